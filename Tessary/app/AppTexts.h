@@ -1,0 +1,7 @@
+#pragma once
+
+namespace tessary {
+
+inline constexpr char kApplicationName[] = "Tessary";
+
+} // namespace tessary

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class QSettings;
+
+namespace tessary {
+
+// The user defaults: small choices and state under dotted keys ("tessary.providers", "notify.ready").
+// One instance is injected into whatever needs it; tests give each case a store of its own.
+class Defaults {
+public:
+    virtual ~Defaults() = default;
+
+    [[nodiscard]] virtual QVariant value(const QString &key, const QVariant &fallback = {}) const = 0;
+    virtual void setValue(const QString &key, const QVariant &value) = 0;
+    virtual void remove(const QString &key) = 0;
+    [[nodiscard]] virtual bool contains(const QString &key) const = 0;
+    [[nodiscard]] virtual QStringList keys() const = 0;
+    // Writes pending changes to permanent storage.
+    virtual void sync() = 0;
+
+    [[nodiscard]] QString string(const QString &key) const { return value(key).toString(); }
+    [[nodiscard]] bool boolean(const QString &key, bool fallback = false) const { return value(key, fallback).toBool(); }
+    [[nodiscard]] QByteArray data(const QString &key) const { return value(key).toByteArray(); }
+};
+
+// Defaults kept in an INI file through QSettings. Keys are stored as written: QSettings' group separator "/"
+// never appears in our keys, and dots are plain characters to it.
+class SettingsDefaults final : public Defaults {
+public:
+    // The standard store of the program: `<config>/<bundle id>/defaults.ini`.
+    SettingsDefaults();
+    // A store in the given file (tests use a temporary one).
+    explicit SettingsDefaults(const QString &filePath);
+    ~SettingsDefaults() override;
+
+    [[nodiscard]] QVariant value(const QString &key, const QVariant &fallback = {}) const override;
+    void setValue(const QString &key, const QVariant &value) override;
+    void remove(const QString &key) override;
+    [[nodiscard]] bool contains(const QString &key) const override;
+    [[nodiscard]] QStringList keys() const override;
+    void sync() override;
+
+    [[nodiscard]] QString filePath() const;
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};
+
+// Defaults held in memory only.
+class MemoryDefaults final : public Defaults {
+public:
+    [[nodiscard]] QVariant value(const QString &key, const QVariant &fallback = {}) const override;
+    void setValue(const QString &key, const QVariant &value) override;
+    void remove(const QString &key) override;
+    [[nodiscard]] bool contains(const QString &key) const override;
+    [[nodiscard]] QStringList keys() const override;
+    void sync() override {}
+
+private:
+    QVariantMap m_values;
+};
+
+} // namespace tessary

@@ -1,0 +1,15 @@
+#include "Tessary/platform/Logging.h"
+
+Q_LOGGING_CATEGORY(lcMcp, "tessary.mcp")
+Q_LOGGING_CATEGORY(lcConnections, "tessary.connections")
+Q_LOGGING_CATEGORY(lcConfig, "tessary.config")
+Q_LOGGING_CATEGORY(lcAuth, "tessary.auth")
+Q_LOGGING_CATEGORY(lcModel, "tessary.model")
+Q_LOGGING_CATEGORY(lcStoryboard, "tessary.storyboard")
+Q_LOGGING_CATEGORY(lcGeneration, "tessary.generation")
+Q_LOGGING_CATEGORY(lcChatStream, "tessary.chat-stream")
+Q_LOGGING_CATEGORY(lcChatTools, "tessary.chat-tools")
+Q_LOGGING_CATEGORY(lcVoices, "tessary.voices")
+Q_LOGGING_CATEGORY(lcAnalytics, "tessary.analytics")
+Q_LOGGING_CATEGORY(lcMedia, "tessary.media")
+Q_LOGGING_CATEGORY(lcApp, "tessary.app")

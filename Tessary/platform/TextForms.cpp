@@ -1,0 +1,101 @@
+#include "Tessary/platform/TextForms.h"
+
+#include <QTextBoundaryFinder>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace tessary {
+
+QString uuidText(const QUuid &uuid)
+{
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString newUUIDText()
+{
+    return uuidText(QUuid::createUuid());
+}
+
+std::optional<QUuid> parseUUID(QStringView text)
+{
+    // Exactly 8-4-4-4-12 hex digits; QUuid alone would also take braces.
+    if (text.size() != 36)
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool dash = (i == 8 || i == 13 || i == 18 || i == 23);
+        if (dash ? c != QLatin1Char('-') : !isxdigit(c.toLatin1()) || c.unicode() > 0x7f)
+            return std::nullopt;
+    }
+    const QUuid uuid = QUuid::fromString(text);
+    if (uuid.isNull() && text != QLatin1String("00000000-0000-0000-0000-000000000000"))
+        return std::nullopt;
+    return uuid;
+}
+
+double referenceSeconds(const QDateTime &date)
+{
+    return double(date.toMSecsSinceEpoch() - kReferenceDateUnixSeconds * 1000) / 1000.0;
+}
+
+QDateTime dateFromReferenceSeconds(double seconds)
+{
+    // Out-of-range or non-finite values are clamped rather than overflowing the millisecond count.
+    constexpr double limit = 1.0e13; // about 317,000 years
+    if (!std::isfinite(seconds))
+        seconds = 0;
+    seconds = std::clamp(seconds, -limit, limit);
+    const qint64 msecs = kReferenceDateUnixSeconds * 1000 + qint64(std::llround(seconds * 1000.0));
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+}
+
+QString plainNumberText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    if (value == 0)
+        return QStringLiteral("0"); // also for -0
+    char buffer[64];
+    // Integral values below 2^63 print as plain integers; std::to_chars' shortest form covers the rest and
+    // reads back as the same double.
+    if (std::trunc(value) == value && std::fabs(value) < 9.2e18) {
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+        return QString::fromLatin1(buffer, result.ptr - buffer);
+    }
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+qsizetype graphemeCount(QStringView text)
+{
+    if (text.isEmpty())
+        return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+QString graphemePrefix(QStringView text, qsizetype count)
+{
+    if (count <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    qsizetype seen = 0;
+    qsizetype position = 0;
+    while (seen < count) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next == -1)
+            break;
+        position = next;
+        ++seen;
+    }
+    return text.first(position).toString();
+}
+
+} // namespace tessary

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+#include <QUuid>
+
+#include <optional>
+
+// The locale-independent text forms of values that are stored, sent to a server or used as ids.
+namespace tessary {
+
+// A UUID as stored and sent: upper-case, hyphenated, no braces ("E621E1F8-C36C-495A-93FC-0C247A3E6E5F").
+[[nodiscard]] QString uuidText(const QUuid &uuid);
+// A fresh random UUID in that form.
+[[nodiscard]] QString newUUIDText();
+// Reads a UUID written in either case, without braces; anything else gives none.
+[[nodiscard]] std::optional<QUuid> parseUUID(QStringView text);
+
+// Dates stored as seconds since 2001-01-01 00:00:00 UTC.
+inline constexpr qint64 kReferenceDateUnixSeconds = 978307200;
+[[nodiscard]] double referenceSeconds(const QDateTime &date);
+[[nodiscard]] QDateTime dateFromReferenceSeconds(double seconds);
+
+// A number as plain text: no digit grouping, "." as the decimal point, integral values without a fraction
+// ("12345", "-0.5", "1e+21" for huge values). Never depends on the locale. Non-finite values give "nan",
+// "inf" or "-inf"; callers that send numbers check finiteness first.
+[[nodiscard]] QString plainNumberText(double value);
+
+// User-perceived characters (extended grapheme clusters) in a text.
+[[nodiscard]] qsizetype graphemeCount(QStringView text);
+// The first `count` grapheme clusters of a text.
+[[nodiscard]] QString graphemePrefix(QStringView text, qsizetype count);
+
+} // namespace tessary

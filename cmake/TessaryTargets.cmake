@@ -1,0 +1,60 @@
+# Shared settings and helpers for the program's libraries, tests and benchmarks.
+
+# Folders of Tessary/ in the order of building: a folder may use only the folders before it (and platform/).
+set(TESSARY_FOLDERS
+  platform mcp config auth model storyboard generation billing storychat directors media
+  storyboard/ui chat library create tools editlab editstudio music narration films browser settings)
+
+set(TESSARY_PCH_HEADER "${CMAKE_SOURCE_DIR}/cmake/TessaryPch.h")
+
+add_library(tessary_build_settings INTERFACE)
+target_compile_options(tessary_build_settings INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+target_compile_definitions(tessary_build_settings INTERFACE
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_USE_QSTRINGBUILDER)
+if(TESSARY_TEST_HOOKS)
+  target_compile_definitions(tessary_build_settings INTERFACE TESSARY_TEST_HOOKS=1)
+endif()
+if(TESSARY_SANITIZE)
+  target_compile_options(tessary_build_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(tessary_build_settings INTERFACE -fsanitize=address,undefined)
+endif()
+
+# tessary_library(<name> [DEPS <targets>...] [EXCLUDE <subfolder>...])
+# One static library per folder of Tessary/: every .cpp/.h below the current folder, except the
+# subfolders named in EXCLUDE (which are libraries of their own).
+function(tessary_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  foreach(sub IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
+  endforeach()
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  add_library(tessary_${name} STATIC ${sources})
+  target_include_directories(tessary_${name} PUBLIC "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(tessary_${name} PUBLIC tessary_build_settings ${ARG_DEPS})
+  target_precompile_headers(tessary_${name} PRIVATE "${TESSARY_PCH_HEADER}")
+endfunction()
+
+# tessary_test(<name> SOURCES <files>... LIBS <targets>... [LABELS <labels>...] [FIXTURES <fixtures>...])
+# A GoogleTest executable whose tests CTest lists one by one.
+function(tessary_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT" ${ARGN})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE tessary_test_support ${ARG_LIBS})
+  target_precompile_headers(${name} PRIVATE "${TESSARY_PCH_HEADER}")
+  set(props LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "TESSARY_TEST_RUN=1;QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;TESSARY_SOURCE_DIR=${CMAKE_SOURCE_DIR};TESSARY_QASERVICE_STATE=${CMAKE_BINARY_DIR}/qaservice;${ARG_ENVIRONMENT}")
+  if(ARG_FIXTURES)
+    list(APPEND props FIXTURES_REQUIRED "${ARG_FIXTURES}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()

@@ -1,0 +1,19 @@
+// The main of every test executable: marks the run as a test run, keeps widgets offscreen and gives the
+// tests a QApplication (and so an event loop) on the main thread.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QStandardPaths>
+
+int main(int argc, char **argv)
+{
+    qputenv("TESSARY_TEST_RUN", "1");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Keep whatever a test writes through QStandardPaths out of the person's own folders.
+    QStandardPaths::setTestModeEnabled(true);
+
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
