@@ -1,0 +1,42 @@
+// Builds the express application: recording, the control API, the MCP endpoint and the site routes.
+import express from 'express';
+
+import { controlRouter } from './control.mjs';
+import { McpEndpoint } from './mcp.mjs';
+import { bodyReader, requestRecorder } from './recorder.mjs';
+import { siteRouter } from './site.mjs';
+import { ServiceState } from './state.mjs';
+
+export const MCP_PATH = '/mcp';
+
+export function createApp({ key, describe = () => ({}) }) {
+  const state = new ServiceState();
+  const mcp = new McpEndpoint({ state, key });
+
+  const app = express();
+  app.disable('x-powered-by');
+
+  app.use(requestRecorder(state));
+  app.use(bodyReader());
+  app.use(controlRouter({ state, describe: () => ({ ...describe(), sessions: mcp.sessionCount }) }));
+  app.all(MCP_PATH, (req, res, next) => {
+    if (!['POST', 'GET', 'DELETE'].includes(req.method)) {
+      res.status(405).set('Allow', 'GET, POST, DELETE').json({ error: 'method_not_allowed' });
+      return;
+    }
+    mcp.handle(req, res).catch(next);
+  });
+  app.use(siteRouter());
+
+  app.use((req, res) => {
+    res.status(404).json({ error: 'not_found', path: req.path });
+  });
+  // eslint-disable-next-line no-unused-vars
+  app.use((error, req, res, next) => {
+    console.error('qaservice: request failed:', error);
+    if (!res.headersSent) res.status(500).json({ error: 'internal', message: String(error?.message ?? error) });
+    else res.end();
+  });
+
+  return { app, state, mcp };
+}

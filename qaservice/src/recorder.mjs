@@ -1,0 +1,57 @@
+// Records every request outside the control API: method, path, headers as sent (names in their own case, in
+// order, repeats kept) and the body as text, plus the status it got. Tests read these through /__log.
+import express from 'express';
+
+// Bodies are read in full before any handler sees them, so the log holds exactly what came in. The bound keeps a
+// misbehaving client from filling memory; larger bodies get 413 (and are still recorded, without their bytes).
+export const MAX_BODY_BYTES = 8 * 1024 * 1024;
+
+export function isControlPath(path) {
+  return path.startsWith('/__');
+}
+
+export function bodyReader() {
+  const raw = express.raw({ type: () => true, limit: MAX_BODY_BYTES });
+  return (req, res, next) => {
+    raw(req, res, (error) => {
+      if (!Buffer.isBuffer(req.body)) req.body = Buffer.alloc(0);
+      req.bodyText = req.body.toString('utf8');
+      if (req.logEntry) req.logEntry.body = req.bodyText;
+      if (error) {
+        req.bodyError = error;
+        res.status(error.status ?? 400).json({ error: error.type ?? 'bad_request', message: error.message });
+        return;
+      }
+      next();
+    });
+  };
+}
+
+export function requestRecorder(state) {
+  return (req, res, next) => {
+    if (isControlPath(req.path)) return next();
+    const headers = [];
+    for (let index = 0; index + 1 < req.rawHeaders.length; index += 2) {
+      headers.push([req.rawHeaders[index], req.rawHeaders[index + 1]]);
+    }
+    const entry = state.record({
+      time: new Date().toISOString(),
+      scheme: req.socket.encrypted ? 'https' : 'http',
+      method: req.method,
+      path: req.originalUrl,
+      host: req.headers.host ?? null,
+      headers,
+      body: '',
+      status: null,
+    });
+    // The status is taken when the head goes out: an event stream may stay open long after that.
+    const writeHead = res.writeHead;
+    res.writeHead = function (...args) {
+      entry.status = typeof args[0] === 'number' ? args[0] : res.statusCode;
+      return writeHead.apply(this, args);
+    };
+    // The body reader that runs next fills in entry.body.
+    req.logEntry = entry;
+    next();
+  };
+}

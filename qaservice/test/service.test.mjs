@@ -1,0 +1,214 @@
+// The stand-in's own checks, in process on 127.0.0.1 with free ports, through the SDK's real client.
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import { after, before, beforeEach, describe, test } from 'node:test';
+
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
+
+import { createApp } from '../src/app.mjs';
+import { LOG_CAPACITY } from '../src/state.mjs';
+
+const KEY = 'test-key-0123456789';
+let server;
+let base;
+let service;
+
+before(async () => {
+  service = createApp({ key: KEY, describe: () => ({ name: 'test' }) });
+  server = http.createServer(service.app);
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  base = `http://127.0.0.1:${server.address().port}`;
+});
+
+after(async () => {
+  service.state.reset();
+  server.closeAllConnections();
+  await new Promise((resolve) => server.close(resolve));
+});
+
+beforeEach(async () => {
+  await post('/__reset', {});
+});
+
+async function post(path, body, headers = {}) {
+  const response = await fetch(base + path, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', ...headers },
+    body: typeof body === 'string' ? body : JSON.stringify(body),
+    signal: AbortSignal.timeout(10000),
+  });
+  const text = await response.text();
+  return { status: response.status, headers: response.headers, text };
+}
+
+async function log(query = '') {
+  const response = await fetch(`${base}/__log${query}`, { signal: AbortSignal.timeout(10000) });
+  return (await response.json()).entries;
+}
+
+function header(entry, name) {
+  const found = entry.headers.find(([key]) => key.toLowerCase() === name.toLowerCase());
+  return found ? found[1] : undefined;
+}
+
+async function connect(key = KEY) {
+  const client = new Client({ name: 'qaservice-test', version: '1.0.0' });
+  const transport = new StreamableHTTPClientTransport(new URL(`${base}/mcp`), {
+    requestInit: { headers: { Authorization: `Bearer ${key}` } },
+  });
+  await client.connect(transport);
+  return { client, transport };
+}
+
+const initialize = {
+  jsonrpc: '2.0',
+  id: 1,
+  method: 'initialize',
+  params: { protocolVersion: '2025-06-18', capabilities: {}, clientInfo: { name: 'raw', version: '1' } },
+};
+const mcpHeaders = { Accept: 'application/json, text/event-stream', Authorization: `Bearer ${KEY}` };
+
+describe('MCP endpoint', () => {
+  for (const jsonResponse of [false, true]) {
+    test(`handshake, tools/list and echo with ${jsonResponse ? 'plain JSON' : 'event-stream'} replies`, async () => {
+      await post('/__scenario', { jsonResponse });
+      const { client, transport } = await connect();
+      try {
+        assert.ok(transport.sessionId, 'the server gave a session id');
+        const { tools } = await client.listTools();
+        assert.ok(tools.some((tool) => tool.name === 'echo'));
+        const result = await client.callTool({ name: 'echo', arguments: { text: 'hello ☃' } });
+        assert.deepEqual(result.content, [{ type: 'text', text: 'hello ☃' }]);
+      } finally {
+        await transport.terminateSession();
+        await client.close();
+      }
+      const replyTypes = (await log('?path=/mcp')).filter((entry) => entry.method === 'POST').map((entry) => entry.status);
+      assert.ok(replyTypes.every((status) => status === 200 || status === 202), `statuses ${replyTypes}`);
+    });
+  }
+
+  test('the reply type follows the knob', async () => {
+    for (const [jsonResponse, type] of [
+      [false, 'text/event-stream'],
+      [true, 'application/json'],
+    ]) {
+      await post('/__scenario', { jsonResponse });
+      const reply = await post('/mcp', initialize, mcpHeaders);
+      assert.equal(reply.status, 200);
+      assert.equal(reply.headers.get('content-type'), type);
+      assert.ok(reply.headers.get('mcp-session-id'));
+    }
+  });
+
+  test('bearer key is required unless the scenario turns the check off', async () => {
+    const cases = [
+      { requireAuth: true, authorization: undefined, status: 401 },
+      { requireAuth: true, authorization: 'Bearer wrong', status: 401 },
+      { requireAuth: true, authorization: `Bearer ${KEY}x`, status: 401 },
+      { requireAuth: true, authorization: `bearer ${KEY}`, status: 401 },
+      { requireAuth: true, authorization: `Bearer ${KEY}`, status: 200 },
+      { requireAuth: false, authorization: undefined, status: 200 },
+    ];
+    for (const { requireAuth, authorization, status } of cases) {
+      await post('/__scenario', { requireAuth });
+      const headers = { Accept: mcpHeaders.Accept };
+      if (authorization) headers.Authorization = authorization;
+      const reply = await post('/mcp', initialize, headers);
+      assert.equal(reply.status, status, `${requireAuth} ${authorization}`);
+      if (status === 401) assert.match(reply.headers.get('www-authenticate'), /^Bearer/);
+    }
+  });
+
+  test('unknown session, missing session and bad JSON get errors', async () => {
+    const unknown = await post('/mcp', { jsonrpc: '2.0', id: 2, method: 'tools/list' }, {
+      ...mcpHeaders,
+      'Mcp-Session-Id': 'no-such-session',
+    });
+    assert.equal(unknown.status, 404);
+    const missing = await post('/mcp', { jsonrpc: '2.0', id: 2, method: 'tools/list' }, mcpHeaders);
+    assert.equal(missing.status, 400);
+    const broken = await post('/mcp', '{"jsonrpc":', mcpHeaders);
+    assert.equal(broken.status, 400);
+    assert.equal(JSON.parse(broken.text).error.code, -32700);
+  });
+
+  test('a fault status from the scenario answers every MCP request', async () => {
+    await post('/__scenario', { mcpStatus: 503 });
+    const reply = await post('/mcp', initialize, mcpHeaders);
+    assert.equal(reply.status, 503);
+  });
+
+  test('reset ends open sessions', async () => {
+    const reply = await post('/mcp', initialize, mcpHeaders);
+    const sessionId = reply.headers.get('mcp-session-id');
+    assert.equal(service.mcp.sessionCount, 1);
+    await post('/__reset', {});
+    assert.equal(service.mcp.sessionCount, 0);
+    const after = await post('/mcp', { jsonrpc: '2.0', id: 2, method: 'tools/list' }, {
+      ...mcpHeaders,
+      'Mcp-Session-Id': sessionId,
+    });
+    assert.equal(after.status, 404);
+  });
+});
+
+describe('control API', () => {
+  test('the log records method, path, headers in their own case, body and status', async () => {
+    await post('/mcp?x=1', initialize, { ...mcpHeaders, 'X-Custom-Thing': 'a' });
+    const [entry] = await log();
+    assert.equal(entry.method, 'POST');
+    assert.equal(entry.path, '/mcp?x=1');
+    assert.equal(entry.scheme, 'http');
+    assert.equal(entry.status, 200);
+    assert.equal(header(entry, 'x-custom-thing'), 'a');
+    assert.ok(entry.headers.some(([name]) => name === 'X-Custom-Thing'));
+    assert.equal(header(entry, 'authorization'), `Bearer ${KEY}`);
+    assert.deepEqual(JSON.parse(entry.body), initialize);
+  });
+
+  test('control requests are not logged, and since/path filter the log', async () => {
+    await fetch(`${base}/robots.txt`);
+    await post('/mcp', initialize, mcpHeaders);
+    await fetch(`${base}/__scenario`);
+    const all = await log();
+    assert.deepEqual(all.map((entry) => entry.path), ['/robots.txt', '/mcp']);
+    assert.deepEqual((await log(`?since=${all[0].sequence}`)).map((entry) => entry.path), ['/mcp']);
+    assert.deepEqual((await log('?path=/robots.txt')).map((entry) => entry.path), ['/robots.txt']);
+  });
+
+  test('scenario refuses unknown knobs and bad values, all or nothing', async () => {
+    const cases = [
+      { body: { requireAut: false }, problem: /unknown knob/ },
+      { body: { requireAuth: 'no' }, problem: /bad value/ },
+      { body: { jsonResponse: true, mcpDelayMs: -1 }, problem: /bad value/ },
+      { body: [1], problem: /JSON object/ },
+      { body: 'not json', problem: /not JSON/ },
+    ];
+    for (const { body, problem } of cases) {
+      const reply = await post('/__scenario', body);
+      assert.equal(reply.status, 400);
+      assert.match(JSON.parse(reply.text).problems.join(' '), problem);
+    }
+    assert.equal(service.state.knobs.jsonResponse, false, 'nothing was applied');
+  });
+
+  test('reset restores the knobs and empties the log', async () => {
+    await post('/__scenario', { requireAuth: false, jsonResponse: true });
+    await fetch(`${base}/`);
+    await post('/__reset', {});
+    const knobs = JSON.parse((await (await fetch(`${base}/__scenario`)).text())).knobs;
+    assert.equal(knobs.requireAuth.value, true);
+    assert.equal(knobs.jsonResponse.value, false);
+    assert.deepEqual(await log(), []);
+  });
+
+  test('the log keeps only the newest entries', () => {
+    const { state } = service;
+    for (let index = 0; index < LOG_CAPACITY + 5; index++) state.record({ path: `/${index}` });
+    assert.equal(state.log.length, LOG_CAPACITY);
+    assert.equal(state.log[0].path, '/5');
+    assert.equal(state.droppedEntries, 5);
+  });
+});
