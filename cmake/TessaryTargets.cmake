@@ -51,10 +51,20 @@ function(tessary_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE tessary_test_support ${ARG_LIBS})
   target_precompile_headers(${name} PRIVATE "${TESSARY_PCH_HEADER}")
-  set(props LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "TESSARY_TEST_RUN=1;QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;TESSARY_SOURCE_DIR=${CMAKE_SOURCE_DIR};TESSARY_QASERVICE_STATE=${CMAKE_BINARY_DIR}/qaservice;${ARG_ENVIRONMENT}")
+  set(environment "TESSARY_TEST_RUN=1;QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;TESSARY_SOURCE_DIR=${CMAKE_SOURCE_DIR};TESSARY_QASERVICE_STATE=${CMAKE_BINARY_DIR}/qaservice")
+  list(APPEND environment ${ARG_ENVIRONMENT})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  # List-valued properties go through a file CTest reads after the discovered tests: gtest_discover_tests
+  # (CMake 3.25) splits a list value into separate arguments, which would keep only the first ENVIRONMENT entry
+  # and misread everything after it. A fixture is a shared service whose state tests change (a reset, scenario
+  # knobs), so tests that need one also take its lock and run one at a time.
+  set(list_props ENVIRONMENT "[==[${environment}]==]" LABELS "[==[${ARG_LABELS}]==]")
   if(ARG_FIXTURES)
-    list(APPEND props FIXTURES_REQUIRED "${ARG_FIXTURES}")
+    list(APPEND list_props FIXTURES_REQUIRED "[==[${ARG_FIXTURES}]==]" RESOURCE_LOCK "[==[${ARG_FIXTURES}]==]")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  list(JOIN list_props " " list_props)
+  set(props_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+  file(WRITE "${props_file}" "foreach(test IN LISTS ${name}_TESTS)\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES ${list_props})\nendforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props_file}")
 endfunction()

@@ -1,0 +1,89 @@
+#pragma once
+
+// Test-side handle on the local stand-in service: where it listens (from the ready file it writes into its state
+// folder), the test CA and key, and its control API (reset, scenario knobs, the log of recorded requests).
+// Calls are synchronous: they run a local event loop until the stand-in answers, bounded by a transfer timeout.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+namespace tessary::test {
+
+// Any failure to reach or read the stand-in; tests let it fail the test with its message.
+class QAServiceError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One request as the stand-in recorded it.
+struct QAServiceLogEntry
+{
+    qint64 sequence = 0;
+    QString scheme; // "http" or "https"
+    QString method;
+    QString path; // with the query
+    QString host;
+    QList<std::pair<QString, QString>> headers; // names in the case they were sent, in order
+    QByteArray body;
+    int status = 0; // 0 while no reply head has gone out
+
+    // The first value of the named header (name compared without case), or none.
+    [[nodiscard]] std::optional<QString> header(const QString &name) const;
+
+    bool operator==(const QAServiceLogEntry &) const = default;
+};
+
+class QAService
+{
+public:
+    // Reads <stateDir>/ready.json; throws QAServiceError when no stand-in has started there.
+    explicit QAService(const QString &stateDir = fixtureStateDir());
+
+    // The state folder of the CTest fixture "qaservice" (TESSARY_QASERVICE_STATE).
+    [[nodiscard]] static QString fixtureStateDir();
+    // The state folder of the stand-in that qaservice/scripts/in-netns.sh started, or empty outside it.
+    [[nodiscard]] static QString networkNamespaceStateDir();
+
+    [[nodiscard]] QUrl httpBase() const { return m_httpBase; }
+    [[nodiscard]] QUrl httpsBase() const { return m_httpsBase; }
+    [[nodiscard]] QUrl httpEndpoint() const;
+    [[nodiscard]] QUrl httpsEndpoint() const;
+    [[nodiscard]] QString caFile() const { return m_caFile; }
+    [[nodiscard]] QString keyFile() const { return m_keyFile; }
+    [[nodiscard]] QString key() const { return m_key; }
+    [[nodiscard]] QString name() const { return m_name; }
+
+    [[nodiscard]] QList<QSslCertificate> caCertificates() const;
+    // The default TLS configuration with the test CA added to the trusted ones.
+    [[nodiscard]] QSslConfiguration sslConfigurationTrustingTestCa() const;
+
+    // Knobs back to defaults, the log emptied, open MCP sessions ended.
+    void reset() const;
+    // Sets the named knobs (all or none); throws QAServiceError with the stand-in's reasons when refused.
+    void setScenario(const QJsonObject &knobs) const;
+    // Recorded requests after `since` (a sequence number), optionally only those whose path is `path`.
+    [[nodiscard]] QList<QAServiceLogEntry> log(qint64 since = 0, const QString &path = {}) const;
+
+private:
+    QByteArray control(const QByteArray &verb, const QString &pathAndQuery, const QByteArray &body = {}) const;
+
+    QUrl m_httpBase;
+    QUrl m_httpsBase;
+    QString m_mcpPath;
+    QString m_caFile;
+    QString m_keyFile;
+    QString m_key;
+    QString m_name;
+};
+
+} // namespace tessary::test
