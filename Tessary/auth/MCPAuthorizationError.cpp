@@ -1,0 +1,110 @@
+#include "Tessary/auth/MCPAuthorizationError.h"
+
+#include <QCoreApplication>
+
+namespace tessary {
+
+namespace {
+
+constexpr char kInvalidHeaderPrefix[] = "The authentication header is not safe: ";
+constexpr char kDeniedFallback[] = "Authorization was denied.";
+
+// The one message of this error that goes through the language tables: the connection screens show it
+// beside the choices it names, which are translated too.
+constexpr char kDiscoveryFailedContext[] = "MCPAuthorizationError";
+constexpr char kDiscoveryFailed[] = "This service didn't say how to sign in. If it needs no sign-in, choose "
+                                    "\u201CNo sign-in\u201D; if it gave you a key, choose \u201CWith a key\u201D.";
+
+QString fixedMessage(MCPAuthorizationError::Case errorCase)
+{
+    using Case = MCPAuthorizationError::Case;
+    switch (errorCase) {
+    case Case::missingCredential:
+        return QStringLiteral("This service needs credentials before it can connect.");
+    case Case::oauthDiscoveryFailed:
+        return QCoreApplication::translate(kDiscoveryFailedContext, kDiscoveryFailed);
+    case Case::oauthPKCEUnsupported:
+        return QStringLiteral("This authorization server does not advertise PKCE S256 support.");
+    case Case::oauthClientRegistrationRequired:
+        return QStringLiteral(
+            "This server requires a pre-registered OAuth client and did not offer dynamic registration.");
+    case Case::oauthBrowserFailed:
+        return QStringLiteral("Vemaris could not open the authorization page.");
+    case Case::oauthCallbackListenerFailed:
+        return QStringLiteral("Vemaris could not get ready to receive the sign-in on this computer. Try again.");
+    case Case::oauthCallbackInvalid:
+        return QStringLiteral("The authorization callback was incomplete.");
+    case Case::oauthStateMismatch:
+        return QStringLiteral("The authorization callback did not match this sign-in attempt.");
+    case Case::oauthTokenResponseInvalid:
+        return QStringLiteral("The authorization server returned an unreadable token response.");
+    case Case::oauthRefreshFailed:
+        return QStringLiteral("The MCP authorization expired and could not be refreshed. Connect the service again.");
+    case Case::oauthTimedOut:
+        return QStringLiteral("Authorization timed out. Connect the service again.");
+    case Case::invalidHeader:
+    case Case::oauthDenied:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+MCPAuthorizationError::MCPAuthorizationError(Case errorCase, QString text)
+    : m_case(errorCase)
+    , m_text(std::move(text))
+    , m_what(message().toUtf8())
+{
+}
+
+MCPAuthorizationError MCPAuthorizationError::invalidHeader(QString reason)
+{
+    return MCPAuthorizationError(Case::invalidHeader, std::move(reason));
+}
+
+MCPAuthorizationError MCPAuthorizationError::oauthDenied(QString serverText)
+{
+    return MCPAuthorizationError(Case::oauthDenied, std::move(serverText));
+}
+
+MCPAuthorizationError MCPAuthorizationError::missingCredential() { return MCPAuthorizationError(Case::missingCredential); }
+MCPAuthorizationError MCPAuthorizationError::oauthDiscoveryFailed() { return MCPAuthorizationError(Case::oauthDiscoveryFailed); }
+MCPAuthorizationError MCPAuthorizationError::oauthPKCEUnsupported() { return MCPAuthorizationError(Case::oauthPKCEUnsupported); }
+MCPAuthorizationError MCPAuthorizationError::oauthClientRegistrationRequired()
+{
+    return MCPAuthorizationError(Case::oauthClientRegistrationRequired);
+}
+MCPAuthorizationError MCPAuthorizationError::oauthBrowserFailed() { return MCPAuthorizationError(Case::oauthBrowserFailed); }
+MCPAuthorizationError MCPAuthorizationError::oauthCallbackListenerFailed()
+{
+    return MCPAuthorizationError(Case::oauthCallbackListenerFailed);
+}
+MCPAuthorizationError MCPAuthorizationError::oauthCallbackInvalid() { return MCPAuthorizationError(Case::oauthCallbackInvalid); }
+MCPAuthorizationError MCPAuthorizationError::oauthStateMismatch() { return MCPAuthorizationError(Case::oauthStateMismatch); }
+MCPAuthorizationError MCPAuthorizationError::oauthTokenResponseInvalid()
+{
+    return MCPAuthorizationError(Case::oauthTokenResponseInvalid);
+}
+MCPAuthorizationError MCPAuthorizationError::oauthRefreshFailed() { return MCPAuthorizationError(Case::oauthRefreshFailed); }
+MCPAuthorizationError MCPAuthorizationError::oauthTimedOut() { return MCPAuthorizationError(Case::oauthTimedOut); }
+
+QString MCPAuthorizationError::message() const
+{
+    switch (m_case) {
+    case Case::invalidHeader:
+        return QLatin1String(kInvalidHeaderPrefix) + m_text;
+    case Case::oauthDenied:
+        // A bare OAuth error code ("access_denied") is shown as the server sent it.
+        return m_text.isEmpty() ? QString::fromLatin1(kDeniedFallback) : m_text;
+    default:
+        return fixedMessage(m_case);
+    }
+}
+
+const char *MCPAuthorizationError::what() const noexcept
+{
+    return m_what.constData();
+}
+
+} // namespace tessary
