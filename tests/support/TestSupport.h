@@ -5,20 +5,57 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
 
 namespace tessary::test {
+
+namespace detail {
+
+// QCoro::waitFor never returns when the awaited task throws (its exception is lost in a task nobody
+// awaits), so run() catches it inside the coroutine and rethrows it after the loop.
+template<typename T>
+QCoro::Task<std::optional<T>> captureOutcome(QCoro::Task<T> task, std::exception_ptr &error)
+{
+    try {
+        co_return co_await task;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_return std::nullopt;
+}
+
+inline QCoro::Task<bool> captureOutcome(QCoro::Task<> task, std::exception_ptr &error)
+{
+    try {
+        co_await task;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_return true;
+}
+
+} // namespace detail
 
 // Runs a coroutine to its end on the current thread's event loop and returns its result
 // (exceptions propagate).
 template<typename T>
 T run(QCoro::Task<T> &&task)
 {
-    return QCoro::waitFor(std::move(task));
+    std::exception_ptr error;
+    auto result = QCoro::waitFor(detail::captureOutcome(std::move(task), error));
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
 }
 
 inline void run(QCoro::Task<> &&task)
 {
-    QCoro::waitFor(std::move(task));
+    std::exception_ptr error;
+    QCoro::waitFor(detail::captureOutcome(std::move(task), error));
+    if (error)
+        std::rethrow_exception(error);
 }
 
 // Processes events until `condition` holds or `timeout` passes; returns whether it held.
