@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Tessary/mcp/JSONValue.h"
+
+// The parsers and writers behind JSONValue, reachable one by one so that the benchmark can compare them.
+// Everything else uses JSONValue::parse and JSONValue::serialized.
+namespace tessary::json {
+
+// simdjson's DOM parser (runtime-selected SIMD kernel). Throws JSONDecodeError.
+JSONValue parseWithSimdjson(QByteArrayView utf8);
+// Qt's JSON parser; a scalar document is read by wrapping it in an array. Throws JSONDecodeError.
+JSONValue parseWithQtJson(QByteArrayView utf8);
+
+// Our own writer (compact, or indented with sorted members). Non-finite numbers throw JSONEncodeError unless
+// `debugNonFinite` is set, in which case they are written as nan / inf / -inf (not JSON; for debug text only).
+QByteArray write(const JSONValue &value, bool pretty, bool debugNonFinite = false);
+// The same text produced through QJsonDocument (objects and arrays only), for comparison.
+QByteArray writeWithQtJson(const JSONValue &value);
+
+} // namespace tessary::json
