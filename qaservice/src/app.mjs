@@ -4,6 +4,7 @@ import express from 'express';
 import { controlRouter } from './control.mjs';
 import { McpEndpoint } from './mcp.mjs';
 import { bodyReader, requestRecorder } from './recorder.mjs';
+import { rawRouter } from './routes/raw.mjs';
 import { siteRouter } from './site.mjs';
 import { ServiceState } from './state.mjs';
 
@@ -26,6 +27,7 @@ export function createApp({ key, describe = () => ({}) }) {
     }
     mcp.handle(req, res).catch(next);
   });
+  app.use(rawRouter());
   app.use(siteRouter());
 
   app.use((req, res) => {

@@ -1,8 +1,9 @@
 // Every tool the stand-in offers. A new tool lives in its own module exporting register(server, context) and is
 // added to this list; each MCP session gets its own McpServer, so registration runs once per session.
+import * as clientprobe from './clientprobe.mjs';
 import * as echo from './echo.mjs';
 
-const toolModules = [echo];
+const toolModules = [echo, clientprobe];
 
 export function registerTools(server, context) {
   for (const module of toolModules) module.register(server, context);
