@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+namespace tessary {
+
+// What an MCP server's WWW-Authenticate answer says about its protection: where its protected-resource
+// metadata lies and which scopes it wants.
+struct OAuthChallenge {
+    std::optional<QUrl> resourceMetadataURL;
+    QStringList scopes;
+
+    bool operator==(const OAuthChallenge &) const = default;
+
+    // Reads a WWW-Authenticate value (none: an empty challenge); never fails. Only double-quoted,
+    // non-empty parameter values are recognised; the scheme in front is not examined.
+    [[nodiscard]] static OAuthChallenge fromHeader(const std::optional<QString> &header);
+};
+
+// The double-quoted value of the auth parameter `name` (any letter case) in a WWW-Authenticate value,
+// standing at the start or after commas or blanks; none when it is missing, unquoted or empty.
+[[nodiscard]] std::optional<QString> authParameter(const QString &name, const QString &header);
+
+} // namespace tessary

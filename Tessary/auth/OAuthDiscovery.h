@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QUrl>
+
+#include <optional>
+
+// The addresses tried when looking for an MCP server's authorization metadata, in the order tried.
+namespace tessary {
+
+// The protected-resource metadata candidates of an MCP endpoint: the challenge's metadata URL (only when it
+// is https), then /.well-known/oauth-protected-resource followed by the endpoint's path, then the same
+// without it, on the endpoint's origin; duplicates removed.
+[[nodiscard]] QList<QUrl> protectedResourceMetadataCandidates(const QUrl &endpoint,
+                                                               const std::optional<QUrl> &challengeMetadataURL);
+
+// The metadata candidates of an authorization server whose URL has the path p:
+// /.well-known/oauth-authorization-server<p>, /.well-known/openid-configuration<p>,
+// <p>/.well-known/openid-configuration; duplicates removed.
+[[nodiscard]] QList<QUrl> authorizationServerMetadataCandidates(const QUrl &server);
+
+// The URL with an empty path and without query and fragment, kept only when it is https.
+[[nodiscard]] std::optional<QUrl> httpsOrigin(const QUrl &url);
+
+// Keeps the first URL of each absolute text.
+[[nodiscard]] QList<QUrl> uniqueByAbsoluteString(const QList<QUrl> &urls);
+
+// Whether the URL's scheme, in any letter case, is https.
+[[nodiscard]] bool isHTTPS(const QUrl &url);
+
+} // namespace tessary
