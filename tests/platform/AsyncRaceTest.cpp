@@ -72,6 +72,26 @@ TEST(Race, TimerWinsAgainstAStalledOperationWhichIsThenCancelled)
     EXPECT_TRUE(test::waitUntil([&] { return operationCancelled; }));
 }
 
+TEST(Race, KeepsALosingCoroutineLambdaAliveUntilItEnds)
+{
+    // The loser resumes after the race has returned; its captures must still be there (ASan watches).
+    Completion<> neverOpens;
+    QString endedWith;
+    const QString label = QStringLiteral("loser");
+    auto loser = [neverOpens, label, &endedWith](CancellationToken token) -> QCoro::Task<int> {
+        try {
+            co_await neverOpens.wait(token);
+        } catch (const CancellationError &) {
+            endedWith = label;
+            throw;
+        }
+        co_return 0;
+    };
+    auto winner = [](CancellationToken) -> QCoro::Task<> { co_await yieldToEventLoop(); };
+    EXPECT_EQ(test::run(race(loser, winner)).index(), 1u);
+    EXPECT_TRUE(test::waitUntil([&] { return endedWith == QStringLiteral("loser"); }));
+}
+
 TEST(Race, DeliversOnceWhenBothFinishTogether)
 {
     // Both contestants are resumed in the same turn of the event loop; the first to report wins and the
