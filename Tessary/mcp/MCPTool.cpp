@@ -1,0 +1,57 @@
+#include "Tessary/mcp/MCPTool.h"
+
+#include "Tessary/mcp/JSONMembers.h"
+
+namespace tessary {
+
+namespace {
+
+QStringList plainTexts(const JSONValue &list)
+{
+    QStringList texts;
+    if (const auto *array = list.asArray()) {
+        for (const JSONValue &element : *array) {
+            if (auto text = element.plainText())
+                texts.append(std::move(*text));
+        }
+    }
+    return texts;
+}
+
+} // namespace
+
+MCPTool MCPTool::fromJSON(const JSONValue &json)
+{
+    const json::MemberReader reader(json, "MCPTool");
+    MCPTool tool;
+    tool.name = reader.string("name");
+    tool.description = reader.optionalString("description");
+    tool.inputSchema = reader.required("inputSchema");
+    return tool;
+}
+
+JSONValue MCPTool::toJSON() const
+{
+    JSONValue::Object object;
+    object.emplace(QStringLiteral("name"), name);
+    if (description)
+        object.emplace(QStringLiteral("description"), *description);
+    object.emplace(QStringLiteral("inputSchema"), inputSchema);
+    return object;
+}
+
+QStringList enumValues(const JSONValue &inputSchema, QStringView property)
+{
+    const JSONValue *properties = inputSchema.find(u"properties");
+    const JSONValue *argument = properties ? properties->find(property) : nullptr;
+    const JSONValue *allowed = argument ? argument->find(u"enum") : nullptr;
+    return allowed ? plainTexts(*allowed) : QStringList();
+}
+
+QStringList requiredProperties(const JSONValue &inputSchema)
+{
+    const JSONValue *required = inputSchema.find(u"required");
+    return required ? plainTexts(*required) : QStringList();
+}
+
+} // namespace tessary

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Tessary/mcp/JSONValue.h"
+
+#include <QHashFunctions>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+// One tool a server lists.
+struct MCPTool {
+    QString name;
+    std::optional<QString> description;
+    // The JSON Schema of the arguments as the server sent it (any JSON value).
+    JSONValue inputSchema;
+
+    bool operator==(const MCPTool &) const = default;
+    friend size_t qHash(const MCPTool &tool, size_t seed = 0)
+    {
+        return qHashMulti(seed, tool.name, tool.description.value_or(QString()), tool.description.has_value(),
+                          tool.inputSchema);
+    }
+
+    // Throws JSONDecodeError ("inputSchema" is required, of any kind).
+    static MCPTool fromJSON(const JSONValue &json);
+    [[nodiscard]] JSONValue toJSON() const;
+};
+
+// What the handshake and the tool listing tell about a server.
+struct MCPServerInfo {
+    QString name;
+    std::optional<QString> version;
+    std::optional<QString> instructions;
+    std::vector<MCPTool> tools;
+
+    bool operator==(const MCPServerInfo &) const = default;
+    friend size_t qHash(const MCPServerInfo &info, size_t seed = 0)
+    {
+        seed = qHashMulti(seed, info.name, info.version.value_or(QString()), info.version.has_value(),
+                          info.instructions.value_or(QString()), info.instructions.has_value());
+        return qHashRange(info.tools.begin(), info.tools.end(), seed);
+    }
+};
+
+// The allowed values of one argument of an input schema: schema.properties[property].enum, each element in its
+// plain text form (strings as they are, numbers without grouping, bools "true"/"false"; objects, arrays and null
+// left out). They are sent back as argument values, so they never take the locale's number form. Empty when the
+// schema names none.
+[[nodiscard]] QStringList enumValues(const JSONValue &inputSchema, QStringView property);
+// The names of the required arguments (schema.required, plain text as above); empty when none.
+[[nodiscard]] QStringList requiredProperties(const JSONValue &inputSchema);
+
+} // namespace tessary
