@@ -19,6 +19,10 @@ namespace tessary {
 template<typename T>
 using ValueOf = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
+// The value type of the task an operation (a callable taking a CancellationToken) returns.
+template<typename Operation>
+using OperationValue = typename std::invoke_result_t<Operation &, CancellationToken>::value_type;
+
 namespace detail {
 
 // Resumes `handle` from the event loop of the main thread, never inside the caller's stack. Every resumption

@@ -16,10 +16,6 @@
 
 namespace tessary {
 
-// The value type of the task an operation (a callable taking a CancellationToken) returns.
-template<typename Operation>
-using OperationValue = typename std::invoke_result_t<Operation &, CancellationToken>::value_type;
-
 // Which of the two finished first (index() 0 or 1) and its value; `void` tasks deliver std::monostate.
 template<typename First, typename Second>
 using RaceResult = std::variant<ValueOf<First>, ValueOf<Second>>;

@@ -41,15 +41,12 @@ private:
 // A failure of a task nobody awaits: there is nowhere to rethrow it, so it is logged.
 void reportDetachedFailure(const std::exception_ptr &error);
 
-template<typename Operation>
-using SlotValue = typename std::invoke_result_t<Operation &, CancellationToken>::value_type;
-
 // Runs one task of a slot: keeps the operation alive until its task ended, tells the slot it ended, then
 // hands on the outcome only if the task was not replaced or cancelled meanwhile.
 template<typename Operation, typename Deliver>
 QCoro::Task<> runSlotTask(Operation operation, Deliver deliver, CancellationSource source, std::function<void()> finished)
 {
-    using T = SlotValue<Operation>;
+    using T = OperationValue<Operation>;
     std::optional<ValueOf<T>> value;
     std::exception_ptr error;
     try {
@@ -83,9 +80,9 @@ QCoro::Task<> runSlotTask(Operation operation, Deliver deliver, CancellationSour
 
 // The awaited form: the outcome, or CancellationError when the task was replaced or cancelled.
 template<typename Operation>
-QCoro::Task<SlotValue<Operation>> awaitSlotTask(Operation operation, CancellationSource source, std::function<void()> finished)
+QCoro::Task<OperationValue<Operation>> awaitSlotTask(Operation operation, CancellationSource source, std::function<void()> finished)
 {
-    using T = SlotValue<Operation>;
+    using T = OperationValue<Operation>;
     std::optional<ValueOf<T>> value;
     std::exception_ptr error;
     try {
@@ -140,7 +137,7 @@ public:
     // Starts a task and returns it to be awaited: its value, or CancellationError once replaced or cancelled.
     template<typename Operation>
         requires std::invocable<Operation &, CancellationToken>
-    [[nodiscard]] QCoro::Task<detail::SlotValue<Operation>> run(Operation operation, CancellationToken parent = {})
+    [[nodiscard]] QCoro::Task<OperationValue<Operation>> run(Operation operation, CancellationToken parent = {})
     {
         auto ticket = m_core->begin(parent);
         return detail::awaitSlotTask(std::move(operation), ticket.source, finisher(ticket.generation));
@@ -180,7 +177,7 @@ public:
 
     template<typename Operation>
         requires std::invocable<Operation &, CancellationToken>
-    [[nodiscard]] QCoro::Task<detail::SlotValue<Operation>> run(const Key &key, Operation operation, CancellationToken parent = {})
+    [[nodiscard]] QCoro::Task<OperationValue<Operation>> run(const Key &key, Operation operation, CancellationToken parent = {})
     {
         cancel(key);
         auto ticket = (*m_entries)[key].begin(parent);
