@@ -8,6 +8,7 @@
 #include <concepts>
 #include <exception>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace tessary {
@@ -49,6 +50,8 @@ QCoro::Task<> shareOperation(Operation operation, Completion<T> outcome)
 // operation runs on for the others. T must be copyable (or void).
 template<typename T = void>
 class SharedTask {
+    static_assert(std::is_void_v<T> || std::is_copy_constructible_v<T>, "every awaiter gets its own copy");
+
 public:
     // An empty handle: isValid() is false and it must not be awaited.
     SharedTask() = default;
