@@ -3,8 +3,8 @@
 #include "Tessary/mcp/MCPWireConstants.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/TestRun.h"
+#include "Tessary/platform/async/NetworkAwait.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -142,7 +142,11 @@ QCoro::Task<bool> SiteDomain::probe(QString domain, QNetworkAccessManager *sessi
         if (reply && reply->isRunning())
             reply->abort();
     });
-    co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(kProbeTimeoutMilliseconds + 1000));
+    try {
+        co_await awaitReply(reply.data());
+    } catch (const CancellationError &) {
+        co_return false;
+    }
     if (!reply)
         co_return false;
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
@@ -167,9 +171,10 @@ QCoro::Task<void> SiteDomain::chooseReachable(Probe probe)
 QCoro::Task<bool> SiteDomain::noteTimeout(std::optional<QString> host, QNetworkAccessManager *session)
 {
     QPointer<QNetworkAccessManager> guarded(session);
-    co_return co_await noteTimeout(std::move(host), [guarded](QString domain) {
-        return probe(std::move(domain), guarded.data());
-    });
+    // A named function object: GCC 12 mishandles temporaries inside co_await expressions.
+    Probe probeThroughSession = [guarded](QString domain) { return probe(std::move(domain), guarded.data()); };
+    const bool switched = co_await noteTimeout(std::move(host), std::move(probeThroughSession));
+    co_return switched;
 }
 
 QCoro::Task<bool> SiteDomain::noteTimeout(std::optional<QString> host, Probe probe)

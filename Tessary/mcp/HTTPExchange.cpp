@@ -1,0 +1,292 @@
+#include "Tessary/mcp/HTTPExchange.h"
+
+#include "Tessary/platform/async/NetworkAwait.h"
+
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace tessary {
+
+bool isConnectionFailure(URLFailure failure)
+{
+    switch (failure) {
+    case URLFailure::timedOut:
+    case URLFailure::networkConnectionLost:
+    case URLFailure::notConnectedToInternet:
+    case URLFailure::cannotConnectToHost:
+    case URLFailure::cannotFindHost:
+    case URLFailure::dnsLookupFailed:
+    case URLFailure::secureConnectionFailed:
+    case URLFailure::resourceUnavailable:
+    case URLFailure::internationalRoamingOff:
+    case URLFailure::dataNotAllowed:
+    case URLFailure::badServerResponse:
+        return true;
+    case URLFailure::cancelled:
+    case URLFailure::unsupportedURL:
+    case URLFailure::unknown:
+        return false;
+    }
+    return false;
+}
+
+bool isSiteUnreachableFailure(URLFailure failure)
+{
+    return failure == URLFailure::cannotConnectToHost || failure == URLFailure::cannotFindHost
+        || failure == URLFailure::dnsLookupFailed || failure == URLFailure::secureConnectionFailed;
+}
+
+QString describe(URLFailure failure)
+{
+    switch (failure) {
+    case URLFailure::timedOut: return QStringLiteral("The request timed out.");
+    case URLFailure::networkConnectionLost: return QStringLiteral("The network connection was lost.");
+    case URLFailure::notConnectedToInternet: return QStringLiteral("The Internet connection appears to be offline.");
+    case URLFailure::cannotConnectToHost: return QStringLiteral("Could not connect to the server.");
+    case URLFailure::cannotFindHost: return QStringLiteral("A server with the specified hostname could not be found.");
+    case URLFailure::dnsLookupFailed: return QStringLiteral("The host name lookup failed.");
+    case URLFailure::secureConnectionFailed:
+        return QStringLiteral("An SSL error has occurred and a secure connection to the server cannot be made.");
+    case URLFailure::resourceUnavailable: return QStringLiteral("The resource is unavailable.");
+    case URLFailure::internationalRoamingOff: return QStringLiteral("International roaming is off.");
+    case URLFailure::dataNotAllowed: return QStringLiteral("Data transfer is not allowed.");
+    case URLFailure::badServerResponse: return QStringLiteral("The server's response could not be understood.");
+    case URLFailure::cancelled: return QStringLiteral("cancelled");
+    case URLFailure::unsupportedURL: return QStringLiteral("unsupported URL");
+    case URLFailure::unknown: return QStringLiteral("An unknown error occurred.");
+    }
+    return QStringLiteral("An unknown error occurred.");
+}
+
+URLFailure urlFailureFromReplyError(QNetworkReply::NetworkError error)
+{
+    using E = QNetworkReply::NetworkError;
+    switch (error) {
+    case E::ConnectionRefusedError:
+    case E::ProxyConnectionRefusedError:
+    case E::ProxyConnectionClosedError:
+        return URLFailure::cannotConnectToHost;
+    // Qt does not tell a failed name lookup from an unknown name.
+    case E::HostNotFoundError:
+    case E::ProxyNotFoundError:
+        return URLFailure::cannotFindHost;
+    case E::TimeoutError:
+    case E::ProxyTimeoutError:
+        return URLFailure::timedOut;
+    case E::RemoteHostClosedError:
+        return URLFailure::networkConnectionLost;
+    case E::SslHandshakeFailedError:
+        return URLFailure::secureConnectionFailed;
+    case E::NetworkSessionFailedError:
+    case E::TemporaryNetworkFailureError:
+    case E::BackgroundRequestNotAllowedError:
+    case E::UnknownNetworkError:
+        return URLFailure::notConnectedToInternet;
+    case E::ProtocolFailure:
+    case E::InsecureRedirectError:
+    case E::TooManyRedirectsError:
+        return URLFailure::badServerResponse;
+    case E::OperationCanceledError:
+        return URLFailure::cancelled;
+    case E::ProtocolUnknownError:
+    case E::ProtocolInvalidOperationError:
+        return URLFailure::unsupportedURL;
+    default:
+        return URLFailure::unknown;
+    }
+}
+
+URLError::URLError(URLFailure failure, QString description)
+    : std::runtime_error(description.toStdString())
+    , m_failure(failure)
+    , m_description(std::move(description))
+{
+}
+
+std::optional<QByteArray> HTTPResponse::header(QByteArrayView name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+bool isSameOriginRedirect(const QUrl &from, const QUrl &to)
+{
+    if (!from.isValid() || !to.isValid())
+        return false;
+    return from.scheme().toLower() == to.scheme().toLower() && from.host().toLower() == to.host().toLower()
+        && from.port() == to.port();
+}
+
+QString httpReasonPhrase(int statusCode)
+{
+    switch (statusCode) {
+    case 300: return QStringLiteral("multiple choices");
+    case 301: return QStringLiteral("moved permanently");
+    case 302: return QStringLiteral("found");
+    case 303: return QStringLiteral("see other");
+    case 304: return QStringLiteral("not modified");
+    case 307: return QStringLiteral("temporarily redirected");
+    case 308: return QStringLiteral("permanent redirect");
+    case 400: return QStringLiteral("bad request");
+    case 401: return QStringLiteral("unauthorized");
+    case 402: return QStringLiteral("payment required");
+    case 403: return QStringLiteral("forbidden");
+    case 404: return QStringLiteral("not found");
+    case 405: return QStringLiteral("method not allowed");
+    case 406: return QStringLiteral("unacceptable");
+    case 408: return QStringLiteral("request timed out");
+    case 409: return QStringLiteral("conflict");
+    case 410: return QStringLiteral("no longer exists");
+    case 413: return QStringLiteral("request too large");
+    case 415: return QStringLiteral("unsupported media type");
+    case 422: return QStringLiteral("unprocessable entity");
+    case 429: return QStringLiteral("too many requests");
+    case 500: return QStringLiteral("internal server error");
+    case 501: return QStringLiteral("unimplemented");
+    case 502: return QStringLiteral("bad gateway");
+    case 503: return QStringLiteral("service unavailable");
+    case 504: return QStringLiteral("gateway timed out");
+    default: break;
+    }
+    if (statusCode >= 100 && statusCode < 200)
+        return QStringLiteral("informational");
+    if (statusCode >= 200 && statusCode < 300)
+        return QStringLiteral("success");
+    if (statusCode >= 300 && statusCode < 400)
+        return QStringLiteral("redirected");
+    if (statusCode >= 400 && statusCode < 500)
+        return QStringLiteral("client error");
+    return QStringLiteral("server error");
+}
+
+namespace {
+
+enum class StopReason { none, timedOut, bodyTooLarge };
+
+bool followsAsGet(int status, const QByteArray &method)
+{
+    // The usual rule of web clients: 303 always, and 301/302 after a POST, continue as GET without a body.
+    return status == 303 || ((status == 301 || status == 302) && method == "POST");
+}
+
+} // namespace
+
+QCoro::Task<HTTPResponse> performHTTPExchange(QNetworkAccessManager *session, QNetworkRequest request,
+                                              QByteArray body, HTTPExchangeLimits limits)
+{
+    if (!session)
+        throw URLError(URLFailure::unknown, describe(URLFailure::unknown));
+    QPointer<QNetworkAccessManager> guardedSession(session);
+    // Qt's own redirect handling would carry our headers, credentials included, to wherever the server points.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setTransferTimeout(0);
+
+    QByteArray method = "POST";
+    auto stopReason = std::make_shared<StopReason>(StopReason::none);
+    // One timer for the whole exchange, redirects included; a fresh idle timer per reply.
+    QObject timers;
+    QTimer total(&timers);
+    total.setSingleShot(true);
+    QPointer<QNetworkReply> current;
+    QObject::connect(&total, &QTimer::timeout, &timers, [&current, stopReason] {
+        if (current && current->isRunning()) {
+            *stopReason = StopReason::timedOut;
+            current->abort();
+        }
+    });
+    total.start(std::max<qint64>(0, limits.totalTimeout.count()));
+
+    for (int redirects = 0;; ++redirects) {
+        if (!guardedSession)
+            throw URLError(URLFailure::cancelled, describe(URLFailure::cancelled));
+        QNetworkReply *reply = method == "POST" ? guardedSession->post(request, body)
+                                                : guardedSession->sendCustomRequest(request, method);
+        current = reply;
+        auto received = std::make_shared<QByteArray>();
+        auto tooLarge = std::make_shared<bool>(false);
+
+        QTimer idle;
+        idle.setSingleShot(true);
+        QObject::connect(&idle, &QTimer::timeout, reply, [reply, stopReason] {
+            if (reply->isRunning()) {
+                *stopReason = StopReason::timedOut;
+                reply->abort();
+            }
+        });
+        idle.start(std::max<qint64>(0, limits.idleTimeout.count()));
+        auto restartIdle = [&idle] { idle.start(); };
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &idle, restartIdle);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &idle, restartIdle);
+        // Bounded memory: the body is collected as it comes and the transfer stops as soon as it passes the limit.
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, received, tooLarge, stopReason, limits] {
+            if (*tooLarge)
+                return;
+            received->append(reply->readAll());
+            if (received->size() > limits.maxBodyBytes) {
+                *tooLarge = true;
+                *stopReason = StopReason::bodyTooLarge;
+                received->truncate(limits.maxBodyBytes);
+                reply->abort();
+            }
+        });
+
+        co_await awaitReply(reply);
+        idle.stop();
+        current = nullptr;
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (*tooLarge || (*stopReason == StopReason::bodyTooLarge)) {
+            HTTPResponse response;
+            response.statusCode = status.isValid() ? status.toInt() : 0;
+            response.url = reply->url();
+            response.headers = reply->rawHeaderPairs();
+            response.body = *received;
+            response.bodyTooLarge = true;
+            co_return response;
+        }
+        if (*stopReason == StopReason::timedOut)
+            throw URLError(URLFailure::timedOut, describe(URLFailure::timedOut));
+        if (!status.isValid()) {
+            const URLFailure failure = urlFailureFromReplyError(reply->error());
+            throw URLError(failure, describe(failure) + u" (" + reply->errorString() + u')');
+        }
+
+        // An HTTP answer, whatever Qt thinks of its status.
+        received->append(reply->readAll());
+        HTTPResponse response;
+        response.statusCode = status.toInt();
+        response.url = reply->url();
+        response.headers = reply->rawHeaderPairs();
+        if (received->size() > limits.maxBodyBytes) {
+            received->truncate(limits.maxBodyBytes);
+            response.bodyTooLarge = true;
+        }
+        response.body = std::move(*received);
+
+        const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        const bool isRedirect = response.statusCode >= 300 && response.statusCode < 400 && location.isValid()
+            && !location.isEmpty();
+        if (!isRedirect || response.bodyTooLarge || redirects >= limits.maxRedirects)
+            co_return response;
+        const QUrl target = reply->url().resolved(location);
+        if (!isSameOriginRedirect(reply->url(), target))
+            co_return response;
+        if (followsAsGet(response.statusCode, method)) {
+            method = "GET";
+            body.clear();
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+        }
+        request.setUrl(target);
+    }
+}
+
+} // namespace tessary

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+class QNetworkAccessManager;
+
+namespace tessary {
+
+// The kinds of connection failure of one HTTP exchange. The eleven first ones count as a lost connection
+// (the session is replaced and the MCP client reports `connectionLost`); the others pass through as they are.
+enum class URLFailure {
+    timedOut,
+    networkConnectionLost,
+    notConnectedToInternet,
+    cannotConnectToHost,
+    cannotFindHost,
+    dnsLookupFailed,
+    secureConnectionFailed,
+    resourceUnavailable,
+    internationalRoamingOff,
+    dataNotAllowed,
+    badServerResponse,
+    // Not connection failures:
+    cancelled,
+    unsupportedURL,
+    unknown,
+};
+
+// True for the failures after which the exchange counts the connection as lost.
+[[nodiscard]] bool isConnectionFailure(URLFailure failure);
+// True for the failures after which a site host is given up for the other site domain.
+[[nodiscard]] bool isSiteUnreachableFailure(URLFailure failure);
+// A short description of the failure (diagnostics, never shown as a message of its own).
+[[nodiscard]] QString describe(URLFailure failure);
+// The kind of a Qt reply error. Only for replies without an HTTP status: a reply that has one is an answer.
+[[nodiscard]] URLFailure urlFailureFromReplyError(QNetworkReply::NetworkError error);
+
+// A failed exchange that got no HTTP answer.
+class URLError : public std::runtime_error {
+public:
+    URLError(URLFailure failure, QString description);
+    [[nodiscard]] URLFailure failure() const { return m_failure; }
+    [[nodiscard]] const QString &description() const { return m_description; }
+
+private:
+    URLFailure m_failure;
+    QString m_description;
+};
+
+// One HTTP answer.
+struct HTTPResponse {
+    int statusCode = 0;
+    QUrl url;
+    // Header names as the server wrote them, in order.
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // The body passed the size limit: the transfer was stopped there and `body` holds only its start.
+    bool bodyTooLarge = false;
+
+    // The value of a header, names matched without regard to case; none when absent.
+    [[nodiscard]] std::optional<QByteArray> header(QByteArrayView name) const;
+};
+
+// The limits of one exchange.
+struct HTTPExchangeLimits {
+    // Longest wait for more data (the request timeout, at most the session's idle limit).
+    std::chrono::milliseconds idleTimeout{60'000};
+    // Longest life of the whole exchange, redirects included (the caller's deadline or the session's limit,
+    // whichever is shorter).
+    std::chrono::milliseconds totalTimeout{185'000};
+    // Bodies longer than this stop the transfer at once.
+    qint64 maxBodyBytes = 33'554'432;
+    // Same-origin redirects followed before the redirect reply is handed back as the answer.
+    int maxRedirects = 10;
+};
+
+// Whether a redirect from `from` to `to` may be followed: same scheme and host (both compared lower-cased)
+// and the same port, an absent port differing from an explicit one.
+[[nodiscard]] bool isSameOriginRedirect(const QUrl &from, const QUrl &to);
+
+// The standard English reason phrase of an HTTP status ("Not Found"), for bodies that are not text.
+[[nodiscard]] QString httpReasonPhrase(int statusCode);
+
+// Posts `body` (or performs the request's method when `method` is given) on `session`, following only
+// same-origin redirects by hand so that credential headers never reach another origin; a refused redirect is
+// handed back as the 3xx answer. Throws URLError when no HTTP answer arrives (time limits end as timedOut).
+QCoro::Task<HTTPResponse> performHTTPExchange(QNetworkAccessManager *session, QNetworkRequest request,
+                                              QByteArray body, HTTPExchangeLimits limits);
+
+} // namespace tessary
