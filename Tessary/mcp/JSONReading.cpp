@@ -7,22 +7,44 @@
 
 #include <simdjson.h>
 
+#include <string_view>
+#include <unordered_map>
+
 namespace tessary {
 
 namespace json {
 
 namespace {
 
-// Documents above this size get a parser of their own, so that one huge reply does not leave its buffers
-// allocated for the life of the thread.
-constexpr size_t kRetainedParserCapacity = 8 * 1024 * 1024;
-
 QString textFrom(std::string_view utf8)
 {
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
-JSONValue fromElement(simdjson::dom::element element)
+// Listings repeat the same member names thousands of times; one shared QString per name saves an allocation
+// and a UTF-8 decoding for every repeat. The views point into the parser's buffer, valid for one parse.
+class KeyCache {
+public:
+    QString key(std::string_view utf8)
+    {
+        if (utf8.size() > kLongestCachedKey)
+            return textFrom(utf8);
+        const auto found = m_keys.find(utf8);
+        if (found != m_keys.end())
+            return found->second;
+        QString text = textFrom(utf8);
+        if (m_keys.size() < kMostCachedKeys)
+            m_keys.emplace(utf8, text);
+        return text;
+    }
+
+private:
+    static constexpr size_t kLongestCachedKey = 48;
+    static constexpr size_t kMostCachedKeys = 4096;
+    std::unordered_map<std::string_view, QString> m_keys;
+};
+
+JSONValue fromElement(simdjson::dom::element element, KeyCache &keys)
 {
     using Type = simdjson::dom::element_type;
     switch (element.type()) {
@@ -31,14 +53,15 @@ JSONValue fromElement(simdjson::dom::element element)
         JSONValue::Array array;
         array.reserve(source.size());
         for (const simdjson::dom::element child : source)
-            array.push_back(fromElement(child));
+            array.push_back(fromElement(child, keys));
         return JSONValue(std::move(array));
     }
     case Type::OBJECT: {
         const simdjson::dom::object source = element.get_object().value_unsafe();
         JSONValue::Object object;
         for (const simdjson::dom::key_value_pair member : source)
-            object.insert_or_assign(textFrom(member.key), fromElement(member.value)); // a repeated key: last wins
+            // A repeated key: the last one wins. The hint makes members that arrive sorted cheap to insert.
+            object.insert_or_assign(object.end(), keys.key(member.key), fromElement(member.value, keys));
         return JSONValue(std::move(object));
     }
     case Type::INT64:
@@ -93,23 +116,20 @@ JSONValue fromQt(const QJsonValue &value)
 
 JSONValue parseWithSimdjson(QByteArrayView utf8)
 {
-    thread_local simdjson::dom::parser retained;
-    std::unique_ptr<simdjson::dom::parser> own;
-    simdjson::dom::parser *parser = &retained;
-    if (size_t(utf8.size()) > kRetainedParserCapacity) {
-        own = std::make_unique<simdjson::dom::parser>();
-        parser = own.get();
-    }
+    // One parser per thread, kept: its buffers grow to the largest document seen and are reused, which costs far
+    // less than allocating (and faulting in) fresh ones for every reply.
+    thread_local simdjson::dom::parser parser;
     simdjson::dom::element root;
     // The input is copied into a padded buffer: simdjson reads a little past the end of what it parses.
-    const simdjson::error_code error = parser->parse(utf8.data(), size_t(utf8.size()), true).get(root);
+    const simdjson::error_code error = parser.parse(utf8.data(), size_t(utf8.size()), true).get(root);
     if (error == simdjson::NUMBER_ERROR) {
         // Integers beyond 64 bits are valid JSON that simdjson's DOM refuses; Qt reads them as doubles.
         return parseWithQtJson(utf8);
     }
     if (error)
         throw JSONDecodeError(std::string("The JSON text could not be read: ") + simdjson::error_message(error));
-    return fromElement(root);
+    KeyCache keys;
+    return fromElement(root, keys);
 }
 
 JSONValue parseWithQtJson(QByteArrayView utf8)
