@@ -1,0 +1,52 @@
+#include "Tessary/config/CreationKind.h"
+
+#include "Tessary/config/StrictDecoding.h"
+
+namespace tessary {
+
+namespace {
+
+constexpr std::array<const char *, 4> kKindNames{"Image", "Video", "Music", "Speech"};
+constexpr std::array<const char *, 7> kRoleNames{
+    "reference", "referenceImages", "referenceVideos", "referenceAudios", "sourceVideo", "firstFrame", "lastFrame"};
+
+} // namespace
+
+QString rawValue(CreationKind kind)
+{
+    return QString::fromLatin1(kKindNames[size_t(kind)]);
+}
+
+std::optional<CreationKind> creationKindFromRawValue(QStringView text)
+{
+    for (size_t index = 0; index < kKindNames.size(); ++index) {
+        if (text == QLatin1String(kKindNames[index]))
+            return CreationKind(index);
+    }
+    return std::nullopt;
+}
+
+CreationKind creationKindFromJSON(const JSONValue &json, const QString &path)
+{
+    const QString text = decoding::readString(json, path);
+    auto kind = creationKindFromRawValue(text);
+    if (!kind)
+        decoding::fail(path, QStringLiteral("unknown creation kind \"%1\"").arg(text));
+    return *kind;
+}
+
+QString rawValue(ReferenceRole role)
+{
+    return QString::fromLatin1(kRoleNames[size_t(role)]);
+}
+
+std::optional<ReferenceRole> referenceRoleFromRawValue(QStringView text)
+{
+    for (size_t index = 0; index < kRoleNames.size(); ++index) {
+        if (text == QLatin1String(kRoleNames[index]))
+            return ReferenceRole(index);
+    }
+    return std::nullopt;
+}
+
+} // namespace tessary

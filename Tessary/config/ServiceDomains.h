@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QStringView>
+
+namespace tessary {
+
+// A host on the service's own domains: the international site domain or any subdomain of it, or the
+// regional site domain itself (its subdomains do not count). Compared in lower case.
+[[nodiscard]] bool isServiceHost(QStringView host);
+
+} // namespace tessary

@@ -1,0 +1,107 @@
+// The remote configuration document, as the client fetches it at TessaryConfigurationURL. Stateless: the query
+// string picks the answer, so tests need no knobs.
+//
+//   GET /config/tessary-config-v<N>.json   (also /api/tessary/config)
+//     (no query)        a valid document of schema N (1 when the path names none), revision "100"
+//     ?revision=R       the same document with that revision
+//     ?schema=S         the same document claiming schema S
+//     ?invalid=1        a document that decodes but fails validation (an http provider endpoint)
+//     ?status=C         that HTTP status with a short JSON body
+//     ?bytes=N          a valid document padded with blanks to exactly N bytes (N above 2 MiB tests the limit)
+//     ?raw=<text>       exactly these bytes (UTF-8), as application/json
+//     ?delayMs=N        wait this long before answering
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import express from 'express';
+
+export const CONFIG_PROVIDER_ID = '6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9';
+
+export function configurationDocument({ schemaVersion = 1, revision = '100', invalid = false } = {}) {
+  return {
+    schemaVersion,
+    revision,
+    refreshIntervalSeconds: 300,
+    providers: [
+      {
+        id: CONFIG_PROVIDER_ID,
+        name: 'Vemaris (stand-in)',
+        endpoint: invalid ? 'http://vemaris.com/api/mcp' : 'https://vemaris.com/api/mcp',
+        authentication: { type: 'bearerToken' },
+        enabled: true,
+        roles: ['imageGeneration', 'videoGeneration'],
+        toolPolicies: [],
+      },
+    ],
+    routing: {
+      matchRules: { Image: [{ score: 100, exactNames: ['generate_image'], allTerms: [], anyTerms: [] }] },
+      aliases: {
+        prompt: ['prompt'], negativePrompt: [], model: ['model'], aspectRatio: ['aspect_ratio'], duration: ['duration'],
+        instrumental: [], referenceArrays: [], referenceSingle: [], firstFrame: [], lastFrame: [],
+      },
+      upload: { toolNames: [], maxBytes: 1048576, base64Fields: [], dataURIFields: [], filenameFields: [], mimeTypeFields: [] },
+      confirmation: { signalTerms: [], ignoredRequiredFields: [], confirmField: 'confirm', costField: 'expected_cost', operationIDField: 'op_id' },
+      results: {
+        mediaURLKeys: ['url'], identifierKeys: [], operationIDKeys: [], jobIDKeys: [], statusKeys: ['status'], costKeys: [],
+        statusToolNames: {}, statusIDFields: [], failedStatuses: ['failed'], completedStatuses: ['completed'],
+      },
+      polling: { maxAttempts: 10, fastAttempts: 2, fastIntervalSeconds: 1, steadyIntervalSeconds: 3, progressAttempts: 10 },
+      media: { allowedSchemes: ['https'], imageExtensions: ['png'], videoExtensions: ['mp4'], audioExtensions: ['mp3'] },
+    },
+    ui: {
+      enabledCreationKinds: ['Image', 'Video'],
+      aspectRatios: ['16:9'],
+      durationRanges: { Video: { minimum: 5, maximum: 10, defaultValue: 5 } },
+      defaultPrompts: {},
+      headlines: { Image: 'Stand-in pictures' },
+    },
+    features: { customProviders: true, referenceImages: true, videoFirstLastFrames: true, creditConfirmation: true },
+    localizations: { de: { Hello: 'Hallo' } },
+  };
+}
+
+function integerParameter(value, low, high) {
+  if (value === undefined) return undefined;
+  const number = Number(value);
+  return Number.isInteger(number) && number >= low && number <= high ? number : null;
+}
+
+export function configRouter() {
+  const router = express.Router();
+  const handler = async (req, res) => {
+    const delayMs = integerParameter(req.query.delayMs, 0, 600000);
+    const status = integerParameter(req.query.status, 100, 599);
+    const bytes = integerParameter(req.query.bytes, 0, 64 * 1024 * 1024);
+    const schemaParameter = integerParameter(req.query.schema, -1000, 1000);
+    if ([delayMs, status, bytes, schemaParameter].includes(null)) {
+      res.status(400).json({ error: 'bad_query' });
+      return;
+    }
+    if (delayMs) await sleep(delayMs);
+    if (status !== undefined) {
+      res.status(status).json({ error: 'scripted', status });
+      return;
+    }
+    if (typeof req.query.raw === 'string') {
+      res.status(200).type('application/json').send(Buffer.from(req.query.raw, 'utf8'));
+      return;
+    }
+    const pathSchema = Number(/tessary-config-v(\d+)\.json$/.exec(req.path)?.[1] ?? 1);
+    const document = configurationDocument({
+      schemaVersion: schemaParameter ?? pathSchema,
+      revision: typeof req.query.revision === 'string' ? req.query.revision : '100',
+      invalid: req.query.invalid === '1',
+    });
+    let body = Buffer.from(JSON.stringify(document), 'utf8');
+    if (bytes !== undefined) {
+      if (bytes < body.length) {
+        res.status(400).json({ error: 'too_small', minimum: body.length });
+        return;
+      }
+      body = Buffer.concat([body, Buffer.alloc(bytes - body.length, 0x20)]);
+    }
+    res.status(200).type('application/json').send(body);
+  };
+  router.get(/^\/config\/tessary-config-v\d+\.json$/, handler);
+  router.get('/api/tessary/config', handler);
+  return router;
+}
