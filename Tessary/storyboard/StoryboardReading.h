@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Tessary/mcp/JSONValue.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QUrl>
+
+#include <optional>
+
+// The reading conventions shared by every reader of the storyboard server's replies. A key that is present with a
+// value of the wrong kind counts as absent; nothing here throws or logs.
+namespace tessary {
+
+// Text with white space and newlines removed from both ends, or none when nothing is left.
+[[nodiscard]] std::optional<QString> nonEmptyTrimmed(QStringView text);
+
+// The plain text of a member (a string unchanged, a number in its plain form, a bool as "true"/"false"), or none
+// when the key is absent, its value has no text or the text is empty.
+[[nodiscard]] std::optional<QString> nonEmptyText(QStringView key, const JSONValue::Object &object);
+
+// A link from a server or a stored file, let through only when its scheme is https (any letter case) and it names a
+// host: media links must never reach local files or inline data.
+[[nodiscard]] std::optional<QUrl> httpsURL(QStringView text);
+
+namespace storyboardjson {
+
+// A list place counted from 0 written as the place counted from 1 ("Reference 3" for index 2), also for the
+// largest index, where adding one would overflow.
+[[nodiscard]] QString oneBasedNumberText(qint64 index);
+
+// The text of a value. Numbers take their plain, locale-independent form: these texts become ids, keys and words
+// that go back to the server, and a grouped "12,345" would name another project.
+[[nodiscard]] std::optional<QString> text(const JSONValue &value);
+// The text of a member, or none.
+[[nodiscard]] std::optional<QString> text(const JSONValue::Object &object, QStringView key);
+// The first of the keys whose value has text.
+[[nodiscard]] std::optional<QString> firstText(const JSONValue::Object &object, std::initializer_list<QStringView> keys);
+// The trimmed text of a member (white space and newlines removed), none when empty after trimming.
+[[nodiscard]] std::optional<QString> trimmedText(const JSONValue::Object &object, QStringView key);
+
+// The number of a value: a JSON number, or a string that is wholly a decimal number in the C locale.
+[[nodiscard]] std::optional<double> number(const JSONValue &value);
+[[nodiscard]] std::optional<double> number(const JSONValue::Object &object, QStringView key);
+
+// An integer: the number with its fraction dropped toward zero. A number that is not finite or lies outside the
+// signed 64-bit range counts as absent.
+[[nodiscard]] std::optional<qint64> integer(const JSONValue &value);
+[[nodiscard]] std::optional<qint64> integer(const JSONValue::Object &object, QStringView key);
+
+// A JSON bool member; any other value is none (the text "true" is not a bool).
+[[nodiscard]] std::optional<bool> flag(const JSONValue::Object &object, QStringView key);
+
+// The texts of the elements of an array member, in order; elements without text are left out, empty texts kept.
+// Any other value gives an empty list.
+[[nodiscard]] QStringList textList(const JSONValue::Object &object, QStringView key);
+
+// An object member, or nullptr.
+[[nodiscard]] const JSONValue::Object *objectMember(const JSONValue::Object &object, QStringView key);
+// An array member, or nullptr.
+[[nodiscard]] const JSONValue::Array *arrayMember(const JSONValue::Object &object, QStringView key);
+
+// A media link member: its text made into an https URL, or none.
+[[nodiscard]] std::optional<QUrl> mediaURL(const JSONValue::Object &object, QStringView key);
+
+// A member of an object, or nullptr (std::map has no heterogeneous look-up with QStringView).
+[[nodiscard]] const JSONValue *member(const JSONValue::Object &object, QStringView key);
+
+} // namespace storyboardjson
+} // namespace tessary
