@@ -14,6 +14,15 @@ QString percentDecoded(QStringView encoded)
     return QUrl::fromPercentEncoding(encoded.toUtf8());
 }
 
+// Query parameters of OAuth redirects are form-encoded (RFC 6749, appendix B): a "+" is a blank. Servers
+// write error descriptions that way, and the person would otherwise read "No+thanks".
+QString formDecoded(QStringView encoded)
+{
+    QByteArray bytes = encoded.toUtf8();
+    bytes.replace('+', ' ');
+    return QUrl::fromPercentEncoding(bytes);
+}
+
 } // namespace
 
 QList<OAuthQueryItem> queryItems(const QUrl &url)
@@ -25,9 +34,9 @@ QList<OAuthQueryItem> queryItems(const QUrl &url)
     for (QStringView part : QStringView(query).split(QLatin1Char('&'))) {
         const auto equals = part.indexOf(QLatin1Char('='));
         if (equals < 0)
-            items.append({percentDecoded(part), std::nullopt});
+            items.append({formDecoded(part), std::nullopt});
         else
-            items.append({percentDecoded(part.first(equals)), percentDecoded(part.sliced(equals + 1))});
+            items.append({formDecoded(part.first(equals)), formDecoded(part.sliced(equals + 1))});
     }
     return items;
 }

@@ -11,7 +11,8 @@
 // callback that comes back to the loopback receiver.
 namespace tessary {
 
-// One item of a URL query, percent-decoded ("+" stays "+"); `value` is none for an item without "=".
+// One item of a URL query, form-decoded ("%2B" is "+", a bare "+" a blank); `value` is none for an item
+// without "=".
 struct OAuthQueryItem {
     QString name;
     std::optional<QString> value;

@@ -3,6 +3,7 @@ import express from 'express';
 
 import { controlRouter } from './control.mjs';
 import { McpEndpoint } from './mcp.mjs';
+import { oauthRoutes } from './oauth/index.mjs';
 import { bodyReader, requestRecorder } from './recorder.mjs';
 import { rawRouter } from './routes/raw.mjs';
 import { siteRouter } from './site.mjs';
@@ -28,6 +29,7 @@ export function createApp({ key, describe = () => ({}) }) {
     mcp.handle(req, res).catch(next);
   });
   app.use(rawRouter());
+  app.use(oauthRoutes({ state, describe }));
   app.use(siteRouter());
 
   app.use((req, res) => {

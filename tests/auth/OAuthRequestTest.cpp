@@ -292,6 +292,7 @@ TEST(OAuthCallback, ChecksErrorThenStateThenCode)
         {"code=the%2Bcode&state=Abc-123_state", std::nullopt, "the+code"},
         {"error=access_denied&state=Abc-123_state", MCPAuthorizationError::oauthDenied(QStringLiteral("access_denied")), ""},
         {"error=access_denied&error_description=No%20thanks", MCPAuthorizationError::oauthDenied(QStringLiteral("No thanks")), ""},
+        {"error=access_denied&error_description=Not+now%2B", MCPAuthorizationError::oauthDenied(QStringLiteral("Not now+")), ""},
         {"error=&code=x&state=Abc-123_state", MCPAuthorizationError::oauthDenied(QString()), ""},
         {"code=x&state=abc-123_STATE", MCPAuthorizationError::oauthStateMismatch(), ""},
         {"code=x", MCPAuthorizationError::oauthStateMismatch(), ""},

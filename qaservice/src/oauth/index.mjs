@@ -1,0 +1,281 @@
+// OAuth for MCP servers on the stand-in: the SDK's authorization server (metadata, dynamic registration,
+// PKCE-checked authorization and token endpoints) with our auto-approving provider, and an MCP endpoint at
+// /mcp-oauth behind the SDK's requireBearerAuth. Knobs bend the metadata and the provider's answers into the
+// shapes that real servers produce, so the client's discovery and failure paths meet them.
+import express from 'express';
+
+import { requireBearerAuth } from '@modelcontextprotocol/sdk/server/auth/middleware/bearerAuth.js';
+import { createOAuthMetadata, mcpAuthRouter } from '@modelcontextprotocol/sdk/server/auth/router.js';
+
+import { McpEndpoint } from '../mcp.mjs';
+import { defineKnob, isBoolean, isIntegerIn } from '../state.mjs';
+import { StandInOAuthProvider } from './provider.mjs';
+
+export const OAUTH_MCP_PATH = '/mcp-oauth';
+export const OAUTH_SCOPES = ['mcp:tools'];
+const PRM_PATH = `/.well-known/oauth-protected-resource${OAUTH_MCP_PATH}`;
+const PRM_ROOT_PATH = '/.well-known/oauth-protected-resource';
+const PRM_CHALLENGE_ONLY_PATH = '/oauth-meta/resource';
+const TENANT = '/tenant';
+
+const isOneOf = (values) => (value) => values.includes(value);
+
+defineKnob('oauthTokenLifetime', {
+  defaultValue: 3600,
+  check: isIntegerIn(1, 86400 * 365),
+  description: 'expires_in of issued access tokens, in seconds',
+});
+defineKnob('oauthLifetimeAsText', { defaultValue: false, check: isBoolean, description: 'token replies write expires_in as a JSON string' });
+defineKnob('oauthBlankTokenType', { defaultValue: false, check: isBoolean, description: 'token replies carry token_type "   "' });
+defineKnob('oauthTokenNotJSON', { defaultValue: false, check: isBoolean, description: 'the token endpoint answers 200 with an HTML page' });
+defineKnob('oauthRefreshRotation', { defaultValue: true, check: isBoolean, description: 'a refresh issues a new refresh token' });
+defineKnob('oauthRefreshFails', { defaultValue: false, check: isBoolean, description: 'refresh grants end in invalid_grant (400)' });
+defineKnob('oauthDeny', {
+  defaultValue: 'no',
+  check: isOneOf(['no', 'codeOnly', 'withDescription']),
+  description: 'the authorization redirects with error=access_denied, with or without error_description',
+});
+defineKnob('oauthCallbackState', {
+  defaultValue: 'echo',
+  check: isOneOf(['echo', 'wrong', 'missing']),
+  description: 'the state the authorization redirect carries back',
+});
+defineKnob('oauthEmptyCode', { defaultValue: false, check: isBoolean, description: 'the authorization redirect carries code=""' });
+defineKnob('oauthClientMetadataDocument', {
+  defaultValue: false,
+  check: isBoolean,
+  description: 'metadata says client_id_metadata_document_supported and https client ids are accepted',
+});
+defineKnob('oauthPKCE', {
+  defaultValue: 'S256',
+  check: isOneOf(['S256', 'lowercase', 'plainOnly', 'absent']),
+  description: 'code_challenge_methods_supported of the server metadata',
+});
+defineKnob('oauthRegistration', {
+  defaultValue: 'open',
+  check: isOneOf(['open', 'none', 'status400', 'emptyClientId']),
+  description: 'dynamic registration: offered, not advertised, refused with 400, or answering an empty client_id',
+});
+defineKnob('oauthIssuer', {
+  defaultValue: 'match',
+  check: isOneOf(['match', 'other']),
+  description: 'the server metadata names its own address as issuer, or another one',
+});
+defineKnob('oauthResourceMetadata', {
+  defaultValue: 'path',
+  check: isOneOf(['path', 'root', 'challenge', 'none', 'null', 'missingServers']),
+  description:
+    'where the protected-resource metadata lies: at its path (named by the challenge), only at the root, only at an ' +
+    'address the challenge names, nowhere, JSON null at the path, or a document without authorization_servers',
+});
+defineKnob('oauthAuthorizationServers', {
+  defaultValue: 'issuer',
+  check: isOneOf(['issuer', 'firstInvalid', 'httpFirst', 'tenant']),
+  description: 'authorization_servers: the issuer; a non-URL first; an http server first; the server under /tenant',
+});
+
+// The body reader ahead of every route has consumed the stream, so the SDK's own parsers skip; hand its
+// handlers the parsed form or JSON body they expect.
+function parsedBody(req) {
+  const type = String(req.headers['content-type'] ?? '');
+  if (type.startsWith('application/x-www-form-urlencoded')) return Object.fromEntries(new URLSearchParams(req.bodyText));
+  if (type.startsWith('application/json')) {
+    try {
+      return JSON.parse(req.bodyText);
+    } catch {
+      return {};
+    }
+  }
+  return {};
+}
+
+export function oauthRoutes({ state, describe }) {
+  const provider = new StandInOAuthProvider({ state });
+  // The MCP tools behind the bearer check: the same endpoint as /mcp, without the stand-in's key check.
+  const stateWithoutKey = Object.create(state, {
+    knobs: { get: () => ({ ...state.knobs, requireAuth: false }) },
+  });
+  const endpoint = new McpEndpoint({ state: stateWithoutKey, key: null });
+
+  // The https base is known only once the listeners are up.
+  let built = null;
+  function setup() {
+    const base = describe()?.httpsBase;
+    if (!base) return null;
+    if (built?.base === base) return built;
+    const issuerUrl = new URL(`${base}/`);
+    const resourceServerUrl = new URL(`${base}${OAUTH_MCP_PATH}`);
+    const options = {
+      provider,
+      issuerUrl,
+      resourceServerUrl,
+      scopesSupported: OAUTH_SCOPES,
+      resourceName: 'Vemaris stand-in (OAuth)',
+      authorizationOptions: { rateLimit: false },
+      tokenOptions: { rateLimit: false },
+      clientRegistrationOptions: { rateLimit: false },
+    };
+    const bearer = (resourceMetadataUrl) =>
+      requireBearerAuth({ verifier: provider, requiredScopes: OAUTH_SCOPES, resourceMetadataUrl, expectedResource: resourceServerUrl });
+    built = {
+      base,
+      httpBase: describe().httpBase,
+      issuerUrl,
+      resourceServerUrl,
+      router: mcpAuthRouter(options),
+      metadata: createOAuthMetadata(options),
+      bearerNamingPath: bearer(`${base}${PRM_PATH}`),
+      bearerNamingOther: bearer(`${base}${PRM_CHALLENGE_ONLY_PATH}`),
+      bearerNamingNothing: bearer(undefined),
+    };
+    return built;
+  }
+
+  function resourceMetadata(s, { complete }) {
+    const knobs = state.knobs;
+    const servers = {
+      issuer: [s.issuerUrl.href],
+      firstInvalid: ['not a url', s.issuerUrl.href],
+      httpFirst: [`${s.httpBase}/`, s.issuerUrl.href],
+      tenant: [`${s.base}${TENANT}`],
+    }[knobs.oauthAuthorizationServers];
+    const document = { resource: s.resourceServerUrl.href, authorization_servers: servers, scopes_supported: OAUTH_SCOPES };
+    if (knobs.oauthResourceMetadata === 'missingServers' && !complete) delete document.authorization_servers;
+    return document;
+  }
+
+  function serverMetadata(s, issuer) {
+    const knobs = state.knobs;
+    const document = { ...s.metadata, issuer };
+    if (knobs.oauthIssuer === 'other') document.issuer = 'https://issuer.elsewhere.example/';
+    if (knobs.oauthPKCE === 'lowercase') document.code_challenge_methods_supported = ['s256'];
+    if (knobs.oauthPKCE === 'plainOnly') document.code_challenge_methods_supported = ['plain'];
+    if (knobs.oauthPKCE === 'absent') delete document.code_challenge_methods_supported;
+    if (knobs.oauthRegistration === 'none') delete document.registration_endpoint;
+    if (knobs.oauthClientMetadataDocument) document.client_id_metadata_document_supported = true;
+    return document;
+  }
+
+  const router = express.Router();
+
+  router.use((req, res, next) => {
+    const s = setup();
+    if (!s) {
+      res.status(503).json({ error: 'not_ready' });
+      return;
+    }
+    req.oauthSetup = s;
+    if (req.method === 'POST' && ['/token', '/register', '/authorize'].includes(req.path)) req.body = parsedBody(req);
+    next();
+  });
+
+  // Protected-resource metadata in the place (and shape) the knobs say; the SDK's own document by default.
+  router.get([PRM_PATH, PRM_ROOT_PATH, PRM_CHALLENGE_ONLY_PATH], (req, res, next) => {
+    const knobs = state.knobs;
+    const mode = knobs.oauthResourceMetadata;
+    if (mode === 'path' && knobs.oauthAuthorizationServers === 'issuer' && req.path === PRM_PATH) {
+      next();
+      return;
+    }
+    const servedAt = {
+      path: [PRM_PATH],
+      root: [PRM_ROOT_PATH],
+      challenge: [PRM_CHALLENGE_ONLY_PATH],
+      none: [],
+      null: [PRM_PATH, PRM_ROOT_PATH],
+      missingServers: [PRM_PATH, PRM_ROOT_PATH],
+    }[mode];
+    if (!servedAt.includes(req.path)) {
+      res.status(404).json({ error: 'not_found' });
+      return;
+    }
+    if (mode === 'null' && req.path === PRM_PATH) {
+      res.type('application/json').send('null');
+      return;
+    }
+    // In the two broken modes the root document is complete: the client must skip the broken one and find it.
+    const complete = req.path === PRM_ROOT_PATH;
+    res.json(resourceMetadata(req.oauthSetup, { complete }));
+  });
+
+  // Authorization-server metadata; the SDK's own document by default. Under /tenant only the third candidate,
+  // an OpenID configuration, answers.
+  const serverKnobsAtDefault = () => {
+    const knobs = state.knobs;
+    return knobs.oauthIssuer === 'match' && knobs.oauthPKCE === 'S256' && knobs.oauthRegistration !== 'none' &&
+      !knobs.oauthClientMetadataDocument && knobs.oauthAuthorizationServers !== 'tenant';
+  };
+  router.get(`${TENANT}/.well-known/openid-configuration`, (req, res, next) => {
+    if (state.knobs.oauthAuthorizationServers !== 'tenant') {
+      next();
+      return;
+    }
+    res.json(serverMetadata(req.oauthSetup, `${req.oauthSetup.base}${TENANT}`));
+  });
+  router.get(/^\/\.well-known\/oauth-authorization-server(\/.*)?$/, (req, res, next) => {
+    if (state.knobs.oauthAuthorizationServers === 'tenant' || req.path !== '/.well-known/oauth-authorization-server') {
+      res.status(404).json({ error: 'not_found' });
+      return;
+    }
+    if (serverKnobsAtDefault()) {
+      next();
+      return;
+    }
+    res.json(serverMetadata(req.oauthSetup, req.oauthSetup.issuerUrl.href));
+  });
+
+  router.post('/register', (req, res, next) => {
+    const mode = state.knobs.oauthRegistration;
+    if (mode === 'status400') {
+      res.status(400).json({ error: 'invalid_client_metadata', error_description: 'Registration is closed.' });
+      return;
+    }
+    if (mode === 'emptyClientId') {
+      res.status(201).json({ client_id: '' });
+      return;
+    }
+    next();
+  });
+
+  router.post('/token', (req, res, next) => {
+    if (state.knobs.oauthTokenNotJSON) {
+      res.status(200).type('text/html').send('<html><body>Signed in!</body></html>');
+      return;
+    }
+    next();
+  });
+
+  // Everything else the SDK's router answers: /authorize, /token, /register and its own metadata.
+  router.use((req, res, next) => req.oauthSetup.router(req, res, next));
+
+  router.all(OAUTH_MCP_PATH, (req, res, next) => {
+    const s = req.oauthSetup;
+    const bearer = {
+      path: s.bearerNamingPath,
+      null: s.bearerNamingPath,
+      missingServers: s.bearerNamingPath,
+      challenge: s.bearerNamingOther,
+      root: s.bearerNamingNothing,
+      none: s.bearerNamingNothing,
+    }[state.knobs.oauthResourceMetadata];
+    bearer(req, res, (error) => {
+      if (error) {
+        next(error);
+        return;
+      }
+      if (!['POST', 'GET', 'DELETE'].includes(req.method)) {
+        res.status(405).set('Allow', 'GET, POST, DELETE').json({ error: 'method_not_allowed' });
+        return;
+      }
+      endpoint.handle(req, res).catch(next);
+    });
+  });
+
+  // Test control: every access token ends now (the next MCP request gets 401); refresh tokens stay valid.
+  router.post('/__oauth/revoke-access-tokens', (req, res) => {
+    provider.revokeAccessTokens();
+    res.json({ ok: true });
+  });
+
+  return router;
+}
