@@ -29,6 +29,8 @@ namespace {
 // Every OAuth request: 60 s per request; the sign-in session waits at most 30 s for more data.
 constexpr HTTPExchangeLimits kSignInLimits{std::chrono::seconds(30), std::chrono::seconds(60)};
 constexpr int kMaximumMetadataRedirects = 10;
+// Metadata documents are a few kilobytes; a server sending more is not one to sign in with.
+constexpr qint64 kMaximumMetadataBytes = 1024 * 1024;
 
 constexpr char kProbeProtocolVersion[] = "2025-11-25";
 constexpr char kProbeBody[] = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-11-25",)"
@@ -63,7 +65,17 @@ QCoro::Task<std::optional<QByteArray>> fetchDocument(QNetworkAccessManager *sess
         request.setTransferTimeout(int(std::chrono::milliseconds(kSignInLimits.totalTimeout).count()));
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(guardedSession->get(request),
                                                                          [](QNetworkReply *r) { r->deleteLater(); });
-        co_await awaitReply(reply.get());
+        bool tooLarge = false;
+        QNetworkReply *running = reply.get();
+        QObject::connect(running, &QNetworkReply::downloadProgress, running, [running, &tooLarge](qint64 received, qint64) {
+            if (received > kMaximumMetadataBytes && !tooLarge) {
+                tooLarge = true;
+                running->abort();
+            }
+        });
+        co_await awaitReply(running);
+        if (tooLarge)
+            co_return std::nullopt;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
             co_return std::nullopt;
