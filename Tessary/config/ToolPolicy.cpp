@@ -265,4 +265,43 @@ const MCPToolPolicy *policyForTool(const std::vector<MCPToolPolicy> &policies, c
     return found == policies.end() ? nullptr : &*found;
 }
 
+std::vector<MCPTool> applyToolPolicies(const std::vector<MCPTool> &tools, const std::vector<MCPToolPolicy> &policies)
+{
+    std::vector<MCPTool> result;
+    result.reserve(tools.size());
+    for (const auto &tool : tools) {
+        const MCPToolPolicy *policy = policyForTool(policies, tool.name);
+        if (!policy) {
+            result.push_back(tool);
+            continue;
+        }
+        if (!policy->enabled)
+            continue;
+        MCPTool adjusted = tool;
+        if (policy->descriptionOverride)
+            adjusted.description = policy->descriptionOverride;
+        if (policy->inputSchemaPatch)
+            adjusted.inputSchema = tool.inputSchema.deepMerged(*policy->inputSchemaPatch);
+        result.push_back(std::move(adjusted));
+    }
+    return result;
+}
+
+QStringList argumentNames(const MCPToolPolicy *policy, const QString &role, const QStringList &routingNames)
+{
+    QStringList names;
+    const auto add = [&names](const QStringList &list) {
+        for (const auto &name : list) {
+            if (!names.contains(name))
+                names.append(name);
+        }
+    };
+    if (policy) {
+        if (const auto found = policy->argumentAliases.find(role); found != policy->argumentAliases.end())
+            add(found->second);
+    }
+    add(routingNames);
+    return names;
+}
+
 } // namespace tessary

@@ -3,6 +3,7 @@
 #include "Tessary/config/CreationKind.h"
 #include "Tessary/config/StudioChoiceConfiguration.h"
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/MCPTool.h"
 
 #include <QString>
 #include <QStringList>
@@ -87,5 +88,13 @@ struct MCPToolPolicy {
 
 // The first policy named like the tool (names compare exactly), or none.
 [[nodiscard]] const MCPToolPolicy *policyForTool(const std::vector<MCPToolPolicy> &policies, const QString &toolName);
+
+// A provider's tool list as its policies leave it, in the server's order: a disabled tool is left out; an
+// enabled one takes the policy's description and has its input schema deep-merged with the patch.
+[[nodiscard]] std::vector<MCPTool> applyToolPolicies(const std::vector<MCPTool> &tools, const std::vector<MCPToolPolicy> &policies);
+
+// The argument names tried for a role: the policy's aliases for the role, then the routing section's
+// names, each name once at its first place.
+[[nodiscard]] QStringList argumentNames(const MCPToolPolicy *policy, const QString &role, const QStringList &routingNames);
 
 } // namespace tessary

@@ -104,6 +104,51 @@ TEST(ToolPolicy, DecodesAndEncodesBack)
     EXPECT_EQ(MCPToolPolicy::fromJSON(policy.toJSON()), policy);
 }
 
+MCPTool tool(const char *name, const char *schema = R"({"type": "object"})")
+{
+    return MCPTool{QString::fromLatin1(name), QStringLiteral("server text"), json(schema)};
+}
+
+TEST(ToolPolicy, ApplyingPoliciesToAToolList)
+{
+    const auto policies = StrictReader::readElements(json(R"([
+        {"name": "hidden", "enabled": false, "argumentAliases": {}},
+        {"name": "video", "enabled": true, "descriptionOverride": "Makes clips", "argumentAliases": {},
+         "inputSchemaPatch": {"properties": {"duration": {"maximum": 10}}}},
+        {"name": "replaced", "enabled": true, "argumentAliases": {}, "inputSchemaPatch": ["whole"]},
+        {"name": "video", "enabled": false, "argumentAliases": {}}
+    ])"), QString(), &MCPToolPolicy::fromJSON);
+    const std::vector<MCPTool> tools{
+        tool("hidden"),
+        tool("video", R"({"type": "object", "required": ["prompt"],
+            "properties": {"duration": {"type": "integer", "minimum": 1, "maximum": 60}, "prompt": {"type": "string"}}})"),
+        tool("replaced"),
+        tool("untouched"),
+        tool("Video"),
+    };
+
+    const auto adjusted = applyToolPolicies(tools, policies);
+    ASSERT_EQ(adjusted.size(), 4u);
+    EXPECT_EQ(adjusted[0].name, QStringLiteral("video"));
+    EXPECT_EQ(adjusted[0].description, QStringLiteral("Makes clips"));
+    EXPECT_EQ(adjusted[0].inputSchema, json(R"({"type": "object", "required": ["prompt"],
+        "properties": {"duration": {"type": "integer", "minimum": 1, "maximum": 10}, "prompt": {"type": "string"}}})"));
+    EXPECT_EQ(adjusted[1].inputSchema, json(R"(["whole"])"));
+    EXPECT_EQ(adjusted[2], tools[3]);
+    EXPECT_EQ(adjusted[3], tools[4]) << "names compare exactly";
+}
+
+TEST(ToolPolicy, ArgumentNamesPutThePolicyFirstAndKeepEachNameOnce)
+{
+    const auto policy = MCPToolPolicy::fromJSON(json(R"({"name": "a", "enabled": true,
+        "argumentAliases": {"prompt": ["text", "prompt"]}})"));
+    const QStringList routing{QStringLiteral("prompt"), QStringLiteral("description")};
+    EXPECT_EQ(argumentNames(&policy, QStringLiteral("prompt"), routing),
+        (QStringList{QStringLiteral("text"), QStringLiteral("prompt"), QStringLiteral("description")}));
+    EXPECT_EQ(argumentNames(&policy, QStringLiteral("model"), routing), routing);
+    EXPECT_EQ(argumentNames(nullptr, QStringLiteral("prompt"), routing), routing);
+}
+
 // --- Studio UI: the tolerant parts -------------------------------------------------------------------
 
 StudioUIConfiguration ui(const JSONValue &document)
