@@ -119,6 +119,8 @@ JSONValue parseWithSimdjson(QByteArrayView utf8)
     // One parser per thread, kept: its buffers grow to the largest document seen and are reused, which costs far
     // less than allocating (and faulting in) fresh ones for every reply.
     thread_local simdjson::dom::parser parser;
+    if (utf8.isEmpty()) // also keeps a null data pointer away from the parser's copy
+        throw JSONDecodeError("The JSON text could not be read: the text is empty");
     simdjson::dom::element root;
     // The input is copied into a padded buffer: simdjson reads a little past the end of what it parses.
     const simdjson::error_code error = parser.parse(utf8.data(), size_t(utf8.size()), true).get(root);

@@ -76,6 +76,7 @@ TEST(JSONValue, RefusesTextThatIsNotOneJSONValue)
         EXPECT_THROW(parsed(text), JSONDecodeError);
         EXPECT_FALSE(JSONValue::tryParse(QByteArray(text)).has_value());
     }
+    EXPECT_THROW(JSONValue::parse(QByteArray()), JSONDecodeError); // a null buffer, as from an empty QString
 }
 
 TEST(JSONValue, QtAndSimdjsonReadersAgree)

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Tessary/mcp/JSONValue.h"
+
+#include <QByteArray>
+#include <QHashFunctions>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+// The result of one tool call: the JSON-RPC result of "tools/call" and whether the server marked it as an error.
+struct MCPCallResult {
+    // One picture, sound or video carried in a result, inline or by address (at least one of the two).
+    struct Media {
+        QString mimeType; // never empty
+        std::optional<QByteArray> data;
+        std::optional<QUrl> url; // http or https only
+
+        bool operator==(const Media &) const = default;
+        friend size_t qHash(const Media &media, size_t seed = 0)
+        {
+            return qHashMulti(seed, media.mimeType, media.data.value_or(QByteArray()), media.data.has_value(),
+                              media.url.value_or(QUrl()));
+        }
+
+        // The media of one content item, if it is one: an image/audio/video MIME type (or an "image"/"audio"
+        // item), inline base64 "data" (or "blob") read strictly, and/or an http(s) "uri".
+        [[nodiscard]] static std::optional<Media> fromContentItem(const JSONValue &item);
+    };
+
+    JSONValue payload;
+    bool isError = false;
+
+    bool operator==(const MCPCallResult &) const = default;
+    friend size_t qHash(const MCPCallResult &result, size_t seed = 0)
+    {
+        return qHashMulti(seed, result.payload, result.isError);
+    }
+
+    // A result as received: `isError` is true only when the payload's "isError" is the bool true.
+    [[nodiscard]] static MCPCallResult fromPayload(JSONValue payload);
+
+    // The readable text: the texts of the content items joined with "\n"; the empty text when there are none but
+    // there is media; otherwise the pretty JSON of the whole payload.
+    [[nodiscard]] QString text() const;
+    // The media of the content items, in order.
+    [[nodiscard]] std::vector<Media> media() const;
+    // What one content item contributes to text(): a "text" item its text, any other item its "uri".
+    [[nodiscard]] static std::optional<QString> itemText(const JSONValue &item);
+};
+
+} // namespace tessary

@@ -1,0 +1,182 @@
+#include "Tessary/mcp/MCPClientError.h"
+
+#include "Tessary/mcp/MCPTexts.h"
+
+#include <QLocale>
+
+namespace tessary {
+
+namespace {
+
+// A member that is a string with at least one character.
+std::optional<QString> nonEmptyString(const JSONValue &object, const char *key)
+{
+    const JSONValue *member = object.find(key);
+    if (!member || !member->isString())
+        return std::nullopt;
+    auto text = member->asString();
+    if (text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+// First letter of every blank-separated word upper case, the rest lower case, in the current locale.
+QString capitalizedWords(const QString &text)
+{
+    const QLocale locale;
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i].isSpace()) {
+            out += text[i++];
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        const qsizetype firstLength = (text[i].isHighSurrogate() && i + 1 < end) ? 2 : 1;
+        out += locale.toUpper(text.mid(i, firstLength));
+        out += locale.toLower(text.mid(i + firstLength, end - i - firstLength));
+        i = end;
+    }
+    return out;
+}
+
+std::optional<JSONValue> objectBody(const QString &trimmed)
+{
+    auto json = JSONValue::tryParse(trimmed.toUtf8());
+    if (!json || !json->isObject())
+        return std::nullopt;
+    return json;
+}
+
+} // namespace
+
+MCPClientError::MCPClientError(Case errorCase, qint64 statusCode, QString text, std::optional<RPCErrorPayload> payload)
+    : m_case(errorCase)
+    , m_statusCode(statusCode)
+    , m_text(std::move(text))
+    , m_payload(std::move(payload))
+    , m_what(message().toUtf8())
+{
+}
+
+MCPClientError MCPClientError::transport(qint64 statusCode, QString text)
+{
+    return MCPClientError(Case::transport, statusCode, std::move(text), std::nullopt);
+}
+
+MCPClientError MCPClientError::rpc(RPCErrorPayload payload)
+{
+    return MCPClientError(Case::rpc, 0, {}, std::move(payload));
+}
+
+MCPClientError MCPClientError::connectionLost(QString diagnostic)
+{
+    return MCPClientError(Case::connectionLost, 0, std::move(diagnostic), std::nullopt);
+}
+
+MCPClientError MCPClientError::invalidResponse()
+{
+    return MCPClientError(Case::invalidResponse, 0, {}, std::nullopt);
+}
+
+MCPClientError MCPClientError::missingResult()
+{
+    return MCPClientError(Case::missingResult, 0, {}, std::nullopt);
+}
+
+MCPClientError MCPClientError::unauthorized()
+{
+    return MCPClientError(Case::unauthorized, 0, {}, std::nullopt);
+}
+
+MCPClientError MCPClientError::invalidEndpoint()
+{
+    return MCPClientError(Case::invalidEndpoint, 0, {}, std::nullopt);
+}
+
+QString MCPClientError::message() const
+{
+    using namespace mcp;
+    switch (m_case) {
+    case Case::transport:
+        if (m_statusCode >= 1)
+            return fillFormat(clientText(texts::kServerError), {QString::number(m_statusCode), bodyText(m_text)});
+        return bodyText(m_text);
+    case Case::rpc:
+        return m_payload ? m_payload->message : QString();
+    case Case::connectionLost:
+        return clientText(texts::kConnectionLost);
+    case Case::invalidResponse:
+        return clientText(texts::kInvalidResponse);
+    case Case::missingResult:
+        return clientText(texts::kMissingResult);
+    case Case::unauthorized:
+        return clientText(texts::kUnauthorized);
+    case Case::invalidEndpoint:
+        return clientText(texts::kInvalidEndpoint);
+    }
+    return {};
+}
+
+const char *MCPClientError::what() const noexcept
+{
+    return m_what.constData();
+}
+
+QString MCPClientError::bodyText(QStringView text)
+{
+    const QString trimmed = text.trimmed().toString();
+    const auto body = objectBody(trimmed);
+    if (!body)
+        return trimmed;
+    if (auto detail = nonEmptyString(*body, "detail"))
+        return *detail;
+    if (auto message = nonEmptyString(*body, "message"))
+        return *message;
+    if (auto error = nonEmptyString(*body, "error"))
+        return capitalizedWords(error->replace(QLatin1Char('_'), QLatin1Char(' ')));
+    return trimmed;
+}
+
+std::optional<MCPClientError::ServerError> MCPClientError::ServerError::fromText(QStringView text)
+{
+    const QString trimmed = text.trimmed().toString();
+    const auto body = objectBody(trimmed);
+    if (!body) {
+        if (trimmed.isEmpty())
+            return std::nullopt;
+        return ServerError{std::nullopt, trimmed, std::nullopt, std::nullopt};
+    }
+    ServerError error;
+    // A code is one upper-case word; a readable sentence in "error" is not a code.
+    for (const char *key : {"error", "code", "error_code"}) {
+        const auto candidate = nonEmptyString(*body, key);
+        if (candidate && *candidate == candidate->toUpper() && !candidate->contains(QLatin1Char(' '))) {
+            error.code = candidate;
+            break;
+        }
+    }
+    error.detail = trimmed;
+    for (const char *key : {"detail", "message", "error"}) {
+        if (auto detail = nonEmptyString(*body, key)) {
+            error.detail = *detail;
+            break;
+        }
+    }
+    for (const char *key : {"required_credits", "required", "needed_credits"}) {
+        if (const JSONValue *member = body->find(key); member && member->isNumber()) {
+            error.required = member->asNumber();
+            break;
+        }
+    }
+    if (const JSONValue *resetsAt = body->find("resets_at"); resetsAt && resetsAt->isString())
+        error.resetsAt = resetsAt->asString();
+    else if (const JSONValue *nested = (*body)["details"].find("resets_at"); nested && nested->isString())
+        error.resetsAt = nested->asString();
+    return error;
+}
+
+} // namespace tessary

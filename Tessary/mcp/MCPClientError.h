@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Tessary/mcp/RPCErrorPayload.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <exception>
+#include <optional>
+
+namespace tessary {
+
+// The one error of the MCP client. Every case has a fixed message, looked up in the application's own language
+// tables; texts that come from a server are shown untranslated.
+class MCPClientError : public std::exception {
+public:
+    // In this order.
+    enum class Case { transport, rpc, connectionLost, invalidResponse, missingResult, unauthorized, invalidEndpoint };
+
+    // What a server error body says: the one reader of that format.
+    struct ServerError {
+        // A machine-readable code in upper case (INSUFFICIENT_CREDITS).
+        std::optional<QString> code;
+        QString detail;
+        // Credits the server says the operation needs.
+        std::optional<double> required;
+        // When a limit resets, exactly as the server wrote it.
+        std::optional<QString> resetsAt;
+
+        bool operator==(const ServerError &) const = default;
+
+        // None only for a body that is empty after trimming.
+        [[nodiscard]] static std::optional<ServerError> fromText(QStringView text);
+    };
+
+    // An HTTP failure status with the reply body; callers also use code 0 with a ready text.
+    [[nodiscard]] static MCPClientError transport(qint64 statusCode, QString text);
+    [[nodiscard]] static MCPClientError rpc(RPCErrorPayload payload);
+    // The diagnostic is for logs, never shown.
+    [[nodiscard]] static MCPClientError connectionLost(QString diagnostic);
+    [[nodiscard]] static MCPClientError invalidResponse();
+    [[nodiscard]] static MCPClientError missingResult();
+    [[nodiscard]] static MCPClientError unauthorized();
+    [[nodiscard]] static MCPClientError invalidEndpoint();
+
+    [[nodiscard]] Case errorCase() const { return m_case; }
+    // The status code of `transport` (0 for the other cases).
+    [[nodiscard]] qint64 statusCode() const { return m_statusCode; }
+    // The body of `transport`, the diagnostic of `connectionLost`; empty otherwise.
+    [[nodiscard]] const QString &text() const { return m_text; }
+    // The payload of `rpc`.
+    [[nodiscard]] const std::optional<RPCErrorPayload> &payload() const { return m_payload; }
+
+    // The message shown to the person.
+    [[nodiscard]] QString message() const;
+    [[nodiscard]] const char *what() const noexcept override;
+
+    bool operator==(const MCPClientError &other) const
+    {
+        return m_case == other.m_case && m_statusCode == other.m_statusCode && m_text == other.m_text
+            && m_payload == other.m_payload;
+    }
+
+    // The readable text of a server's error body: its "detail", else "message", else "error" (with "_" as spaces,
+    // each word capitalised), else the trimmed body itself.
+    [[nodiscard]] static QString bodyText(QStringView text);
+
+private:
+    MCPClientError(Case errorCase, qint64 statusCode, QString text, std::optional<RPCErrorPayload> payload);
+
+    Case m_case;
+    qint64 m_statusCode = 0;
+    QString m_text;
+    std::optional<RPCErrorPayload> m_payload;
+    QByteArray m_what;
+};
+
+} // namespace tessary

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+
+// The fixed user-facing texts of the MCP client, in English. They are keys into the application's own language
+// tables (never the remote configuration's), looked up through clientText().
+namespace tessary::mcp::texts {
+
+inline constexpr char kServerError[] = "Server error %lld: %@";
+inline constexpr char kConnectionLost[] = "The server is not answering.";
+inline constexpr char kInvalidResponse[] = "The server's answer could not be read.";
+inline constexpr char kMissingResult[] = "The server returned nothing.";
+inline constexpr char kUnauthorized[] = "This key was not accepted.";
+inline constexpr char kInvalidEndpoint[] = "Enter a valid HTTPS address.";
+inline constexpr char kDeadlineExpired[] = "Vemaris did not answer in %lld seconds.";
+inline constexpr char kNoConfirmedCreditQuote[] =
+    "The server did not return a confirmed credit quote. Retry or choose another image model. Nothing was generated.";
+// Shown as it is, never translated: a reader of storyboard results names the service it came from.
+inline constexpr char kUnreadableStoryboardResponse[] = "The storyboard MCP returned an unreadable response.";
+
+} // namespace tessary::mcp::texts
+
+namespace tessary::mcp {
+
+// Gives the translation of an English key for the current language, or none.
+using ClientTextLookup = std::function<std::optional<QString>(const QString &key)>;
+
+// The text of a key in the application's own tables; the English key itself when there is no translation.
+[[nodiscard]] QString clientText(const char *key);
+// Installs the language tables (the application does this at start; empty = English only). Thread-safe.
+void setClientTextLookup(ClientTextLookup lookup);
+
+// Fills the placeholders of a format in order: "%lld" and "%@" take the next argument, "%n$lld" and "%n$@" the
+// n-th (so translations may reorder them), "%%" is a percent sign. Numbers are passed as plain text.
+[[nodiscard]] QString fillFormat(const QString &format, std::initializer_list<QString> arguments);
+
+} // namespace tessary::mcp

@@ -1,0 +1,189 @@
+#include "Tessary/mcp/CreditQuote.h"
+#include "Tessary/mcp/MCPCallResult.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/StoryboardObject.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+using namespace tessary;
+
+namespace {
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+MCPCallResult result(const char *payload, bool isError = false)
+{
+    return {JSONValue::parse(QByteArray(payload)), isError};
+}
+
+// The message a call throws, or "(value)" followed by the value.
+std::string outcome(const std::function<double()> &call)
+{
+    try {
+        return "(value) " + std::to_string(call());
+    } catch (const MCPClientError &error) {
+        EXPECT_EQ(error.errorCase(), MCPClientError::Case::transport);
+        EXPECT_EQ(error.statusCode(), 0);
+        return error.message().toStdString();
+    }
+}
+
+const char kNoQuote[] =
+    "The server did not return a confirmed credit quote. Retry or choose another image model. Nothing was generated.";
+const char kUnreadable[] = "The storyboard MCP returned an unreadable response.";
+
+} // namespace
+
+TEST(MCPCallResult, TextJoinsItemTextsOrFallsBack)
+{
+    struct Case {
+        const char *payload;
+        const char *text;
+    } cases[] = {
+        {R"({"content":[{"type":"text","text":"x"},{"type":"text","text":"y"}]})", "x\ny"},
+        {R"({"content":[{"type":"text"},{"type":"text","text":"y"}]})", "y"},
+        {R"({"content":[{"type":"text","text":""},{"type":"text","text":""}]})", "\n"},
+        {R"({"content":[{"type":"resource_link","uri":"https://a.test/x"},{"type":"text","text":"done"}]})",
+         "https://a.test/x\ndone"},
+        {R"({"content":[{"uri":"https://a.test/no-type"}]})", "https://a.test/no-type"},
+        {R"({"content":[{"type":"text","text":{"a":1}},{"type":"link","uri":null},"loose",3]})", ""},
+        {R"({"content":[{"type":"image","data":"aGk=","mimeType":"image/jpeg"}]})", ""},
+        {R"({"content":[{"type":"text","text":"caption"},{"type":"image","data":"aGk="}]})", "caption"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.payload);
+        const MCPCallResult r = result(c.payload);
+        if (std::string(c.text).empty() && r.media().empty()) {
+            EXPECT_EQ(r.text(), r.payload.prettyJSONText()); // nothing readable and no media
+        } else {
+            EXPECT_EQ(r.text(), q(c.text));
+        }
+    }
+    for (const char *payload : {R"({"value":1})", R"({"content":{"type":"text","text":"x"}})", R"([1,2])", R"("text")"}) {
+        SCOPED_TRACE(payload);
+        const MCPCallResult r = result(payload);
+        EXPECT_EQ(r.text(), r.payload.prettyJSONText());
+        EXPECT_TRUE(r.media().empty());
+    }
+}
+
+TEST(MCPCallResult, MediaReadsInlineBytesAndWebAddressesOnly)
+{
+    using Media = MCPCallResult::Media;
+    const QUrl clip(q("https://cdn.example.test/clip.mp4"));
+    struct Case {
+        const char *item;
+        std::optional<Media> expected;
+    } cases[] = {
+        {R"({"type":"image","data":"aGk="})", Media{q("image/png"), QByteArray("hi"), std::nullopt}},
+        {R"({"type":"audio","data":"aGk="})", Media{q("audio/mpeg"), QByteArray("hi"), std::nullopt}},
+        {R"({"type":"image","data":"aGk=","mimeType":"image/webp"})", Media{q("image/webp"), QByteArray("hi"), std::nullopt}},
+        {R"({"type":"resource","resource":{"mimeType":"video/mp4","uri":"https://cdn.example.test/clip.mp4"}})",
+         Media{q("video/mp4"), std::nullopt, clip}},
+        {R"({"type":"resource","resource":{"mimeType":"video/mp4","uri":"file:///etc/passwd"}})", std::nullopt},
+        {R"({"type":"resource","resource":{"mimeType":"video/mp4","uri":"data:video/mp4;base64,aGk="}})", std::nullopt},
+        {R"({"type":"resource","resource":{"mimeType":"text/plain","uri":"https://cdn.example.test/a.txt"}})", std::nullopt},
+        {R"({"type":"resource","mimeType":"audio/wav","resource":{"blob":"aGk="}})", Media{q("audio/wav"), QByteArray("hi"), std::nullopt}},
+        {R"({"type":"image","data":"not base64!","uri":null,"blob":"aGk="})", std::nullopt},
+        {R"({"type":"image","data":"aGk","blob":"aGk="})", std::nullopt}, // unpadded data is final
+        {R"({"type":"image","data":null,"blob":"aGk="})", Media{q("image/png"), QByteArray("hi"), std::nullopt}},
+        {R"({"type":"image","data":{"x":1},"blob":"aGk="})", Media{q("image/png"), QByteArray("hi"), std::nullopt}},
+        {R"({"type":"image","data":"aGk=\n"})", std::nullopt},
+        {R"({"type":"image","data":"bad","uri":"http://127.0.0.1:9/a.png"})",
+         Media{q("image/png"), std::nullopt, QUrl(q("http://127.0.0.1:9/a.png"))}},
+        {R"({"type":"IMAGE","data":"aGk="})", std::nullopt},
+        {R"({"type":"text","text":"x","mimeType":"Image/png","data":"aGk="})", std::nullopt},
+        {R"({"type":"video","data":"aGk="})", std::nullopt},
+        {R"({"mimeType":"video/mp4","data":"aGk="})", Media{q("video/mp4"), QByteArray("hi"), std::nullopt}},
+        {R"({"type":"image"})", std::nullopt},
+        {R"("image")", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        EXPECT_EQ(Media::fromContentItem(JSONValue::parse(QByteArray(c.item))), c.expected);
+    }
+    const MCPCallResult r = result(R"({"content":[{"type":"image","data":"aGk="},{"type":"text","text":"t"},
+                                                  {"type":"audio","data":"aGk="}],"isError":true})");
+    const auto media = r.media();
+    ASSERT_EQ(media.size(), 2u);
+    EXPECT_EQ(media[0].mimeType, q("image/png"));
+    EXPECT_EQ(media[1].mimeType, q("audio/mpeg"));
+}
+
+TEST(MCPCallResult, IsErrorOnlyForTheBoolTrue)
+{
+    EXPECT_TRUE(MCPCallResult::fromPayload(JSONValue::parse(R"({"isError":true})")).isError);
+    EXPECT_FALSE(MCPCallResult::fromPayload(JSONValue::parse(R"({"isError":"true"})")).isError);
+    EXPECT_FALSE(MCPCallResult::fromPayload(JSONValue::parse(R"({"isError":1})")).isError);
+    EXPECT_FALSE(MCPCallResult::fromPayload(JSONValue::parse(R"({})")).isError);
+    EXPECT_FALSE(MCPCallResult::fromPayload(JSONValue::parse(R"([true])")).isError);
+}
+
+TEST(StoryboardObject, UsesThePayloadOrTheTextAsJSON)
+{
+    EXPECT_EQ(JSONValue(storyboardObject(result(R"({"id":"p1"})"))), JSONValue::parse(R"({"id":"p1"})"));
+    EXPECT_TRUE(storyboardObject(result(R"({})")).empty());
+    EXPECT_EQ(JSONValue(storyboardObject(result(R"({"content":[{"type":"text","text":"{\"id\":\"p2\"}"}]})"))),
+              JSONValue::parse(R"({"id":"p2"})"));
+    for (const char *payload : {R"({"content":[{"type":"text","text":"not json"}]})",
+                                R"({"content":[{"type":"text","text":"[1]"}]})", R"([1])", R"("x")"}) {
+        SCOPED_TRACE(payload);
+        try {
+            (void)storyboardObject(result(payload));
+            ADD_FAILURE() << "no error";
+        } catch (const MCPClientError &error) {
+            EXPECT_EQ(error.errorCase(), MCPClientError::Case::transport);
+            EXPECT_EQ(error.message(), q(kUnreadable));
+        }
+    }
+}
+
+TEST(CreditQuote, ReadsOnlyAConfirmedFiniteNonNegativePrice)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct Case {
+        const char *payload;
+        bool isError;
+        std::string expected;
+    } cases[] = {
+        {R"({"structuredContent":{"confirm_required":true,"cost_credits":12.5}})", false, "(value) 12.500000"},
+        {R"({"structuredContent":{"confirm_required":true,"cost_credits":"12.5"}})", false, "(value) 12.500000"},
+        {R"({"structuredContent":{"confirm_required":true,"cost_credits":0}})", false, "(value) 0.000000"},
+        {R"({"structuredContent":{"confirm_required":true,"cost_credits":" 12.5"}})", false, kNoQuote},
+        {R"({"structuredContent":{"confirm_required":true,"cost_credits":-1}})", false, kNoQuote},
+        {R"({"structuredContent":{"confirm_required":true,"cost_credits":"inf"}})", false, kNoQuote},
+        {R"({"structuredContent":{"confirm_required":true,"cost_credits":"nan"}})", false, kNoQuote},
+        {R"({"structuredContent":{"confirm_required":true,"cost_credits":{"v":1}}})", false, kNoQuote},
+        {R"({"structuredContent":{"confirm_required":true}})", false, kNoQuote},
+        {R"({"structuredContent":{"confirm_required":false,"cost_credits":3}})", false, kNoQuote},
+        {R"({"structuredContent":{"confirm_required":"true","cost_credits":3}})", false, kNoQuote},
+        {R"({"structuredContent":{"cost_credits":3}})", false, kNoQuote},
+        // An "error" member of any kind, null included, takes the error path: here the result's text.
+        {R"({"structuredContent":{"confirm_required":true,"cost_credits":3,"error":null},
+             "content":[{"type":"text","text":"quote"}]})", false, "quote"},
+        {R"({"structuredContent":{"detail":"Not enough credits"}})", true, "Not enough credits"},
+        {R"({"structuredContent":{"detail":"","message":"m"}})", true, ""},
+        {R"({"structuredContent":{"message":5,"detail":null}})", true, "5"},
+        {R"({"structuredContent":{"message":12345.5}})", true, "12,345.5"},
+        {R"({"structuredContent":{"error":"INSUFFICIENT","detail":false}})", false, "false"},
+        {R"({"structuredContent":{"confirm_required":true,"cost_credits":3,"error":"x","message":"Busy"}})", false, "Busy"},
+        {R"({"content":[{"type":"text","text":"{\"confirm_required\":true,\"cost_credits\":12.5}"}]})", false,
+         "(value) 12.500000"},
+        {R"({"content":[{"type":"text","text":"Server exploded"}]})", true, kUnreadable},
+        // Shown through the error body reader, like every transport text.
+        {R"({"content":[{"type":"text","text":"{\"error\":\"OUT_OF_CREDITS\"}"}]})", false, "Out Of Credits"},
+        {R"({"structuredContent":[1],"content":[{"type":"text","text":"{\"confirm_required\":true,\"cost_credits\":1}"}]})",
+         false, "(value) 1.000000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.payload);
+        const MCPCallResult r = result(c.payload, c.isError);
+        EXPECT_EQ(outcome([&] { return creditQuoteFromToolResult(r); }), c.expected);
+    }
+    QLocale::setDefault(QLocale::c());
+}

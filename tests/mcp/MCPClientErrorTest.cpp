@@ -1,0 +1,144 @@
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/MCPTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+using namespace tessary;
+
+namespace {
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+TEST(MCPClientError, BodyTextPrefersDetailThenMessageThenError)
+{
+    struct Case {
+        const char *body;
+        const char *expected;
+    } cases[] = {
+        {R"({"detail":"Top up your credits."})", "Top up your credits."},
+        {R"({"error":"rate_limited"})", "Rate Limited"},
+        {R"({"error":"rate_limited","message":"Slow down"})", "Slow down"},
+        {R"({"detail":"","message":"","error":"INSUFFICIENT_CREDITS"})", "Insufficient Credits"},
+        {R"({"detail":"","message":"m"})", "m"},
+        {R"({"detail":""})", R"({"detail":""})"},
+        {R"({"detail":5,"message":{"a":1},"error":"x_y"})", "X Y"},
+        {R"(  {"error":"quota exceeded_today"}  )", "Quota Exceeded Today"},
+        {R"({"error":{"message":"nested"}})", R"({"error":{"message":"nested"}})"},
+        {R"([{"detail":"in an array"}])", R"([{"detail":"in an array"}])"},
+        {"\n\n  Bad gateway \r\n", "Bad gateway"},
+        {"\"quoted string\"", "\"quoted string\""},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(MCPClientError::bodyText(q(c.body)), q(c.expected));
+    }
+}
+
+TEST(MCPClientError, ServerErrorReadsCodeDetailCreditsAndReset)
+{
+    using ServerError = MCPClientError::ServerError;
+    struct Case {
+        const char *body;
+        std::optional<ServerError> expected;
+    } cases[] = {
+        {R"({"error":"INSUFFICIENT_CREDITS","detail":"Top up","required_credits":40})",
+         ServerError{q("INSUFFICIENT_CREDITS"), q("Top up"), 40.0, std::nullopt}},
+        {R"({"error":"Payment required","code":"PAYMENT_REQUIRED"})",
+         ServerError{q("PAYMENT_REQUIRED"), q("Payment required"), std::nullopt, std::nullopt}},
+        {R"({"required":"40"})", ServerError{std::nullopt, q(R"({"required":"40"})"), std::nullopt, std::nullopt}},
+        {R"({"needed_credits":2.5,"required":"x","error_code":"KEY_BUDGET_EXCEEDED"})",
+         ServerError{q("KEY_BUDGET_EXCEEDED"), q(R"({"needed_credits":2.5,"required":"x","error_code":"KEY_BUDGET_EXCEEDED"})"),
+                     2.5, std::nullopt}},
+        {R"({"code":"402","message":"m"})", ServerError{q("402"), q("m"), std::nullopt, std::nullopt}},
+        {R"({"code":"","error":"A B","message":"m"})", ServerError{std::nullopt, q("m"), std::nullopt, std::nullopt}},
+        {R"({"details":{"resets_at":"2026-01-01T00:00:00Z"}})",
+         ServerError{std::nullopt, q(R"({"details":{"resets_at":"2026-01-01T00:00:00Z"}})"), std::nullopt,
+                     q("2026-01-01T00:00:00Z")}},
+        {R"({"resets_at":"soon","details":{"resets_at":"later"},"message":"m"})",
+         ServerError{std::nullopt, q("m"), std::nullopt, q("soon")}},
+        {R"({"error":{"code":"NESTED"},"message":"m"})", ServerError{std::nullopt, q("m"), std::nullopt, std::nullopt}},
+        {"  plain text \n", ServerError{std::nullopt, q("plain text"), std::nullopt, std::nullopt}},
+        {"", std::nullopt},
+        {" \n\t ", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(ServerError::fromText(q(c.body)), c.expected);
+    }
+}
+
+TEST(MCPClientError, MessagesFollowTheCase)
+{
+    struct Case {
+        const char *name;
+        MCPClientError error;
+        const char *message;
+    } cases[] = {
+        {"transport 402", MCPClientError::transport(402, q(R"({"detail":"Top up your credits."})")),
+         "Server error 402: Top up your credits."},
+        {"transport 500 empty", MCPClientError::transport(500, QString()), "Server error 500: "},
+        {"transport 0", MCPClientError::transport(0, q(R"({"detail":"Top up your credits."})")), "Top up your credits."},
+        {"transport negative", MCPClientError::transport(-1, q(" ready text ")), "ready text"},
+        {"rpc", MCPClientError::rpc({-32601, q("Method not found"), std::nullopt}), "Method not found"},
+        {"rpc empty", MCPClientError::rpc({1, QString(), std::nullopt}), ""},
+        {"connection lost", MCPClientError::connectionLost(q("HTTP 502")), "The server is not answering."},
+        {"invalid response", MCPClientError::invalidResponse(), "The server's answer could not be read."},
+        {"missing result", MCPClientError::missingResult(), "The server returned nothing."},
+        {"unauthorized", MCPClientError::unauthorized(), "This key was not accepted."},
+        {"invalid endpoint", MCPClientError::invalidEndpoint(), "Enter a valid HTTPS address."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.error.message(), q(c.message));
+        EXPECT_STREQ(c.error.what(), c.message);
+    }
+    EXPECT_EQ(MCPClientError::connectionLost(q("HTTP 502")).text(), q("HTTP 502"));
+    EXPECT_EQ(MCPClientError::transport(404, q("x")).statusCode(), 404);
+    EXPECT_EQ(MCPClientError::unauthorized(), MCPClientError::unauthorized());
+    EXPECT_FALSE(MCPClientError::transport(1, q("a")) == MCPClientError::transport(2, q("a")));
+}
+
+TEST(MCPClientError, FixedTextsComeFromTheApplicationTables)
+{
+    mcp::setClientTextLookup([](const QString &key) -> std::optional<QString> {
+        if (key == QLatin1String(mcp::texts::kServerError))
+            return q("Serverfehler %1$lld: %2$@");
+        if (key == QLatin1String(mcp::texts::kUnauthorized))
+            return q("Dieser Schlüssel wurde nicht akzeptiert.");
+        return std::nullopt;
+    });
+    EXPECT_EQ(MCPClientError::unauthorized().message(), q("Dieser Schlüssel wurde nicht akzeptiert."));
+    EXPECT_EQ(MCPClientError::transport(503, q("{\"message\":\"Wartung\"}")).message(), q("Serverfehler 503: Wartung"));
+    EXPECT_EQ(MCPClientError::missingResult().message(), q("The server returned nothing.")); // no translation
+    // The server's own text is never translated.
+    EXPECT_EQ(MCPClientError::rpc({1, q("This key was not accepted."), std::nullopt}).message(),
+              q("This key was not accepted."));
+    mcp::setClientTextLookup({});
+    EXPECT_EQ(MCPClientError::unauthorized().message(), q("This key was not accepted."));
+}
+
+TEST(MCPTexts, FillFormatTakesArgumentsInOrderOrByPosition)
+{
+    struct Case {
+        const char *format;
+        const char *expected;
+    } cases[] = {
+        {"Server error %lld: %@", "Server error 7: body"},
+        {"%2$@ / %1$lld", "body / 7"},
+        {"100%% of %lld", "100% of 7"},
+        {"%d stays, %", "%d stays, %"},
+        {"%@ %@ %@", "7 body "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(mcp::fillFormat(q(c.format), {q("7"), q("body")}), q(c.expected));
+    }
+}
