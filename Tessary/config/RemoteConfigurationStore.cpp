@@ -111,12 +111,6 @@ int compareRevisions(QStringView left, QStringView right)
     return 0;
 }
 
-ConfigurationNetworkError::ConfigurationNetworkError(QNetworkReply::NetworkError error, const QString &description)
-    : std::runtime_error(description.toStdString())
-    , m_error(error)
-{
-}
-
 ConfigurationClientIdentity ConfigurationClientIdentity::make(const QString &appVersion, const QString &build,
     std::optional<qint64> schemaVersion)
 {
@@ -229,7 +223,7 @@ QCoro::Task<RemoteConfigurationStore::Snapshot> RemoteConfigurationStore::fetchR
     if (!remoteURL || remoteURL->scheme().compare(u"https", Qt::CaseInsensitive) != 0)
         throw RemoteConfigurationError::invalidPayload();
     if (!m_session)
-        throw ConfigurationNetworkError(QNetworkReply::OperationCanceledError, QStringLiteral("The session is gone."));
+        throw URLError(URLFailure::cancelled, QStringLiteral("The configuration session is gone."));
 
     // Copies: the store may be asked again while this fetch waits.
     const ConfigurationClientIdentity identity = m_bundle.identity();
@@ -269,8 +263,8 @@ QCoro::Task<RemoteConfigurationStore::Snapshot> RemoteConfigurationStore::fetchR
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         if (timedOut)
-            throw ConfigurationNetworkError(QNetworkReply::TimeoutError, QStringLiteral("The configuration server did not answer in time."));
-        throw ConfigurationNetworkError(reply->error(), reply->errorString());
+            throw URLError(URLFailure::timedOut, QStringLiteral("The configuration server did not answer in time."));
+        throw URLError(urlFailureFromReplyError(reply->error()), reply->errorString());
     }
     const int statusCode = status.toInt();
     if (statusCode < 200 || statusCode > 299)
@@ -279,7 +273,7 @@ QCoro::Task<RemoteConfigurationStore::Snapshot> RemoteConfigurationStore::fetchR
         throw RemoteConfigurationError::invalidPayload();
     if (reply->error() != QNetworkReply::NoError) {
         // A 2xx whose transfer broke off: the body is incomplete.
-        throw ConfigurationNetworkError(reply->error(), reply->errorString());
+        throw URLError(timedOut ? URLFailure::timedOut : urlFailureFromReplyError(reply->error()), reply->errorString());
     }
 
     auto configuration = TessaryRemoteConfiguration::decode(body);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/config/TessaryRemoteConfiguration.h"
+#include "Tessary/mcp/HTTPExchange.h"
 #include "Tessary/platform/AppInfo.h"
 
 #include <QCoroTask>
@@ -20,16 +21,6 @@ namespace tessary {
 // Compares two revisions: runs of decimal digits by their numeric value, every other character one by one
 // (case-sensitive, no locale). Negative, zero or positive like a three-way comparison.
 [[nodiscard]] int compareRevisions(QStringView left, QStringView right);
-
-// A fetch that got no HTTP answer (no connection, time-out, TLS failure), as the network reported it.
-class ConfigurationNetworkError : public std::runtime_error {
-public:
-    ConfigurationNetworkError(QNetworkReply::NetworkError error, const QString &description);
-    [[nodiscard]] QNetworkReply::NetworkError error() const { return m_error; }
-
-private:
-    QNetworkReply::NetworkError m_error;
-};
 
 // The fetched document could not be written to the cache.
 class ConfigurationCacheError : public std::runtime_error {
@@ -126,7 +117,8 @@ public:
     // Fetches, decodes and validates the server's copy and stores its bytes as the cache. Throws
     // RemoteConfigurationError (`invalidPayload` for a missing or non-https server address, with nothing
     // sent, or a body above 2 MiB; `transport` for a status outside 2xx; validation errors),
-    // ConfigurationDecodingError, ConfigurationNetworkError or ConfigurationCacheError. On failure the cache
+    // ConfigurationDecodingError, URLError (no HTTP answer: no connection, time-out, TLS failure) or
+    // ConfigurationCacheError. On failure the cache
     // is left as it was.
     [[nodiscard]] QCoro::Task<Snapshot> fetchRemote();
 

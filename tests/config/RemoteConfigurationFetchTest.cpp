@@ -203,7 +203,12 @@ TEST_F(FetchRemote, UntrustedCertificateIsANetworkFailure)
     QSslConfiguration::setDefaultConfiguration(m_previousTLS);
     const auto b = bundle(url());
     RemoteConfigurationStore store(b);
-    EXPECT_THROW((void)run(store.fetchRemote()), ConfigurationNetworkError);
+    try {
+        (void)run(store.fetchRemote());
+        ADD_FAILURE() << "fetched without trusting the server";
+    } catch (const URLError &error) {
+        EXPECT_EQ(error.failure(), URLFailure::secureConnectionFailed);
+    }
     EXPECT_EQ(cacheBytes(b), QByteArray("<no cache>"));
 }
 
