@@ -18,6 +18,10 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QSslConfiguration>
 #include <QTcpSocket>
 #include <QUrlQuery>
@@ -69,6 +73,37 @@ public:
 
 private:
     QNetworkAccessManager m_network;
+};
+
+// A real browser: headless Chromium loads the authorization page and follows its redirect to the loopback
+// receiver, printing the page it ends on. The test CA is not in its store, hence the certificate switch (the
+// browser of a test, talking to the stand-in on 127.0.0.1 only).
+class HeadlessChromiumOpener final : public BrowserOpener {
+public:
+    explicit HeadlessChromiumOpener(QString program) : m_program(std::move(program)) {}
+    ~HeadlessChromiumOpener() override
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    bool open(const QUrl &url) override
+    {
+        process.start(m_program, {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
+                                  QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+                                  QStringLiteral("--user-data-dir=") + m_profile.path(),
+                                  QStringLiteral("--ignore-certificate-errors"), QStringLiteral("--dump-dom"),
+                                  url.toString(QUrl::FullyEncoded)});
+        return process.waitForStarted(10000);
+    }
+
+    QProcess process;
+
+private:
+    QString m_program;
+    QTemporaryDir m_profile;
 };
 
 class OAuthSignIn : public ::testing::Test {
@@ -473,6 +508,24 @@ TEST_F(OAuthSignIn, RefreshFailuresAndRotation)
     plain.tokenEndpoint = QUrl(qa.httpBase().toString() + QStringLiteral("/token"));
     expectRefreshFailed(plain, "http token endpoint");
     EXPECT_TRUE(qa.log(before).isEmpty());
+}
+
+TEST_F(OAuthSignIn, HeadlessChromiumCompletesTheSignIn)
+{
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        GTEST_SKIP() << "chromium is not installed";
+    HeadlessChromiumOpener browser(chromium);
+    StandardMCPOAuthClient withBrowser(session, browser, sleeper, clock);
+    auto task = withBrowser.authorize(provider(at(QStringLiteral("/mcp-oauth"))));
+    // Should the browser never come back, the wait ends as the person's would instead of hanging the test.
+    QTimer::singleShot(60s, [this] { sleeper.advance(StandardMCPOAuthClient::kBrowserWait); });
+    const MCPStoredCredential stored = test::run(std::move(task));
+    ASSERT_TRUE(stored.oauth);
+    EXPECT_EQ(initializeStatus(session, at(QStringLiteral("/mcp-oauth")), stored.oauth->accessToken), 200);
+    ASSERT_TRUE(browser.process.waitForFinished(30000));
+    EXPECT_TRUE(browser.process.readAllStandardOutput().contains(
+        "Connected to Vemaris. You can close this page and return to the app."));
 }
 
 } // namespace
