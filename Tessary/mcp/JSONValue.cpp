@@ -155,8 +155,9 @@ const JSONValue *JSONValue::find(QStringView key) const
     const Object *object = asObject();
     if (!object)
         return nullptr;
-    // std::map<QString> has no heterogeneous lookup; a key is short, so building one is cheap.
-    const auto found = object->find(key.toString());
+    // std::map<QString> has no heterogeneous lookup; a QString over the caller's characters avoids a copy.
+    const QString probe = QString::fromRawData(key.data(), key.size());
+    const auto found = object->find(probe);
     return found == object->end() ? nullptr : &found->second;
 }
 

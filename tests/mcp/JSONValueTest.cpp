@@ -77,6 +77,15 @@ TEST(JSONValue, RefusesTextThatIsNotOneJSONValue)
         EXPECT_FALSE(JSONValue::tryParse(QByteArray(text)).has_value());
     }
     EXPECT_THROW(JSONValue::parse(QByteArray()), JSONDecodeError); // a null buffer, as from an empty QString
+
+    // Hostile nesting is refused by both readers instead of exhausting the stack.
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    EXPECT_THROW(JSONValue::parse(deep), JSONDecodeError);
+    const QByteArray deepWithHugeNumber = QByteArray(5000, '[') + "123456789012345678901234567890" + QByteArray(5000, ']');
+    EXPECT_THROW(JSONValue::parse(deepWithHugeNumber), JSONDecodeError);
+    EXPECT_THROW(json::parseWithQtJson(deep), JSONDecodeError);
+    const QByteArray nested = QByteArray(500, '[') + "123456789012345678901234567890" + QByteArray(500, ']');
+    EXPECT_TRUE(JSONValue::parse(nested).isArray());
 }
 
 TEST(JSONValue, QtAndSimdjsonReadersAgree)
