@@ -1,0 +1,91 @@
+#pragma once
+
+#include "Tessary/model/ConfigurationSource.h"
+#include "Tessary/platform/AppInfo.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+class QObject;
+class QTemporaryDir;
+
+namespace tessary {
+
+class BrowserOpener;
+class Clock;
+class Defaults;
+class KeychainBackend;
+class Sleeper;
+
+// The web sign-in of managed accounts (the system browser plus a callback hand-off in the program, a scripted
+// fake in tests). The sign-in code defines what it does; the model only carries it.
+class WebAuthSession {
+public:
+    virtual ~WebAuthSession() = default;
+};
+
+// Everything the application model reaches outside itself, handed in once. No model code reads a global (the
+// standard settings, the real keychain, the system clock, QStandardPaths, the process environment): it reads
+// this. Later parts of the program add their own members here; keep it a plain struct of values, shared
+// pointers and functions so that a test can replace any one of them.
+struct AppEnvironment {
+    // The application's fixed properties; its bundle id names the data folder and the keychain service.
+    AppInfo appInfo;
+    // The per-user data root ("Application Support"): the application's folder is `<dataRoot>/<bundle id>` and
+    // an earlier build's data lay in `<dataRoot>/Tessary`.
+    QString dataRoot;
+    // The person's Downloads folder, where a hand-over file of preferences may lie; empty when there is none.
+    QString downloadsFolder;
+
+    // The settings store the model was given (providers, selection, welcome flags of the relaunch).
+    std::shared_ptr<Defaults> defaults;
+    // The standard settings store of the program, read where the program always uses it whatever store the
+    // model was given ("library.hidden", "library.favorites", the welcome intro flags).
+    std::shared_ptr<Defaults> standardDefaults;
+
+    // Where credentials are kept. Empty means the person's keychain (Secret Service).
+    std::shared_ptr<KeychainBackend> keychainBackend;
+    // Where the configuration comes from (the built-in and cached copies, the configuration server).
+    std::shared_ptr<ConfigurationSource> configurationSource;
+
+    // Makes the network access of one client (each client gets its own, parented to `parent`).
+    std::function<QNetworkAccessManager *(QObject *parent)> makeNetworkAccess;
+    std::shared_ptr<BrowserOpener> browserOpener;
+    std::shared_ptr<WebAuthSession> webAuthSession;
+
+    // Time: wall-clock dates and monotonic waits. The configuration refresh loop sleeps on `sleeper`, so a test
+    // runs it in milliseconds.
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<Sleeper> sleeper;
+
+    // The interface language in use ("en", "de", ...), for the lookup of translated status texts.
+    std::function<QString()> interfaceLanguage;
+
+    // Credentials live in memory only (the test suite): without an explicit keychain backend an in-memory one
+    // is used, and the person's keychain is never opened.
+    bool credentialsInMemory = false;
+    // Construction skips the welcome decision and the two launch tasks (restore of saved work and the
+    // configuration refresh loop). Unit tests set it; integration tests leave it off and let the tasks run.
+    bool doNotStartLaunchTasks = false;
+
+    // The program's own: standard settings and folders, the person's keychain, the real clock. Under a test run
+    // (TESSARY_TEST_RUN=1) both test flags are set.
+    [[nodiscard]] static AppEnvironment standard();
+
+    // An environment for tests inside `root` (a temporary folder): data, downloads and settings files below it,
+    // an in-memory keychain, a test clock and an automatic test sleeper, both test flags set, the bundle id made
+    // unique so that the process-wide keychain memo never mixes two tests. The configuration source must still
+    // be set by the test.
+    [[nodiscard]] static AppEnvironment forTests(const QString &root);
+
+    // The keychain service of this environment's credentials ("<bundle id>.credentials").
+    [[nodiscard]] QString credentialsService() const;
+    // The backend to give the keychain store: `keychainBackend`, or an in-memory one when credentials stay in
+    // memory, or empty for the person's keychain.
+    [[nodiscard]] std::shared_ptr<KeychainBackend> effectiveKeychainBackend() const;
+};
+
+} // namespace tessary

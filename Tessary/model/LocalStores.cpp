@@ -1,0 +1,120 @@
+#include "Tessary/model/LocalStores.h"
+
+#include "Tessary/model/DataFolders.h"
+#include "Tessary/platform/Logging.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tessary {
+
+namespace {
+
+std::optional<JSONValue> readOrMoveAside(const QString &path, const StoreClock &clock)
+{
+    try {
+        return storefiles::readJSON(path);
+    } catch (const LocalStoreError &) {
+        if (QFileInfo::exists(path))
+            storefiles::moveAside(path, clock());
+        throw;
+    }
+}
+
+} // namespace
+
+AssetStore::AssetStore(const QString &folder, StoreClock clock)
+    : m_metadataURL(QDir(folder).filePath(QLatin1String(kMetadataFileName)))
+    , m_assetsDirectory(QDir(folder).filePath(QLatin1String(kMediaFolderName)))
+    , m_clock(std::move(clock))
+{
+    makeOwnerOnlyFolder(m_assetsDirectory);
+    storefiles::applyOwnerOnly(m_metadataURL);
+}
+
+std::vector<GeneratedAsset> AssetStore::load() const
+{
+    try {
+        const auto json = readOrMoveAside(m_metadataURL, m_clock);
+        if (!json)
+            return {};
+        try {
+            return generatedAssetsFromJSON(*json);
+        } catch (const JSONDecodeError &error) {
+            storefiles::moveAside(m_metadataURL, m_clock());
+            qCWarning(lcModel) << "the library file does not decode:" << error.what();
+        }
+    } catch (const LocalStoreError &error) {
+        qCWarning(lcModel) << "the library file could not be read:" << error.message();
+    }
+    return {};
+}
+
+void AssetStore::save(const std::vector<GeneratedAsset> &assets) const
+{
+    storefiles::writeJSON(m_metadataURL, toJSON(assets), true);
+}
+
+RemoteLibraryStore::RemoteLibraryStore(const QString &folder, StoreClock clock)
+    : m_fileURL(QDir(folder).filePath(QLatin1String(kFileName)))
+    , m_clock(std::move(clock))
+{
+    makeOwnerOnlyFolder(folder);
+    storefiles::applyOwnerOnly(m_fileURL);
+}
+
+std::optional<RemoteLibraryCacheSnapshot> RemoteLibraryStore::load() const
+{
+    try {
+        const auto json = storefiles::readJSON(m_fileURL);
+        if (!json)
+            return std::nullopt;
+        return RemoteLibraryCacheSnapshot::fromJSON(*json);
+    } catch (const LocalStoreError &error) {
+        qCInfo(lcModel) << "the library cache could not be read:" << error.message();
+    } catch (const JSONDecodeError &error) {
+        qCInfo(lcModel) << "the library cache does not decode:" << error.what();
+    }
+    return std::nullopt;
+}
+
+void RemoteLibraryStore::save(const RemoteLibraryCacheSnapshot &snapshot) const
+{
+    storefiles::writeJSON(m_fileURL, snapshot.toJSON(), true);
+}
+
+template<typename Record>
+QueueStore<Record>::QueueStore(const QString &folder, const char *fileName, StoreClock clock)
+    : m_fileURL(QDir(folder).filePath(QLatin1String(fileName)))
+    , m_clock(std::move(clock))
+{
+    makeOwnerOnlyFolder(folder);
+    storefiles::applyOwnerOnly(m_fileURL);
+}
+
+template<typename Record>
+std::vector<Record> QueueStore<Record>::load() const
+{
+    const auto json = readOrMoveAside(m_fileURL, m_clock);
+    if (!json)
+        return {};
+    try {
+        return recordsFromJSON<Record>(*json);
+    } catch (const JSONDecodeError &error) {
+        storefiles::moveAside(m_fileURL, m_clock());
+        throw LocalStoreError(LocalStoreError::Case::undecodable,
+            QStringLiteral("The data is not in the expected form (%1).").arg(QString::fromUtf8(error.what())));
+    }
+}
+
+template<typename Record>
+void QueueStore<Record>::save(const std::vector<Record> &records) const
+{
+    storefiles::writeJSON(m_fileURL, recordsToJSON(records), true);
+}
+
+template class QueueStore<PendingGeneration>;
+template class QueueStore<StoryboardImportRecord>;
+template class QueueStore<StoryboardBatchRecord>;
+
+} // namespace tessary

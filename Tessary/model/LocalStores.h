@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Tessary/model/GeneratedAsset.h"
+#include "Tessary/model/SavedWorkRecords.h"
+#include "Tessary/model/StoreFiles.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+struct MediaConfiguration;
+struct ResultParsingConfiguration;
+
+// The stores own the program's local files in one account folder; each is the only reader and writer of its
+// files. Every save rewrites the whole file in one atomic replacement (a failed save leaves the old file), files
+// are owner-only (0600). Stores are used on the main thread one call at a time, which is what keeps two
+// accesses to one file from overlapping; their files are small.
+
+// Gives the current time for the names of files moved aside.
+using StoreClock = std::function<QDateTime()>;
+
+// The local library ("library.json") and its media folder ("Media").
+class AssetStore {
+public:
+    static constexpr char kMetadataFileName[] = "library.json";
+    static constexpr char kMediaFolderName[] = "Media";
+
+    // Creates the media folder (owner-only); a failure shows later as a write error.
+    AssetStore(const QString &folder, StoreClock clock);
+
+    [[nodiscard]] const QString &metadataURL() const { return m_metadataURL; }
+    [[nodiscard]] const QString &assetsDirectory() const { return m_assetsDirectory; }
+
+    // The saved library: empty when the file is missing. An unreadable file is moved aside (so that the next
+    // save cannot destroy it) and gives an empty library.
+    [[nodiscard]] std::vector<GeneratedAsset> load() const;
+    // Throws LocalStoreError.
+    void save(const std::vector<GeneratedAsset> &assets) const;
+
+    // Turns one tool result into library records: media it links to by URL, then pictures it carries inline
+    // (written to the media folder). Throws LocalStoreError when writing an inline picture fails; pictures
+    // written before stay on disk.
+    [[nodiscard]] GenerationOutput importToolResult(const JSONValue &payload, CreationKind kind,
+        const QString &providerName, const QString &prompt, const std::optional<QUuid> &generationID,
+        const ResultParsingConfiguration &results, const MediaConfiguration &media) const;
+
+private:
+    QString m_metadataURL;
+    QString m_assetsDirectory;
+    StoreClock m_clock;
+};
+
+// The cached copy of the remote library ("account-library-v1.json").
+class RemoteLibraryStore {
+public:
+    static constexpr char kFileName[] = "account-library-v1.json";
+
+    RemoteLibraryStore(const QString &folder, StoreClock clock);
+    [[nodiscard]] const QString &fileURL() const { return m_fileURL; }
+    // None when missing or unreadable (a cache: nothing is lost by reading it as empty).
+    [[nodiscard]] std::optional<RemoteLibraryCacheSnapshot> load() const;
+    // Throws LocalStoreError.
+    void save(const RemoteLibraryCacheSnapshot &snapshot) const;
+
+private:
+    QString m_fileURL;
+    StoreClock m_clock;
+};
+
+// A queue of saved work kept as one JSON list.
+template<typename Record>
+class QueueStore {
+public:
+    QueueStore(const QString &folder, const char *fileName, StoreClock clock);
+
+    [[nodiscard]] const QString &fileURL() const { return m_fileURL; }
+    // The saved list; empty when the file is missing. An unreadable or undecodable file is moved aside to
+    // "<name>.unreadable-<time>" and LocalStoreError is thrown, so the queue starts empty and the next save
+    // cannot overwrite work that might still be recovered by hand.
+    [[nodiscard]] std::vector<Record> load() const;
+    // Writes the whole list, an empty one as "[]". Throws LocalStoreError.
+    void save(const std::vector<Record> &records) const;
+
+private:
+    QString m_fileURL;
+    StoreClock m_clock;
+};
+
+class PendingGenerationStore final : public QueueStore<PendingGeneration> {
+public:
+    static constexpr char kFileName[] = "pending-generations-v1.json";
+    PendingGenerationStore(const QString &folder, StoreClock clock) : QueueStore(folder, kFileName, std::move(clock)) {}
+};
+
+class PendingStoryboardImportStore final : public QueueStore<StoryboardImportRecord> {
+public:
+    static constexpr char kFileName[] = "pending-storyboard-imports-v1.json";
+    PendingStoryboardImportStore(const QString &folder, StoreClock clock)
+        : QueueStore(folder, kFileName, std::move(clock))
+    {
+    }
+};
+
+class StoryboardBatchStore final : public QueueStore<StoryboardBatchRecord> {
+public:
+    static constexpr char kFileName[] = "storyboard-batch-v1.json";
+    StoryboardBatchStore(const QString &folder, StoreClock clock) : QueueStore(folder, kFileName, std::move(clock)) {}
+};
+
+extern template class QueueStore<PendingGeneration>;
+extern template class QueueStore<StoryboardImportRecord>;
+extern template class QueueStore<StoryboardBatchRecord>;
+
+} // namespace tessary

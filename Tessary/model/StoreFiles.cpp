@@ -1,0 +1,101 @@
+#include "Tessary/model/StoreFiles.h"
+
+#include "Tessary/platform/Logging.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace tessary {
+
+LocalStoreError::LocalStoreError(Case which, QString description)
+    : std::runtime_error(description.toStdString())
+    , m_case(which)
+    , m_description(std::move(description))
+{
+}
+
+QString LocalStoreError::message() const
+{
+    return m_description;
+}
+
+namespace storefiles {
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+} // namespace
+
+void writeBytes(const QString &path, const QByteArray &bytes, bool ownerOnly)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw LocalStoreError(LocalStoreError::Case::unwritable, file.errorString());
+    // Narrowed before any byte is written, so the data is never readable by others even for a moment.
+    if (ownerOnly)
+        file.setPermissions(kOwnerOnlyFile);
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw LocalStoreError(LocalStoreError::Case::unwritable, reason);
+    }
+    if (!file.commit())
+        throw LocalStoreError(LocalStoreError::Case::unwritable, file.errorString());
+    if (ownerOnly)
+        QFile::setPermissions(path, kOwnerOnlyFile);
+}
+
+void writeJSON(const QString &path, const JSONValue &value, bool ownerOnly)
+{
+    try {
+        // The compact writer refuses what JSON cannot hold (NaN, infinities); the indented form would not.
+        (void)value.serialized();
+    } catch (const JSONEncodeError &error) {
+        throw LocalStoreError(LocalStoreError::Case::unwritable, QString::fromUtf8(error.what()));
+    }
+    writeBytes(path, value.prettyJSONText().toUtf8(), ownerOnly);
+}
+
+std::optional<JSONValue> readJSON(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw LocalStoreError(LocalStoreError::Case::unreadable, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw LocalStoreError(LocalStoreError::Case::unreadable, file.errorString());
+    try {
+        return JSONValue::parse(bytes);
+    } catch (const JSONDecodeError &error) {
+        throw LocalStoreError(LocalStoreError::Case::undecodable,
+            QStringLiteral("The data is not valid JSON (%1).").arg(QString::fromUtf8(error.what())));
+    }
+}
+
+void applyOwnerOnly(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        QFile::setPermissions(path, kOwnerOnlyFile);
+}
+
+std::optional<QString> moveAside(const QString &path, const QDateTime &now)
+{
+    const QString stamp = now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString target = path + QStringLiteral(".unreadable-") + stamp;
+    for (int attempt = 2; QFileInfo::exists(target); ++attempt)
+        target = path + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(attempt);
+    if (!QFile::rename(path, target)) {
+        qCWarning(lcModel) << "could not move the unreadable file" << QFileInfo(path).fileName() << "aside";
+        return std::nullopt;
+    }
+    qCWarning(lcModel) << "moved the unreadable file" << QFileInfo(path).fileName() << "to" << QFileInfo(target).fileName();
+    return target;
+}
+
+} // namespace storefiles
+
+} // namespace tessary

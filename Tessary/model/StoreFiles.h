@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Tessary/mcp/JSONValue.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace tessary {
+
+// A failure of a local store file: what went wrong and, in `message()`, a description that callers append to
+// their own sentence ("Vemaris could not restore its saved generation queue: " + message()).
+class LocalStoreError : public std::runtime_error {
+public:
+    enum class Case {
+        unreadable,  // the file exists but could not be read
+        undecodable, // the file was read but is not the JSON the store keeps
+        unwritable,  // the new content could not be encoded or written
+    };
+
+    LocalStoreError(Case which, QString description);
+
+    [[nodiscard]] Case which() const { return m_case; }
+    [[nodiscard]] QString message() const;
+
+private:
+    Case m_case;
+    QString m_description;
+};
+
+namespace storefiles {
+
+// Writes `value` as the stores' file form (indented, members sorted, "/" unescaped) in one atomic replacement.
+// `ownerOnly` makes the file 0600. Throws LocalStoreError(unwritable); the old file is then untouched.
+void writeJSON(const QString &path, const JSONValue &value, bool ownerOnly);
+// Writes bytes in one atomic replacement. Throws LocalStoreError(unwritable).
+void writeBytes(const QString &path, const QByteArray &bytes, bool ownerOnly);
+// The parsed file; none when there is no file. Throws LocalStoreError(unreadable / undecodable).
+[[nodiscard]] std::optional<JSONValue> readJSON(const QString &path);
+// Narrows a file's permissions to its owner when it exists (stores apply it to files an earlier build wrote).
+void applyOwnerOnly(const QString &path);
+// Moves an unreadable file to `<name>.unreadable-<UTC time>` so that no later save destroys it; returns the new
+// path, or none when it could not be moved.
+std::optional<QString> moveAside(const QString &path, const QDateTime &now);
+
+} // namespace storefiles
+
+} // namespace tessary

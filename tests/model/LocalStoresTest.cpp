@@ -1,0 +1,262 @@
+// Account folders and the local stores: names, the one-time move of an earlier build's data, queue loads
+// (missing, corrupt), atomic owner-only saves and the stored JSON form.
+#include "Tessary/model/DataFolders.h"
+#include "Tessary/model/LocalStores.h"
+#include "Tessary/platform/TextForms.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+using namespace tessary;
+
+namespace {
+
+const QDateTime kNow = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+
+StoreClock fixedClock()
+{
+    return [] { return kNow; };
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QFileDevice::Permissions ownerOnlyFile()
+{
+    return QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+}
+
+// The permission bits the owner, group and others have (QFile reports "user" bits as well).
+QFileDevice::Permissions modeBits(const QString &path)
+{
+    return QFileInfo(path).permissions()
+        & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+            | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+            | QFileDevice::ExeOther);
+}
+
+PendingGeneration pendingGeneration(const char *providerName)
+{
+    PendingGeneration pending;
+    pending.id = QUuid::createUuid();
+    pending.providerID = QUuid::createUuid();
+    pending.providerName = QString::fromUtf8(providerName);
+    pending.kind = CreationKind::speech;
+    return pending;
+}
+
+} // namespace
+
+TEST(DataFolders, SanitizedAccountFolderNames)
+{
+    const struct {
+        QString key;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("word 7/é-b_c"), QStringLiteral("word7é-b_c")},
+        {QStringLiteral("person@example.com"), QStringLiteral("personexamplecom")},
+        {QStringLiteral("+++"), QStringLiteral("account")},
+        {QString(), QStringLiteral("account")},
+        {QString(70, u'a'), QString(64, u'a')},
+        {QStringLiteral("../../etc"), QStringLiteral("etc")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DataFolders::sanitizedAccountFolderName(c.key), c.expected) << c.key.toStdString();
+}
+
+TEST(DataFolders, AccountFoldersAreOwnerOnlyAndSignedOutWithoutAccount)
+{
+    QTemporaryDir root;
+    const DataFolders folders(root.path(), QStringLiteral("com.example.app"));
+    const QString signedOut = folders.accountFolder();
+    EXPECT_EQ(signedOut, QDir(root.path()).filePath(QStringLiteral("com.example.app/accounts/signed-out")));
+    EXPECT_TRUE(QFileInfo(signedOut).isDir());
+    const auto mode = modeBits(signedOut);
+    EXPECT_EQ(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(folders.accountFolder(QStringLiteral("a b")),
+        QDir(root.path()).filePath(QStringLiteral("com.example.app/accounts/ab")));
+}
+
+TEST(DataFolders, LegacyDataIsMovedOnceAndNeverOverAnArchive)
+{
+    QTemporaryDir root;
+    const DataFolders folders(root.path(), QStringLiteral("com.example.app"));
+    EXPECT_FALSE(folders.migrateLegacyLocalData()); // nothing to move
+
+    writeFile(QDir(folders.legacyFolder()).filePath(QStringLiteral("library.json")), "[]");
+    EXPECT_TRUE(folders.migrateLegacyLocalData());
+    EXPECT_FALSE(QFileInfo::exists(folders.legacyFolder()));
+    EXPECT_EQ(readFile(QDir(folders.legacyArchiveFolder()).filePath(QStringLiteral("library.json"))), "[]");
+    EXPECT_FALSE(folders.migrateLegacyLocalData());
+
+    // A second legacy folder appears: the first archive is never replaced.
+    writeFile(QDir(folders.legacyFolder()).filePath(QStringLiteral("other.json")), "{}");
+    EXPECT_FALSE(folders.migrateLegacyLocalData());
+    EXPECT_TRUE(QFileInfo::exists(folders.legacyFolder()));
+    EXPECT_FALSE(QFileInfo::exists(QDir(folders.legacyArchiveFolder()).filePath(QStringLiteral("other.json"))));
+}
+
+TEST(LocalStores, FirstLaunchWithoutFilesGivesEmptyQueuesAndNoCache)
+{
+    QTemporaryDir folder;
+    EXPECT_TRUE(PendingGenerationStore(folder.path(), fixedClock()).load().empty());
+    EXPECT_TRUE(PendingStoryboardImportStore(folder.path(), fixedClock()).load().empty());
+    EXPECT_TRUE(StoryboardBatchStore(folder.path(), fixedClock()).load().empty());
+    EXPECT_FALSE(RemoteLibraryStore(folder.path(), fixedClock()).load().has_value());
+    const AssetStore assets(folder.path(), fixedClock());
+    EXPECT_TRUE(assets.load().empty());
+    EXPECT_TRUE(QFileInfo(assets.assetsDirectory()).isDir());
+}
+
+TEST(LocalStores, CorruptQueueFileIsReportedAndMovedAsideBeforeAnySave)
+{
+    const struct {
+        const char *name;
+        QByteArray content;
+    } cases[] = {
+        {"not JSON", "{not json"},
+        {"wrong shape", R"({"id": 1})"},
+        {"bad record", R"([{"id": "not-a-uuid", "providerID": "x", "providerName": "A", "kind": "Speech"}])"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const PendingGenerationStore store(folder.path(), fixedClock());
+        writeFile(store.fileURL(), c.content);
+        EXPECT_THROW((void)store.load(), LocalStoreError);
+        const QString aside = store.fileURL() + QStringLiteral(".unreadable-20260304T050607Z");
+        EXPECT_EQ(readFile(aside), c.content);
+        EXPECT_FALSE(QFileInfo::exists(store.fileURL()));
+
+        // The next save starts a new file; the unreadable one stays where it was put.
+        store.save({});
+        EXPECT_EQ(readFile(aside), c.content);
+        EXPECT_TRUE(store.load().empty());
+    }
+}
+
+TEST(LocalStores, SavesAreOwnerOnlyAndAnEmptyQueueIsAnEmptyList)
+{
+    QTemporaryDir folder;
+    const PendingGenerationStore store(folder.path(), fixedClock());
+    store.save({});
+    EXPECT_EQ(JSONValue::parse(readFile(store.fileURL())), JSONValue(JSONValue::Array{}));
+    EXPECT_EQ(modeBits(store.fileURL()), ownerOnlyFile());
+
+    // A file left readable by an earlier build is narrowed when the store is built.
+    QTemporaryDir other;
+    const QString path = QDir(other.path()).filePath(QLatin1String(StoryboardBatchStore::kFileName));
+    writeFile(path, "[]");
+    QFile::setPermissions(path, ownerOnlyFile() | QFileDevice::ReadOther | QFileDevice::ReadGroup);
+    const StoryboardBatchStore batch(other.path(), fixedClock());
+    EXPECT_EQ(modeBits(path), ownerOnlyFile());
+}
+
+TEST(LocalStores, FailedSaveLeavesTheOldFileWhole)
+{
+    QTemporaryDir folder;
+    const AssetStore store(folder.path(), fixedClock());
+    GeneratedAsset asset;
+    asset.id = QUuid::createUuid();
+    asset.createdAt = kNow;
+    store.save({asset});
+    const QByteArray before = readFile(store.metadataURL());
+
+    // A number JSON cannot hold fails the save before anything is written over the old file.
+    GeneratedAsset broken = asset;
+    broken.id = QUuid::createUuid();
+    broken.duration = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_THROW(store.save({asset, broken}), LocalStoreError);
+    EXPECT_EQ(readFile(store.metadataURL()), before);
+
+    // A save into a folder that is gone fails with the store's error, not a crash or a silent success.
+    QTemporaryDir gone;
+    const PendingGenerationStore queue(gone.path(), fixedClock());
+    gone.remove();
+    EXPECT_THROW(queue.save({pendingGeneration("A")}), LocalStoreError);
+}
+
+TEST(LocalStores, StoredFormSortsKeysKeepsSlashesAndUses2001Dates)
+{
+    QTemporaryDir folder;
+    const AssetStore store(folder.path(), fixedClock());
+    GeneratedAsset asset;
+    asset.id = QUuid::fromString(QStringLiteral("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"));
+    asset.createdAt = dateFromReferenceSeconds(1000.5);
+    asset.kind = MediaKind::video;
+    asset.title = QStringLiteral("Video at 10:00");
+    asset.sourceURL = QUrl(QStringLiteral("https://cdn.example.com/a/b.mp4"));
+    asset.providerName = QStringLiteral("P");
+    asset.prompt = QStringLiteral("p");
+    asset.pixelWidth = 1920;
+    store.save({asset});
+
+    const QString text = QString::fromUtf8(readFile(store.metadataURL()));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"https://cdn.example.com/a/b.mp4\""))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\"")));
+    EXPECT_TRUE(text.contains(QStringLiteral("1000.5")));
+    EXPECT_LT(text.indexOf(QStringLiteral("\"createdAt\"")), text.indexOf(QStringLiteral("\"id\"")));
+    EXPECT_LT(text.indexOf(QStringLiteral("\"id\"")), text.indexOf(QStringLiteral("\"kind\"")));
+    EXPECT_FALSE(text.contains(QStringLiteral("thumbnailURL")));
+    EXPECT_EQ(store.load(), std::vector<GeneratedAsset>{asset});
+}
+
+TEST(LocalStores, UnknownMembersOfSavedWorkSurviveALoadAndSave)
+{
+    QTemporaryDir folder;
+    const StoryboardBatchStore store(folder.path(), fixedClock());
+    writeFile(store.fileURL(), R"([{"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "storyboardID": "sb",
+        "targetKind": "sceneVideo", "targetUID": "s1", "targetPosition": 3, "createdAt": 12,
+        "sourceProviderID": "11111111-2222-3333-4444-555555555555", "sourceProviderName": "P",
+        "sourceToolName": "t", "sourceModel": "m", "prompt": "go", "later": {"x": [1, 2]}}])");
+    const auto items = store.load();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].targetKind, StoryboardBatchTargetKind::sceneVideo);
+    store.save(items);
+    const JSONValue saved = JSONValue::parse(readFile(store.fileURL())).at(0);
+    EXPECT_EQ(saved["later"], JSONValue::parse(R"({"x": [1, 2]})"));
+    EXPECT_EQ(saved["targetPosition"], JSONValue(3));
+    EXPECT_EQ(saved["createdAt"], JSONValue(12));
+    EXPECT_EQ(store.load(), items);
+}
+
+TEST(LocalStores, RemoteLibraryCacheRules)
+{
+    QTemporaryDir folder;
+    const RemoteLibraryStore store(folder.path(), fixedClock());
+    const QString provider = QStringLiteral("11111111-2222-3333-4444-555555555555");
+
+    writeFile(store.fileURL(), QStringLiteral(R"({"assets": [], "accounts": {}, "totals": {"%1": 7}})").arg(provider).toUtf8());
+    const auto withoutDate = store.load();
+    ASSERT_TRUE(withoutDate.has_value());
+    EXPECT_FALSE(withoutDate->syncedAt.has_value());
+    EXPECT_EQ(withoutDate->totals.at(QUuid::fromString(provider)), 7);
+
+    writeFile(store.fileURL(), R"({"assets": [], "accounts": {}})");
+    EXPECT_FALSE(store.load().has_value()); // "totals" is required
+
+    RemoteLibraryCacheSnapshot snapshot;
+    snapshot.accounts.emplace(QUuid::fromString(provider), ConnectedAccountProfile{JSONValue::parse(R"({"email": "a@b"})")});
+    snapshot.totals.emplace(QUuid::fromString(provider), 3);
+    snapshot.syncedAt = dateFromReferenceSeconds(5);
+    store.save(snapshot);
+    EXPECT_EQ(store.load(), snapshot);
+}
