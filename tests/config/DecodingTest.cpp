@@ -1,5 +1,8 @@
 #include "Tessary/config/TessaryRemoteConfiguration.h"
 #include "tests/config/ConfigurationFixtures.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +121,58 @@ TEST(DocumentDecoding, MatchRulesKeyedInLowerCaseGiveNoKindAnyRules)
     const auto configuration = TessaryRemoteConfiguration::fromJSON(document);
     for (const auto kind : kAllCreationKinds)
         EXPECT_EQ(configuration.routing.matchRules.count(rawValue(kind)), 0u);
+}
+
+// Every member path of a document, objects and arrays included.
+void collectPaths(const JSONValue &value, const QString &path, QStringList &paths)
+{
+    if (!path.isEmpty())
+        paths << path;
+    const QString prefix = path.isEmpty() ? QString() : path + u'.';
+    if (const auto *object = value.asObject()) {
+        for (const auto &[key, member] : *object) {
+            if (!key.contains(u'.'))
+                collectPaths(member, prefix + key, paths);
+        }
+    } else if (const auto *array = value.asArray()) {
+        for (size_t index = 0; index < array->size(); ++index)
+            collectPaths((*array)[index], prefix + QString::number(index), paths);
+    }
+}
+
+// Outside data never gets past the two gates in any other way: whatever one member is replaced by, decoding
+// either succeeds or throws its decoding error, and validation either passes or throws its own error.
+TEST(DocumentDecoding, AnyMemberOfAnyKindFailsOnlyThroughTheTwoGates)
+{
+    QFile shipped(sourcePath(QStringLiteral("Resources/tessary-config-v1.json")));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const std::vector<JSONValue> kinds{JSONValue(), JSONValue(1.5), JSONValue(-3), JSONValue(1e300), JSONValue("x"),
+        JSONValue(""), JSONValue(true), JSONValue(JSONValue::Array{}), JSONValue(JSONValue::Object{})};
+    const auto check = [](const JSONValue &document, const QString &path) {
+        try {
+            TessaryRemoteConfiguration::fromJSON(document).validate(1);
+        } catch (const ConfigurationDecodingError &) {
+        } catch (const RemoteConfigurationError &) {
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << path.toStdString() << ": " << error.what();
+        }
+    };
+    // Every member of the small document gets every kind; the large shipped one (which has the sections
+    // the small one lacks) gets one kind per member in turn, and each member removed.
+    QStringList paths;
+    collectPaths(minimalDocument(), QString(), paths);
+    for (const auto &path : paths) {
+        check(without(minimalDocument(), path), path);
+        for (const auto &kind : kinds)
+            check(withValue(minimalDocument(), path, kind), path);
+    }
+    const JSONValue large = JSONValue::parse(shipped.readAll());
+    paths.clear();
+    collectPaths(large, QString(), paths);
+    for (qsizetype index = 0; index < paths.size(); ++index) {
+        check(without(large, paths[index]), paths[index]);
+        check(withValue(large, paths[index], kinds[size_t(index) % kinds.size()]), paths[index]);
+    }
 }
 
 TEST(StudioChoice, NullDetailEqualsAbsentDetailAndHashesAlike)

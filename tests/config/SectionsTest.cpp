@@ -305,6 +305,42 @@ TEST(ConnectorsCatalog, TemplatesAreSortedOutAndEncodedAfterEntries)
     EXPECT_EQ(ConnectorsCatalogConfiguration::fromJSON(encoded), catalogue);
 }
 
+TEST(LocalServerTemplate, DecodingRules)
+{
+    const auto base = json(R"({"kind": "local", "id": " srv ", "name": "Server", "run": "srv --port {port} --token {token}",
+        "requires": "node", "check": {"tool": "ping", "arguments": {}}})");
+    const struct {
+        const char *path;
+        JSONValue value;
+        std::optional<qint64> port; // none: unusable
+    } cases[] = {
+        {"portDefault", 9000, 9000},
+        {"portDefault", 1024, 1024},
+        {"portDefault", 65535, 65535},
+        {"portDefault", 1023, std::nullopt},
+        {"portDefault", 65536, std::nullopt},
+        {"portDefault", "9000", LocalServerTemplate::kDefaultPort},
+        {"portDefault", 9000.5, LocalServerTemplate::kDefaultPort},
+        {"run", "srv --token {token}", std::nullopt},
+        {"name", "   ", std::nullopt},
+        {"kind", "Local", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const auto source = withValue(base, QString::fromLatin1(c.path), c.value);
+        if (!c.port) {
+            EXPECT_THROW((void)LocalServerTemplate::fromJSON(source), ConfigurationDecodingError) << c.path;
+            continue;
+        }
+        const auto server = LocalServerTemplate::fromJSON(source);
+        EXPECT_EQ(server.portDefault, *c.port) << c.path;
+        EXPECT_EQ(server.id, QStringLiteral("srv"));
+        EXPECT_EQ(LocalServerTemplate::fromJSON(server.toJSON()), server);
+    }
+    const auto withoutCheckTool = LocalServerTemplate::fromJSON(withValue(base, QStringLiteral("check"), json(R"({"arguments": {}})")));
+    EXPECT_FALSE(withoutCheckTool.check);
+    EXPECT_EQ(LocalServerTemplate::fromJSON(base).check->tool, QStringLiteral("ping"));
+}
+
 TEST(ConnectorsCatalog, SingleEntryReportsUnusableConnector)
 {
     try {
