@@ -1,0 +1,52 @@
+// The configuration route of the stand-in on its own: its query knobs, in process on 127.0.0.1.
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import { after, before, test } from 'node:test';
+
+import express from 'express';
+
+import { configRouter } from '../src/routes/config.mjs';
+
+let server;
+let base;
+
+before(async () => {
+  const app = express();
+  app.use(configRouter());
+  server = http.createServer(app);
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  base = `http://127.0.0.1:${server.address().port}`;
+});
+
+after(async () => {
+  server.closeAllConnections();
+  await new Promise((resolve) => server.close(resolve));
+});
+
+async function get(path) {
+  const response = await fetch(base + path, { signal: AbortSignal.timeout(10000) });
+  return { status: response.status, bytes: Buffer.from(await response.arrayBuffer()) };
+}
+
+test('serves a document of the schema the path names', async () => {
+  const { status, bytes } = await get('/config/tessary-config-v1.json');
+  assert.equal(status, 200);
+  const document = JSON.parse(bytes.toString('utf8'));
+  assert.equal(document.schemaVersion, 1);
+  assert.equal(document.revision, '100');
+  assert.equal(document.providers[0].endpoint, 'https://vemaris.com/api/mcp');
+  assert.equal(JSON.parse((await get('/config/tessary-config-v3.json')).bytes).schemaVersion, 3);
+  assert.equal(JSON.parse((await get('/api/tessary/config?revision=r7')).bytes).revision, 'r7');
+});
+
+test('query knobs: status, size, raw bytes, invalid document', async () => {
+  assert.equal((await get('/config/tessary-config-v1.json?status=404')).status, 404);
+  const padded = await get('/config/tessary-config-v1.json?bytes=3000');
+  assert.equal(padded.bytes.length, 3000);
+  assert.equal(JSON.parse(padded.bytes.toString('utf8')).schemaVersion, 1);
+  assert.equal((await get('/config/tessary-config-v1.json?bytes=10')).status, 400);
+  assert.equal((await get('/config/tessary-config-v1.json?raw=%7B%22a%22')).bytes.toString('utf8'), '{"a"');
+  const invalid = JSON.parse((await get('/config/tessary-config-v1.json?invalid=1')).bytes);
+  assert.equal(invalid.providers[0].endpoint, 'http://vemaris.com/api/mcp');
+  assert.equal((await get('/config/tessary-config-v1.json?status=abc')).status, 400);
+});
