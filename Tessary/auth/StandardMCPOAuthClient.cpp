@@ -125,7 +125,7 @@ bool issuerMatches(const std::optional<QString> &issuer, const QUrl &server)
 QUrl chosenAuthorizationServer(const OAuthProtectedResourceMetadata &metadata)
 {
     for (const auto &entry : metadata.authorizationServers) {
-        if (auto url = oauthURLFromText(entry); url && !url->scheme().isEmpty()) {
+        if (auto url = oauthURLFromText(entry)) {
             if (!isHTTPS(*url))
                 throw MCPAuthorizationError::oauthDiscoveryFailed();
             return *url;
