@@ -1,0 +1,149 @@
+#pragma once
+
+#include "Tessary/mcp/HTTPExchange.h"
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/MCPCallResult.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/MCPProvider.h"
+#include "Tessary/mcp/MCPStoredCredential.h"
+#include "Tessary/mcp/MCPTool.h"
+#include "Tessary/mcp/RPCErrorPayload.h"
+#include "Tessary/mcp/MCPCredentialServices.h"
+#include "Tessary/platform/async/SharedTask.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace tessary {
+
+class Clock;
+class SiteDomain;
+
+// The client of one MCP server: one per connected provider, made anew for every connection. It opens the
+// session (`initializeSession`), calls tools (`callTool`) and keeps the credential fresh. Operations run on the
+// main thread and interleave only where they wait, so several requests of one client may be in flight at once.
+// Deleting the client aborts its exchanges: its running operations then end with CancellationError.
+class MCPClient final : public QObject {
+    Q_OBJECT
+
+public:
+    // Makes a new HTTP session; the client takes ownership.
+    using SessionFactory = std::function<QNetworkAccessManager *()>;
+
+    // One outgoing JSON-RPC message; a notification has no id.
+    struct RPCRequest {
+        QString jsonrpc = QStringLiteral("2.0");
+        std::optional<qint64> id;
+        QString method;
+        std::optional<JSONValue> params;
+
+        [[nodiscard]] JSONValue toJSON() const;
+        bool operator==(const RPCRequest &) const = default;
+    };
+
+    // One incoming JSON-RPC reply; the reply's id is not read.
+    struct RPCEnvelope {
+        std::optional<JSONValue> result;
+        std::optional<RPCErrorPayload> error;
+
+        // Throws the reading failure: not JSON, not an object, or an error object that does not read.
+        [[nodiscard]] static RPCEnvelope read(QByteArrayView bytes);
+        bool operator==(const RPCEnvelope &) const = default;
+    };
+
+    MCPClient(MCPProvider provider, std::optional<MCPStoredCredential> credential,
+              MCPCredentialServices services = standardMCPCredentialServices(),
+              std::optional<QString> credentialAccount = std::nullopt, SessionFactory makeSession = {},
+              QObject *parent = nullptr);
+    ~MCPClient() override;
+
+    // A session as every client makes by default: nothing written to disk, 180 s idle and 900 s per request,
+    // no cache, redirects left to the client.
+    [[nodiscard]] static QNetworkAccessManager *makeMCPSession();
+
+    // Opens the session and lists every tool of the server.
+    QCoro::Task<MCPServerInfo> initializeSession();
+    // Calls a tool. `shared` marks a read whose answer may be shared with identical calls made while it runs
+    // and for 3 s after.
+    QCoro::Task<MCPCallResult> callTool(QString name, JSONValue::Object arguments,
+                                        std::optional<double> timeout = std::nullopt,
+                                        bool retryOnLostConnection = false, bool shared = false);
+    // One JSON-RPC request: its result, or MCPClientError / the reading failure of the reply.
+    QCoro::Task<JSONValue> request(QString method, std::optional<JSONValue> params,
+                                   std::optional<double> timeout = std::nullopt, bool retryOnLostConnection = false);
+    // Posts one message and hands back the bytes of the reply message ("{}" when there is none to read).
+    QCoro::Task<QByteArray> send(RPCRequest request, bool expectsReply, bool retryOnUnauthorized,
+                                 std::optional<double> timeout, bool allowSiteFallback);
+    // One HTTP exchange on the current session, raced against `deadline` seconds.
+    QCoro::Task<HTTPResponse> exchange(QNetworkRequest request, QByteArray body, double deadline);
+    // Renews an OAuth token that expires within a minute (at once when `force`), in the client and the keychain.
+    QCoro::Task<void> refreshCredential(bool force);
+
+    // Whether a call leaves the shared-read cache alone.
+    [[nodiscard]] static bool isSharedRead(const QString &name, const JSONValue::Object &arguments);
+    // The cache key of a shared call.
+    [[nodiscard]] static QString sharedReadKey(const QString &name, const JSONValue::Object &arguments);
+
+    [[nodiscard]] const MCPProvider &provider() const { return m_provider; }
+    [[nodiscard]] const std::optional<MCPStoredCredential> &credential() const { return m_credential; }
+    [[nodiscard]] const QString &credentialAccount() const { return m_credentialAccount; }
+    [[nodiscard]] QNetworkAccessManager *session() const { return m_session; }
+    [[nodiscard]] qint64 sessionGeneration() const { return m_sessionGeneration; }
+    [[nodiscard]] qint64 requestID() const { return m_requestID; }
+    [[nodiscard]] const std::optional<QString> &sessionID() const { return m_sessionID; }
+    [[nodiscard]] const std::optional<QString> &protocolVersion() const { return m_protocolVersion; }
+    [[nodiscard]] qint64 writeGeneration() const { return m_writeGeneration; }
+    [[nodiscard]] std::optional<URLFailure> lastConnectionFailure() const { return m_lastConnectionFailure; }
+
+    // Seams: the site domains and the clock (the program's own ones unless set).
+    void setSiteDomain(SiteDomain *siteDomain);
+    void setClock(Clock *clock);
+    // Where the timeout report probes the site domains (the program's shared session unless set).
+    void setProbeSession(QNetworkAccessManager *session);
+
+private:
+    struct SharedRead {
+        QDateTime at;
+        MCPCallResult result;
+    };
+
+    QCoro::Task<MCPCallResult> callToolUnshared(QString name, JSONValue::Object arguments,
+                                                std::optional<double> timeout, bool retryOnLostConnection);
+    QCoro::Task<QByteArray> sendAttempt(RPCRequest request, bool expectsReply, bool retryOnUnauthorized,
+                                        std::optional<double> timeout, bool allowSiteFallback);
+    void retireSession();
+    [[nodiscard]] SiteDomain &siteDomain() const;
+    [[nodiscard]] Clock &clock() const;
+
+    const MCPProvider m_provider;
+    std::optional<MCPStoredCredential> m_credential;
+    const MCPCredentialServices m_services;
+    const QString m_credentialAccount;
+    const SessionFactory m_makeSession;
+    QPointer<QNetworkAccessManager> m_session;
+    qint64 m_sessionGeneration = 0;
+    qint64 m_requestID = 0;
+    std::optional<QString> m_sessionID;
+    std::optional<QString> m_protocolVersion;
+    QHash<QString, SharedRead> m_sharedReads;
+    QHash<QString, SharedTask<MCPCallResult>> m_sharedInFlight;
+    qint64 m_writeGeneration = 0;
+    std::optional<URLFailure> m_lastConnectionFailure;
+
+    SiteDomain *m_siteDomain = nullptr;
+    Clock *m_clock = nullptr;
+    QPointer<QNetworkAccessManager> m_probeSession;
+    // Exchanges still running per session, so that a retired session lives until they end.
+    QHash<QNetworkAccessManager *, int> m_runningExchanges;
+};
+
+} // namespace tessary

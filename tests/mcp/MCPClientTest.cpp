@@ -1,0 +1,892 @@
+// The MCP client against the local stand-in: the SDK's own server for sessions, handshakes and tool calls, its
+// low-level server for paging, and raw routes for the replies no real server gives on demand.
+#include "Tessary/mcp/MCPClient.h"
+#include "Tessary/mcp/SiteDomain.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/TestSleeper.h"
+
+#include "tests/qaservice/QAService.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QSslConfiguration>
+
+using namespace tessary;
+using tessary::test::QAService;
+using tessary::test::QAServiceLogEntry;
+
+namespace {
+
+using Kind = MCPProvider::Authentication::Kind;
+
+// The refresher's failure when there is no refresh token, as the sign-in code reports it.
+struct RefreshRefused : std::runtime_error {
+    RefreshRefused() : std::runtime_error("refresh refused") {}
+};
+
+// Collects the client's log lines ("tessary.mcp" and "tessary.connections") while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+
+    [[nodiscard]] QStringList lines() const { return s_lines; }
+    [[nodiscard]] int count(const QString &prefix) const
+    {
+        return int(std::count_if(s_lines.begin(), s_lines.end(), [&](const QString &line) { return line.startsWith(prefix); }));
+    }
+    [[nodiscard]] bool mentions(const QString &text) const
+    {
+        return std::any_of(s_lines.begin(), s_lines.end(), [&](const QString &line) { return line.contains(text); });
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        const QByteArrayView category(context.category ? context.category : "");
+        if (category == "tessary.mcp" || category == "tessary.connections")
+            s_lines.append(message);
+    }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+MCPOAuthCredential oauthCredential(QString accessToken, std::optional<QString> refreshToken,
+                                   std::optional<QDateTime> expiresAt)
+{
+    MCPOAuthCredential oauth;
+    oauth.accessToken = std::move(accessToken);
+    oauth.tokenType = QStringLiteral("Bearer");
+    oauth.refreshToken = std::move(refreshToken);
+    oauth.expiresAt = std::move(expiresAt);
+    oauth.tokenEndpoint = QUrl(QStringLiteral("https://auth.example/token"));
+    oauth.clientID = QStringLiteral("client");
+    oauth.resource = QStringLiteral("https://mcp.example/");
+    return oauth;
+}
+
+class MCPClientTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_service = new QAService();
+        QSslConfiguration::setDefaultConfiguration(s_service->sslConfigurationTrustingTestCa());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_service;
+        s_service = nullptr;
+    }
+
+    void SetUp() override
+    {
+        service().reset();
+        services.credentialHeaders = [](const MCPProvider::Authentication &authentication,
+                                        const std::optional<MCPStoredCredential> &credential) {
+            QList<std::pair<QString, QString>> headers;
+            if (authentication.type == Kind::oauth && credential && credential->oauth)
+                headers.append({QStringLiteral("Authorization"), u"Bearer " + credential->oauth->accessToken});
+            else if (authentication.type != Kind::none && credential && credential->secret)
+                headers.append({QStringLiteral("Authorization"), u"Bearer " + *credential->secret});
+            return headers;
+        };
+        services.refresh = [this](MCPOAuthCredential credential, QNetworkAccessManager *) -> QCoro::Task<MCPOAuthCredential> {
+            ++refreshCalls;
+            if (!credential.refreshToken || credential.refreshToken->isEmpty())
+                throw RefreshRefused();
+            if (refreshFails)
+                throw std::runtime_error("token endpoint said no");
+            credential.accessToken = renewedAccessToken;
+            credential.expiresAt = clock.currentDateTime().addSecs(3600);
+            co_return credential;
+        };
+        services.save = [this](const QString &value, const QString &account) { saved.append({account, value}); };
+    }
+
+    static QAService &service() { return *s_service; }
+
+    QUrl https(const QString &pathAndQuery) const
+    {
+        return QUrl(service().httpsBase().toString() + pathAndQuery);
+    }
+
+    std::unique_ptr<MCPClient> makeClient(const QUrl &endpoint, Kind kind = Kind::bearer,
+                                          std::optional<MCPStoredCredential> credential = std::nullopt)
+    {
+        MCPProvider provider;
+        provider.id = QUuid::fromString(QStringLiteral("{6f1c2a9e-0d4b-4c39-9a57-1b2c3d4e5f60}"));
+        provider.name = QStringLiteral("Stand-in");
+        provider.endpoint = endpoint;
+        provider.authentication = MCPProvider::Authentication(kind);
+        if (!credential && kind == Kind::bearer) {
+            credential = MCPStoredCredential{};
+            credential->secret = service().key();
+        }
+        auto client = std::make_unique<MCPClient>(provider, credential, services);
+        client->setSiteDomain(&site);
+        client->setClock(&clock);
+        return client;
+    }
+
+    QList<QAServiceLogEntry> posts(const QString &path = {}) const
+    {
+        QList<QAServiceLogEntry> entries;
+        for (const QAServiceLogEntry &entry : service().log(0, path)) {
+            if (entry.method == u"POST")
+                entries.append(entry);
+        }
+        return entries;
+    }
+
+    static JSONValue bodyOf(const QAServiceLogEntry &entry) { return JSONValue::parse(entry.body); }
+
+    static inline QAService *s_service = nullptr;
+    MCPCredentialServices services;
+    int refreshCalls = 0;
+    bool refreshFails = false;
+    QString renewedAccessToken = service().key();
+    QList<std::pair<QString, QString>> saved;
+    MemoryDefaults defaults;
+    // Names that never resolve: no test here reaches the service's real site.
+    SiteDomain site{defaults, {QStringLiteral("intl-site.invalid"), QStringLiteral("regional-site.invalid")}};
+    TestClock clock;
+};
+
+template<typename T>
+MCPClientError expectClientError(QCoro::Task<T> &&task)
+{
+    try {
+        test::run(std::move(task));
+    } catch (const MCPClientError &error) {
+        return error;
+    }
+    ADD_FAILURE() << "no MCPClientError";
+    return MCPClientError::invalidResponse();
+}
+
+} // namespace
+
+// MARK: - Handshake and tool calls with the SDK's server
+
+TEST_F(MCPClientTest, HandshakeSendsTheExactMessagesAndHeaders)
+{
+    for (const bool jsonResponse : {false, true}) {
+        SCOPED_TRACE(jsonResponse ? "plain JSON replies" : "event-stream replies");
+        service().reset();
+        service().setScenario(QJsonObject{{QStringLiteral("jsonResponse"), jsonResponse}});
+        auto client = makeClient(service().httpsEndpoint());
+
+        const MCPServerInfo info = test::run(client->initializeSession());
+        EXPECT_EQ(info.name, QStringLiteral("vemaris-standin"));
+        EXPECT_EQ(info.version, QStringLiteral("0.1.0"));
+        ASSERT_FALSE(info.tools.empty());
+        EXPECT_TRUE(std::any_of(info.tools.begin(), info.tools.end(), [](const MCPTool &tool) { return tool.name == u"echo"; }));
+        ASSERT_TRUE(client->sessionID());
+        EXPECT_EQ(client->protocolVersion(), QStringLiteral("2025-11-25"));
+
+        const QList<QAServiceLogEntry> sent = posts(QStringLiteral("/mcp"));
+        ASSERT_EQ(sent.size(), 3);
+        EXPECT_EQ(bodyOf(sent[0]), JSONValue::parse(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{)"
+                                                    R"("protocolVersion":"2025-11-25","capabilities":{},)"
+                                                    R"("clientInfo":{"name":"Vemaris","version":"0.1.0"}}})"));
+        EXPECT_EQ(bodyOf(sent[1]), JSONValue::parse(R"({"jsonrpc":"2.0","method":"notifications/initialized","params":{}})"));
+        EXPECT_EQ(bodyOf(sent[2]), JSONValue::parse(R"({"jsonrpc":"2.0","id":2,"method":"tools/list","params":{}})"));
+        EXPECT_EQ(sent[1].status, 202);
+
+        for (const QAServiceLogEntry &entry : sent) {
+            EXPECT_EQ(entry.header(QStringLiteral("User-Agent")), QStringLiteral("Vemaris/0.1.0"));
+            EXPECT_EQ(entry.header(QStringLiteral("Accept")), QStringLiteral("application/json, text/event-stream"));
+            EXPECT_EQ(entry.header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
+            EXPECT_EQ(entry.header(QStringLiteral("Authorization")), u"Bearer " + service().key());
+        }
+        // The session id and version are sent only once the client holds them.
+        EXPECT_FALSE(sent[0].header(QStringLiteral("Mcp-Session-Id")));
+        EXPECT_FALSE(sent[0].header(QStringLiteral("MCP-Protocol-Version")));
+        for (const QAServiceLogEntry &entry : {sent[1], sent[2]}) {
+            EXPECT_EQ(entry.header(QStringLiteral("Mcp-Session-Id")), *client->sessionID());
+            EXPECT_EQ(entry.header(QStringLiteral("MCP-Protocol-Version")), QStringLiteral("2025-11-25"));
+        }
+
+        const MCPCallResult echoed = test::run(client->callTool(
+            QStringLiteral("echo"), JSONValue::Object{{QStringLiteral("text"), JSONValue(QStringLiteral("héllo\u2028there"))}}));
+        EXPECT_FALSE(echoed.isError);
+        EXPECT_EQ(echoed.payload[u"content"].at(0)[u"text"].asString(), QStringLiteral("héllo\u2028there"));
+        EXPECT_EQ(client->requestID(), 3);
+    }
+}
+
+TEST_F(MCPClientTest, SendLogsTheMethodAndToolButNeverTheArguments)
+{
+    auto client = makeClient(service().httpsEndpoint());
+    test::run(client->initializeSession());
+    LogCapture log;
+    test::run(client->callTool(QStringLiteral("echo"), JSONValue::Object{{QStringLiteral("text"), JSONValue("secret prompt")}}));
+    EXPECT_TRUE(log.mentions(QStringLiteral("send pool=0 method=tools/call tool=echo")));
+    EXPECT_TRUE(log.mentions(QStringLiteral("rpc tool=echo")));
+    EXPECT_FALSE(log.mentions(QStringLiteral("secret prompt")));
+    EXPECT_FALSE(log.mentions(service().key()));
+}
+
+// MARK: - Event streams and JSON-RPC replies
+
+TEST_F(MCPClientTest, RepliesAreReadAsTheProtocolSays)
+{
+    enum class Outcome { result, unauthorized, rpc, missingResult, invalidResponse, unreadable };
+    struct Case {
+        const char *reply;
+        Outcome outcome;
+        const char *result = nullptr;
+    };
+    const Case cases[] = {
+        {"sse-progress", Outcome::result, R"({"step":"final"})"},
+        {"sse-done-only", Outcome::invalidResponse},
+        {"sse-two-replies", Outcome::result, R"({"n":2})"},
+        {"sse-upper-type", Outcome::result, R"({"upper":true})"},
+        {"sse-leading-space", Outcome::result, R"({"kept":true})"},
+        {"sse-separators", Outcome::result, "{\"content\":[{\"type\":\"text\",\"text\":\"a\u2028b\u2029c\u0085d\"}]}"},
+        {"error-32001", Outcome::unauthorized},
+        {"error-unauthorized-lower", Outcome::unauthorized},
+        {"error-32601", Outcome::rpc},
+        {"error-no-message", Outcome::unreadable},
+        {"error-and-result", Outcome::rpc},
+        {"result-null", Outcome::missingResult},
+        {"empty-200", Outcome::missingResult},
+        {"other-id", Outcome::result, R"({"ok":true})"},
+        {"not-json", Outcome::unreadable},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reply);
+        auto client = makeClient(https(u"/raw/reply/" + QString::fromLatin1(c.reply)));
+        try {
+            const JSONValue result = test::run(client->request(QStringLiteral("probe"), JSONValue(JSONValue::Object{})));
+            EXPECT_EQ(c.outcome, Outcome::result);
+            if (c.result) {
+                EXPECT_EQ(result, JSONValue::parse(QByteArray(c.result)));
+            }
+        } catch (const MCPClientError &error) {
+            switch (c.outcome) {
+            case Outcome::unauthorized: EXPECT_EQ(error.errorCase(), MCPClientError::Case::unauthorized); break;
+            case Outcome::rpc:
+                EXPECT_EQ(error.errorCase(), MCPClientError::Case::rpc);
+                EXPECT_FALSE(error.message().isEmpty());
+                break;
+            case Outcome::missingResult: EXPECT_EQ(error.errorCase(), MCPClientError::Case::missingResult); break;
+            case Outcome::invalidResponse: EXPECT_EQ(error.errorCase(), MCPClientError::Case::invalidResponse); break;
+            default: ADD_FAILURE() << "unexpected MCPClientError " << error.message().toStdString();
+            }
+        } catch (const JSONDecodeError &) {
+            EXPECT_EQ(c.outcome, Outcome::unreadable);
+        }
+    }
+}
+
+TEST_F(MCPClientTest, RequestIdsRiseAndANotificationHasNone)
+{
+    auto client = makeClient(https(QStringLiteral("/raw/reply/ok")));
+    test::run(client->request(QStringLiteral("a"), std::nullopt));
+    test::run(client->request(QStringLiteral("b"), JSONValue(JSONValue::Object{})));
+    test::run(client->send(MCPClient::RPCRequest{QStringLiteral("2.0"), std::nullopt, QStringLiteral("notifications/x"),
+                                                 JSONValue(JSONValue::Object{})},
+                           false, true, 20, true));
+    const auto sent = posts();
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(bodyOf(sent[0]), JSONValue::parse(R"({"jsonrpc":"2.0","id":1,"method":"a"})"));
+    EXPECT_EQ(bodyOf(sent[1]), JSONValue::parse(R"({"jsonrpc":"2.0","id":2,"method":"b","params":{}})"));
+    EXPECT_EQ(bodyOf(sent[2]).find(u"id"), nullptr);
+}
+
+// MARK: - HTTP statuses, redirects, sizes, endpoints
+
+TEST_F(MCPClientTest, HTTPStatusesBecomeTheirErrors)
+{
+    struct Case {
+        QString path;
+        MCPClientError::Case expected;
+        qint64 code = 0;
+        QString text;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/raw/status/401"), MCPClientError::Case::unauthorized},
+        {QStringLiteral("/raw/status/403"), MCPClientError::Case::unauthorized},
+        {QStringLiteral("/raw/status/404?body=nothing%20here"), MCPClientError::Case::transport, 404, QStringLiteral("nothing here")},
+        {QStringLiteral("/raw/status/500"), MCPClientError::Case::transport, 500, QStringLiteral(R"({"detail":"status 500"})")},
+        {QStringLiteral("/raw/status/502"), MCPClientError::Case::connectionLost, 0, QStringLiteral("HTTP 502")},
+        {QStringLiteral("/raw/status/503"), MCPClientError::Case::connectionLost, 0, QStringLiteral("HTTP 503")},
+        {QStringLiteral("/raw/status/504"), MCPClientError::Case::connectionLost, 0, QStringLiteral("HTTP 504")},
+        {QStringLiteral("/raw/status/520"), MCPClientError::Case::connectionLost, 0, QStringLiteral("HTTP 520")},
+        {QStringLiteral("/raw/status/530"), MCPClientError::Case::connectionLost, 0, QStringLiteral("HTTP 530")},
+        {QStringLiteral("/raw/status/531"), MCPClientError::Case::transport, 531, QStringLiteral(R"({"detail":"status 531"})")},
+        {QStringLiteral("/raw/redirect/host"), MCPClientError::Case::transport, 307},
+        {QStringLiteral("/raw/redirect/port"), MCPClientError::Case::transport, 307},
+        {QStringLiteral("/raw/redirect/scheme"), MCPClientError::Case::transport, 307},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        service().reset();
+        auto client = makeClient(https(c.path));
+        const MCPClientError error = expectClientError(client->request(QStringLiteral("probe"), std::nullopt));
+        EXPECT_EQ(error.errorCase(), c.expected);
+        if (c.expected == MCPClientError::Case::transport) {
+            EXPECT_EQ(error.statusCode(), c.code);
+        }
+        if (!c.text.isEmpty()) {
+            EXPECT_EQ(error.text(), c.text);
+        }
+        // Nothing here is retried, and a refused redirect is not followed.
+        EXPECT_EQ(posts().size(), 1);
+    }
+}
+
+TEST_F(MCPClientTest, ASameOriginRedirectIsFollowedWithItsHeaders)
+{
+    auto client = makeClient(https(QStringLiteral("/raw/redirect/same")));
+    EXPECT_EQ(test::run(client->request(QStringLiteral("probe"), std::nullopt)), JSONValue::parse(R"({"ok":true})"));
+    const auto followed = posts(QStringLiteral("/raw/reply/ok"));
+    ASSERT_EQ(followed.size(), 1);
+    EXPECT_EQ(followed[0].header(QStringLiteral("Authorization")), u"Bearer " + service().key());
+    EXPECT_EQ(bodyOf(followed[0])[u"method"].asString(), QStringLiteral("probe"));
+}
+
+TEST_F(MCPClientTest, TheSessionIdIsTakenFromAnyReply)
+{
+    auto client = makeClient(https(QStringLiteral("/raw/status/401?session=from-401")));
+    expectClientError(client->request(QStringLiteral("probe"), std::nullopt));
+    EXPECT_EQ(client->sessionID(), QStringLiteral("from-401"));
+}
+
+TEST_F(MCPClientTest, BodiesPastTheLimitAreRefused)
+{
+    constexpr qint64 limit = 33'554'432;
+    auto atLimit = makeClient(https(u"/raw/oversize?bytes=" + QString::number(limit)));
+    // Read in full: a valid object without result or error.
+    EXPECT_EQ(expectClientError(atLimit->request(QStringLiteral("probe"), std::nullopt)).errorCase(),
+              MCPClientError::Case::missingResult);
+    auto overLimit = makeClient(https(u"/raw/oversize?bytes=" + QString::number(limit + 1)));
+    EXPECT_EQ(expectClientError(overLimit->request(QStringLiteral("probe"), std::nullopt)).errorCase(),
+              MCPClientError::Case::invalidResponse);
+}
+
+TEST_F(MCPClientTest, EndpointsOutsideTheRuleSendNothing)
+{
+    for (const QString &endpoint : {QStringLiteral("http://example.com/mcp"), QStringLiteral("ftp://localhost/mcp"),
+                                    QStringLiteral("file://localhost/etc/passwd"), QStringLiteral("http://127.0.0.2/mcp")}) {
+        SCOPED_TRACE(endpoint.toStdString());
+        auto client = makeClient(QUrl(endpoint));
+        EXPECT_EQ(expectClientError(client->request(QStringLiteral("probe"), std::nullopt)).errorCase(),
+                  MCPClientError::Case::invalidEndpoint);
+    }
+    EXPECT_TRUE(posts().isEmpty());
+    // Plain http to the loopback host passes.
+    auto local = makeClient(QUrl(service().httpBase().toString() + u"/raw/reply/ok"));
+    EXPECT_EQ(test::run(local->request(QStringLiteral("probe"), std::nullopt)), JSONValue::parse(R"({"ok":true})"));
+}
+
+// MARK: - Lost connections, time limits, site domains
+
+TEST_F(MCPClientTest, ALostConnectionIsResentOnceWithTheSameId)
+{
+    auto client = makeClient(https(QStringLiteral("/raw/close")));
+    const MCPClientError error = expectClientError(client->request(QStringLiteral("probe"), std::nullopt, std::nullopt, true));
+    EXPECT_EQ(error.errorCase(), MCPClientError::Case::connectionLost);
+    const auto sent = posts();
+    ASSERT_GE(sent.size(), 2);
+    for (const auto &entry : sent)
+        EXPECT_EQ(bodyOf(entry)[u"id"], JSONValue(1));
+    EXPECT_EQ(client->requestID(), 1);
+    EXPECT_GE(client->sessionGeneration(), 1);
+}
+
+TEST_F(MCPClientTest, ADeadlinePassedIsATimeoutThatReplacesTheSession)
+{
+    auto client = makeClient(https(QStringLiteral("/raw/slow?ms=5000")));
+    const MCPClientError error = expectClientError(client->request(QStringLiteral("probe"), std::nullopt, 0.3));
+    EXPECT_EQ(error.errorCase(), MCPClientError::Case::connectionLost);
+    EXPECT_EQ(client->lastConnectionFailure(), URLFailure::timedOut);
+    EXPECT_EQ(client->sessionGeneration(), 1);
+    // A host that is not a site host is never counted.
+    EXPECT_EQ(site.timeoutCount(), 0);
+}
+
+TEST_F(MCPClientTest, AnUnreachableSiteHostIsTriedOnceOnTheOtherDomain)
+{
+    // The regional "domain" is the stand-in's own loopback address, so the repeat lands.
+    MemoryDefaults store;
+    SiteDomain reachable(store, {QStringLiteral("intl-site.invalid"), QStringLiteral("127.0.0.1")});
+    const QString port = QString::number(service().httpsBase().port());
+    auto client = makeClient(QUrl(u"https://www.intl-site.invalid:" + port + u"/raw/reply/ok"));
+    client->setSiteDomain(&reachable);
+    EXPECT_EQ(test::run(client->request(QStringLiteral("probe"), std::nullopt)), JSONValue::parse(R"({"ok":true})"));
+    EXPECT_EQ(reachable.current(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(client->lastConnectionFailure(), std::nullopt);
+    EXPECT_EQ(posts().size(), 1);
+
+    // Both unreachable: one switch, one repeat, no third attempt back on the first domain.
+    auto lost = makeClient(QUrl(u"https://intl-site.invalid:" + port + u"/raw/reply/ok"));
+    const MCPClientError error = expectClientError(lost->request(QStringLiteral("probe"), std::nullopt));
+    EXPECT_EQ(error.errorCase(), MCPClientError::Case::connectionLost);
+    EXPECT_EQ(lost->lastConnectionFailure(), URLFailure::cannotFindHost);
+    EXPECT_EQ(site.current(), QStringLiteral("regional-site.invalid"));
+}
+
+TEST_F(MCPClientTest, AGatewayStatusFromASiteHostKeepsTheDomainAndResetsTheTimeoutCount)
+{
+    MemoryDefaults store;
+    SiteDomain local(store, {QStringLiteral("localhost"), QStringLiteral("127.0.0.1")});
+    auto neverAsked = [](QString) -> QCoro::Task<bool> { co_return false; };
+    test::run(local.noteTimeout(QStringLiteral("localhost"), neverAsked));
+    test::run(local.noteTimeout(QStringLiteral("localhost"), neverAsked));
+    ASSERT_EQ(local.timeoutCount(), 2);
+
+    const QString port = QString::number(service().httpsBase().port());
+    auto client = makeClient(QUrl(u"https://localhost:" + port + u"/raw/status/502?body=upstream%20down"));
+    client->setSiteDomain(&local);
+    LogCapture log;
+    const MCPClientError error = expectClientError(client->request(QStringLiteral("probe"), std::nullopt));
+    EXPECT_EQ(error.errorCase(), MCPClientError::Case::connectionLost);
+    EXPECT_EQ(error.text(), QStringLiteral("HTTP 502"));
+    EXPECT_EQ(local.current(), QStringLiteral("localhost"));
+    EXPECT_EQ(local.timeoutCount(), 0);
+    EXPECT_EQ(posts().size(), 1);
+    EXPECT_TRUE(log.mentions(QStringLiteral("gateway 502 upstream down")));
+}
+
+// MARK: - Credential refresh
+
+TEST_F(MCPClientTest, A401OnAnOAuthProviderRefreshesOnceAndRepeatsOnce)
+{
+    for (const bool renewalAccepted : {true, false}) {
+        SCOPED_TRACE(renewalAccepted ? "renewed token accepted" : "renewed token refused too");
+        service().reset();
+        refreshCalls = 0;
+        saved.clear();
+        renewedAccessToken = renewalAccepted ? service().key() : QStringLiteral("still-wrong");
+        MCPStoredCredential credential;
+        credential.oauth = oauthCredential(QStringLiteral("stale-token"), QStringLiteral("refresh-1"), std::nullopt);
+        auto client = makeClient(service().httpsEndpoint(), Kind::oauth, credential);
+
+        if (renewalAccepted) {
+            test::run(client->initializeSession());
+            EXPECT_EQ(client->credential()->oauth->accessToken, service().key());
+            ASSERT_EQ(saved.size(), 1);
+            EXPECT_EQ(saved[0].first, QStringLiteral("mcp:6F1C2A9E-0D4B-4C39-9A57-1B2C3D4E5F60"));
+            EXPECT_EQ(MCPStoredCredential::fromKeychainValue(saved[0].second), client->credential());
+        } else {
+            EXPECT_EQ(expectClientError(client->initializeSession()).errorCase(), MCPClientError::Case::unauthorized);
+        }
+        EXPECT_EQ(refreshCalls, 1);
+        const auto sent = posts(QStringLiteral("/mcp"));
+        ASSERT_GE(sent.size(), 2);
+        EXPECT_EQ(sent[0].header(QStringLiteral("Authorization")), QStringLiteral("Bearer stale-token"));
+        EXPECT_EQ(sent[1].header(QStringLiteral("Authorization")), u"Bearer " + renewedAccessToken);
+        EXPECT_EQ(bodyOf(sent[1])[u"id"], JSONValue(1));
+        if (!renewalAccepted) {
+            EXPECT_EQ(sent.size(), 2);
+        }
+    }
+}
+
+TEST_F(MCPClientTest, A401WithoutARefreshableOAuthTokenFailsAtOnce)
+{
+    MCPStoredCredential wrongKey;
+    wrongKey.secret = QStringLiteral("wrong-key");
+    MCPStoredCredential noRefreshToken;
+    noRefreshToken.oauth = oauthCredential(QStringLiteral("stale-token"), std::nullopt, std::nullopt);
+    for (const auto &[kind, credential] : {std::pair{Kind::bearer, wrongKey}, std::pair{Kind::oauth, noRefreshToken}}) {
+        service().reset();
+        refreshCalls = 0;
+        auto client = makeClient(service().httpsEndpoint(), kind, credential);
+        EXPECT_EQ(expectClientError(client->initializeSession()).errorCase(), MCPClientError::Case::unauthorized);
+        EXPECT_EQ(refreshCalls, 0);
+        EXPECT_EQ(posts().size(), 1);
+    }
+}
+
+TEST_F(MCPClientTest, TokensAreRenewedBeforeSendingWhenLessThanAMinuteIsLeft)
+{
+    struct Case {
+        const char *name;
+        std::optional<qint64> secondsLeft;
+        bool hasRefreshToken;
+        bool refreshes;
+    };
+    const Case cases[] = {
+        {"59 s left", 59, true, true},
+        {"exactly 60 s left", 60, true, false},
+        {"expired an hour ago", -3600, true, true},
+        {"no expiry time", std::nullopt, true, false},
+        {"expiring without a refresh token", 30, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service().reset();
+        refreshCalls = 0;
+        saved.clear();
+        renewedAccessToken = QStringLiteral("renewed-token");
+        MCPStoredCredential credential;
+        std::optional<QDateTime> expiresAt;
+        if (c.secondsLeft)
+            expiresAt = clock.currentDateTime().addSecs(*c.secondsLeft);
+        credential.oauth = oauthCredential(QStringLiteral("current-token"),
+                                           c.hasRefreshToken ? std::optional<QString>(QStringLiteral("refresh-1")) : std::nullopt,
+                                           expiresAt);
+        auto client = makeClient(https(QStringLiteral("/raw/reply/ok")), Kind::oauth, credential);
+        LogCapture log;
+        if (!c.hasRefreshToken) {
+            EXPECT_THROW(test::run(client->request(QStringLiteral("probe"), std::nullopt)), RefreshRefused);
+            EXPECT_TRUE(posts().isEmpty());
+            EXPECT_EQ(client->credential(), credential);
+            continue;
+        }
+        test::run(client->request(QStringLiteral("probe"), std::nullopt));
+        EXPECT_EQ(refreshCalls, c.refreshes ? 1 : 0);
+        const auto sent = posts();
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent[0].header(QStringLiteral("Authorization")),
+                  c.refreshes ? QStringLiteral("Bearer renewed-token") : QStringLiteral("Bearer current-token"));
+        EXPECT_EQ(saved.size(), c.refreshes ? 1 : 0);
+        EXPECT_EQ(log.count(QStringLiteral("refresh ok Stand-in")), c.refreshes ? 1 : 0);
+        EXPECT_FALSE(log.mentions(QStringLiteral("renewed-token")));
+        EXPECT_FALSE(log.mentions(QStringLiteral("refresh-1")));
+    }
+}
+
+TEST_F(MCPClientTest, AFailedRenewalKeepsTheCredentialAndSendsNothing)
+{
+    refreshFails = true;
+    MCPStoredCredential credential;
+    credential.oauth = oauthCredential(QStringLiteral("current-token"), QStringLiteral("refresh-1"),
+                                       clock.currentDateTime().addSecs(10));
+    auto client = makeClient(https(QStringLiteral("/raw/reply/ok")), Kind::oauth, credential);
+    LogCapture log;
+    EXPECT_THROW(test::run(client->request(QStringLiteral("probe"), std::nullopt)), std::runtime_error);
+    EXPECT_EQ(client->credential(), credential);
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_TRUE(posts().isEmpty());
+    EXPECT_TRUE(log.mentions(QStringLiteral("refresh failed Stand-in: token endpoint said no")));
+}
+
+TEST_F(MCPClientTest, OtherStrategiesNeverRefresh)
+{
+    for (const Kind kind : {Kind::bearer, Kind::apiKey, Kind::basic, Kind::providerBootstrap, Kind::none}) {
+        MCPStoredCredential credential;
+        credential.secret = service().key();
+        credential.username = QStringLiteral("user");
+        credential.password = QStringLiteral("password");
+        credential.oauth = oauthCredential(QStringLiteral("t"), QStringLiteral("r"), clock.currentDateTime().addSecs(-10));
+        auto client = makeClient(https(QStringLiteral("/raw/reply/ok")), kind, credential);
+        test::run(client->refreshCredential(true));
+        test::run(client->request(QStringLiteral("probe"), std::nullopt));
+    }
+    EXPECT_EQ(refreshCalls, 0);
+}
+
+// MARK: - Paging of the tool list
+
+TEST_F(MCPClientTest, ToolListingFollowsCursorsWithinItsLimits)
+{
+    enum class Outcome { tools, invalidResponse, unreadable };
+    struct Case {
+        QString query;
+        Outcome outcome;
+        int tools = 0;
+        int pages = 0;
+    };
+    const Case cases[] = {
+        {QStringLiteral("tools=256&pageSize=100"), Outcome::tools, 256, 3},
+        {QStringLiteral("tools=257"), Outcome::invalidResponse, 0, 1},
+        {QStringLiteral("tools=257&pageSize=100"), Outcome::invalidResponse, 0, 3},
+        {QStringLiteral("tools=25&pageSize=1"), Outcome::tools, 20, 20},
+        {QStringLiteral("tools=3&pageSize=1&endless=1"), Outcome::tools, 3, 20},
+        {QStringLiteral("tools=2&emptyCursor=1"), Outcome::tools, 2, 1},
+        {QStringLiteral("tools=5&pageSize=2&cursor=number"), Outcome::tools, 5, 3},
+        {QStringLiteral("tools=3&names=dup"), Outcome::invalidResponse, 0, 1},
+        {QStringLiteral("tools=3&names=empty"), Outcome::invalidResponse, 0, 1},
+        {QStringLiteral("tools=3&names=long"), Outcome::invalidResponse, 0, 1},
+        {QStringLiteral("tools=3&names=max"), Outcome::tools, 3, 1},
+        {QStringLiteral("tools=3&noSchema=1"), Outcome::unreadable, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        service().reset();
+        auto client = makeClient(https(u"/paging?" + c.query));
+        try {
+            const MCPServerInfo info = test::run(client->initializeSession());
+            EXPECT_EQ(c.outcome, Outcome::tools);
+            EXPECT_EQ(int(info.tools.size()), c.tools);
+        } catch (const MCPClientError &error) {
+            EXPECT_EQ(c.outcome, Outcome::invalidResponse);
+            EXPECT_EQ(error.errorCase(), MCPClientError::Case::invalidResponse);
+        } catch (const JSONDecodeError &) {
+            EXPECT_EQ(c.outcome, Outcome::unreadable);
+        }
+        QList<JSONValue> pages;
+        for (const auto &entry : posts(QStringLiteral("/paging"))) {
+            if (bodyOf(entry)[u"method"].asString() == QStringLiteral("tools/list"))
+                pages.append(bodyOf(entry)[u"params"]);
+        }
+        EXPECT_EQ(pages.size(), c.pages);
+        if (!pages.isEmpty()) {
+            EXPECT_EQ(pages[0], JSONValue(JSONValue::Object{}));
+        }
+        // Number cursors go back as their plain text.
+        if (c.query.contains(u"cursor=number") && pages.size() == 3) {
+            EXPECT_EQ(pages[1], JSONValue::parse(R"({"cursor":"2"})"));
+            EXPECT_EQ(pages[2], JSONValue::parse(R"({"cursor":"4"})"));
+        }
+    }
+}
+
+TEST_F(MCPClientTest, TheHandshakeKeepsWhatTheServerSaysOfItself)
+{
+    struct Case {
+        QString query;
+        std::optional<QString> protocolVersion;
+        QString name;
+        std::optional<QString> version;
+        std::optional<QString> instructions;
+    };
+    const Case cases[] = {
+        {QStringLiteral("protocol=2025-06-18"), QStringLiteral("2025-06-18"), QStringLiteral("paging-standin"),
+         QStringLiteral("2.0.0"), std::nullopt},
+        {QStringLiteral("protocol=none&instructions=Be%20brief"), std::nullopt, QStringLiteral("paging-standin"),
+         QStringLiteral("2.0.0"), QStringLiteral("Be brief")},
+        {QStringLiteral("serverInfo=none"), QStringLiteral("2025-11-25"), QStringLiteral("Stand-in"), std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        service().reset();
+        auto client = makeClient(https(u"/paging?tools=1&" + c.query));
+        const MCPServerInfo info = test::run(client->initializeSession());
+        EXPECT_EQ(client->protocolVersion(), c.protocolVersion);
+        EXPECT_EQ(info.name, c.name);
+        EXPECT_EQ(info.version, c.version);
+        EXPECT_EQ(info.instructions, c.instructions);
+        const auto sent = posts(QStringLiteral("/paging"));
+        ASSERT_EQ(sent.size(), 3);
+        EXPECT_EQ(sent[2].header(QStringLiteral("MCP-Protocol-Version")), c.protocolVersion);
+    }
+}
+
+// MARK: - Shared reads
+
+namespace {
+
+JSONValue::Object probeArguments(const QString &topic, int delayMs = 0, bool fail = false)
+{
+    JSONValue::Object arguments{{QStringLiteral("topic"), JSONValue(topic)}};
+    if (delayMs > 0)
+        arguments.emplace(QStringLiteral("delayMs"), JSONValue(delayMs));
+    if (fail)
+        arguments.emplace(QStringLiteral("fail"), JSONValue(true));
+    return arguments;
+}
+
+QString textOf(const MCPCallResult &result)
+{
+    return result.payload[u"content"].at(0)[u"text"].asString().value_or(QString());
+}
+
+} // namespace
+
+class MCPClientSharedReadTest : public MCPClientTest {
+protected:
+    void SetUp() override
+    {
+        MCPClientTest::SetUp();
+        client = makeClient(service().httpsEndpoint());
+        test::run(client->initializeSession());
+    }
+
+    QCoro::Task<MCPCallResult> shared(const QString &topic, int delayMs = 0, bool fail = false)
+    {
+        return client->callTool(QStringLiteral("read_client_probe"), probeArguments(topic, delayMs, fail), std::nullopt,
+                                false, true);
+    }
+
+    int toolCalls() const
+    {
+        int count = 0;
+        for (const auto &entry : posts(QStringLiteral("/mcp")))
+            count += bodyOf(entry)[u"method"].asString() == QStringLiteral("tools/call") ? 1 : 0;
+        return count;
+    }
+
+    std::unique_ptr<MCPClient> client;
+};
+
+TEST_F(MCPClientSharedReadTest, IdenticalCallsInFlightJoinOneRequest)
+{
+    LogCapture log;
+    auto first = shared(QStringLiteral("a"), 300);
+    auto second = shared(QStringLiteral("a"), 300);
+    const MCPCallResult one = test::run(std::move(first));
+    const MCPCallResult two = test::run(std::move(second));
+    EXPECT_EQ(textOf(one), QStringLiteral("a run 1"));
+    EXPECT_EQ(two, one);
+    EXPECT_EQ(toolCalls(), 1);
+    EXPECT_EQ(log.count(QStringLiteral("shared join tool=read_client_probe")), 1);
+}
+
+TEST_F(MCPClientSharedReadTest, AnswersAreReusedForLessThanThreeSeconds)
+{
+    EXPECT_EQ(textOf(test::run(shared(QStringLiteral("a")))), QStringLiteral("a run 1"));
+    clock.advance(std::chrono::milliseconds(2000));
+    LogCapture log;
+    EXPECT_EQ(textOf(test::run(shared(QStringLiteral("a")))), QStringLiteral("a run 1"));
+    EXPECT_EQ(log.count(QStringLiteral("shared hit tool=read_client_probe")), 1);
+    clock.advance(std::chrono::milliseconds(999));
+    EXPECT_EQ(textOf(test::run(shared(QStringLiteral("a")))), QStringLiteral("a run 1"));
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(textOf(test::run(shared(QStringLiteral("a")))), QStringLiteral("a run 2"));
+    EXPECT_EQ(toolCalls(), 2);
+}
+
+TEST_F(MCPClientSharedReadTest, AWriteClearsTheCacheAndAnUnsharedReadDoesNot)
+{
+    test::run(shared(QStringLiteral("a")));
+    const qint64 generation = client->writeGeneration();
+    // An unshared call of a shared-read tool neither reads nor empties the cache.
+    test::run(client->callTool(QStringLiteral("read_client_probe"), probeArguments(QStringLiteral("a"))));
+    EXPECT_EQ(client->writeGeneration(), generation);
+    EXPECT_EQ(textOf(test::run(shared(QStringLiteral("a")))), QStringLiteral("a run 1"));
+
+    LogCapture log;
+    test::run(client->callTool(QStringLiteral("start_client_probe"), JSONValue::Object{{QStringLiteral("topic"), JSONValue("a")}}));
+    EXPECT_EQ(client->writeGeneration(), generation + 1);
+    EXPECT_EQ(log.count(QStringLiteral("shared clear by=start_client_probe")), 1);
+    EXPECT_EQ(textOf(test::run(shared(QStringLiteral("a")))), QStringLiteral("a run 3"));
+
+    // With both tables empty a write still counts, silently.
+    test::run(client->callTool(QStringLiteral("start_client_probe"), JSONValue::Object{{QStringLiteral("topic"), JSONValue("b")}}));
+    test::run(client->callTool(QStringLiteral("start_client_probe"), JSONValue::Object{{QStringLiteral("topic"), JSONValue("b")}}));
+    EXPECT_EQ(client->writeGeneration(), generation + 3);
+    EXPECT_EQ(log.count(QStringLiteral("shared clear")), 2);
+}
+
+TEST_F(MCPClientSharedReadTest, AWriteDuringASharedCallLeavesItsAnswerUnstored)
+{
+    auto running = shared(QStringLiteral("a"), 400);
+    test::run(client->callTool(QStringLiteral("start_client_probe"), JSONValue::Object{{QStringLiteral("topic"), JSONValue("w")}}));
+    EXPECT_EQ(textOf(test::run(std::move(running))), QStringLiteral("a run 1"));
+    EXPECT_EQ(textOf(test::run(shared(QStringLiteral("a")))), QStringLiteral("a run 2"));
+}
+
+TEST_F(MCPClientSharedReadTest, ErrorsAndFailuresAreNotStored)
+{
+    const MCPCallResult failed = test::run(shared(QStringLiteral("e"), 0, true));
+    EXPECT_TRUE(failed.isError);
+    EXPECT_EQ(textOf(test::run(shared(QStringLiteral("e"), 0, true))), QStringLiteral("e run 2"));
+
+    service().setScenario(QJsonObject{{QStringLiteral("mcpStatus"), 500}});
+    auto first = shared(QStringLiteral("f"), 0);
+    auto joined = shared(QStringLiteral("f"), 0);
+    EXPECT_EQ(expectClientError(std::move(first)).errorCase(), MCPClientError::Case::transport);
+    EXPECT_EQ(expectClientError(std::move(joined)).errorCase(), MCPClientError::Case::transport);
+    service().setScenario(QJsonObject{{QStringLiteral("mcpStatus"), 0}});
+    EXPECT_EQ(textOf(test::run(shared(QStringLiteral("f")))), QStringLiteral("f run 1"));
+}
+
+// MARK: - Pure rules
+
+TEST(MCPClientRules, SharedReadTools)
+{
+    struct Case {
+        const char *name;
+        JSONValue::Object arguments;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"read_scenes", {}, true},
+        {"list_styles", {}, true},
+        {"storychat_read_thread", {}, true},
+        {"storychat_list_threads", {}, true},
+        {"film_status", {}, true},
+        {"quote_generation", {}, true},
+        {"account_profile", {}, true},
+        {"storychat_action_schema", {}, true},
+        {"storychat_turn_status", {}, true},
+        {"storychat_ensure_thread", {}, true},
+        {"generation_status", {}, true},
+        {"agent_log", {}, true},
+        {"film_history", {}, true},
+        {"agent_run", {{QStringLiteral("action"), JSONValue("status")}}, true},
+        {"agent_run", {{QStringLiteral("action"), JSONValue("start")}}, false},
+        {"agent_run", {}, false},
+        {"agent_run", {{QStringLiteral("action"), JSONValue(1)}}, false},
+        {"start_scene_generation", {}, false},
+        {"Read_scenes", {}, false},
+        {"film_status_x", {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MCPClient::isSharedRead(QString::fromLatin1(c.name), c.arguments), c.shared);
+    }
+}
+
+TEST(MCPClientRules, SharedReadKeysIgnoreMemberOrderOnly)
+{
+    const auto key = [](const char *json) {
+        return MCPClient::sharedReadKey(QStringLiteral("read_x"), *JSONValue::parse(QByteArray(json)).asObject());
+    };
+    EXPECT_EQ(key(R"({"a":1,"b":{"c":[1,{"d":2,"e":3}],"f":true}})"), key(R"({"b":{"f":true,"c":[1,{"e":3,"d":2}]},"a":1})"));
+    EXPECT_NE(key(R"({"a":1})"), key(R"({"a":1.5})"));
+    EXPECT_NE(key(R"({"a":1})"), key(R"({"a":"1"})"));
+    EXPECT_NE(key(R"({"a":[1,2]})"), key(R"({"a":[2,1]})"));
+    const JSONValue::Object unwritable{{QStringLiteral("x"), JSONValue(std::numeric_limits<double>::infinity())}};
+    EXPECT_NE(MCPClient::sharedReadKey(QStringLiteral("read_x"), unwritable),
+              MCPClient::sharedReadKey(QStringLiteral("read_x"), unwritable));
+}
+
+TEST(MCPClientRules, ClientDefaults)
+{
+    MCPProvider provider;
+    provider.id = QUuid::fromString(QStringLiteral("{6f1c2a9e-0d4b-4c39-9a57-1b2c3d4e5f60}"));
+    MCPClient client(provider, std::nullopt, MCPCredentialServices{});
+    EXPECT_EQ(client.credentialAccount(), QStringLiteral("mcp:6F1C2A9E-0D4B-4C39-9A57-1B2C3D4E5F60"));
+    EXPECT_NE(client.session(), nullptr);
+    EXPECT_EQ(client.sessionGeneration(), 0);
+    EXPECT_EQ(client.requestID(), 0);
+    EXPECT_FALSE(client.sessionID());
+    EXPECT_FALSE(client.protocolVersion());
+    MCPClient given(provider, std::nullopt, MCPCredentialServices{}, QStringLiteral("mcp:custom"));
+    EXPECT_EQ(given.credentialAccount(), QStringLiteral("mcp:custom"));
+}
+
+TEST(MCPClientRules, SameOriginRedirects)
+{
+    struct Case {
+        const char *from;
+        const char *to;
+        bool follows;
+    };
+    const Case cases[] = {
+        {"https://a.example/x", "https://a.example/y?z", true},
+        {"https://A.example:8443/x", "HTTPS://a.EXAMPLE:8443/y", true},
+        {"https://a.example/x", "http://a.example/x", false},
+        {"https://a.example/x", "https://b.example/x", false},
+        {"https://a.example:8443/x", "https://a.example:9443/x", false},
+        {"https://a.example/x", "https://a.example:443/x", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.to);
+        EXPECT_EQ(isSameOriginRedirect(QUrl(QString::fromLatin1(c.from)), QUrl(QString::fromLatin1(c.to))), c.follows);
+    }
+}
+
+TEST_F(MCPClientTest, DeletingTheClientEndsItsOperationsAsCancelled)
+{
+    auto client = makeClient(https(QStringLiteral("/raw/slow?ms=3000")));
+    auto running = client->request(QStringLiteral("probe"), std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return !posts().isEmpty(); }));
+    client.reset();
+    EXPECT_THROW(test::run(std::move(running)), CancellationError);
+}
