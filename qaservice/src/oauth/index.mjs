@@ -160,8 +160,9 @@ export function oauthRoutes({ state, describe }) {
 
   router.use((req, res, next) => {
     const s = setup();
+    // Without an https address (an app made without listeners) there is no OAuth: leave every route alone.
     if (!s) {
-      res.status(503).json({ error: 'not_ready' });
+      next('router');
       return;
     }
     req.oauthSetup = s;
