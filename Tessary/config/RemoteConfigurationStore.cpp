@@ -231,6 +231,10 @@ QCoro::Task<RemoteConfigurationStore::Snapshot> RemoteConfigurationStore::fetchR
 
     QNetworkRequest request = makeRequest(*remoteURL, identity);
     request.setTransferTimeout(std::min(kIdleTimeoutMilliseconds, kRequestTimeoutMilliseconds));
+#ifdef TESSARY_TEST_HOOKS
+    if (const auto &tls = m_bundle.tlsConfigurationForTesting())
+        request.setSslConfiguration(*tls);
+#endif
     QNetworkReply *reply = m_session->get(request);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
 

@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
+#include <QSslConfiguration>
 
 #include <optional>
 #include <stdexcept>
@@ -67,8 +68,10 @@ public:
     [[nodiscard]] QString cacheFilePath() const;
 
 #ifdef TESSARY_TEST_HOOKS
-    // Test builds only: another configuration server (or none).
+    // Test builds only: another configuration server (or none), and the TLS settings (a test CA) to reach it.
     void setRemoteURLForTesting(std::optional<QUrl> url) { m_remoteURL = std::move(url); }
+    void setTLSConfigurationForTesting(std::optional<QSslConfiguration> tls) { m_tlsForTesting = std::move(tls); }
+    [[nodiscard]] const std::optional<QSslConfiguration> &tlsConfigurationForTesting() const { return m_tlsForTesting; }
 #endif
 
 private:
@@ -76,6 +79,9 @@ private:
     QString m_resourceDirectory;
     QString m_supportDirectory;
     std::optional<QUrl> m_remoteURL;
+#ifdef TESSARY_TEST_HOOKS
+    std::optional<QSslConfiguration> m_tlsForTesting;
+#endif
 };
 
 // Where configuration documents come from: the built-in copy, the cached copy of the last good fetch, and

@@ -27,12 +27,7 @@ protected:
     {
         ASSERT_TRUE(m_folder.isValid());
         m_service.reset();
-        // Trust the stand-in's CA for this test process only.
-        m_previousTLS = QSslConfiguration::defaultConfiguration();
-        QSslConfiguration::setDefaultConfiguration(m_service.sslConfigurationTrustingTestCa());
     }
-
-    void TearDown() override { QSslConfiguration::setDefaultConfiguration(m_previousTLS); }
 
     [[nodiscard]] QUrl url(const QString &query = {}) const
     {
@@ -43,11 +38,13 @@ protected:
         return url;
     }
 
-    [[nodiscard]] ConfigurationBundle bundle(std::optional<QUrl> remote) const
+    [[nodiscard]] ConfigurationBundle bundle(std::optional<QUrl> remote, bool trustTestCA = true) const
     {
         ConfigurationBundle bundle(ConfigurationClientIdentity::make(QStringLiteral("2.4.1"), QStringLiteral("118"), 1),
             QStringLiteral(":/config"), m_folder.filePath(QStringLiteral("support")));
         bundle.setRemoteURLForTesting(std::move(remote));
+        if (trustTestCA)
+            bundle.setTLSConfigurationForTesting(m_service.sslConfigurationTrustingTestCa());
         return bundle;
     }
 
@@ -91,7 +88,6 @@ protected:
 
     QAService m_service;
     QTemporaryDir m_folder;
-    QSslConfiguration m_previousTLS;
 };
 
 TEST_F(FetchRemote, StoresExactlyTheReceivedBytesAndSendsTheIdentity)
@@ -200,8 +196,7 @@ TEST_F(FetchRemote, UndecodableBodyPassesTheDecodingErrorOn)
 
 TEST_F(FetchRemote, UntrustedCertificateIsANetworkFailure)
 {
-    QSslConfiguration::setDefaultConfiguration(m_previousTLS);
-    const auto b = bundle(url());
+    const auto b = bundle(url(), false);
     RemoteConfigurationStore store(b);
     try {
         (void)run(store.fetchRemote());
