@@ -5,6 +5,7 @@ import { controlRouter } from './control.mjs';
 import { McpEndpoint } from './mcp.mjs';
 import { oauthRoutes } from './oauth/index.mjs';
 import { bodyReader, requestRecorder } from './recorder.mjs';
+import { accountRoutes } from './routes/account.mjs';
 import { rawRouter } from './routes/raw.mjs';
 import { siteRouter } from './site.mjs';
 import { ServiceState } from './state.mjs';
@@ -29,6 +30,7 @@ export function createApp({ key, describe = () => ({}) }) {
     mcp.handle(req, res).catch(next);
   });
   app.use(rawRouter());
+  app.use(accountRoutes({ state }));
   app.use(oauthRoutes({ state, describe }));
   app.use(siteRouter());
 
