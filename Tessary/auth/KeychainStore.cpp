@@ -129,7 +129,7 @@ std::optional<QString> KeychainStore::read(const QString &account) const
         if (const std::optional<QByteArray> data = backend().read(m_service, account)) {
             value = decodedText(*data);
             if (!value)
-                qCWarning(lcAuth) << "keychain item" << account << "is not UTF-8 text; reading it as empty";
+                qCWarning(lcAuth) << "keychain item" << account << "is not UTF-8 text; reading it as no item";
         }
     } catch (const KeychainError &error) {
         qCWarning(lcAuth) << "keychain read of" << account << "failed with status" << error.code() << error.message();
@@ -145,7 +145,12 @@ void KeychainStore::save(const QString &value, const QString &account) const
         KeychainMemo::shared().set(key, value);
         return;
     }
-    backend().write(m_service, account, value.toUtf8());
+    try {
+        backend().write(m_service, account, value.toUtf8());
+    } catch (const KeychainError &error) {
+        qCWarning(lcAuth) << "keychain save of" << account << "failed with status" << error.code() << error.message();
+        throw;
+    }
     KeychainMemo::shared().set(key, value);
 }
 
@@ -156,7 +161,12 @@ void KeychainStore::remove(const QString &account) const
         KeychainMemo::shared().set(key, std::nullopt);
         return;
     }
-    backend().remove(m_service, account);
+    try {
+        backend().remove(m_service, account);
+    } catch (const KeychainError &error) {
+        qCWarning(lcAuth) << "keychain delete of" << account << "failed with status" << error.code() << error.message();
+        throw;
+    }
     KeychainMemo::shared().set(key, std::nullopt);
 }
 
