@@ -63,10 +63,11 @@ defineKnob('oauthIssuer', {
 });
 defineKnob('oauthResourceMetadata', {
   defaultValue: 'path',
-  check: isOneOf(['path', 'root', 'challenge', 'none', 'null', 'missingServers']),
+  check: isOneOf(['path', 'root', 'challenge', 'none', 'null', 'missingServers', 'sameOriginRedirect', 'otherOriginRedirect']),
   description:
     'where the protected-resource metadata lies: at its path (named by the challenge), only at the root, only at an ' +
-    'address the challenge names, nowhere, JSON null at the path, or a document without authorization_servers',
+    'address the challenge names, nowhere, JSON null at the path, a document without authorization_servers, or ' +
+    'only at another address that the path redirects to on the same origin, or on the plain http listener',
 });
 defineKnob('oauthAuthorizationServers', {
   defaultValue: 'issuer',
@@ -185,7 +186,17 @@ export function oauthRoutes({ state, describe }) {
       none: [],
       null: [PRM_PATH, PRM_ROOT_PATH],
       missingServers: [PRM_PATH, PRM_ROOT_PATH],
+      sameOriginRedirect: [PRM_CHALLENGE_ONLY_PATH],
+      otherOriginRedirect: [],
     }[mode];
+    if (req.path === PRM_PATH && mode === 'sameOriginRedirect') {
+      res.redirect(302, PRM_CHALLENGE_ONLY_PATH);
+      return;
+    }
+    if (req.path === PRM_PATH && mode === 'otherOriginRedirect') {
+      res.redirect(302, `${req.oauthSetup.httpBase}${PRM_CHALLENGE_ONLY_PATH}`);
+      return;
+    }
     if (!servedAt.includes(req.path)) {
       res.status(404).json({ error: 'not_found' });
       return;
@@ -255,6 +266,8 @@ export function oauthRoutes({ state, describe }) {
       path: s.bearerNamingPath,
       null: s.bearerNamingPath,
       missingServers: s.bearerNamingPath,
+      sameOriginRedirect: s.bearerNamingPath,
+      otherOriginRedirect: s.bearerNamingPath,
       challenge: s.bearerNamingOther,
       root: s.bearerNamingNothing,
       none: s.bearerNamingNothing,

@@ -312,6 +312,10 @@ TEST_F(OAuthSignIn, FindsTheResourceMetadataWhereverTheServerPutsIt)
         {"missingServers", {prm + QStringLiteral("/mcp-oauth"), prm}},
         // Nothing anywhere: the endpoint's origin is the authorization server.
         {"none", {prm + QStringLiteral("/mcp-oauth"), prm}},
+        // A redirect on the same origin is followed; one to another origin (the plain http listener) is not,
+        // and the origin fallback takes over.
+        {"sameOriginRedirect", {prm + QStringLiteral("/mcp-oauth"), QStringLiteral("/oauth-meta/resource")}},
+        {"otherOriginRedirect", {prm + QStringLiteral("/mcp-oauth"), prm}},
     };
     for (const auto &c : cases) {
         SetUp();
@@ -326,6 +330,7 @@ TEST_F(OAuthSignIn, FindsTheResourceMetadataWhereverTheServerPutsIt)
                 requests.append(path.section(QLatin1Char(' '), 2));
         }
         EXPECT_EQ(requests, c.metadataRequests) << c.mode;
+        EXPECT_TRUE(requestedPaths().filter(QStringLiteral(" http ")).isEmpty()) << c.mode;
     }
 }
 
