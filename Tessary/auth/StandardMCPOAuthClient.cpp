@@ -353,7 +353,8 @@ QCoro::Task<MCPStoredCredential> StandardMCPOAuthClient::authorize(MCPProvider p
     parameters.codeChallenge = pkceChallenge(verifier);
     parameters.state = state;
     parameters.resource = resourceIndicator(resourceMetadata.resource, endpoint);
-    parameters.scopes = chooseScopes(challenge.scopes, configuration && configuration->scopes ? *configuration->scopes : QStringList(),
+    const QStringList configuredScopes = configuration ? configuration->scopes.value_or(QStringList()) : QStringList();
+    parameters.scopes = chooseScopes(challenge.scopes, configuredScopes,
                                      resourceMetadata.scopesSupported.value_or(QStringList()),
                                      serverMetadata.scopesSupported.value_or(QStringList()));
     const auto url = authorizationURL(serverMetadata.authorizationEndpoint, parameters);

@@ -20,6 +20,7 @@ namespace tessary {
 
 class BrowserOpener;
 class Clock;
+class LoopbackOAuthReceiver;
 class Sleeper;
 struct MCPOAuthClientConfiguration;
 struct MCPOAuthCredential;
@@ -89,7 +90,7 @@ private:
     [[nodiscard]] QCoro::Task<std::optional<OAuthProtectedResourceMetadata>> fetchProtectedResourceMetadata(QUrl url) const;
     [[nodiscard]] QCoro::Task<std::optional<OAuthAuthorizationServerMetadata>> fetchAuthorizationServerMetadata(
         QUrl url) const;
-    [[nodiscard]] QCoro::Task<QUrl> waitForBrowser(class LoopbackOAuthReceiver &receiver, CancellationToken token) const;
+    [[nodiscard]] QCoro::Task<QUrl> waitForBrowser(LoopbackOAuthReceiver &receiver, CancellationToken token) const;
 
     QNetworkAccessManager *m_session;
     BrowserOpener &m_opener;

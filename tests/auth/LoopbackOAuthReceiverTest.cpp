@@ -86,6 +86,10 @@ TEST(LoopbackOAuthReceiver, AnswersRequestsAndDeliversOnlyTheCallback)
         {"one word", {"GET\r\n"}, "HTTP/1.1 404 Not Found", std::nullopt},
         {"another host in the target", {"GET //evil.example/callback HTTP/1.1\r\n"}, "HTTP/1.1 404 Not Found", std::nullopt},
         {"not UTF-8", {"GET /callback?code=\xff\xfe HTTP/1.1\r\n"}, "HTTP/1.1 400 Bad Request", std::nullopt},
+        {"broken escape in the target", {"GET /call%zzback HTTP/1.1\r\n"}, "HTTP/1.1 404 Not Found", std::nullopt},
+        // A line that never ends is answered once the limit is reached, without waiting for more.
+        {"64 KiB without a line end", {QByteArray("GET /callback?pad=") + QByteArray(70000, 'a')}, "HTTP/1.1 200 OK",
+         QStringLiteral("http://127.0.0.1/callback?pad=") + QString(65536 - 18, QLatin1Char('a'))},
     };
     for (const auto &c : cases) {
         const auto receiver = LoopbackOAuthReceiver::start();
