@@ -1,0 +1,470 @@
+#include "Tessary/model/AppModel.h"
+
+#include "Tessary/auth/KeychainStore.h"
+#include "Tessary/config/LocalizedText.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/Logging.h"
+#include "Tessary/platform/TextForms.h"
+#include "Tessary/platform/async/Sleeper.h"
+
+namespace tessary {
+
+namespace {
+
+// Settings keys read at construction.
+constexpr char kProvidersKey[] = "tessary.providers";
+constexpr char kSelectedProviderKey[] = "tessary.selectedProvider";
+constexpr char kSelectedStoryboardKey[] = "tessary.selectedStoryboard";
+constexpr char kHiddenAssetsKey[] = "library.hidden";
+constexpr char kFavoriteAssetsKey[] = "library.favorites";
+constexpr char kIntroAfterRelaunchKey[] = "welcome.introAfterRelaunch";
+
+QPointer<AppModel> &currentModel()
+{
+    static QPointer<AppModel> model;
+    return model;
+}
+
+QSet<QString> stringSet(const Defaults &defaults, const char *key)
+{
+    const QStringList list = defaults.value(QString::fromLatin1(key)).toStringList();
+    return QSet<QString>(list.begin(), list.end());
+}
+
+template<typename Value>
+bool assign(Value &field, Value value)
+{
+    if (field == value)
+        return false;
+    field = std::move(value);
+    return true;
+}
+
+} // namespace
+
+AppModelError::AppModelError(Case which, QString reason)
+    : std::runtime_error(reason.toStdString())
+    , m_case(which)
+    , m_reason(std::move(reason))
+{
+}
+
+QString AppModelError::message() const
+{
+    return QStringLiteral("Tessary configuration could not be loaded: ") + m_reason;
+}
+
+AppModel::AppModel(AppEnvironment environment, QObject *parent)
+    : QObject(parent)
+    , m_environment(std::move(environment))
+    , m_folders(m_environment.dataRoot, m_environment.appInfo.bundleId)
+    , m_draft(GenerationDraft::defaultDraft())
+{
+    // 1. Fixed objects: the keychain of the credentials service and the five stores of the signed-out folder.
+    const auto backend = m_environment.effectiveKeychainBackend();
+    m_keychain = backend ? std::make_unique<KeychainStore>(m_environment.credentialsService(), backend)
+                         : std::make_unique<KeychainStore>(m_environment.credentialsService());
+    const QString signedOut = m_folders.accountFolder();
+    const StoreClock clock = [this] { return now(); };
+    m_assetStore = std::make_unique<AssetStore>(signedOut, clock);
+    m_remoteLibraryStore = std::make_unique<RemoteLibraryStore>(signedOut, clock);
+    m_pendingGenerationStore = std::make_unique<PendingGenerationStore>(signedOut, clock);
+    m_pendingStoryboardImportStore = std::make_unique<PendingStoryboardImportStore>(signedOut, clock);
+    m_storyboardBatchStore = std::make_unique<StoryboardBatchStore>(signedOut, clock);
+    // The library's hidden and favourite keys always live in the standard store, whatever store the model got.
+    if (m_environment.standardDefaults) {
+        m_hiddenAssetKeys = stringSet(*m_environment.standardDefaults, kHiddenAssetsKey);
+        m_favoriteAssetKeys = stringSet(*m_environment.standardDefaults, kFavoriteAssetsKey);
+    }
+
+    // 2-3. The configuration: the cached copy or the built-in one. There is no program without one.
+    if (!m_environment.configurationSource)
+        throw AppModelError(AppModelError::Case::configurationUnavailable, QStringLiteral("No configuration source."));
+    try {
+        const auto snapshot = m_environment.configurationSource->loadLocal();
+        m_configuration = snapshot.configuration;
+        switch (snapshot.source) {
+        case RemoteConfigurationStore::Snapshot::Source::bundled:
+            m_configurationStatus = ConfigurationStatus::bundled(m_configuration.revision);
+            break;
+        case RemoteConfigurationStore::Snapshot::Source::cache:
+            m_configurationStatus = ConfigurationStatus::cached(m_configuration.revision, snapshot.loadedAt);
+            break;
+        case RemoteConfigurationStore::Snapshot::Source::remote:
+            m_configurationStatus = ConfigurationStatus::remote(m_configuration.revision, snapshot.loadedAt);
+            break;
+        }
+    } catch (const RemoteConfigurationError &error) {
+        throw AppModelError(AppModelError::Case::configurationUnavailable, error.message());
+    } catch (const std::exception &error) {
+        throw AppModelError(AppModelError::Case::configurationUnavailable, QString::fromUtf8(error.what()));
+    }
+
+    // 4-7. Providers, the selection, the draft, the open storyboard.
+    loadProviders();
+    selectInitialProvider();
+    m_draft.prompt.clear();
+    if (m_environment.defaults && m_environment.defaults->contains(QString::fromLatin1(kSelectedStoryboardKey)))
+        m_selectedStoryboardID = m_environment.defaults->string(QString::fromLatin1(kSelectedStoryboardKey));
+
+    // 8-12. Outside the test suite: the welcome decision, the intro after a language relaunch, the launch tasks.
+    if (!m_environment.doNotStartLaunchTasks) {
+        m_requiresWelcome = decideRequiresWelcome();
+        if (m_environment.defaults && m_environment.defaults->boolean(QString::fromLatin1(kIntroAfterRelaunchKey))) {
+            m_environment.defaults->remove(QString::fromLatin1(kIntroAfterRelaunchKey));
+            m_showsFirstFilmIntro = !m_requiresWelcome;
+        }
+        startLaunchTasks();
+    }
+
+    // 13.
+    currentModel() = this;
+}
+
+AppModel::~AppModel()
+{
+    // Generation and storyboard work first, the refresh loop last; each task ends at its next await.
+    if (m_generationTask)
+        m_generationTask->cancel();
+    for (auto &[id, task] : std::exchange(m_recoveryTasks, {}))
+        task.source.cancel();
+    for (auto &[id, task] : std::exchange(m_storyboardImportTasks, {}))
+        task.source.cancel();
+    if (m_storyboardRefreshTask)
+        m_storyboardRefreshTask->cancel();
+    if (m_storyboardGenerationPollingTask)
+        m_storyboardGenerationPollingTask->cancel();
+    if (m_configurationRefreshTask)
+        m_configurationRefreshTask->cancel();
+    qDeleteAll(std::exchange(m_features, {}));
+}
+
+AppModel *AppModel::current()
+{
+    return currentModel().data();
+}
+
+void AppModel::addFeature(QObject *feature)
+{
+    if (!feature || m_features.contains(feature))
+        return;
+    m_features.append(feature);
+}
+
+void AppModel::loadProviders()
+{
+    std::vector<MCPProvider> saved;
+    if (m_environment.defaults) {
+        const QVariant stored = m_environment.defaults->value(QString::fromLatin1(kProvidersKey));
+        const QByteArray bytes = stored.typeId() == QMetaType::QString ? stored.toString().toUtf8() : stored.toByteArray();
+        if (const auto json = JSONValue::tryParse(bytes); json && json->asArray()) {
+            try {
+                for (const auto &element : *json->asArray()) {
+                    auto provider = MCPProvider::fromJSON(element);
+                    if (!provider.isBuiltIn)
+                        saved.push_back(std::move(provider));
+                }
+            } catch (const JSONDecodeError &error) {
+                qCWarning(lcModel) << "the saved provider list does not decode:" << error.what();
+                saved.clear();
+            }
+        }
+    }
+    std::vector<MCPProvider> providers;
+    QSet<QUuid> managedIDs;
+    for (const auto &managed : m_configuration.providers) {
+        if (!managed.enabled)
+            continue;
+        providers.push_back(MCPProvider{managed.id, managed.name, managed.endpoint.url, managed.authentication, true});
+        managedIDs.insert(managed.id);
+    }
+    for (auto &provider : saved) {
+        if (!managedIDs.contains(provider.id))
+            providers.push_back(std::move(provider));
+    }
+    m_providers = std::move(providers);
+}
+
+void AppModel::selectInitialProvider()
+{
+    if (m_environment.defaults) {
+        const QString text = m_environment.defaults->string(QString::fromLatin1(kSelectedProviderKey));
+        if (const auto id = parseUUID(text)) {
+            const auto *selected = provider(*id);
+            if (selected && selected->isBuiltIn) {
+                m_selectedProviderID = *id;
+                return;
+            }
+        }
+    }
+    m_selectedProviderID = m_providers.empty() ? QUuid() : m_providers.front().id;
+}
+
+bool AppModel::decideRequiresWelcome() const
+{
+    for (const auto &provider : m_providers) {
+        if (storedCredential(provider.id))
+            return false;
+    }
+    return true;
+}
+
+void AppModel::startLaunchTasks()
+{
+    // The restore first, then the loop. The restore's handle is not kept: nothing cancels it.
+    QPointer<AppModel> self(this);
+    [](QPointer<AppModel> model) -> QCoro::Task<> {
+        if (model)
+            co_await model->restoreSavedWork();
+    }(self);
+
+    if (m_configurationRefreshTask)
+        m_configurationRefreshTask->cancel();
+    m_configurationRefreshTask.emplace();
+    configurationRefreshLoop(self, m_configurationRefreshTask->token());
+}
+
+QDateTime AppModel::now() const
+{
+    return m_environment.clock ? m_environment.clock->currentDateTime() : QDateTime::currentDateTimeUtc();
+}
+
+ModelTask AppModel::newTask()
+{
+    return ModelTask{++m_taskSerial, CancellationSource()};
+}
+
+QString AppModel::localized(const QString &text) const
+{
+    const QString language = m_environment.interfaceLanguage ? m_environment.interfaceLanguage() : QStringLiteral("en");
+    return localizedText(text, &m_configuration, language);
+}
+
+// --- Providers
+
+void AppModel::setProviders(std::vector<MCPProvider> providers)
+{
+    if (assign(m_providers, std::move(providers)))
+        emit providersChanged();
+}
+
+const MCPProvider *AppModel::provider(const QUuid &id) const
+{
+    for (const auto &provider : m_providers) {
+        if (provider.id == id)
+            return &provider;
+    }
+    return nullptr;
+}
+
+void AppModel::setSelectedProviderID(const QUuid &id)
+{
+    if (assign(m_selectedProviderID, id))
+        emit providersChanged();
+}
+
+void AppModel::setConnectionStatus(const QUuid &id, std::optional<ConnectionStatus> status)
+{
+    const auto found = m_connectionStatus.find(id);
+    if (!status) {
+        if (found == m_connectionStatus.end())
+            return;
+        m_connectionStatus.erase(found);
+    } else if (found != m_connectionStatus.end()) {
+        if (found->second == *status)
+            return;
+        found->second = *status;
+    } else {
+        m_connectionStatus.emplace(id, *status);
+    }
+    emit connectionStatusChanged();
+}
+
+void AppModel::setClient(const QUuid &id, std::shared_ptr<MCPClient> client)
+{
+    if (client)
+        m_clients[id] = std::move(client);
+    else
+        m_clients.erase(id);
+}
+
+std::optional<MCPStoredCredential> AppModel::storedCredential(const QUuid &providerID) const
+{
+    const auto value = m_keychain->read(KeychainStore::providerAccount(providerID));
+    if (!value)
+        return std::nullopt;
+    return MCPStoredCredential::fromKeychainValue(*value);
+}
+
+bool AppModel::isConnectable(const QUuid &providerID) const
+{
+    const auto *found = provider(providerID);
+    if (!found)
+        return false;
+    if (found->authentication.type == MCPProvider::Authentication::Kind::none)
+        return true;
+    return storedCredential(providerID).has_value();
+}
+
+// --- Configuration
+
+void AppModel::setConfiguration(TessaryRemoteConfiguration configuration)
+{
+    m_configuration = std::move(configuration);
+    m_generationSourcesMemo.clear();
+    emit configurationChanged();
+}
+
+void AppModel::setConfigurationStatus(ConfigurationStatus status)
+{
+    if (assign(m_configurationStatus, std::move(status)))
+        emit configurationStatusChanged();
+}
+
+// --- Status line and welcome
+
+void AppModel::setActivityText(const QString &text)
+{
+    // Every writer sets the English sentence; it is translated here, once. The translation is written back
+    // without being looked up again, so a table whose translations are keys of other texts cannot loop.
+    const QString shown = localized(text);
+    if (assign(m_activityText, shown))
+        emit activityTextChanged();
+}
+
+void AppModel::setRequiresWelcome(bool value)
+{
+    if (assign(m_requiresWelcome, value))
+        emit welcomeChanged();
+}
+
+void AppModel::setShowsFirstFilmIntro(bool value)
+{
+    if (assign(m_showsFirstFilmIntro, value))
+        emit welcomeChanged();
+}
+
+void AppModel::setShowingConnection(bool value)
+{
+    if (assign(m_showingConnection, value))
+        emit welcomeChanged();
+}
+
+void AppModel::setShowingQuote(bool value)
+{
+    if (assign(m_showingQuote, value))
+        emit generationChanged();
+}
+
+// --- Create
+
+void AppModel::setDraft(GenerationDraft draft)
+{
+    if (assign(m_draft, std::move(draft)))
+        emit generationChanged();
+}
+
+void AppModel::setGenerationState(GenerationState state)
+{
+    if (assign(m_generationState, std::move(state)))
+        emit generationChanged();
+}
+
+// --- Library
+
+void AppModel::setAssets(std::vector<GeneratedAsset> assets)
+{
+    if (assign(m_assets, std::move(assets)))
+        emit libraryChanged();
+}
+
+void AppModel::setSelectedAssetID(std::optional<QUuid> id)
+{
+    if (assign(m_selectedAssetID, id))
+        emit libraryChanged();
+}
+
+void AppModel::applyLibrarySnapshot(const RemoteLibraryCacheSnapshot &snapshot)
+{
+    m_remoteLibraryAssets = snapshot.assets;
+    m_connectedAccounts = snapshot.accounts;
+    m_libraryTotals = snapshot.totals;
+    m_libraryRemoteTotal = 0;
+    for (const auto &[id, total] : m_libraryTotals)
+        m_libraryRemoteTotal += total;
+    m_libraryLastSyncedAt = snapshot.syncedAt;
+    emit libraryChanged();
+}
+
+// --- Saved work
+
+void AppModel::setPendingGenerations(std::vector<PendingGeneration> pending)
+{
+    if (assign(m_pendingGenerations, std::move(pending)))
+        emit savedWorkChanged();
+}
+
+void AppModel::setPendingStoryboardImports(std::vector<StoryboardImportRecord> pending)
+{
+    if (assign(m_pendingStoryboardImports, std::move(pending)))
+        emit savedWorkChanged();
+}
+
+void AppModel::setStoryboardBatchItems(std::vector<StoryboardBatchRecord> items)
+{
+    if (assign(m_storyboardBatchItems, std::move(items)))
+        emit savedWorkChanged();
+}
+
+void AppModel::setActiveStoryboardBatchItemID(std::optional<QUuid> id)
+{
+    if (assign(m_activeStoryboardBatchItemID, id))
+        emit savedWorkChanged();
+}
+
+void AppModel::setSelectedStoryboardID(std::optional<QString> id)
+{
+    if (assign(m_selectedStoryboardID, std::move(id)))
+        emit storyboardChanged();
+}
+
+void AppModel::setStoryboardContent(std::vector<StoryboardContentItem> scenes,
+    std::vector<StoryboardContentItem> characters, std::vector<ReferenceSlotRecord> referenceSlots)
+{
+    m_storyboardScenes = std::move(scenes);
+    m_storyboardCharacters = std::move(characters);
+    m_referenceSlots = std::move(referenceSlots);
+    emit storyboardChanged();
+}
+
+// --- Tasks
+
+void AppModel::setGenerationTask(std::optional<CancellationSource> task)
+{
+    m_generationTask = std::move(task);
+}
+
+void AppModel::setStoryboardRefreshTask(std::optional<CancellationSource> task)
+{
+    m_storyboardRefreshTask = std::move(task);
+}
+
+void AppModel::setStoryboardGenerationPollingTask(std::optional<CancellationSource> task)
+{
+    m_storyboardGenerationPollingTask = std::move(task);
+}
+
+// --- Quit
+
+void AppModel::setPendingChatDeleteID(std::optional<QString> id)
+{
+    m_pendingChatDeleteID = std::move(id);
+}
+
+QCoro::Task<> AppModel::finishPendingWork()
+{
+    if (m_hooks.finishPendingWork)
+        co_await m_hooks.finishPendingWork();
+}
+
+} // namespace tessary

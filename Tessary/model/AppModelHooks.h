@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Tessary/config/TessaryRemoteConfiguration.h"
+#include "Tessary/model/AppModelTypes.h"
+#include "Tessary/model/SavedWorkRecords.h"
+#include "Tessary/platform/async/Cancellation.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+class MCPClient;
+
+// The operations of later parts of the program that the model core calls: provider connections, generation
+// runs, storyboard imports and batch generations. Each part installs its own members when it attaches to the
+// model; a member left empty behaves as described next to it.
+struct AppModelHooks {
+    // Connects a provider with a new secret (trimmed; absent when empty) or, without one, with its stored
+    // credential; the outcome shows in the provider's connection status. Empty: nothing happens.
+    std::function<QCoro::Task<>(std::optional<QString> secret, QUuid providerID)> setProviderSecret;
+    // Connects, in parallel, every provider whose credential is kept and that has no client yet. Empty: nothing.
+    std::function<QCoro::Task<>()> restoreProviderConnections;
+    // Installs a newly fetched configuration, merges its managed providers and returns, in order, the ids whose
+    // connections it dropped. Empty: the configuration is installed and nothing is dropped.
+    std::function<std::vector<QUuid>(TessaryRemoteConfiguration configuration)> reconcileManagedProviders;
+
+    // Follows one saved generation on its provider's client until it finishes, fails or is stopped. The model
+    // forgets the tracking (active id, task handle) when it returns. Empty: returns at once.
+    std::function<QCoro::Task<>(PendingGeneration pending, std::shared_ptr<MCPClient> client, CancellationToken token)>
+        refreshPending;
+    // Follows one saved storyboard import until its media is attached or it stops; the model forgets the
+    // follow-up when it returns. Empty: returns at once.
+    std::function<QCoro::Task<>(StoryboardImportRecord pending, CancellationToken token)> followStoryboardImport;
+
+    // Start one storyboard generation of the batch and return. Empty: nothing starts.
+    std::function<void(const StoryboardContentItem &scene, CreationKind kind, const GenerationSourceOption &source,
+        const QString &prompt)>
+        generateForScene;
+    std::function<void(const StoryboardContentItem &scene, const QString &line, const QString &voiceID,
+        const GenerationSourceOption &source)>
+        generateSpeech;
+    std::function<void(const StoryboardContentItem &character, const QString &prompt,
+        const GenerationSourceOption &source, std::optional<bool> storyboardPicture)>
+        generatePortrait;
+    std::function<void(const ReferenceSlotRecord &slot, const QString &prompt, const GenerationSourceOption &source)>
+        generateReference;
+    // Drops a finished batch item and carries the batch on. Empty: the model removes the item, clears the active
+    // item, saves the batch and continues with the next item.
+    std::function<void(const StoryboardBatchRecord &item)> completeStoryboardBatchItem;
+
+    // The work a quit waits for (a pending chat deletion, a running credential revocation). Empty: nothing.
+    std::function<QCoro::Task<>()> finishPendingWork;
+};
+
+} // namespace tessary

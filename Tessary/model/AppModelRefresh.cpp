@@ -1,0 +1,100 @@
+// The configuration refresh and its loop.
+#include "Tessary/model/AppModel.h"
+
+#include "Tessary/config/RemoteConfigurationError.h"
+#include "Tessary/platform/Logging.h"
+#include "Tessary/platform/async/Sleeper.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace tessary {
+
+namespace {
+
+constexpr qint64 kMinimumRefreshIntervalSeconds = 60;
+
+QString describe(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const RemoteConfigurationError &failure) {
+        return failure.message();
+    } catch (const std::exception &failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error.");
+    }
+}
+
+} // namespace
+
+QCoro::Task<> AppModel::refreshConfiguration()
+{
+    QPointer<AppModel> self(this);
+    const QString noted = m_configuration.revision;
+    setConfigurationStatus(ConfigurationStatus::refreshing(noted));
+
+    std::optional<ConfigurationSource::Snapshot> fetched;
+    std::exception_ptr failure;
+    try {
+        fetched = co_await m_environment.configurationSource->fetchRemote();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        if (isCancellation(failure))
+            co_return;
+        setConfigurationStatus(ConfigurationStatus::fallback(noted, describe(failure)));
+        resumeSavedGenerations();
+        co_return;
+    }
+    // Compared with the revision noted before the fetch, whatever was installed meanwhile.
+    if (compareRevisions(fetched->configuration.revision, noted) < 0) {
+        setConfigurationStatus(ConfigurationStatus::fallback(noted,
+            QStringLiteral("The server configuration is older than the bundled configuration. Keeping ") + noted
+                + QStringLiteral(".")));
+        resumeSavedGenerations();
+        co_return;
+    }
+
+    std::vector<QUuid> dropped;
+    if (m_hooks.reconcileManagedProviders)
+        dropped = m_hooks.reconcileManagedProviders(fetched->configuration);
+    else
+        setConfiguration(fetched->configuration);
+    setConfigurationStatus(ConfigurationStatus::remote(fetched->configuration.revision, fetched->loadedAt));
+
+    for (const QUuid &id : dropped) {
+        if (!self)
+            co_return;
+        if (storedCredential(id) && m_hooks.setProviderSecret)
+            co_await m_hooks.setProviderSecret(std::nullopt, id);
+    }
+    if (!self)
+        co_return;
+    resumeSavedGenerations();
+}
+
+QCoro::Task<> AppModel::configurationRefreshLoop(QPointer<AppModel> model, CancellationToken token)
+{
+    while (!token.isCancelled()) {
+        if (!model)
+            co_return;
+        // The sleeper belongs to the environment; hold it for the whole pass.
+        const std::shared_ptr<Sleeper> sleeper = model->m_environment.sleeper;
+        const qint64 interval = std::max(model->m_configuration.refreshIntervalSeconds, kMinimumRefreshIntervalSeconds);
+        try {
+            if (sleeper)
+                co_await sleeper->sleepFor(std::chrono::seconds(interval), token);
+        } catch (const CancellationError &) {
+        }
+        if (token.isCancelled() || !model)
+            co_return;
+        co_await model->refreshConfiguration();
+    }
+}
+
+} // namespace tessary

@@ -1,0 +1,252 @@
+// Construction of the model (providers, selection, welcome decision), the status line, teardown.
+#include "ModelTestSupport.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+using namespace tessary;
+using namespace tessary::test;
+using Kind = MCPProvider::Authentication::Kind;
+
+namespace {
+
+constexpr char kFirstID[] = "11111111-1111-1111-1111-111111111111";
+constexpr char kSecondID[] = "22222222-2222-2222-2222-222222222222";
+constexpr char kDisabledID[] = "33333333-3333-3333-3333-333333333333";
+constexpr char kUserID[] = "44444444-4444-4444-4444-444444444444";
+
+TessaryRemoteConfiguration twoManagedProviders()
+{
+    return configuration("7", {managedProvider(kFirstID, "First"), managedProvider(kDisabledID, "Off", Kind::bearer, false),
+                                  managedProvider(kSecondID, "Second")});
+}
+
+QByteArray savedProviders(const std::vector<MCPProvider> &providers)
+{
+    JSONValue::Array array;
+    for (const auto &provider : providers)
+        array.push_back(provider.toJSON());
+    return JSONValue(array).serialized();
+}
+
+MCPProvider userProvider(const char *id, const char *name)
+{
+    return MCPProvider{QUuid::fromString(QString::fromLatin1(id)), QString::fromLatin1(name),
+        QUrl(QStringLiteral("https://example.com/mcp")), MCPProvider::Authentication(Kind::bearer), false};
+}
+
+std::vector<QString> providerNames(const AppModel &model)
+{
+    std::vector<QString> names;
+    for (const auto &provider : model.providers())
+        names.push_back(provider.name);
+    return names;
+}
+
+} // namespace
+
+TEST(AppModelConstruction, ManagedProvidersComeFirstAndSavedCopiesOfThemAreDropped)
+{
+    ModelFixture fixture(twoManagedProviders());
+    auto copy = userProvider(kSecondID, "Copy of second");
+    fixture.environment.defaults->setValue(QStringLiteral("tessary.providers"),
+        savedProviders({userProvider(kUserID, "Mine"), copy}));
+    const auto model = fixture.makeModel();
+
+    EXPECT_EQ(providerNames(*model), (std::vector<QString>{QStringLiteral("First"), QStringLiteral("Second"),
+                                         QStringLiteral("Mine")}));
+    EXPECT_TRUE(model->providers()[0].isBuiltIn);
+    EXPECT_FALSE(model->providers()[2].isBuiltIn);
+    EXPECT_EQ(model->selectedProviderID(), QUuid::fromString(QString::fromLatin1(kFirstID)));
+    EXPECT_TRUE(model->draft().prompt.isEmpty());
+    EXPECT_FALSE(GenerationDraft::defaultDraft().prompt.isEmpty());
+    EXPECT_EQ(model->configurationStatus(), ConfigurationStatus::bundled(QStringLiteral("7")));
+}
+
+TEST(AppModelConstruction, SavedSelectionIsHonouredOnlyForABuiltInProvider)
+{
+    const struct {
+        const char *name;
+        QVariant saved;
+        const char *expected;
+    } cases[] = {
+        {"built-in", QString::fromLatin1(kSecondID).toLower(), kSecondID},
+        {"user-added", QString::fromLatin1(kUserID), kFirstID},
+        {"unknown", QStringLiteral("55555555-5555-5555-5555-555555555555"), kFirstID},
+        {"not a UUID", QStringLiteral("second"), kFirstID},
+        {"absent", QVariant(), kFirstID},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelFixture fixture(twoManagedProviders());
+        fixture.environment.defaults->setValue(QStringLiteral("tessary.providers"), savedProviders({userProvider(kUserID, "Mine")}));
+        if (c.saved.isValid())
+            fixture.environment.defaults->setValue(QStringLiteral("tessary.selectedProvider"), c.saved);
+        EXPECT_EQ(fixture.makeModel()->selectedProviderID(), QUuid::fromString(QString::fromLatin1(c.expected)));
+    }
+}
+
+TEST(AppModelConstruction, UnreadableSavedProvidersAndSettingsFallBackSilently)
+{
+    ModelFixture fixture(twoManagedProviders());
+    fixture.environment.defaults->setValue(QStringLiteral("tessary.providers"), QByteArray("[{\"id\": 3}]"));
+    fixture.environment.defaults->setValue(QStringLiteral("tessary.selectedStoryboard"), QStringLiteral("sb-1"));
+    // The library's keys come from the standard store only.
+    fixture.environment.standardDefaults->setValue(QStringLiteral("library.hidden"), QStringList{QStringLiteral("a"), QStringLiteral("b")});
+    fixture.environment.defaults->setValue(QStringLiteral("library.favorites"), QStringList{QStringLiteral("x")});
+    const auto model = fixture.makeModel();
+    EXPECT_EQ(providerNames(*model), (std::vector<QString>{QStringLiteral("First"), QStringLiteral("Second")}));
+    EXPECT_EQ(model->selectedStoryboardID(), std::optional<QString>(QStringLiteral("sb-1")));
+    EXPECT_EQ(model->hiddenAssetKeys(), (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_TRUE(model->favoriteAssetKeys().isEmpty());
+}
+
+TEST(AppModelConstruction, MissingConfigurationStopsWithTheFixedMessage)
+{
+    ModelFixture fixture;
+    fixture.source->failLocal = true;
+    try {
+        fixture.makeModel();
+        FAIL() << "constructed without a configuration";
+    } catch (const AppModelError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Tessary configuration could not be loaded: no copy"));
+    }
+    EXPECT_EQ(AppModel::current(), nullptr);
+}
+
+TEST(AppModelConstruction, TestFlagSkipsKeychainAndLaunchTasksButSetsCurrent)
+{
+    ModelFixture fixture(twoManagedProviders());
+    fixture.storeCredential(QUuid::fromString(QString::fromLatin1(kFirstID)), QStringLiteral("key"));
+    fixture.environment.defaults->setValue(QStringLiteral("welcome.introAfterRelaunch"), true);
+    {
+        const auto model = fixture.makeModel();
+        EXPECT_EQ(fixture.keychain->calls().reads, 0);
+        EXPECT_TRUE(model->requiresWelcome());
+        EXPECT_FALSE(model->showsFirstFilmIntro());
+        EXPECT_FALSE(model->configurationRefreshToken().has_value());
+        EXPECT_TRUE(fixture.environment.defaults->contains(QStringLiteral("welcome.introAfterRelaunch")));
+        EXPECT_EQ(AppModel::current(), model.get());
+        EXPECT_EQ(fixture.source->fetchCount, 0);
+    }
+    EXPECT_EQ(AppModel::current(), nullptr);
+}
+
+TEST(AppModelConstruction, WelcomeDecisionAndTheIntroAfterARelaunch)
+{
+    const QString broken = QStringLiteral("tessary-credential-v2:not base64!");
+    const struct {
+        const char *name;
+        std::optional<QString> first;
+        std::optional<QString> second;
+        bool introFlag;
+        bool requiresWelcome;
+        bool intro;
+    } cases[] = {
+        {"no credential", {}, {}, true, true, false},
+        {"broken current form only", broken, {}, false, true, false},
+        {"broken first, blank legacy second", broken, QStringLiteral("   "), true, false, true},
+        {"legacy secret", QStringLiteral("abc"), {}, false, false, false},
+        {"current form", MCPStoredCredential{QStringLiteral("k"), {}, {}, {}, {}}.keychainValue(), {}, true, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelFixture fixture(twoManagedProviders());
+        fixture.useManualTime();
+        fixture.environment.doNotStartLaunchTasks = false;
+        if (c.first)
+            fixture.storeCredential(QUuid::fromString(QString::fromLatin1(kFirstID)), *c.first);
+        if (c.second)
+            fixture.storeCredential(QUuid::fromString(QString::fromLatin1(kSecondID)), *c.second);
+        if (c.introFlag)
+            fixture.environment.defaults->setValue(QStringLiteral("welcome.introAfterRelaunch"), true);
+        const auto model = fixture.makeModel();
+        EXPECT_EQ(model->requiresWelcome(), c.requiresWelcome);
+        EXPECT_EQ(model->showsFirstFilmIntro(), c.intro);
+        EXPECT_FALSE(fixture.environment.defaults->contains(QStringLiteral("welcome.introAfterRelaunch")));
+        EXPECT_TRUE(model->configurationRefreshToken().has_value());
+    }
+}
+
+TEST(AppModelActivityText, TranslatesOnceAndWritesOnlyChanges)
+{
+    auto document = configuration("1");
+    document.localizations = TessaryRemoteConfiguration::Localizations{
+        {QStringLiteral("de"),
+            {{QStringLiteral("Saved."), QStringLiteral("Gespeichert.")}, {QStringLiteral("Ping"), QStringLiteral("Pong")},
+                {QStringLiteral("Pong"), QStringLiteral("Ping")}}},
+    };
+    ModelFixture fixture(document);
+    fixture.environment.interfaceLanguage = [] { return QStringLiteral("de"); };
+    const auto model = fixture.makeModel();
+    QSignalSpy changes(model.get(), &AppModel::activityTextChanged);
+
+    model->setActivityText(QStringLiteral("Saved."));
+    EXPECT_EQ(model->activityText(), QStringLiteral("Gespeichert."));
+    model->setActivityText(QStringLiteral("Saved."));
+    EXPECT_EQ(changes.count(), 1);
+
+    model->setActivityText(QStringLiteral("Nothing translates this: 42"));
+    EXPECT_EQ(model->activityText(), QStringLiteral("Nothing translates this: 42"));
+
+    // A table whose translations are keys of each other settles after one write-back.
+    model->setActivityText(QStringLiteral("Ping"));
+    EXPECT_EQ(model->activityText(), QStringLiteral("Pong"));
+    EXPECT_EQ(changes.count(), 3);
+}
+
+TEST(AppModelTeardown, CancelsGenerationAndStoryboardWorkBeforeTheRefreshLoop)
+{
+    ModelFixture fixture;
+    fixture.useManualTime();
+    auto model = fixture.makeModel();
+    std::vector<QString> cancelled;
+    std::vector<CancellationRegistration> registrations;
+    const auto watch = [&](CancellationToken token, QString name) {
+        registrations.push_back(token.onCancel([&cancelled, name] { cancelled.push_back(name); }));
+    };
+
+    // Three saved generations being tracked, one storyboard import being followed.
+    const QUuid provider = QUuid::createUuid();
+    model->setClient(provider, fakeClient());
+    std::vector<PendingGeneration> pending;
+    for (int index = 0; index < 3; ++index)
+        pending.push_back(PendingGeneration{QUuid::createUuid(), provider, QStringLiteral("P"), CreationKind::image, {}, {}});
+    model->setPendingGenerations(pending);
+    model->hooks().refreshPending = [&](PendingGeneration, std::shared_ptr<MCPClient>, CancellationToken token) -> QCoro::Task<> {
+        watch(token, QStringLiteral("recovery"));
+        co_await Completion<>().wait(token);
+    };
+    model->hooks().followStoryboardImport = [&](StoryboardImportRecord, CancellationToken token) -> QCoro::Task<> {
+        watch(token, QStringLiteral("import"));
+        co_await Completion<>().wait(token);
+    };
+    model->setPendingStoryboardImports({StoryboardImportRecord{QUuid::createUuid(), provider, {}}});
+    model->resumeSavedGenerations();
+    model->resumePendingStoryboardImports();
+    EXPECT_EQ(model->recoveryTasks().size(), 3u);
+    ASSERT_TRUE(waitUntil([&] { return registrations.size() == 4; }));
+
+    CancellationSource generation, refresh, polling;
+    watch(generation.token(), QStringLiteral("generation"));
+    watch(refresh.token(), QStringLiteral("storyboard refresh"));
+    watch(polling.token(), QStringLiteral("storyboard polling"));
+    model->setGenerationTask(generation);
+    model->setStoryboardRefreshTask(refresh);
+    model->setStoryboardGenerationPollingTask(polling);
+    model->startLaunchTasks();
+    watch(*model->configurationRefreshToken(), QStringLiteral("configuration loop"));
+    ASSERT_TRUE(waitUntil([&] { return fixture.sleeper->pendingCount() == 1; }));
+
+    model.reset();
+    EXPECT_EQ(cancelled, (std::vector<QString>{QStringLiteral("generation"), QStringLiteral("recovery"),
+                             QStringLiteral("recovery"), QStringLiteral("recovery"), QStringLiteral("import"),
+                             QStringLiteral("storyboard refresh"), QStringLiteral("storyboard polling"),
+                             QStringLiteral("configuration loop")}));
+    // The loop ends without another refresh; the sleeps and follow-ups wind down on the event loop.
+    EXPECT_TRUE(waitUntil([&] { return fixture.sleeper->pendingCount() == 0; }));
+    EXPECT_EQ(fixture.source->fetchCount, 1); // the restore's own refresh only
+}
