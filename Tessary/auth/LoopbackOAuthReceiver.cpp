@@ -168,7 +168,7 @@ QByteArray LoopbackOAuthReceiver::page(const QByteArray &statusText, const QStri
     // A system font stack: the page is read in whatever browser the person uses.
     const QByteArray body =
         (QStringLiteral("<!doctype html><meta charset=utf-8><title>Vemaris</title><style>body{background:#111;"
-                        "color:#eee;font:17px system-ui,-apple-system,\"Segoe UI\",Roboto,Cantarell,\"Noto Sans\","
+                        "color:#eee;font:17px system-ui,Cantarell,\"Noto Sans\","
                         "\"DejaVu Sans\",sans-serif;padding:64px;max-width:560px;margin:auto}h1{font-size:30px}"
                         "</style><h1>Vemaris</h1><p>")
          + htmlEscaped(message) + QStringLiteral("</p>"))

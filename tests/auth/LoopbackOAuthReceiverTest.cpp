@@ -14,7 +14,8 @@ namespace {
 
 using test::waitUntil;
 
-// Sends a request in pieces (each written on its own, so they travel as separate segments) and returns everything the receiver answered until it closed the connection.
+// Sends a request in pieces (each written on its own, so they travel as separate segments) and returns
+// everything the receiver answered until it closed the connection.
 QByteArray exchange(quint16 port, const QList<QByteArray> &pieces,
                     const QHostAddress &address = QHostAddress(QHostAddress::LocalHost))
 {
@@ -116,7 +117,7 @@ TEST(LoopbackOAuthReceiver, PagesAreExactAndEscaped)
     const QByteArray page = LoopbackOAuthReceiver::page("404 Not Found", QStringLiteral("a & <b> é"));
     const QByteArray body =
         "<!doctype html><meta charset=utf-8><title>Vemaris</title><style>body{background:#111;color:#eee;"
-        "font:17px system-ui,-apple-system,\"Segoe UI\",Roboto,Cantarell,\"Noto Sans\",\"DejaVu Sans\",sans-serif;"
+        "font:17px system-ui,Cantarell,\"Noto Sans\",\"DejaVu Sans\",sans-serif;"
         "padding:64px;max-width:560px;margin:auto}h1{font-size:30px}</style><h1>Vemaris</h1><p>a &amp; &lt;b&gt; "
         "\xC3\xA9</p>";
     EXPECT_EQ(page, "HTTP/1.1 404 Not Found\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
