@@ -13,6 +13,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QPointer>
 
 #include <memory>
 
@@ -41,6 +42,12 @@ BrowserAuthenticationCoordinator::BrowserAuthenticationCoordinator(WebAuthSessio
     , m_makeExchangeSession(makeExchangeSession ? std::move(makeExchangeSession)
                                                 : SessionFactory(&ProviderAccountAPIClient::makeSession))
 {
+}
+
+BrowserAuthenticationCoordinator::~BrowserAuthenticationCoordinator()
+{
+    // A discarded coordinator does not keep its sign-in alive: the waiting caller ends with `cancelled`.
+    cancel();
 }
 
 void BrowserAuthenticationCoordinator::setWaiting(bool waiting)
@@ -92,20 +99,24 @@ QCoro::Task<QString> BrowserAuthenticationCoordinator::authenticate(NativeOAuthC
     m_running = running;
     const quint64 generation = ++m_generation;
     setWaiting(true);
+    // The coordinator may be gone when the wait ends; then only the outcome is delivered.
+    const QPointer<BrowserAuthenticationCoordinator> self(this);
+    const auto finishWaiting = [self, generation] {
+        if (self && generation == self->m_generation) {
+            self->m_running.reset();
+            self->setWaiting(false);
+        }
+    };
     QUrl callback;
     try {
         callback = co_await waitForCallback(url, configuration.callbackScheme, running.token());
     } catch (...) {
-        if (generation == m_generation) {
-            m_running.reset();
-            setWaiting(false);
-        }
+        finishWaiting();
         throw;
     }
-    if (generation == m_generation) {
-        m_running.reset();
-        setWaiting(false);
-    }
+    finishWaiting();
+    if (!self)
+        throw ProviderAuthenticationError(Case::cancelled);
 
     const NativeOAuthCallbackResult result = readNativeOAuthCallback(callback, configuration, secrets.stateNonce);
     if (result.kind == NativeOAuthCallbackResult::Kind::credential)

@@ -40,6 +40,7 @@ public:
     // session of each code exchange (the account client's kind when none is given).
     BrowserAuthenticationCoordinator(WebAuthSession &session, Sleeper &sleeper, SiteDomain &siteDomain,
                                      SessionFactory makeExchangeSession = {}, QObject *parent = nullptr);
+    ~BrowserAuthenticationCoordinator() override;
 
     // The whole browser sign-in. A sign-in still running is cancelled first.
     [[nodiscard]] QCoro::Task<QString> authenticate(NativeOAuthConfiguration configuration);

@@ -25,9 +25,10 @@ namespace tessary {
 // Sends the addresses to the running instance listening at `serverName`; true when it took them.
 [[nodiscard]] bool forwardCallbackURLs(const QList<QUrl> &urls, const QString &serverName, int timeoutMs = 3000);
 
-// For the program's main(), before the application object is made: when the launch carries callback addresses
-// and another instance of this program runs, hands them over and returns true (the launch should then exit at
-// once). Otherwise returns false and the launch goes on as usual.
+// For the program's main(), right after the application object is made and before any window: when the launch
+// carries callback addresses and another instance of this program runs, hands them over and returns true (the
+// launch should then exit at once). Otherwise returns false and the launch goes on as usual; the program then
+// makes its CallbackHandoffReceiver at callbackHandoffServerName(<bundle id>) and listens.
 [[nodiscard]] bool forwardCallbackURLsToRunningInstance(int argc, char **argv);
 
 // The running instance's end: listens at the per-user socket and announces every address a later launch sends.

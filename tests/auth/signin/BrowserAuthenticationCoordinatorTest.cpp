@@ -152,6 +152,16 @@ TEST_F(BrowserAuthenticationCoordinatorTest, ANewSignInCancelsTheOneWaiting)
     EXPECT_NE(session.opened.at(0), session.opened.at(1));
 }
 
+TEST_F(BrowserAuthenticationCoordinatorTest, ADiscardedCoordinatorEndsItsSignIn)
+{
+    session.outcomes = {ScriptedWebAuthSession::Outcome::wait};
+    auto discarded = std::make_unique<BrowserAuthenticationCoordinator>(session, sleeper, site);
+    auto task = discarded->authenticate(configuration());
+    ASSERT_TRUE(test::waitUntil([&] { return discarded->isWaiting(); }));
+    discarded.reset();
+    EXPECT_EQ(failureOf(std::move(task)), Case::cancelled);
+}
+
 TEST_F(BrowserAuthenticationCoordinatorTest, ACallbackOfAnotherSignInIsRefused)
 {
     // The callback of an older sign-in (or one made up by another program) carries another nonce.
