@@ -36,13 +36,6 @@ constexpr int kMaxToolPages = 20;
 constexpr qsizetype kMaxToolNameLength = 128;
 constexpr int kUnauthorizedRPCCode = -32001;
 
-// The sessions retired while exchanges still ran on them; deleted when the last one ends.
-QSet<QNetworkAccessManager *> &retiredSessions()
-{
-    static QSet<QNetworkAccessManager *> sessions;
-    return sessions;
-}
-
 bool isGatewayStatus(int status)
 {
     return status == 502 || status == 503 || status == 504 || (status >= 520 && status <= 530);
@@ -146,7 +139,7 @@ void MCPClient::retireSession()
         return;
     // Exchanges still running on the old session finish there; none start on it.
     if (m_runningExchanges.value(old) > 0)
-        retiredSessions().insert(old);
+        m_retiredSessions.insert(old);
     else
         old->deleteLater();
 }
@@ -214,7 +207,7 @@ QCoro::Task<HTTPResponse> MCPClient::exchange(QNetworkRequest request, QByteArra
         throw CancellationError();
     if (--m_runningExchanges[counted] <= 0) {
         m_runningExchanges.remove(counted);
-        if (retiredSessions().remove(counted) && session)
+        if (m_retiredSessions.remove(counted) && session)
             session->deleteLater();
     }
 
@@ -390,7 +383,8 @@ QCoro::Task<MCPServerInfo> MCPClient::initializeSession()
     // Arguments of awaited calls are named locals: GCC 12 mishandles temporaries inside co_await expressions.
     QString initializeMethod = QStringLiteral("initialize");
     const JSONValue result = co_await request(std::move(initializeMethod), initialize, kHandshakeTimeoutSeconds, true);
-    m_protocolVersion = result[u"protocolVersion"].stringValue();
+    // Sent back as a header, so in the plain form: a number never takes the locale's grouping.
+    m_protocolVersion = result[u"protocolVersion"].plainText();
 
     RPCRequest initialized{QStringLiteral("2.0"), std::nullopt, QStringLiteral("notifications/initialized"),
                            JSONValue(JSONValue::Object{})};

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <map>
@@ -144,6 +145,8 @@ private:
     QPointer<QNetworkAccessManager> m_probeSession;
     // Exchanges still running per session, so that a retired session lives until they end.
     QHash<QNetworkAccessManager *, int> m_runningExchanges;
+    // Sessions replaced while exchanges still ran on them; deleted when the last of those ends.
+    QSet<QNetworkAccessManager *> m_retiredSessions;
 };
 
 } // namespace tessary

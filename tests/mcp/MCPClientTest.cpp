@@ -405,6 +405,19 @@ TEST_F(MCPClientTest, ALostConnectionIsResentOnceWithTheSameId)
     EXPECT_GE(client->sessionGeneration(), 1);
 }
 
+TEST_F(MCPClientTest, ExchangesFailingOnOneSessionReplaceItOnce)
+{
+    auto client = makeClient(https(QStringLiteral("/raw/close")));
+    QNetworkAccessManager *const first = client->session();
+    auto one = client->request(QStringLiteral("a"), std::nullopt);
+    auto two = client->request(QStringLiteral("b"), std::nullopt);
+    EXPECT_EQ(expectClientError(std::move(one)).errorCase(), MCPClientError::Case::connectionLost);
+    EXPECT_EQ(expectClientError(std::move(two)).errorCase(), MCPClientError::Case::connectionLost);
+    EXPECT_EQ(client->sessionGeneration(), 1);
+    EXPECT_NE(client->session(), first);
+    EXPECT_EQ(client->lastConnectionFailure(), URLFailure::networkConnectionLost);
+}
+
 TEST_F(MCPClientTest, ADeadlinePassedIsATimeoutThatReplacesTheSession)
 {
     auto client = makeClient(https(QStringLiteral("/raw/slow?ms=5000")));
