@@ -1,5 +1,6 @@
 #include "Tessary/auth/CallbackHandoff.h"
 
+#include "Tessary/auth/CallbackSchemeRegistrar.h"
 #include "Tessary/platform/AppInfo.h"
 #include "Tessary/platform/Logging.h"
 
@@ -23,8 +24,10 @@ bool isCallbackArgument(const QString &argument)
 {
     if (argument.startsWith(u'-') || argument.startsWith(u'/'))
         return false;
+    // Only schemes that a sign-in can register: web and file addresses are the program's own business.
     const QUrl url(argument, QUrl::StrictMode);
-    return url.isValid() && !url.isRelative() && url.scheme().size() > 1 && !url.isLocalFile();
+    return url.isValid() && !url.isRelative() && url.scheme().size() > 1
+        && CallbackSchemeRegistrar::isRegistrableScheme(url.scheme());
 }
 
 } // namespace

@@ -18,8 +18,8 @@ namespace tessary {
 // The local socket of this user's running program: in the per-user runtime folder (only the user may enter it).
 [[nodiscard]] QString callbackHandoffServerName(const QString &bundleId);
 
-// The arguments of a launch that are callback addresses: absolute URLs with a scheme that is not a file path
-// (options and plain paths are left for the program).
+// The arguments of a launch that are callback addresses: absolute URLs whose scheme a sign-in could register
+// (options, paths and web or file addresses are left for the program).
 [[nodiscard]] QList<QUrl> callbackURLArguments(const QStringList &arguments);
 
 // Sends the addresses to the running instance listening at `serverName`; true when it took them.

@@ -112,7 +112,7 @@ TEST(CallbackHandoff, PicksTheCallbackAddressesOfALaunch)
     const QList<QUrl> urls = callbackURLArguments({QStringLiteral("--verbose"), QStringLiteral("/home/me/film.mp4"),
                                                    QStringLiteral("tessary-signin://auth/done?state=a&token=b"),
                                                    QStringLiteral("file:///etc/passwd"), QStringLiteral("notes.txt"),
-                                                   QStringLiteral("C:x")});
+                                                   QStringLiteral("C:x"), QStringLiteral("https://vemaris.com/")});
     ASSERT_EQ(urls.size(), 1);
     EXPECT_EQ(urls.first(), QUrl(QStringLiteral("tessary-signin://auth/done?state=a&token=b")));
 }

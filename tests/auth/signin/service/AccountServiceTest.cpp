@@ -299,8 +299,11 @@ TEST_F(AccountSiteNetns, CheckEmailPostsToTheSiteRoot)
 
 TEST_F(AccountSiteNetns, SignUpCreatesAnAccountThatCanSignIn)
 {
+    // The reply's "token" is read even when the settings name no credential keys.
+    auto settings = deepEndpoint();
+    settings.credentialKeys.clear();
     const QString token = test::run(
-        api.signUp(QStringLiteral(" Mary-Ann.Smith42@Example.com "), QStringLiteral(" secret 123 "), deepEndpoint()));
+        api.signUp(QStringLiteral(" Mary-Ann.Smith42@Example.com "), QStringLiteral(" secret 123 "), settings));
     const auto request = onlyRequestTo(QStringLiteral("/signup"));
     EXPECT_EQ(bodyOf(request), JSONValue::object({
                                    {"name", "Mary Ann Smith"},
