@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Tessary/config/CreationKind.h"
+#include "Tessary/config/StoryboardCreationConfiguration.h"
+#include "Tessary/config/ToolPolicy.h"
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/model/AppModelTypes.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Pure rules of the model: credit figures, request shaping for the storyboard workspace and story chat, the
+// default video capabilities and the directors offered on the home shelves. No state, no input or output.
+namespace tessary {
+
+// --- Credit figures
+
+// A credit amount as the priced screens write it: no fraction digits, in the interface language's locale.
+[[nodiscard]] QString formatCredits(double credits, const QString &language);
+// Whole seconds of video `credits` buy at `rate` credits per second; none without a positive rate, for negative
+// or non-finite credits, or when the figure does not fit in 64 bits.
+[[nodiscard]] std::optional<qint64> videoSecondsForCredits(std::optional<double> rate, double credits);
+// "≈ <n> s of video" up to 120 s, else "≈ <whole minutes> min of video", the format translated first.
+[[nodiscard]] QString videoLengthText(qint64 seconds, const QString &language);
+// The same split with the caller's formats (each with one "%@").
+[[nodiscard]] QString videoLengthText(qint64 seconds, const QString &minutesFormat, const QString &secondsFormat,
+    const QString &language);
+// The pack to highlight for a shortfall: the smallest (absent credits count as 0) that covers it, else the largest.
+[[nodiscard]] std::optional<QString> recommendedCreditPackID(const std::vector<WebCreditPack> &packs,
+    std::optional<double> needed);
+
+// --- Storyboard and story-chat request shaping
+
+// The "after" argument of `move_scene` for dropping scene `moving` onto scene `onto`: "start" or {"uid": ...};
+// none when there is nothing to do.
+[[nodiscard]] std::optional<JSONValue> sceneMoveAnchor(const QString &moving, const QString &onto, const QStringList &order);
+// The style options of a `list_styles` answer's "styles" value, each read by `styleOption` (unreadable ones
+// skipped); nothing unless it is an array.
+[[nodiscard]] std::vector<StoryboardCreationOptionConfiguration> styleOptions(const JSONValue &styles,
+    const std::function<std::optional<StoryboardCreationOptionConfiguration>(const JSONValue &)> &styleOption);
+// Adds "purpose": "production" when the tool takes a purpose and none is given; drops it when the tool takes none.
+[[nodiscard]] JSONValue::Object withProductionPurpose(JSONValue::Object arguments, bool toolTakesPurpose);
+// "<scope>|<storyboard id>|<purpose>" for the cache of `storychat_ensure_thread`; none without a storyboard id.
+[[nodiscard]] std::optional<QString> ensuredThreadKey(const QString &scope, const JSONValue::Object &arguments);
+// The URL itself when its scheme is https (any letter case), else none.
+[[nodiscard]] std::optional<QUrl> httpsURL(const QUrl &url);
+
+// --- Default video capabilities and offered directors
+
+[[nodiscard]] VideoToolCapabilities videoToolCapabilities(const VideoCapabilityConfiguration &configuration);
+
+// One director agent of the account (the fields the shelves read).
+struct AccountDirector {
+    QString id;
+    bool locked = false;
+    std::optional<QString> task;
+    bool isAvailable = false;
+    bool operator==(const AccountDirector &) const = default;
+};
+
+// Showcase order: locked directors without a task, then the other available ones, then the rest; stable.
+[[nodiscard]] std::vector<AccountDirector> orderedDirectors(const std::vector<AccountDirector> &directors);
+// The directors the home shelves offer (available, or locked without a task), in showcase order.
+[[nodiscard]] std::vector<AccountDirector> filterOfferedDirectors(const std::vector<AccountDirector> &directors);
+
+} // namespace tessary
