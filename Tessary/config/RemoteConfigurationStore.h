@@ -19,6 +19,9 @@ class QNetworkAccessManager;
 
 namespace tessary {
 
+// The start of the fatal message when no local copy is usable at launch; the error's message follows.
+inline constexpr char kConfigurationLoadFailurePrefix[] = "Tessary configuration could not be loaded: ";
+
 // Compares two revisions: runs of decimal digits by their numeric value, every other character one by one
 // (case-sensitive, no locale). Negative, zero or positive like a three-way comparison.
 [[nodiscard]] int compareRevisions(QStringView left, QStringView right);
