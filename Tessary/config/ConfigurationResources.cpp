@@ -5,9 +5,9 @@
 #include <mutex>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
-static void initializeTessaryResources()
+static void initializeConfigurationResources()
 {
-    Q_INIT_RESOURCE(tessary);
+    Q_INIT_RESOURCE(configuration);
 }
 
 namespace tessary {
@@ -15,7 +15,7 @@ namespace tessary {
 void ensureConfigurationResources()
 {
     static std::once_flag once;
-    std::call_once(once, initializeTessaryResources);
+    std::call_once(once, initializeConfigurationResources);
 }
 
 } // namespace tessary
