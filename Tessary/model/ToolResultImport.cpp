@@ -1,0 +1,126 @@
+// Import of a generation tool's result into the asset store.
+#include "Tessary/config/RoutingConfiguration.h"
+#include "Tessary/mcp/StrictBase64.h"
+#include "Tessary/model/LocalStores.h"
+#include "Tessary/model/ModelRules.h"
+#include "Tessary/model/ResultInspector.h"
+#include "Tessary/platform/TextForms.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace tessary {
+
+namespace {
+
+QString kindTitle(CreationKind kind)
+{
+    return rawValue(kind); // "Image", "Video", "Music", "Speech"
+}
+
+MediaKind mediaKindForURL(const QUrl &url, CreationKind requested, const MediaConfiguration &media)
+{
+    const QString extension = QFileInfo(url.path()).suffix().toLower();
+    const auto listed = [&](const QStringList &extensions) {
+        return !extension.isEmpty() && extensions.contains(extension, Qt::CaseInsensitive);
+    };
+    if (listed(media.imageExtensions))
+        return MediaKind::image;
+    if (listed(media.videoExtensions))
+        return MediaKind::video;
+    if (listed(media.audioExtensions))
+        return MediaKind::audio;
+    switch (requested) {
+    case CreationKind::image:
+        return MediaKind::image;
+    case CreationKind::video:
+        return MediaKind::video;
+    case CreationKind::music:
+    case CreationKind::speech:
+        return MediaKind::audio;
+    }
+    return MediaKind::image;
+}
+
+QString imageExtension(const QString &mimeType)
+{
+    if (mimeType.contains(QLatin1String("jpeg")))
+        return QStringLiteral("jpg");
+    if (mimeType.contains(QLatin1String("webp")))
+        return QStringLiteral("webp");
+    return QStringLiteral("png");
+}
+
+std::optional<QString> memberText(const JSONValue &object, const char *key)
+{
+    const JSONValue &value = object[key];
+    if (value.isString() || value.isNumber() || value.isBool())
+        return value.plainText();
+    return std::nullopt;
+}
+
+} // namespace
+
+GenerationOutput AssetStore::importToolResult(const JSONValue &payload, CreationKind kind, const QString &providerName,
+    const QString &prompt, const std::optional<QUuid> &generationID, const ResultParsingConfiguration &results,
+    const MediaConfiguration &media) const
+{
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+    const QString title = kindTitle(kind) + QStringLiteral(" at ")
+        + QLocale::system().toString(now.toLocalTime().time(), QLocale::ShortFormat);
+    const auto newAsset = [&] {
+        GeneratedAsset asset;
+        asset.id = QUuid::createUuid();
+        asset.createdAt = now;
+        asset.generationID = generationID;
+        asset.title = title;
+        asset.providerName = providerName;
+        asset.prompt = prompt;
+        return asset;
+    };
+
+    GenerationOutput output;
+    output.rawText = readableResultText(payload);
+    const ResultInspector inspector(payload, output.rawText, results, media);
+    const std::vector<QUrl> urls = inspector.mediaURLs();
+    const bool single = urls.size() == 1;
+    const std::optional<QString> remoteID = single ? findMediaID(payload) : std::nullopt;
+    std::optional<QUrl> thumbnail;
+    if (const auto text = findTextValue(payload, QStringLiteral("thumbnail_url")))
+        thumbnail = httpsURL(QUrl(*text, QUrl::StrictMode));
+
+    for (const QUrl &url : urls) {
+        GeneratedAsset asset = newAsset();
+        asset.kind = mediaKindForURL(url, kind, media);
+        asset.remoteID = remoteID;
+        asset.sourceURL = url;
+        if (single && asset.kind == MediaKind::video && thumbnail && thumbnail->isValid())
+            asset.thumbnailURL = thumbnail;
+        output.assets.push_back(std::move(asset));
+    }
+
+    if (const auto *content = payload["content"].asArray(); content && payload.isObject()) {
+        for (const auto &item : *content) {
+            if (!item.isObject() || memberText(item, "type") != QStringLiteral("image"))
+                continue;
+            const auto data = memberText(item, "data");
+            const auto bytes = data ? decodeStrictBase64(*data) : std::nullopt;
+            if (!bytes)
+                continue;
+            const QString mimeType = memberText(item, "mimeType").value_or(QStringLiteral("image/png"));
+            const QString path = QDir(m_assetsDirectory).filePath(newUUIDText() + u'.' + imageExtension(mimeType));
+            storefiles::writeBytes(path, *bytes, true);
+            GeneratedAsset asset = newAsset();
+            asset.kind = MediaKind::image;
+            asset.localURL = QUrl::fromLocalFile(path);
+            output.assets.push_back(std::move(asset));
+        }
+    }
+
+    output.jobID = inspector.firstValue(results.jobIDKeys);
+    output.status = inspector.firstValue(results.statusKeys);
+    return output;
+}
+
+} // namespace tessary
