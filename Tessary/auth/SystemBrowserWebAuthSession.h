@@ -27,6 +27,10 @@ public:
     SystemBrowserWebAuthSession(BrowserOpener &opener, CallbackSchemeRegistrar registrar,
                                 CallbackHandoffReceiver *receiver, QObject *parent = nullptr);
 
+    // The program's own: this user's desktop entries, and a hand-off receiver (a child of the session) at this
+    // program's socket, listening from now on unless another instance already does.
+    [[nodiscard]] static SystemBrowserWebAuthSession *forThisProgram(BrowserOpener &opener, QObject *parent = nullptr);
+
     [[nodiscard]] QCoro::Task<QUrl> authenticate(QUrl url, QString callbackScheme, CancellationToken token) override;
 
     // Offers a callback address; true when the waiting sign-in took it.
