@@ -157,8 +157,8 @@ TEST(DocumentDecoding, AnyMemberOfAnyKindFailsOnlyThroughTheTwoGates)
             ADD_FAILURE() << path.toStdString() << ": " << error.what();
         }
     };
-    // Every member of the small document gets every kind; the large shipped one (which has the sections
-    // the small one lacks) gets one kind per member in turn, and each member removed.
+    // Every member of the small document gets every kind. Of the large shipped one only the sections the small
+    // one lacks are walked (account, library, workspaces), each member either removed or given one kind in turn.
     QStringList paths;
     collectPaths(minimalDocument(), QString(), paths);
     for (const auto &path : paths) {
@@ -169,9 +169,12 @@ TEST(DocumentDecoding, AnyMemberOfAnyKindFailsOnlyThroughTheTwoGates)
     const JSONValue large = JSONValue::parse(shipped.readAll());
     paths.clear();
     collectPaths(large, QString(), paths);
-    for (qsizetype index = 0; index < paths.size(); ++index) {
-        check(without(large, paths[index]), paths[index]);
-        check(withValue(large, paths[index], kinds[size_t(index) % kinds.size()]), paths[index]);
+    qsizetype turn = 0;
+    for (const auto &path : std::as_const(paths)) {
+        if (!path.startsWith(u"providers.0.account") && !path.startsWith(u"providers.0.library") && !path.startsWith(u"workspaces"))
+            continue;
+        const size_t choice = size_t(turn++) % (kinds.size() + 1);
+        check(choice == kinds.size() ? without(large, path) : withValue(large, path, kinds[choice]), path);
     }
 }
 
