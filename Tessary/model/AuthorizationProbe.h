@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Tessary/platform/async/Cancellation.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace tessary {
+
+// The exact body of the probe: an unauthenticated `initialize` with its own fixed protocol version.
+[[nodiscard]] QByteArray authorizationProbeBody();
+
+// Asks an MCP endpoint, without any credential, whether it demands authorization: true for 401 and 403, false
+// for 2xx, none for any other status, a redirect (never followed, so nothing travels to another host), a
+// transport failure or a time-out. Only the status is read.
+[[nodiscard]] QCoro::Task<std::optional<bool>> probeRequiresAuthorization(QNetworkAccessManager &network,
+    const QUrl &endpoint, std::chrono::milliseconds timeout = std::chrono::seconds(15), CancellationToken token = {});
+
+} // namespace tessary
