@@ -1,15 +1,18 @@
 #include "Tessary/storyboard/StoryboardTexts.h"
 
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/config/LocalizedText.h"
+
 namespace tessary {
 
 QString storyboardLocalized(const char *english)
 {
-    return QString::fromUtf8(english);
+    return applicationText(QString::fromUtf8(english));
 }
 
 QLocale interfaceLocale()
 {
-    return QLocale();
+    return QLocale(AppLanguage::current());
 }
 
 } // namespace tessary

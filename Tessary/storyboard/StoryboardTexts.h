@@ -6,7 +6,6 @@
 // The storyboard data model's own user-facing texts and the words it reads and writes. One home for each.
 namespace tessary::storyboardtext {
 
-inline constexpr char unreadableResponse[] = "The storyboard MCP returned an unreadable response.";
 inline constexpr char incompleteRenderPacket[] = "Vemaris returned an incomplete scene render packet.";
 inline constexpr char unverifiedContinuity[] = "Vemaris could not verify the scene continuity packet.";
 inline constexpr char untitledStoryboard[] = "Untitled storyboard";
@@ -27,8 +26,8 @@ inline constexpr char creditsUnit[] = "cr.";
 
 namespace tessary {
 
-// A fixed display text of the data model in the interface language. The application's string tables are keyed by
-// the English text; until a table offers a translation the English text itself is shown.
+// A fixed display text of the data model in the interface language, from the application's own string tables
+// (keyed by the English text; the English text itself when a table has no translation).
 [[nodiscard]] QString storyboardLocalized(const char *english);
 
 // The locale of the interface language, for numbers in display texts.

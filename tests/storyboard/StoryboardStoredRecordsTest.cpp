@@ -5,9 +5,6 @@
 #include "Tessary/storyboard/StoryboardBatchItem.h"
 
 #include "tests/storyboard/StoryboardTestSupport.h"
-#include "tests/support/TestSupport.h"
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -97,9 +94,10 @@ std::vector<StoryboardBatchItem> batch()
 
 QByteArray goldenFile(const char *name)
 {
-    QFile file(test::sourcePath(QStringLiteral("tests/storyboard/data/") + QString::fromLatin1(name)));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return file.readAll();
+    const QByteArray bytes = test::readDataFile(name);
+    EXPECT_FALSE(bytes.isEmpty()) << name;
+    // An empty document would be read as unreadable JSON; "null" keeps the failure in the assertions.
+    return bytes.isEmpty() ? QByteArray("null") : bytes;
 }
 
 // The stored form is what the shared encoder writes: indented, keys sorted, "/" not escaped.

@@ -2,6 +2,9 @@
 
 #include "Tessary/mcp/JSONValue.h"
 
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
 #include <QUrl>
 
 #include <optional>
@@ -21,9 +24,13 @@ inline JSONValue::Object jsonObject(const char *text)
     return value.asObject() ? *value.asObject() : JSONValue::Object{};
 }
 
-inline std::optional<QUrl> url(const char *text)
+// A file of tests/storyboard/data; empty when it cannot be read.
+inline QByteArray readDataFile(const char *name)
 {
-    return QUrl(QString::fromUtf8(text));
+    QFile file(sourcePath(QStringLiteral("tests/storyboard/data/") + QString::fromLatin1(name)));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
 }
 
 } // namespace tessary::test
