@@ -1,6 +1,6 @@
 #include "Tessary/config/ServiceDomains.h"
 
-#include "Tessary/mcp/MCPWireConstants.h"
+#include "Tessary/mcp/SiteDomain.h"
 
 #include <QString>
 
@@ -8,11 +8,17 @@ namespace tessary {
 
 bool isServiceHost(QStringView host)
 {
+#ifdef TESSARY_TEST_HOOKS
+    // Test builds may run the site under test names; the host rule follows whatever the site uses.
+    const SiteDomain::Domains domains = SiteDomain::shared().domains();
+#else
+    const SiteDomain::Domains domains = SiteDomain::builtInDomains();
+#endif
     const QString lowered = host.toString().toLower();
-    const QLatin1String international(mcp::kInternationalSiteDomain);
+    const QString international = domains.international.toLower();
     if (lowered == international || lowered.endsWith(QStringLiteral(".") + international))
         return true;
-    return lowered == QLatin1String(mcp::kRegionalSiteDomain);
+    return lowered == domains.regional.toLower();
 }
 
 } // namespace tessary

@@ -1,5 +1,7 @@
 #include "Tessary/config/ServiceDomains.h"
 #include "Tessary/config/TessaryRemoteConfiguration.h"
+#include "Tessary/mcp/SiteDomain.h"
+#include "Tessary/platform/Defaults.h"
 #include "tests/config/ConfigurationFixtures.h"
 
 #include <gtest/gtest.h>
@@ -303,5 +305,19 @@ TEST(ServiceHost, OwnDomainsAndLookAlikes)
     for (const auto &c : cases)
         EXPECT_EQ(isServiceHost(QString::fromLatin1(c.host)), c.own) << c.host;
 }
+
+#ifdef TESSARY_TEST_HOOKS
+TEST(ServiceHost, FollowsTheSiteDomainsInUse)
+{
+    MemoryDefaults defaults;
+    SiteDomain testSite(defaults, {QStringLiteral("vemaris.test"), QStringLiteral("vemaris-eu.test")});
+    SiteDomain::setSharedForTesting(&testSite);
+    EXPECT_TRUE(isServiceHost(u"api.vemaris.test"));
+    EXPECT_TRUE(isServiceHost(u"vemaris-eu.test"));
+    EXPECT_FALSE(isServiceHost(u"vemaris.com"));
+    SiteDomain::setSharedForTesting(nullptr);
+    EXPECT_TRUE(isServiceHost(u"vemaris.com"));
+}
+#endif
 
 } // namespace
