@@ -62,8 +62,9 @@ TEST(StoryboardProject, WhichValuesGiveNoProject)
     for (const Case &c : cases) {
         const auto project = StoryboardProject::fromJSON(json(c.json));
         EXPECT_EQ(project.has_value(), c.isProject) << c.json;
-        if (project && c.isProject)
+        if (project && c.isProject) {
             EXPECT_EQ(project->id, c.id) << c.json;
+        }
     }
 }
 
