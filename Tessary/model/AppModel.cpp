@@ -7,6 +7,8 @@
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/platform/async/Sleeper.h"
 
+#include <QTimer>
+
 namespace tessary {
 
 namespace {
@@ -394,6 +396,91 @@ void AppModel::applyLibrarySnapshot(const RemoteLibraryCacheSnapshot &snapshot)
         m_libraryRemoteTotal += total;
     m_libraryLastSyncedAt = snapshot.syncedAt;
     emit libraryChanged();
+}
+
+void AppModel::setLibraryAccountID(std::optional<QString> account)
+{
+    if (m_libraryAccountID == account)
+        return;
+    m_libraryAccountID = std::move(account);
+    m_assetStore = std::make_unique<AssetStore>(m_folders.accountFolder(m_libraryAccountID), [this] { return now(); });
+    m_assets.clear();
+    m_selectedAssetID.reset();
+    m_assets = m_assetStore->load();
+    emit libraryChanged();
+}
+
+void AppModel::setRemoteLibraryAssets(std::vector<GeneratedAsset> assets)
+{
+    if (assign(m_remoteLibraryAssets, std::move(assets)))
+        emit libraryChanged();
+}
+
+void AppModel::applyLibraryPage(const ProviderLibraryPage &page, const QUuid &providerID)
+{
+    if (page.hasMore && page.nextCursor) {
+        m_libraryCursors[providerID] = *page.nextCursor;
+        m_libraryProvidersWithMore.insert(providerID);
+    } else {
+        m_libraryCursors.erase(providerID);
+        m_libraryProvidersWithMore.remove(providerID);
+    }
+    if (page.totalCount)
+        m_libraryTotals[providerID] = *page.totalCount;
+    m_libraryRemoteTotal = 0;
+    for (const auto &[id, total] : m_libraryTotals)
+        m_libraryRemoteTotal += total;
+    m_libraryHasMore = !m_libraryProvidersWithMore.isEmpty();
+    emit libraryChanged();
+}
+
+void AppModel::finishLibrarySync(bool succeeded, const QStringList &problems)
+{
+    if (succeeded)
+        m_libraryLastSyncedAt = now();
+    m_librarySyncError = problems.isEmpty() ? std::nullopt : std::optional<QString>(problems.join(u'\n'));
+    m_libraryHasMore = !m_libraryProvidersWithMore.isEmpty();
+    emit libraryChanged();
+    QTimer::singleShot(0, this, [this] {
+        try {
+            saveLibraryCache();
+        } catch (const LocalStoreError &error) {
+            setActivityText(QStringLiteral("Vemaris could not cache the account library: ") + error.message());
+        }
+    });
+}
+
+void AppModel::saveLibraryCache()
+{
+    RemoteLibraryCacheSnapshot snapshot;
+    snapshot.assets = m_remoteLibraryAssets;
+    snapshot.accounts = m_connectedAccounts;
+    snapshot.totals = m_libraryTotals;
+    snapshot.syncedAt = m_libraryLastSyncedAt;
+    m_remoteLibraryStore->save(snapshot);
+}
+
+std::optional<WorkspaceConfiguration> currentStoryboardWorkspace(const TessaryRemoteConfiguration &configuration)
+{
+    if (configuration.workspaces) {
+        for (const auto &workspace : *configuration.workspaces) {
+            if (workspace.enabled && workspace.kind == QLatin1String("storyboard"))
+                return workspace;
+        }
+    }
+    for (const auto &provider : configuration.providers) {
+        if (provider.enabled && provider.hasRole(MCPProviderRole::storyboardWorkspace)) {
+            // The storyboard side fills in its own defaults (tools, stages); this names the provider.
+            WorkspaceConfiguration workspace;
+            workspace.id = QStringLiteral("storyboard");
+            workspace.kind = QStringLiteral("storyboard");
+            workspace.title = QStringLiteral("Storyboards");
+            workspace.providerId = provider.id;
+            workspace.enabled = true;
+            return workspace;
+        }
+    }
+    return std::nullopt;
 }
 
 // --- Saved work

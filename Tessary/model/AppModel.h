@@ -43,6 +43,21 @@ private:
     QString m_reason;
 };
 
+// One page of a provider's account library.
+struct ProviderLibraryPage {
+    std::vector<GeneratedAsset> assets;
+    std::optional<QString> nextCursor;
+    bool hasMore = false;
+    std::optional<qint64> totalCount;
+    std::optional<ConnectedAccountProfile> profile;
+    bool operator==(const ProviderLibraryPage &) const = default;
+};
+
+// The storyboard workspace in effect: the first enabled workspace of kind "storyboard", else one made for the
+// first enabled managed provider with the storyboard role (id and kind "storyboard", title "Storyboards");
+// none when neither exists.
+[[nodiscard]] std::optional<WorkspaceConfiguration> currentStoryboardWorkspace(const TessaryRemoteConfiguration &configuration);
+
 // A running task the model may cancel: the cancelling end of its token and which start it was.
 struct ModelTask {
     std::uint64_t serial = 0;
@@ -158,6 +173,24 @@ public:
     [[nodiscard]] const QSet<QString> &hiddenAssetKeys() const { return m_hiddenAssetKeys; }
     [[nodiscard]] const QSet<QString> &favoriteAssetKeys() const { return m_favoriteAssetKeys; }
     [[nodiscard]] RemoteLibraryStore &remoteLibraryStore() { return *m_remoteLibraryStore; }
+    // The account whose library is shown (none: signed out). Changing it moves the asset store to that
+    // account's folder, empties the shown library and its selection and loads the account's "library.json";
+    // the saved-work queues stay in the signed-out folder.
+    [[nodiscard]] const std::optional<QString> &libraryAccountID() const { return m_libraryAccountID; }
+    void setLibraryAccountID(std::optional<QString> account);
+    [[nodiscard]] const std::map<QUuid, QString> &libraryCursors() const { return m_libraryCursors; }
+    [[nodiscard]] const QSet<QUuid> &libraryProvidersWithMore() const { return m_libraryProvidersWithMore; }
+    [[nodiscard]] bool libraryHasMore() const { return m_libraryHasMore; }
+    [[nodiscard]] const std::optional<QString> &librarySyncError() const { return m_librarySyncError; }
+    // Keeps a library page's paging: its cursor while it has more, its total; the sum of totals and whether any
+    // provider has more. The page's assets are the caller's.
+    void applyLibraryPage(const ProviderLibraryPage &page, const QUuid &providerID);
+    // Ends a library sync: the sync time on success, the problems (joined by new lines) as the sync error, and
+    // the library cache saved from the event loop.
+    void finishLibrarySync(bool succeeded, const QStringList &problems);
+    void setRemoteLibraryAssets(std::vector<GeneratedAsset> assets);
+    // Writes the remote library cache; throws LocalStoreError.
+    void saveLibraryCache();
 
     // --- Saved work
     [[nodiscard]] PendingGenerationStore &pendingGenerationStore() { return *m_pendingGenerationStore; }
@@ -274,6 +307,11 @@ private:
     std::map<QUuid, qint64> m_libraryTotals;
     qint64 m_libraryRemoteTotal = 0;
     std::optional<QDateTime> m_libraryLastSyncedAt;
+    std::optional<QString> m_libraryAccountID;
+    std::map<QUuid, QString> m_libraryCursors;
+    QSet<QUuid> m_libraryProvidersWithMore;
+    bool m_libraryHasMore = false;
+    std::optional<QString> m_librarySyncError;
     QSet<QString> m_hiddenAssetKeys;
     QSet<QString> m_favoriteAssetKeys;
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QSignalSpy>
 
 using namespace tessary;
@@ -249,4 +250,88 @@ TEST(AppModelTeardown, CancelsGenerationAndStoryboardWorkBeforeTheRefreshLoop)
     // The loop ends without another refresh; the sleeps and follow-ups wind down on the event loop.
     EXPECT_TRUE(waitUntil([&] { return fixture.sleeper->pendingCount() == 0; }));
     EXPECT_EQ(fixture.source->fetchCount, 1); // the restore's own refresh only
+}
+
+TEST(AppModelLibrary, AccountSwitchMovesOnlyTheAssetStore)
+{
+    ModelFixture fixture;
+    const auto model = fixture.makeModel();
+    const QString signedOut = QFileInfo(model->assetStore().metadataURL()).path();
+    GeneratedAsset asset;
+    asset.id = QUuid::createUuid();
+    asset.createdAt = QDateTime::currentDateTimeUtc();
+    const QString accountFolder = model->folders().accountFolder(QStringLiteral("person@example.com"));
+    AssetStore(accountFolder, {}).save({asset});
+    model->setAssets({GeneratedAsset{}});
+    model->setSelectedAssetID(QUuid::createUuid());
+
+    model->setLibraryAccountID(QStringLiteral("person@example.com"));
+    EXPECT_EQ(QFileInfo(model->assetStore().metadataURL()).path(), accountFolder);
+    EXPECT_TRUE(QFileInfo(model->assetStore().assetsDirectory()).isDir());
+    EXPECT_EQ(model->assets(), std::vector<GeneratedAsset>{asset});
+    EXPECT_FALSE(model->selectedAssetID().has_value());
+    EXPECT_EQ(QFileInfo(model->pendingGenerationStore().fileURL()).path(), signedOut);
+
+    model->setLibraryAccountID(std::nullopt);
+    EXPECT_EQ(QFileInfo(model->assetStore().metadataURL()).path(), signedOut);
+    EXPECT_TRUE(model->assets().empty());
+}
+
+TEST(AppModelLibrary, LibraryPagesAndTheEndOfASync)
+{
+    ModelFixture fixture;
+    const auto model = fixture.makeModel();
+    const QUuid a = QUuid::createUuid();
+    const QUuid b = QUuid::createUuid();
+    model->applyLibraryPage(ProviderLibraryPage{{}, QStringLiteral("c1"), true, 10, {}}, a);
+    model->applyLibraryPage(ProviderLibraryPage{{}, std::nullopt, true, 5, {}}, b); // more, but no cursor
+    EXPECT_EQ(model->libraryCursors(), (std::map<QUuid, QString>{{a, QStringLiteral("c1")}}));
+    EXPECT_EQ(model->libraryRemoteTotal(), 15);
+    EXPECT_TRUE(model->libraryHasMore());
+    model->applyLibraryPage(ProviderLibraryPage{{}, QStringLiteral("c2"), false, std::nullopt, {}}, a);
+    EXPECT_TRUE(model->libraryCursors().empty());
+    EXPECT_FALSE(model->libraryHasMore());
+    EXPECT_EQ(model->libraryRemoteTotal(), 15);
+
+    model->finishLibrarySync(true, {QStringLiteral("A: down"), QStringLiteral("B: slow")});
+    EXPECT_EQ(model->librarySyncError(), std::optional<QString>(QStringLiteral("A: down\nB: slow")));
+    EXPECT_TRUE(model->libraryLastSyncedAt().has_value());
+    ASSERT_TRUE(waitUntil([&] { return model->remoteLibraryStore().load().has_value(); }));
+    EXPECT_EQ(model->remoteLibraryStore().load()->totals.at(b), 5);
+}
+
+TEST(AppModelWorkspace, StoryboardWorkspaceByKindElseByRole)
+{
+    auto document = configuration("1", {managedProvider("11111111-1111-1111-1111-111111111111", "Plain"),
+                                           managedProvider("22222222-2222-2222-2222-222222222222", "Boards")});
+    EXPECT_FALSE(currentStoryboardWorkspace(document).has_value());
+    document.providers[1].roles = std::vector<MCPProviderRole>{MCPProviderRole::storyboardWorkspace};
+    ASSERT_TRUE(currentStoryboardWorkspace(document).has_value());
+    EXPECT_EQ(currentStoryboardWorkspace(document)->providerId, document.providers[1].id);
+    WorkspaceConfiguration configured;
+    configured.kind = QStringLiteral("storyboard");
+    configured.enabled = true;
+    configured.providerId = document.providers[0].id;
+    WorkspaceConfiguration disabled = configured;
+    disabled.enabled = false;
+    disabled.providerId = QUuid::createUuid();
+    document.workspaces = std::vector<WorkspaceConfiguration>{disabled, configured};
+    EXPECT_EQ(currentStoryboardWorkspace(document)->providerId, document.providers[0].id);
+}
+
+TEST(AppModelQuit, PendingWorkHooks)
+{
+    ModelFixture fixture;
+    const auto model = fixture.makeModel();
+    EXPECT_FALSE(model->pendingChatDeleteID().has_value());
+    model->setPendingChatDeleteID(QStringLiteral("chat-1"));
+    EXPECT_EQ(model->pendingChatDeleteID(), std::optional<QString>(QStringLiteral("chat-1")));
+    run(model->finishPendingWork()); // nothing installed: returns
+    int finished = 0;
+    model->hooks().finishPendingWork = [&]() -> QCoro::Task<> {
+        ++finished;
+        co_return;
+    };
+    run(model->finishPendingWork());
+    EXPECT_EQ(finished, 1);
 }
