@@ -286,7 +286,7 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
         const auto failure = m_lastConnectionFailure;
         if (allowSiteFallback && onSiteHost && failure && isSiteUnreachableFailure(*failure)) {
             qCInfo(lcMcp, "site unreachable on %s: %s; trying the other", qUtf8Printable(host),
-                   qUtf8Printable(lost->message()));
+                   qUtf8Printable(lost->text()));
             siteDomain().switchAway(host);
             co_return co_await sendAttempt(std::move(message), expectsReply, retryOnUnauthorized, timeout, false);
         }

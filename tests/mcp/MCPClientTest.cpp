@@ -437,7 +437,10 @@ TEST_F(MCPClientTest, AnUnreachableSiteHostIsTriedOnceOnTheOtherDomain)
     const QString port = QString::number(service().httpsBase().port());
     auto client = makeClient(QUrl(u"https://www.intl-site.invalid:" + port + u"/raw/reply/ok"));
     client->setSiteDomain(&reachable);
+    LogCapture log;
     EXPECT_EQ(test::run(client->request(QStringLiteral("probe"), std::nullopt)), JSONValue::parse(R"({"ok":true})"));
+    EXPECT_EQ(log.count(QStringLiteral("site unreachable on intl-site.invalid: ")), 1);
+    EXPECT_TRUE(log.mentions(QStringLiteral("; trying the other")));
     EXPECT_EQ(reachable.current(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(client->lastConnectionFailure(), std::nullopt);
     EXPECT_EQ(posts().size(), 1);
