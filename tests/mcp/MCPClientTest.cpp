@@ -429,6 +429,19 @@ TEST_F(MCPClientTest, ADeadlinePassedIsATimeoutThatReplacesTheSession)
     EXPECT_EQ(site.timeoutCount(), 0);
 }
 
+TEST_F(MCPClientTest, ATimeoutOnAnInternationalSiteHostIsCounted)
+{
+    MemoryDefaults store;
+    SiteDomain local(store, {QStringLiteral("localhost"), QStringLiteral("127.0.0.1")});
+    const QString port = QString::number(service().httpsBase().port());
+    auto client = makeClient(QUrl(u"https://localhost:" + port + u"/raw/slow?ms=3000"));
+    client->setSiteDomain(&local);
+    EXPECT_EQ(expectClientError(client->request(QStringLiteral("probe"), std::nullopt, 0.3)).errorCase(),
+              MCPClientError::Case::connectionLost);
+    EXPECT_TRUE(test::waitUntil([&] { return local.timeoutCount() == 1; }));
+    EXPECT_EQ(local.current(), QStringLiteral("localhost"));
+}
+
 TEST_F(MCPClientTest, AnUnreachableSiteHostIsTriedOnceOnTheOtherDomain)
 {
     // The regional "domain" is the stand-in's own loopback address, so the repeat lands.
@@ -676,6 +689,9 @@ TEST_F(MCPClientTest, TheHandshakeKeepsWhatTheServerSaysOfItself)
         {QStringLiteral("protocol=none&instructions=Be%20brief"), std::nullopt, QStringLiteral("paging-standin"),
          QStringLiteral("2.0.0"), QStringLiteral("Be brief")},
         {QStringLiteral("serverInfo=none"), QStringLiteral("2025-11-25"), QStringLiteral("Stand-in"), std::nullopt, std::nullopt},
+        // A failed notification does not stop the listing.
+        {QStringLiteral("notifyFail=500"), QStringLiteral("2025-11-25"), QStringLiteral("paging-standin"),
+         QStringLiteral("2.0.0"), std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.query.toStdString());

@@ -174,6 +174,7 @@ export function rawRouter() {
 //   protocol=none|<version>   the protocolVersion of the handshake answer (default: the SDK's own)
 //   serverInfo=none           no serverInfo in the handshake answer
 //   instructions=<text>       instructions in the handshake answer
+//   notifyFail=<status>       the initialized notification fails with that status
 function pagingTools(query) {
   const count = Math.max(0, Math.min(Number.parseInt(query.tools ?? '3', 10) || 0, 10000));
   const tools = [];
@@ -219,6 +220,11 @@ async function servePaging(req, res) {
     return answer;
   });
 
+  // notifyFail=<status>: the initialized notification gets that status instead of 202.
+  if (query.notifyFail !== undefined && req.bodyText.includes('"notifications/initialized"')) {
+    res.status(Number.parseInt(query.notifyFail, 10) || 500).json({ error: 'notification refused' });
+    return;
+  }
   const transport = new StreamableHTTPServerTransport({ sessionIdGenerator: undefined, enableJsonResponse: true });
   res.on('close', () => {
     transport.close().catch(() => {});
