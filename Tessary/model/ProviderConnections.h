@@ -1,0 +1,179 @@
+#pragma once
+
+#include "Tessary/config/TessaryRemoteConfiguration.h"
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/MCPProvider.h"
+#include "Tessary/mcp/MCPStoredCredential.h"
+#include "Tessary/mcp/MCPTool.h"
+#include "Tessary/platform/async/SharedTask.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QPointer>
+#include <QUrl>
+#include <QUuid>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace tessary {
+
+class AppModel;
+
+// The authentication a new provider gets from the authorization probe's answer: an open server needs none; a
+// server that refuses a provider chosen without sign-in needs OAuth; otherwise (and for every other kind) the
+// chosen one stays.
+[[nodiscard]] MCPProvider::Authentication authenticationAfterProbe(const MCPProvider::Authentication &chosen,
+    std::optional<bool> requiresAuthorization);
+
+// The text shown for a failure of a connection: the error's own message for the program's error types, the
+// exception's text otherwise.
+[[nodiscard]] QString connectionErrorText(const std::exception_ptr &error);
+
+// How the program gets its providers connected and keeps them connected: one road for every connection
+// (`connect`), the restore of kept credentials at launch, the merge of the configuration's managed providers,
+// the selection, adding and removing services and the test-server override. A feature object of the model:
+// `ProviderConnections::attach(model)` makes it, hands it to the model and installs the model's connection hooks.
+// Main thread only.
+class ProviderConnections final : public QObject {
+    Q_OBJECT
+
+public:
+    static ProviderConnections *attach(AppModel &model);
+    // The model's feature, or nothing when none was attached.
+    [[nodiscard]] static ProviderConnections *of(const AppModel &model);
+
+    [[nodiscard]] AppModel &model() const { return *m_model; }
+
+    // --- Published state
+    // Server name, version, instructions and the tool list after the tool policies, per provider.
+    [[nodiscard]] const std::map<QUuid, MCPServerInfo> &serverInfo() const { return m_serverInfo; }
+    // The error of the latest failed attempt per provider; gone when an attempt succeeds.
+    [[nodiscard]] const std::map<QUuid, std::exception_ptr> &connectionFailures() const { return m_connectionFailures; }
+    [[nodiscard]] qint64 connectGeneration(const QUuid &id) const;
+    [[nodiscard]] bool isAttemptRunning(const QUuid &id) const { return m_connectTasks.count(id) > 0; }
+    // The key minted by the latest sign-in of a provider, until an attempt succeeds.
+    [[nodiscard]] const std::map<QUuid, QString> &pendingSignInKeys() const { return m_pendingSignInKeys; }
+    void setPendingSignInKey(const QUuid &id, std::optional<QString> key);
+    // Sets or removes a provider's server information (the connection itself, and the sign-out, set it).
+    void setServerInfo(const QUuid &id, std::optional<MCPServerInfo> info);
+    // Whether a language relaunch is pending or needed after the welcome.
+    [[nodiscard]] bool switchingLanguage() const { return m_switchingLanguage; }
+    [[nodiscard]] bool languageRestartNeeded() const { return m_languageRestartNeeded; }
+
+    // --- Connecting
+    // Starts one attempt for the provider, or joins the running one when neither flag is set. Returns when the
+    // attempt it started or joined has ended; never throws; the outcome shows in the connection status.
+    QCoro::Task<> connect(QUuid providerID, std::optional<MCPStoredCredential> credential = std::nullopt,
+        bool persistCredential = false, bool force = false);
+    // Connects with a user name and password (neither trimmed; an empty one is absent), kept on success.
+    QCoro::Task<> connect(QUuid providerID, QString username, QString password);
+    // With a secret (trimmed; absent when empty): connects with it and keeps it. Without: connects with the
+    // stored credential. Never throws.
+    QCoro::Task<> setProviderSecret(std::optional<QString> secret, QUuid providerID);
+    // A minted sign-in key is pending, or the keychain holds a readable credential.
+    [[nodiscard]] bool hasCredential(const QUuid &providerID) const;
+    // The server information with the tool list as the configuration's policies for this provider leave it.
+    [[nodiscard]] MCPServerInfo applyToolPolicies(MCPServerInfo info, const QUuid &providerID) const;
+
+    // --- Launch restore
+    QCoro::Task<> restoreProviderConnections();
+    [[nodiscard]] bool needsConnectionRestore(const MCPProvider &provider) const;
+    QCoro::Task<> restoreConnection(MCPProvider provider);
+
+    // --- Configuration
+    // Installs a configuration, merges its managed providers before the person's own, keeps the selection and
+    // the draft valid, and returns, in order, the ids of managed providers whose connections were dropped.
+    std::vector<QUuid> reconcileManagedProviders(TessaryRemoteConfiguration configuration);
+
+    // --- Selection and the stored list
+    void selectProvider(const QUuid &providerID);
+    // Writes the provider list ("tessary.providers") and the selection ("tessary.selectedProvider").
+    void saveProviders();
+
+    // --- Adding and removing services
+    // Checks the address and the custom headers, lets the server decide between OAuth and no sign-in for those
+    // two kinds, adds and connects the provider, rolls it back on failure, and replaces older entries of the same
+    // service. Throws MCPClientError (invalidEndpoint, transport), MCPAuthorizationError (invalidHeader) or
+    // CancellationError.
+    QCoro::Task<> saveProvider(QString name, QString address, MCPProvider::Authentication authentication,
+        std::optional<MCPStoredCredential> credential, CancellationToken token = {});
+    // Adds an address alone (OAuth unless the server is open) and returns the provider added for it.
+    QCoro::Task<MCPProvider> addProvider(QUrl url, std::optional<QString> name = std::nullopt);
+    // Removes a provider the person added (built-in ones stay), signing it out first.
+    void removeProvider(const MCPProvider &provider);
+    // Forgets everything kept for a provider: its keychain item, client, server information, status, failure and
+    // pending key.
+    void signOut(const QUuid &providerID);
+    // Points the program at a test server named by VEMARIS_QA_ENDPOINT and VEMARIS_QA_KEY_FILE (and
+    // VEMARIS_QA_NAME). Silent: any missing piece leaves everything as it was.
+    QCoro::Task<> applyTestServiceOverride();
+
+    // --- Status
+    // One object per provider the person added: id, name, kind ("local"/"remote"), tools, status.
+    [[nodiscard]] JSONValue providerStatusSummary() const;
+    // The one-line connection status of the selected provider, for a status bar.
+    [[nodiscard]] QString statusLine() const;
+
+    // --- Seams (later parts of the program and tests replace them)
+    // Makes the HTTP session of each new client (the client's own default when empty).
+    std::function<QNetworkAccessManager *()> mcpSessionFactory;
+    // Asks a server, without credentials, whether it demands authorization.
+    std::function<QCoro::Task<std::optional<bool>>(QUrl endpoint)> probeAuthorization;
+    // Reads a variable of the process environment; none when unset.
+    std::function<std::optional<QString>(const char *name)> environmentVariable;
+    // The browser sign-in of an OAuth provider. Empty: the provider shows as disconnected.
+    std::function<QCoro::Task<>(QUuid providerID)> authorizeWithOAuth;
+    // Later parts: the create form's source selection and the account library.
+    std::function<void()> applySourceSelection;
+    std::function<QCoro::Task<>()> refreshRemoteLibrary;
+    // Whether the provider is the one of the storyboard workspace in effect.
+    std::function<bool(const QUuid &providerID)> isStoryboardWorkspaceProvider;
+    // The welcome's language check: the in-program language choice, the language the program started in, and
+    // the relaunch (which calls the failure handler when it cannot relaunch).
+    std::function<std::optional<QString>()> languageOverride;
+    std::function<QString()> launchLanguage;
+    std::function<void(std::function<void()> onFailure)> relaunch;
+    // Under the test harness the welcome flags in the settings are never touched and no relaunch happens.
+    bool underTestHarness;
+
+signals:
+    void serverInfoChanged();
+    void connectionsChanged();
+
+private:
+    explicit ProviderConnections(AppModel &model);
+
+    QCoro::Task<> connectProvider(QUuid providerID, std::optional<MCPStoredCredential> credential,
+        bool persistCredential, qint64 generation);
+    void keepCredential(const QUuid &providerID, const std::optional<MCPStoredCredential> &credential,
+        bool persistCredential) const;
+    void recordFailure(const QUuid &providerID, const MCPProvider &provider, std::exception_ptr error);
+    void completeWelcome();
+    void forgetConnection(const QUuid &id);
+    void removeFromList(const QUuid &id);
+    void refreshLibraryInBackground();
+    [[nodiscard]] const MCPProvider *firstProviderWithEndpoint(const QUrl &endpoint) const;
+
+    QPointer<AppModel> m_model;
+    QNetworkAccessManager *m_probeNetwork = nullptr;
+    std::map<QUuid, MCPServerInfo> m_serverInfo;
+    std::map<QUuid, std::exception_ptr> m_connectionFailures;
+    struct Attempt {
+        qint64 generation = 0;
+        SharedTask<> task;
+    };
+    std::map<QUuid, Attempt> m_connectTasks;
+    std::map<QUuid, qint64> m_connectGenerations;
+    std::map<QUuid, QString> m_pendingSignInKeys;
+    bool m_switchingLanguage = false;
+    bool m_languageRestartNeeded = false;
+};
+
+} // namespace tessary
