@@ -5,6 +5,7 @@
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/TextForms.h"
+#include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/Sleeper.h"
 
 #include <QTimer>
@@ -216,6 +217,8 @@ void AppModel::startLaunchTasks()
     // The restore first, then the loop. The restore's handle is not kept: nothing cancels it.
     QPointer<AppModel> self(this);
     [](QPointer<AppModel> model) -> QCoro::Task<> {
+        // After the caller has returned, so that the parts of the program attach to the model first.
+        co_await yieldToEventLoop();
         if (model)
             co_await model->restoreSavedWork();
     }(self);
@@ -550,8 +553,9 @@ void AppModel::setPendingChatDeleteID(std::optional<QString> id)
 
 QCoro::Task<> AppModel::finishPendingWork()
 {
-    if (m_hooks.finishPendingWork)
-        co_await m_hooks.finishPendingWork();
+    const auto finish = m_hooks.finishPendingWork;
+    if (finish)
+        co_await finish();
 }
 
 } // namespace tessary

@@ -37,8 +37,10 @@ QCoro::Task<> AppModel::refreshConfiguration()
 
     std::optional<ConfigurationSource::Snapshot> fetched;
     std::exception_ptr failure;
+    // Held by this call: the fetch may outlive the model (the model then goes away mid-refresh).
+    const std::shared_ptr<ConfigurationSource> source = m_environment.configurationSource;
     try {
-        fetched = co_await m_environment.configurationSource->fetchRemote();
+        fetched = co_await source->fetchRemote();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -67,11 +69,13 @@ QCoro::Task<> AppModel::refreshConfiguration()
         setConfiguration(fetched->configuration);
     setConfigurationStatus(ConfigurationStatus::remote(fetched->configuration.revision, fetched->loadedAt));
 
+    // A copy of the hook: its coroutine keeps using the callable while the model may go away.
+    const auto reconnect = m_hooks.setProviderSecret;
     for (const QUuid &id : dropped) {
         if (!self)
             co_return;
-        if (storedCredential(id) && m_hooks.setProviderSecret)
-            co_await m_hooks.setProviderSecret(std::nullopt, id);
+        if (storedCredential(id) && reconnect)
+            co_await reconnect(std::nullopt, id);
     }
     if (!self)
         co_return;

@@ -91,13 +91,16 @@ QCoro::Task<> AppModel::restoreSavedWork()
     for (const auto &item : m_storyboardBatchItems)
         note(item.sourceProviderID);
     note(m_selectedProviderID);
+    // Copies of the hooks: their coroutines keep using the callables even if the model goes away meanwhile.
+    const auto connect = m_hooks.setProviderSecret;
+    const auto restoreConnections = m_hooks.restoreProviderConnections;
     for (const QUuid &id : needed) {
         if (!self)
             co_return;
         if (hasClient(id) || !isConnectable(id))
             continue;
-        if (m_hooks.setProviderSecret)
-            co_await m_hooks.setProviderSecret(std::nullopt, id);
+        if (connect)
+            co_await connect(std::nullopt, id);
     }
     if (!self)
         co_return;
@@ -112,8 +115,8 @@ QCoro::Task<> AppModel::restoreSavedWork()
     resumeStoryboardBatch();
 
     // 11.
-    if (m_hooks.restoreProviderConnections)
-        co_await m_hooks.restoreProviderConnections();
+    if (restoreConnections)
+        co_await restoreConnections();
 }
 
 QString AppModel::restoringGenerationsText() const
@@ -152,9 +155,10 @@ void AppModel::resumeSavedGenerations(const std::optional<QUuid> &providerID)
             ModelTask task) -> QCoro::Task<> {
             // Like any started task, it runs once the caller has returned, never inside it.
             co_await yieldToEventLoop();
-            if (model && model->m_hooks.refreshPending && !task.source.isCancelled()) {
+            const auto follow = model ? model->m_hooks.refreshPending : nullptr;
+            if (follow && !task.source.isCancelled()) {
                 try {
-                    co_await model->m_hooks.refreshPending(pending, client, task.source.token());
+                    co_await follow(pending, client, task.source.token());
                 } catch (const std::exception &error) {
                     qCWarning(lcGeneration) << "tracking a saved generation ended with" << error.what();
                 }
@@ -204,9 +208,10 @@ void AppModel::resumePendingStoryboardImports(const std::optional<QUuid> &provid
         m_storyboardImportTasks[pending.id] = task;
         [](QPointer<AppModel> model, StoryboardImportRecord pending, ModelTask task) -> QCoro::Task<> {
             co_await yieldToEventLoop();
-            if (model && model->m_hooks.followStoryboardImport && !task.source.isCancelled()) {
+            const auto follow = model ? model->m_hooks.followStoryboardImport : nullptr;
+            if (follow && !task.source.isCancelled()) {
                 try {
-                    co_await model->m_hooks.followStoryboardImport(pending, task.source.token());
+                    co_await follow(pending, task.source.token());
                 } catch (const std::exception &error) {
                     qCWarning(lcStoryboard) << "following a saved storyboard import ended with" << error.what();
                 }

@@ -242,6 +242,7 @@ TEST(AppModelTeardown, CancelsGenerationAndStoryboardWorkBeforeTheRefreshLoop)
     watch(*model->configurationRefreshToken(), QStringLiteral("configuration loop"));
     ASSERT_TRUE(waitUntil([&] { return fixture.sleeper->pendingCount() == 1; }));
 
+    const int fetchesBefore = fixture.source->fetchCount;
     model.reset();
     EXPECT_EQ(cancelled, (std::vector<QString>{QStringLiteral("generation"), QStringLiteral("recovery"),
                              QStringLiteral("recovery"), QStringLiteral("recovery"), QStringLiteral("import"),
@@ -249,7 +250,8 @@ TEST(AppModelTeardown, CancelsGenerationAndStoryboardWorkBeforeTheRefreshLoop)
                              QStringLiteral("configuration loop")}));
     // The loop ends without another refresh; the sleeps and follow-ups wind down on the event loop.
     EXPECT_TRUE(waitUntil([&] { return fixture.sleeper->pendingCount() == 0; }));
-    EXPECT_EQ(fixture.source->fetchCount, 1); // the restore's own refresh only
+    fixture.sleeper->advance(std::chrono::hours(1));
+    EXPECT_FALSE(waitUntil([&] { return fixture.source->fetchCount > fetchesBefore; }, std::chrono::milliseconds(50)));
 }
 
 TEST(AppModelLibrary, AccountSwitchMovesOnlyTheAssetStore)
