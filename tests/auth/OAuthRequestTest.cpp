@@ -113,8 +113,9 @@ TEST(OAuthChallenge, ReadsMetadataURLAndScopes)
         const auto challenge = OAuthChallenge::fromHeader(c.header);
         const auto label = c.header.value_or(QStringLiteral("<none>")).toStdString();
         EXPECT_EQ(challenge.resourceMetadataURL.has_value(), c.metadataURL.has_value()) << label;
-        if (challenge.resourceMetadataURL && c.metadataURL)
+        if (challenge.resourceMetadataURL && c.metadataURL) {
             EXPECT_EQ(challenge.resourceMetadataURL->toString(), *c.metadataURL) << label;
+        }
         EXPECT_EQ(challenge.scopes, c.scopes) << label;
     }
 }

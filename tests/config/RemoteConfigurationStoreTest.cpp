@@ -168,8 +168,9 @@ TEST_F(LocalCopies, PrecedenceMatrix)
         const auto snapshot = RemoteConfigurationStore::loadLocal(bundle());
         EXPECT_EQ(snapshot.source, *c.source) << c.name;
         EXPECT_EQ(snapshot.configuration.revision, QString::fromLatin1(c.revision)) << c.name;
-        if (snapshot.source == Source::cache)
+        if (snapshot.source == Source::cache) {
             EXPECT_EQ(snapshot.loadedAt, QFileInfo(bundle().cacheFilePath()).lastModified().toUTC()) << c.name;
+        }
     }
 }
 

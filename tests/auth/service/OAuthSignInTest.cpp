@@ -162,8 +162,9 @@ protected:
         auto task = client.authorize(provider, cancel ? cancel->token() : CancellationToken());
         if (expireWait || cancel) {
             EXPECT_TRUE(test::waitUntil([&] { return sleeper.pendingCount() == 1; }, 20s));
-            if (opener.follow && opener.answer)
+            if (opener.follow && opener.answer) {
                 EXPECT_TRUE(test::waitUntil([&] { return opener.loopbackStatus != 0; }, 20s));
+            }
             if (cancel)
                 cancel->cancel();
             else
