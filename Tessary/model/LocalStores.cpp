@@ -16,7 +16,7 @@ std::optional<JSONValue> readOrMoveAside(const QString &path, const StoreClock &
         return storefiles::readJSON(path);
     } catch (const LocalStoreError &) {
         if (QFileInfo::exists(path))
-            storefiles::moveAside(path, clock());
+            storefiles::moveAside(path, clock ? clock() : QDateTime::currentDateTimeUtc());
         throw;
     }
 }
@@ -41,7 +41,7 @@ std::vector<GeneratedAsset> AssetStore::load() const
         try {
             return generatedAssetsFromJSON(*json);
         } catch (const JSONDecodeError &error) {
-            storefiles::moveAside(m_metadataURL, m_clock());
+            storefiles::moveAside(m_metadataURL, m_clock ? m_clock() : QDateTime::currentDateTimeUtc());
             qCWarning(lcModel) << "the library file does not decode:" << error.what();
         }
     } catch (const LocalStoreError &error) {
@@ -75,6 +75,9 @@ std::optional<RemoteLibraryCacheSnapshot> RemoteLibraryStore::load() const
     } catch (const JSONDecodeError &error) {
         qCInfo(lcModel) << "the library cache does not decode:" << error.what();
     }
+    // Kept aside like every unreadable store file, so the next sync does not write over it unseen.
+    if (QFileInfo::exists(m_fileURL))
+        storefiles::moveAside(m_fileURL, m_clock ? m_clock() : QDateTime::currentDateTimeUtc());
     return std::nullopt;
 }
 
@@ -101,7 +104,7 @@ std::vector<Record> QueueStore<Record>::load() const
     try {
         return recordsFromJSON<Record>(*json);
     } catch (const JSONDecodeError &error) {
-        storefiles::moveAside(m_fileURL, m_clock());
+        storefiles::moveAside(m_fileURL, m_clock ? m_clock() : QDateTime::currentDateTimeUtc());
         throw LocalStoreError(LocalStoreError::Case::undecodable,
             QStringLiteral("The data is not in the expected form (%1).").arg(QString::fromUtf8(error.what())));
     }

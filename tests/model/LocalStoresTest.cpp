@@ -252,6 +252,7 @@ TEST(LocalStores, RemoteLibraryCacheRules)
 
     writeFile(store.fileURL(), R"({"assets": [], "accounts": {}})");
     EXPECT_FALSE(store.load().has_value()); // "totals" is required
+    EXPECT_TRUE(QFileInfo::exists(store.fileURL() + QStringLiteral(".unreadable-20260304T050607Z")));
 
     RemoteLibraryCacheSnapshot snapshot;
     snapshot.accounts.emplace(QUuid::fromString(provider), ConnectedAccountProfile{JSONValue::parse(R"({"email": "a@b"})")});
@@ -259,4 +260,36 @@ TEST(LocalStores, RemoteLibraryCacheRules)
     snapshot.syncedAt = dateFromReferenceSeconds(5);
     store.save(snapshot);
     EXPECT_EQ(store.load(), snapshot);
+}
+
+TEST(LocalStores, UnreadableLibraryIsAnEmptyLibraryAndIsKeptAside)
+{
+    QTemporaryDir folder;
+    const AssetStore store(folder.path(), fixedClock());
+    writeFile(store.metadataURL(), R"([{"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}])");
+    EXPECT_TRUE(store.load().empty());
+    EXPECT_TRUE(QFileInfo::exists(store.metadataURL() + QStringLiteral(".unreadable-20260304T050607Z")));
+    EXPECT_FALSE(QFileInfo::exists(store.metadataURL()));
+}
+
+TEST(LocalStores, SavedGenerationsKeepTheirStoryboardTargetWhole)
+{
+    QTemporaryDir folder;
+    const PendingGenerationStore store(folder.path(), fixedClock());
+    writeFile(store.fileURL(), R"([{"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "providerID": "11111111-2222-3333-4444-555555555555",
+        "providerName": "P", "kind": "Video", "toolName": "make", "startedAt": 3.5,
+        "storyboardTarget": {"storyboardID": "sb", "sceneUID": "s1", "mediaType": "video", "scenePosition": 2,
+            "referenceSlot": {"name": "n", "prompt": "p", "assetType": "general", "sceneIndices": [1, 2]}}}])");
+    const auto loaded = store.load();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].kind, CreationKind::video);
+    ASSERT_TRUE(loaded[0].storyboardTarget.has_value());
+    EXPECT_EQ(loaded[0].storyboardTarget->referenceSlot->name, QStringLiteral("n"));
+    store.save(loaded);
+    const JSONValue saved = JSONValue::parse(readFile(store.fileURL())).at(0);
+    EXPECT_EQ(saved["toolName"], JSONValue("make"));
+    EXPECT_EQ(saved["startedAt"], JSONValue(3.5));
+    EXPECT_EQ(saved["storyboardTarget"]["scenePosition"], JSONValue(2));
+    EXPECT_EQ(saved["storyboardTarget"]["referenceSlot"]["sceneIndices"], JSONValue::parse("[1, 2]"));
+    EXPECT_EQ(store.load(), loaded);
 }
