@@ -151,4 +151,10 @@ TEST(DeadlineRealTime, ALimitOfZeroExpiresWithTheSystemSleeper)
     };
     EXPECT_THROW(test::run(Deadline::run(0, never)), Deadline::Expired);
     EXPECT_EQ(test::run(Deadline::run(5, []() -> QCoro::Task<int> { co_return 7; })), 7);
+    bool ran = false;
+    test::run(Deadline::run(5, [&ran]() -> QCoro::Task<> {
+        ran = true;
+        co_return;
+    }));
+    EXPECT_TRUE(ran);
 }
