@@ -5,6 +5,7 @@
 #include "Tessary/auth/KeychainStore.h"
 #include "Tessary/auth/MCPAuthorizationError.h"
 #include "Tessary/auth/MCPSignInServices.h"
+#include "Tessary/auth/StandardMCPOAuthClient.h"
 #include "Tessary/config/ToolPolicy.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
@@ -31,6 +32,7 @@ constexpr char kFirstFilmIntroShownKey[] = "welcome.firstFilmIntroShown";
 constexpr char kIntroAfterRelaunchKey[] = "welcome.introAfterRelaunch";
 constexpr int kRelaunchDelayMilliseconds = 700;
 constexpr size_t kMaximumCustomHeaders = 8;
+constexpr double kToolCallTimeoutSeconds = 180;
 constexpr char kInvalidHeadersReason[] = "invalid name, reserved header, or too many headers";
 
 // Custom headers, kind, and OAuth client settings: what decides how a managed provider is reached. The
@@ -383,6 +385,81 @@ void ProviderConnections::refreshLibraryInBackground()
     }(refreshRemoteLibrary);
 }
 
+// --- OAuth sign-in and tool calls
+
+void ProviderConnections::setAuthenticationPhase(const QUuid &id, std::optional<QString> text)
+{
+    if (text)
+        m_authenticationPhase[id] = *text;
+    else
+        m_authenticationPhase.erase(id);
+    emit connectionsChanged();
+}
+
+QCoro::Task<> ProviderConnections::authorizeWithOAuth(QUuid providerID, CancellationToken token)
+{
+    QPointer<ProviderConnections> self(this);
+    if (!m_model)
+        co_return;
+    const MCPProvider *found = m_model->provider(providerID);
+    if (!found || found->authentication.type != MCPProvider::Authentication::Kind::oauth)
+        co_return;
+    const MCPProvider provider = *found;
+    m_model->setConnectionStatus(providerID, ConnectionStatus::connecting());
+    setAuthenticationPhase(providerID, QStringLiteral("Complete sign-in in your browser…"));
+
+    std::optional<MCPStoredCredential> credential;
+    std::exception_ptr failure;
+    try {
+        if (oauthSignIn) {
+            credential = co_await oauthSignIn(provider, token);
+        } else {
+            const AppEnvironment &environment = m_model->environment();
+            if (!environment.browserOpener || !environment.sleeper || !environment.clock)
+                throw MCPAuthorizationError::oauthBrowserFailed();
+            // The client keeps nothing between sign-ins; its session lives as long as this sign-in.
+            std::unique_ptr<QNetworkAccessManager> session(StandardMCPOAuthClient::makeSession());
+            const StandardMCPOAuthClient client(
+                session.get(), *environment.browserOpener, *environment.sleeper, *environment.clock);
+            credential = co_await client.authorize(provider, token);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !m_model)
+        co_return;
+    if (failure) {
+        setAuthenticationPhase(providerID, std::nullopt);
+        if (isCancellation(failure)) {
+            m_model->setConnectionStatus(providerID, ConnectionStatus::disconnected());
+            co_return;
+        }
+        const QString text = connectionErrorText(failure);
+        m_model->setConnectionStatus(providerID, ConnectionStatus::failed(text));
+        m_model->setActivityText(text);
+        co_return;
+    }
+    setAuthenticationPhase(providerID, QStringLiteral("Connecting…"));
+    co_await connect(providerID, credential, true, false);
+    if (!self)
+        co_return;
+    setAuthenticationPhase(providerID, std::nullopt);
+}
+
+QCoro::Task<JSONValue> ProviderConnections::callTool(QUuid providerID, QString name, JSONValue::Object arguments)
+{
+    const auto &clients = m_model->clients();
+    const auto found = clients.find(providerID);
+    if (found == clients.end() || !found->second)
+        throw MCPClientError::invalidResponse();
+    // Held for the call, so a reconnection meanwhile does not pull the client away under it.
+    const std::shared_ptr<MCPClient> client = found->second;
+    const MCPCallResult result = co_await client->callTool(std::move(name), std::move(arguments), kToolCallTimeoutSeconds);
+    if (result.isError)
+        throw MCPClientError::transport(0, result.text());
+    co_return result.payload;
+}
+
 // --- Launch restore
 
 bool ProviderConnections::needsConnectionRestore(const MCPProvider &provider) const
@@ -642,11 +719,7 @@ QCoro::Task<> ProviderConnections::saveProvider(QString name, QString address,
     }
     // 5.
     if (authentication.type == Kind::oauth) {
-        if (authorizeWithOAuth) {
-            co_await authorizeWithOAuth(provider.id);
-        } else {
-            m_model->setConnectionStatus(provider.id, ConnectionStatus::disconnected());
-        }
+        co_await authorizeWithOAuth(provider.id, token);
     } else {
         const bool given = credential.has_value();
         co_await connect(provider.id, std::move(credential), given, false);

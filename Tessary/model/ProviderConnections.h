@@ -82,6 +82,16 @@ public:
     // The server information with the tool list as the configuration's policies for this provider leave it.
     [[nodiscard]] MCPServerInfo applyToolPolicies(MCPServerInfo info, const QUuid &providerID) const;
 
+    // --- OAuth sign-in and tool calls
+    // Signs an OAuth provider in through the browser and connects it with the new token set. Never throws:
+    // a cancelled sign-in leaves the provider disconnected, a failed one failed with the error's message.
+    QCoro::Task<> authorizeWithOAuth(QUuid providerID, CancellationToken token = {});
+    // The text shown on a provider's row while its sign-in runs.
+    [[nodiscard]] const std::map<QUuid, QString> &authenticationPhase() const { return m_authenticationPhase; }
+    // Calls one tool of a connected provider (180 s) and returns the result's payload. Throws MCPClientError:
+    // invalidResponse when the provider has no client, transport (code 0, the result's text) for an error result.
+    QCoro::Task<JSONValue> callTool(QUuid providerID, QString name, JSONValue::Object arguments);
+
     // --- Launch restore
     QCoro::Task<> restoreProviderConnections();
     [[nodiscard]] bool needsConnectionRestore(const MCPProvider &provider) const;
@@ -128,8 +138,9 @@ public:
     std::function<QCoro::Task<std::optional<bool>>(QUrl endpoint)> probeAuthorization;
     // Reads a variable of the process environment; none when unset.
     std::function<std::optional<QString>(const char *name)> environmentVariable;
-    // The browser sign-in of an OAuth provider. Empty: the provider shows as disconnected.
-    std::function<QCoro::Task<>(QUuid providerID)> authorizeWithOAuth;
+    // The browser sign-in of an OAuth provider: a credential holding the new token set. The program's own
+    // OAuth client when empty (it needs the environment's browser opener, sleeper and clock).
+    std::function<QCoro::Task<MCPStoredCredential>(MCPProvider provider, CancellationToken token)> oauthSignIn;
     // Later parts: the create form's source selection and the account library.
     std::function<void()> applySourceSelection;
     std::function<QCoro::Task<>()> refreshRemoteLibrary;
@@ -159,6 +170,7 @@ private:
     void forgetConnection(const QUuid &id);
     void removeFromList(const QUuid &id);
     void refreshLibraryInBackground();
+    void setAuthenticationPhase(const QUuid &id, std::optional<QString> text);
     [[nodiscard]] const MCPProvider *firstProviderWithEndpoint(const QUrl &endpoint) const;
 
     QPointer<AppModel> m_model;
@@ -172,6 +184,7 @@ private:
     std::map<QUuid, Attempt> m_connectTasks;
     std::map<QUuid, qint64> m_connectGenerations;
     std::map<QUuid, QString> m_pendingSignInKeys;
+    std::map<QUuid, QString> m_authenticationPhase;
     bool m_switchingLanguage = false;
     bool m_languageRestartNeeded = false;
 };

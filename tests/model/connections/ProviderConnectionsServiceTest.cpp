@@ -4,6 +4,7 @@
 #include "../ModelTestSupport.h"
 
 #include "Tessary/auth/KeychainError.h"
+#include "Tessary/auth/MCPAuthorizationError.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AuthorizationProbe.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
+#include <qcoro/qcorotimer.h>
 #include <QNetworkAccessManager>
 
 using namespace tessary;
@@ -422,4 +424,116 @@ TEST(ProviderConnectionsService, ProbeReadsOnlyTheStatus)
     fixture.service.setScenario(QJsonObject{{"requireAuth", false}});
     EXPECT_EQ(run(probeRequiresAuthorization(network, fixture.service.httpEndpoint())), false);
     EXPECT_EQ(run(probeRequiresAuthorization(network, QUrl(QStringLiteral("http://127.0.0.1:1/mcp")))), std::nullopt);
+}
+
+namespace {
+
+// A sign-in that hands out the stand-in's key as an OAuth access token after `gate` opens, or throws `error`.
+struct ScriptedSignIn {
+    std::optional<QString> accessToken;
+    std::exception_ptr error;
+    bool open = false;
+    std::vector<QString> phasesSeen;
+};
+
+QCoro::Task<MCPStoredCredential> scriptedSignIn(ScriptedSignIn &script, CancellationToken token)
+{
+    while (!script.open) {
+        if (token.isCancelled())
+            throw CancellationError();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    }
+    if (script.error)
+        std::rethrow_exception(script.error);
+    MCPOAuthCredential oauth;
+    oauth.accessToken = *script.accessToken;
+    oauth.tokenType = QStringLiteral("Bearer");
+    oauth.tokenEndpoint = QUrl(QStringLiteral("https://auth.example/token"));
+    oauth.clientID = QStringLiteral("client");
+    oauth.resource = QStringLiteral("https://mcp.example/mcp");
+    MCPStoredCredential credential;
+    credential.oauth = oauth;
+    co_return credential;
+}
+
+QCoro::Task<> authorizeAndNote(ProviderConnections &connections, QUuid id, CancellationToken token, bool &done)
+{
+    co_await connections.authorizeWithOAuth(id, token);
+    done = true;
+}
+
+} // namespace
+
+TEST(ProviderConnectionsService, OAuthSignInShowsItsPhasesAndEndsConnectedDisconnectedOrFailed)
+{
+    struct Case {
+        const char *what;
+        bool cancel;
+        std::exception_ptr error;
+        ConnectionStatus::State expected;
+    };
+    const Case cases[] = {
+        {"success", false, nullptr, ConnectionStatus::State::connected},
+        {"cancelled", true, nullptr, ConnectionStatus::State::disconnected},
+        {"timed out", false, std::make_exception_ptr(MCPAuthorizationError(MCPAuthorizationError::Case::oauthTimedOut)),
+            ConnectionStatus::State::failed},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        ServiceFixture fixture;
+        auto &connections = fixture.start();
+        const auto provider = fixture.addOwn("OAuth", Kind::oauth);
+        const auto bearer = fixture.addOwn("Bearer", Kind::bearer);
+        ScriptedSignIn script;
+        script.accessToken = fixture.service.key();
+        script.error = testCase.error;
+        connections.oauthSignIn = [&script](MCPProvider, CancellationToken token) { return scriptedSignIn(script, token); };
+
+        // A provider of another kind, or an unknown id, is left alone.
+        run(connections.authorizeWithOAuth(bearer.id));
+        run(connections.authorizeWithOAuth(QUuid::createUuid()));
+        EXPECT_TRUE(fixture.model->connectionStatus().empty());
+
+        CancellationSource source;
+        bool done = false;
+        auto task = authorizeAndNote(connections, provider.id, source.token(), done);
+        EXPECT_EQ(connections.authenticationPhase().at(provider.id), QStringLiteral("Complete sign-in in your browser…"));
+        EXPECT_EQ(fixture.model->connectionStatus().at(provider.id), ConnectionStatus::connecting());
+        if (testCase.cancel)
+            source.cancel();
+        else
+            script.open = true;
+        if (!testCase.cancel && !testCase.error) {
+            ASSERT_TRUE(waitUntil([&] { return connections.authenticationPhase().count(provider.id) == 0
+                || connections.authenticationPhase().at(provider.id) == QStringLiteral("Connecting…"); }));
+        }
+        ASSERT_TRUE(waitUntil([&] { return done; }, std::chrono::seconds(20)));
+        EXPECT_EQ(connections.authenticationPhase().count(provider.id), 0u);
+        EXPECT_EQ(fixture.model->connectionStatus().at(provider.id).state, testCase.expected);
+        const auto stored = fixture.model->storedCredential(provider.id);
+        EXPECT_EQ(stored.has_value(), testCase.expected == ConnectionStatus::State::connected);
+        if (testCase.error) {
+            EXPECT_EQ(fixture.model->activityText(), fixture.model->connectionStatus().at(provider.id).message);
+        }
+    }
+}
+
+TEST(ProviderConnectionsService, ToolCallsNeedAClientAndReturnThePayload)
+{
+    ServiceFixture fixture;
+    auto &connections = fixture.start();
+    const auto provider = fixture.addOwn();
+    try {
+        run(connections.callTool(provider.id, QStringLiteral("echo"), {}));
+        ADD_FAILURE() << "called without a client";
+    } catch (const MCPClientError &error) {
+        EXPECT_EQ(error.errorCase(), MCPClientError::Case::invalidResponse);
+    }
+    EXPECT_TRUE(fixture.service.log().isEmpty());
+
+    run(connections.connect(provider.id, fixture.key(), true));
+    JSONValue::Object arguments;
+    arguments.emplace(QStringLiteral("text"), JSONValue(QStringLiteral("hello")));
+    const JSONValue payload = run(connections.callTool(provider.id, QStringLiteral("echo"), arguments));
+    EXPECT_TRUE(payload.serialized().contains("hello")) << payload.serialized().toStdString();
 }
