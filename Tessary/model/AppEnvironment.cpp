@@ -80,8 +80,11 @@ std::shared_ptr<KeychainBackend> AppEnvironment::effectiveKeychainBackend() cons
 {
     if (keychainBackend)
         return keychainBackend;
-    if (credentialsInMemory)
-        return std::make_shared<InMemoryKeychainBackend>();
+    if (credentialsInMemory) {
+        // One for the process, so every part that opens the keychain from this environment sees the same items.
+        static const std::shared_ptr<KeychainBackend> memory = std::make_shared<InMemoryKeychainBackend>();
+        return memory;
+    }
     return {};
 }
 

@@ -337,3 +337,19 @@ TEST(AppModelQuit, PendingWorkHooks)
     run(model->finishPendingWork());
     EXPECT_EQ(finished, 1);
 }
+
+TEST(AppEnvironmentTest, StandardEnvironmentOfATestRunKeepsCredentialsInMemoryAndStartsNothing)
+{
+    const AppEnvironment environment = AppEnvironment::standard();
+    EXPECT_TRUE(environment.credentialsInMemory);
+    EXPECT_TRUE(environment.doNotStartLaunchTasks);
+    const auto backend = environment.effectiveKeychainBackend();
+    EXPECT_TRUE(backend && !backend->isSystemKeychain());
+    EXPECT_EQ(environment.effectiveKeychainBackend(), backend); // every reader sees the same items
+    EXPECT_EQ(environment.defaults, environment.standardDefaults);
+    EXPECT_TRUE(environment.clock && environment.sleeper && environment.configurationSource);
+
+    ModelFixture fixture;
+    EXPECT_NE(fixture.environment.appInfo.bundleId, AppEnvironment::forTests(fixture.folder.path()).appInfo.bundleId);
+    EXPECT_TRUE(fixture.environment.dataRoot.startsWith(fixture.folder.path()));
+}
