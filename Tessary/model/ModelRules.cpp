@@ -139,6 +139,21 @@ std::optional<QUrl> httpsURL(const QUrl &url)
     return url;
 }
 
+std::vector<ConnectorsCatalogConfiguration::Entry> connectorsCatalogEntries(const TessaryRemoteConfiguration &configuration)
+{
+    const auto &catalog = configuration.ui.connectorsCatalog;
+    if (catalog && !catalog->entries.empty())
+        return catalog->entries;
+    return connectorsCatalogDefault().entries;
+}
+
+QStringList configuredAspectRatios(const TessaryRemoteConfiguration &configuration, CreationKind kind)
+{
+    if (kind == CreationKind::image && configuration.ui.imageAspectRatios)
+        return *configuration.ui.imageAspectRatios;
+    return configuration.ui.aspectRatios;
+}
+
 VideoToolCapabilities videoToolCapabilities(const VideoCapabilityConfiguration &configuration)
 {
     const auto flag = [](const std::optional<bool> &value) { return value.value_or(false); };

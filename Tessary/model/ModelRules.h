@@ -2,6 +2,7 @@
 
 #include "Tessary/config/CreationKind.h"
 #include "Tessary/config/StoryboardCreationConfiguration.h"
+#include "Tessary/config/TessaryRemoteConfiguration.h"
 #include "Tessary/config/ToolPolicy.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/model/AppModelTypes.h"
@@ -49,6 +50,15 @@ namespace tessary {
 [[nodiscard]] std::optional<QString> ensuredThreadKey(const QString &scope, const JSONValue::Object &arguments);
 // The URL itself when its scheme is https (any letter case), else none.
 [[nodiscard]] std::optional<QUrl> httpsURL(const QUrl &url);
+
+// --- Choices the configuration offers
+
+// The connectors catalogue: the configuration's entries when it lists any, else the built-in ones.
+[[nodiscard]] std::vector<ConnectorsCatalogConfiguration::Entry> connectorsCatalogEntries(
+    const TessaryRemoteConfiguration &configuration);
+// The aspect ratios a draft may use when the selected tool names none: the configuration's lists (the picture
+// list for pictures when it has one).
+[[nodiscard]] QStringList configuredAspectRatios(const TessaryRemoteConfiguration &configuration, CreationKind kind);
 
 // --- Default video capabilities and offered directors
 

@@ -259,3 +259,22 @@ TEST(OfferedDirectors, FilterAndShowcaseOrder)
         ids.push_back(director.id);
     EXPECT_EQ(ids, (std::vector<QString>{QStringLiteral("locked"), QStringLiteral("locked available"), QStringLiteral("available")}));
 }
+
+TEST(ConfiguredChoices, ConnectorsCatalogAndAspectRatios)
+{
+    TessaryRemoteConfiguration configuration;
+    EXPECT_EQ(connectorsCatalogEntries(configuration), connectorsCatalogDefault().entries);
+    configuration.ui.connectorsCatalog = ConnectorsCatalogConfiguration{};
+    EXPECT_EQ(connectorsCatalogEntries(configuration), connectorsCatalogDefault().entries); // empty list: built-in
+    ConnectorsCatalogConfiguration::Entry entry;
+    entry.id = QStringLiteral("only");
+    configuration.ui.connectorsCatalog->entries = {entry};
+    ASSERT_EQ(connectorsCatalogEntries(configuration).size(), 1u);
+    EXPECT_EQ(connectorsCatalogEntries(configuration)[0].id, QStringLiteral("only"));
+
+    configuration.ui.aspectRatios = {QStringLiteral("16:9")};
+    EXPECT_EQ(configuredAspectRatios(configuration, CreationKind::image), QStringList{QStringLiteral("16:9")});
+    configuration.ui.imageAspectRatios = QStringList{QStringLiteral("1:1")};
+    EXPECT_EQ(configuredAspectRatios(configuration, CreationKind::image), QStringList{QStringLiteral("1:1")});
+    EXPECT_EQ(configuredAspectRatios(configuration, CreationKind::video), QStringList{QStringLiteral("16:9")});
+}
