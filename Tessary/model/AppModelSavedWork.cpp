@@ -41,7 +41,8 @@ QCoro::Task<> AppModel::restoreSavedWork()
 
     // 1. An earlier build's data folder is set aside once.
     if (m_folders.migrateLegacyLocalData())
-        setActivityText(applicationText(kLegacyDataSetAsideText));
+        setActivityText(applicationText(kLegacyDataSetAsideText,
+            m_environment.interfaceLanguage ? m_environment.interfaceLanguage() : QStringLiteral("en")));
 
     // 2. The library snapshot; an unreadable cache is simply not there.
     if (const auto snapshot = m_remoteLibraryStore->load())
