@@ -19,13 +19,7 @@ class Clock;
 class Defaults;
 class KeychainBackend;
 class Sleeper;
-
-// The web sign-in of managed accounts (the system browser plus a callback hand-off in the program, a scripted
-// fake in tests). The sign-in code defines what it does; the model only carries it.
-class WebAuthSession {
-public:
-    virtual ~WebAuthSession() = default;
-};
+class WebAuthSession; // Tessary/auth/WebAuthSession.h: the system browser in the program, a scripted fake in tests
 
 // Everything the application model reaches outside itself, handed in once. No model code reads a global (the
 // standard settings, the real keychain, the system clock, QStandardPaths, the process environment): it reads
