@@ -1,5 +1,7 @@
 #include "Tessary/auth/OAuthMetadata.h"
 
+#include "Tessary/mcp/JSONMembers.h"
+
 #include <cmath>
 
 namespace tessary {
@@ -109,12 +111,7 @@ private:
 
 std::optional<QUrl> oauthURLFromText(const QString &text)
 {
-    if (text.isEmpty())
-        return std::nullopt;
-    QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
+    return json::parseURL(text);
 }
 
 std::optional<OAuthProtectedResourceMetadata> OAuthProtectedResourceMetadata::fromJSON(const JSONValue &json)
