@@ -5,6 +5,7 @@
 #include "Tessary/auth/KeychainStore.h"
 #include "Tessary/auth/MCPAuthorizationError.h"
 #include "Tessary/auth/MCPSignInServices.h"
+#include "Tessary/auth/ProviderAuthenticationError.h"
 #include "Tessary/auth/StandardMCPOAuthClient.h"
 #include "Tessary/config/ToolPolicy.h"
 #include "Tessary/mcp/MCPClient.h"
@@ -78,6 +79,8 @@ QString connectionErrorText(const std::exception_ptr &error)
     } catch (const MCPAuthorizationError &failure) {
         return failure.message();
     } catch (const KeychainError &failure) {
+        return failure.message();
+    } catch (const ProviderAuthenticationError &failure) {
         return failure.message();
     } catch (const std::exception &failure) {
         return QString::fromUtf8(failure.what());

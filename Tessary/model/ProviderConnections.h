@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/config/ProviderAccountConfiguration.h"
 #include "Tessary/config/TessaryRemoteConfiguration.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/MCPProvider.h"
@@ -25,6 +26,8 @@ class QNetworkAccessManager;
 namespace tessary {
 
 class AppModel;
+class BrowserAuthenticationCoordinator;
+class ProviderAccountAPIClient;
 
 // The authentication a new provider gets from the authorization probe's answer: an open server needs none; a
 // server that refuses a provider chosen without sign-in needs OAuth; otherwise (and for every other kind) the
@@ -92,6 +95,21 @@ public:
     // invalidResponse when the provider has no client, transport (code 0, the result's text) for an error result.
     QCoro::Task<JSONValue> callTool(QUuid providerID, QString name, JSONValue::Object arguments);
 
+    // --- Managed account sign-in (the service's own accounts behind managed providers)
+    // The account settings of a managed provider in the configuration in use.
+    [[nodiscard]] std::optional<ProviderAccountConfiguration> accountConfiguration(const QUuid &providerID) const;
+    // Its native OAuth settings, or those of the built-in configuration when the one in use has none.
+    [[nodiscard]] std::optional<NativeOAuthConfiguration> nativeOAuthConfiguration(const QUuid &providerID) const;
+    // Browser sign-in, then an MCP key is provisioned, kept and the provider connected. Never throws.
+    QCoro::Task<> signInWithBrowser(QUuid providerID);
+    // E-mail and password (or a new account), then as the browser sign-in. Never throws.
+    QCoro::Task<> signInWithPassword(QUuid providerID, QString email, QString password, bool createAccount);
+    // Throw ProviderAuthenticationError (invalidConfiguration without password-login settings).
+    QCoro::Task<bool> checkEmail(QUuid providerID, QString email);
+    QCoro::Task<QString> requestPasswordReset(QUuid providerID, QString email);
+    // Providers whose account step succeeded in this run.
+    [[nodiscard]] const QSet<QUuid> &signInCompleted() const { return m_signInCompleted; }
+
     // --- Launch restore
     QCoro::Task<> restoreProviderConnections();
     [[nodiscard]] bool needsConnectionRestore(const MCPProvider &provider) const;
@@ -141,6 +159,13 @@ public:
     // The browser sign-in of an OAuth provider: a credential holding the new token set. The program's own
     // OAuth client when empty (it needs the environment's browser opener, sleeper and clock).
     std::function<QCoro::Task<MCPStoredCredential>(MCPProvider provider, CancellationToken token)> oauthSignIn;
+    // The managed sign-in's browser step and account calls (the program's own coordinator and account client
+    // when empty; the browser step then needs the environment's web sign-in session and sleeper).
+    std::function<QCoro::Task<QString>(NativeOAuthConfiguration configuration)> browserSignIn;
+    std::function<QCoro::Task<QString>(QString email, QString password, PasswordLoginConfiguration configuration,
+        bool createAccount)>
+        accountSignIn;
+    std::function<QCoro::Task<QString>(QString accountToken, APIKeyProvisioningConfiguration configuration)> provisionKey;
     // Later parts: the create form's source selection and the account library.
     std::function<void()> applySourceSelection;
     std::function<QCoro::Task<>()> refreshRemoteLibrary;
@@ -171,6 +196,9 @@ private:
     void removeFromList(const QUuid &id);
     void refreshLibraryInBackground();
     void setAuthenticationPhase(const QUuid &id, std::optional<QString> text);
+    QCoro::Task<> finishManagedSignIn(QUuid providerID, QCoro::Task<QString> accountStep,
+        APIKeyProvisioningConfiguration provisioning, bool cancellable);
+    ProviderAccountAPIClient &accountAPI();
     [[nodiscard]] const MCPProvider *firstProviderWithEndpoint(const QUrl &endpoint) const;
 
     QPointer<AppModel> m_model;
@@ -185,6 +213,9 @@ private:
     std::map<QUuid, qint64> m_connectGenerations;
     std::map<QUuid, QString> m_pendingSignInKeys;
     std::map<QUuid, QString> m_authenticationPhase;
+    QSet<QUuid> m_signInCompleted;
+    ProviderAccountAPIClient *m_accountAPI = nullptr;
+    BrowserAuthenticationCoordinator *m_browserCoordinator = nullptr;
     bool m_switchingLanguage = false;
     bool m_languageRestartNeeded = false;
 };
