@@ -775,6 +775,27 @@ QCoro::Task<MCPProvider> ProviderConnections::addProvider(QUrl url, std::optiona
     throw MCPClientError::invalidResponse();
 }
 
+ProviderConnections::CatalogConnectionState ProviderConnections::connectionState(
+    const ConnectorsCatalogConfiguration::Entry &entry) const
+{
+    if (!entry.url || entry.url->url.host().isEmpty())
+        return CatalogConnectionState::notConnected;
+    const QString host = entry.url->url.host().toLower();
+    bool connecting = false;
+    const auto &status = m_model->connectionStatus();
+    for (const auto &provider : m_model->providers()) {
+        if (provider.isBuiltIn || provider.endpoint.host().toLower() != host)
+            continue;
+        const auto found = status.find(provider.id);
+        if (found == status.end())
+            continue;
+        if (found->second.state == ConnectionStatus::State::connected)
+            return CatalogConnectionState::connected;
+        connecting = connecting || found->second.state == ConnectionStatus::State::connecting;
+    }
+    return connecting ? CatalogConnectionState::signingIn : CatalogConnectionState::notConnected;
+}
+
 void ProviderConnections::removeProvider(const MCPProvider &provider)
 {
     if (provider.isBuiltIn)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/config/ConnectorsCatalog.h"
 #include "Tessary/config/ProviderAccountConfiguration.h"
 #include "Tessary/config/TessaryRemoteConfiguration.h"
 #include "Tessary/mcp/JSONValue.h"
@@ -134,6 +135,10 @@ public:
         std::optional<MCPStoredCredential> credential, CancellationToken token = {});
     // Adds an address alone (OAuth unless the server is open) and returns the provider added for it.
     QCoro::Task<MCPProvider> addProvider(QUrl url, std::optional<QString> name = std::nullopt);
+    // The state a catalogue entry shows: connected when one of the person's providers on the entry's host is,
+    // signing in when one is connecting, else not connected.
+    enum class CatalogConnectionState { notConnected, signingIn, connected };
+    [[nodiscard]] CatalogConnectionState connectionState(const ConnectorsCatalogConfiguration::Entry &entry) const;
     // Removes a provider the person added (built-in ones stay), signing it out first.
     void removeProvider(const MCPProvider &provider);
     // Forgets everything kept for a provider: its keychain item, client, server information, status, failure and

@@ -501,3 +501,25 @@ TEST(TestServiceOverride, MissingVariablesLeaveTheProvidersAlone)
     EXPECT_EQ(fixture.model->providers(), before);
     EXPECT_TRUE(fixture.model->connectionStatus().empty());
 }
+
+TEST(ProviderConnections, CatalogEntryStateFollowsThePersonsProvidersOnItsHost)
+{
+    ConnectionsFixture fixture;
+    auto first = ownProvider("One", "https://Tools.Example/mcp");
+    auto second = ownProvider("Two", "https://tools.example/other");
+    fixture.model->setProviders({first, second});
+    ConnectorsCatalogConfiguration::Entry entry;
+    entry.id = QStringLiteral("tools");
+    entry.name = QStringLiteral("Tools");
+    entry.url = ConfigurationURL::parse(QStringLiteral("https://tools.example/mcp"));
+    using State = ProviderConnections::CatalogConnectionState;
+
+    EXPECT_EQ(fixture.connections->connectionState(entry), State::notConnected);
+    fixture.model->setConnectionStatus(first.id, ConnectionStatus::connecting());
+    EXPECT_EQ(fixture.connections->connectionState(entry), State::signingIn);
+    fixture.model->setConnectionStatus(first.id, ConnectionStatus::failed(QStringLiteral("no")));
+    fixture.model->setConnectionStatus(second.id, ConnectionStatus::connected(2));
+    EXPECT_EQ(fixture.connections->connectionState(entry), State::connected);
+    entry.url.reset();
+    EXPECT_EQ(fixture.connections->connectionState(entry), State::notConnected);
+}
