@@ -16,4 +16,26 @@ if [ -f qaservice/scripts/start.sh ]; then
   echo "run: stand-in service at $VEMARIS_QA_ENDPOINT (log: $state/service.log)"
 fi
 
-"$program" "$@"
+launch=("$program" "$@")
+
+# Without a graphical session (a bare machine, a container), show the window on a virtual display.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run: no display; running on a virtual X display (xvfb-run)"
+  launch=(xvfb-run -a -s "-screen 0 1600x1000x24" "${launch[@]}")
+fi
+
+# The program keeps credentials in the Secret Service. Without a session bus there is none, so give this run a
+# private bus with a keyring of its own (kept under the build folder, never the person's keyring).
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null \
+   && command -v gnome-keyring-daemon >/dev/null; then
+  keyrings="$root/build/dev/run-keyring"
+  mkdir -p "$keyrings" && chmod 700 "$keyrings"
+  echo "run: no session bus; using a private one with a keyring in $keyrings"
+  export TESSARY_RUN_KEYRINGS="$keyrings" QTKEYCHAIN_BACKEND=libsecret
+  dbus-run-session -- bash -c '
+    printf %s tessary-run | XDG_DATA_HOME="$TESSARY_RUN_KEYRINGS" gnome-keyring-daemon --unlock --components=secrets >/dev/null
+    "$@"' run "${launch[@]}"
+  exit $?
+fi
+
+"${launch[@]}"
