@@ -41,44 +41,8 @@ private:
 // A failure of a task nobody awaits: there is nowhere to rethrow it, so it is logged.
 void reportDetachedFailure(const std::exception_ptr &error);
 
-// Runs one task of a slot: keeps the operation alive until its task ended, tells the slot it ended, then
-// hands on the outcome only if the task was not replaced or cancelled meanwhile.
-template<typename Operation, typename Deliver>
-QCoro::Task<> runSlotTask(Operation operation, Deliver deliver, CancellationSource source, std::function<void()> finished)
-{
-    using T = OperationValue<Operation>;
-    std::optional<ValueOf<T>> value;
-    std::exception_ptr error;
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await operation(source.token());
-            value.emplace();
-        } else {
-            value.emplace(co_await operation(source.token()));
-        }
-    } catch (...) {
-        error = std::current_exception();
-    }
-    finished();
-    if (source.isCancelled())
-        co_return; // stale: replaced or cancelled, its outcome is dropped
-    if (error) {
-        if (!isCancellation(error))
-            reportDetachedFailure(error);
-        co_return;
-    }
-    try {
-        if constexpr (std::is_void_v<T>) {
-            deliver();
-        } else {
-            deliver(std::move(*value));
-        }
-    } catch (...) {
-        reportDetachedFailure(std::current_exception());
-    }
-}
-
-// The awaited form: the outcome, or CancellationError when the task was replaced or cancelled.
+// Runs one task of a slot: keeps the operation alive until its task ended and tells the slot it ended.
+// The outcome, or CancellationError when the task was replaced or cancelled.
 template<typename Operation>
 QCoro::Task<OperationValue<Operation>> awaitSlotTask(Operation operation, CancellationSource source, std::function<void()> finished)
 {
@@ -102,6 +66,38 @@ QCoro::Task<OperationValue<Operation>> awaitSlotTask(Operation operation, Cancel
         std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>)
         co_return std::move(*value);
+}
+
+// Runs one task of a slot through the awaited form above, then hands on the outcome only if the task was not
+// replaced or cancelled meanwhile; a failure nobody awaits is logged.
+template<typename Operation, typename Deliver>
+QCoro::Task<> runSlotTask(Operation operation, Deliver deliver, CancellationSource source, std::function<void()> finished)
+{
+    using T = OperationValue<Operation>;
+    std::optional<ValueOf<T>> value;
+    try {
+        auto task = awaitSlotTask(std::move(operation), std::move(source), std::move(finished));
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            value.emplace();
+        } else {
+            value.emplace(co_await std::move(task));
+        }
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!isCancellation(error))
+            reportDetachedFailure(error);
+        co_return; // stale (replaced or cancelled) or failed: its outcome is dropped
+    }
+    try {
+        if constexpr (std::is_void_v<T>) {
+            deliver();
+        } else {
+            deliver(std::move(*value));
+        }
+    } catch (...) {
+        reportDetachedFailure(std::current_exception());
+    }
 }
 
 struct DeliverNothing {
