@@ -1,8 +1,15 @@
 # Shared settings and helpers for the program's libraries, tests and benchmarks.
 
 # Folders of Tessary/ in the order of building: a folder may use only the folders before it (and platform/).
+# A group (storyboard/, generation/) has one folder per subsystem; records that the model core stores or shows
+# build below model/.
 set(TESSARY_FOLDERS
-  platform mcp config auth model storyboard generation billing storychat directors media
+  platform mcp config auth
+  storyboard/data generation/data
+  model
+  storyboard/projects storyboard/editing storyboard/rendering storyboard/actions
+  ui media
+  generation/routing generation/runs billing storychat directors
   storyboard/ui chat library create tools editlab editstudio music narration films browser settings)
 
 set(TESSARY_PCH_HEADER "${CMAKE_SOURCE_DIR}/cmake/TessaryPch.h")

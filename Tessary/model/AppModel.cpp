@@ -1,6 +1,10 @@
 #include "Tessary/model/AppModel.h"
 
 #include "Tessary/auth/KeychainStore.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/model/StateAssign.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/Logging.h"
@@ -17,30 +21,12 @@ namespace {
 // Settings keys read at construction.
 constexpr char kProvidersKey[] = "tessary.providers";
 constexpr char kSelectedProviderKey[] = "tessary.selectedProvider";
-constexpr char kSelectedStoryboardKey[] = "tessary.selectedStoryboard";
-constexpr char kHiddenAssetsKey[] = "library.hidden";
-constexpr char kFavoriteAssetsKey[] = "library.favorites";
 constexpr char kIntroAfterRelaunchKey[] = "welcome.introAfterRelaunch";
 
 QPointer<AppModel> &currentModel()
 {
     static QPointer<AppModel> model;
     return model;
-}
-
-QSet<QString> stringSet(const Defaults &defaults, const char *key)
-{
-    const QStringList list = defaults.value(QString::fromLatin1(key)).toStringList();
-    return QSet<QString>(list.begin(), list.end());
-}
-
-template<typename Value>
-bool assign(Value &field, Value value)
-{
-    if (field == value)
-        return false;
-    field = std::move(value);
-    return true;
 }
 
 } // namespace
@@ -67,18 +53,8 @@ AppModel::AppModel(AppEnvironment environment, QObject *parent)
     const auto backend = m_environment.effectiveKeychainBackend();
     m_keychain = backend ? std::make_unique<KeychainStore>(m_environment.credentialsService(), backend)
                          : std::make_unique<KeychainStore>(m_environment.credentialsService());
-    const QString signedOut = m_folders.accountFolder();
-    const StoreClock clock = [this] { return now(); };
-    m_assetStore = std::make_unique<AssetStore>(signedOut, clock);
-    m_remoteLibraryStore = std::make_unique<RemoteLibraryStore>(signedOut, clock);
-    m_pendingGenerationStore = std::make_unique<PendingGenerationStore>(signedOut, clock);
-    m_pendingStoryboardImportStore = std::make_unique<PendingStoryboardImportStore>(signedOut, clock);
-    m_storyboardBatchStore = std::make_unique<StoryboardBatchStore>(signedOut, clock);
-    // The library's hidden and favourite keys always live in the standard store, whatever store the model got.
-    if (m_environment.standardDefaults) {
-        m_hiddenAssetKeys = stringSet(*m_environment.standardDefaults, kHiddenAssetsKey);
-        m_favoriteAssetKeys = stringSet(*m_environment.standardDefaults, kFavoriteAssetsKey);
-    }
+    m_library = std::make_unique<LibraryState>(*this);
+    m_savedWork = std::make_unique<SavedWork>(*this);
 
     // 2-3. The configuration: the cached copy or the built-in one. There is no program without one.
     if (!m_environment.configurationSource)
@@ -107,8 +83,7 @@ AppModel::AppModel(AppEnvironment environment, QObject *parent)
     loadProviders();
     selectInitialProvider();
     m_draft.prompt.clear();
-    if (m_environment.defaults && m_environment.defaults->contains(QString::fromLatin1(kSelectedStoryboardKey)))
-        m_selectedStoryboardID = m_environment.defaults->string(QString::fromLatin1(kSelectedStoryboardKey));
+    m_openStoryboard = std::make_unique<OpenStoryboard>(*this);
 
     // 8-12. Outside the test suite: the welcome decision, the intro after a language relaunch, the launch tasks.
     if (!m_environment.doNotStartLaunchTasks) {
@@ -129,17 +104,17 @@ AppModel::~AppModel()
     // Generation and storyboard work first, the refresh loop last; each task ends at its next await.
     if (m_generationTask)
         m_generationTask->cancel();
-    for (auto &[id, task] : std::exchange(m_recoveryTasks, {}))
-        task.source.cancel();
-    for (auto &[id, task] : std::exchange(m_storyboardImportTasks, {}))
-        task.source.cancel();
+    m_savedWork->cancelTasks();
     if (m_storyboardRefreshTask)
         m_storyboardRefreshTask->cancel();
     if (m_storyboardGenerationPollingTask)
         m_storyboardGenerationPollingTask->cancel();
     if (m_configurationRefreshTask)
         m_configurationRefreshTask->cancel();
-    qDeleteAll(std::exchange(m_features, {}));
+    // Features go in reverse order of attaching: a later feature may still use an earlier one as it goes.
+    auto features = std::exchange(m_features, {});
+    while (!features.isEmpty())
+        delete features.takeLast();
 }
 
 AppModel *AppModel::current()
@@ -234,9 +209,9 @@ QDateTime AppModel::now() const
     return m_environment.clock ? m_environment.clock->currentDateTime() : QDateTime::currentDateTimeUtc();
 }
 
-ModelTask AppModel::newTask()
+std::function<QDateTime()> AppModel::storeClock() const
 {
-    return ModelTask{++m_taskSerial, CancellationSource()};
+    return [this] { return now(); };
 }
 
 QString AppModel::localized(const QString &text) const
@@ -249,7 +224,7 @@ QString AppModel::localized(const QString &text) const
 
 void AppModel::setProviders(std::vector<MCPProvider> providers)
 {
-    if (assign(m_providers, std::move(providers)))
+    if (assignChanged(m_providers, std::move(providers)))
         emit providersChanged();
 }
 
@@ -264,7 +239,7 @@ const MCPProvider *AppModel::provider(const QUuid &id) const
 
 void AppModel::setSelectedProviderID(const QUuid &id)
 {
-    if (assign(m_selectedProviderID, id))
+    if (assignChanged(m_selectedProviderID, id))
         emit providersChanged();
 }
 
@@ -322,7 +297,7 @@ void AppModel::setConfiguration(TessaryRemoteConfiguration configuration)
 
 void AppModel::setConfigurationStatus(ConfigurationStatus status)
 {
-    if (assign(m_configurationStatus, std::move(status)))
+    if (assignChanged(m_configurationStatus, std::move(status)))
         emit configurationStatusChanged();
 }
 
@@ -333,31 +308,31 @@ void AppModel::setActivityText(const QString &text)
     // Every writer sets the English sentence; it is translated here, once. The translation is written back
     // without being looked up again, so a table whose translations are keys of other texts cannot loop.
     const QString shown = localized(text);
-    if (assign(m_activityText, shown))
+    if (assignChanged(m_activityText, shown))
         emit activityTextChanged();
 }
 
 void AppModel::setRequiresWelcome(bool value)
 {
-    if (assign(m_requiresWelcome, value))
+    if (assignChanged(m_requiresWelcome, value))
         emit welcomeChanged();
 }
 
 void AppModel::setShowsFirstFilmIntro(bool value)
 {
-    if (assign(m_showsFirstFilmIntro, value))
+    if (assignChanged(m_showsFirstFilmIntro, value))
         emit welcomeChanged();
 }
 
 void AppModel::setShowingConnection(bool value)
 {
-    if (assign(m_showingConnection, value))
+    if (assignChanged(m_showingConnection, value))
         emit welcomeChanged();
 }
 
 void AppModel::setShowingQuote(bool value)
 {
-    if (assign(m_showingQuote, value))
+    if (assignChanged(m_showingQuote, value))
         emit generationChanged();
 }
 
@@ -365,102 +340,14 @@ void AppModel::setShowingQuote(bool value)
 
 void AppModel::setDraft(GenerationDraft draft)
 {
-    if (assign(m_draft, std::move(draft)))
+    if (assignChanged(m_draft, std::move(draft)))
         emit generationChanged();
 }
 
 void AppModel::setGenerationState(GenerationState state)
 {
-    if (assign(m_generationState, std::move(state)))
+    if (assignChanged(m_generationState, std::move(state)))
         emit generationChanged();
-}
-
-// --- Library
-
-void AppModel::setAssets(std::vector<GeneratedAsset> assets)
-{
-    if (assign(m_assets, std::move(assets)))
-        emit libraryChanged();
-}
-
-void AppModel::setSelectedAssetID(std::optional<QUuid> id)
-{
-    if (assign(m_selectedAssetID, id))
-        emit libraryChanged();
-}
-
-void AppModel::applyLibrarySnapshot(const RemoteLibraryCacheSnapshot &snapshot)
-{
-    m_remoteLibraryAssets = snapshot.assets;
-    m_connectedAccounts = snapshot.accounts;
-    m_libraryTotals = snapshot.totals;
-    m_libraryRemoteTotal = 0;
-    for (const auto &[id, total] : m_libraryTotals)
-        m_libraryRemoteTotal += total;
-    m_libraryLastSyncedAt = snapshot.syncedAt;
-    emit libraryChanged();
-}
-
-void AppModel::setLibraryAccountID(std::optional<QString> account)
-{
-    if (m_libraryAccountID == account)
-        return;
-    m_libraryAccountID = std::move(account);
-    m_assetStore = std::make_unique<AssetStore>(m_folders.accountFolder(m_libraryAccountID), [this] { return now(); });
-    m_assets.clear();
-    m_selectedAssetID.reset();
-    m_assets = m_assetStore->load();
-    emit libraryChanged();
-}
-
-void AppModel::setRemoteLibraryAssets(std::vector<GeneratedAsset> assets)
-{
-    if (assign(m_remoteLibraryAssets, std::move(assets)))
-        emit libraryChanged();
-}
-
-void AppModel::applyLibraryPage(const ProviderLibraryPage &page, const QUuid &providerID)
-{
-    if (page.hasMore && page.nextCursor) {
-        m_libraryCursors[providerID] = *page.nextCursor;
-        m_libraryProvidersWithMore.insert(providerID);
-    } else {
-        m_libraryCursors.erase(providerID);
-        m_libraryProvidersWithMore.remove(providerID);
-    }
-    if (page.totalCount)
-        m_libraryTotals[providerID] = *page.totalCount;
-    m_libraryRemoteTotal = 0;
-    for (const auto &[id, total] : m_libraryTotals)
-        m_libraryRemoteTotal += total;
-    m_libraryHasMore = !m_libraryProvidersWithMore.isEmpty();
-    emit libraryChanged();
-}
-
-void AppModel::finishLibrarySync(bool succeeded, const QStringList &problems)
-{
-    if (succeeded)
-        m_libraryLastSyncedAt = now();
-    m_librarySyncError = problems.isEmpty() ? std::nullopt : std::optional<QString>(problems.join(u'\n'));
-    m_libraryHasMore = !m_libraryProvidersWithMore.isEmpty();
-    emit libraryChanged();
-    QTimer::singleShot(0, this, [this] {
-        try {
-            saveLibraryCache();
-        } catch (const LocalStoreError &error) {
-            setActivityText(QStringLiteral("Vemaris could not cache the account library: ") + error.message());
-        }
-    });
-}
-
-void AppModel::saveLibraryCache()
-{
-    RemoteLibraryCacheSnapshot snapshot;
-    snapshot.assets = m_remoteLibraryAssets;
-    snapshot.accounts = m_connectedAccounts;
-    snapshot.totals = m_libraryTotals;
-    snapshot.syncedAt = m_libraryLastSyncedAt;
-    m_remoteLibraryStore->save(snapshot);
 }
 
 std::optional<WorkspaceConfiguration> currentStoryboardWorkspace(const TessaryRemoteConfiguration &configuration)
@@ -484,47 +371,6 @@ std::optional<WorkspaceConfiguration> currentStoryboardWorkspace(const TessaryRe
         }
     }
     return std::nullopt;
-}
-
-// --- Saved work
-
-void AppModel::setPendingGenerations(std::vector<PendingGeneration> pending)
-{
-    if (assign(m_pendingGenerations, std::move(pending)))
-        emit savedWorkChanged();
-}
-
-void AppModel::setPendingStoryboardImports(std::vector<StoryboardImportRecord> pending)
-{
-    if (assign(m_pendingStoryboardImports, std::move(pending)))
-        emit savedWorkChanged();
-}
-
-void AppModel::setStoryboardBatchItems(std::vector<StoryboardBatchRecord> items)
-{
-    if (assign(m_storyboardBatchItems, std::move(items)))
-        emit savedWorkChanged();
-}
-
-void AppModel::setActiveStoryboardBatchItemID(std::optional<QUuid> id)
-{
-    if (assign(m_activeStoryboardBatchItemID, id))
-        emit savedWorkChanged();
-}
-
-void AppModel::setSelectedStoryboardID(std::optional<QString> id)
-{
-    if (assign(m_selectedStoryboardID, std::move(id)))
-        emit storyboardChanged();
-}
-
-void AppModel::setStoryboardContent(std::vector<StoryboardContentItem> scenes,
-    std::vector<StoryboardContentItem> characters, std::vector<ReferenceSlotRecord> referenceSlots)
-{
-    m_storyboardScenes = std::move(scenes);
-    m_storyboardCharacters = std::move(characters);
-    m_referenceSlots = std::move(referenceSlots);
-    emit storyboardChanged();
 }
 
 // --- Tasks

@@ -7,16 +7,17 @@
 #include "Tessary/model/AppModelHooks.h"
 #include "Tessary/model/AppModelTypes.h"
 #include "Tessary/model/DataFolders.h"
-#include "Tessary/model/LocalStores.h"
-#include "Tessary/model/SavedWorkRecords.h"
+#include "Tessary/generation/data/GenerationDraft.h"
+#include "Tessary/generation/data/GenerationState.h"
 #include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/storyboard/data/StoryboardMediaType.h"
 
 #include <QCoroTask>
 #include <QObject>
+#include <QDateTime>
 #include <QPointer>
-#include <QSet>
 
-#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,7 +28,10 @@
 namespace tessary {
 
 class KeychainStore;
+class LibraryState;
 class MCPClient;
+class OpenStoryboard;
+class SavedWork;
 
 // The model's own failure: the configuration needed to start could not be read.
 class AppModelError : public std::runtime_error {
@@ -43,30 +47,16 @@ private:
     QString m_reason;
 };
 
-// One page of a provider's account library.
-struct ProviderLibraryPage {
-    std::vector<GeneratedAsset> assets;
-    std::optional<QString> nextCursor;
-    bool hasMore = false;
-    std::optional<qint64> totalCount;
-    std::optional<ConnectedAccountProfile> profile;
-    bool operator==(const ProviderLibraryPage &) const = default;
-};
-
 // The storyboard workspace in effect: the first enabled workspace of kind "storyboard", else one made for the
 // first enabled managed provider with the storyboard role (id and kind "storyboard", title "Storyboards");
 // none when neither exists.
 [[nodiscard]] std::optional<WorkspaceConfiguration> currentStoryboardWorkspace(const TessaryRemoteConfiguration &configuration);
 
-// A running task the model may cancel: the cancelling end of its token and which start it was.
-struct ModelTask {
-    std::uint64_t serial = 0;
-    CancellationSource source;
-};
-
-// The central state object: the providers and their clients, the configuration, the local stores, saved work
-// and the status line. Built once by the application from an AppEnvironment; later parts of the program attach
-// feature objects of their own (`addFeature`, `feature<T>()`) and install their operations in `hooks()`.
+// The central state object: the providers and their clients, the configuration, the status line and the
+// Create screen's state, with small components for the library (`library()`), the saved work (`savedWork()`)
+// and the open storyboard (`openStoryboard()`). Built once by the composition root from an AppEnvironment;
+// later parts of the program attach feature objects of their own (`addFeature`, `feature<T>()`, torn down in
+// reverse order) and install the operations the core's own steps call in `hooks()`.
 // Main thread only; its coroutines interleave only at co_await.
 class AppModel final : public QObject {
     Q_OBJECT
@@ -85,8 +75,22 @@ public:
     [[nodiscard]] const KeychainStore &keychain() const { return *m_keychain; }
     [[nodiscard]] AppModelHooks &hooks() { return m_hooks; }
     [[nodiscard]] const DataFolders &folders() const { return m_folders; }
+    // The current time from the environment's clock, and the same as the stores' clock.
+    [[nodiscard]] QDateTime now() const;
+    [[nodiscard]] std::function<QDateTime()> storeClock() const;
+    // A fixed sentence in the interface language (the configuration's table first, then the application's).
+    [[nodiscard]] QString localized(const QString &text) const;
 
-    // Feature objects of later parts of the program, owned by the model.
+    // --- Components
+    [[nodiscard]] LibraryState &library() { return *m_library; }
+    [[nodiscard]] const LibraryState &library() const { return *m_library; }
+    [[nodiscard]] SavedWork &savedWork() { return *m_savedWork; }
+    [[nodiscard]] const SavedWork &savedWork() const { return *m_savedWork; }
+    [[nodiscard]] OpenStoryboard &openStoryboard() { return *m_openStoryboard; }
+    [[nodiscard]] const OpenStoryboard &openStoryboard() const { return *m_openStoryboard; }
+
+    // Feature objects of later parts of the program, owned by the model and deleted in reverse order of
+    // attaching.
     void addFeature(QObject *feature);
     template<typename T>
     [[nodiscard]] T *feature() const
@@ -159,85 +163,15 @@ public:
     [[nodiscard]] const GenerationState &generationState() const { return m_generationState; }
     void setGenerationState(GenerationState state);
 
-    // --- Library
-    [[nodiscard]] AssetStore &assetStore() { return *m_assetStore; }
-    [[nodiscard]] const std::vector<GeneratedAsset> &assets() const { return m_assets; }
-    void setAssets(std::vector<GeneratedAsset> assets);
-    [[nodiscard]] std::optional<QUuid> selectedAssetID() const { return m_selectedAssetID; }
-    void setSelectedAssetID(std::optional<QUuid> id);
-    [[nodiscard]] const std::vector<GeneratedAsset> &remoteLibraryAssets() const { return m_remoteLibraryAssets; }
-    [[nodiscard]] const std::map<QUuid, ConnectedAccountProfile> &connectedAccounts() const { return m_connectedAccounts; }
-    [[nodiscard]] const std::map<QUuid, qint64> &libraryTotals() const { return m_libraryTotals; }
-    [[nodiscard]] qint64 libraryRemoteTotal() const { return m_libraryRemoteTotal; }
-    [[nodiscard]] std::optional<QDateTime> libraryLastSyncedAt() const { return m_libraryLastSyncedAt; }
-    [[nodiscard]] const QSet<QString> &hiddenAssetKeys() const { return m_hiddenAssetKeys; }
-    [[nodiscard]] const QSet<QString> &favoriteAssetKeys() const { return m_favoriteAssetKeys; }
-    [[nodiscard]] RemoteLibraryStore &remoteLibraryStore() { return *m_remoteLibraryStore; }
-    // The account whose library is shown (none: signed out). Changing it moves the asset store to that
-    // account's folder, empties the shown library and its selection and loads the account's "library.json";
-    // the saved-work queues stay in the signed-out folder.
-    [[nodiscard]] const std::optional<QString> &libraryAccountID() const { return m_libraryAccountID; }
-    void setLibraryAccountID(std::optional<QString> account);
-    [[nodiscard]] const std::map<QUuid, QString> &libraryCursors() const { return m_libraryCursors; }
-    [[nodiscard]] const QSet<QUuid> &libraryProvidersWithMore() const { return m_libraryProvidersWithMore; }
-    [[nodiscard]] bool libraryHasMore() const { return m_libraryHasMore; }
-    [[nodiscard]] const std::optional<QString> &librarySyncError() const { return m_librarySyncError; }
-    // Keeps a library page's paging: its cursor while it has more, its total; the sum of totals and whether any
-    // provider has more. The page's assets are the caller's.
-    void applyLibraryPage(const ProviderLibraryPage &page, const QUuid &providerID);
-    // Ends a library sync: the sync time on success, the problems (joined by new lines) as the sync error, and
-    // the library cache saved from the event loop.
-    void finishLibrarySync(bool succeeded, const QStringList &problems);
-    void setRemoteLibraryAssets(std::vector<GeneratedAsset> assets);
-    // Writes the remote library cache; throws LocalStoreError.
-    void saveLibraryCache();
-
-    // --- Saved work
-    [[nodiscard]] PendingGenerationStore &pendingGenerationStore() { return *m_pendingGenerationStore; }
-    [[nodiscard]] PendingStoryboardImportStore &pendingStoryboardImportStore() { return *m_pendingStoryboardImportStore; }
-    [[nodiscard]] StoryboardBatchStore &storyboardBatchStore() { return *m_storyboardBatchStore; }
-    [[nodiscard]] const std::vector<PendingGeneration> &pendingGenerations() const { return m_pendingGenerations; }
-    void setPendingGenerations(std::vector<PendingGeneration> pending);
-    [[nodiscard]] const std::vector<StoryboardImportRecord> &pendingStoryboardImports() const
-    {
-        return m_pendingStoryboardImports;
-    }
-    void setPendingStoryboardImports(std::vector<StoryboardImportRecord> pending);
-    [[nodiscard]] const std::vector<StoryboardBatchRecord> &storyboardBatchItems() const { return m_storyboardBatchItems; }
-    void setStoryboardBatchItems(std::vector<StoryboardBatchRecord> items);
-    [[nodiscard]] std::optional<QUuid> activeStoryboardBatchItemID() const { return m_activeStoryboardBatchItemID; }
-    void setActiveStoryboardBatchItemID(std::optional<QUuid> id);
-    [[nodiscard]] const QSet<QUuid> &activeTrackingIDs() const { return m_activeTrackingIDs; }
-    [[nodiscard]] const QSet<QUuid> &activeStoryboardImportIDs() const { return m_activeStoryboardImportIDs; }
-
-    // --- The open storyboard (what the batch reads)
-    [[nodiscard]] const std::optional<QString> &selectedStoryboardID() const { return m_selectedStoryboardID; }
-    void setSelectedStoryboardID(std::optional<QString> id);
-    [[nodiscard]] const std::vector<StoryboardContentItem> &storyboardScenes() const { return m_storyboardScenes; }
-    [[nodiscard]] const std::vector<StoryboardContentItem> &storyboardCharacters() const { return m_storyboardCharacters; }
-    [[nodiscard]] const std::vector<ReferenceSlotRecord> &storyboardReferenceSlots() const { return m_referenceSlots; }
-    void setStoryboardContent(std::vector<StoryboardContentItem> scenes, std::vector<StoryboardContentItem> characters,
-        std::vector<ReferenceSlotRecord> referenceSlots);
-
     // --- Restore and resume
     // The first launch task: the earlier build's data, the library snapshot, the three queues, one refresh, the
     // providers saved work needs, the resumes, then every other kept connection. Never throws.
     QCoro::Task<> restoreSavedWork();
-    // "Restoring a saved generation", or "Restoring <n> saved generations".
-    [[nodiscard]] QString restoringGenerationsText() const;
-    [[nodiscard]] bool shouldResumeGeneration(const PendingGeneration &pending, const std::optional<QUuid> &providerID) const;
-    // Start tracking saved work whose provider has a client; they skip what already runs.
-    void resumeSavedGenerations(const std::optional<QUuid> &providerID = std::nullopt);
-    void resumePendingStoryboardImports(const std::optional<QUuid> &providerID = std::nullopt);
-    void resumeStoryboardBatch();
-    void completeStoryboardBatchItem(const StoryboardBatchRecord &item);
 
     // --- Tasks (cancelled at teardown in this order)
     void setGenerationTask(std::optional<CancellationSource> task);
     void setStoryboardRefreshTask(std::optional<CancellationSource> task);
     void setStoryboardGenerationPollingTask(std::optional<CancellationSource> task);
-    [[nodiscard]] const std::map<QUuid, ModelTask> &recoveryTasks() const { return m_recoveryTasks; }
-    [[nodiscard]] const std::map<QUuid, ModelTask> &storyboardImportTasks() const { return m_storyboardImportTasks; }
     // The refresh loop's token while the loop is kept (none under the test flag until launch tasks start).
     [[nodiscard]] std::optional<CancellationToken> configurationRefreshToken() const
     {
@@ -258,17 +192,10 @@ signals:
     void activityTextChanged();
     void welcomeChanged();
     void generationChanged();
-    void libraryChanged();
-    void savedWorkChanged();
-    void storyboardChanged();
 
 private:
     void loadProviders();
     void selectInitialProvider();
-    void applyLibrarySnapshot(const RemoteLibraryCacheSnapshot &snapshot);
-    [[nodiscard]] QDateTime now() const;
-    [[nodiscard]] ModelTask newTask();
-    [[nodiscard]] QString localized(const QString &text) const;
 
     AppEnvironment m_environment;
     AppModelHooks m_hooks;
@@ -276,11 +203,9 @@ private:
     std::unique_ptr<KeychainStore> m_keychain;
     DataFolders m_folders;
 
-    std::unique_ptr<AssetStore> m_assetStore;
-    std::unique_ptr<RemoteLibraryStore> m_remoteLibraryStore;
-    std::unique_ptr<PendingGenerationStore> m_pendingGenerationStore;
-    std::unique_ptr<PendingStoryboardImportStore> m_pendingStoryboardImportStore;
-    std::unique_ptr<StoryboardBatchStore> m_storyboardBatchStore;
+    std::unique_ptr<LibraryState> m_library;
+    std::unique_ptr<SavedWork> m_savedWork;
+    std::unique_ptr<OpenStoryboard> m_openStoryboard;
 
     std::vector<MCPProvider> m_providers;
     QUuid m_selectedProviderID;
@@ -300,39 +225,9 @@ private:
     GenerationDraft m_draft;
     GenerationState m_generationState;
 
-    std::vector<GeneratedAsset> m_assets;
-    std::optional<QUuid> m_selectedAssetID;
-    std::vector<GeneratedAsset> m_remoteLibraryAssets;
-    std::map<QUuid, ConnectedAccountProfile> m_connectedAccounts;
-    std::map<QUuid, qint64> m_libraryTotals;
-    qint64 m_libraryRemoteTotal = 0;
-    std::optional<QDateTime> m_libraryLastSyncedAt;
-    std::optional<QString> m_libraryAccountID;
-    std::map<QUuid, QString> m_libraryCursors;
-    QSet<QUuid> m_libraryProvidersWithMore;
-    bool m_libraryHasMore = false;
-    std::optional<QString> m_librarySyncError;
-    QSet<QString> m_hiddenAssetKeys;
-    QSet<QString> m_favoriteAssetKeys;
-
-    std::vector<PendingGeneration> m_pendingGenerations;
-    std::vector<StoryboardImportRecord> m_pendingStoryboardImports;
-    std::vector<StoryboardBatchRecord> m_storyboardBatchItems;
-    std::optional<QUuid> m_activeStoryboardBatchItemID;
-    QSet<QUuid> m_activeTrackingIDs;
-    QSet<QUuid> m_activeStoryboardImportIDs;
-
-    std::optional<QString> m_selectedStoryboardID;
-    std::vector<StoryboardContentItem> m_storyboardScenes;
-    std::vector<StoryboardContentItem> m_storyboardCharacters;
-    std::vector<ReferenceSlotRecord> m_referenceSlots;
-
     std::optional<QString> m_pendingChatDeleteID;
 
-    std::uint64_t m_taskSerial = 0;
     std::optional<CancellationSource> m_generationTask;
-    std::map<QUuid, ModelTask> m_recoveryTasks;
-    std::map<QUuid, ModelTask> m_storyboardImportTasks;
     std::optional<CancellationSource> m_storyboardRefreshTask;
     std::optional<CancellationSource> m_storyboardGenerationPollingTask;
     std::optional<CancellationSource> m_configurationRefreshTask;

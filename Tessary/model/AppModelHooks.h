@@ -2,7 +2,13 @@
 
 #include "Tessary/config/TessaryRemoteConfiguration.h"
 #include "Tessary/model/AppModelTypes.h"
-#include "Tessary/model/SavedWorkRecords.h"
+#include "Tessary/generation/data/PendingGeneration.h"
+#include "Tessary/storyboard/data/PendingStoryboardImport.h"
+#include "Tessary/storyboard/data/StoryboardBatchItem.h"
+#include "Tessary/storyboard/data/StoryboardCharacter.h"
+#include "Tessary/storyboard/data/StoryboardMediaType.h"
+#include "Tessary/storyboard/data/StoryboardReferenceBoard.h"
+#include "Tessary/storyboard/data/StoryboardScene.h"
 #include "Tessary/platform/async/Cancellation.h"
 
 #include <QCoroTask>
@@ -16,9 +22,11 @@ namespace tessary {
 
 class MCPClient;
 
-// The operations of later parts of the program that the model core calls: provider connections, generation
-// runs, storyboard imports and batch generations. Each part installs its own members when it attaches to the
-// model; a member left empty behaves as described next to it.
+// The operations of later parts of the program that the model core's own steps call (the launch restore, the
+// refresh, the resumption of saved work, the batch runner, the quit): provider connections, generation runs,
+// storyboard imports and batch generations. Each part installs its own members when it attaches to the model;
+// a member left empty behaves as described next to it. Later parts reach each other directly, never through
+// new members here.
 struct AppModelHooks {
     // Connects a provider with a new secret (trimmed; absent when empty) or, without one, with its stored
     // credential; the outcome shows in the provider's connection status. Empty: nothing happens.
@@ -35,23 +43,23 @@ struct AppModelHooks {
         refreshPending;
     // Follows one saved storyboard import until its media is attached or it stops; the model forgets the
     // follow-up when it returns. Empty: returns at once.
-    std::function<QCoro::Task<>(StoryboardImportRecord pending, CancellationToken token)> followStoryboardImport;
+    std::function<QCoro::Task<>(PendingStoryboardImport pending, CancellationToken token)> followStoryboardImport;
 
     // Start one storyboard generation of the batch and return. Empty: nothing starts.
-    std::function<void(const StoryboardContentItem &scene, CreationKind kind, const GenerationSourceOption &source,
+    std::function<void(const StoryboardScene &scene, CreationKind kind, const GenerationSourceOption &source,
         const QString &prompt)>
         generateForScene;
-    std::function<void(const StoryboardContentItem &scene, const QString &line, const QString &voiceID,
+    std::function<void(const StoryboardScene &scene, const QString &line, const QString &voiceID,
         const GenerationSourceOption &source)>
         generateSpeech;
-    std::function<void(const StoryboardContentItem &character, const QString &prompt,
+    std::function<void(const StoryboardCharacter &character, const QString &prompt,
         const GenerationSourceOption &source, std::optional<bool> storyboardPicture)>
         generatePortrait;
-    std::function<void(const ReferenceSlotRecord &slot, const QString &prompt, const GenerationSourceOption &source)>
+    std::function<void(const StoryboardReferenceSlot &slot, const QString &prompt, const GenerationSourceOption &source)>
         generateReference;
     // Drops a finished batch item and carries the batch on. Empty: the model removes the item, clears the active
     // item, saves the batch and continues with the next item.
-    std::function<void(const StoryboardBatchRecord &item)> completeStoryboardBatchItem;
+    std::function<void(const StoryboardBatchItem &item)> completeStoryboardBatchItem;
 
     // The work a quit waits for (a pending chat deletion, a running credential revocation). Empty: nothing.
     std::function<QCoro::Task<>()> finishPendingWork;

@@ -2,6 +2,7 @@
 #include "Tessary/model/AppModel.h"
 
 #include "Tessary/config/RemoteConfigurationError.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/async/Sleeper.h"
 
@@ -50,7 +51,7 @@ QCoro::Task<> AppModel::refreshConfiguration()
         if (isCancellation(failure))
             co_return;
         setConfigurationStatus(ConfigurationStatus::fallback(noted, describe(failure)));
-        resumeSavedGenerations();
+        m_savedWork->resumeSavedGenerations();
         co_return;
     }
     // Compared with the revision noted before the fetch, whatever was installed meanwhile.
@@ -58,7 +59,7 @@ QCoro::Task<> AppModel::refreshConfiguration()
         setConfigurationStatus(ConfigurationStatus::fallback(noted,
             QStringLiteral("The server configuration is older than the bundled configuration. Keeping ") + noted
                 + QStringLiteral(".")));
-        resumeSavedGenerations();
+        m_savedWork->resumeSavedGenerations();
         co_return;
     }
 
@@ -79,7 +80,7 @@ QCoro::Task<> AppModel::refreshConfiguration()
     }
     if (!self)
         co_return;
-    resumeSavedGenerations();
+    m_savedWork->resumeSavedGenerations();
 }
 
 QCoro::Task<> AppModel::configurationRefreshLoop(QPointer<AppModel> model, CancellationToken token)

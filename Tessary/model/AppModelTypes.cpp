@@ -2,21 +2,6 @@
 
 namespace tessary {
 
-GenerationDraft GenerationDraft::defaultDraft()
-{
-    GenerationDraft draft;
-    draft.prompt = QStringLiteral("A lighthouse on a cliff at dusk, waves crashing below, cinematic light");
-    draft.kind = CreationKind::image;
-    draft.aspectRatio = QStringLiteral("16:9");
-    draft.durationSeconds = 5;
-    return draft;
-}
-
-QString defaultModelKey(CreationKind kind)
-{
-    return QStringLiteral("defaults.model.") + rawValue(kind);
-}
-
 namespace {
 
 std::optional<double> budgetNumber(const JSONValue::Object &object, const char *key)

@@ -53,51 +53,6 @@ struct ConfigurationStatus {
     bool operator==(const ConfigurationStatus &) const = default;
 };
 
-// The Create screen's state.
-struct GenerationState {
-    enum class Case { idle, running, failed, needsConfirmation };
-    Case which = Case::idle;
-    QString text;                    // running, failed
-    std::optional<double> progress;  // running
-    JSONValue quote;                 // needsConfirmation: the quote as the generation runs read it
-
-    static GenerationState idle() { return {}; }
-    static GenerationState running(QString text, std::optional<double> progress = std::nullopt)
-    {
-        return {Case::running, std::move(text), progress, {}};
-    }
-    static GenerationState failed(QString text) { return {Case::failed, std::move(text), {}, {}}; }
-    static GenerationState needsConfirmation(JSONValue quote) { return {Case::needsConfirmation, {}, {}, std::move(quote)}; }
-    bool operator==(const GenerationState &) const = default;
-};
-
-// The state of the create form (the members the model core touches).
-struct GenerationDraft {
-    QString prompt;
-    CreationKind kind = CreationKind::image;
-    QString aspectRatio;
-    qint64 durationSeconds = 0;
-    QString model;
-    QString toolName;
-
-    // The Create screen's first draft: a sample prompt, a picture, 16:9, five seconds.
-    [[nodiscard]] static GenerationDraft defaultDraft();
-    bool operator==(const GenerationDraft &) const = default;
-};
-
-// One chosen source for a generation.
-struct GenerationSourceOption {
-    QUuid providerID;
-    QString providerName;
-    QString toolName;
-    QString model;
-    QString label;
-    bool operator==(const GenerationSourceOption &) const = default;
-};
-
-// The settings key of the person's default model of a kind: "defaults.model.Image" ...
-[[nodiscard]] QString defaultModelKey(CreationKind kind);
-
 // One timed word of a transcript.
 struct TranscriptWord {
     QString text;

@@ -2,6 +2,7 @@
 
 #include "Tessary/model/DataFolders.h"
 #include "Tessary/platform/Logging.h"
+#include "Tessary/storyboard/data/StoredRecordReading.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -102,7 +103,14 @@ std::vector<Record> QueueStore<Record>::load() const
     if (!json)
         return {};
     try {
-        return recordsFromJSON<Record>(*json);
+        const JSONValue::Array *elements = json->asArray();
+        if (!elements)
+            throw JSONDecodeError("Expected a list");
+        std::vector<Record> records;
+        records.reserve(elements->size());
+        for (const JSONValue &element : *elements)
+            records.push_back(Record::decode(element));
+        return records;
     } catch (const JSONDecodeError &error) {
         storefiles::moveAside(m_fileURL, m_clock ? m_clock() : QDateTime::currentDateTimeUtc());
         throw LocalStoreError(LocalStoreError::Case::undecodable,
@@ -113,11 +121,11 @@ std::vector<Record> QueueStore<Record>::load() const
 template<typename Record>
 void QueueStore<Record>::save(const std::vector<Record> &records) const
 {
-    storefiles::writeJSON(m_fileURL, recordsToJSON(records), true);
+    storefiles::writeJSON(m_fileURL, storedRecordsJSON(records), true);
 }
 
 template class QueueStore<PendingGeneration>;
-template class QueueStore<StoryboardImportRecord>;
-template class QueueStore<StoryboardBatchRecord>;
+template class QueueStore<PendingStoryboardImport>;
+template class QueueStore<StoryboardBatchItem>;
 
 } // namespace tessary

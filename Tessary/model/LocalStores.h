@@ -1,8 +1,11 @@
 #pragma once
 
-#include "Tessary/model/GeneratedAsset.h"
-#include "Tessary/model/SavedWorkRecords.h"
+#include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/generation/data/PendingGeneration.h"
+#include "Tessary/generation/data/RemoteLibraryCacheSnapshot.h"
 #include "Tessary/model/StoreFiles.h"
+#include "Tessary/storyboard/data/PendingStoryboardImport.h"
+#include "Tessary/storyboard/data/StoryboardBatchItem.h"
 
 #include <QDateTime>
 #include <QString>
@@ -72,7 +75,7 @@ private:
     StoreClock m_clock;
 };
 
-// A queue of saved work kept as one JSON list.
+// A queue of saved work kept as one JSON list, read with the record's strict reader (`Record::decode`).
 template<typename Record>
 class QueueStore {
 public:
@@ -93,27 +96,27 @@ private:
 
 class PendingGenerationStore final : public QueueStore<PendingGeneration> {
 public:
-    static constexpr char kFileName[] = "pending-generations-v1.json";
+    static constexpr const char *kFileName = kPendingGenerationsFileName;
     PendingGenerationStore(const QString &folder, StoreClock clock) : QueueStore(folder, kFileName, std::move(clock)) {}
 };
 
-class PendingStoryboardImportStore final : public QueueStore<StoryboardImportRecord> {
+class PendingStoryboardImportStore final : public QueueStore<PendingStoryboardImport> {
 public:
-    static constexpr char kFileName[] = "pending-storyboard-imports-v1.json";
+    static constexpr const char *kFileName = kPendingStoryboardImportsFileName;
     PendingStoryboardImportStore(const QString &folder, StoreClock clock)
         : QueueStore(folder, kFileName, std::move(clock))
     {
     }
 };
 
-class StoryboardBatchStore final : public QueueStore<StoryboardBatchRecord> {
+class StoryboardBatchStore final : public QueueStore<StoryboardBatchItem> {
 public:
-    static constexpr char kFileName[] = "storyboard-batch-v1.json";
+    static constexpr const char *kFileName = kStoryboardBatchFileName;
     StoryboardBatchStore(const QString &folder, StoreClock clock) : QueueStore(folder, kFileName, std::move(clock)) {}
 };
 
 extern template class QueueStore<PendingGeneration>;
-extern template class QueueStore<StoryboardImportRecord>;
-extern template class QueueStore<StoryboardBatchRecord>;
+extern template class QueueStore<PendingStoryboardImport>;
+extern template class QueueStore<StoryboardBatchItem>;
 
 } // namespace tessary

@@ -13,6 +13,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/AuthorizationProbe.h"
 #include "Tessary/model/ProviderStatus.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/TestRun.h"
@@ -295,8 +296,8 @@ QCoro::Task<> ProviderConnections::connectProvider(QUuid providerID, std::option
     m_model->setShowingConnection(false);
     m_model->setActivityText(provider.name + QStringLiteral(" connected with ") + QString::number(toolCount)
         + QStringLiteral(" tools."));
-    m_model->resumeSavedGenerations(providerID);
-    m_model->resumePendingStoryboardImports(providerID);
+    m_model->savedWork().resumeSavedGenerations(providerID);
+    m_model->savedWork().resumePendingStoryboardImports(providerID);
 
     bool hasLibrary = false;
     for (const auto &managed : m_model->configuration().providers) {

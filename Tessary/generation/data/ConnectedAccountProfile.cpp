@@ -1,0 +1,34 @@
+#include "Tessary/generation/data/ConnectedAccountProfile.h"
+
+#include "Tessary/platform/TextForms.h"
+#include "Tessary/storyboard/data/StoredRecordReading.h"
+
+namespace tessary {
+
+ConnectedAccountProfile ConnectedAccountProfile::fromJSON(const JSONValue &json)
+{
+    const json::MemberReader reader(json, "ConnectedAccountProfile");
+    ConnectedAccountProfile profile;
+    profile.providerID = reader.uuid("providerID");
+    profile.providerName = reader.string("providerName");
+    profile.accountID = reader.optionalString("accountID");
+    profile.email = reader.optionalString("email");
+    profile.name = reader.optionalString("name");
+    profile.avatarURL = reader.optionalURL("avatarURL");
+    return profile;
+}
+
+JSONValue ConnectedAccountProfile::toJSON() const
+{
+    JSONValue::Object object{
+        {QStringLiteral("providerID"), uuidText(providerID)},
+        {QStringLiteral("providerName"), providerName},
+    };
+    json::put(object, "accountID", accountID);
+    json::put(object, "email", email);
+    json::put(object, "name", name);
+    json::put(object, "avatarURL", avatarURL);
+    return JSONValue(std::move(object));
+}
+
+} // namespace tessary

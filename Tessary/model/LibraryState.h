@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Tessary/generation/data/ConnectedAccountProfile.h"
+#include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/generation/data/RemoteLibraryCacheSnapshot.h"
+
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QUuid>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+class AppModel;
+class AssetStore;
+class RemoteLibraryStore;
+
+// One page of a provider's account library.
+struct ProviderLibraryPage {
+    std::vector<GeneratedAsset> assets;
+    std::optional<QString> nextCursor;
+    bool hasMore = false;
+    std::optional<qint64> totalCount;
+    std::optional<ConnectedAccountProfile> profile;
+    bool operator==(const ProviderLibraryPage &) const = default;
+};
+
+// The library the model shows: the local assets and their store, the cached remote library with its paging,
+// and the person's hidden and favourite marks. Owned by AppModel (`model.library()`); main thread only.
+class LibraryState final : public QObject {
+    Q_OBJECT
+
+public:
+    // Opens the stores of the signed-out folder and reads the hidden and favourite keys from the standard
+    // settings, where they always live whatever store the model was given.
+    explicit LibraryState(AppModel &model);
+    ~LibraryState() override;
+
+    [[nodiscard]] AssetStore &assetStore() { return *m_assetStore; }
+    [[nodiscard]] RemoteLibraryStore &remoteLibraryStore() { return *m_remoteLibraryStore; }
+
+    [[nodiscard]] const std::vector<GeneratedAsset> &assets() const { return m_assets; }
+    void setAssets(std::vector<GeneratedAsset> assets);
+    [[nodiscard]] std::optional<QUuid> selectedAssetID() const { return m_selectedAssetID; }
+    void setSelectedAssetID(std::optional<QUuid> id);
+    [[nodiscard]] const std::vector<GeneratedAsset> &remoteLibraryAssets() const { return m_remoteLibraryAssets; }
+    void setRemoteLibraryAssets(std::vector<GeneratedAsset> assets);
+    [[nodiscard]] const std::map<QUuid, ConnectedAccountProfile> &connectedAccounts() const { return m_connectedAccounts; }
+    [[nodiscard]] const std::map<QUuid, qint64> &libraryTotals() const { return m_libraryTotals; }
+    [[nodiscard]] qint64 libraryRemoteTotal() const { return m_libraryRemoteTotal; }
+    [[nodiscard]] std::optional<QDateTime> libraryLastSyncedAt() const { return m_libraryLastSyncedAt; }
+    [[nodiscard]] const QSet<QString> &hiddenAssetKeys() const { return m_hiddenAssetKeys; }
+    [[nodiscard]] const QSet<QString> &favoriteAssetKeys() const { return m_favoriteAssetKeys; }
+    [[nodiscard]] const std::map<QUuid, QString> &libraryCursors() const { return m_libraryCursors; }
+    [[nodiscard]] const QSet<QUuid> &libraryProvidersWithMore() const { return m_libraryProvidersWithMore; }
+    [[nodiscard]] bool libraryHasMore() const { return m_libraryHasMore; }
+    [[nodiscard]] const std::optional<QString> &librarySyncError() const { return m_librarySyncError; }
+
+    // The account whose library is shown (none: signed out). Changing it moves the asset store to that
+    // account's folder, empties the shown library and its selection and loads the account's "library.json";
+    // the saved-work queues stay in the signed-out folder.
+    [[nodiscard]] const std::optional<QString> &libraryAccountID() const { return m_libraryAccountID; }
+    void setLibraryAccountID(std::optional<QString> account);
+
+    // Installs the cached remote library read at launch: assets, accounts, totals, their sum, the sync time.
+    void applySnapshot(const RemoteLibraryCacheSnapshot &snapshot);
+    // Keeps a library page's paging: its cursor while it has more, its total; the sum of totals and whether any
+    // provider has more. The page's assets are the caller's.
+    void applyLibraryPage(const ProviderLibraryPage &page, const QUuid &providerID);
+    // Ends a library sync: the sync time on success, the problems (joined by new lines) as the sync error, and
+    // the library cache saved from the event loop.
+    void finishLibrarySync(bool succeeded, const QStringList &problems);
+    // Writes the remote library cache; throws LocalStoreError.
+    void saveLibraryCache();
+
+signals:
+    void changed();
+
+private:
+    void sumTotals();
+
+    AppModel *m_model;
+    std::unique_ptr<AssetStore> m_assetStore;
+    std::unique_ptr<RemoteLibraryStore> m_remoteLibraryStore;
+
+    std::vector<GeneratedAsset> m_assets;
+    std::optional<QUuid> m_selectedAssetID;
+    std::vector<GeneratedAsset> m_remoteLibraryAssets;
+    std::map<QUuid, ConnectedAccountProfile> m_connectedAccounts;
+    std::map<QUuid, qint64> m_libraryTotals;
+    qint64 m_libraryRemoteTotal = 0;
+    std::optional<QDateTime> m_libraryLastSyncedAt;
+    std::optional<QString> m_libraryAccountID;
+    std::map<QUuid, QString> m_libraryCursors;
+    QSet<QUuid> m_libraryProvidersWithMore;
+    bool m_libraryHasMore = false;
+    std::optional<QString> m_librarySyncError;
+    QSet<QString> m_hiddenAssetKeys;
+    QSet<QString> m_favoriteAssetKeys;
+};
+
+} // namespace tessary

@@ -1,0 +1,307 @@
+#include "Tessary/model/SavedWork.h"
+
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/LocalStores.h"
+#include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/model/StateAssign.h"
+#include "Tessary/platform/Logging.h"
+#include "Tessary/platform/async/Completion.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+const QString kGenerationQueueUnreadable = QStringLiteral("Vemaris could not restore its saved generation queue: ");
+const QString kStoryboardImportsUnreadable = QStringLiteral("Vemaris could not restore pending storyboard imports: ");
+const QString kStoryboardBatchUnreadable = QStringLiteral("Vemaris could not restore its storyboard batch: ");
+const QString kReconnectGenerationsFormat = QStringLiteral("Reconnect %@ to resume saved generations.");
+const QString kOpenBatchStoryboardText = QStringLiteral("Open the storyboard with the saved batch to continue it.");
+
+bool isSoundKind(CreationKind kind)
+{
+    return kind == CreationKind::music || kind == CreationKind::speech;
+}
+
+template<typename Item>
+const Item *findByID(const std::vector<Item> &items, const QString &id)
+{
+    const auto found = std::find_if(items.begin(), items.end(), [&](const Item &item) { return item.id == id; });
+    return found == items.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+SavedWork::SavedWork(AppModel &model)
+    : m_model(&model)
+{
+    const QString signedOut = model.folders().accountFolder();
+    m_pendingGenerationStore = std::make_unique<PendingGenerationStore>(signedOut, model.storeClock());
+    m_pendingStoryboardImportStore = std::make_unique<PendingStoryboardImportStore>(signedOut, model.storeClock());
+    m_storyboardBatchStore = std::make_unique<StoryboardBatchStore>(signedOut, model.storeClock());
+}
+
+SavedWork::~SavedWork()
+{
+    cancelTasks();
+}
+
+void SavedWork::cancelTasks()
+{
+    for (auto &[id, task] : std::exchange(m_recoveryTasks, {}))
+        task.source.cancel();
+    for (auto &[id, task] : std::exchange(m_importTasks, {}))
+        task.source.cancel();
+}
+
+ModelTask SavedWork::newTask()
+{
+    return ModelTask{++m_taskSerial, CancellationSource()};
+}
+
+void SavedWork::setPendingGenerations(std::vector<PendingGeneration> pending)
+{
+    if (assignChanged(m_pendingGenerations, std::move(pending)))
+        emit changed();
+}
+
+void SavedWork::setPendingStoryboardImports(std::vector<PendingStoryboardImport> pending)
+{
+    if (assignChanged(m_pendingImports, std::move(pending)))
+        emit changed();
+}
+
+void SavedWork::setStoryboardBatchItems(std::vector<StoryboardBatchItem> items)
+{
+    if (assignChanged(m_batchItems, std::move(items)))
+        emit changed();
+}
+
+void SavedWork::setActiveStoryboardBatchItemID(std::optional<QUuid> id)
+{
+    if (assignChanged(m_activeBatchItemID, id))
+        emit changed();
+}
+
+void SavedWork::restoreQueues()
+{
+    try {
+        setPendingGenerations(m_pendingGenerationStore->load());
+        for (const auto &pending : m_pendingGenerations) {
+            if (!pending.storyboardTarget && isSoundKind(pending.kind)) {
+                m_model->setGenerationState(GenerationState::running(restoringGenerationsText()));
+                break;
+            }
+        }
+    } catch (const LocalStoreError &error) {
+        m_model->setActivityText(kGenerationQueueUnreadable + error.message());
+    }
+    try {
+        setPendingStoryboardImports(m_pendingStoryboardImportStore->load());
+    } catch (const LocalStoreError &error) {
+        m_model->setActivityText(kStoryboardImportsUnreadable + error.message());
+    }
+    try {
+        setStoryboardBatchItems(m_storyboardBatchStore->load());
+    } catch (const LocalStoreError &error) {
+        m_model->setActivityText(kStoryboardBatchUnreadable + error.message());
+    }
+}
+
+QString SavedWork::restoringGenerationsText() const
+{
+    if (m_pendingGenerations.size() == 1)
+        return QStringLiteral("Restoring a saved generation");
+    return QStringLiteral("Restoring %1 saved generations").arg(m_pendingGenerations.size());
+}
+
+bool SavedWork::shouldResumeGeneration(const PendingGeneration &pending, const std::optional<QUuid> &providerID) const
+{
+    return (!providerID || *providerID == pending.providerID) && m_model->hasClient(pending.providerID)
+        && !m_activeTrackingIDs.contains(pending.id);
+}
+
+void SavedWork::resumeSavedGenerations(const std::optional<QUuid> &providerID)
+{
+    std::vector<PendingGeneration> selected;
+    for (const auto &pending : m_pendingGenerations) {
+        if (shouldResumeGeneration(pending, providerID))
+            selected.push_back(pending);
+    }
+    for (const auto &pending : selected) {
+        const auto client = m_model->clients().find(pending.providerID);
+        if (client == m_model->clients().end())
+            continue;
+        m_activeTrackingIDs.insert(pending.id);
+        if (!pending.storyboardTarget && isSoundKind(pending.kind))
+            m_model->setGenerationState(GenerationState::running(restoringGenerationsText()));
+
+        if (auto previous = m_recoveryTasks.find(pending.id); previous != m_recoveryTasks.end())
+            previous->second.source.cancel();
+        const ModelTask task = newTask();
+        m_recoveryTasks[pending.id] = task;
+        [](QPointer<SavedWork> self, PendingGeneration pending, std::shared_ptr<MCPClient> client,
+            ModelTask task) -> QCoro::Task<> {
+            // Like any started task, it runs once the caller has returned, never inside it.
+            co_await yieldToEventLoop();
+            // A copy of the hook: its coroutine keeps using the callable even if the model goes away meanwhile.
+            const auto follow = self ? self->m_model->hooks().refreshPending : nullptr;
+            if (follow && !task.source.isCancelled()) {
+                try {
+                    co_await follow(pending, client, task.source.token());
+                } catch (const std::exception &error) {
+                    qCWarning(lcGeneration) << "tracking a saved generation ended with" << error.what();
+                }
+            }
+            if (!self)
+                co_return;
+            // Only the task still registered for the entry forgets it; a replaced one leaves its successor.
+            const auto current = self->m_recoveryTasks.find(pending.id);
+            if (current != self->m_recoveryTasks.end() && current->second.serial == task.serial) {
+                self->m_recoveryTasks.erase(current);
+                self->m_activeTrackingIDs.remove(pending.id);
+            }
+        }(QPointer<SavedWork>(this), pending, client->second, task);
+    }
+
+    if (m_pendingGenerations.empty() || !m_activeTrackingIDs.isEmpty())
+        return;
+    QStringList names;
+    bool plainGeneration = false;
+    for (const auto &pending : m_pendingGenerations) {
+        if (!names.contains(pending.providerName))
+            names.append(pending.providerName);
+        plainGeneration = plainGeneration || !pending.storyboardTarget;
+    }
+    // Plain text order, not the locale's collation: the message must not change with the language.
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return QString::compare(a, b) < 0; });
+    const QString joined = names.join(QStringLiteral(", "));
+    if (plainGeneration) {
+        QString text = m_model->localized(kReconnectGenerationsFormat);
+        text.replace(QStringLiteral("%@"), joined);
+        m_model->setGenerationState(GenerationState::failed(text));
+    } else {
+        m_model->setActivityText(QStringLiteral("Reconnect ") + joined + QStringLiteral(" to resume saved storyboard renders."));
+    }
+}
+
+void SavedWork::resumePendingStoryboardImports(const std::optional<QUuid> &providerID)
+{
+    const auto pendingImports = m_pendingImports;
+    for (const auto &pending : pendingImports) {
+        if (providerID && *providerID != pending.workspaceProviderID)
+            continue;
+        if (!m_model->hasClient(pending.workspaceProviderID) || m_activeImportIDs.contains(pending.id))
+            continue;
+        m_activeImportIDs.insert(pending.id);
+        const ModelTask task = newTask();
+        m_importTasks[pending.id] = task;
+        [](QPointer<SavedWork> self, PendingStoryboardImport pending, ModelTask task) -> QCoro::Task<> {
+            co_await yieldToEventLoop();
+            const auto follow = self ? self->m_model->hooks().followStoryboardImport : nullptr;
+            if (follow && !task.source.isCancelled()) {
+                try {
+                    co_await follow(pending, task.source.token());
+                } catch (const std::exception &error) {
+                    qCWarning(lcStoryboard) << "following a saved storyboard import ended with" << error.what();
+                }
+            }
+            if (!self)
+                co_return;
+            const auto current = self->m_importTasks.find(pending.id);
+            if (current != self->m_importTasks.end() && current->second.serial == task.serial) {
+                self->m_importTasks.erase(current);
+                self->m_activeImportIDs.remove(pending.id);
+            }
+        }(QPointer<SavedWork>(this), pending, task);
+    }
+}
+
+void SavedWork::resumeStoryboardBatch()
+{
+    const OpenStoryboard &open = m_model->openStoryboard();
+    if (m_activeBatchItemID || m_batchItems.empty() || m_model->showingQuote() || open.isEmpty()
+        || m_model->generationState().which == GenerationState::Case::needsConfirmation)
+        return;
+
+    const StoryboardBatchItem item = m_batchItems.front();
+    if (!open.selectedStoryboardID() || *open.selectedStoryboardID() != item.storyboardID) {
+        m_model->setActivityText(kOpenBatchStoryboardText);
+        return;
+    }
+    for (const auto &pending : m_pendingGenerations) {
+        if (pending.storyboardTarget && item.matches(*pending.storyboardTarget))
+            return; // its generation runs and will complete it
+    }
+    setActiveStoryboardBatchItemID(item.id);
+
+    const GenerationSourceOption source{item.sourceProviderID, item.sourceProviderName, item.sourceToolName,
+        item.sourceModel, item.sourceModel.isEmpty() ? item.sourceToolName : item.sourceModel};
+    const AppModelHooks &hooks = m_model->hooks();
+    bool started = false;
+    switch (item.targetKind) {
+    case StoryboardBatchTargetKind::sceneImage:
+    case StoryboardBatchTargetKind::sceneVideo:
+    case StoryboardBatchTargetKind::sceneAudio:
+        if (const auto *scene = findByID(open.storyboardScenes(), item.targetUID)) {
+            started = true;
+            if (item.targetKind == StoryboardBatchTargetKind::sceneAudio) {
+                if (hooks.generateSpeech)
+                    hooks.generateSpeech(*scene, item.prompt, item.voiceID.value_or(QString()), source);
+            } else if (hooks.generateForScene) {
+                const auto kind = item.targetKind == StoryboardBatchTargetKind::sceneVideo ? CreationKind::video
+                                                                                          : CreationKind::image;
+                hooks.generateForScene(*scene, kind, source, item.prompt);
+            }
+        }
+        break;
+    case StoryboardBatchTargetKind::characterPortrait:
+        if (const auto *character = findByID(open.storyboardCharacters(), item.targetUID)) {
+            started = true;
+            if (hooks.generatePortrait)
+                hooks.generatePortrait(*character, item.prompt, source, item.storyboardPicture);
+        }
+        break;
+    case StoryboardBatchTargetKind::referenceSlot:
+        for (const auto &slot : open.storyboardReferenceSlots()) {
+            if (slot.id() == item.targetUID) {
+                started = true;
+                if (hooks.generateReference)
+                    hooks.generateReference(slot, item.prompt, source);
+                break;
+            }
+        }
+        break;
+    }
+    if (!started) {
+        completeStoryboardBatchItem(item);
+        return;
+    }
+    m_model->setActivityText(QStringLiteral("Batch item 1 of %1 is being prepared.").arg(m_batchItems.size()));
+}
+
+void SavedWork::completeStoryboardBatchItem(const StoryboardBatchItem &item)
+{
+    if (const auto &complete = m_model->hooks().completeStoryboardBatchItem) {
+        complete(item);
+        return;
+    }
+    auto items = m_batchItems;
+    std::erase_if(items, [&](const StoryboardBatchItem &other) { return other.id == item.id; });
+    setStoryboardBatchItems(std::move(items));
+    setActiveStoryboardBatchItemID(std::nullopt);
+    // Saved and carried on from the event loop, not inside the caller (which may be the batch itself).
+    QTimer::singleShot(0, this, [this] {
+        try {
+            m_storyboardBatchStore->save(m_batchItems);
+        } catch (const LocalStoreError &error) {
+            qCWarning(lcStoryboard) << "the storyboard batch could not be saved:" << error.message();
+        }
+        resumeStoryboardBatch();
+    });
+}
+
+} // namespace tessary

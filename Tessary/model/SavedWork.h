@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Tessary/generation/data/PendingGeneration.h"
+#include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/storyboard/data/PendingStoryboardImport.h"
+#include "Tessary/storyboard/data/StoryboardBatchItem.h"
+
+#include <QObject>
+#include <QSet>
+#include <QUuid>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+class AppModel;
+class PendingGenerationStore;
+class PendingStoryboardImportStore;
+class StoryboardBatchStore;
+
+// A running task the model may cancel: the cancelling end of its token and which start it was.
+struct ModelTask {
+    std::uint64_t serial = 0;
+    CancellationSource source;
+};
+
+// The work that survives a restart: started generations, storyboard imports and the storyboard batch, each kept
+// in its queue file of the signed-out folder, and the tasks that follow them. Owned by AppModel
+// (`model.savedWork()`); main thread only.
+class SavedWork final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SavedWork(AppModel &model);
+    // Cancels the tracking and import tasks.
+    ~SavedWork() override;
+
+    [[nodiscard]] PendingGenerationStore &pendingGenerationStore() { return *m_pendingGenerationStore; }
+    [[nodiscard]] PendingStoryboardImportStore &pendingStoryboardImportStore() { return *m_pendingStoryboardImportStore; }
+    [[nodiscard]] StoryboardBatchStore &storyboardBatchStore() { return *m_storyboardBatchStore; }
+
+    [[nodiscard]] const std::vector<PendingGeneration> &pendingGenerations() const { return m_pendingGenerations; }
+    void setPendingGenerations(std::vector<PendingGeneration> pending);
+    [[nodiscard]] const std::vector<PendingStoryboardImport> &pendingStoryboardImports() const { return m_pendingImports; }
+    void setPendingStoryboardImports(std::vector<PendingStoryboardImport> pending);
+    [[nodiscard]] const std::vector<StoryboardBatchItem> &storyboardBatchItems() const { return m_batchItems; }
+    void setStoryboardBatchItems(std::vector<StoryboardBatchItem> items);
+    [[nodiscard]] std::optional<QUuid> activeStoryboardBatchItemID() const { return m_activeBatchItemID; }
+    void setActiveStoryboardBatchItemID(std::optional<QUuid> id);
+    [[nodiscard]] const QSet<QUuid> &activeTrackingIDs() const { return m_activeTrackingIDs; }
+    [[nodiscard]] const QSet<QUuid> &activeStoryboardImportIDs() const { return m_activeImportIDs; }
+    [[nodiscard]] const std::map<QUuid, ModelTask> &recoveryTasks() const { return m_recoveryTasks; }
+    [[nodiscard]] const std::map<QUuid, ModelTask> &storyboardImportTasks() const { return m_importTasks; }
+
+    // Reads the three queue files; an unreadable one leaves its list as it was and shows its own message.
+    // A restored music or speech generation outside a storyboard shows the restoring state on the Create screen.
+    void restoreQueues();
+    // "Restoring a saved generation", or "Restoring <n> saved generations".
+    [[nodiscard]] QString restoringGenerationsText() const;
+    [[nodiscard]] bool shouldResumeGeneration(const PendingGeneration &pending, const std::optional<QUuid> &providerID) const;
+    // Start following saved work whose provider has a client; they skip what already runs.
+    void resumeSavedGenerations(const std::optional<QUuid> &providerID = std::nullopt);
+    void resumePendingStoryboardImports(const std::optional<QUuid> &providerID = std::nullopt);
+    // Starts the first batch item when nothing stands in the way, or says why it cannot.
+    void resumeStoryboardBatch();
+    void completeStoryboardBatchItem(const StoryboardBatchItem &item);
+    // Cancels every task that follows saved work (teardown).
+    void cancelTasks();
+
+signals:
+    void changed();
+
+private:
+    [[nodiscard]] ModelTask newTask();
+
+    AppModel *m_model;
+    std::unique_ptr<PendingGenerationStore> m_pendingGenerationStore;
+    std::unique_ptr<PendingStoryboardImportStore> m_pendingStoryboardImportStore;
+    std::unique_ptr<StoryboardBatchStore> m_storyboardBatchStore;
+
+    std::vector<PendingGeneration> m_pendingGenerations;
+    std::vector<PendingStoryboardImport> m_pendingImports;
+    std::vector<StoryboardBatchItem> m_batchItems;
+    std::optional<QUuid> m_activeBatchItemID;
+    QSet<QUuid> m_activeTrackingIDs;
+    QSet<QUuid> m_activeImportIDs;
+
+    std::uint64_t m_taskSerial = 0;
+    std::map<QUuid, ModelTask> m_recoveryTasks;
+    std::map<QUuid, ModelTask> m_importTasks;
+};
+
+} // namespace tessary

@@ -1,0 +1,136 @@
+#include "Tessary/storyboard/data/StoryboardReading.h"
+
+#include "Tessary/mcp/JSONNumbers.h"
+
+#include <limits>
+
+namespace tessary {
+
+std::optional<QString> nonEmptyTrimmed(QStringView text)
+{
+    const QStringView trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed.toString();
+}
+
+std::optional<QString> nonEmptyText(QStringView key, const JSONValue::Object &object)
+{
+    auto value = storyboardjson::text(object, key);
+    if (!value || value->isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QUrl> httpsURL(QStringView text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    const QUrl url(text.toString(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+namespace storyboardjson {
+
+QString oneBasedNumberText(qint64 index)
+{
+    if (index == std::numeric_limits<qint64>::max())
+        return QStringLiteral("9223372036854775808");
+    return QString::number(index + 1);
+}
+
+const JSONValue *member(const JSONValue::Object &object, QStringView key)
+{
+    const auto found = object.find(key.toString());
+    return found == object.end() ? nullptr : &found->second;
+}
+
+std::optional<QString> text(const JSONValue &value)
+{
+    return value.plainText();
+}
+
+std::optional<QString> text(const JSONValue::Object &object, QStringView key)
+{
+    const JSONValue *value = member(object, key);
+    return value ? value->plainText() : std::nullopt;
+}
+
+std::optional<QString> firstText(const JSONValue::Object &object, std::initializer_list<QStringView> keys)
+{
+    for (QStringView key : keys) {
+        if (auto value = text(object, key))
+            return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> trimmedText(const JSONValue::Object &object, QStringView key)
+{
+    const auto value = text(object, key);
+    return value ? nonEmptyTrimmed(*value) : std::nullopt;
+}
+
+std::optional<double> number(const JSONValue &value)
+{
+    return value.doubleValue();
+}
+
+std::optional<double> number(const JSONValue::Object &object, QStringView key)
+{
+    const JSONValue *value = member(object, key);
+    return value ? value->doubleValue() : std::nullopt;
+}
+
+std::optional<qint64> integer(const JSONValue &value)
+{
+    const auto n = value.doubleValue();
+    return n ? truncatedInteger(*n) : std::nullopt;
+}
+
+std::optional<qint64> integer(const JSONValue::Object &object, QStringView key)
+{
+    const JSONValue *value = member(object, key);
+    return value ? integer(*value) : std::nullopt;
+}
+
+std::optional<bool> flag(const JSONValue::Object &object, QStringView key)
+{
+    const JSONValue *value = member(object, key);
+    return value ? value->asBool() : std::nullopt;
+}
+
+QStringList textList(const JSONValue::Object &object, QStringView key)
+{
+    QStringList result;
+    if (const JSONValue::Array *elements = arrayMember(object, key)) {
+        for (const JSONValue &element : *elements) {
+            if (auto value = text(element))
+                result.append(*value);
+        }
+    }
+    return result;
+}
+
+const JSONValue::Object *objectMember(const JSONValue::Object &object, QStringView key)
+{
+    const JSONValue *value = member(object, key);
+    return value ? value->asObject() : nullptr;
+}
+
+const JSONValue::Array *arrayMember(const JSONValue::Object &object, QStringView key)
+{
+    const JSONValue *value = member(object, key);
+    return value ? value->asArray() : nullptr;
+}
+
+std::optional<QUrl> mediaURL(const JSONValue::Object &object, QStringView key)
+{
+    const auto value = text(object, key);
+    return value ? httpsURL(*value) : std::nullopt;
+}
+
+} // namespace storyboardjson
+} // namespace tessary
