@@ -100,9 +100,9 @@ TEST(AppModelConstruction, UnreadableSavedProvidersAndSettingsFallBackSilently)
     fixture.environment.defaults->setValue(QStringLiteral("library.favorites"), QStringList{QStringLiteral("x")});
     const auto model = fixture.makeModel();
     EXPECT_EQ(providerNames(*model), (std::vector<QString>{QStringLiteral("First"), QStringLiteral("Second")}));
-    EXPECT_EQ(model->selectedStoryboardID(), std::optional<QString>(QStringLiteral("sb-1")));
-    EXPECT_EQ(model->hiddenAssetKeys(), (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
-    EXPECT_TRUE(model->favoriteAssetKeys().isEmpty());
+    EXPECT_EQ(model->openStoryboard().selectedStoryboardID(), std::optional<QString>(QStringLiteral("sb-1")));
+    EXPECT_EQ(model->library().hiddenAssetKeys(), (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_TRUE(model->library().favoriteAssetKeys().isEmpty());
 }
 
 TEST(AppModelConstruction, MissingConfigurationStopsWithTheFixedMessage)
@@ -215,20 +215,20 @@ TEST(AppModelTeardown, CancelsGenerationAndStoryboardWorkBeforeTheRefreshLoop)
     model->setClient(provider, fakeClient());
     std::vector<PendingGeneration> pending;
     for (int index = 0; index < 3; ++index)
-        pending.push_back(PendingGeneration{QUuid::createUuid(), provider, QStringLiteral("P"), CreationKind::image, {}, {}});
-    model->setPendingGenerations(pending);
+        pending.push_back(pendingGeneration(provider, QStringLiteral("P")));
+    model->savedWork().setPendingGenerations(pending);
     model->hooks().refreshPending = [&](PendingGeneration, std::shared_ptr<MCPClient>, CancellationToken token) -> QCoro::Task<> {
         watch(token, QStringLiteral("recovery"));
         co_await Completion<>().wait(token);
     };
-    model->hooks().followStoryboardImport = [&](StoryboardImportRecord, CancellationToken token) -> QCoro::Task<> {
+    model->hooks().followStoryboardImport = [&](PendingStoryboardImport, CancellationToken token) -> QCoro::Task<> {
         watch(token, QStringLiteral("import"));
         co_await Completion<>().wait(token);
     };
-    model->setPendingStoryboardImports({StoryboardImportRecord{QUuid::createUuid(), provider, {}}});
-    model->resumeSavedGenerations();
-    model->resumePendingStoryboardImports();
-    EXPECT_EQ(model->recoveryTasks().size(), 3u);
+    model->savedWork().setPendingStoryboardImports({pendingImport(provider)});
+    model->savedWork().resumeSavedGenerations();
+    model->savedWork().resumePendingStoryboardImports();
+    EXPECT_EQ(model->savedWork().recoveryTasks().size(), 3u);
     ASSERT_TRUE(waitUntil([&] { return registrations.size() == 4; }));
 
     CancellationSource generation, refresh, polling;
@@ -258,25 +258,25 @@ TEST(AppModelLibrary, AccountSwitchMovesOnlyTheAssetStore)
 {
     ModelFixture fixture;
     const auto model = fixture.makeModel();
-    const QString signedOut = QFileInfo(model->assetStore().metadataURL()).path();
+    const QString signedOut = QFileInfo(model->library().assetStore().metadataURL()).path();
     GeneratedAsset asset;
     asset.id = QUuid::createUuid();
     asset.createdAt = QDateTime::currentDateTimeUtc();
     const QString accountFolder = model->folders().accountFolder(QStringLiteral("person@example.com"));
     AssetStore(accountFolder, {}).save({asset});
-    model->setAssets({GeneratedAsset{}});
-    model->setSelectedAssetID(QUuid::createUuid());
+    model->library().setAssets({GeneratedAsset{}});
+    model->library().setSelectedAssetID(QUuid::createUuid());
 
-    model->setLibraryAccountID(QStringLiteral("person@example.com"));
-    EXPECT_EQ(QFileInfo(model->assetStore().metadataURL()).path(), accountFolder);
-    EXPECT_TRUE(QFileInfo(model->assetStore().assetsDirectory()).isDir());
-    EXPECT_EQ(model->assets(), std::vector<GeneratedAsset>{asset});
-    EXPECT_FALSE(model->selectedAssetID().has_value());
-    EXPECT_EQ(QFileInfo(model->pendingGenerationStore().fileURL()).path(), signedOut);
+    model->library().setLibraryAccountID(QStringLiteral("person@example.com"));
+    EXPECT_EQ(QFileInfo(model->library().assetStore().metadataURL()).path(), accountFolder);
+    EXPECT_TRUE(QFileInfo(model->library().assetStore().assetsDirectory()).isDir());
+    EXPECT_EQ(model->library().assets(), std::vector<GeneratedAsset>{asset});
+    EXPECT_FALSE(model->library().selectedAssetID().has_value());
+    EXPECT_EQ(QFileInfo(model->savedWork().pendingGenerationStore().fileURL()).path(), signedOut);
 
-    model->setLibraryAccountID(std::nullopt);
-    EXPECT_EQ(QFileInfo(model->assetStore().metadataURL()).path(), signedOut);
-    EXPECT_TRUE(model->assets().empty());
+    model->library().setLibraryAccountID(std::nullopt);
+    EXPECT_EQ(QFileInfo(model->library().assetStore().metadataURL()).path(), signedOut);
+    EXPECT_TRUE(model->library().assets().empty());
 }
 
 TEST(AppModelLibrary, LibraryPagesAndTheEndOfASync)
@@ -285,21 +285,21 @@ TEST(AppModelLibrary, LibraryPagesAndTheEndOfASync)
     const auto model = fixture.makeModel();
     const QUuid a = QUuid::createUuid();
     const QUuid b = QUuid::createUuid();
-    model->applyLibraryPage(ProviderLibraryPage{{}, QStringLiteral("c1"), true, 10, {}}, a);
-    model->applyLibraryPage(ProviderLibraryPage{{}, std::nullopt, true, 5, {}}, b); // more, but no cursor
-    EXPECT_EQ(model->libraryCursors(), (std::map<QUuid, QString>{{a, QStringLiteral("c1")}}));
-    EXPECT_EQ(model->libraryRemoteTotal(), 15);
-    EXPECT_TRUE(model->libraryHasMore());
-    model->applyLibraryPage(ProviderLibraryPage{{}, QStringLiteral("c2"), false, std::nullopt, {}}, a);
-    EXPECT_TRUE(model->libraryCursors().empty());
-    EXPECT_FALSE(model->libraryHasMore());
-    EXPECT_EQ(model->libraryRemoteTotal(), 15);
+    model->library().applyLibraryPage(ProviderLibraryPage{{}, QStringLiteral("c1"), true, 10, {}}, a);
+    model->library().applyLibraryPage(ProviderLibraryPage{{}, std::nullopt, true, 5, {}}, b); // more, but no cursor
+    EXPECT_EQ(model->library().libraryCursors(), (std::map<QUuid, QString>{{a, QStringLiteral("c1")}}));
+    EXPECT_EQ(model->library().libraryRemoteTotal(), 15);
+    EXPECT_TRUE(model->library().libraryHasMore());
+    model->library().applyLibraryPage(ProviderLibraryPage{{}, QStringLiteral("c2"), false, std::nullopt, {}}, a);
+    EXPECT_TRUE(model->library().libraryCursors().empty());
+    EXPECT_FALSE(model->library().libraryHasMore());
+    EXPECT_EQ(model->library().libraryRemoteTotal(), 15);
 
-    model->finishLibrarySync(true, {QStringLiteral("A: down"), QStringLiteral("B: slow")});
-    EXPECT_EQ(model->librarySyncError(), std::optional<QString>(QStringLiteral("A: down\nB: slow")));
-    EXPECT_TRUE(model->libraryLastSyncedAt().has_value());
-    ASSERT_TRUE(waitUntil([&] { return model->remoteLibraryStore().load().has_value(); }));
-    EXPECT_EQ(model->remoteLibraryStore().load()->totals.at(b), 5);
+    model->library().finishLibrarySync(true, {QStringLiteral("A: down"), QStringLiteral("B: slow")});
+    EXPECT_EQ(model->library().librarySyncError(), std::optional<QString>(QStringLiteral("A: down\nB: slow")));
+    EXPECT_TRUE(model->library().libraryLastSyncedAt().has_value());
+    ASSERT_TRUE(waitUntil([&] { return model->library().remoteLibraryStore().load().has_value(); }));
+    EXPECT_EQ(model->library().remoteLibraryStore().load()->totals.at(b), 5);
 }
 
 TEST(AppModelWorkspace, StoryboardWorkspaceByKindElseByRole)

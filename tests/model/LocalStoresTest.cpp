@@ -1,5 +1,6 @@
 // Account folders and the local stores: names, the one-time move of an earlier build's data, queue loads
 // (missing, corrupt), atomic owner-only saves and the stored JSON form.
+#include "ModelTestSupport.h"
 #include "Tessary/model/DataFolders.h"
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/platform/TextForms.h"
@@ -51,16 +52,6 @@ QFileDevice::Permissions modeBits(const QString &path)
         & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
             | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
             | QFileDevice::ExeOther);
-}
-
-PendingGeneration pendingGeneration(const char *providerName)
-{
-    PendingGeneration pending;
-    pending.id = QUuid::createUuid();
-    pending.providerID = QUuid::createUuid();
-    pending.providerName = QString::fromUtf8(providerName);
-    pending.kind = CreationKind::speech;
-    return pending;
 }
 
 } // namespace
@@ -191,7 +182,7 @@ TEST(LocalStores, FailedSaveLeavesTheOldFileWhole)
     QTemporaryDir gone;
     const PendingGenerationStore queue(gone.path(), fixedClock());
     gone.remove();
-    EXPECT_THROW(queue.save({pendingGeneration("A")}), LocalStoreError);
+    EXPECT_THROW(queue.save({test::pendingGeneration(QUuid::createUuid(), QStringLiteral("A"))}), LocalStoreError);
 }
 
 TEST(LocalStores, StoredFormSortsKeysKeepsSlashesAndUses2001Dates)
@@ -219,23 +210,34 @@ TEST(LocalStores, StoredFormSortsKeysKeepsSlashesAndUses2001Dates)
     EXPECT_EQ(store.load(), std::vector<GeneratedAsset>{asset});
 }
 
-TEST(LocalStores, UnknownMembersOfSavedWorkSurviveALoadAndSave)
+TEST(LocalStores, SavedWorkIsReadStrictlyAndKeptAsideWhenAMemberIsMissing)
 {
     QTemporaryDir folder;
     const StoryboardBatchStore store(folder.path(), fixedClock());
-    writeFile(store.fileURL(), R"([{"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "storyboardID": "sb",
+    const QByteArray item = R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "storyboardID": "sb",
         "targetKind": "sceneVideo", "targetUID": "s1", "targetPosition": 3, "createdAt": 12,
         "sourceProviderID": "11111111-2222-3333-4444-555555555555", "sourceProviderName": "P",
-        "sourceToolName": "t", "sourceModel": "m", "prompt": "go", "later": {"x": [1, 2]}}])");
+        "sourceToolName": "t", "sourceModel": "m", "prompt": "go"})";
+    writeFile(store.fileURL(), "[" + item + "]");
     const auto items = store.load();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].targetKind, StoryboardBatchTargetKind::sceneVideo);
+    EXPECT_EQ(items[0].targetPosition, 3);
     store.save(items);
-    const JSONValue saved = JSONValue::parse(readFile(store.fileURL())).at(0);
-    EXPECT_EQ(saved["later"], JSONValue::parse(R"({"x": [1, 2]})"));
-    EXPECT_EQ(saved["targetPosition"], JSONValue(3));
-    EXPECT_EQ(saved["createdAt"], JSONValue(12));
+    EXPECT_EQ(JSONValue::parse(readFile(store.fileURL())).at(0), JSONValue::parse(item));
     EXPECT_EQ(store.load(), items);
+
+    // A missing required member makes the whole queue unreadable: it is kept aside, and the message names it.
+    QByteArray withoutPrompt = item;
+    withoutPrompt.replace(R"(, "prompt": "go")", "");
+    writeFile(store.fileURL(), "[" + withoutPrompt + "]");
+    try {
+        (void)store.load();
+        ADD_FAILURE() << "an item without its prompt was read";
+    } catch (const LocalStoreError &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("prompt"))) << error.message().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(store.fileURL() + QStringLiteral(".unreadable-20260304T050607Z")));
 }
 
 TEST(LocalStores, RemoteLibraryCacheRules)
@@ -255,7 +257,11 @@ TEST(LocalStores, RemoteLibraryCacheRules)
     EXPECT_TRUE(QFileInfo::exists(store.fileURL() + QStringLiteral(".unreadable-20260304T050607Z")));
 
     RemoteLibraryCacheSnapshot snapshot;
-    snapshot.accounts.emplace(QUuid::fromString(provider), ConnectedAccountProfile{JSONValue::parse(R"({"email": "a@b"})")});
+    ConnectedAccountProfile profile;
+    profile.providerID = QUuid::fromString(provider);
+    profile.providerName = QStringLiteral("P");
+    profile.email = QStringLiteral("a@b");
+    snapshot.accounts.emplace(profile.providerID, profile);
     snapshot.totals.emplace(QUuid::fromString(provider), 3);
     snapshot.syncedAt = dateFromReferenceSeconds(5);
     store.save(snapshot);
@@ -272,24 +278,32 @@ TEST(LocalStores, UnreadableLibraryIsAnEmptyLibraryAndIsKeptAside)
     EXPECT_FALSE(QFileInfo::exists(store.metadataURL()));
 }
 
-TEST(LocalStores, SavedGenerationsKeepTheirStoryboardTargetWhole)
+TEST(LocalStores, SavedGenerationsRoundTripWithTheirStoryboardTarget)
 {
     QTemporaryDir folder;
     const PendingGenerationStore store(folder.path(), fixedClock());
-    writeFile(store.fileURL(), R"([{"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "providerID": "11111111-2222-3333-4444-555555555555",
-        "providerName": "P", "kind": "Video", "toolName": "make", "startedAt": 3.5,
-        "storyboardTarget": {"storyboardID": "sb", "sceneUID": "s1", "mediaType": "video", "scenePosition": 2,
-            "referenceSlot": {"name": "n", "prompt": "p", "assetType": "general", "sceneIndices": [1, 2]}}}])");
+    const QByteArray stored = R"([{"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "createdAt": 3.5,
+        "providerID": "11111111-2222-3333-4444-555555555555", "providerName": "P", "kind": "Video",
+        "prompt": "a harbour", "jobID": "job-9", "statusToolName": "get_status",
+        "statusArguments": {"job_id": "job-9", "n": 12345}, "configurationRevision": "7", "keepsStatusTool": true,
+        "storyboardTarget": {"workspaceID": "w", "workspaceProviderID": "11111111-2222-3333-4444-555555555555",
+            "storyboardID": "sb", "storyboardTitle": "T", "sceneUID": "s1", "mediaType": "video", "scenePosition": 2,
+            "referenceSlot": {"name": "n", "prompt": "p", "assetType": "general", "sceneIndices": [1, 2]}}}])";
+    writeFile(store.fileURL(), stored);
     const auto loaded = store.load();
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0].kind, CreationKind::video);
+    EXPECT_EQ(loaded[0].keepsStatusTool, std::optional<bool>(true));
+    EXPECT_FALSE(loaded[0].aspectRatio.has_value());
     ASSERT_TRUE(loaded[0].storyboardTarget.has_value());
     EXPECT_EQ(loaded[0].storyboardTarget->referenceSlot->name, QStringLiteral("n"));
     store.save(loaded);
-    const JSONValue saved = JSONValue::parse(readFile(store.fileURL())).at(0);
-    EXPECT_EQ(saved["toolName"], JSONValue("make"));
-    EXPECT_EQ(saved["startedAt"], JSONValue(3.5));
-    EXPECT_EQ(saved["storyboardTarget"]["scenePosition"], JSONValue(2));
-    EXPECT_EQ(saved["storyboardTarget"]["referenceSlot"]["sceneIndices"], JSONValue::parse("[1, 2]"));
+    EXPECT_EQ(JSONValue::parse(readFile(store.fileURL())), JSONValue::parse(stored));
     EXPECT_EQ(store.load(), loaded);
+
+    // The kind is the capitalised raw value; any other spelling makes the queue unreadable.
+    QByteArray lowerCase = stored;
+    lowerCase.replace(R"("kind": "Video")", R"("kind": "video")");
+    writeFile(store.fileURL(), lowerCase);
+    EXPECT_THROW((void)store.load(), LocalStoreError);
 }

@@ -2,7 +2,6 @@
 // capabilities and offered directors.
 #include "Tessary/model/AppModelTypes.h"
 #include "Tessary/model/ModelRules.h"
-#include "Tessary/model/SavedWorkRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -163,46 +162,6 @@ TEST(RequestShaping, StyleOptionsAndHTTPSAddresses)
     EXPECT_TRUE(httpsURL(QUrl(QStringLiteral("HTTPS://cdn.example.com/x.png"))).has_value());
     EXPECT_FALSE(httpsURL(QUrl(QStringLiteral("http://cdn.example.com/x.png"))).has_value());
     EXPECT_FALSE(httpsURL(QUrl(QStringLiteral("file:///etc/passwd"))).has_value());
-}
-
-TEST(RequestShaping, BatchItemMatchesItsTarget)
-{
-    StoryboardBatchRecord item;
-    item.storyboardID = QStringLiteral("sb");
-    item.targetUID = QStringLiteral("s1");
-    AttachmentTargetRecord target;
-    target.storyboardID = QStringLiteral("sb");
-    target.sceneUID = QStringLiteral("s1");
-    target.mediaType = QStringLiteral("image");
-
-    item.targetKind = StoryboardBatchTargetKind::sceneVideo;
-    EXPECT_FALSE(item.matches(target));
-    target.mediaType = QStringLiteral("video");
-    EXPECT_TRUE(item.matches(target));
-    target.destination = QStringLiteral("scene");
-    EXPECT_TRUE(item.matches(target));
-    target.storyboardID = QStringLiteral("other");
-    EXPECT_FALSE(item.matches(target));
-    target.storyboardID = QStringLiteral("sb");
-
-    item.targetKind = StoryboardBatchTargetKind::characterPortrait;
-    target.destination = QStringLiteral("characterPortrait");
-    EXPECT_FALSE(item.matches(target)); // no character uid
-    target.characterUID = QStringLiteral("s1");
-    EXPECT_TRUE(item.matches(target));
-    target.destination = QStringLiteral("characterAngle");
-    EXPECT_FALSE(item.matches(target));
-
-    item.targetKind = StoryboardBatchTargetKind::referenceSlot;
-    ReferenceSlotRecord slot;
-    slot.name = QStringLiteral("Harbour");
-    slot.prompt = QStringLiteral("night");
-    target.destination = QStringLiteral("boardReference");
-    target.referenceSlot = slot;
-    item.targetUID = QStringLiteral("Harbour");
-    EXPECT_FALSE(item.matches(target));
-    item.targetUID = QStringLiteral("Harbour") + QChar(u'\0') + QStringLiteral("night");
-    EXPECT_TRUE(item.matches(target));
 }
 
 TEST(DefaultVideoCapabilities, FromTheConfiguration)

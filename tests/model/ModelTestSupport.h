@@ -6,6 +6,10 @@
 #include "Tessary/auth/KeychainStore.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/model/LocalStores.h"
+#include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/platform/async/TestSleeper.h"
@@ -18,6 +22,62 @@
 #include <stdexcept>
 
 namespace tessary::test {
+
+// Saved-work records with what the model reads filled in and the rest plain.
+inline PendingGeneration pendingGeneration(const QUuid &provider, const QString &providerName,
+    CreationKind kind = CreationKind::image, std::optional<StoryboardAttachmentTarget> target = std::nullopt)
+{
+    PendingGeneration pending;
+    pending.id = QUuid::createUuid();
+    pending.createdAt = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    pending.providerID = provider;
+    pending.providerName = providerName;
+    pending.kind = kind;
+    pending.prompt = QStringLiteral("a prompt");
+    pending.jobID = QStringLiteral("job-1");
+    pending.statusToolName = QStringLiteral("get_status");
+    pending.configurationRevision = QStringLiteral("1");
+    pending.storyboardTarget = std::move(target);
+    return pending;
+}
+
+inline StoryboardAttachmentTarget sceneTarget(const char *storyboard, const char *scene,
+    StoryboardMediaType mediaType = StoryboardMediaType::image)
+{
+    StoryboardAttachmentTarget target;
+    target.workspaceID = QStringLiteral("storyboard");
+    target.storyboardID = QString::fromLatin1(storyboard);
+    target.sceneUID = QString::fromLatin1(scene);
+    target.mediaType = mediaType;
+    return target;
+}
+
+inline PendingStoryboardImport pendingImport(const QUuid &workspaceProvider)
+{
+    PendingStoryboardImport pending;
+    pending.id = QUuid::createUuid();
+    pending.createdAt = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    pending.workspaceProviderID = workspaceProvider;
+    pending.importID = QStringLiteral("import-1");
+    pending.target = sceneTarget("sb-1", "scene-1");
+    return pending;
+}
+
+inline StoryboardBatchItem batchItem(const char *storyboard, StoryboardBatchTargetKind kind, const char *target,
+    const QUuid &provider = QUuid::createUuid())
+{
+    StoryboardBatchItem item;
+    item.id = QUuid::createUuid();
+    item.createdAt = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    item.storyboardID = QString::fromLatin1(storyboard);
+    item.targetKind = kind;
+    item.targetUID = QString::fromUtf8(target);
+    item.sourceProviderID = provider;
+    item.sourceProviderName = QStringLiteral("Source");
+    item.sourceToolName = QStringLiteral("make_video");
+    item.prompt = QStringLiteral("go");
+    return item;
+}
 
 // A configuration source whose local copy and fetch results the test decides; it records every fetch.
 class FakeConfigurationSource final : public ConfigurationSource {

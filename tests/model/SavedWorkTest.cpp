@@ -33,36 +33,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-PendingGeneration pending(const QUuid &provider, const char *providerName, CreationKind kind,
-    std::optional<AttachmentTargetRecord> target = std::nullopt)
-{
-    return PendingGeneration{QUuid::createUuid(), provider, QString::fromUtf8(providerName), kind, std::move(target), {}};
-}
-
-AttachmentTargetRecord sceneTarget(const char *storyboard, const char *scene, const char *mediaType)
-{
-    AttachmentTargetRecord target;
-    target.storyboardID = QString::fromLatin1(storyboard);
-    target.sceneUID = QString::fromLatin1(scene);
-    target.mediaType = QString::fromLatin1(mediaType);
-    return target;
-}
-
-StoryboardBatchRecord batchItem(const char *storyboard, StoryboardBatchTargetKind kind, const char *target,
-    const QUuid &provider = QUuid::createUuid())
-{
-    StoryboardBatchRecord item;
-    item.id = QUuid::createUuid();
-    item.storyboardID = QString::fromLatin1(storyboard);
-    item.targetKind = kind;
-    item.targetUID = QString::fromUtf8(target);
-    item.sourceProviderID = provider;
-    item.sourceProviderName = QStringLiteral("Source");
-    item.sourceToolName = QStringLiteral("make_video");
-    item.prompt = QStringLiteral("go");
-    return item;
-}
-
 // The saved-work fixture: a selected managed provider that needs a key (none stored), a managed provider with a
 // stored key, and one that needs no sign-in; every hook records its call.
 struct RestoreFixture : ModelFixture {
@@ -92,7 +62,7 @@ struct RestoreFixture : ModelFixture {
             calls.push_back(QStringLiteral("track ") + entry.providerName);
             co_return;
         };
-        hooks.followStoryboardImport = [this](StoryboardImportRecord, CancellationToken) -> QCoro::Task<> {
+        hooks.followStoryboardImport = [this](PendingStoryboardImport, CancellationToken) -> QCoro::Task<> {
             calls.push_back(QStringLiteral("follow import"));
             co_return;
         };
@@ -119,8 +89,8 @@ TEST(LaunchRestore, RunsItsStepsInOrderAndConnectsEachNeededProviderOnce)
     writeFile(fixture.signedOutFile("account-library-v1.json"), snapshot.toJSON().serialized());
     // The keyed provider is named by a generation, an import and the batch; the open one by a generation.
     PendingGenerationStore(folders.accountFolder(), {}).save(
-        {pending(uuid(kKeyProviderID), "Keyed", CreationKind::speech), pending(uuid(kOpenProviderID), "Open", CreationKind::image)});
-    PendingStoryboardImportStore(folders.accountFolder(), {}).save({StoryboardImportRecord{QUuid::createUuid(), uuid(kKeyProviderID), {}}});
+        {pendingGeneration(uuid(kKeyProviderID), QStringLiteral("Keyed"), CreationKind::speech), pendingGeneration(uuid(kOpenProviderID), QStringLiteral("Open"), CreationKind::image)});
+    PendingStoryboardImportStore(folders.accountFolder(), {}).save({pendingImport(uuid(kKeyProviderID))});
     StoryboardBatchStore(folders.accountFolder(), {}).save({batchItem("sb", StoryboardBatchTargetKind::sceneImage, "s1", uuid(kKeyProviderID))});
     fixture.source->queue(configuration("5", fixture.source->loadLocal().configuration.providers));
 
@@ -136,9 +106,9 @@ TEST(LaunchRestore, RunsItsStepsInOrderAndConnectsEachNeededProviderOnce)
     EXPECT_EQ(rest, (std::multiset<QString>{QStringLiteral("track Keyed"), QStringLiteral("track Open"),
                         QStringLiteral("follow import"), QStringLiteral("restore connections")}));
 
-    EXPECT_EQ(model->libraryRemoteTotal(), 10);
-    EXPECT_EQ(model->pendingGenerations().size(), 2u);
-    EXPECT_EQ(model->storyboardBatchItems().size(), 1u);
+    EXPECT_EQ(model->library().libraryRemoteTotal(), 10);
+    EXPECT_EQ(model->savedWork().pendingGenerations().size(), 2u);
+    EXPECT_EQ(model->savedWork().storyboardBatchItems().size(), 1u);
     EXPECT_EQ(model->generationState(), GenerationState::running(QStringLiteral("Restoring 2 saved generations")));
     EXPECT_EQ(model->activityText(), QStringLiteral("Work saved on this computer before accounts were separated is "
                                                     "kept aside; each account now has its own folder."));
@@ -161,8 +131,8 @@ TEST(LaunchRestore, UnreadableQueueIsReportedAndTheOtherFilesAreStillRead)
 
     EXPECT_TRUE(model->activityText().startsWith(QStringLiteral("Vemaris could not restore its saved generation queue: ")))
         << model->activityText().toStdString();
-    EXPECT_TRUE(model->pendingGenerations().empty());
-    EXPECT_EQ(model->storyboardBatchItems().size(), 1u);
+    EXPECT_TRUE(model->savedWork().pendingGenerations().empty());
+    EXPECT_EQ(model->savedWork().storyboardBatchItems().size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(fixture.signedOutFile("pending-generations-v1.json")));
     EXPECT_EQ(QDir(folders.accountFolder()).entryList({QStringLiteral("pending-generations-v1.json.unreadable-*")}).size(), 1);
     // No welcome due and the selected provider cannot connect: the connection sheet is asked for.
@@ -205,7 +175,7 @@ TEST(ConfigurationRefresh, Outcomes)
         // A connected provider's saved generation shows that the resume is offered on every outcome.
         const QUuid provider = QUuid::createUuid();
         model->setClient(provider, fakeClient());
-        model->setPendingGenerations({pending(provider, "P", CreationKind::image)});
+        model->savedWork().setPendingGenerations({pendingGeneration(provider, QStringLiteral("P"), CreationKind::image)});
         int tracked = 0;
         model->hooks().refreshPending = [&](PendingGeneration, std::shared_ptr<MCPClient>, CancellationToken) -> QCoro::Task<> {
             ++tracked;
@@ -290,12 +260,12 @@ TEST(ResumeSavedWork, RestoringTexts)
     ModelFixture fixture;
     const auto model = fixture.makeModel();
     const QUuid provider = QUuid::createUuid();
-    EXPECT_EQ(model->restoringGenerationsText(), QStringLiteral("Restoring 0 saved generations"));
-    model->setPendingGenerations({pending(provider, "P", CreationKind::speech)});
-    EXPECT_EQ(model->restoringGenerationsText(), QStringLiteral("Restoring a saved generation"));
-    model->setPendingGenerations({pending(provider, "P", CreationKind::speech), pending(provider, "P", CreationKind::image),
-        pending(provider, "P", CreationKind::music)});
-    EXPECT_EQ(model->restoringGenerationsText(), QStringLiteral("Restoring 3 saved generations"));
+    EXPECT_EQ(model->savedWork().restoringGenerationsText(), QStringLiteral("Restoring 0 saved generations"));
+    model->savedWork().setPendingGenerations({pendingGeneration(provider, QStringLiteral("P"), CreationKind::speech)});
+    EXPECT_EQ(model->savedWork().restoringGenerationsText(), QStringLiteral("Restoring a saved generation"));
+    model->savedWork().setPendingGenerations({pendingGeneration(provider, QStringLiteral("P"), CreationKind::speech), pendingGeneration(provider, QStringLiteral("P"), CreationKind::image),
+        pendingGeneration(provider, QStringLiteral("P"), CreationKind::music)});
+    EXPECT_EQ(model->savedWork().restoringGenerationsText(), QStringLiteral("Restoring 3 saved generations"));
 }
 
 TEST(ResumeSavedWork, NothingTrackedNamesTheProvidersToReconnect)
@@ -305,10 +275,10 @@ TEST(ResumeSavedWork, NothingTrackedNamesTheProvidersToReconnect)
     {
         ModelFixture fixture;
         const auto model = fixture.makeModel();
-        model->setPendingGenerations({pending(b, "B service", CreationKind::image), pending(a, "A service", CreationKind::video,
-                                                                                          sceneTarget("sb", "s", "video")),
-            pending(b, "B service", CreationKind::image)});
-        model->resumeSavedGenerations();
+        model->savedWork().setPendingGenerations({pendingGeneration(b, QStringLiteral("B service"), CreationKind::image), pendingGeneration(a, QStringLiteral("A service"), CreationKind::video,
+                                                                                          sceneTarget("sb", "s", StoryboardMediaType::video)),
+            pendingGeneration(b, QStringLiteral("B service"), CreationKind::image)});
+        model->savedWork().resumeSavedGenerations();
         EXPECT_EQ(model->generationState(),
             GenerationState::failed(QStringLiteral("Reconnect A service, B service to resume saved generations.")));
         EXPECT_TRUE(model->activityText().isEmpty());
@@ -316,8 +286,8 @@ TEST(ResumeSavedWork, NothingTrackedNamesTheProvidersToReconnect)
     {
         ModelFixture fixture;
         const auto model = fixture.makeModel();
-        model->setPendingGenerations({pending(a, "X", CreationKind::video, sceneTarget("sb", "s", "video"))});
-        model->resumeSavedGenerations();
+        model->savedWork().setPendingGenerations({pendingGeneration(a, QStringLiteral("X"), CreationKind::video, sceneTarget("sb", "s", StoryboardMediaType::video))});
+        model->savedWork().resumeSavedGenerations();
         EXPECT_EQ(model->activityText(), QStringLiteral("Reconnect X to resume saved storyboard renders."));
         EXPECT_EQ(model->generationState(), GenerationState::idle());
     }
@@ -330,10 +300,10 @@ TEST(ResumeSavedWork, ConnectedProvidersAreTrackedOnceAndOthersWaitQuietly)
     const QUuid connected = QUuid::createUuid();
     const QUuid offline = QUuid::createUuid();
     model->setClient(connected, fakeClient());
-    model->setPendingGenerations({pending(connected, "On", CreationKind::speech), pending(connected, "On", CreationKind::image),
-        pending(offline, "Off", CreationKind::image)});
-    model->setPendingStoryboardImports({StoryboardImportRecord{QUuid::createUuid(), connected, {}},
-        StoryboardImportRecord{QUuid::createUuid(), offline, {}}});
+    model->savedWork().setPendingGenerations({pendingGeneration(connected, QStringLiteral("On"), CreationKind::speech), pendingGeneration(connected, QStringLiteral("On"), CreationKind::image),
+        pendingGeneration(offline, QStringLiteral("Off"), CreationKind::image)});
+    model->savedWork().setPendingStoryboardImports({pendingImport(connected),
+        pendingImport(offline)});
     int tracked = 0;
     int followed = 0;
     Completion<> release;
@@ -341,35 +311,37 @@ TEST(ResumeSavedWork, ConnectedProvidersAreTrackedOnceAndOthersWaitQuietly)
         ++tracked;
         co_await release.wait(token);
     };
-    model->hooks().followStoryboardImport = [&](StoryboardImportRecord, CancellationToken token) -> QCoro::Task<> {
+    model->hooks().followStoryboardImport = [&](PendingStoryboardImport, CancellationToken token) -> QCoro::Task<> {
         ++followed;
         co_await release.wait(token);
     };
 
-    model->resumeSavedGenerations();
-    model->resumeSavedGenerations();
-    model->resumePendingStoryboardImports(offline);
-    model->resumePendingStoryboardImports();
-    model->resumePendingStoryboardImports();
+    model->savedWork().resumeSavedGenerations();
+    model->savedWork().resumeSavedGenerations();
+    model->savedWork().resumePendingStoryboardImports(offline);
+    model->savedWork().resumePendingStoryboardImports();
+    model->savedWork().resumePendingStoryboardImports();
     ASSERT_TRUE(waitUntil([&] { return tracked == 2 && followed == 1; }));
     EXPECT_FALSE(waitUntil([&] { return tracked > 2 || followed > 1; }, std::chrono::milliseconds(50)));
     EXPECT_EQ(tracked, 2);
     EXPECT_EQ(followed, 1);
-    EXPECT_EQ(model->activeTrackingIDs().size(), 2);
+    EXPECT_EQ(model->savedWork().activeTrackingIDs().size(), 2);
     EXPECT_EQ(model->generationState(), GenerationState::running(QStringLiteral("Restoring 3 saved generations")));
 
     // When tracking ends, the model forgets it, and a later resume may start it again.
     release.complete();
-    ASSERT_TRUE(waitUntil([&] { return model->recoveryTasks().empty() && model->storyboardImportTasks().empty(); }));
-    EXPECT_TRUE(model->activeTrackingIDs().isEmpty());
-    EXPECT_TRUE(model->activeStoryboardImportIDs().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return model->savedWork().recoveryTasks().empty() && model->savedWork().storyboardImportTasks().empty(); }));
+    EXPECT_TRUE(model->savedWork().activeTrackingIDs().isEmpty());
+    EXPECT_TRUE(model->savedWork().activeStoryboardImportIDs().isEmpty());
 }
 
 TEST(ResumeSavedWork, StoryboardBatch)
 {
-    const StoryboardContentItem scene{QStringLiteral("s1"), {}};
-    const StoryboardContentItem character{QStringLiteral("c1"), {}};
-    ReferenceSlotRecord slot;
+    StoryboardScene scene;
+    scene.id = scene.uid = QStringLiteral("s1");
+    StoryboardCharacter character;
+    character.id = QStringLiteral("c1");
+    StoryboardReferenceSlot slot;
     slot.name = QStringLiteral("Harbour");
     slot.prompt = QStringLiteral("at night");
     const QString slotID = slot.id();
@@ -377,28 +349,28 @@ TEST(ResumeSavedWork, StoryboardBatch)
     struct Recorder {
         std::vector<QString> calls;
     };
-    const auto makeModel = [&](ModelFixture &fixture, Recorder &recorder, std::vector<StoryboardBatchRecord> items) {
+    const auto makeModel = [&](ModelFixture &fixture, Recorder &recorder, std::vector<StoryboardBatchItem> items) {
         auto model = fixture.makeModel();
-        model->setSelectedStoryboardID(QStringLiteral("sb"));
-        model->setStoryboardContent({scene}, {character}, {slot});
-        model->setStoryboardBatchItems(std::move(items));
+        model->openStoryboard().setSelectedStoryboardID(QStringLiteral("sb"));
+        model->openStoryboard().setStoryboardContent({scene}, {character}, {slot});
+        model->savedWork().setStoryboardBatchItems(std::move(items));
         auto &hooks = model->hooks();
-        hooks.generateForScene = [&recorder](const StoryboardContentItem &item, CreationKind kind, const GenerationSourceOption &source,
+        hooks.generateForScene = [&recorder](const StoryboardScene &item, CreationKind kind, const GenerationSourceOption &source,
                                      const QString &prompt) {
             recorder.calls.push_back(QStringLiteral("scene %1 %2 %3 %4").arg(item.id, rawValue(kind), source.label, prompt));
         };
-        hooks.generateSpeech = [&recorder](const StoryboardContentItem &item, const QString &line, const QString &voice,
+        hooks.generateSpeech = [&recorder](const StoryboardScene &item, const QString &line, const QString &voice,
                                    const GenerationSourceOption &) {
             recorder.calls.push_back(QStringLiteral("speech %1 %2 [%3]").arg(item.id, line, voice));
         };
-        hooks.generatePortrait = [&recorder](const StoryboardContentItem &item, const QString &, const GenerationSourceOption &,
+        hooks.generatePortrait = [&recorder](const StoryboardCharacter &item, const QString &, const GenerationSourceOption &,
                                      std::optional<bool> picture) {
             recorder.calls.push_back(QStringLiteral("portrait %1 %2").arg(item.id).arg(picture.value_or(false)));
         };
-        hooks.generateReference = [&recorder](const ReferenceSlotRecord &item, const QString &, const GenerationSourceOption &) {
+        hooks.generateReference = [&recorder](const StoryboardReferenceSlot &item, const QString &, const GenerationSourceOption &) {
             recorder.calls.push_back(QStringLiteral("reference ") + item.name);
         };
-        hooks.completeStoryboardBatchItem = [&recorder](const StoryboardBatchRecord &item) {
+        hooks.completeStoryboardBatchItem = [&recorder](const StoryboardBatchItem &item) {
             recorder.calls.push_back(QStringLiteral("complete ") + item.targetUID);
         };
         return model;
@@ -406,7 +378,7 @@ TEST(ResumeSavedWork, StoryboardBatch)
 
     const struct {
         const char *name;
-        StoryboardBatchRecord first;
+        StoryboardBatchItem first;
         QString call;
         QString activity;
     } cases[] = {
@@ -427,7 +399,7 @@ TEST(ResumeSavedWork, StoryboardBatch)
         Recorder recorder;
         const auto model = makeModel(fixture, recorder,
             {c.first, batchItem("sb", StoryboardBatchTargetKind::sceneImage, "s1"), batchItem("sb", StoryboardBatchTargetKind::sceneImage, "s1")});
-        model->resumeStoryboardBatch();
+        model->savedWork().resumeStoryboardBatch();
         EXPECT_EQ(recorder.calls, c.call.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.call});
         EXPECT_EQ(model->activityText(), c.activity);
     }
@@ -437,13 +409,13 @@ TEST(ResumeSavedWork, StoryboardBatch)
         ModelFixture fixture;
         Recorder recorder;
         const auto model = makeModel(fixture, recorder, {batchItem("sb", StoryboardBatchTargetKind::referenceSlot, "")});
-        auto items = model->storyboardBatchItems();
+        auto items = model->savedWork().storyboardBatchItems();
         items[0].targetUID = slotID;
-        model->setStoryboardBatchItems(items);
-        model->resumeStoryboardBatch();
+        model->savedWork().setStoryboardBatchItems(items);
+        model->savedWork().resumeStoryboardBatch();
         EXPECT_EQ(recorder.calls, std::vector<QString>{QStringLiteral("reference Harbour")});
         // Once an item is active, a second call starts nothing.
-        model->resumeStoryboardBatch();
+        model->savedWork().resumeStoryboardBatch();
         EXPECT_EQ(recorder.calls.size(), 1u);
     }
 
@@ -453,10 +425,10 @@ TEST(ResumeSavedWork, StoryboardBatch)
         Recorder recorder;
         const auto item = batchItem("sb", StoryboardBatchTargetKind::sceneVideo, "s1");
         const auto model = makeModel(fixture, recorder, {item});
-        model->setPendingGenerations({pending(QUuid::createUuid(), "P", CreationKind::video, sceneTarget("sb", "s1", "video"))});
-        model->resumeStoryboardBatch();
+        model->savedWork().setPendingGenerations({pendingGeneration(QUuid::createUuid(), QStringLiteral("P"), CreationKind::video, sceneTarget("sb", "s1", StoryboardMediaType::video))});
+        model->savedWork().resumeStoryboardBatch();
         EXPECT_TRUE(recorder.calls.empty());
-        EXPECT_FALSE(model->activeStoryboardBatchItemID().has_value());
+        EXPECT_FALSE(model->savedWork().activeStoryboardBatchItemID().has_value());
     }
 }
 
@@ -464,16 +436,18 @@ TEST(ResumeSavedWork, DefaultBatchCompletionDropsTheItemSavesAndCarriesOn)
 {
     ModelFixture fixture;
     const auto model = fixture.makeModel();
-    model->setSelectedStoryboardID(QStringLiteral("sb"));
-    model->setStoryboardContent({StoryboardContentItem{QStringLiteral("s1"), {}}}, {}, {});
+    model->openStoryboard().setSelectedStoryboardID(QStringLiteral("sb"));
+    StoryboardScene scene;
+    scene.id = scene.uid = QStringLiteral("s1");
+    model->openStoryboard().setStoryboardContent({scene}, {}, {});
     std::vector<QString> started;
-    model->hooks().generateForScene = [&](const StoryboardContentItem &scene, CreationKind, const GenerationSourceOption &,
+    model->hooks().generateForScene = [&](const StoryboardScene &scene, CreationKind, const GenerationSourceOption &,
                                           const QString &) { started.push_back(scene.id); };
-    model->setStoryboardBatchItems({batchItem("sb", StoryboardBatchTargetKind::sceneImage, "gone"),
+    model->savedWork().setStoryboardBatchItems({batchItem("sb", StoryboardBatchTargetKind::sceneImage, "gone"),
         batchItem("sb", StoryboardBatchTargetKind::sceneImage, "s1")});
-    model->resumeStoryboardBatch();
+    model->savedWork().resumeStoryboardBatch();
     ASSERT_TRUE(waitUntil([&] { return !started.empty(); }));
     EXPECT_EQ(started, std::vector<QString>{QStringLiteral("s1")});
     EXPECT_EQ(model->activityText(), QStringLiteral("Batch item 1 of 1 is being prepared."));
-    EXPECT_EQ(model->storyboardBatchStore().load().size(), 1u);
+    EXPECT_EQ(model->savedWork().storyboardBatchStore().load().size(), 1u);
 }

@@ -245,5 +245,45 @@ TEST(StoryboardStoredRecords, OneUnreadableElementMakesTheWholeFileUnreadable)
     EXPECT_EQ(readStoredRecords<StoryboardBatchItem>(json("[]")), std::vector<StoryboardBatchItem>{});
 }
 
+TEST(StoryboardBatchItem, MatchesTheTargetItWasMadeFor)
+{
+    StoryboardBatchItem item;
+    item.storyboardID = QStringLiteral("sb");
+    item.targetUID = QStringLiteral("s1");
+    StoryboardAttachmentTarget target;
+    target.storyboardID = QStringLiteral("sb");
+    target.sceneUID = QStringLiteral("s1");
+    target.mediaType = StoryboardMediaType::image;
+
+    item.targetKind = StoryboardBatchTargetKind::sceneVideo;
+    EXPECT_FALSE(item.matches(target));
+    target.mediaType = StoryboardMediaType::video;
+    EXPECT_TRUE(item.matches(target));
+    target.destination = StoryboardAttachmentDestination::scene;
+    EXPECT_TRUE(item.matches(target));
+    target.storyboardID = QStringLiteral("other");
+    EXPECT_FALSE(item.matches(target));
+    target.storyboardID = QStringLiteral("sb");
+
+    item.targetKind = StoryboardBatchTargetKind::characterPortrait;
+    target.destination = StoryboardAttachmentDestination::characterPortrait;
+    EXPECT_FALSE(item.matches(target)); // no character uid
+    target.characterUID = QStringLiteral("s1");
+    EXPECT_TRUE(item.matches(target));
+    target.destination = StoryboardAttachmentDestination::characterAngle;
+    EXPECT_FALSE(item.matches(target));
+
+    item.targetKind = StoryboardBatchTargetKind::referenceSlot;
+    StoryboardReferenceSlot slot;
+    slot.name = QStringLiteral("Harbour");
+    slot.prompt = QStringLiteral("night");
+    target.destination = StoryboardAttachmentDestination::boardReference;
+    target.referenceSlot = slot;
+    item.targetUID = QStringLiteral("Harbour");
+    EXPECT_FALSE(item.matches(target));
+    item.targetUID = QStringLiteral("Harbour") + QChar(u'\0') + QStringLiteral("night");
+    EXPECT_TRUE(item.matches(target));
+}
+
 } // namespace
 } // namespace tessary
