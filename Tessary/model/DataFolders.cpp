@@ -42,26 +42,6 @@ bool isKeptInFolderName(char32_t scalar)
 
 } // namespace
 
-bool makeOwnerOnlyFolder(const QString &path)
-{
-    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
-    // Walk up to the first folder that exists, then make the rest one by one so each new one is 0700.
-    QStringList missing;
-    QString current = absolute;
-    while (!current.isEmpty() && !QFileInfo::exists(current)) {
-        missing.prepend(current);
-        const QString parent = QFileInfo(current).path();
-        if (parent == current)
-            break;
-        current = parent;
-    }
-    for (const QString &folder : std::as_const(missing)) {
-        if (!QDir().mkdir(folder) && !QFileInfo(folder).isDir())
-            return false;
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    return QFileInfo(absolute).isDir();
-}
 
 DataFolders::DataFolders(QString dataRoot, QString bundleId)
     : m_dataRoot(std::move(dataRoot))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tessary/platform/OwnerOnlyFiles.h"
+
 #include <QString>
 
 #include <optional>
@@ -37,8 +39,5 @@ private:
     QString m_dataRoot;
     QString m_bundleId;
 };
-
-// Creates a folder and its missing parents, leaving the new ones owner-only. True when the folder exists after.
-bool makeOwnerOnlyFolder(const QString &path);
 
 } // namespace tessary

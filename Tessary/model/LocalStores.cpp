@@ -30,7 +30,7 @@ AssetStore::AssetStore(const QString &folder, StoreClock clock)
     , m_clock(std::move(clock))
 {
     makeOwnerOnlyFolder(m_assetsDirectory);
-    storefiles::applyOwnerOnly(m_metadataURL);
+    applyOwnerOnly(m_metadataURL);
 }
 
 std::vector<GeneratedAsset> AssetStore::load() const
@@ -61,7 +61,7 @@ RemoteLibraryStore::RemoteLibraryStore(const QString &folder, StoreClock clock)
     , m_clock(std::move(clock))
 {
     makeOwnerOnlyFolder(folder);
-    storefiles::applyOwnerOnly(m_fileURL);
+    applyOwnerOnly(m_fileURL);
 }
 
 std::optional<RemoteLibraryCacheSnapshot> RemoteLibraryStore::load() const
@@ -93,7 +93,7 @@ QueueStore<Record>::QueueStore(const QString &folder, const char *fileName, Stor
     , m_clock(std::move(clock))
 {
     makeOwnerOnlyFolder(folder);
-    storefiles::applyOwnerOnly(m_fileURL);
+    applyOwnerOnly(m_fileURL);
 }
 
 template<typename Record>

@@ -22,11 +22,6 @@ QString LocalStoreError::message() const
 
 namespace storefiles {
 
-namespace {
-
-constexpr QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-} // namespace
 
 void writeBytes(const QString &path, const QByteArray &bytes, bool ownerOnly)
 {
@@ -76,11 +71,6 @@ std::optional<JSONValue> readJSON(const QString &path)
     }
 }
 
-void applyOwnerOnly(const QString &path)
-{
-    if (QFileInfo::exists(path))
-        QFile::setPermissions(path, kOwnerOnlyFile);
-}
 
 std::optional<QString> moveAside(const QString &path, const QDateTime &now)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tessary/platform/OwnerOnlyFiles.h"
+
 #include "Tessary/mcp/JSONValue.h"
 
 #include <QDateTime>
@@ -39,8 +41,6 @@ void writeJSON(const QString &path, const JSONValue &value, bool ownerOnly);
 void writeBytes(const QString &path, const QByteArray &bytes, bool ownerOnly);
 // The parsed file; none when there is no file. Throws LocalStoreError(unreadable / undecodable).
 [[nodiscard]] std::optional<JSONValue> readJSON(const QString &path);
-// Narrows a file's permissions to its owner when it exists (stores apply it to files an earlier build wrote).
-void applyOwnerOnly(const QString &path);
 // Moves an unreadable file to `<name>.unreadable-<UTC time>` so that no later save destroys it; returns the new
 // path, or none when it could not be moved.
 std::optional<QString> moveAside(const QString &path, const QDateTime &now);

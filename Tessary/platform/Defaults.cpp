@@ -1,8 +1,11 @@
 #include "Tessary/platform/Defaults.h"
 
 #include "Tessary/platform/AppInfo.h"
+#include "Tessary/platform/OwnerOnlyFiles.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -24,8 +27,16 @@ SettingsDefaults::SettingsDefaults()
 }
 
 SettingsDefaults::SettingsDefaults(const QString &filePath)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
 {
+    // The store holds the provider list, whose custom header values may be keys: its folder is the person's
+    // alone and so is the file. Earlier builds left both readable to others; that is repaired here, at start.
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (QFileInfo(folder).isDir())
+        QFile::setPermissions(folder, kOwnerOnlyFolder);
+    else
+        makeOwnerOnlyFolder(folder);
+    applyOwnerOnly(filePath);
+    m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
 }
 
 SettingsDefaults::~SettingsDefaults() = default;
@@ -38,11 +49,21 @@ QVariant SettingsDefaults::value(const QString &key, const QVariant &fallback) c
 void SettingsDefaults::setValue(const QString &key, const QVariant &value)
 {
     m_settings->setValue(key, value);
+    writeOwnerOnly();
 }
 
 void SettingsDefaults::remove(const QString &key)
 {
     m_settings->remove(key);
+    writeOwnerOnly();
+}
+
+void SettingsDefaults::writeOwnerOnly()
+{
+    // Written at once rather than on a later turn, so the new file (a fresh replacement each time) is narrowed
+    // before anything else can open it by its name for long.
+    m_settings->sync();
+    applyOwnerOnly(m_settings->fileName());
 }
 
 bool SettingsDefaults::contains(const QString &key) const
@@ -57,7 +78,7 @@ QStringList SettingsDefaults::keys() const
 
 void SettingsDefaults::sync()
 {
-    m_settings->sync();
+    writeOwnerOnly();
 }
 
 QString SettingsDefaults::filePath() const

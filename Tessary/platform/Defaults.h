@@ -33,7 +33,8 @@ public:
 // never appears in our keys, and dots are plain characters to it.
 class SettingsDefaults final : public Defaults {
 public:
-    // The standard store of the program: `<config>/<bundle id>/defaults.ini`.
+    // The standard store of the program: `<config>/<bundle id>/defaults.ini`. The folder is made (or narrowed
+    // to) 0700 and the file kept 0600 after every write.
     SettingsDefaults();
     // A store in the given file (tests use a temporary one).
     explicit SettingsDefaults(const QString &filePath);
@@ -49,6 +50,8 @@ public:
     [[nodiscard]] QString filePath() const;
 
 private:
+    void writeOwnerOnly();
+
     std::unique_ptr<QSettings> m_settings;
 };
 

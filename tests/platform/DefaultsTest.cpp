@@ -1,9 +1,13 @@
 #include "Tessary/platform/AppInfo.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/OwnerOnlyFiles.h"
 #include "Tessary/platform/TestRun.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace tessary;
@@ -49,4 +53,35 @@ TEST(AppInfo, BuildValues)
     EXPECT_TRUE(info.dataDirectory().endsWith(QStringLiteral("/com.vemaris.tessary")));
     EXPECT_TRUE(info.cacheDirectory().endsWith(QStringLiteral("/com.vemaris.tessary")));
     EXPECT_TRUE(isTestRun());
+}
+
+TEST(SettingsDefaultsTest, StoreIsOwnerOnlyAndEarlierModesAreRepaired)
+{
+    QTemporaryDir root;
+    const QString folder = QDir(root.path()).filePath(QStringLiteral("settings"));
+    const QString path = QDir(folder).filePath(QStringLiteral("defaults.ini"));
+    const auto modes = [](const QString &file) {
+        return QFileInfo(file).permissions()
+            & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+                | QFileDevice::ExeOther);
+    };
+    {
+        // A new store: the folder is made 0700 and the first write leaves the file 0600.
+        SettingsDefaults fresh(path);
+        EXPECT_EQ(modes(folder), kOwnerOnlyFolder);
+        fresh.setValue(QStringLiteral("tessary.providers"), QStringLiteral("[{\"secret\": 1}]"));
+        EXPECT_EQ(modes(path), kOwnerOnlyFile);
+    }
+    // An earlier build's world-readable folder and file are narrowed at start, and stay narrowed after writes.
+    QFile::setPermissions(folder, kOwnerOnlyFolder | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile::setPermissions(path, kOwnerOnlyFile | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    SettingsDefaults store(path);
+    EXPECT_EQ(modes(folder), kOwnerOnlyFolder);
+    EXPECT_EQ(modes(path), kOwnerOnlyFile);
+    store.setValue(QStringLiteral("k"), 1);
+    store.remove(QStringLiteral("k"));
+    EXPECT_EQ(modes(path), kOwnerOnlyFile);
+    EXPECT_EQ(store.string(QStringLiteral("tessary.providers")), QStringLiteral("[{\"secret\": 1}]"));
 }
