@@ -11,23 +11,44 @@ namespace tessary {
 
 namespace {
 
-std::optional<JSONValue> readOrMoveAside(const QString &path, const StoreClock &clock)
+std::optional<JSONValue> readOrSetAside(const QString &path, const UnreadableFileGuard &guard)
 {
     try {
         return storefiles::readJSON(path);
     } catch (const LocalStoreError &) {
-        if (QFileInfo::exists(path))
-            storefiles::moveAside(path, clock ? clock() : QDateTime::currentDateTimeUtc());
+        guard.setAside();
         throw;
     }
 }
 
 } // namespace
 
+void UnreadableFileGuard::setAside() const
+{
+    if (!QFileInfo::exists(m_path)) {
+        m_unmovedFile = false;
+        return;
+    }
+    m_unmovedFile = !storefiles::moveAside(m_path, m_clock ? m_clock() : QDateTime::currentDateTimeUtc());
+}
+
+void UnreadableFileGuard::checkBeforeSave() const
+{
+    if (!m_unmovedFile)
+        return;
+    setAside();
+    if (m_unmovedFile) {
+        throw LocalStoreError(LocalStoreError::Case::unwritable,
+            QStringLiteral("The unreadable file %1 could not be moved aside, so it is not written over.")
+                .arg(QFileInfo(m_path).fileName()));
+    }
+}
+
 AssetStore::AssetStore(const QString &folder, StoreClock clock)
     : m_metadataURL(QDir(folder).filePath(QLatin1String(kMetadataFileName)))
     , m_assetsDirectory(QDir(folder).filePath(QLatin1String(kMediaFolderName)))
-    , m_clock(std::move(clock))
+    , m_clock(clock)
+    , m_guard(m_metadataURL, std::move(clock))
 {
     makeOwnerOnlyFolder(m_assetsDirectory);
     applyOwnerOnly(m_metadataURL);
@@ -36,13 +57,13 @@ AssetStore::AssetStore(const QString &folder, StoreClock clock)
 std::vector<GeneratedAsset> AssetStore::load() const
 {
     try {
-        const auto json = readOrMoveAside(m_metadataURL, m_clock);
+        const auto json = readOrSetAside(m_metadataURL, m_guard);
         if (!json)
             return {};
         try {
             return generatedAssetsFromJSON(*json);
         } catch (const JSONDecodeError &error) {
-            storefiles::moveAside(m_metadataURL, m_clock ? m_clock() : QDateTime::currentDateTimeUtc());
+            m_guard.setAside();
             qCWarning(lcModel) << "the library file does not decode:" << error.what();
         }
     } catch (const LocalStoreError &error) {
@@ -53,12 +74,13 @@ std::vector<GeneratedAsset> AssetStore::load() const
 
 void AssetStore::save(const std::vector<GeneratedAsset> &assets) const
 {
+    m_guard.checkBeforeSave();
     storefiles::writeJSON(m_metadataURL, toJSON(assets), true);
 }
 
 RemoteLibraryStore::RemoteLibraryStore(const QString &folder, StoreClock clock)
     : m_fileURL(QDir(folder).filePath(QLatin1String(kFileName)))
-    , m_clock(std::move(clock))
+    , m_guard(m_fileURL, std::move(clock))
 {
     makeOwnerOnlyFolder(folder);
     applyOwnerOnly(m_fileURL);
@@ -77,20 +99,20 @@ std::optional<RemoteLibraryCacheSnapshot> RemoteLibraryStore::load() const
         qCInfo(lcModel) << "the library cache does not decode:" << error.what();
     }
     // Kept aside like every unreadable store file, so the next sync does not write over it unseen.
-    if (QFileInfo::exists(m_fileURL))
-        storefiles::moveAside(m_fileURL, m_clock ? m_clock() : QDateTime::currentDateTimeUtc());
+    m_guard.setAside();
     return std::nullopt;
 }
 
 void RemoteLibraryStore::save(const RemoteLibraryCacheSnapshot &snapshot) const
 {
+    m_guard.checkBeforeSave();
     storefiles::writeJSON(m_fileURL, snapshot.toJSON(), true);
 }
 
 template<typename Record>
 QueueStore<Record>::QueueStore(const QString &folder, const char *fileName, StoreClock clock)
     : m_fileURL(QDir(folder).filePath(QLatin1String(fileName)))
-    , m_clock(std::move(clock))
+    , m_guard(m_fileURL, std::move(clock))
 {
     makeOwnerOnlyFolder(folder);
     applyOwnerOnly(m_fileURL);
@@ -99,7 +121,7 @@ QueueStore<Record>::QueueStore(const QString &folder, const char *fileName, Stor
 template<typename Record>
 std::vector<Record> QueueStore<Record>::load() const
 {
-    const auto json = readOrMoveAside(m_fileURL, m_clock);
+    const auto json = readOrSetAside(m_fileURL, m_guard);
     if (!json)
         return {};
     try {
@@ -112,7 +134,7 @@ std::vector<Record> QueueStore<Record>::load() const
             records.push_back(Record::decode(element));
         return records;
     } catch (const JSONDecodeError &error) {
-        storefiles::moveAside(m_fileURL, m_clock ? m_clock() : QDateTime::currentDateTimeUtc());
+        m_guard.setAside();
         throw LocalStoreError(LocalStoreError::Case::undecodable,
             QStringLiteral("The data is not in the expected form (%1).").arg(QString::fromUtf8(error.what())));
     }
@@ -121,6 +143,7 @@ std::vector<Record> QueueStore<Record>::load() const
 template<typename Record>
 void QueueStore<Record>::save(const std::vector<Record> &records) const
 {
+    m_guard.checkBeforeSave();
     storefiles::writeJSON(m_fileURL, storedRecordsJSON(records), true);
 }
 

@@ -27,6 +27,22 @@ struct ResultParsingConfiguration;
 // Gives the current time for the names of files moved aside.
 using StoreClock = std::function<QDateTime()>;
 
+// Keeps an unreadable store file from being written over: the file is moved aside when it is found unreadable,
+// and when that fails, every save is refused (and the move tried again) while the file is still there.
+class UnreadableFileGuard {
+public:
+    UnreadableFileGuard(QString path, StoreClock clock) : m_path(std::move(path)), m_clock(std::move(clock)) {}
+    // The file at the path could not be read or decoded.
+    void setAside() const;
+    // Throws LocalStoreError(unwritable) while an unreadable file that could not be moved aside is in the way.
+    void checkBeforeSave() const;
+
+private:
+    QString m_path;
+    StoreClock m_clock;
+    mutable bool m_unmovedFile = false;
+};
+
 // The local library ("library.json") and its media folder ("Media").
 class AssetStore {
 public:
@@ -56,6 +72,7 @@ private:
     QString m_metadataURL;
     QString m_assetsDirectory;
     StoreClock m_clock;
+    UnreadableFileGuard m_guard;
 };
 
 // The cached copy of the remote library ("account-library-v1.json").
@@ -72,7 +89,7 @@ public:
 
 private:
     QString m_fileURL;
-    StoreClock m_clock;
+    UnreadableFileGuard m_guard;
 };
 
 // A queue of saved work kept as one JSON list, read with the record's strict reader (`Record::decode`).
@@ -91,7 +108,7 @@ public:
 
 private:
     QString m_fileURL;
-    StoreClock m_clock;
+    UnreadableFileGuard m_guard;
 };
 
 class PendingGenerationStore final : public QueueStore<PendingGeneration> {

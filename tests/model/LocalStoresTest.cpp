@@ -307,3 +307,22 @@ TEST(LocalStores, SavedGenerationsRoundTripWithTheirStoryboardTarget)
     writeFile(store.fileURL(), lowerCase);
     EXPECT_THROW((void)store.load(), LocalStoreError);
 }
+
+TEST(LocalStores, AnUnreadableFileThatCannotBeMovedAsideIsNeverWrittenOver)
+{
+    QTemporaryDir folder;
+    // A name so long that the set-aside name no longer fits a file name: the move fails whoever runs it.
+    const std::string longName = std::string(230, 'q') + ".json";
+    const QueueStore<StoryboardBatchItem> store(folder.path(), longName.c_str(), fixedClock());
+    writeFile(store.fileURL(), "[{\"broken\": ");
+    EXPECT_THROW((void)store.load(), LocalStoreError);
+    ASSERT_TRUE(QFileInfo::exists(store.fileURL()));
+
+    EXPECT_THROW(store.save({}), LocalStoreError);
+    EXPECT_EQ(readFile(store.fileURL()), QByteArray("[{\"broken\": "));
+
+    // Once the person has taken the file away, saving works again.
+    QFile::remove(store.fileURL());
+    store.save({});
+    EXPECT_TRUE(store.load().empty());
+}
