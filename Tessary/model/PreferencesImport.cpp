@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcMigration, "tessary.migration")
@@ -115,30 +119,54 @@ QStringList importPreferencesOnce(Defaults &target, const QString &folder, const
     if (folder.isEmpty())
         return {};
     const QString path = QDir(folder).filePath(QLatin1String(kPreferencesImportFileName));
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    // Anything in Downloads may have been put there by a web page or another program: open it once without
+    // following a link, decide on what that open handle is (a plain file of this user), and read through the
+    // same handle, so the file cannot be swapped between the check and the read.
+    const QByteArray nativePath = QFile::encodeName(path);
+    const int descriptor = ::open(nativePath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ELOOP || errno == EACCES)
+            qCWarning(lcMigration) << "preferences hand-over file ignored: not a readable regular file of this user";
         return {};
-    // Anything in Downloads may have been put there by a web page or another program: read only a plain file
-    // of this user, and leave anything else alone.
-    if (info.isSymLink() || !info.isFile() || info.ownerId() != ::getuid()) {
+    }
+    struct stat status {};
+    const bool described = ::fstat(descriptor, &status) == 0;
+    if (!described || !S_ISREG(status.st_mode) || status.st_uid != ::getuid()) {
+        ::close(descriptor);
         qCWarning(lcMigration) << "preferences hand-over file ignored: not a regular file of this user";
         return {};
     }
     if (target.boolean(QLatin1String(kPreferencesImportedKey))) {
+        ::close(descriptor);
         removeFile(path);
         return {};
     }
-    const QDateTime modified = info.lastModified();
-    if (modified.isValid() && modified.secsTo(now) > kMaximumAgeSeconds) {
+    const QDateTime modified = QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec, Qt::UTC);
+    if (modified.secsTo(now) > kMaximumAgeSeconds) {
+        ::close(descriptor);
         removeFile(path);
         return {};
     }
+    // At most the cap and one byte more: a longer file is refused whatever its size said when it was checked.
+    QByteArray bytes;
+    bool readable = true;
+    char buffer[16 * 1024];
+    while (bytes.size() <= kMaximumFileBytes) {
+        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            readable = false;
+            break;
+        }
+        if (count == 0)
+            break;
+        bytes.append(buffer, count);
+    }
+    ::close(descriptor);
     std::optional<std::map<QString, QVariant>> entries;
-    if (info.size() <= kMaximumFileBytes) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            entries = readPreferencesPropertyList(file.readAll());
-    }
+    if (readable && bytes.size() <= kMaximumFileBytes)
+        entries = readPreferencesPropertyList(bytes);
     if (!entries) {
         removeFile(path);
         return {};

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace tessary;
 
 namespace {
@@ -104,4 +106,24 @@ TEST(PreferencesImport, ALinkIsNeverFollowed)
     EXPECT_TRUE(importPreferencesOnce(fixture.target, fixture.folder.path(), fixture.now()).isEmpty());
     EXPECT_FALSE(fixture.target.contains(QStringLiteral("notify.ready")));
     EXPECT_TRUE(QFileInfo::exists(real));
+}
+
+TEST(PreferencesImport, OnlyARegularFileWithinTheCapIsRead)
+{
+    {
+        // A pipe is never waited on: the import returns at once with nothing.
+        ImportFixture fixture;
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fixture.file()).constData(), 0600), 0);
+        EXPECT_TRUE(importPreferencesOnce(fixture.target, fixture.folder.path(), fixture.now()).isEmpty());
+        EXPECT_FALSE(fixture.target.contains(QLatin1String(kPreferencesImportedKey)));
+    }
+    {
+        // One byte past 256 KiB: refused, however well-formed (the padding is a comment).
+        ImportFixture fixture;
+        QByteArray bytes = propertyList("<key>notify.ready</key><true/>");
+        bytes.insert(bytes.indexOf("<plist"), "<!--" + QByteArray(256 * 1024, 'x') + "-->");
+        fixture.write(bytes);
+        EXPECT_TRUE(importPreferencesOnce(fixture.target, fixture.folder.path(), fixture.now()).isEmpty());
+        EXPECT_FALSE(fixture.target.contains(QStringLiteral("notify.ready")));
+    }
 }
