@@ -217,8 +217,9 @@ QNetworkRequest RemoteConfigurationStore::makeRequest(const QUrl &url, const Con
     return request;
 }
 
-QCoro::Task<RemoteConfigurationStore::Snapshot> RemoteConfigurationStore::fetchRemote()
+QCoro::Task<RemoteConfigurationStore::Snapshot> RemoteConfigurationStore::fetchRemote(CancellationToken token)
 {
+    token.throwIfCancelled();
     const std::optional<QUrl> remoteURL = m_bundle.remoteURL();
     if (!remoteURL || remoteURL->scheme().compare(u"https", Qt::CaseInsensitive) != 0)
         throw RemoteConfigurationError::invalidPayload();
@@ -256,10 +257,17 @@ QCoro::Task<RemoteConfigurationStore::Snapshot> RemoteConfigurationStore::fetchR
         reply->abort();
     });
     wholeTransfer.start(kTotalTimeoutMilliseconds);
+    bool cancelled = false;
+    const CancellationRegistration onCancel = token.onCancel([&cancelled, reply] {
+        cancelled = true;
+        reply->abort();
+    });
 
     if (!reply->isFinished())
         co_await qCoro(reply).waitForFinished();
     wholeTransfer.stop();
+    if (cancelled || token.isCancelled())
+        throw CancellationError();
     if (!tooLarge)
         body += reply->readAll();
     QObject::disconnect(reply, nullptr, reply, nullptr);
@@ -283,7 +291,9 @@ QCoro::Task<RemoteConfigurationStore::Snapshot> RemoteConfigurationStore::fetchR
     auto configuration = TessaryRemoteConfiguration::decode(body);
     configuration.validate(identity.schemaVersion);
 
-    // The cache keeps the server's bytes exactly as received, replaced atomically.
+    // The cache keeps the server's bytes exactly as received, replaced atomically; never after a cancel (the
+    // model that asked may be gone).
+    token.throwIfCancelled();
     QSaveFile cache(cachePath);
     if (!cache.open(QIODevice::WriteOnly) || cache.write(body) != body.size() || !cache.commit()) {
         throw ConfigurationCacheError(

@@ -3,6 +3,7 @@
 #include "Tessary/config/TessaryRemoteConfiguration.h"
 #include "Tessary/mcp/HTTPExchange.h"
 #include "Tessary/platform/AppInfo.h"
+#include "Tessary/platform/async/Cancellation.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -129,7 +130,9 @@ public:
     // ConfigurationDecodingError, URLError (no HTTP answer: no connection, time-out, TLS failure) or
     // ConfigurationCacheError. On failure the cache
     // is left as it was.
-    [[nodiscard]] QCoro::Task<Snapshot> fetchRemote();
+    // Cancelling `token` aborts the transfer at once and ends in CancellationError; the cache is then left
+    // as it was.
+    [[nodiscard]] QCoro::Task<Snapshot> fetchRemote(CancellationToken token = {});
 
     [[nodiscard]] const ConfigurationBundle &bundle() const { return m_bundle; }
     [[nodiscard]] const ConfigurationClientIdentity &clientIdentity() const { return m_bundle.identity(); }

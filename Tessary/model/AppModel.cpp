@@ -111,6 +111,7 @@ AppModel::~AppModel()
         m_storyboardGenerationPollingTask->cancel();
     if (m_configurationRefreshTask)
         m_configurationRefreshTask->cancel();
+    m_configurationFetch.cancel();
     // Features go in reverse order of attaching: a later feature may still use an earlier one as it goes.
     auto features = std::exchange(m_features, {});
     while (!features.isEmpty())

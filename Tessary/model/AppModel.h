@@ -231,6 +231,9 @@ private:
     std::optional<CancellationSource> m_storyboardRefreshTask;
     std::optional<CancellationSource> m_storyboardGenerationPollingTask;
     std::optional<CancellationSource> m_configurationRefreshTask;
+    // Every configuration fetch of this model listens to it; cancelled at teardown so that no fetch writes the
+    // cache for a model that is gone.
+    CancellationSource m_configurationFetch;
 };
 
 } // namespace tessary

@@ -14,6 +14,9 @@ namespace tessary {
 namespace {
 
 constexpr qint64 kMinimumRefreshIntervalSeconds = 60;
+// A longer interval from the configuration is taken as a day: a huge count of seconds would overflow the
+// sleep's milliseconds into a negative wait, and the loop would spin.
+constexpr qint64 kMaximumRefreshIntervalSeconds = 86'400;
 
 QString describe(const std::exception_ptr &error)
 {
@@ -41,7 +44,7 @@ QCoro::Task<> AppModel::refreshConfiguration()
     // Held by this call: the fetch may outlive the model (the model then goes away mid-refresh).
     const std::shared_ptr<ConfigurationSource> source = m_environment.configurationSource;
     try {
-        fetched = co_await source->fetchRemote();
+        fetched = co_await source->fetchRemote(m_configurationFetch.token());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -88,12 +91,14 @@ QCoro::Task<> AppModel::configurationRefreshLoop(QPointer<AppModel> model, Cance
     while (!token.isCancelled()) {
         if (!model)
             co_return;
-        // The sleeper belongs to the environment; hold it for the whole pass.
+        // The sleeper belongs to the environment; hold it for the whole pass. Without one the real sleeper
+        // keeps the floor: a loop that never sleeps would fetch without pause when fetches fail at once.
         const std::shared_ptr<Sleeper> sleeper = model->m_environment.sleeper;
-        const qint64 interval = std::max(model->m_configuration.refreshIntervalSeconds, kMinimumRefreshIntervalSeconds);
+        Sleeper &sleep = sleeper ? *sleeper : systemSleeper();
+        const qint64 interval = std::clamp(model->m_configuration.refreshIntervalSeconds, kMinimumRefreshIntervalSeconds,
+            kMaximumRefreshIntervalSeconds);
         try {
-            if (sleeper)
-                co_await sleeper->sleepFor(std::chrono::seconds(interval), token);
+            co_await sleep.sleepFor(std::chrono::seconds(interval), token);
         } catch (const CancellationError &) {
         }
         if (token.isCancelled() || !model)

@@ -14,11 +14,11 @@ StoreConfigurationSource::Snapshot StoreConfigurationSource::loadLocal()
     return RemoteConfigurationStore::loadLocal(m_bundle);
 }
 
-QCoro::Task<StoreConfigurationSource::Snapshot> StoreConfigurationSource::fetchRemote()
+QCoro::Task<StoreConfigurationSource::Snapshot> StoreConfigurationSource::fetchRemote(CancellationToken token)
 {
     if (!m_store)
         m_store = std::make_unique<RemoteConfigurationStore>(m_bundle);
-    co_return co_await m_store->fetchRemote();
+    co_return co_await m_store->fetchRemote(std::move(token));
 }
 
 } // namespace tessary

@@ -16,8 +16,9 @@ public:
     virtual ~ConfigurationSource() = default;
     // The cached or built-in copy; throws when neither can be read.
     [[nodiscard]] virtual Snapshot loadLocal() = 0;
-    // The server's copy, validated; throws with a reason that can be shown.
-    [[nodiscard]] virtual QCoro::Task<Snapshot> fetchRemote() = 0;
+    // The server's copy, validated; throws with a reason that can be shown, or CancellationError once `token`
+    // is cancelled (nothing is cached then).
+    [[nodiscard]] virtual QCoro::Task<Snapshot> fetchRemote(CancellationToken token) = 0;
 };
 
 // The program's configuration store over a bundle (the built-in copy, the cache, the server).
@@ -27,7 +28,7 @@ public:
     ~StoreConfigurationSource() override;
 
     [[nodiscard]] Snapshot loadLocal() override;
-    [[nodiscard]] QCoro::Task<Snapshot> fetchRemote() override;
+    [[nodiscard]] QCoro::Task<Snapshot> fetchRemote(CancellationToken token) override;
 
 private:
     ConfigurationBundle m_bundle;

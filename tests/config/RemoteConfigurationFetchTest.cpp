@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrlQuery>
 
 using namespace tessary;
@@ -89,6 +90,24 @@ protected:
     QAService m_service;
     QTemporaryDir m_folder;
 };
+
+TEST_F(FetchRemote, ACancelEndsTheFetchAtOnceAndLeavesTheCache)
+{
+    const auto b = bundle(url(QStringLiteral("delayMs=20000")));
+    RemoteConfigurationStore store(b);
+    CancellationSource cancel;
+    QTimer::singleShot(200, [&cancel] { cancel.cancel(); });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW((void)run(store.fetchRemote(cancel.token())), CancellationError);
+    // Ended by the cancel, not by the server's answer twenty seconds later.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+    EXPECT_EQ(cacheBytes(b), QByteArray("<no cache>"));
+
+    // A token cancelled before the fetch sends nothing.
+    const int before = int(m_service.log().size());
+    EXPECT_THROW((void)run(store.fetchRemote(cancel.token())), CancellationError);
+    EXPECT_EQ(int(m_service.log().size()), before);
+}
 
 TEST_F(FetchRemote, StoresExactlyTheReceivedBytesAndSendsTheIdentity)
 {

@@ -12,6 +12,7 @@
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/TextForms.h"
+#include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/TestSleeper.h"
 
 #include <QTemporaryDir>
@@ -97,9 +98,14 @@ public:
         return m_local;
     }
 
-    QCoro::Task<Snapshot> fetchRemote() override
+    QCoro::Task<Snapshot> fetchRemote(CancellationToken token) override
     {
         ++fetchCount;
+        lastToken = token;
+        if (holdFetches) {
+            // Waits like a slow server until the caller cancels.
+            co_await Completion<>().wait(token);
+        }
         if (onFetch)
             onFetch();
         if (fetchResults.empty())
@@ -123,7 +129,9 @@ public:
     }
 
     bool failLocal = false;
+    bool holdFetches = false;
     int fetchCount = 0;
+    CancellationToken lastToken;
     std::function<void()> onFetch;
     std::deque<std::optional<Snapshot>> fetchResults;
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -253,6 +255,35 @@ TEST(ConfigurationRefresh, LoopWaitsAtLeastAMinuteAndRereadsTheInterval)
     fixture.sleeper->advance(std::chrono::seconds(120));
     EXPECT_FALSE(waitUntil([&] { return fixture.source->fetchCount > 2; }, std::chrono::milliseconds(50)));
     EXPECT_EQ(fixture.sleeper->sleepCount(), 3);
+}
+
+TEST(ConfigurationRefresh, AHugeIntervalWaitsADayInsteadOfSpinning)
+{
+    // Seconds that overflow the sleep's milliseconds would have made the wait negative, and a failing fetch
+    // would then be repeated without pause.
+    ModelFixture fixture(configuration("1", {}, std::numeric_limits<qint64>::max() / 10));
+    fixture.useManualTime();
+    auto model = fixture.makeModel();
+    CancellationSource loop;
+    AppModel::configurationRefreshLoop(QPointer<AppModel>(model.get()), loop.token());
+    ASSERT_TRUE(waitUntil([&] { return fixture.sleeper->pendingCount() == 1; }));
+    EXPECT_EQ(fixture.sleeper->requested().back(), std::chrono::milliseconds(86'400'000));
+    EXPECT_EQ(fixture.source->fetchCount, 0);
+    loop.cancel();
+}
+
+TEST(ConfigurationRefresh, TeardownCancelsAFetchInFlight)
+{
+    ModelFixture fixture(configuration("1", {}));
+    fixture.source->holdFetches = true;
+    fixture.source->queue(configuration("2", {}));
+    auto model = fixture.makeModel();
+    auto refresh = model->refreshConfiguration();
+    ASSERT_TRUE(waitUntil([&] { return fixture.source->fetchCount == 1; }));
+    EXPECT_FALSE(fixture.source->lastToken.isCancelled());
+    model.reset();
+    EXPECT_TRUE(fixture.source->lastToken.isCancelled());
+    run(std::move(refresh)); // ends quietly: a cancellation is no failure
 }
 
 TEST(ResumeSavedWork, RestoringTexts)
