@@ -1,10 +1,11 @@
 #include "Tessary/model/AuthorizationProbe.h"
 
-#include "Tessary/platform/async/NetworkAwait.h"
+#include "Tessary/platform/async/Completion.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <memory>
 
@@ -28,13 +29,33 @@ QCoro::Task<std::optional<bool>> probeRequiresAuthorization(QNetworkAccessManage
     request.setTransferTimeout(int(timeout.count()));
 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network.post(request, authorizationProbeBody()),
-        [](QNetworkReply *finished) { finished->deleteLater(); });
+        [](QNetworkReply *finished) {
+            finished->abort();
+            finished->deleteLater();
+        });
+
+    // The answer is its status line: decided as soon as the headers are in, whatever follows them (a server may
+    // keep a stream open for ever), and within one overall limit (a trickle of bytes never trips the idle one).
+    Completion<> decided;
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [decided, raw = reply.get()]() mutable {
+        if (raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            decided.complete();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::finished, reply.get(), [decided]() mutable { decided.complete(); });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply.get(), [decided]() mutable { decided.complete(); });
+    deadline.start(timeout);
+    if (reply->isFinished())
+        decided.complete();
     try {
-        co_await awaitReply(reply.get(), token);
+        co_await decided.wait(token);
     } catch (const CancellationError &) {
         co_return std::nullopt;
     }
+    deadline.stop();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    QObject::disconnect(reply.get(), nullptr, reply.get(), nullptr);
     if (!status.isValid())
         co_return std::nullopt;
     const int code = status.toInt();

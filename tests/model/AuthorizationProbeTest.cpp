@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 using namespace tessary;
 
@@ -105,4 +106,89 @@ TEST(AuthorizationProbe, NoAnswerGivesNothing)
     silent.listen(QHostAddress::LocalHost, 0);
     const QUrl silentURL(QStringLiteral("http://127.0.0.1:%1/mcp").arg(silent.serverPort()));
     EXPECT_EQ(test::run(probeRequiresAuthorization(network, silentURL, std::chrono::milliseconds(200))), std::nullopt);
+}
+
+namespace {
+
+// Answers with a status line and headers at once, then keeps the body coming, a chunk at a time, for ever; or,
+// with `headersFirst` false, trickles the status line itself so slowly that the headers never complete.
+class EndlessServer : public QObject {
+public:
+    EndlessServer(QByteArray head, bool headersFirst)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this, head, headersFirst] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                m_sockets.append(socket);
+                if (headersFirst) {
+                    connect(socket, &QTcpSocket::readyRead, socket, [socket, head] {
+                        // Answered once the whole request is in, as a server reading its body would.
+                        const QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+                        socket->setProperty("request", request);
+                        if (!request.contains("\r\n\r\n") || !request.endsWith("}}}"))
+                            return;
+                        if (!socket->property("answered").toBool()) {
+                            socket->setProperty("answered", true);
+                            socket->write(head + "\r\nContent-Type: text/event-stream\r\n\r\n");
+                        }
+                    });
+                }
+            }
+        });
+        connect(&m_tick, &QTimer::timeout, this, [this, head, headersFirst] {
+            for (QTcpSocket *socket : std::as_const(m_sockets)) {
+                if (socket->state() != QAbstractSocket::ConnectedState)
+                    continue;
+                if (headersFirst) {
+                    if (socket->property("answered").toBool())
+                        socket->write(": keep-alive\n\n");
+                } else if (m_written < head.size()) {
+                    socket->write(head.mid(m_written, 1));
+                    ++m_written;
+                }
+            }
+        });
+        m_tick.start(20);
+    }
+    [[nodiscard]] QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/mcp").arg(m_server.serverPort())); }
+    [[nodiscard]] bool peerClosed() const
+    {
+        return !m_sockets.isEmpty() && m_sockets.first()->state() != QAbstractSocket::ConnectedState;
+    }
+
+private:
+    QTcpServer m_server;
+    QList<QTcpSocket *> m_sockets;
+    QTimer m_tick;
+    qsizetype m_written = 0;
+};
+
+} // namespace
+
+TEST(AuthorizationProbe, DecidesOnTheStatusLineOfAnEndlessStream)
+{
+    QNetworkAccessManager network;
+    for (const auto &[statusLine, expected] : {std::pair{QByteArray("HTTP/1.1 403 Forbidden"), std::optional<bool>(true)},
+             std::pair{QByteArray("HTTP/1.1 200 OK"), std::optional<bool>(false)}}) {
+        SCOPED_TRACE(statusLine.toStdString());
+        EndlessServer server(statusLine, true);
+        // The limit is far away: the answer must come from the status line, not from a time-out.
+        EXPECT_EQ(test::run(probeRequiresAuthorization(network, server.url(), std::chrono::seconds(60))), expected);
+        // The stream is let go at once rather than read to its end.
+        EXPECT_TRUE(test::waitUntil([&] { return server.peerClosed(); }));
+    }
+    // Qt holds back a 401 until its body has ended (it reads the body before handling the challenge), so an
+    // endless 401 is ended by the overall limit: no answer, and no hang.
+    EndlessServer unauthorized("HTTP/1.1 401 Unauthorized", true);
+    EXPECT_EQ(test::run(probeRequiresAuthorization(network, unauthorized.url(), std::chrono::milliseconds(400))),
+        std::nullopt);
+    EXPECT_TRUE(test::waitUntil([&] { return unauthorized.peerClosed(); }));
+}
+
+TEST(AuthorizationProbe, ATrickleNeverOutlastsTheOverallLimit)
+{
+    QNetworkAccessManager network;
+    // A byte every 20 ms keeps the idle limit from ever firing; only the overall one ends the wait.
+    EndlessServer server(QByteArray("HTTP/1.1 401 Unauthorized") + QByteArray(4096, ' '), false);
+    EXPECT_EQ(test::run(probeRequiresAuthorization(network, server.url(), std::chrono::milliseconds(400))), std::nullopt);
 }
