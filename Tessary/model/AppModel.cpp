@@ -139,7 +139,10 @@ AppModel::~AppModel()
         m_storyboardGenerationPollingTask->cancel();
     if (m_configurationRefreshTask)
         m_configurationRefreshTask->cancel();
-    qDeleteAll(std::exchange(m_features, {}));
+    // Features go in reverse order of attaching: a later feature may still reach an earlier one while it ends.
+    QList<QObject *> features = std::exchange(m_features, {});
+    while (!features.isEmpty())
+        delete features.takeLast();
 }
 
 AppModel *AppModel::current()

@@ -86,7 +86,7 @@ public:
     [[nodiscard]] AppModelHooks &hooks() { return m_hooks; }
     [[nodiscard]] const DataFolders &folders() const { return m_folders; }
 
-    // Feature objects of later parts of the program, owned by the model.
+    // Feature objects of later parts of the program, owned by the model and deleted in reverse order of adding.
     void addFeature(QObject *feature);
     template<typename T>
     [[nodiscard]] T *feature() const
