@@ -7,6 +7,7 @@
 #include "Tessary/auth/ProviderAuthenticationError.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "tests/support/TestSupport.h"
 
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <qcoro/qcorotimer.h>
 #include <QNetworkAccessManager>
+#include <QSslConfiguration>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -363,3 +365,29 @@ TEST(ProviderConnectionsService, ToolCallsNeedAClientAndReturnThePayload)
     EXPECT_TRUE(payload.serialized().contains("hello")) << payload.serialized().toStdString();
 }
 
+
+// The client reaches a site host through the environment's site domains: an unreachable first domain moves it
+// to the other one (here the stand-in's loopback address), which only those domains know as a site host.
+TEST(ProviderConnectionsService, ClientsUseTheEnvironmentsSiteDomains)
+{
+    // Declared first: the site's settings outlive the model that reaches them.
+    MemoryDefaults settings;
+    ServiceFixture fixture;
+    auto site = std::make_shared<SiteDomain>(
+        settings, SiteDomain::Domains{QStringLiteral("intl-site.invalid"), QStringLiteral("127.0.0.1")});
+    fixture.environment.siteDomain = site;
+    auto &connections = fixture.start();
+    MCPProvider provider = fixture.addOwn();
+    QUrl onSite = fixture.service.httpsEndpoint();
+    onSite.setHost(QStringLiteral("intl-site.invalid"));
+    provider.endpoint = onSite;
+    fixture.model->setProviders({provider});
+
+    const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration::setDefaultConfiguration(fixture.service.sslConfigurationTrustingTestCa());
+    run(connections.connect(provider.id, fixture.key(), true));
+    QSslConfiguration::setDefaultConfiguration(previous);
+    EXPECT_EQ(fixture.model->connectionStatus().at(provider.id).state, ConnectionStatus::State::connected);
+    EXPECT_EQ(site->current(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(SiteDomain::shared().current(), SiteDomain::builtInDomains().international);
+}
