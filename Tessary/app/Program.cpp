@@ -6,9 +6,7 @@
 #include "Tessary/auth/DesktopBrowserOpener.h"
 #include "Tessary/auth/KeychainBackend.h"
 #include "Tessary/auth/SystemBrowserWebAuthSession.h"
-#include "Tessary/config/AppLanguage.h"
 #include "Tessary/config/LocalizedText.h"
-#include "Tessary/config/RemoteConfigurationStore.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/mcp/SiteDomainNetworkWatch.h"
@@ -17,26 +15,13 @@
 #include "Tessary/model/ManagedAccountSignIn.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/QAOverride.h"
-#include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Sleeper.h"
 
 #include <QApplication>
 #include <QCoroTask>
 #include <QNetworkAccessManager>
-#include <QStandardPaths>
 
 namespace tessary {
-
-namespace {
-
-// The process-wide clock and sleeper live as long as the process; the environment holds them without owning.
-template<typename T>
-std::shared_ptr<T> unowned(T &object)
-{
-    return std::shared_ptr<T>(&object, [](T *) {});
-}
-
-} // namespace
 
 // The network watch and the periodic check of the site domains, with what they use. The running checks share
 // it, so a program that is torn down while a probe is under way leaves them nothing dangling.
@@ -84,35 +69,15 @@ Program::~Program()
 
 void Program::fillEnvironment()
 {
+    // The model's own constructors (AppEnvironment::standard() and forTests()) fill everything but the services
+    // that need the desktop or that only the program decides; those are filled here, and only where empty.
     AppEnvironment &environment = m_environment;
-    if (environment.dataRoot.isEmpty())
-        environment.dataRoot = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!environment.defaults || !environment.standardDefaults) {
-        auto standardStore = std::make_shared<SettingsDefaults>();
-        if (!environment.defaults)
-            environment.defaults = standardStore;
-        if (!environment.standardDefaults)
-            environment.standardDefaults = standardStore;
-    }
     if (!environment.keychainBackend) {
-        // In memory under a test run; the person's keychain otherwise.
+        // In memory under a test run; the person's keychain (Secret Service) otherwise.
         environment.keychainBackend = environment.effectiveKeychainBackend();
         if (!environment.keychainBackend)
             environment.keychainBackend = systemKeychainBackend();
     }
-    if (!environment.configurationSource)
-        environment.configurationSource = std::make_shared<StoreConfigurationSource>();
-    if (!environment.makeNetworkAccess)
-        environment.makeNetworkAccess = [](QObject *parent) { return new QNetworkAccessManager(parent); };
-    if (!environment.clock)
-        environment.clock = unowned(systemClock());
-    if (!environment.sleeper)
-        environment.sleeper = unowned(systemSleeper());
-    if (!environment.interfaceLanguage)
-        environment.interfaceLanguage = [] { return AppLanguage::current(); };
-    if (!environment.siteDomain)
-        environment.siteDomain = unowned(SiteDomain::shared());
-
     // The browser: the desktop's URL handler. The web sign-in: that browser, this user's desktop entry of the
     // callback scheme, and the hand-off receiver that takes the callback from the launch the browser starts.
     if (!environment.browserOpener)
@@ -174,6 +139,8 @@ void Program::attachFeatures()
 
 void Program::buildSiteDomainChecks()
 {
+    if (!m_environment.siteDomain || !m_environment.sleeper || !m_environment.makeNetworkAccess)
+        return;
     auto checks = std::make_shared<SiteDomainChecks>();
     checks->siteDomain = m_environment.siteDomain;
     checks->sleeper = m_environment.sleeper;
@@ -185,14 +152,14 @@ void Program::buildSiteDomainChecks()
     m_siteDomainChecks = std::move(checks);
 }
 
-SiteDomainNetworkWatch &Program::siteDomainWatch() const
+SiteDomainNetworkWatch *Program::siteDomainWatch() const
 {
-    return *m_siteDomainChecks->watch;
+    return m_siteDomainChecks ? m_siteDomainChecks->watch.get() : nullptr;
 }
 
 void Program::startSiteDomainChecks()
 {
-    if (m_siteDomainChecksRunning)
+    if (m_siteDomainChecksRunning || !m_siteDomainChecks)
         return;
     m_siteDomainChecksRunning = true;
     // Each task holds the checks until it ends; named locals keep temporaries out of the awaits.

@@ -51,13 +51,14 @@ public:
     [[nodiscard]] const QList<QPointer<QObject>> &features() const { return m_features; }
     [[nodiscard]] MainWindow &window() const { return *m_window; }
     [[nodiscard]] CallbackHandoffReceiver &handoffReceiver() const { return *m_handoffReceiver; }
-    [[nodiscard]] SiteDomainNetworkWatch &siteDomainWatch() const;
+    // The network watch of the site domains (none when the environment lacks what it needs).
+    [[nodiscard]] SiteDomainNetworkWatch *siteDomainWatch() const;
     [[nodiscard]] bool siteDomainChecksRunning() const { return m_siteDomainChecksRunning; }
 
 private:
     struct SiteDomainChecks;
 
-    // Fills every outside service the environment leaves empty with the program's own.
+    // Fills the outside services the environment leaves to the program (keychain, browser, web sign-in).
     void fillEnvironment();
     void installClientTexts();
     void buildModel();

@@ -12,10 +12,15 @@
 #include "Tessary/model/ManagedAccountSignIn.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/QAOverride.h"
+#include "Tessary/mcp/SiteDomain.h"
+#include "Tessary/mcp/SiteDomainNetworkWatch.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,6 +85,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_TRUE(program.handoffReceiver().isListening());
         EXPECT_EQ(program.handoffReceiver().serverName(), callbackHandoffServerName(environment.appInfo.bundleId));
         // A test run starts no launch tasks: the site-domain checks are built but do not probe the real site.
+        EXPECT_NE(program.siteDomainWatch(), nullptr);
         EXPECT_FALSE(program.siteDomainChecksRunning());
     }
     EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::QAOverride"),
@@ -114,4 +120,36 @@ TEST(Program, StandardEnvironmentOfATestRunGetsTheDesktopsBrowserAndWebSignIn)
     EXPECT_EQ(systemKeychainJobCount(), keychainJobs);
     ASSERT_NE(program.model(), nullptr);
     EXPECT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
+}
+
+TEST(Program, OutsideATestRunTheSiteDomainChecksRunUntilTheProgramEnds)
+{
+    QTemporaryDir folder;
+    AppEnvironment environment = testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1")));
+    environment.doNotStartLaunchTasks = false;
+    auto clock = std::make_shared<TestClock>();
+    auto sleeper = std::make_shared<TestSleeper>(*clock, TestSleeper::Mode::Manual);
+    environment.clock = clock;
+    environment.sleeper = sleeper;
+    // Nothing here reaches the real site: every request goes to a proxy that refuses it.
+    environment.makeNetworkAccess = [](QObject *parent) {
+        auto *network = new QNetworkAccessManager(parent);
+        network->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 1));
+        return network;
+    };
+    const auto periodicWaits = [&sleeper] {
+        const auto &requested = sleeper->requested();
+        return std::count(requested.begin(), requested.end(), std::chrono::milliseconds(std::chrono::seconds(600)));
+    };
+    {
+        Program program(environment);
+        program.start();
+        EXPECT_TRUE(program.siteDomainChecksRunning());
+        // The first check finds neither domain answering and keeps the domain; then the periodic check waits.
+        EXPECT_TRUE(waitUntil([&] { return periodicWaits() == 1; }));
+        EXPECT_EQ(environment.siteDomain->current(), SiteDomain::builtInDomains().international);
+    }
+    // The program's end cancels the checks; they end without touching what it tore down.
+    EXPECT_TRUE(waitUntil([&] { return sleeper->pendingCount() == 0; }));
+    EXPECT_EQ(periodicWaits(), 1);
 }
