@@ -53,9 +53,14 @@ CallbackSchemeRegistrar::CallbackSchemeRegistrar(QString applicationsFolder, QSt
 
 CallbackSchemeRegistrar CallbackSchemeRegistrar::forThisProgram()
 {
+    return forThisProgram(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), AppInfo::current().bundleId);
+}
+
+CallbackSchemeRegistrar CallbackSchemeRegistrar::forThisProgram(const QString &dataRoot, const QString &bundleId)
+{
     return CallbackSchemeRegistrar(
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications"),
-        AppInfo::current().bundleId, QCoreApplication::applicationFilePath(), &runDesktopTool);
+        dataRoot + QStringLiteral("/applications"), bundleId, QCoreApplication::applicationFilePath(), &runDesktopTool);
 }
 
 bool CallbackSchemeRegistrar::isRegistrableScheme(const QString &scheme)

@@ -22,6 +22,8 @@ public:
 
     // This user's applications folder (`$XDG_DATA_HOME/applications`), this program and the system's xdg-mime.
     [[nodiscard]] static CallbackSchemeRegistrar forThisProgram();
+    // The same with the data folder (whose "applications" folder gets the entries) and bundle id given.
+    [[nodiscard]] static CallbackSchemeRegistrar forThisProgram(const QString &dataRoot, const QString &bundleId);
 
     // A scheme that may name a desktop entry and an x-scheme-handler: a letter, then letters, digits, "+", "-"
     // or "."; never one of the schemes that browsers and the desktop handle themselves (http, https, file, ...).

@@ -62,11 +62,6 @@ ProviderAccountAPIClient::ProviderAccountAPIClient(QNetworkAccessManager *sessio
 {
 }
 
-ProviderAccountAPIClient::ProviderAccountAPIClient(QNetworkAccessManager *session, QObject *parent)
-    : ProviderAccountAPIClient(session, SiteDomain::shared(), parent)
-{
-}
-
 QNetworkAccessManager *ProviderAccountAPIClient::makeSession(QObject *parent)
 {
     auto *session = new QNetworkAccessManager(parent);

@@ -48,8 +48,6 @@ public:
     // `session` (see makeSession) stays the caller's; `siteDomain` moves site addresses to the domain in use.
     explicit ProviderAccountAPIClient(QNetworkAccessManager *session, SiteDomain &siteDomain,
                                       QObject *parent = nullptr);
-    // Over the program's shared site domain.
-    explicit ProviderAccountAPIClient(QNetworkAccessManager *session, QObject *parent = nullptr);
 
     // A private session: no cookies or cache shared with anything else, redirects followed by our own code.
     [[nodiscard]] static QNetworkAccessManager *makeSession(QObject *parent = nullptr);

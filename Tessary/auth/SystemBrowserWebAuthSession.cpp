@@ -3,7 +3,6 @@
 #include "Tessary/auth/BrowserOpener.h"
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/auth/ProviderAuthenticationError.h"
-#include "Tessary/platform/AppInfo.h"
 #include "Tessary/platform/Logging.h"
 
 namespace tessary {
@@ -23,15 +22,6 @@ SystemBrowserWebAuthSession::SystemBrowserWebAuthSession(BrowserOpener &opener, 
 {
     if (receiver)
         connect(receiver, &CallbackHandoffReceiver::urlReceived, this, &SystemBrowserWebAuthSession::deliver);
-}
-
-SystemBrowserWebAuthSession *SystemBrowserWebAuthSession::forThisProgram(BrowserOpener &opener, QObject *parent)
-{
-    auto *receiver = new CallbackHandoffReceiver(callbackHandoffServerName(AppInfo::current().bundleId));
-    (void)receiver->listen();
-    auto *session = new SystemBrowserWebAuthSession(opener, CallbackSchemeRegistrar::forThisProgram(), receiver, parent);
-    receiver->setParent(session);
-    return session;
 }
 
 QCoro::Task<QUrl> SystemBrowserWebAuthSession::authenticate(QUrl url, QString callbackScheme, CancellationToken token)

@@ -23,13 +23,10 @@ class SystemBrowserWebAuthSession final : public QObject, public WebAuthSession 
     Q_OBJECT
 
 public:
-    // `opener` must outlive the session; the receiver's addresses go to deliver().
+    // `opener` must outlive the session; the receiver's addresses go to deliver(). The program's composition root
+    // makes the one instance, with this user's desktop entries and its single-instance hand-off receiver.
     SystemBrowserWebAuthSession(BrowserOpener &opener, CallbackSchemeRegistrar registrar,
                                 CallbackHandoffReceiver *receiver, QObject *parent = nullptr);
-
-    // The program's own: this user's desktop entries, and a hand-off receiver (a child of the session) at this
-    // program's socket, listening from now on unless another instance already does.
-    [[nodiscard]] static SystemBrowserWebAuthSession *forThisProgram(BrowserOpener &opener, QObject *parent = nullptr);
 
     [[nodiscard]] QCoro::Task<QUrl> authenticate(QUrl url, QString callbackScheme, CancellationToken token) override;
 

@@ -3,6 +3,7 @@
 #include "Tessary/auth/InMemoryKeychainBackend.h"
 #include "Tessary/auth/KeychainStore.h"
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/TestRun.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -40,8 +41,10 @@ AppEnvironment AppEnvironment::standard()
     environment.clock = unowned(systemClock());
     environment.sleeper = unowned(systemSleeper());
     environment.interfaceLanguage = [] { return AppLanguage::current(); };
-    environment.credentialsInMemory = isTestRun();
-    environment.doNotStartLaunchTasks = isTestRun();
+    environment.siteDomain = unowned(SiteDomain::shared());
+    environment.testRun = isTestRun();
+    environment.credentialsInMemory = environment.testRun;
+    environment.doNotStartLaunchTasks = environment.testRun;
     return environment;
 }
 
@@ -66,6 +69,11 @@ AppEnvironment AppEnvironment::forTests(const QString &root)
     auto sleeper = std::make_shared<TestSleeper>(*clock);
     environment.sleeper = std::shared_ptr<Sleeper>(sleeper.get(), [sleeper, clock](Sleeper *) {});
     environment.interfaceLanguage = [] { return QStringLiteral("en"); };
+    // The domain choice lives in memory, so no test moves the program's own or another test's.
+    auto siteSettings = std::make_shared<MemoryDefaults>();
+    auto site = std::make_shared<SiteDomain>(*siteSettings, SiteDomain::builtInDomains());
+    environment.siteDomain = std::shared_ptr<SiteDomain>(site.get(), [site, siteSettings](SiteDomain *) {});
+    environment.testRun = true;
     environment.credentialsInMemory = true;
     environment.doNotStartLaunchTasks = true;
     return environment;
@@ -86,6 +94,28 @@ std::shared_ptr<KeychainBackend> AppEnvironment::effectiveKeychainBackend() cons
         return memory;
     }
     return {};
+}
+
+QStringList AppEnvironment::emptyServices() const
+{
+    QStringList empty;
+    const auto check = [&empty](bool filled, const char *name) {
+        if (!filled)
+            empty << QString::fromLatin1(name);
+    };
+    check(!dataRoot.isEmpty(), "dataRoot");
+    check(defaults != nullptr, "defaults");
+    check(standardDefaults != nullptr, "standardDefaults");
+    check(keychainBackend != nullptr, "keychainBackend");
+    check(configurationSource != nullptr, "configurationSource");
+    check(bool(makeNetworkAccess), "makeNetworkAccess");
+    check(browserOpener != nullptr, "browserOpener");
+    check(webAuthSession != nullptr, "webAuthSession");
+    check(clock != nullptr, "clock");
+    check(sleeper != nullptr, "sleeper");
+    check(bool(interfaceLanguage), "interfaceLanguage");
+    check(siteDomain != nullptr, "siteDomain");
+    return empty;
 }
 
 } // namespace tessary

@@ -4,6 +4,7 @@
 #include "Tessary/platform/AppInfo.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@ class BrowserOpener;
 class Clock;
 class Defaults;
 class KeychainBackend;
+class SiteDomain;
 class Sleeper;
 class WebAuthSession; // Tessary/auth/WebAuthSession.h: the system browser in the program, a scripted fake in tests
 
@@ -57,6 +59,12 @@ struct AppEnvironment {
 
     // The interface language in use ("en", "de", ...), for the lookup of translated status texts.
     std::function<QString()> interfaceLanguage;
+    // The service's two site domains and the one in use: the program's one instance, a private one in tests.
+    std::shared_ptr<SiteDomain> siteDomain;
+
+    // The process runs under the test suite (TESSARY_TEST_RUN=1): the welcome flags in the settings are never
+    // touched and no language relaunch happens.
+    bool testRun = false;
 
     // Credentials live in memory only (the test suite): without an explicit keychain backend an in-memory one
     // is used, and the person's keychain is never opened.
@@ -65,14 +73,15 @@ struct AppEnvironment {
     // configuration refresh loop). Unit tests set it; integration tests leave it off and let the tasks run.
     bool doNotStartLaunchTasks = false;
 
-    // The program's own: standard settings and folders, the person's keychain, the real clock. Under a test run
-    // (TESSARY_TEST_RUN=1) both test flags are set.
+    // The program's own: standard settings and folders, the person's keychain, the real clock, the shared site
+    // domains. Under a test run (TESSARY_TEST_RUN=1) `testRun` and both test flags are set. The services that need
+    // the desktop (browser, web sign-in) are left to the program's composition root.
     [[nodiscard]] static AppEnvironment standard();
 
     // An environment for tests inside `root` (a temporary folder): data, downloads and settings files below it,
     // an in-memory keychain, a test clock and an automatic test sleeper, both test flags set, the bundle id made
-    // unique so that the process-wide keychain memo never mixes two tests. The configuration source must still
-    // be set by the test.
+    // unique so that the process-wide keychain memo never mixes two tests, site domains of its own over memory
+    // settings, `testRun` set. The configuration source must still be set by the test.
     [[nodiscard]] static AppEnvironment forTests(const QString &root);
 
     // The keychain service of this environment's credentials ("<bundle id>.credentials").
@@ -80,6 +89,10 @@ struct AppEnvironment {
     // The backend to give the keychain store: `keychainBackend`, or an in-memory one when credentials stay in
     // memory, or empty for the person's keychain.
     [[nodiscard]] std::shared_ptr<KeychainBackend> effectiveKeychainBackend() const;
+
+    // The names of the outside services left empty (the composition root fills them all; its test checks that
+    // none is left). A member added above belongs in this list too.
+    [[nodiscard]] QStringList emptyServices() const;
 };
 
 } // namespace tessary

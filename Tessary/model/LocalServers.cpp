@@ -6,6 +6,7 @@
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/CustomServices.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/ProviderStatus.h"
 #include "Tessary/platform/Logging.h"
@@ -58,16 +59,18 @@ LocalServerProblem::LocalServerProblem(Case which, QString text)
 {
 }
 
+LocalServerProblem LocalServerProblem::notRunning(const QString &language)
+{
+    return {Case::notRunning, applicationText(QString::fromLatin1(kNotRunningText), language)};
+}
+
+LocalServerProblem LocalServerProblem::otherToken(const QString &language)
+{
+    return {Case::otherToken, applicationText(QString::fromLatin1(kOtherTokenText), language)};
+}
+
 QString LocalServerProblem::message() const
 {
-    switch (m_case) {
-    case Case::programNotReady:
-        return m_text;
-    case Case::notRunning:
-        return applicationText(QString::fromLatin1(kNotRunningText));
-    case Case::otherToken:
-        return applicationText(QString::fromLatin1(kOtherTokenText));
-    }
     return m_text;
 }
 
@@ -114,9 +117,16 @@ QCoro::Task<std::optional<bool>> probeLocalServer(QNetworkAccessManager &network
     co_return !(code == 401 || code == 403);
 }
 
-LocalServers::LocalServers(ProviderConnections &connections)
+LocalServers::LocalServers(ProviderConnections &connections, CustomServices &services)
     : m_connections(connections)
+    , m_services(services)
 {
+}
+
+QString LocalServers::language() const
+{
+    const auto &interfaceLanguage = m_connections.model().environment().interfaceLanguage;
+    return interfaceLanguage ? interfaceLanguage() : QStringLiteral("en");
 }
 
 std::vector<LocalServerTemplate> LocalServers::templates() const
@@ -158,9 +168,9 @@ QString LocalServers::notReadyText(const LocalServerTemplate &serverTemplate) co
 {
     if (serverTemplate.notReady) {
         if (const auto text = serverTemplate.notReady->asString())
-            return localizedText(*text, &m_connections.model().configuration());
+            return localizedText(*text, &m_connections.model().configuration(), language());
     }
-    return localizedText(QString::fromLatin1(kNotAnsweringFormat), &m_connections.model().configuration())
+    return localizedText(QString::fromLatin1(kNotAnsweringFormat), &m_connections.model().configuration(), language())
         .arg(serverTemplate.name);
 }
 
@@ -178,14 +188,14 @@ QCoro::Task<MCPProvider> LocalServers::connect(LocalServerTemplate serverTemplat
         answer = co_await probeLocalServer(network, endpoint, pair.token);
     }
     if (!answer)
-        throw LocalServerProblem::notRunning();
+        throw LocalServerProblem::notRunning(language());
     if (!*answer)
-        throw LocalServerProblem::otherToken();
+        throw LocalServerProblem::otherToken(language());
 
     MCPStoredCredential credential;
     if (const QString secret = pair.token.trimmed(); !secret.isEmpty())
         credential.secret = secret;
-    co_await connections.saveProvider(serverTemplate.name, endpoint.toString(QUrl::FullyEncoded),
+    co_await m_services.saveProvider(serverTemplate.name, endpoint.toString(QUrl::FullyEncoded),
         MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), credential);
 
     std::optional<MCPProvider> added;

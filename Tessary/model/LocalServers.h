@@ -15,15 +15,17 @@ class QNetworkAccessManager;
 
 namespace tessary {
 
+class CustomServices;
 class ProviderConnections;
 
-// Why a local server could not be connected; `message()` is the text shown on the server's card.
+// Why a local server could not be connected; `message()` is the text shown on the server's card, in the interface
+// language the problem was made for.
 class LocalServerProblem : public std::runtime_error {
 public:
     enum class Case { programNotReady, notRunning, otherToken };
     static LocalServerProblem programNotReady(QString text) { return {Case::programNotReady, std::move(text)}; }
-    static LocalServerProblem notRunning() { return {Case::notRunning, {}}; }
-    static LocalServerProblem otherToken() { return {Case::otherToken, {}}; }
+    [[nodiscard]] static LocalServerProblem notRunning(const QString &language);
+    [[nodiscard]] static LocalServerProblem otherToken(const QString &language);
 
     [[nodiscard]] Case which() const { return m_case; }
     [[nodiscard]] QString message() const;
@@ -57,7 +59,7 @@ struct LocalServerCredentials {
 // command (filled with the port and token made here) in a terminal; the program never runs it itself.
 class LocalServers {
 public:
-    explicit LocalServers(ProviderConnections &connections);
+    LocalServers(ProviderConnections &connections, CustomServices &services);
 
     // The configuration's templates, or the built-in ones when it has none.
     [[nodiscard]] std::vector<LocalServerTemplate> templates() const;
@@ -74,7 +76,11 @@ public:
     std::function<QCoro::Task<std::optional<bool>>(QUrl endpoint, QString token)> probe;
 
 private:
+    // The interface language of the model's environment.
+    [[nodiscard]] QString language() const;
+
     ProviderConnections &m_connections;
+    CustomServices &m_services;
 };
 
 } // namespace tessary

@@ -1,6 +1,5 @@
 #include "Tessary/model/ProviderConnections.h"
 
-#include "Tessary/auth/CredentialHeaders.h"
 #include "Tessary/auth/KeychainError.h"
 #include "Tessary/auth/KeychainStore.h"
 #include "Tessary/auth/MCPAuthorizationError.h"
@@ -11,43 +10,22 @@
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppModel.h"
-#include "Tessary/model/AuthorizationProbe.h"
 #include "Tessary/model/ProviderStatus.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/Logging.h"
-#include "Tessary/platform/TestRun.h"
-#include "Tessary/platform/TextForms.h"
 
 #include <QNetworkAccessManager>
 #include <QTimer>
-
-#include <algorithm>
 
 namespace tessary {
 
 namespace {
 
-constexpr char kProvidersKey[] = "tessary.providers";
-constexpr char kSelectedProviderKey[] = "tessary.selectedProvider";
 constexpr char kFirstFilmIntroShownKey[] = "welcome.firstFilmIntroShown";
 constexpr char kIntroAfterRelaunchKey[] = "welcome.introAfterRelaunch";
 constexpr int kRelaunchDelayMilliseconds = 700;
-constexpr size_t kMaximumCustomHeaders = 8;
 constexpr double kToolCallTimeoutSeconds = 180;
-constexpr char kInvalidHeadersReason[] = "invalid name, reserved header, or too many headers";
-
-// Custom headers, kind, and OAuth client settings: what decides how a managed provider is reached. The
-// display name is left out on purpose: renaming a provider keeps its connection.
-bool sameSettings(const MCPProvider &old, const MCPProvider &updated)
-{
-    return old.endpoint == updated.endpoint && old.authentication == updated.authentication;
-}
-
-MCPProvider providerFromManaged(const ManagedProviderConfiguration &managed)
-{
-    return MCPProvider{managed.id, managed.name, managed.endpoint.url, managed.authentication, true};
-}
 
 QString hostOf(const QUrl &url)
 {
@@ -55,19 +33,6 @@ QString hostOf(const QUrl &url)
 }
 
 } // namespace
-
-MCPProvider::Authentication authenticationAfterProbe(const MCPProvider::Authentication &chosen,
-    std::optional<bool> requiresAuthorization)
-{
-    using Kind = MCPProvider::Authentication::Kind;
-    if (chosen.type != Kind::oauth && chosen.type != Kind::none)
-        return chosen;
-    if (requiresAuthorization == false)
-        return MCPProvider::Authentication(Kind::none);
-    if (requiresAuthorization == true && chosen.type == Kind::none)
-        return MCPProvider::Authentication(Kind::oauth);
-    return chosen;
-}
 
 QString connectionErrorText(const std::exception_ptr &error)
 {
@@ -92,21 +57,9 @@ QString connectionErrorText(const std::exception_ptr &error)
 
 ProviderConnections::ProviderConnections(AppModel &model)
     : QObject(nullptr)
-    , underTestHarness(isTestRun())
+    , underTestHarness(model.environment().testRun)
     , m_model(&model)
 {
-    m_probeNetwork = new QNetworkAccessManager(this);
-    probeAuthorization = [network = QPointer<QNetworkAccessManager>(m_probeNetwork)](QUrl endpoint)
-        -> QCoro::Task<std::optional<bool>> {
-        if (!network)
-            co_return std::nullopt;
-        co_return co_await probeRequiresAuthorization(*network, endpoint);
-    };
-    environmentVariable = [](const char *name) -> std::optional<QString> {
-        if (!qEnvironmentVariableIsSet(name))
-            return std::nullopt;
-        return qEnvironmentVariable(name);
-    };
 }
 
 ProviderConnections *ProviderConnections::attach(AppModel &model)
@@ -250,6 +203,7 @@ QCoro::Task<> ProviderConnections::connectProvider(QUuid providerID, std::option
 
     auto client = std::make_shared<MCPClient>(provider, credential, signInCredentialServices(m_model->keychain()),
         KeychainStore::providerAccount(providerID), mcpSessionFactory);
+    client->setSiteDomain(m_model->environment().siteDomain.get());
     std::optional<MCPServerInfo> info;
     std::exception_ptr failure;
     try {
@@ -511,7 +465,7 @@ QCoro::Task<> ProviderConnections::restoreConnection(MCPProvider provider)
     qCInfo(lcConnections).noquote() << QStringLiteral("restore failed %1: %2").arg(provider.name, reason);
 }
 
-// --- Configuration
+// --- Signing out
 
 void ProviderConnections::forgetConnection(const QUuid &id)
 {
@@ -525,149 +479,6 @@ void ProviderConnections::forgetConnection(const QUuid &id)
     m_model->generationSourcesMemo().clear();
 }
 
-std::vector<QUuid> ProviderConnections::reconcileManagedProviders(TessaryRemoteConfiguration configuration)
-{
-    AppModel &model = *m_model;
-    // 1-3.
-    const bool sameRevision = model.configuration().revision == configuration.revision;
-    std::map<QUuid, MCPProvider> oldEntries;
-    for (const auto &provider : model.providers())
-        oldEntries.emplace(provider.id, provider);
-    std::vector<MCPProvider> own;
-    for (const auto &provider : model.providers()) {
-        if (!provider.isBuiltIn)
-            own.push_back(provider);
-    }
-    // 4. The first entry of an id wins.
-    std::vector<MCPProvider> managed;
-    QSet<QUuid> managedIDs;
-    for (const auto &entry : configuration.providers) {
-        if (!entry.enabled || managedIDs.contains(entry.id))
-            continue;
-        managed.push_back(providerFromManaged(entry));
-        managedIDs.insert(entry.id);
-    }
-    // 5-6.
-    model.setConfiguration(configuration);
-    std::vector<MCPProvider> merged = managed;
-    for (auto &provider : own) {
-        if (!managedIDs.contains(provider.id)) {
-            managedIDs.insert(provider.id);
-            merged.push_back(std::move(provider));
-        }
-    }
-    // Managed providers the configuration no longer lists (or turned off) keep nothing live: no client, no
-    // tool list, no status, and no attempt that could still register a client.
-    for (const auto &[id, old] : oldEntries) {
-        if (old.isBuiltIn && !managedIDs.contains(id))
-            forgetConnection(id);
-    }
-    model.setProviders(merged);
-    model.generationSourcesMemo().clear();
-
-    // 7.
-    const bool selectionListed = std::any_of(merged.begin(), merged.end(),
-        [&](const MCPProvider &provider) { return provider.id == model.selectedProviderID(); });
-    if (!selectionListed && !merged.empty())
-        model.setSelectedProviderID(merged.front().id);
-
-    // 8. The draft against the new user-interface section.
-    const StudioUIConfiguration &ui = model.configuration().ui;
-    GenerationDraft draft = model.draft();
-    if (!ui.enabledCreationKinds.empty()
-        && std::find(ui.enabledCreationKinds.begin(), ui.enabledCreationKinds.end(), draft.kind)
-            == ui.enabledCreationKinds.end())
-        draft.kind = ui.enabledCreationKinds.front();
-    if (!ui.aspectRatios.contains(draft.aspectRatio))
-        draft.aspectRatio = ui.aspectRatios.isEmpty() ? QString() : ui.aspectRatios.front();
-    if (const auto range = ui.durationRanges.find(rawValue(draft.kind)); range != ui.durationRanges.end()) {
-        draft.durationSeconds = std::max(draft.durationSeconds, range->second.minimum);
-        draft.durationSeconds = std::min(draft.durationSeconds, range->second.maximum);
-    }
-    model.setDraft(draft);
-    if (applySourceSelection)
-        applySourceSelection();
-
-    // 9.
-    std::vector<QUuid> dropped;
-    for (const auto &provider : managed) {
-        const auto old = oldEntries.find(provider.id);
-        if (old == oldEntries.end())
-            continue;
-        const bool changed = !sameSettings(old->second, provider);
-        if (changed || (!sameRevision && model.hasClient(provider.id))) {
-            model.setClient(provider.id, nullptr);
-            setServerInfo(provider.id, std::nullopt);
-            model.generationSourcesMemo().clear();
-            model.setConnectionStatus(provider.id, ConnectionStatus::disconnected());
-            dropped.push_back(provider.id);
-        } else if (const auto info = m_serverInfo.find(provider.id); info != m_serverInfo.end()) {
-            setServerInfo(provider.id, applyToolPolicies(info->second, provider.id));
-            model.generationSourcesMemo().clear();
-        }
-    }
-    // 10-11.
-    saveProviders();
-    emit connectionsChanged();
-    return dropped;
-}
-
-// --- Selection and the stored list
-
-void ProviderConnections::selectProvider(const QUuid &providerID)
-{
-    AppModel &model = *m_model;
-    model.setSelectedProviderID(providerID);
-    if (const auto &defaults = model.environment().defaults)
-        defaults->setValue(QString::fromLatin1(kSelectedProviderKey), uuidText(providerID));
-    GenerationDraft draft = model.draft();
-    draft.toolName.clear();
-    draft.model.clear();
-    model.setDraft(draft);
-    if (applySourceSelection)
-        applySourceSelection();
-
-    if (model.connectionStatus().count(providerID) == 0 && model.storedCredential(providerID)) {
-        QPointer<ProviderConnections> self(this);
-        [](QPointer<ProviderConnections> connections, QUuid id) -> QCoro::Task<> {
-            if (connections)
-                co_await connections->setProviderSecret(std::nullopt, id);
-        }(self, providerID);
-        return;
-    }
-    if (model.hasClient(providerID) && isStoryboardWorkspaceProvider && isStoryboardWorkspaceProvider(providerID))
-        refreshLibraryInBackground();
-}
-
-void ProviderConnections::saveProviders()
-{
-    const auto &defaults = m_model->environment().defaults;
-    if (!defaults)
-        return;
-    try {
-        JSONValue::Array list;
-        for (const auto &provider : m_model->providers())
-            list.push_back(provider.toJSON());
-        defaults->setValue(QString::fromLatin1(kProvidersKey), JSONValue(std::move(list)).serialized());
-    } catch (const std::exception &error) {
-        qCWarning(lcConnections) << "the provider list could not be written:" << error.what();
-    }
-    defaults->setValue(QString::fromLatin1(kSelectedProviderKey), uuidText(m_model->selectedProviderID()));
-}
-
-// --- Adding and removing services
-
-void ProviderConnections::removeFromList(const QUuid &id)
-{
-    std::vector<MCPProvider> remaining;
-    for (const auto &provider : m_model->providers()) {
-        if (provider.id != id)
-            remaining.push_back(provider);
-    }
-    m_model->setProviders(std::move(remaining));
-    m_model->generationSourcesMemo().clear();
-}
-
 void ProviderConnections::signOut(const QUuid &providerID)
 {
     try {
@@ -678,182 +489,6 @@ void ProviderConnections::signOut(const QUuid &providerID)
     m_pendingSignInKeys.erase(providerID);
     forgetConnection(providerID);
     emit connectionsChanged();
-}
-
-QCoro::Task<> ProviderConnections::saveProvider(QString name, QString address,
-    MCPProvider::Authentication authentication, std::optional<MCPStoredCredential> credential, CancellationToken token)
-{
-    QPointer<ProviderConnections> self(this);
-    // 1.
-    const QUrl endpoint(address.trimmed(), QUrl::StrictMode);
-    if (!endpoint.isValid() || !isAllowedEndpointURL(endpoint))
-        throw MCPClientError::invalidEndpoint();
-    // 2.
-    if (authentication.headers.size() > kMaximumCustomHeaders)
-        throw MCPAuthorizationError::invalidHeader(QString::fromLatin1(kInvalidHeadersReason));
-    for (const auto &header : authentication.headers) {
-        try {
-            validateCustomHeader(header.name, header.value);
-        } catch (const MCPAuthorizationError &) {
-            throw MCPAuthorizationError::invalidHeader(QString::fromLatin1(kInvalidHeadersReason));
-        }
-    }
-    // 3.
-    using Kind = MCPProvider::Authentication::Kind;
-    if ((authentication.type == Kind::oauth || authentication.type == Kind::none) && probeAuthorization) {
-        const std::optional<bool> answer = co_await probeAuthorization(endpoint);
-        if (!self || !m_model)
-            throw CancellationError();
-        authentication = authenticationAfterProbe(authentication, answer);
-    }
-    // 4.
-    MCPProvider provider;
-    provider.id = QUuid::createUuid();
-    provider.name = !name.trimmed().isEmpty() ? name.trimmed()
-        : !endpoint.host().isEmpty()          ? endpoint.host()
-                                              : QStringLiteral("MCP service");
-    provider.endpoint = endpoint;
-    provider.authentication = authentication;
-    provider.isBuiltIn = false;
-    {
-        std::vector<MCPProvider> list = m_model->providers();
-        list.push_back(provider);
-        m_model->setProviders(std::move(list));
-        m_model->generationSourcesMemo().clear();
-    }
-    // 5.
-    if (authentication.type == Kind::oauth) {
-        co_await authorizeWithOAuth(provider.id, token);
-    } else {
-        const bool given = credential.has_value();
-        co_await connect(provider.id, std::move(credential), given, false);
-    }
-    if (!self || !m_model)
-        throw CancellationError();
-    // 6.
-    const auto rollBack = [&] {
-        signOut(provider.id);
-        removeFromList(provider.id);
-    };
-    if (token.isCancelled()) {
-        rollBack();
-        throw CancellationError();
-    }
-    const auto &status = m_model->connectionStatus();
-    if (const auto found = status.find(provider.id);
-        found != status.end() && found->second.state == ConnectionStatus::State::failed) {
-        const QString message = found->second.message;
-        rollBack();
-        throw MCPClientError::transport(0, message);
-    }
-    const QString serviceAddress = normalizedProviderAddress(endpoint);
-    const std::vector<MCPProvider> snapshot = m_model->providers();
-    for (const auto &other : snapshot) {
-        if (other.id == provider.id || other.isBuiltIn || normalizedProviderAddress(other.endpoint) != serviceAddress)
-            continue;
-        const bool wasSelected = m_model->selectedProviderID() == other.id;
-        signOut(other.id);
-        removeFromList(other.id);
-        if (wasSelected && !m_model->providers().empty())
-            m_model->setSelectedProviderID(m_model->providers().front().id);
-    }
-    saveProviders();
-}
-
-QCoro::Task<MCPProvider> ProviderConnections::addProvider(QUrl url, std::optional<QString> name)
-{
-    QPointer<ProviderConnections> self(this);
-    co_await saveProvider(name.value_or(QString()), url.toString(QUrl::FullyEncoded),
-        MCPProvider::Authentication(MCPProvider::Authentication::Kind::oauth), std::nullopt);
-    if (!self || !m_model)
-        throw CancellationError();
-    const QString wanted = normalizedProviderAddress(url);
-    const auto &list = m_model->providers();
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        if (!it->isBuiltIn && normalizedProviderAddress(it->endpoint) == wanted)
-            co_return *it;
-    }
-    throw MCPClientError::invalidResponse();
-}
-
-ProviderConnections::CatalogConnectionState ProviderConnections::connectionState(
-    const ConnectorsCatalogConfiguration::Entry &entry) const
-{
-    if (!entry.url || entry.url->url.host().isEmpty())
-        return CatalogConnectionState::notConnected;
-    const QString host = entry.url->url.host().toLower();
-    bool connecting = false;
-    const auto &status = m_model->connectionStatus();
-    for (const auto &provider : m_model->providers()) {
-        if (provider.isBuiltIn || provider.endpoint.host().toLower() != host)
-            continue;
-        const auto found = status.find(provider.id);
-        if (found == status.end())
-            continue;
-        if (found->second.state == ConnectionStatus::State::connected)
-            return CatalogConnectionState::connected;
-        connecting = connecting || found->second.state == ConnectionStatus::State::connecting;
-    }
-    return connecting ? CatalogConnectionState::signingIn : CatalogConnectionState::notConnected;
-}
-
-void ProviderConnections::removeProvider(const MCPProvider &provider)
-{
-    if (provider.isBuiltIn)
-        return;
-    const QUuid id = provider.id;
-    const bool wasSelected = m_model->selectedProviderID() == id;
-    signOut(id);
-    removeFromList(id);
-    if (wasSelected && !m_model->providers().empty())
-        m_model->setSelectedProviderID(m_model->providers().front().id);
-    saveProviders();
-}
-
-const MCPProvider *ProviderConnections::firstProviderWithEndpoint(const QUrl &endpoint) const
-{
-    for (const auto &provider : m_model->providers()) {
-        if (provider.endpoint == endpoint)
-            return &provider;
-    }
-    return nullptr;
-}
-
-QCoro::Task<> ProviderConnections::applyTestServiceOverride()
-{
-    QPointer<ProviderConnections> self(this);
-    const auto found = readTestServiceOverride(environmentVariable);
-    if (!found || !m_model)
-        co_return;
-    qCInfo(lcConnections).noquote() << "using the test server" << found->endpoint.toDisplayString();
-
-    if (const MCPProvider *existing = firstProviderWithEndpoint(found->endpoint)) {
-        const QUuid id = existing->id;
-        selectProvider(id);
-        co_await setProviderSecret(found->key, id);
-        if (!self || !m_model)
-            co_return;
-        if (m_model->hasClient(id) && refreshRemoteLibrary)
-            co_await refreshRemoteLibrary();
-        co_return;
-    }
-
-    MCPStoredCredential credential;
-    credential.secret = found->key;
-    try {
-        co_await saveProvider(found->name, found->endpoint.toString(QUrl::FullyEncoded),
-            MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), credential);
-    } catch (const std::exception &error) {
-        qCWarning(lcConnections).noquote() << "the test server could not be added:" << QString::fromUtf8(error.what());
-    }
-    if (!self || !m_model)
-        co_return;
-    if (const MCPProvider *added = firstProviderWithEndpoint(found->endpoint)) {
-        const QUuid id = added->id;
-        selectProvider(id);
-        if (m_model->hasClient(id) && refreshRemoteLibrary)
-            co_await refreshRemoteLibrary();
-    }
 }
 
 // --- Status

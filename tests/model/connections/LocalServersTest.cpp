@@ -1,8 +1,7 @@
 // Local servers: the kept port and token, the readiness text rule, and connecting against the stand-in.
-#include "../ModelTestSupport.h"
+#include "ConnectionsTestSupport.h"
 
 #include "Tessary/model/LocalServers.h"
-#include "Tessary/model/ProviderConnections.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
 
@@ -30,8 +29,8 @@ LocalServerTemplate serverTemplate(const char *name = "My Server", qint64 port =
 struct LocalFixture : ModelFixture {
     LocalFixture()
         : model(makeModel())
-        , connections(ProviderConnections::attach(*model))
-        , servers(*connections)
+        , features(*model)
+        , servers(*features.connections, *features.services)
     {
     }
     void addLoopbackProvider(const char *name, int port)
@@ -52,7 +51,7 @@ struct LocalFixture : ModelFixture {
     }
 
     std::unique_ptr<AppModel> model;
-    ProviderConnections *connections;
+    ConnectionFeatures features;
     LocalServers servers;
 };
 
@@ -108,7 +107,7 @@ TEST(LocalServers, NotReadyTextNamesTheTemplateWithoutItsOwnText)
     auto withText = serverTemplate();
     withText.notReady = JSONValue(QStringLiteral("Open the app first."));
     EXPECT_EQ(fixture.servers.notReadyText(withText), QStringLiteral("Open the app first."));
-    EXPECT_NE(LocalServerProblem::notRunning().message().indexOf(QStringLiteral("a terminal")), -1);
+    EXPECT_NE(LocalServerProblem::notRunning(QStringLiteral("en")).message().indexOf(QStringLiteral("a terminal")), -1);
 }
 
 TEST(LocalServersService, ProbeAndConnectAgainstTheStandIn)

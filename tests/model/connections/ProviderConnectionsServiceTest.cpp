@@ -1,16 +1,14 @@
-// Provider connections against the local stand-in: the test-server override end to end, tool policies on a
-// real tool list, joined and forced attempts, keeping credentials, the launch restore, adding services and the
-// authorization probe.
-#include "../ModelTestSupport.h"
+// Provider connections against the local stand-in: tool policies on a real tool list, joined and forced attempts,
+// keeping credentials, the launch restore, the welcome, the OAuth sign-in of a provider and tool calls.
+#include "ConnectionsServiceSupport.h"
 
 #include "Tessary/auth/KeychainError.h"
 #include "Tessary/auth/MCPAuthorizationError.h"
 #include "Tessary/auth/ProviderAuthenticationError.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
-#include "Tessary/model/AuthorizationProbe.h"
+#include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/model/ProviderConnections.h"
-#include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +16,7 @@
 #include <QJsonObject>
 #include <qcoro/qcorotimer.h>
 #include <QNetworkAccessManager>
+#include <QSslConfiguration>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -27,58 +26,6 @@ namespace {
 
 constexpr char kManaged[] = "{33333333-3333-3333-3333-333333333333}";
 
-struct ServiceFixture : ModelFixture {
-    explicit ServiceFixture(TessaryRemoteConfiguration local = configuration("1"))
-        : ModelFixture(std::move(local))
-    {
-        service.reset();
-    }
-
-    ProviderConnections &start()
-    {
-        model = makeModel();
-        connections = ProviderConnections::attach(*model);
-        return *connections;
-    }
-
-    // A provider of the person's for the stand-in's MCP endpoint.
-    MCPProvider addOwn(const char *name = "Stand-in", Kind kind = Kind::bearer)
-    {
-        MCPProvider provider{QUuid::createUuid(), QString::fromLatin1(name), service.httpEndpoint(),
-            MCPProvider::Authentication(kind), false};
-        auto list = model->providers();
-        list.push_back(provider);
-        model->setProviders(list);
-        return provider;
-    }
-
-    MCPStoredCredential key() const
-    {
-        MCPStoredCredential credential;
-        credential.secret = service.key();
-        return credential;
-    }
-
-    std::optional<QByteArray> keychainItem(const QUuid &id) const
-    {
-        return keychain->item(environment.credentialsService(), KeychainStore::providerAccount(id));
-    }
-
-    int initializeCount() const
-    {
-        int count = 0;
-        for (const auto &entry : service.log()) {
-            if (entry.method == QLatin1String("POST") && entry.body.contains("\"initialize\""))
-                ++count;
-        }
-        return count;
-    }
-
-    QAService service;
-    std::unique_ptr<AppModel> model;
-    ProviderConnections *connections = nullptr;
-};
-
 // Connects and notes the end; a plain function, so the coroutine keeps its arguments in its own frame.
 QCoro::Task<> connectAndNote(ProviderConnections &connections, QUuid id, std::optional<MCPStoredCredential> credential,
     bool force, bool &done)
@@ -87,66 +34,7 @@ QCoro::Task<> connectAndNote(ProviderConnections &connections, QUuid id, std::op
     done = true;
 }
 
-std::vector<QString> toolNames(const MCPServerInfo &info)
-{
-    std::vector<QString> names;
-    for (const auto &tool : info.tools)
-        names.push_back(tool.name);
-    return names;
-}
-
 } // namespace
-
-// End to end: the program started with the QA variables points itself at the stand-in, connects with the key
-// from the file and lists the stand-in's tools.
-TEST(ProviderConnectionsService, QAVariablesConnectTheStandInAndListItsTools)
-{
-    ServiceFixture fixture;
-    qputenv("VEMARIS_QA_ENDPOINT", fixture.service.httpEndpoint().toString().toUtf8());
-    qputenv("VEMARIS_QA_KEY_FILE", fixture.service.keyFile().toUtf8());
-    qputenv("VEMARIS_QA_NAME", "QA stand-in");
-    auto &connections = fixture.start();
-    run(connections.applyTestServiceOverride());
-    qunsetenv("VEMARIS_QA_ENDPOINT");
-    qunsetenv("VEMARIS_QA_KEY_FILE");
-    qunsetenv("VEMARIS_QA_NAME");
-
-    const MCPProvider *added = fixture.model->provider(fixture.model->selectedProviderID());
-    ASSERT_NE(added, nullptr);
-    EXPECT_EQ(added->name, "QA stand-in");
-    EXPECT_EQ(added->endpoint, fixture.service.httpEndpoint());
-    EXPECT_EQ(added->authentication, MCPProvider::Authentication(Kind::bearer));
-    EXPECT_FALSE(added->isBuiltIn);
-    ASSERT_TRUE(fixture.model->hasClient(added->id));
-    const auto &info = connections.serverInfo().at(added->id);
-    const auto names = toolNames(info);
-    EXPECT_NE(std::find(names.begin(), names.end(), QStringLiteral("echo")), names.end());
-    EXPECT_EQ(fixture.model->connectionStatus().at(added->id), ConnectionStatus::connected(qint64(info.tools.size())));
-    EXPECT_EQ(connections.statusLine(), QStringLiteral("QA stand-in: connected, %1 %2")
-        .arg(info.tools.size()).arg(info.tools.size() == 1 ? "tool" : "tools"));
-    EXPECT_EQ(fixture.model->activityText(),
-        QStringLiteral("QA stand-in connected with %1 tools.").arg(info.tools.size()));
-    // The key is kept in the current form, and the list is saved with the provider in it.
-    const auto stored = fixture.model->storedCredential(added->id);
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->secret, fixture.service.key());
-    EXPECT_TRUE(fixture.keychainItem(added->id)->startsWith(MCPStoredCredential::kKeychainPrefix));
-    EXPECT_TRUE(fixture.environment.defaults->data(QStringLiteral("tessary.providers")).contains(
-        fixture.service.httpEndpoint().toString().toUtf8()));
-
-    // Run again with the same endpoint: the provider is reused, not added twice.
-    const auto count = fixture.model->providers().size();
-    connections.environmentVariable = [&](const char *name) -> std::optional<QString> {
-        if (QByteArray(name) == "VEMARIS_QA_ENDPOINT")
-            return fixture.service.httpEndpoint().toString();
-        if (QByteArray(name) == "VEMARIS_QA_KEY_FILE")
-            return fixture.service.keyFile();
-        return std::nullopt;
-    };
-    run(connections.applyTestServiceOverride());
-    EXPECT_EQ(fixture.model->providers().size(), count);
-    EXPECT_EQ(fixture.model->selectedProviderID(), added->id);
-}
 
 TEST(ProviderConnectionsService, ManagedProviderToolsFollowTheConfigurationsPolicies)
 {
@@ -365,68 +253,6 @@ TEST(ProviderConnectionsService, WelcomeEndsAtTheFirstConnectionUnlessALanguageR
     }
 }
 
-TEST(ProviderConnectionsService, SavingAServiceProbesConnectsRollsBackAndReplaces)
-{
-    ServiceFixture fixture;
-    auto &connections = fixture.start();
-
-    // An open server is added without sign-in whatever was chosen.
-    fixture.service.setScenario(QJsonObject{{"requireAuth", false}});
-    run(connections.saveProvider(QString(), fixture.service.httpEndpoint().toString(),
-        MCPProvider::Authentication(Kind::oauth), std::nullopt));
-    ASSERT_EQ(fixture.model->providers().size(), 1u);
-    const MCPProvider first = fixture.model->providers().back();
-    EXPECT_EQ(first.authentication, MCPProvider::Authentication(Kind::none));
-    EXPECT_EQ(first.name, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(fixture.model->connectionStatus().at(first.id).state, ConnectionStatus::State::connected);
-
-    // The same service again (with a trailing slash) replaces the first entry once connected.
-    fixture.model->setSelectedProviderID(first.id);
-    fixture.service.setScenario(QJsonObject{{"requireAuth", true}});
-    run(connections.saveProvider(QStringLiteral("Again"), fixture.service.httpEndpoint().toString() + QStringLiteral("/"),
-        MCPProvider::Authentication(Kind::bearer), fixture.key()));
-    ASSERT_EQ(fixture.model->providers().size(), 1u);
-    const MCPProvider second = fixture.model->providers().back();
-    EXPECT_EQ(second.name, QStringLiteral("Again"));
-    EXPECT_NE(second.id, first.id);
-    EXPECT_EQ(fixture.model->selectedProviderID(), second.id);
-    EXPECT_TRUE(fixture.model->storedCredential(second.id));
-
-    // A failing connection removes the new provider and reports the failure's text.
-    MCPStoredCredential wrong;
-    wrong.secret = QStringLiteral("wrong-key");
-    try {
-        run(connections.saveProvider(QStringLiteral("Bad"), fixture.service.httpEndpoint().toString(),
-            MCPProvider::Authentication(Kind::bearer), wrong));
-        ADD_FAILURE() << "accepted";
-    } catch (const MCPClientError &error) {
-        EXPECT_EQ(error.errorCase(), MCPClientError::Case::transport);
-        EXPECT_FALSE(error.message().isEmpty());
-    }
-    ASSERT_EQ(fixture.model->providers().size(), 1u);
-    EXPECT_EQ(fixture.model->providers().back().id, second.id);
-}
-
-TEST(ProviderConnectionsService, ProbeReadsOnlyTheStatus)
-{
-    ServiceFixture fixture;
-    QNetworkAccessManager network;
-    const struct {
-        int status;
-        std::optional<bool> expected;
-    } cases[] = {{401, true}, {403, true}, {204, false}, {302, std::nullopt}, {404, std::nullopt}, {500, std::nullopt}};
-    for (const auto &testCase : cases) {
-        SCOPED_TRACE(testCase.status);
-        fixture.service.setScenario(QJsonObject{{"mcpStatus", testCase.status}});
-        EXPECT_EQ(run(probeRequiresAuthorization(network, fixture.service.httpEndpoint())), testCase.expected);
-    }
-    fixture.service.reset();
-    EXPECT_EQ(run(probeRequiresAuthorization(network, fixture.service.httpEndpoint())), true);
-    fixture.service.setScenario(QJsonObject{{"requireAuth", false}});
-    EXPECT_EQ(run(probeRequiresAuthorization(network, fixture.service.httpEndpoint())), false);
-    EXPECT_EQ(run(probeRequiresAuthorization(network, QUrl(QStringLiteral("http://127.0.0.1:1/mcp")))), std::nullopt);
-}
-
 namespace {
 
 // A sign-in that hands out the stand-in's key as an OAuth access token after `gate` opens, or throws `error`.
@@ -539,120 +365,29 @@ TEST(ProviderConnectionsService, ToolCallsNeedAClientAndReturnThePayload)
     EXPECT_TRUE(payload.serialized().contains("hello")) << payload.serialized().toStdString();
 }
 
-namespace {
 
-// One scripted step of a sign-in: throws through `failure` when given, else gives `result`. A plain function,
-// so that the coroutine's state lives in its own frame.
-QCoro::Task<QString> scriptedStep(std::function<void()> failure, QString result)
+// The client reaches a site host through the environment's site domains: an unreachable first domain moves it
+// to the other one (here the stand-in's loopback address), which only those domains know as a site host.
+TEST(ProviderConnectionsService, ClientsUseTheEnvironmentsSiteDomains)
 {
-    if (failure)
-        failure();
-    co_return result;
-}
-
-ManagedProviderConfiguration managedWithAccount(const QUrl &endpoint, bool provisioning = true)
-{
-    auto managed = managedProvider(kManaged, "Managed");
-    managed.endpoint.url = endpoint;
-    ProviderAccountConfiguration account;
-    account.nativeOAuth = NativeOAuthConfiguration{};
-    account.passwordLogin = PasswordLoginConfiguration{};
-    if (provisioning)
-        account.apiKeyProvisioning = APIKeyProvisioningConfiguration{};
-    managed.account = account;
-    return managed;
-}
-
-} // namespace
-
-TEST(ProviderConnectionsService, ManagedSignInProvisionsAKeyKeepsItAndConnects)
-{
-    QAService service;
-    const QUuid id = QUuid::fromString(QString::fromLatin1(kManaged));
-    struct Case {
-        const char *what;
-        bool browser;
-        // Each throws a fresh error (an exception object is never shared between coroutines).
-        std::function<void()> accountFailure;
-        std::function<void()> provisionFailure;
-        ConnectionStatus::State expected;
-        bool completed;
-    };
-    const Case cases[] = {
-        {"browser", true, nullptr, nullptr, ConnectionStatus::State::connected, true},
-        {"password", false, nullptr, nullptr, ConnectionStatus::State::connected, true},
-        {"browser closed", true, [] { throw ProviderAuthenticationError(ProviderAuthenticationError::Case::cancelled); },
-            nullptr, ConnectionStatus::State::disconnected, false},
-        {"wrong password", false,
-            [] { throw ProviderAuthenticationError::provider(QStringLiteral("Invalid email or password.")); }, nullptr,
-            ConnectionStatus::State::failed, false},
-        {"provisioning fails", true, nullptr,
-            [] { throw ProviderAuthenticationError(ProviderAuthenticationError::Case::invalidResponse); },
-            ConnectionStatus::State::failed, true},
-    };
-    for (const auto &testCase : cases) {
-        SCOPED_TRACE(testCase.what);
-        ServiceFixture fixture(configuration("1", {managedWithAccount(service.httpEndpoint())}));
-        auto &connections = fixture.start();
-        std::vector<QString> phases;
-        QObject::connect(&connections, &ProviderConnections::connectionsChanged, [&] {
-            const auto found = connections.authenticationPhase().find(id);
-            if (found != connections.authenticationPhase().end() && (phases.empty() || phases.back() != found->second))
-                phases.push_back(found->second);
-        });
-        const auto failure = testCase.accountFailure;
-        connections.browserSignIn = [failure](NativeOAuthConfiguration) {
-            return scriptedStep(failure, QStringLiteral("account-token"));
-        };
-        connections.accountSignIn = [failure](QString, QString, PasswordLoginConfiguration, bool) {
-            return scriptedStep(failure, QStringLiteral("account-token"));
-        };
-        const QString key = service.key() + QStringLiteral("\n");
-        const auto provisionFailure = testCase.provisionFailure;
-        connections.provisionKey = [key, provisionFailure](QString token, APIKeyProvisioningConfiguration) {
-            return scriptedStep(token == QStringLiteral("account-token") ? provisionFailure
-                                                                         : [] { throw std::runtime_error("wrong token"); },
-                key);
-        };
-
-        if (testCase.browser)
-            run(connections.signInWithBrowser(id));
-        else
-            run(connections.signInWithPassword(id, QStringLiteral("a@b.example"), QStringLiteral("pw"), false));
-
-        const auto status = fixture.model->connectionStatus().at(id);
-        EXPECT_EQ(status.state, testCase.expected);
-        EXPECT_TRUE(connections.authenticationPhase().empty());
-        EXPECT_EQ(connections.signInCompleted().contains(id), testCase.completed);
-        if (testCase.expected == ConnectionStatus::State::connected) {
-            EXPECT_EQ(phases.back(), QStringLiteral("Connecting…"));
-            EXPECT_NE(std::find(phases.begin(), phases.end(), QStringLiteral("Setting up this computer…")), phases.end());
-            const auto stored = fixture.model->storedCredential(id);
-            ASSERT_TRUE(stored);
-            EXPECT_EQ(stored->secret, service.key());
-            EXPECT_EQ(stored->mintedBySignIn, true);
-            EXPECT_TRUE(connections.pendingSignInKeys().empty());
-        } else if (testCase.expected == ConnectionStatus::State::failed) {
-            EXPECT_EQ(fixture.model->activityText(), status.message);
-            EXPECT_FALSE(fixture.model->storedCredential(id));
-        } else {
-            EXPECT_FALSE(fixture.model->storedCredential(id));
-        }
-        if (QByteArray(testCase.what) == "wrong password") {
-            EXPECT_EQ(status.message, ProviderAuthenticationError::provider(QStringLiteral("Invalid email or password.")).message());
-        }
-    }
-
-    // Without key provisioning settings the sign-in does not start.
-    ServiceFixture fixture(configuration("1", {managedWithAccount(service.httpEndpoint(), false)}));
+    // Declared first: the site's settings outlive the model that reaches them.
+    MemoryDefaults settings;
+    ServiceFixture fixture;
+    auto site = std::make_shared<SiteDomain>(
+        settings, SiteDomain::Domains{QStringLiteral("intl-site.invalid"), QStringLiteral("127.0.0.1")});
+    fixture.environment.siteDomain = site;
     auto &connections = fixture.start();
-    bool opened = false;
-    connections.browserSignIn = [&opened](NativeOAuthConfiguration) {
-        opened = true;
-        return scriptedStep(nullptr, QString());
-    };
-    run(connections.signInWithBrowser(id));
-    EXPECT_FALSE(opened);
-    EXPECT_EQ(fixture.model->connectionStatus().at(id), ConnectionStatus::failed(QStringLiteral("The provider authentication configuration is invalid.")));
-    EXPECT_TRUE(connections.authenticationPhase().empty());
+    MCPProvider provider = fixture.addOwn();
+    QUrl onSite = fixture.service.httpsEndpoint();
+    onSite.setHost(QStringLiteral("intl-site.invalid"));
+    provider.endpoint = onSite;
+    fixture.model->setProviders({provider});
+
+    const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration::setDefaultConfiguration(fixture.service.sslConfigurationTrustingTestCa());
+    run(connections.connect(provider.id, fixture.key(), true));
+    QSslConfiguration::setDefaultConfiguration(previous);
+    EXPECT_EQ(fixture.model->connectionStatus().at(provider.id).state, ConnectionStatus::State::connected);
+    EXPECT_EQ(site->current(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(SiteDomain::shared().current(), SiteDomain::builtInDomains().international);
 }

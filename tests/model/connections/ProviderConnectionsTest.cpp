@@ -1,17 +1,11 @@
-// Provider connections without a server: the configuration merge, selection, the stored list, adding checks,
-// the status summary, the probe's decision and the test-server variables.
-#include "../ModelTestSupport.h"
+// Provider connections without a server: the configuration merge, selection, the stored list and the status.
+#include "ConnectionsTestSupport.h"
 
-#include "Tessary/auth/MCPAuthorizationError.h"
-#include "Tessary/mcp/MCPClientError.h"
-#include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/ProviderStatus.h"
 
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <QFile>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -21,35 +15,6 @@ namespace {
 
 constexpr char kManagedA[] = "{11111111-1111-1111-1111-111111111111}";
 constexpr char kManagedB[] = "{22222222-2222-2222-2222-222222222222}";
-
-MCPTool tool(const char *name, JSONValue schema = JSONValue::object({{"type", "object"}}))
-{
-    return MCPTool{QString::fromLatin1(name), QStringLiteral("about ") + QString::fromLatin1(name), std::move(schema)};
-}
-
-MCPServerInfo serverWithTools(std::vector<MCPTool> tools)
-{
-    return MCPServerInfo{QStringLiteral("server"), QStringLiteral("1"), std::nullopt, std::move(tools)};
-}
-
-MCPProvider ownProvider(const char *name, const char *address)
-{
-    return MCPProvider{QUuid::createUuid(), QString::fromLatin1(name), QUrl(QString::fromLatin1(address)),
-        MCPProvider::Authentication(Kind::bearer), false};
-}
-
-struct ConnectionsFixture : ModelFixture {
-    explicit ConnectionsFixture(TessaryRemoteConfiguration local = configuration("1"))
-        : ModelFixture(std::move(local))
-        , model(makeModel())
-        , connections(ProviderConnections::attach(*model))
-    {
-    }
-    QUuid managedID(const char *text) const { return QUuid::fromString(QString::fromLatin1(text)); }
-
-    std::unique_ptr<AppModel> model;
-    ProviderConnections *connections;
-};
 
 } // namespace
 
@@ -309,72 +274,6 @@ TEST(ProviderConnections, SavedListWritesObjectFormWithHeadersOnlyWhenPresent)
     EXPECT_EQ(MCPProvider::fromJSON((*saved.asArray())[0]), withHeaders);
 }
 
-TEST(ProviderConnections, SaveProviderRefusesBadAddressesAndHeadersWithoutChangingAnything)
-{
-    ConnectionsFixture fixture;
-    const auto before = fixture.model->providers();
-    const auto nineHeaders = [] {
-        std::vector<MCPAuthenticationHeader> headers;
-        for (int index = 0; index < 9; ++index)
-            headers.push_back({QStringLiteral("X-H%1").arg(index), QStringLiteral("v")});
-        return headers;
-    }();
-    struct Case {
-        const char *address;
-        std::vector<MCPAuthenticationHeader> headers;
-        bool endpointError;
-    };
-    const std::vector<Case> cases = {
-        {"ftp://example.com/mcp", {}, true},
-        {"http://192.168.1.20/mcp", {}, true},
-        {"not a url at all", {}, true},
-        {"https://ok.example/mcp", nineHeaders, false},
-        {"https://ok.example/mcp", {{QStringLiteral("Host"), QStringLiteral("x")}}, false},
-        {"https://ok.example/mcp", {{QStringLiteral("X-Fine"), QStringLiteral("a\r\nInjected: 1")}}, false},
-    };
-    for (const auto &testCase : cases) {
-        SCOPED_TRACE(testCase.address);
-        const MCPProvider::Authentication authentication(Kind::bearer, testCase.headers);
-        try {
-            run(fixture.connections->saveProvider(QString(), QString::fromLatin1(testCase.address), authentication,
-                std::nullopt));
-            ADD_FAILURE() << "accepted";
-        } catch (const MCPClientError &error) {
-            EXPECT_TRUE(testCase.endpointError);
-            EXPECT_EQ(error.errorCase(), MCPClientError::Case::invalidEndpoint);
-        } catch (const MCPAuthorizationError &error) {
-            EXPECT_FALSE(testCase.endpointError);
-            EXPECT_EQ(error.message(), MCPAuthorizationError::invalidHeader(
-                QStringLiteral("invalid name, reserved header, or too many headers")).message());
-        }
-        EXPECT_EQ(fixture.model->providers(), before);
-    }
-}
-
-TEST(ProviderConnections, RemovingAProviderSignsItOutAndMovesTheSelection)
-{
-    ConnectionsFixture fixture(configuration("1", {managedProvider(kManagedA, "Studio")}));
-    auto own = ownProvider("Mine", "https://mine.example/mcp");
-    auto providers = fixture.model->providers();
-    providers.push_back(own);
-    fixture.model->setProviders(providers);
-    fixture.model->setSelectedProviderID(own.id);
-    fixture.storeCredential(own.id, QStringLiteral("key"));
-    fixture.model->setClient(own.id, fakeClient());
-    fixture.model->setConnectionStatus(own.id, ConnectionStatus::connected(1));
-
-    // A built-in provider stays.
-    fixture.connections->removeProvider(fixture.model->providers().front());
-    EXPECT_EQ(fixture.model->providers().size(), 2u);
-
-    fixture.connections->removeProvider(own);
-    ASSERT_EQ(fixture.model->providers().size(), 1u);
-    EXPECT_EQ(fixture.model->selectedProviderID(), fixture.managedID(kManagedA));
-    EXPECT_FALSE(fixture.model->hasClient(own.id));
-    EXPECT_EQ(fixture.model->connectionStatus().count(own.id), 0u);
-    EXPECT_FALSE(fixture.model->storedCredential(own.id));
-}
-
 TEST(ProviderStatus, SummaryCountsOnlyThePersonsProvidersWithKindToolsAndStatusWord)
 {
     const auto managed = MCPProvider{QUuid::createUuid(), QStringLiteral("Managed"), QUrl(QStringLiteral("https://m.example/mcp")),
@@ -422,104 +321,3 @@ TEST(ProviderStatus, StatusLineNamesTheProviderAndItsState)
     EXPECT_EQ(connectionStatusLine(QStringLiteral("Vemaris"), std::nullopt), "Vemaris: not connected");
 }
 
-TEST(AuthorizationProbe, AnswerDecidesTheAuthenticationOfOAuthAndOpenProvidersOnly)
-{
-    const struct {
-        Kind chosen;
-        std::optional<bool> answer;
-        Kind expected;
-    } cases[] = {
-        {Kind::oauth, false, Kind::none},
-        {Kind::none, false, Kind::none},
-        {Kind::none, true, Kind::oauth},
-        {Kind::oauth, true, Kind::oauth},
-        {Kind::none, std::nullopt, Kind::none},
-        {Kind::oauth, std::nullopt, Kind::oauth},
-        {Kind::bearer, false, Kind::bearer},
-    };
-    for (const auto &testCase : cases) {
-        MCPProvider::Authentication chosen(testCase.chosen);
-        if (testCase.chosen == Kind::oauth)
-            chosen.oauth = MCPOAuthClientConfiguration{QStringLiteral("client"), std::nullopt, std::nullopt};
-        const auto result = authenticationAfterProbe(chosen, testCase.answer);
-        EXPECT_EQ(result.type, testCase.expected);
-        if (result.type != testCase.chosen) {
-            EXPECT_EQ(result, MCPProvider::Authentication(testCase.expected));
-        }
-    }
-}
-
-TEST(TestServiceOverride, VariablesGiveTheTestServerOnlyWhenEveryPieceIsSound)
-{
-    QTemporaryDir folder;
-    const QString keyPath = folder.filePath(QStringLiteral("key"));
-    const QString emptyPath = folder.filePath(QStringLiteral("empty"));
-    {
-        QFile key(keyPath);
-        ASSERT_TRUE(key.open(QIODevice::WriteOnly));
-        key.write("  secret-key\n");
-        QFile empty(emptyPath);
-        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-        empty.write(" \n");
-    }
-    struct Case {
-        const char *what;
-        std::map<QString, QString> variables;
-        std::optional<TestServiceOverride> expected;
-    };
-    const QUrl local(QStringLiteral("http://127.0.0.1:4000/mcp"));
-    const std::vector<Case> cases = {
-        {"endpoint alone", {{"VEMARIS_QA_ENDPOINT", local.toString()}}, std::nullopt},
-        {"both, default name", {{"VEMARIS_QA_ENDPOINT", local.toString()}, {"VEMARIS_QA_KEY_FILE", keyPath}},
-            TestServiceOverride{local, QStringLiteral("secret-key"), QStringLiteral("Vemaris (local)")}},
-        {"named", {{"VEMARIS_QA_ENDPOINT", local.toString()}, {"VEMARIS_QA_KEY_FILE", keyPath}, {"VEMARIS_QA_NAME", "QA"}},
-            TestServiceOverride{local, QStringLiteral("secret-key"), QStringLiteral("QA")}},
-        {"plain http to a remote host", {{"VEMARIS_QA_ENDPOINT", "http://qa.example.com/mcp"}, {"VEMARIS_QA_KEY_FILE", keyPath}}, std::nullopt},
-        {"missing key file", {{"VEMARIS_QA_ENDPOINT", local.toString()}, {"VEMARIS_QA_KEY_FILE", folder.filePath("none")}}, std::nullopt},
-        {"blank key file", {{"VEMARIS_QA_ENDPOINT", local.toString()}, {"VEMARIS_QA_KEY_FILE", emptyPath}}, std::nullopt},
-    };
-    for (const auto &testCase : cases) {
-        SCOPED_TRACE(testCase.what);
-        const auto read = readTestServiceOverride([&](const char *name) -> std::optional<QString> {
-            const auto found = testCase.variables.find(QString::fromLatin1(name));
-            return found == testCase.variables.end() ? std::nullopt : std::optional(found->second);
-        });
-        EXPECT_EQ(read, testCase.expected);
-    }
-}
-
-TEST(TestServiceOverride, MissingVariablesLeaveTheProvidersAlone)
-{
-    ConnectionsFixture fixture(configuration("1", {managedProvider(kManagedA, "Studio")}));
-    fixture.connections->environmentVariable = [](const char *name) -> std::optional<QString> {
-        if (QByteArray(name) == "VEMARIS_QA_ENDPOINT")
-            return QStringLiteral("http://127.0.0.1:9/mcp");
-        return std::nullopt;
-    };
-    const auto before = fixture.model->providers();
-    run(fixture.connections->applyTestServiceOverride());
-    EXPECT_EQ(fixture.model->providers(), before);
-    EXPECT_TRUE(fixture.model->connectionStatus().empty());
-}
-
-TEST(ProviderConnections, CatalogEntryStateFollowsThePersonsProvidersOnItsHost)
-{
-    ConnectionsFixture fixture;
-    auto first = ownProvider("One", "https://Tools.Example/mcp");
-    auto second = ownProvider("Two", "https://tools.example/other");
-    fixture.model->setProviders({first, second});
-    ConnectorsCatalogConfiguration::Entry entry;
-    entry.id = QStringLiteral("tools");
-    entry.name = QStringLiteral("Tools");
-    entry.url = ConfigurationURL::parse(QStringLiteral("https://tools.example/mcp"));
-    using State = ProviderConnections::CatalogConnectionState;
-
-    EXPECT_EQ(fixture.connections->connectionState(entry), State::notConnected);
-    fixture.model->setConnectionStatus(first.id, ConnectionStatus::connecting());
-    EXPECT_EQ(fixture.connections->connectionState(entry), State::signingIn);
-    fixture.model->setConnectionStatus(first.id, ConnectionStatus::failed(QStringLiteral("no")));
-    fixture.model->setConnectionStatus(second.id, ConnectionStatus::connected(2));
-    EXPECT_EQ(fixture.connections->connectionState(entry), State::connected);
-    entry.url.reset();
-    EXPECT_EQ(fixture.connections->connectionState(entry), State::notConnected);
-}

@@ -1,5 +1,4 @@
-// Managed account sign-in: the service's own accounts behind managed providers.
-#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/ManagedAccountSignIn.h"
 
 #include "Tessary/auth/BrowserAuthenticationCoordinator.h"
 #include "Tessary/auth/KeychainStore.h"
@@ -8,8 +7,11 @@
 #include "Tessary/config/RemoteConfigurationStore.h"
 #include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/async/Sleeper.h"
+
+#include <stdexcept>
 
 namespace tessary {
 
@@ -37,7 +39,45 @@ const std::optional<TessaryRemoteConfiguration> &builtInConfiguration()
 
 } // namespace
 
-std::optional<ProviderAccountConfiguration> ProviderConnections::accountConfiguration(const QUuid &providerID) const
+ManagedAccountSignIn::ManagedAccountSignIn(AppModel &model, ProviderConnections &connections)
+    : QObject(nullptr)
+    , m_model(&model)
+    , m_connections(&connections)
+{
+}
+
+ManagedAccountSignIn *ManagedAccountSignIn::attach(AppModel &model)
+{
+    if (auto *existing = of(model))
+        return existing;
+    auto *connections = ProviderConnections::of(model);
+    if (!connections)
+        throw std::logic_error("ManagedAccountSignIn needs ProviderConnections attached first");
+    auto *signIn = new ManagedAccountSignIn(model, *connections);
+    model.addFeature(signIn);
+    return signIn;
+}
+
+ManagedAccountSignIn *ManagedAccountSignIn::of(const AppModel &model)
+{
+    return model.feature<ManagedAccountSignIn>();
+}
+
+void ManagedAccountSignIn::setPhase(const QUuid &providerID, std::optional<QString> text)
+{
+    if (m_connections)
+        m_connections->setAuthenticationPhase(providerID, std::move(text));
+}
+
+SiteDomain &ManagedAccountSignIn::siteDomain() const
+{
+    const auto &site = m_model->environment().siteDomain;
+    if (!site)
+        throw ProviderAuthenticationError(ProviderAuthenticationError::Case::couldNotStart);
+    return *site;
+}
+
+std::optional<ProviderAccountConfiguration> ManagedAccountSignIn::accountConfiguration(const QUuid &providerID) const
 {
     for (const auto &managed : m_model->configuration().providers) {
         if (managed.id == providerID)
@@ -46,7 +86,7 @@ std::optional<ProviderAccountConfiguration> ProviderConnections::accountConfigur
     return std::nullopt;
 }
 
-std::optional<NativeOAuthConfiguration> ProviderConnections::nativeOAuthConfiguration(const QUuid &providerID) const
+std::optional<NativeOAuthConfiguration> ManagedAccountSignIn::nativeOAuthConfiguration(const QUuid &providerID) const
 {
     if (const auto account = accountConfiguration(providerID); account && account->nativeOAuth)
         return account->nativeOAuth;
@@ -59,24 +99,24 @@ std::optional<NativeOAuthConfiguration> ProviderConnections::nativeOAuthConfigur
     return std::nullopt;
 }
 
-ProviderAccountAPIClient &ProviderConnections::accountAPI()
+ProviderAccountAPIClient &ManagedAccountSignIn::accountAPI()
 {
     if (!m_accountAPI)
-        m_accountAPI = new ProviderAccountAPIClient(ProviderAccountAPIClient::makeSession(this), this);
+        m_accountAPI = new ProviderAccountAPIClient(ProviderAccountAPIClient::makeSession(this), siteDomain(), this);
     return *m_accountAPI;
 }
 
-QCoro::Task<> ProviderConnections::finishManagedSignIn(QUuid providerID, QCoro::Task<QString> accountStep,
+QCoro::Task<> ManagedAccountSignIn::finishManagedSignIn(QUuid providerID, QCoro::Task<QString> accountStep,
     APIKeyProvisioningConfiguration provisioning, bool cancellable)
 {
-    QPointer<ProviderConnections> self(this);
+    QPointer<ManagedAccountSignIn> self(this);
     std::exception_ptr failure;
     try {
         const QString token = co_await std::move(accountStep);
         if (!self || !m_model)
             co_return;
         m_signInCompleted.insert(providerID);
-        setAuthenticationPhase(providerID, QString::fromUtf8(kProvisioningPhase));
+        setPhase(providerID, QString::fromUtf8(kProvisioningPhase));
         // Not a conditional expression with an await in each arm: that form is miscompiled (its temporary is
         // destroyed twice).
         QString key;
@@ -87,26 +127,29 @@ QCoro::Task<> ProviderConnections::finishManagedSignIn(QUuid providerID, QCoro::
         if (!self || !m_model)
             co_return;
         // Kept in memory as provisioned until a connection succeeds, also when a later step fails.
-        m_pendingSignInKeys[providerID] = key;
+        if (m_connections)
+            m_connections->setPendingSignInKey(providerID, key);
         MCPStoredCredential credential;
         if (const QString trimmed = key.trimmed(); !trimmed.isEmpty())
             credential.secret = trimmed;
         credential.mintedBySignIn = true;
         m_model->keychain().save(credential.keychainValue(), KeychainStore::providerAccount(providerID));
-        setAuthenticationPhase(providerID, QString::fromUtf8(kConnectingPhase));
+        setPhase(providerID, QString::fromUtf8(kConnectingPhase));
         // Connected with the minted credential itself: a plain secret would be kept over it and lose the mark
         // that tells the sign-out to revoke the key.
-        co_await connect(providerID, credential, true, false);
+        if (!m_connections)
+            co_return;
+        co_await m_connections->connect(providerID, credential, true, false);
         if (!self)
             co_return;
-        setAuthenticationPhase(providerID, std::nullopt);
+        setPhase(providerID, std::nullopt);
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self || !m_model)
         co_return;
-    setAuthenticationPhase(providerID, std::nullopt);
+    setPhase(providerID, std::nullopt);
     bool cancelled = isCancellation(failure);
     try {
         std::rethrow_exception(failure);
@@ -123,7 +166,7 @@ QCoro::Task<> ProviderConnections::finishManagedSignIn(QUuid providerID, QCoro::
     m_model->setActivityText(text);
 }
 
-QCoro::Task<> ProviderConnections::signInWithBrowser(QUuid providerID)
+QCoro::Task<> ManagedAccountSignIn::signInWithBrowser(QUuid providerID)
 {
     m_signInCompleted.remove(providerID);
     const auto account = accountConfiguration(providerID);
@@ -133,26 +176,26 @@ QCoro::Task<> ProviderConnections::signInWithBrowser(QUuid providerID)
         co_return;
     }
     m_model->setConnectionStatus(providerID, ConnectionStatus::connecting());
-    setAuthenticationPhase(providerID, QString::fromUtf8(kBrowserPhase));
-    QPointer<ProviderConnections> self(this);
-    auto step = [](QPointer<ProviderConnections> connections, NativeOAuthConfiguration configuration) -> QCoro::Task<QString> {
-        if (!connections)
+    setPhase(providerID, QString::fromUtf8(kBrowserPhase));
+    QPointer<ManagedAccountSignIn> self(this);
+    auto step = [](QPointer<ManagedAccountSignIn> signIn, NativeOAuthConfiguration configuration) -> QCoro::Task<QString> {
+        if (!signIn)
             throw CancellationError();
-        if (connections->browserSignIn)
-            co_return co_await connections->browserSignIn(configuration);
-        const AppEnvironment &environment = connections->m_model->environment();
+        if (signIn->browserSignIn)
+            co_return co_await signIn->browserSignIn(configuration);
+        const AppEnvironment &environment = signIn->m_model->environment();
         if (!environment.webAuthSession || !environment.sleeper)
             throw ProviderAuthenticationError(ProviderAuthenticationError::Case::couldNotStart);
-        if (!connections->m_browserCoordinator) {
-            connections->m_browserCoordinator = new BrowserAuthenticationCoordinator(
-                *environment.webAuthSession, *environment.sleeper, SiteDomain::shared(), {}, connections);
+        if (!signIn->m_browserCoordinator) {
+            signIn->m_browserCoordinator = new BrowserAuthenticationCoordinator(
+                *environment.webAuthSession, *environment.sleeper, signIn->siteDomain(), {}, signIn);
         }
-        co_return co_await connections->m_browserCoordinator->authenticate(configuration);
+        co_return co_await signIn->m_browserCoordinator->authenticate(configuration);
     };
     co_await finishManagedSignIn(providerID, step(self, *native), *account->apiKeyProvisioning, true);
 }
 
-QCoro::Task<> ProviderConnections::signInWithPassword(QUuid providerID, QString email, QString password, bool createAccount)
+QCoro::Task<> ManagedAccountSignIn::signInWithPassword(QUuid providerID, QString email, QString password, bool createAccount)
 {
     m_signInCompleted.remove(providerID);
     const auto account = accountConfiguration(providerID);
@@ -161,24 +204,24 @@ QCoro::Task<> ProviderConnections::signInWithPassword(QUuid providerID, QString 
         co_return;
     }
     m_model->setConnectionStatus(providerID, ConnectionStatus::connecting());
-    setAuthenticationPhase(providerID, QString::fromUtf8(kPasswordPhase));
-    QPointer<ProviderConnections> self(this);
-    auto step = [](QPointer<ProviderConnections> connections, QString address, QString secret,
+    setPhase(providerID, QString::fromUtf8(kPasswordPhase));
+    QPointer<ManagedAccountSignIn> self(this);
+    auto step = [](QPointer<ManagedAccountSignIn> signIn, QString address, QString secret,
                     PasswordLoginConfiguration configuration, bool create) -> QCoro::Task<QString> {
-        if (!connections)
+        if (!signIn)
             throw CancellationError();
-        if (connections->accountSignIn)
-            co_return co_await connections->accountSignIn(address, secret, configuration, create);
+        if (signIn->accountSignIn)
+            co_return co_await signIn->accountSignIn(address, secret, configuration, create);
         if (create)
-            co_return co_await connections->accountAPI().signUp(address, secret, configuration);
-        co_return co_await connections->accountAPI().passwordLogin(address, secret, configuration);
+            co_return co_await signIn->accountAPI().signUp(address, secret, configuration);
+        co_return co_await signIn->accountAPI().passwordLogin(address, secret, configuration);
     };
     co_await finishManagedSignIn(providerID,
         step(self, std::move(email), std::move(password), *account->passwordLogin, createAccount),
         *account->apiKeyProvisioning, false);
 }
 
-QCoro::Task<bool> ProviderConnections::checkEmail(QUuid providerID, QString email)
+QCoro::Task<bool> ManagedAccountSignIn::checkEmail(QUuid providerID, QString email)
 {
     const auto account = accountConfiguration(providerID);
     if (!account || !account->passwordLogin)
@@ -186,7 +229,7 @@ QCoro::Task<bool> ProviderConnections::checkEmail(QUuid providerID, QString emai
     co_return co_await accountAPI().checkEmail(std::move(email), *account->passwordLogin);
 }
 
-QCoro::Task<QString> ProviderConnections::requestPasswordReset(QUuid providerID, QString email)
+QCoro::Task<QString> ManagedAccountSignIn::requestPasswordReset(QUuid providerID, QString email)
 {
     const auto account = accountConfiguration(providerID);
     if (!account || !account->passwordLogin)

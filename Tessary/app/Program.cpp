@@ -1,0 +1,202 @@
+#include "Tessary/app/Program.h"
+
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/auth/CallbackHandoff.h"
+#include "Tessary/auth/CallbackSchemeRegistrar.h"
+#include "Tessary/auth/DesktopBrowserOpener.h"
+#include "Tessary/auth/KeychainBackend.h"
+#include "Tessary/auth/SystemBrowserWebAuthSession.h"
+#include "Tessary/config/LocalizedText.h"
+#include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/mcp/SiteDomain.h"
+#include "Tessary/mcp/SiteDomainNetworkWatch.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/CustomServices.h"
+#include "Tessary/model/ManagedAccountSignIn.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/QAOverride.h"
+#include "Tessary/platform/async/Sleeper.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QNetworkAccessManager>
+
+namespace tessary {
+
+// The network watch and the periodic check of the site domains, with what they use. The running checks share
+// it, so a program that is torn down while a probe is under way leaves them nothing dangling.
+struct Program::SiteDomainChecks {
+    std::shared_ptr<SiteDomain> siteDomain;
+    std::shared_ptr<Sleeper> sleeper;
+    std::unique_ptr<QNetworkAccessManager> network;
+    std::unique_ptr<SystemNetworkPathSource> pathSource;
+    std::unique_ptr<SiteDomainNetworkWatch> watch;
+    SiteDomain::Probe probe;
+    CancellationSource cancellation;
+};
+
+const std::vector<Program::AttachFeature> &Program::featureOrder()
+{
+    static const std::vector<AttachFeature> order{
+        [](AppModel &model) -> QObject * { return ProviderConnections::attach(model); },
+        [](AppModel &model) -> QObject * { return CustomServices::attach(model); },
+        [](AppModel &model) -> QObject * { return ManagedAccountSignIn::attach(model); },
+        [](AppModel &model) -> QObject * { return QAOverride::attach(model); },
+    };
+    return order;
+}
+
+Program::Program(AppEnvironment environment)
+    : m_environment(std::move(environment))
+{
+    fillEnvironment();
+    installClientTexts();
+    buildWindow();
+    buildModel();
+    attachFeatures();
+    buildSiteDomainChecks();
+}
+
+Program::~Program()
+{
+    if (m_siteDomainChecks)
+        m_siteDomainChecks->cancellation.cancel();
+    // The window first (it shows the model's state), then the model with its features, in reverse order.
+    m_window.reset();
+    m_model.reset();
+    mcp::setClientTextLookup({});
+}
+
+void Program::fillEnvironment()
+{
+    // The model's own constructors (AppEnvironment::standard() and forTests()) fill everything but the services
+    // that need the desktop or that only the program decides; those are filled here, and only where empty.
+    AppEnvironment &environment = m_environment;
+    if (!environment.keychainBackend) {
+        // In memory under a test run; the person's keychain (Secret Service) otherwise.
+        environment.keychainBackend = environment.effectiveKeychainBackend();
+        if (!environment.keychainBackend)
+            environment.keychainBackend = systemKeychainBackend();
+    }
+    // The browser: the desktop's URL handler. The web sign-in: that browser, this user's desktop entry of the
+    // callback scheme, and the hand-off receiver that takes the callback from the launch the browser starts.
+    if (!environment.browserOpener)
+        environment.browserOpener = std::make_shared<DesktopBrowserOpener>();
+    m_handoffReceiver =
+        std::make_unique<CallbackHandoffReceiver>(callbackHandoffServerName(environment.appInfo.bundleId));
+    if (!environment.webAuthSession) {
+        // The session refers to the opener; sharing ownership keeps the opener alive as long as the session.
+        auto opener = environment.browserOpener;
+        auto session = std::make_shared<SystemBrowserWebAuthSession>(*opener,
+            CallbackSchemeRegistrar::forThisProgram(environment.dataRoot, environment.appInfo.bundleId),
+            m_handoffReceiver.get());
+        environment.webAuthSession = std::shared_ptr<WebAuthSession>(session.get(), [session, opener](WebAuthSession *) {});
+    }
+}
+
+void Program::installClientTexts()
+{
+    // The MCP client's fixed texts come from the application's own tables in the interface language in use.
+    mcp::setClientTextLookup([language = m_environment.interfaceLanguage](const QString &key) -> std::optional<QString> {
+        const QString text = applicationText(key, language ? language() : QStringLiteral("en"));
+        if (text == key)
+            return std::nullopt;
+        return text;
+    });
+}
+
+void Program::buildWindow()
+{
+    m_window = std::make_unique<MainWindow>();
+}
+
+void Program::buildModel()
+{
+    try {
+        m_model = std::make_unique<AppModel>(m_environment);
+    } catch (const AppModelError &error) {
+        m_window->setStatusText(error.message());
+    }
+}
+
+void Program::attachFeatures()
+{
+    if (!m_model)
+        return;
+    // Attached before the event loop runs, so the launch restore finds the connection hooks in place.
+    for (const AttachFeature attach : featureOrder())
+        m_features.append(QPointer<QObject>(attach(*m_model)));
+
+    // Until the shell exists, the status line shows the selected provider's connection.
+    AppModel &model = *m_model;
+    ProviderConnections &connections = *ProviderConnections::of(model);
+    MainWindow &window = *m_window;
+    const auto update = [&window, &connections] { window.setStatusText(connections.statusLine()); };
+    QObject::connect(&model, &AppModel::connectionStatusChanged, &window, update);
+    QObject::connect(&model, &AppModel::providersChanged, &window, update);
+    update();
+}
+
+void Program::buildSiteDomainChecks()
+{
+    if (!m_environment.siteDomain || !m_environment.sleeper || !m_environment.makeNetworkAccess)
+        return;
+    auto checks = std::make_shared<SiteDomainChecks>();
+    checks->siteDomain = m_environment.siteDomain;
+    checks->sleeper = m_environment.sleeper;
+    checks->network.reset(m_environment.makeNetworkAccess(nullptr));
+    QPointer<QNetworkAccessManager> network(checks->network.get());
+    checks->probe = [network](QString domain) { return SiteDomain::probe(std::move(domain), network.data()); };
+    checks->pathSource = std::make_unique<SystemNetworkPathSource>();
+    checks->watch = std::make_unique<SiteDomainNetworkWatch>(*checks->siteDomain, *checks->pathSource, checks->probe);
+    m_siteDomainChecks = std::move(checks);
+}
+
+SiteDomainNetworkWatch *Program::siteDomainWatch() const
+{
+    return m_siteDomainChecks ? m_siteDomainChecks->watch.get() : nullptr;
+}
+
+void Program::startSiteDomainChecks()
+{
+    if (m_siteDomainChecksRunning || !m_siteDomainChecks)
+        return;
+    m_siteDomainChecksRunning = true;
+    // Each task holds the checks until it ends; named locals keep temporaries out of the awaits.
+    [](std::shared_ptr<SiteDomainChecks> checks) -> QCoro::Task<> {
+        const CancellationToken token = checks->cancellation.token();
+        auto watching = checks->watch->run(token);
+        co_await watching;
+    }(m_siteDomainChecks);
+    [](std::shared_ptr<SiteDomainChecks> checks) -> QCoro::Task<> {
+        const CancellationToken token = checks->cancellation.token();
+        auto checking = runSiteDomainPeriodicCheck(*checks->siteDomain, checks->probe, *checks->sleeper, token);
+        co_await checking;
+    }(m_siteDomainChecks);
+}
+
+void Program::start()
+{
+    (void)m_handoffReceiver->listen();
+    m_window->show();
+    // The checks probe the real site: a test run (which starts no launch tasks) leaves them built but idle.
+    if (!m_environment.doNotStartLaunchTasks)
+        startSiteDomainChecks();
+    if (!m_model)
+        return;
+    // The test-server override, once at start (it does nothing without the QA variables).
+    if (QPointer<QAOverride> qaOverride = QAOverride::of(*m_model)) {
+        [](QPointer<QAOverride> target) -> QCoro::Task<> {
+            if (target)
+                co_await target->applyTestServiceOverride();
+        }(qaOverride);
+    }
+}
+
+int Program::run()
+{
+    start();
+    return QApplication::exec();
+}
+
+} // namespace tessary

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Tessary/model/AppEnvironment.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class QObject;
+
+namespace tessary {
+
+class AppModel;
+class CallbackHandoffReceiver;
+class MainWindow;
+class SiteDomainNetworkWatch;
+
+// The composition root: the one place where the program is put together. It fills every outside service of the
+// environment, builds the model, attaches every feature object in the order of building, installs the client
+// texts, builds the site-domain checks, the single-instance hand-off receiver and the main window with its status
+// line. `main()` builds one with the standard environment and runs it; the program test builds one with a test
+// environment and checks that nothing is left empty. A later subsystem adds its service to `fillEnvironment` and
+// its feature to `featureOrder()`. Main thread only; needs the application object.
+class Program final {
+public:
+    // Attaches one feature object to the model (reaching earlier ones through their `of(model)`) and returns it.
+    using AttachFeature = QObject *(*)(AppModel &model);
+    // The feature objects in the order of building. The model deletes them in reverse order.
+    [[nodiscard]] static const std::vector<AttachFeature> &featureOrder();
+
+    // Builds everything from `environment` (the program's own is AppEnvironment::standard(); tests give theirs),
+    // filling whatever outside service it leaves empty with the program's own first. A configuration that cannot
+    // be read leaves the program without a model; its message shows in the window's status line.
+    explicit Program(AppEnvironment environment);
+    ~Program();
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    // Starts the program: the hand-off receiver listens, the window shows, the site-domain checks run (unless the
+    // environment says not to start launch tasks) and the test-server override is applied.
+    void start();
+    // start(), then the event loop; returns its exit status.
+    int run();
+
+    [[nodiscard]] const AppEnvironment &environment() const { return m_environment; }
+    // The model, or nothing when the configuration could not be read.
+    [[nodiscard]] AppModel *model() const { return m_model.get(); }
+    // The features attached, in the order of building.
+    [[nodiscard]] const QList<QPointer<QObject>> &features() const { return m_features; }
+    [[nodiscard]] MainWindow &window() const { return *m_window; }
+    [[nodiscard]] CallbackHandoffReceiver &handoffReceiver() const { return *m_handoffReceiver; }
+    // The network watch of the site domains (none when the environment lacks what it needs).
+    [[nodiscard]] SiteDomainNetworkWatch *siteDomainWatch() const;
+    [[nodiscard]] bool siteDomainChecksRunning() const { return m_siteDomainChecksRunning; }
+
+private:
+    struct SiteDomainChecks;
+
+    // Fills the outside services the environment leaves to the program (keychain, browser, web sign-in).
+    void fillEnvironment();
+    void installClientTexts();
+    void buildModel();
+    void attachFeatures();
+    void buildWindow();
+    void buildSiteDomainChecks();
+    void startSiteDomainChecks();
+
+    AppEnvironment m_environment;
+    std::unique_ptr<CallbackHandoffReceiver> m_handoffReceiver;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<AppModel> m_model;
+    QList<QPointer<QObject>> m_features;
+    // Shared with the running checks, which keep it alive until they have ended.
+    std::shared_ptr<SiteDomainChecks> m_siteDomainChecks;
+    bool m_siteDomainChecksRunning = false;
+};
+
+} // namespace tessary

@@ -1,0 +1,211 @@
+#include "Tessary/model/CustomServices.h"
+
+#include "Tessary/auth/CredentialHeaders.h"
+#include "Tessary/auth/MCPAuthorizationError.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/AuthorizationProbe.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/ProviderStatus.h"
+
+#include <QNetworkAccessManager>
+
+#include <stdexcept>
+
+namespace tessary {
+
+namespace {
+
+constexpr size_t kMaximumCustomHeaders = 8;
+constexpr char kInvalidHeadersReason[] = "invalid name, reserved header, or too many headers";
+
+} // namespace
+
+MCPProvider::Authentication authenticationAfterProbe(const MCPProvider::Authentication &chosen,
+    std::optional<bool> requiresAuthorization)
+{
+    using Kind = MCPProvider::Authentication::Kind;
+    if (chosen.type != Kind::oauth && chosen.type != Kind::none)
+        return chosen;
+    if (requiresAuthorization == false)
+        return MCPProvider::Authentication(Kind::none);
+    if (requiresAuthorization == true && chosen.type == Kind::none)
+        return MCPProvider::Authentication(Kind::oauth);
+    return chosen;
+}
+
+CustomServices::CustomServices(AppModel &model, ProviderConnections &connections)
+    : QObject(nullptr)
+    , m_model(&model)
+    , m_connections(&connections)
+{
+    const auto &makeNetworkAccess = model.environment().makeNetworkAccess;
+    m_probeNetwork = makeNetworkAccess ? makeNetworkAccess(this) : new QNetworkAccessManager(this);
+    probeAuthorization = [network = QPointer<QNetworkAccessManager>(m_probeNetwork)](QUrl endpoint)
+        -> QCoro::Task<std::optional<bool>> {
+        if (!network)
+            co_return std::nullopt;
+        co_return co_await probeRequiresAuthorization(*network, endpoint);
+    };
+}
+
+CustomServices *CustomServices::attach(AppModel &model)
+{
+    if (auto *existing = of(model))
+        return existing;
+    auto *connections = ProviderConnections::of(model);
+    if (!connections)
+        throw std::logic_error("CustomServices needs ProviderConnections attached first");
+    auto *services = new CustomServices(model, *connections);
+    model.addFeature(services);
+    return services;
+}
+
+CustomServices *CustomServices::of(const AppModel &model)
+{
+    return model.feature<CustomServices>();
+}
+
+void CustomServices::removeFromList(const QUuid &id)
+{
+    std::vector<MCPProvider> remaining;
+    for (const auto &provider : m_model->providers()) {
+        if (provider.id != id)
+            remaining.push_back(provider);
+    }
+    m_model->setProviders(std::move(remaining));
+    m_model->generationSourcesMemo().clear();
+}
+
+void CustomServices::forgetProvider(const QUuid &id)
+{
+    const bool wasSelected = m_model->selectedProviderID() == id;
+    m_connections->signOut(id);
+    removeFromList(id);
+    if (wasSelected && !m_model->providers().empty())
+        m_model->setSelectedProviderID(m_model->providers().front().id);
+}
+
+QCoro::Task<> CustomServices::saveProvider(QString name, QString address,
+    MCPProvider::Authentication authentication, std::optional<MCPStoredCredential> credential, CancellationToken token)
+{
+    QPointer<CustomServices> self(this);
+    // 1.
+    const QUrl endpoint(address.trimmed(), QUrl::StrictMode);
+    if (!endpoint.isValid() || !isAllowedEndpointURL(endpoint))
+        throw MCPClientError::invalidEndpoint();
+    // 2.
+    if (authentication.headers.size() > kMaximumCustomHeaders)
+        throw MCPAuthorizationError::invalidHeader(QString::fromLatin1(kInvalidHeadersReason));
+    for (const auto &header : authentication.headers) {
+        try {
+            validateCustomHeader(header.name, header.value);
+        } catch (const MCPAuthorizationError &) {
+            throw MCPAuthorizationError::invalidHeader(QString::fromLatin1(kInvalidHeadersReason));
+        }
+    }
+    // 3.
+    using Kind = MCPProvider::Authentication::Kind;
+    if ((authentication.type == Kind::oauth || authentication.type == Kind::none) && probeAuthorization) {
+        const std::optional<bool> answer = co_await probeAuthorization(endpoint);
+        if (!self || !m_model || !m_connections)
+            throw CancellationError();
+        authentication = authenticationAfterProbe(authentication, answer);
+    }
+    // 4.
+    MCPProvider provider;
+    provider.id = QUuid::createUuid();
+    provider.name = !name.trimmed().isEmpty() ? name.trimmed()
+        : !endpoint.host().isEmpty()          ? endpoint.host()
+                                              : QStringLiteral("MCP service");
+    provider.endpoint = endpoint;
+    provider.authentication = authentication;
+    provider.isBuiltIn = false;
+    {
+        std::vector<MCPProvider> list = m_model->providers();
+        list.push_back(provider);
+        m_model->setProviders(std::move(list));
+        m_model->generationSourcesMemo().clear();
+    }
+    // 5.
+    ProviderConnections &connections = *m_connections;
+    if (authentication.type == Kind::oauth) {
+        co_await connections.authorizeWithOAuth(provider.id, token);
+    } else {
+        const bool given = credential.has_value();
+        co_await connections.connect(provider.id, std::move(credential), given, false);
+    }
+    if (!self || !m_model || !m_connections)
+        throw CancellationError();
+    // 6.
+    const auto rollBack = [&] {
+        m_connections->signOut(provider.id);
+        removeFromList(provider.id);
+    };
+    if (token.isCancelled()) {
+        rollBack();
+        throw CancellationError();
+    }
+    const auto &status = m_model->connectionStatus();
+    if (const auto found = status.find(provider.id);
+        found != status.end() && found->second.state == ConnectionStatus::State::failed) {
+        const QString message = found->second.message;
+        rollBack();
+        throw MCPClientError::transport(0, message);
+    }
+    const QString serviceAddress = normalizedProviderAddress(endpoint);
+    const std::vector<MCPProvider> snapshot = m_model->providers();
+    for (const auto &other : snapshot) {
+        if (other.id == provider.id || other.isBuiltIn || normalizedProviderAddress(other.endpoint) != serviceAddress)
+            continue;
+        forgetProvider(other.id);
+    }
+    m_connections->saveProviders();
+}
+
+QCoro::Task<MCPProvider> CustomServices::addProvider(QUrl url, std::optional<QString> name)
+{
+    QPointer<CustomServices> self(this);
+    co_await saveProvider(name.value_or(QString()), url.toString(QUrl::FullyEncoded),
+        MCPProvider::Authentication(MCPProvider::Authentication::Kind::oauth), std::nullopt);
+    if (!self || !m_model)
+        throw CancellationError();
+    const QString wanted = normalizedProviderAddress(url);
+    const auto &list = m_model->providers();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if (!it->isBuiltIn && normalizedProviderAddress(it->endpoint) == wanted)
+            co_return *it;
+    }
+    throw MCPClientError::invalidResponse();
+}
+
+void CustomServices::removeProvider(const MCPProvider &provider)
+{
+    if (provider.isBuiltIn || !m_connections)
+        return;
+    forgetProvider(provider.id);
+    m_connections->saveProviders();
+}
+
+CustomServices::CatalogConnectionState CustomServices::connectionState(
+    const ConnectorsCatalogConfiguration::Entry &entry) const
+{
+    if (!entry.url || entry.url->url.host().isEmpty())
+        return CatalogConnectionState::notConnected;
+    const QString host = entry.url->url.host().toLower();
+    bool connecting = false;
+    const auto &status = m_model->connectionStatus();
+    for (const auto &provider : m_model->providers()) {
+        if (provider.isBuiltIn || provider.endpoint.host().toLower() != host)
+            continue;
+        const auto found = status.find(provider.id);
+        if (found == status.end())
+            continue;
+        if (found->second.state == ConnectionStatus::State::connected)
+            return CatalogConnectionState::connected;
+        connecting = connecting || found->second.state == ConnectionStatus::State::connecting;
+    }
+    return connecting ? CatalogConnectionState::signingIn : CatalogConnectionState::notConnected;
+}
+
+} // namespace tessary

@@ -1,0 +1,90 @@
+#include "Tessary/model/QAOverride.h"
+
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/CustomServices.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/ProviderStatus.h"
+#include "Tessary/platform/Logging.h"
+
+#include <stdexcept>
+
+namespace tessary {
+
+QAOverride::QAOverride(AppModel &model, ProviderConnections &connections, CustomServices &services)
+    : QObject(nullptr)
+    , m_model(&model)
+    , m_connections(&connections)
+    , m_services(&services)
+{
+    environmentVariable = [](const char *name) -> std::optional<QString> {
+        if (!qEnvironmentVariableIsSet(name))
+            return std::nullopt;
+        return qEnvironmentVariable(name);
+    };
+}
+
+QAOverride *QAOverride::attach(AppModel &model)
+{
+    if (auto *existing = of(model))
+        return existing;
+    auto *connections = ProviderConnections::of(model);
+    auto *services = CustomServices::of(model);
+    if (!connections || !services)
+        throw std::logic_error("QAOverride needs ProviderConnections and CustomServices attached first");
+    auto *feature = new QAOverride(model, *connections, *services);
+    model.addFeature(feature);
+    return feature;
+}
+
+QAOverride *QAOverride::of(const AppModel &model)
+{
+    return model.feature<QAOverride>();
+}
+
+const MCPProvider *QAOverride::firstProviderWithEndpoint(const QUrl &endpoint) const
+{
+    for (const auto &provider : m_model->providers()) {
+        if (provider.endpoint == endpoint)
+            return &provider;
+    }
+    return nullptr;
+}
+
+QCoro::Task<> QAOverride::applyTestServiceOverride()
+{
+    QPointer<QAOverride> self(this);
+    const auto found = readTestServiceOverride(environmentVariable);
+    if (!found || !m_model || !m_connections || !m_services)
+        co_return;
+    qCInfo(lcConnections).noquote() << "using the test server" << found->endpoint.toDisplayString();
+
+    if (const MCPProvider *existing = firstProviderWithEndpoint(found->endpoint)) {
+        const QUuid id = existing->id;
+        m_connections->selectProvider(id);
+        co_await m_connections->setProviderSecret(found->key, id);
+        if (!self || !m_model || !m_connections)
+            co_return;
+        if (m_model->hasClient(id) && m_connections->refreshRemoteLibrary)
+            co_await m_connections->refreshRemoteLibrary();
+        co_return;
+    }
+
+    MCPStoredCredential credential;
+    credential.secret = found->key;
+    try {
+        co_await m_services->saveProvider(found->name, found->endpoint.toString(QUrl::FullyEncoded),
+            MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), credential);
+    } catch (const std::exception &error) {
+        qCWarning(lcConnections).noquote() << "the test server could not be added:" << QString::fromUtf8(error.what());
+    }
+    if (!self || !m_model || !m_connections)
+        co_return;
+    if (const MCPProvider *added = firstProviderWithEndpoint(found->endpoint)) {
+        const QUuid id = added->id;
+        m_connections->selectProvider(id);
+        if (m_model->hasClient(id) && m_connections->refreshRemoteLibrary)
+            co_await m_connections->refreshRemoteLibrary();
+    }
+}
+
+} // namespace tessary

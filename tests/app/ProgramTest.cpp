@@ -1,0 +1,155 @@
+// The composition root: built with a test environment it leaves no service empty and attaches every feature in
+// order (torn down in reverse); built with the program's own environment it uses the desktop's browser and web
+// sign-in.
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/Program.h"
+#include "Tessary/auth/CallbackHandoff.h"
+#include "Tessary/auth/DesktopBrowserOpener.h"
+#include "Tessary/auth/KeychainBackend.h"
+#include "Tessary/auth/SystemBrowserWebAuthSession.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/CustomServices.h"
+#include "Tessary/model/ManagedAccountSignIn.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/QAOverride.h"
+#include "Tessary/mcp/SiteDomain.h"
+#include "Tessary/mcp/SiteDomainNetworkWatch.h"
+#include "tests/model/ModelTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+AppEnvironment testEnvironment(const QTemporaryDir &folder, std::shared_ptr<FakeConfigurationSource> source)
+{
+    AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    environment.configurationSource = std::move(source);
+    return environment;
+}
+
+} // namespace
+
+TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
+{
+    QTemporaryDir folder;
+    const AppEnvironment given = testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1")));
+    std::vector<QString> torndown;
+    {
+        Program program(given);
+        const AppEnvironment &environment = program.environment();
+        EXPECT_TRUE(environment.emptyServices().isEmpty()) << environment.emptyServices().join(u", ").toStdString();
+        // The test's own services stay; only what it left empty is filled.
+        EXPECT_EQ(environment.keychainBackend, given.keychainBackend);
+        EXPECT_EQ(environment.siteDomain, given.siteDomain);
+        EXPECT_EQ(environment.clock, given.clock);
+
+        ASSERT_NE(program.model(), nullptr);
+        AppModel &model = *program.model();
+        // The model runs on the same services.
+        EXPECT_EQ(model.environment().browserOpener, environment.browserOpener);
+        EXPECT_EQ(model.environment().webAuthSession, environment.webAuthSession);
+        EXPECT_EQ(model.environment().siteDomain, environment.siteDomain);
+
+        const std::vector<QObject *> expected{ProviderConnections::of(model), CustomServices::of(model),
+            ManagedAccountSignIn::of(model), QAOverride::of(model)};
+        ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
+        ASSERT_EQ(expected.size(), Program::featureOrder().size());
+        for (size_t index = 0; index < expected.size(); ++index) {
+            SCOPED_TRACE(index);
+            ASSERT_NE(expected[index], nullptr);
+            EXPECT_EQ(program.features()[qsizetype(index)], expected[index]);
+            QObject::connect(expected[index], &QObject::destroyed,
+                [&torndown, name = QString::fromLatin1(expected[index]->metaObject()->className())] {
+                    torndown.push_back(name);
+                });
+        }
+        EXPECT_TRUE(model.hooks().setProviderSecret);
+        EXPECT_TRUE(model.hooks().restoreProviderConnections);
+        EXPECT_TRUE(model.hooks().reconcileManagedProviders);
+
+        // The status line shows the selected provider's connection.
+        EXPECT_EQ(program.window().statusBar()->currentMessage(), QStringLiteral("No service selected"));
+
+        program.start();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
+        EXPECT_TRUE(program.handoffReceiver().isListening());
+        EXPECT_EQ(program.handoffReceiver().serverName(), callbackHandoffServerName(environment.appInfo.bundleId));
+        // A test run starts no launch tasks: the site-domain checks are built but do not probe the real site.
+        EXPECT_NE(program.siteDomainWatch(), nullptr);
+        EXPECT_FALSE(program.siteDomainChecksRunning());
+    }
+    EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::QAOverride"),
+                            QStringLiteral("tessary::ManagedAccountSignIn"), QStringLiteral("tessary::CustomServices"),
+                            QStringLiteral("tessary::ProviderConnections")}));
+}
+
+TEST(Program, WithoutAReadableConfigurationShowsWhyAndAttachesNothing)
+{
+    QTemporaryDir folder;
+    auto source = std::make_shared<FakeConfigurationSource>(configuration("1"));
+    source->failLocal = true;
+    Program program(testEnvironment(folder, source));
+    EXPECT_EQ(program.model(), nullptr);
+    EXPECT_TRUE(program.features().isEmpty());
+    EXPECT_TRUE(program.window().statusBar()->currentMessage().startsWith(
+        QStringLiteral("Tessary configuration could not be loaded: ")));
+    program.start();
+    EXPECT_TRUE(program.window().isVisible());
+}
+
+TEST(Program, StandardEnvironmentOfATestRunGetsTheDesktopsBrowserAndWebSignIn)
+{
+    const int keychainJobs = systemKeychainJobCount();
+    Program program(AppEnvironment::standard());
+    const AppEnvironment &environment = program.environment();
+    EXPECT_TRUE(environment.emptyServices().isEmpty()) << environment.emptyServices().join(u", ").toStdString();
+    EXPECT_NE(dynamic_cast<DesktopBrowserOpener *>(environment.browserOpener.get()), nullptr);
+    EXPECT_NE(dynamic_cast<SystemBrowserWebAuthSession *>(environment.webAuthSession.get()), nullptr);
+    // A test run still keeps credentials in memory and never opens the person's keychain.
+    EXPECT_FALSE(environment.keychainBackend->isSystemKeychain());
+    EXPECT_EQ(systemKeychainJobCount(), keychainJobs);
+    ASSERT_NE(program.model(), nullptr);
+    EXPECT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
+}
+
+TEST(Program, OutsideATestRunTheSiteDomainChecksRunUntilTheProgramEnds)
+{
+    QTemporaryDir folder;
+    AppEnvironment environment = testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1")));
+    environment.doNotStartLaunchTasks = false;
+    auto clock = std::make_shared<TestClock>();
+    auto sleeper = std::make_shared<TestSleeper>(*clock, TestSleeper::Mode::Manual);
+    environment.clock = clock;
+    environment.sleeper = sleeper;
+    // Nothing here reaches the real site: every request goes to a proxy that refuses it.
+    environment.makeNetworkAccess = [](QObject *parent) {
+        auto *network = new QNetworkAccessManager(parent);
+        network->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 1));
+        return network;
+    };
+    const auto periodicWaits = [&sleeper] {
+        const auto &requested = sleeper->requested();
+        return std::count(requested.begin(), requested.end(), std::chrono::milliseconds(std::chrono::seconds(600)));
+    };
+    {
+        Program program(environment);
+        program.start();
+        EXPECT_TRUE(program.siteDomainChecksRunning());
+        // The first check finds neither domain answering and keeps the domain; then the periodic check waits.
+        EXPECT_TRUE(waitUntil([&] { return periodicWaits() == 1; }));
+        EXPECT_EQ(environment.siteDomain->current(), SiteDomain::builtInDomains().international);
+    }
+    // The program's end cancels the checks; they end without touching what it tore down.
+    EXPECT_TRUE(waitUntil([&] { return sleeper->pendingCount() == 0; }));
+    EXPECT_EQ(periodicWaits(), 1);
+}

@@ -1,0 +1,79 @@
+// Adding the person's own services against the local stand-in: the probe, the connection, the roll-back and the
+// replacement of an older entry.
+#include "ConnectionsServiceSupport.h"
+
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/AuthorizationProbe.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+
+using namespace tessary;
+using namespace tessary::test;
+using Kind = MCPProvider::Authentication::Kind;
+
+TEST(CustomServicesService, SavingAServiceProbesConnectsRollsBackAndReplaces)
+{
+    ServiceFixture fixture;
+    fixture.start();
+    auto &services = *fixture.features->services;
+
+    // An open server is added without sign-in whatever was chosen.
+    fixture.service.setScenario(QJsonObject{{"requireAuth", false}});
+    run(services.saveProvider(QString(), fixture.service.httpEndpoint().toString(),
+        MCPProvider::Authentication(Kind::oauth), std::nullopt));
+    ASSERT_EQ(fixture.model->providers().size(), 1u);
+    const MCPProvider first = fixture.model->providers().back();
+    EXPECT_EQ(first.authentication, MCPProvider::Authentication(Kind::none));
+    EXPECT_EQ(first.name, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(fixture.model->connectionStatus().at(first.id).state, ConnectionStatus::State::connected);
+
+    // The same service again (with a trailing slash) replaces the first entry once connected.
+    fixture.model->setSelectedProviderID(first.id);
+    fixture.service.setScenario(QJsonObject{{"requireAuth", true}});
+    run(services.saveProvider(QStringLiteral("Again"), fixture.service.httpEndpoint().toString() + QStringLiteral("/"),
+        MCPProvider::Authentication(Kind::bearer), fixture.key()));
+    ASSERT_EQ(fixture.model->providers().size(), 1u);
+    const MCPProvider second = fixture.model->providers().back();
+    EXPECT_EQ(second.name, QStringLiteral("Again"));
+    EXPECT_NE(second.id, first.id);
+    EXPECT_EQ(fixture.model->selectedProviderID(), second.id);
+    EXPECT_TRUE(fixture.model->storedCredential(second.id));
+
+    // A failing connection removes the new provider and reports the failure's text.
+    MCPStoredCredential wrong;
+    wrong.secret = QStringLiteral("wrong-key");
+    try {
+        run(services.saveProvider(QStringLiteral("Bad"), fixture.service.httpEndpoint().toString(),
+            MCPProvider::Authentication(Kind::bearer), wrong));
+        ADD_FAILURE() << "accepted";
+    } catch (const MCPClientError &error) {
+        EXPECT_EQ(error.errorCase(), MCPClientError::Case::transport);
+        EXPECT_FALSE(error.message().isEmpty());
+    }
+    ASSERT_EQ(fixture.model->providers().size(), 1u);
+    EXPECT_EQ(fixture.model->providers().back().id, second.id);
+}
+
+TEST(CustomServicesService, ProbeReadsOnlyTheStatus)
+{
+    ServiceFixture fixture;
+    QNetworkAccessManager network;
+    const struct {
+        int status;
+        std::optional<bool> expected;
+    } cases[] = {{401, true}, {403, true}, {204, false}, {302, std::nullopt}, {404, std::nullopt}, {500, std::nullopt}};
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.status);
+        fixture.service.setScenario(QJsonObject{{"mcpStatus", testCase.status}});
+        EXPECT_EQ(run(probeRequiresAuthorization(network, fixture.service.httpEndpoint())), testCase.expected);
+    }
+    fixture.service.reset();
+    EXPECT_EQ(run(probeRequiresAuthorization(network, fixture.service.httpEndpoint())), true);
+    fixture.service.setScenario(QJsonObject{{"requireAuth", false}});
+    EXPECT_EQ(run(probeRequiresAuthorization(network, fixture.service.httpEndpoint())), false);
+    EXPECT_EQ(run(probeRequiresAuthorization(network, QUrl(QStringLiteral("http://127.0.0.1:1/mcp")))), std::nullopt);
+}

@@ -1,0 +1,64 @@
+// The test-server override end to end against the local stand-in.
+#include "ConnectionsServiceSupport.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+
+using namespace tessary;
+using namespace tessary::test;
+using Kind = MCPProvider::Authentication::Kind;
+
+// End to end: the program started with the QA variables points itself at the stand-in, connects with the key
+// from the file and lists the stand-in's tools.
+TEST(QAOverrideService, QAVariablesConnectTheStandInAndListItsTools)
+{
+    ServiceFixture fixture;
+    qputenv("VEMARIS_QA_ENDPOINT", fixture.service.httpEndpoint().toString().toUtf8());
+    qputenv("VEMARIS_QA_KEY_FILE", fixture.service.keyFile().toUtf8());
+    qputenv("VEMARIS_QA_NAME", "QA stand-in");
+    auto &connections = fixture.start();
+    auto &qaOverride = *fixture.features->qaOverride;
+    run(qaOverride.applyTestServiceOverride());
+    qunsetenv("VEMARIS_QA_ENDPOINT");
+    qunsetenv("VEMARIS_QA_KEY_FILE");
+    qunsetenv("VEMARIS_QA_NAME");
+
+    const MCPProvider *added = fixture.model->provider(fixture.model->selectedProviderID());
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->name, "QA stand-in");
+    EXPECT_EQ(added->endpoint, fixture.service.httpEndpoint());
+    EXPECT_EQ(added->authentication, MCPProvider::Authentication(Kind::bearer));
+    EXPECT_FALSE(added->isBuiltIn);
+    ASSERT_TRUE(fixture.model->hasClient(added->id));
+    const auto &info = connections.serverInfo().at(added->id);
+    const auto names = toolNames(info);
+    EXPECT_NE(std::find(names.begin(), names.end(), QStringLiteral("echo")), names.end());
+    EXPECT_EQ(fixture.model->connectionStatus().at(added->id), ConnectionStatus::connected(qint64(info.tools.size())));
+    EXPECT_EQ(connections.statusLine(), QStringLiteral("QA stand-in: connected, %1 %2")
+        .arg(info.tools.size()).arg(info.tools.size() == 1 ? "tool" : "tools"));
+    EXPECT_EQ(fixture.model->activityText(),
+        QStringLiteral("QA stand-in connected with %1 tools.").arg(info.tools.size()));
+    // The key is kept in the current form, and the list is saved with the provider in it.
+    const auto stored = fixture.model->storedCredential(added->id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->secret, fixture.service.key());
+    EXPECT_TRUE(fixture.keychainItem(added->id)->startsWith(MCPStoredCredential::kKeychainPrefix));
+    EXPECT_TRUE(fixture.environment.defaults->data(QStringLiteral("tessary.providers")).contains(
+        fixture.service.httpEndpoint().toString().toUtf8()));
+
+    // Run again with the same endpoint: the provider is reused, not added twice.
+    const auto count = fixture.model->providers().size();
+    qaOverride.environmentVariable = [&](const char *name) -> std::optional<QString> {
+        if (QByteArray(name) == "VEMARIS_QA_ENDPOINT")
+            return fixture.service.httpEndpoint().toString();
+        if (QByteArray(name) == "VEMARIS_QA_KEY_FILE")
+            return fixture.service.keyFile();
+        return std::nullopt;
+    };
+    run(qaOverride.applyTestServiceOverride());
+    EXPECT_EQ(fixture.model->providers().size(), count);
+    EXPECT_EQ(fixture.model->selectedProviderID(), added->id);
+}
