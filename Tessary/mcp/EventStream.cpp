@@ -1,6 +1,10 @@
 #include "Tessary/mcp/EventStream.h"
 
+#include "Tessary/mcp/JSONValue.h"
+
 #include <QString>
+
+#include <limits>
 
 namespace tessary {
 
@@ -18,41 +22,106 @@ QStringView trimmedSpacesAndTabs(QStringView text)
     return text.mid(begin, end - begin);
 }
 
+// The usable data value of a line, or none for any other line.
+std::optional<QByteArray> dataValue(QByteArrayView line)
+{
+    if (!line.startsWith("data:"))
+        return std::nullopt;
+    const QString text = QString::fromUtf8(line.sliced(5));
+    const QStringView value = trimmedSpacesAndTabs(text);
+    if (value.isEmpty() || value == u"[DONE]")
+        return std::nullopt;
+    return value.toUtf8();
+}
+
+// The value of a field line "name:value" with the one space after the colon dropped, or none for other lines.
+std::optional<QByteArrayView> fieldValue(QByteArrayView line, QByteArrayView name)
+{
+    if (line.size() <= name.size() || !line.startsWith(name) || line[name.size()] != ':')
+        return std::nullopt;
+    QByteArrayView value = line.sliced(name.size() + 1);
+    if (value.startsWith(' '))
+        value = value.sliced(1);
+    return value;
+}
+
+bool isServerMessage(const QByteArray &value)
+{
+    // Parsing every value would cost a second full parse of large replies; only a value naming "method" can be one.
+    if (!value.contains("\"method\""))
+        return false;
+    const auto json = JSONValue::tryParse(value);
+    return json && json->isObject() && json->find(u"method") != nullptr;
+}
+
+std::optional<qint64> wholeMilliseconds(QByteArrayView text)
+{
+    if (text.isEmpty() || text.size() > 12)
+        return std::nullopt;
+    qint64 value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 } // namespace
 
-std::optional<QByteArray> lastEventStreamData(QByteArrayView body)
+void EventStreamReader::append(QByteArrayView bytes)
 {
-    // Invalid UTF-8 sequences become U+FFFD, as a lenient reader of the whole body would.
-    const QString text = QString::fromUtf8(body);
-    const QStringView all(text);
-    std::optional<QStringView> last;
-
-    qsizetype lineStart = 0;
-    const qsizetype size = all.size();
-    auto consider = [&](qsizetype lineEnd) {
-        const QStringView line = all.mid(lineStart, lineEnd - lineStart);
-        if (!line.startsWith(u"data:"))
-            return;
-        const QStringView value = trimmedSpacesAndTabs(line.mid(5));
-        if (value.isEmpty() || value == u"[DONE]")
-            return;
-        last = value;
-    };
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = all[i];
-        if (c != u'\n' && c != u'\r')
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (m_skipLineFeed) {
+            m_skipLineFeed = false;
+            if (c == '\n') {
+                start = i + 1;
+                continue;
+            }
+        }
+        if (c != '\n' && c != '\r')
             continue;
-        consider(i);
-        if (c == u'\r' && i + 1 < size && all[i + 1] == u'\n')
-            ++i;
-        lineStart = i + 1;
+        if (m_pending.isEmpty()) {
+            takeLine(bytes.sliced(start, i - start));
+        } else {
+            m_pending.append(bytes.sliced(start, i - start));
+            takeLine(m_pending);
+            m_pending.clear();
+        }
+        m_skipLineFeed = c == '\r';
+        start = i + 1;
     }
-    if (lineStart < size)
-        consider(size);
+    m_pending.append(bytes.sliced(start));
+}
 
-    if (!last)
-        return std::nullopt;
-    return last->toUtf8();
+void EventStreamReader::finish()
+{
+    if (!m_pending.isEmpty())
+        takeLine(m_pending);
+    m_pending.clear();
+    m_skipLineFeed = false;
+}
+
+void EventStreamReader::takeLine(QByteArrayView line)
+{
+    if (auto value = dataValue(line)) {
+        m_hasData = true;
+        if (!isServerMessage(*value))
+            m_reply = std::move(*value);
+        return;
+    }
+    if (const auto id = fieldValue(line, "id")) {
+        // An id holding NUL is ignored, as event-stream readers do.
+        if (!id->contains('\0'))
+            m_lastEventID = id->isEmpty() ? std::nullopt : std::optional<QByteArray>(id->toByteArray());
+        return;
+    }
+    if (const auto retry = fieldValue(line, "retry")) {
+        if (const auto milliseconds = wholeMilliseconds(*retry))
+            m_retryMilliseconds = milliseconds;
+    }
 }
 
 } // namespace tessary

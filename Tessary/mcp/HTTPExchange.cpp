@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstring>
 #include <memory>
 
 namespace tessary {
@@ -85,6 +86,9 @@ URLFailure urlFailureFromReplyError(QNetworkReply::NetworkError error)
     case E::BackgroundRequestNotAllowedError:
     case E::UnknownNetworkError:
         return URLFailure::notConnectedToInternet;
+    // The connection dropped before an answer and the request could not (must not) be sent again by the stack.
+    case E::ContentReSendError:
+        return URLFailure::networkConnectionLost;
     case E::ProtocolFailure:
     case E::InsecureRedirectError:
     case E::TooManyRedirectsError:
@@ -167,7 +171,7 @@ QString httpReasonPhrase(int statusCode)
 
 namespace {
 
-enum class StopReason { none, timedOut, bodyTooLarge };
+enum class StopReason { none, timedOut, bodyTooLarge, complete };
 
 bool followsAsGet(int status, const QByteArray &method)
 {
@@ -175,21 +179,92 @@ bool followsAsGet(int status, const QByteArray &method)
     return status == 303 || ((status == 301 || status == 302) && method == "POST");
 }
 
+// A failure of the connection itself (as opposed to an HTTP status Qt files as an error, or our own abort).
+bool isConnectionError(QNetworkReply::NetworkError error)
+{
+    return error != QNetworkReply::NoError && error != QNetworkReply::OperationCanceledError
+        && error < QNetworkReply::ProxyConnectionRefusedError;
+}
+
+// A request body that can be read once only. Qt sends a request again by itself when its connection drops
+// before an answer, which would run a priced call twice; it cannot rewind this device, so it fails the reply
+// instead (ContentReSendError) and the caller decides whether a repeat is safe.
+class OneShotBody final : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes) : m_bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+
+    [[nodiscard]] bool isSequential() const override { return true; }
+    [[nodiscard]] qint64 bytesAvailable() const override
+    {
+        return (m_bytes.size() - m_offset) + QIODevice::bytesAvailable();
+    }
+    [[nodiscard]] bool atEnd() const override { return m_offset >= m_bytes.size() && QIODevice::atEnd(); }
+    bool reset() override { return false; }
+    bool seek(qint64) override { return false; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = std::min<qint64>(maxSize, m_bytes.size() - m_offset);
+        if (count <= 0)
+            return m_offset >= m_bytes.size() ? -1 : 0;
+        std::memcpy(data, m_bytes.constData() + m_offset, size_t(count));
+        m_offset += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_offset = 0;
+};
+
+// Deletes a reply (later, as Qt asks) however the exchange ends, unless its manager took it down already.
+struct ReplyOwner {
+    QPointer<QNetworkReply> reply;
+    ~ReplyOwner()
+    {
+        if (reply)
+            reply->deleteLater();
+    }
+};
+
+HTTPResponse responseOf(QNetworkReply *reply, int statusCode, QByteArray body)
+{
+    HTTPResponse response;
+    response.statusCode = statusCode;
+    response.url = reply->url();
+    response.headers = reply->rawHeaderPairs();
+    response.body = std::move(body);
+    return response;
+}
+
 } // namespace
 
 QCoro::Task<HTTPResponse> performHTTPExchange(QNetworkAccessManager *session, QNetworkRequest request,
                                               QByteArray body, HTTPExchangeLimits limits)
 {
+    return performHTTPExchange(session, std::move(request), std::move(body), limits, HTTPExchangeOptions());
+}
+
+QCoro::Task<HTTPResponse> performHTTPExchange(QNetworkAccessManager *session, QNetworkRequest request,
+                                              QByteArray body, HTTPExchangeLimits limits, HTTPExchangeOptions options)
+{
     if (!session)
         throw URLError(URLFailure::unknown, describe(URLFailure::unknown));
+    options.cancellation.throwIfCancelled();
     QPointer<QNetworkAccessManager> guardedSession(session);
     // Qt's own redirect handling would carry our headers, credentials included, to wherever the server points.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // The body device is read as it goes out; it is never buffered, so the stack has nothing to send again.
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     request.setTransferTimeout(0);
 
-    QByteArray method = "POST";
+    QByteArray method = options.method.isEmpty() ? QByteArray("POST") : options.method;
+    if (method != "POST")
+        body.clear();
     auto stopReason = std::make_shared<StopReason>(StopReason::none);
     // One timer for the whole exchange, redirects included; a fresh idle timer per reply.
     QObject timers;
@@ -207,8 +282,17 @@ QCoro::Task<HTTPResponse> performHTTPExchange(QNetworkAccessManager *session, QN
     for (int redirects = 0;; ++redirects) {
         if (!guardedSession)
             throw URLError(URLFailure::cancelled, describe(URLFailure::cancelled));
-        QNetworkReply *reply = method == "POST" ? guardedSession->post(request, body)
-                                                : guardedSession->sendCustomRequest(request, method);
+        QNetworkReply *reply = nullptr;
+        if (method == "POST") {
+            request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+            auto *device = new OneShotBody(body);
+            reply = guardedSession->post(request, device);
+            device->setParent(reply);
+        } else {
+            request.setHeader(QNetworkRequest::ContentLengthHeader, QVariant());
+            reply = guardedSession->sendCustomRequest(request, method);
+        }
+        const ReplyOwner owner{reply};
         current = reply;
         auto received = std::make_shared<QByteArray>();
         auto tooLarge = std::make_shared<bool>(false);
@@ -226,8 +310,10 @@ QCoro::Task<HTTPResponse> performHTTPExchange(QNetworkAccessManager *session, QN
         QObject::connect(reply, &QNetworkReply::uploadProgress, &idle, restartIdle);
         QObject::connect(reply, &QNetworkReply::downloadProgress, &idle, restartIdle);
         // Bounded memory: the body is collected as it comes and the transfer stops as soon as it passes the limit.
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, received, tooLarge, stopReason, limits] {
-            if (*tooLarge)
+        const auto isComplete = options.isComplete;
+        QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                         [reply, received, tooLarge, stopReason, limits, isComplete] {
+            if (*tooLarge || *stopReason != StopReason::none)
                 return;
             received->append(reply->readAll());
             if (received->size() > limits.maxBodyBytes) {
@@ -235,24 +321,28 @@ QCoro::Task<HTTPResponse> performHTTPExchange(QNetworkAccessManager *session, QN
                 *stopReason = StopReason::bodyTooLarge;
                 received->truncate(limits.maxBodyBytes);
                 reply->abort();
+                return;
+            }
+            if (isComplete && isComplete(*received)) {
+                *stopReason = StopReason::complete;
+                reply->abort();
             }
         });
 
-        co_await awaitReply(reply);
+        auto finished = awaitReply(reply, options.cancellation);
+        co_await finished;
         idle.stop();
         current = nullptr;
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
 
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const int statusCode = status.isValid() ? status.toInt() : 0;
         if (*tooLarge || (*stopReason == StopReason::bodyTooLarge)) {
-            HTTPResponse response;
-            response.statusCode = status.isValid() ? status.toInt() : 0;
-            response.url = reply->url();
-            response.headers = reply->rawHeaderPairs();
-            response.body = *received;
+            HTTPResponse response = responseOf(reply, statusCode, std::move(*received));
             response.bodyTooLarge = true;
             co_return response;
         }
+        if (*stopReason == StopReason::complete)
+            co_return responseOf(reply, statusCode, std::move(*received));
         if (*stopReason == StopReason::timedOut)
             throw URLError(URLFailure::timedOut, describe(URLFailure::timedOut));
         if (!status.isValid()) {
@@ -260,17 +350,22 @@ QCoro::Task<HTTPResponse> performHTTPExchange(QNetworkAccessManager *session, QN
             throw URLError(failure, describe(failure) + u" (" + reply->errorString() + u')');
         }
 
-        // An HTTP answer, whatever Qt thinks of its status.
+        // An HTTP answer, whatever Qt thinks of its status; unless the connection ended in the middle of it.
         received->append(reply->readAll());
-        HTTPResponse response;
-        response.statusCode = status.toInt();
-        response.url = reply->url();
-        response.headers = reply->rawHeaderPairs();
-        if (received->size() > limits.maxBodyBytes) {
-            received->truncate(limits.maxBodyBytes);
+        if (isConnectionError(reply->error())) {
+            if (!options.returnCutReplies) {
+                throw URLError(URLFailure::networkConnectionLost,
+                               describe(URLFailure::networkConnectionLost) + u" (" + reply->errorString() + u')');
+            }
+            HTTPResponse response = responseOf(reply, statusCode, std::move(*received));
+            response.cutShort = true;
+            co_return response;
+        }
+        HTTPResponse response = responseOf(reply, statusCode, std::move(*received));
+        if (response.body.size() > limits.maxBodyBytes) {
+            response.body.truncate(limits.maxBodyBytes);
             response.bodyTooLarge = true;
         }
-        response.body = std::move(*received);
 
         const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
         const bool isRedirect = response.statusCode >= 300 && response.statusCode < 400 && location.isValid()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tessary/platform/async/Cancellation.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
@@ -9,6 +11,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -67,6 +70,10 @@ struct HTTPResponse {
     QByteArray body;
     // The body passed the size limit: the transfer was stopped there and `body` holds only its start.
     bool bodyTooLarge = false;
+    // The connection ended before the whole body arrived (fewer bytes than announced, or an unfinished chunked
+    // body): `body` holds what came. Only handed back when the exchange was asked to; otherwise it is a lost
+    // connection.
+    bool cutShort = false;
 
     // The value of a header, names matched without regard to case; none when absent.
     [[nodiscard]] std::optional<QByteArray> header(QByteArrayView name) const;
@@ -85,6 +92,19 @@ struct HTTPExchangeLimits {
     int maxRedirects = 10;
 };
 
+// How one exchange is made, beyond its request and limits.
+struct HTTPExchangeOptions {
+    // "POST" sends the body; any other method is sent without one.
+    QByteArray method = "POST";
+    // Cancelling aborts the transfer at once; the exchange then throws CancellationError.
+    CancellationToken cancellation;
+    // Hand back a reply cut short (HTTPResponse::cutShort) instead of failing with a lost connection.
+    bool returnCutReplies = false;
+    // Called with the body received so far whenever more arrives; answering true ends the transfer there and
+    // the exchange returns what came (for streams that stay open after the part the caller needs).
+    std::function<bool(const QByteArray &received)> isComplete;
+};
+
 // Whether a redirect from `from` to `to` may be followed: same scheme and host (both compared lower-cased)
 // and the same port, an absent port differing from an explicit one.
 [[nodiscard]] bool isSameOriginRedirect(const QUrl &from, const QUrl &to);
@@ -92,9 +112,15 @@ struct HTTPExchangeLimits {
 // The standard English reason phrase of an HTTP status ("Not Found"), for bodies that are not text.
 [[nodiscard]] QString httpReasonPhrase(int statusCode);
 
-// Posts `body` (or performs the request's method when `method` is given) on `session`, following only
-// same-origin redirects by hand so that credential headers never reach another origin; a refused redirect is
-// handed back as the 3xx answer. Throws URLError when no HTTP answer arrives (time limits end as timedOut).
+// Posts `body` (or sends the options' other method) on `session`, following only same-origin redirects by hand
+// so that credential headers never reach another origin; a refused redirect is handed back as the 3xx answer.
+// A request goes out once: when its connection drops before an answer, the network stack does not send it
+// again by itself, and the exchange fails as a lost connection. Throws URLError when no whole HTTP answer
+// arrives (time limits end as timedOut, a reply cut short as networkConnectionLost) and CancellationError when
+// the options' token is cancelled.
+QCoro::Task<HTTPResponse> performHTTPExchange(QNetworkAccessManager *session, QNetworkRequest request,
+                                              QByteArray body, HTTPExchangeLimits limits, HTTPExchangeOptions options);
+// A POST with the default options. (Not a default argument: GCC 12 destroys a coroutine's default arguments twice.)
 QCoro::Task<HTTPResponse> performHTTPExchange(QNetworkAccessManager *session, QNetworkRequest request,
                                               QByteArray body, HTTPExchangeLimits limits);
 

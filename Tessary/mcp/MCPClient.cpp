@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -35,6 +36,9 @@ constexpr qsizetype kMaxToolCount = 256;
 constexpr int kMaxToolPages = 20;
 constexpr qsizetype kMaxToolNameLength = 128;
 constexpr int kUnauthorizedRPCCode = -32001;
+// Event streams that end before their result are picked up at most this often, after the server's delay or this one.
+constexpr int kMaxStreamResumes = 3;
+constexpr qint64 kDefaultResumeDelayMilliseconds = 1000;
 
 bool isGatewayStatus(int status)
 {
@@ -65,6 +69,17 @@ MessageLabel labelOf(QByteArrayView body)
     if (const auto tool = (*json)[u"params"][u"name"].asString())
         label.tool = *tool;
     return label;
+}
+
+bool isEventStream(const HTTPResponse &response)
+{
+    return QString::fromUtf8(response.header("Content-Type").value_or(QByteArray())).toLower().contains(u"text/event-stream");
+}
+
+// What the server hands out and the client sends back as a header value: visible ASCII only.
+bool isVisibleASCII(QByteArrayView value)
+{
+    return std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x21 && c <= 0x7e; });
 }
 
 bool isConnectionLost(const MCPClientError &error)
@@ -129,6 +144,34 @@ QNetworkAccessManager *MCPClient::makeMCPSession()
     return session;
 }
 
+MCPClient::SessionUse::SessionUse(MCPClient &client)
+    : m_client(&client)
+    , m_session(client.m_session)
+    , m_counted(client.m_session.data())
+{
+    ++client.m_sessionUses[m_counted];
+}
+
+MCPClient::SessionUse::~SessionUse()
+{
+    if (m_client)
+        m_client->endSessionUse(m_counted, m_session);
+}
+
+std::shared_ptr<MCPClient::SessionUse> MCPClient::useSession()
+{
+    return std::make_shared<SessionUse>(*this);
+}
+
+void MCPClient::endSessionUse(QNetworkAccessManager *counted, const QPointer<QNetworkAccessManager> &session)
+{
+    if (--m_sessionUses[counted] > 0)
+        return;
+    m_sessionUses.remove(counted);
+    if (m_retiredSessions.remove(counted) && session)
+        session->deleteLater();
+}
+
 void MCPClient::retireSession()
 {
     QNetworkAccessManager *old = m_session;
@@ -137,8 +180,9 @@ void MCPClient::retireSession()
         m_session->setParent(this);
     if (!old)
         return;
-    // Exchanges still running on the old session finish there; none start on it.
-    if (m_runningExchanges.value(old) > 0)
+    // Whatever still runs on the old session (exchanges, token refreshes, timeout probes) finishes there; nothing
+    // new starts on it.
+    if (m_sessionUses.value(old) > 0)
         m_retiredSessions.insert(old);
     else
         old->deleteLater();
@@ -169,11 +213,29 @@ Clock &MCPClient::clock() const
     return m_clock ? *m_clock : systemClock();
 }
 
+void MCPClient::setSleeper(Sleeper *sleeper)
+{
+    m_sleeper = sleeper;
+}
+
+Sleeper &MCPClient::sleeper() const
+{
+    return m_sleeper ? *m_sleeper : systemSleeper();
+}
+
 // MARK: - Exchange
 
 QCoro::Task<HTTPResponse> MCPClient::exchange(QNetworkRequest request, QByteArray body, double deadline)
 {
-    QPointer<QNetworkAccessManager> session = m_session;
+    // Not a default argument: GCC 12 destroys a coroutine's default arguments twice.
+    return exchange(std::move(request), std::move(body), deadline, HTTPExchangeOptions());
+}
+
+QCoro::Task<HTTPResponse> MCPClient::exchange(QNetworkRequest request, QByteArray body, double deadline,
+                                              HTTPExchangeOptions options)
+{
+    const std::shared_ptr<SessionUse> use = useSession();
+    const QPointer<QNetworkAccessManager> session = use->session();
     const qint64 generation = m_sessionGeneration;
     m_lastConnectionFailure.reset();
     QElapsedTimer started;
@@ -188,15 +250,16 @@ QCoro::Task<HTTPResponse> MCPClient::exchange(QNetworkRequest request, QByteArra
                                   kSessionIdleLimit);
     limits.totalTimeout = std::min(millisecondsOf(deadline), kSessionRequestLimit);
     limits.maxBodyBytes = kMaxReplyBytes;
+    // An event stream cut short may still be picked up where it ended; the transport decides.
+    options.returnCutReplies = true;
 
-    QNetworkAccessManager *const counted = session.data();
-    ++m_runningExchanges[counted];
     const QPointer<MCPClient> self(this);
     std::optional<HTTPResponse> response;
     std::exception_ptr failure;
     std::optional<URLError> urlError;
     try {
-        response = co_await performHTTPExchange(session, request, body, limits);
+        auto performed = performHTTPExchange(session, request, body, limits, options);
+        response = co_await performed;
     } catch (const URLError &error) {
         urlError = error;
     } catch (...) {
@@ -205,10 +268,11 @@ QCoro::Task<HTTPResponse> MCPClient::exchange(QNetworkRequest request, QByteArra
     // A client deleted meanwhile (its sessions and their replies with it) ends its operations as cancelled.
     if (!self)
         throw CancellationError();
-    if (--m_runningExchanges[counted] <= 0) {
-        m_runningExchanges.remove(counted);
-        if (m_retiredSessions.remove(counted) && session)
-            session->deleteLater();
+    // A reply cut short is a lost connection, unless it is an event stream, which may be resumed.
+    if (response && response->cutShort && !isEventStream(*response)) {
+        urlError = URLError(URLFailure::networkConnectionLost,
+                            describe(URLFailure::networkConnectionLost) + u" (the reply was cut short)");
+        response.reset();
     }
 
     const double seconds = started.elapsed() / 1000.0;
@@ -225,57 +289,95 @@ QCoro::Task<HTTPResponse> MCPClient::exchange(QNetworkRequest request, QByteArra
 
     if (!isConnectionFailure(urlError->failure()))
         throw *urlError;
-    m_lastConnectionFailure = urlError->failure();
+    noteConnectionFailure(urlError->failure(), generation);
+    throw MCPClientError::connectionLost(urlError->description());
+}
+
+void MCPClient::noteConnectionFailure(URLFailure failure, qint64 generation)
+{
+    m_lastConnectionFailure = failure;
     // Several exchanges failing on one session replace it once.
     if (m_sessionGeneration == generation) {
         ++m_sessionGeneration;
         retireSession();
     }
-    throw MCPClientError::connectionLost(urlError->description());
 }
 
 // MARK: - Transport
 
 QCoro::Task<QByteArray> MCPClient::send(RPCRequest request, bool expectsReply, bool retryOnUnauthorized,
-                                        std::optional<double> timeout, bool allowSiteFallback)
+                                        std::optional<double> timeout, bool allowSiteFallback,
+                                        CancellationToken cancellation)
 {
-    co_return co_await sendAttempt(std::move(request), expectsReply, retryOnUnauthorized, timeout, allowSiteFallback);
+    co_return co_await sendAttempt(std::move(request), expectsReply, retryOnUnauthorized, timeout, allowSiteFallback,
+                                   std::move(cancellation));
 }
 
-QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsReply, bool retryOnUnauthorized,
-                                               std::optional<double> timeout, bool allowSiteFallback)
+QNetworkRequest MCPClient::makeRequest(const QUrl &url, std::optional<double> timeout, bool carriesMessage) const
 {
-    // One rule for every endpoint: https anywhere, http only to the loopback host.
-    if (!isAllowedEndpointURL(m_provider.endpoint))
-        throw MCPClientError::invalidEndpoint();
-
-    co_await refreshCredential(false);
-
-    const QUrl url = siteDomain().rewrite(m_provider.endpoint);
     QNetworkRequest request(url);
     // The request timeout travels with the request (Qt keeps it in milliseconds as an int).
     const qint64 requestTimeout = millisecondsOf(timeout.value_or(kDefaultRequestTimeoutSeconds)).count();
     request.setTransferTimeout(static_cast<int>(std::clamp<qint64>(requestTimeout, 1, std::numeric_limits<int>::max())));
-    request.setRawHeader("Content-Type", "application/json");
-    request.setRawHeader("Accept", "application/json, text/event-stream");
+    if (carriesMessage) {
+        request.setRawHeader("Content-Type", "application/json");
+        request.setRawHeader("Accept", "application/json, text/event-stream");
+    } else {
+        request.setRawHeader("Accept", "text/event-stream");
+    }
     request.setRawHeader("User-Agent", mcp::kUserAgent);
+    // Both values passed the header check when they were taken.
     if (m_sessionID)
-        request.setRawHeader("Mcp-Session-Id", m_sessionID->toUtf8());
+        request.setRawHeader("Mcp-Session-Id", m_sessionID->toLatin1());
     if (m_protocolVersion)
         request.setRawHeader("MCP-Protocol-Version", m_protocolVersion->toUtf8());
     if (!m_services.credentialHeaders)
         throw MCPClientError::unauthorized();
     for (const auto &[name, value] : m_services.credentialHeaders(m_provider.authentication, m_credential))
         request.setRawHeader(name.toUtf8(), value.toUtf8());
+    return request;
+}
+
+void MCPClient::takeSessionID(const HTTPResponse &response)
+{
+    const auto value = response.header("Mcp-Session-Id");
+    if (!value || value->isEmpty())
+        return;
+    // It goes back out as a header: anything but visible ASCII could split or forge headers.
+    if (!isVisibleASCII(*value))
+        throw MCPClientError::invalidResponse();
+    m_sessionID = QString::fromLatin1(*value);
+}
+
+QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsReply, bool retryOnUnauthorized,
+                                               std::optional<double> timeout, bool allowSiteFallback,
+                                               CancellationToken cancellation)
+{
+    cancellation.throwIfCancelled();
+    // One rule for every endpoint: https anywhere, http only to the loopback host.
+    if (!isAllowedEndpointURL(m_provider.endpoint))
+        throw MCPClientError::invalidEndpoint();
+
+    co_await refreshCredential(false);
+    cancellation.throwIfCancelled();
+
+    const QUrl url = siteDomain().rewrite(m_provider.endpoint);
+    const QNetworkRequest request = makeRequest(url, timeout, true);
     const QByteArray body = message.toJSON().serialized();
     const double deadline = timeout ? *timeout + kDeadlineMarginSeconds : kDefaultDeadlineSeconds;
     const QString host = url.host().toLower();
     const bool onSiteHost = !host.isEmpty() && siteDomain().isSiteHost(host);
 
+    // The exchange runs on the session of this moment; a stream that ends early is resumed within the deadline.
+    const qint64 generation = m_sessionGeneration;
+    const auto started = clock().now();
     std::optional<HTTPResponse> response;
     std::optional<MCPClientError> lost;
     try {
-        response = co_await exchange(request, body, deadline);
+        HTTPExchangeOptions options;
+        options.cancellation = cancellation;
+        auto exchanged = exchange(request, body, deadline, std::move(options));
+        response = co_await exchanged;
     } catch (const MCPClientError &error) {
         if (!isConnectionLost(error))
             throw;
@@ -288,15 +390,24 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
             qCInfo(lcMcp, "site unreachable on %s: %s; trying the other", qUtf8Printable(host),
                    qUtf8Printable(lost->text()));
             siteDomain().switchAway(host);
-            co_return co_await sendAttempt(std::move(message), expectsReply, retryOnUnauthorized, timeout, false);
+            co_return co_await sendAttempt(std::move(message), expectsReply, retryOnUnauthorized, timeout, false,
+                                           std::move(cancellation));
         }
         if (failure == URLFailure::timedOut) {
-            // Runs on its own; the failed call does not wait for it.
-            QNetworkAccessManager *probeSession = m_probeSession ? m_probeSession.data() : m_session.data();
-            [](SiteDomain *site, QString timedOutHost, QPointer<QNetworkAccessManager> probes) -> QCoro::Task<void> {
+            // Runs on its own; the failed call does not wait for it. Probing on the client's own session counts
+            // as a use of it, so that the session is not retired under the probe.
+            std::shared_ptr<SessionUse> probeUse;
+            QNetworkAccessManager *probeSession = m_probeSession.data();
+            if (!probeSession) {
+                probeUse = useSession();
+                probeSession = probeUse->session();
+            }
+            [](SiteDomain *site, QString timedOutHost, QPointer<QNetworkAccessManager> probes,
+               std::shared_ptr<SessionUse> heldUse) -> QCoro::Task<void> {
                 std::optional<QString> reported = std::move(timedOutHost);
                 co_await site->noteTimeout(std::move(reported), probes.data());
-            }(&siteDomain(), host, probeSession);
+                heldUse.reset();
+            }(&siteDomain(), host, probeSession, std::move(probeUse));
         }
         throw *lost;
     }
@@ -305,15 +416,14 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
         siteDomain().resetTimeoutCount();
     if (response->bodyTooLarge)
         throw MCPClientError::invalidResponse();
-    if (const auto session = response->header("Mcp-Session-Id"); session && !session->isEmpty())
-        m_sessionID = QString::fromUtf8(*session);
+    takeSessionID(*response);
 
     const int status = response->statusCode;
     if (status == 401 && retryOnUnauthorized && m_provider.authentication.type == MCPProvider::Authentication::Kind::oauth
         && m_credential && m_credential->oauth && m_credential->oauth->refreshToken
         && !m_credential->oauth->refreshToken->isEmpty()) {
         co_await refreshCredential(true);
-        co_return co_await sendAttempt(std::move(message), expectsReply, false, timeout, true);
+        co_return co_await sendAttempt(std::move(message), expectsReply, false, timeout, true, std::move(cancellation));
     }
     if (status == 401 || status == 403)
         throw MCPClientError::unauthorized();
@@ -329,21 +439,84 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
         throw MCPClientError::transport(status, text);
     }
 
-    if (!expectsReply || response->body.isEmpty())
+    if (!expectsReply || (response->body.isEmpty() && !response->cutShort))
         co_return QByteArray("{}");
-    const QString contentType = QString::fromUtf8(response->header("Content-Type").value_or(QByteArray())).toLower();
-    if (!contentType.contains(u"text/event-stream"))
+    if (!isEventStream(*response))
         co_return std::move(response->body);
-    auto data = lastEventStreamData(response->body);
-    if (!data)
+
+    EventStreamReader reader;
+    reader.append(response->body);
+    reader.finish();
+    if (reader.reply())
+        co_return *reader.reply();
+    // A whole stream that says nothing usable is an unreadable answer; one that ended before its result (cut
+    // short, or closed by the server) lost the reply on the way, and is picked up where it ended when it can be.
+    if (!reader.hasData() && !response->cutShort && !reader.lastEventID())
         throw MCPClientError::invalidResponse();
-    co_return std::move(*data);
+    StreamPosition position{reader.lastEventID(), reader.retryMilliseconds()};
+    co_return co_await resumeEventStream(url, timeout, deadline, started, generation, std::move(position),
+                                         std::move(cancellation));
+}
+
+QCoro::Task<QByteArray> MCPClient::resumeEventStream(QUrl url, std::optional<double> timeout, double deadline,
+                                                     std::chrono::steady_clock::time_point started, qint64 generation,
+                                                     StreamPosition position, CancellationToken cancellation)
+{
+    const QPointer<MCPClient> self(this);
+    for (int attempt = 1; position.lastEventID && attempt <= kMaxStreamResumes; ++attempt) {
+        // The id goes back as a header.
+        if (!isVisibleASCII(*position.lastEventID))
+            throw MCPClientError::invalidResponse();
+        const std::chrono::milliseconds delay(position.retryMilliseconds.value_or(kDefaultResumeDelayMilliseconds));
+        const double elapsed = std::chrono::duration<double>(clock().now() - started).count();
+        const double left = deadline - elapsed - std::chrono::duration<double>(delay).count();
+        if (left <= 0)
+            break;
+        qCInfo(lcMcp, "resume stream attempt=%d delay=%lldms", attempt, static_cast<long long>(delay.count()));
+        auto pause = sleeper().sleepFor(delay, cancellation);
+        co_await pause;
+        if (!self)
+            throw CancellationError();
+
+        QNetworkRequest request = makeRequest(url, timeout, false);
+        request.setRawHeader("Last-Event-ID", *position.lastEventID);
+        // A resumed stream may stay open after the reply: the reading stops once the reply is in.
+        auto reader = std::make_shared<EventStreamReader>();
+        auto consumed = std::make_shared<qsizetype>(0);
+        HTTPExchangeOptions options;
+        options.method = "GET";
+        options.cancellation = cancellation;
+        options.isComplete = [reader, consumed](const QByteArray &received) {
+            reader->append(QByteArrayView(received).sliced(*consumed));
+            *consumed = received.size();
+            return reader->reply().has_value();
+        };
+        auto exchanged = exchange(request, QByteArray(), left, std::move(options));
+        const HTTPResponse response = co_await exchanged;
+        if (response.bodyTooLarge)
+            throw MCPClientError::invalidResponse();
+        takeSessionID(response);
+        if (response.statusCode < 200 || response.statusCode > 299 || !isEventStream(response))
+            break;
+        reader->append(QByteArrayView(response.body).sliced(*consumed));
+        reader->finish();
+        if (reader->reply())
+            co_return *reader->reply();
+        if (reader->lastEventID())
+            position.lastEventID = reader->lastEventID();
+        if (reader->retryMilliseconds())
+            position.retryMilliseconds = reader->retryMilliseconds();
+    }
+    noteConnectionFailure(URLFailure::networkConnectionLost, generation);
+    throw MCPClientError::connectionLost(describe(URLFailure::networkConnectionLost)
+                                         + u" (the event stream ended before its result)");
 }
 
 // MARK: - JSON-RPC
 
 QCoro::Task<JSONValue> MCPClient::request(QString method, std::optional<JSONValue> params,
-                                          std::optional<double> timeout, bool retryOnLostConnection)
+                                          std::optional<double> timeout, bool retryOnLostConnection,
+                                          CancellationToken cancellation)
 {
     // Numbered before any wait, so ids are unique and rise in the order requests start.
     const RPCRequest message{QStringLiteral("2.0"), ++m_requestID, std::move(method), std::move(params)};
@@ -351,14 +524,14 @@ QCoro::Task<JSONValue> MCPClient::request(QString method, std::optional<JSONValu
     QByteArray bytes;
     bool resend = false;
     try {
-        bytes = co_await send(message, true, true, timeout, true);
+        bytes = co_await send(message, true, true, timeout, true, cancellation);
     } catch (const MCPClientError &error) {
         if (!isConnectionLost(error) || !retryOnLostConnection)
             throw;
         resend = true;
     }
     if (resend)
-        bytes = co_await send(message, true, true, timeout, true);
+        bytes = co_await send(message, true, true, timeout, true, cancellation);
 
     const RPCEnvelope envelope = RPCEnvelope::read(bytes);
     if (envelope.error) {
@@ -383,8 +556,12 @@ QCoro::Task<MCPServerInfo> MCPClient::initializeSession()
     // Arguments of awaited calls are named locals: GCC 12 mishandles temporaries inside co_await expressions.
     QString initializeMethod = QStringLiteral("initialize");
     const JSONValue result = co_await request(std::move(initializeMethod), initialize, kHandshakeTimeoutSeconds, true);
-    // Sent back as a header, so in the plain form: a number never takes the locale's grouping.
-    m_protocolVersion = result[u"protocolVersion"].plainText();
+    // Sent back as a header, so in the plain form: a number never takes the locale's grouping. Anything but
+    // visible ASCII could split or forge headers: such an answer is not read.
+    std::optional<QString> protocolVersion = result[u"protocolVersion"].plainText();
+    if (protocolVersion && !isVisibleASCII(protocolVersion->toUtf8()))
+        throw MCPClientError::invalidResponse();
+    m_protocolVersion = std::move(protocolVersion);
 
     RPCRequest initialized{QStringLiteral("2.0"), std::nullopt, QStringLiteral("notifications/initialized"),
                            JSONValue(JSONValue::Object{})};
@@ -472,17 +649,19 @@ QString MCPClient::sharedReadKey(const QString &name, const JSONValue::Object &a
 }
 
 QCoro::Task<MCPCallResult> MCPClient::callToolUnshared(QString name, JSONValue::Object arguments,
-                                                       std::optional<double> timeout, bool retryOnLostConnection)
+                                                       std::optional<double> timeout, bool retryOnLostConnection,
+                                                       CancellationToken cancellation)
 {
     JSONValue params = JSONValue::object({{QStringLiteral("name"), name},
                                           {QStringLiteral("arguments"), JSONValue(std::move(arguments))}});
     QString method = QStringLiteral("tools/call");
-    const JSONValue result = co_await request(std::move(method), std::move(params), timeout, retryOnLostConnection);
+    const JSONValue result
+        = co_await request(std::move(method), std::move(params), timeout, retryOnLostConnection, std::move(cancellation));
     co_return MCPCallResult::fromPayload(result);
 }
 
 QCoro::Task<MCPCallResult> MCPClient::callTool(QString name, JSONValue::Object arguments, std::optional<double> timeout,
-                                               bool retryOnLostConnection, bool shared)
+                                               bool retryOnLostConnection, bool shared, CancellationToken cancellation)
 {
     if (!shared) {
         if (!isSharedRead(name, arguments)) {
@@ -493,7 +672,8 @@ QCoro::Task<MCPCallResult> MCPClient::callTool(QString name, JSONValue::Object a
             m_sharedReads.clear();
             m_sharedInFlight.clear();
         }
-        co_return co_await callToolUnshared(std::move(name), std::move(arguments), timeout, retryOnLostConnection);
+        co_return co_await callToolUnshared(std::move(name), std::move(arguments), timeout, retryOnLostConnection,
+                                            std::move(cancellation));
     }
 
     const QString key = sharedReadKey(name, arguments);
@@ -507,19 +687,28 @@ QCoro::Task<MCPCallResult> MCPClient::callTool(QString name, JSONValue::Object a
     if (const auto running = m_sharedInFlight.constFind(key); running != m_sharedInFlight.cend()) {
         qCInfo(lcMcp, "shared join tool=%s", qUtf8Printable(name));
         const SharedTask<MCPCallResult> joined = *running;
-        co_return co_await joined;
+        co_return co_await joined.wait(cancellation);
     }
 
     // Everything from the cache lookup to here runs without a wait, so identical calls never start two tasks.
-    const qint64 generation = m_writeGeneration;
+    // The call belongs to everyone who joins it: a caller that cancels stops waiting, the call runs on.
     const double sharedTimeout = timeout.value_or(kSharedReadTimeoutSeconds);
-    const SharedTask<MCPCallResult> task(callToolUnshared(name, std::move(arguments), sharedTimeout, true));
+    const SharedTask<MCPCallResult> task(runSharedRead(key, m_writeGeneration, name, std::move(arguments), sharedTimeout));
     m_sharedInFlight.insert(key, task);
+    if (task.isFinished())
+        m_sharedInFlight.remove(key);
+    co_return co_await task.wait(cancellation);
+}
+
+QCoro::Task<MCPCallResult> MCPClient::runSharedRead(QString key, qint64 generation, QString name,
+                                                    JSONValue::Object arguments, double timeout)
+{
     std::optional<MCPCallResult> result;
     std::exception_ptr failure;
     const QPointer<MCPClient> self(this);
     try {
-        result = co_await task;
+        auto call = callToolUnshared(std::move(name), std::move(arguments), timeout, true, CancellationToken());
+        result = co_await call;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -556,7 +745,8 @@ QCoro::Task<void> MCPClient::refreshCredential(bool force)
     const bool hasRefreshToken = oauth.refreshToken && !oauth.refreshToken->isEmpty();
     if (!hasRefreshToken) {
         // The refresher fails at once without a refresh token, with the sign-in code's own error.
-        auto refused = m_services.refresh(oauth, m_session.data());
+        const std::shared_ptr<SessionUse> use = useSession();
+        auto refused = m_services.refresh(oauth, use->session());
         co_await refused;
         // A refresher that renews without a refresh token breaks its contract; nothing is sent on its word.
         throw MCPClientError::unauthorized();
@@ -567,7 +757,9 @@ QCoro::Task<void> MCPClient::refreshCredential(bool force)
     QString failureText;
     const QPointer<MCPClient> self(this);
     try {
-        auto renewal = m_services.refresh(oauth, m_session.data());
+        // The refresh talks on the client's session, which counts as a use of it like an exchange.
+        const std::shared_ptr<SessionUse> use = useSession();
+        auto renewal = m_services.refresh(oauth, use->session());
         renewed = co_await renewal;
     } catch (const std::exception &error) {
         failure = std::current_exception();

@@ -18,8 +18,10 @@
 #include <QPointer>
 #include <QSet>
 
+#include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -28,6 +30,7 @@ namespace tessary {
 
 class Clock;
 class SiteDomain;
+class Sleeper;
 
 // The client of one MCP server: one per connected provider, made anew for every connection. It opens the
 // session (`initializeSession`), calls tools (`callTool`) and keeps the credential fresh. Operations run on the
@@ -74,17 +77,25 @@ public:
     // Opens the session and lists every tool of the server.
     QCoro::Task<MCPServerInfo> initializeSession();
     // Calls a tool. `shared` marks a read whose answer may be shared with identical calls made while it runs
-    // and for 3 s after.
+    // and for 3 s after. Cancelling `cancellation` aborts the exchange at once and ends the call with
+    // CancellationError; a shared call runs on for the others who wait for it, only this caller stops waiting.
     QCoro::Task<MCPCallResult> callTool(QString name, JSONValue::Object arguments,
                                         std::optional<double> timeout = std::nullopt,
-                                        bool retryOnLostConnection = false, bool shared = false);
-    // One JSON-RPC request: its result, or MCPClientError / the reading failure of the reply.
+                                        bool retryOnLostConnection = false, bool shared = false,
+                                        CancellationToken cancellation = {});
+    // One JSON-RPC request: its result, or MCPClientError / the reading failure of the reply, or CancellationError.
     QCoro::Task<JSONValue> request(QString method, std::optional<JSONValue> params,
-                                   std::optional<double> timeout = std::nullopt, bool retryOnLostConnection = false);
-    // Posts one message and hands back the bytes of the reply message ("{}" when there is none to read).
+                                   std::optional<double> timeout = std::nullopt, bool retryOnLostConnection = false,
+                                   CancellationToken cancellation = {});
+    // Posts one message and hands back the bytes of the reply message ("{}" when there is none to read). An
+    // event stream that ends before its result is picked up again (GET with Last-Event-ID) within the deadline.
     QCoro::Task<QByteArray> send(RPCRequest request, bool expectsReply, bool retryOnUnauthorized,
-                                 std::optional<double> timeout, bool allowSiteFallback);
-    // One HTTP exchange on the current session, raced against `deadline` seconds.
+                                 std::optional<double> timeout, bool allowSiteFallback,
+                                 CancellationToken cancellation = {});
+    // One HTTP exchange on the current session, raced against `deadline` seconds. A reply cut short fails as a
+    // lost connection, except an event stream, which comes back marked `cutShort`.
+    QCoro::Task<HTTPResponse> exchange(QNetworkRequest request, QByteArray body, double deadline,
+                                       HTTPExchangeOptions options);
     QCoro::Task<HTTPResponse> exchange(QNetworkRequest request, QByteArray body, double deadline);
     // Renews an OAuth token that expires within a minute (at once when `force`), in the client and the keychain.
     QCoro::Task<void> refreshCredential(bool force);
@@ -105,9 +116,10 @@ public:
     [[nodiscard]] qint64 writeGeneration() const { return m_writeGeneration; }
     [[nodiscard]] std::optional<URLFailure> lastConnectionFailure() const { return m_lastConnectionFailure; }
 
-    // Seams: the site domains and the clock (the program's own ones unless set).
+    // Seams: the site domains, the clock and the sleeper (the program's own ones unless set).
     void setSiteDomain(SiteDomain *siteDomain);
     void setClock(Clock *clock);
+    void setSleeper(Sleeper *sleeper);
     // Where the timeout report probes the site domains (the program's shared session unless set).
     void setProbeSession(QNetworkAccessManager *session);
 
@@ -117,13 +129,50 @@ private:
         MCPCallResult result;
     };
 
+    // Where an event stream that ended early is picked up.
+    struct StreamPosition {
+        std::optional<QByteArray> lastEventID;
+        std::optional<qint64> retryMilliseconds;
+    };
+
+    // Something running on a session (an exchange, a token refresh, a timeout probe): while one lives, a retired
+    // session is kept. Ends with its last holder; harmless once the client is gone.
+    class SessionUse {
+    public:
+        explicit SessionUse(MCPClient &client);
+        ~SessionUse();
+        SessionUse(const SessionUse &) = delete;
+        SessionUse &operator=(const SessionUse &) = delete;
+        [[nodiscard]] QNetworkAccessManager *session() const { return m_session.data(); }
+
+    private:
+        QPointer<MCPClient> m_client;
+        QPointer<QNetworkAccessManager> m_session;
+        QNetworkAccessManager *m_counted;
+    };
+
     QCoro::Task<MCPCallResult> callToolUnshared(QString name, JSONValue::Object arguments,
-                                                std::optional<double> timeout, bool retryOnLostConnection);
+                                                std::optional<double> timeout, bool retryOnLostConnection,
+                                                CancellationToken cancellation);
+    QCoro::Task<MCPCallResult> runSharedRead(QString key, qint64 generation, QString name, JSONValue::Object arguments,
+                                             double timeout);
     QCoro::Task<QByteArray> sendAttempt(RPCRequest request, bool expectsReply, bool retryOnUnauthorized,
-                                        std::optional<double> timeout, bool allowSiteFallback);
+                                        std::optional<double> timeout, bool allowSiteFallback,
+                                        CancellationToken cancellation);
+    QCoro::Task<QByteArray> resumeEventStream(QUrl url, std::optional<double> timeout, double deadline,
+                                              std::chrono::steady_clock::time_point started, qint64 generation,
+                                              StreamPosition position, CancellationToken cancellation);
+    [[nodiscard]] QNetworkRequest makeRequest(const QUrl &url, std::optional<double> timeout, bool carriesMessage) const;
+    // Keeps the reply's session id; throws invalidResponse for one that may not go back as a header.
+    void takeSessionID(const HTTPResponse &response);
+    // Records a connection failure of an exchange made on session `generation` and replaces that session once.
+    void noteConnectionFailure(URLFailure failure, qint64 generation);
+    [[nodiscard]] std::shared_ptr<SessionUse> useSession();
+    void endSessionUse(QNetworkAccessManager *counted, const QPointer<QNetworkAccessManager> &session);
     void retireSession();
     [[nodiscard]] SiteDomain &siteDomain() const;
     [[nodiscard]] Clock &clock() const;
+    [[nodiscard]] Sleeper &sleeper() const;
 
     const MCPProvider m_provider;
     std::optional<MCPStoredCredential> m_credential;
@@ -142,10 +191,11 @@ private:
 
     SiteDomain *m_siteDomain = nullptr;
     Clock *m_clock = nullptr;
+    Sleeper *m_sleeper = nullptr;
     QPointer<QNetworkAccessManager> m_probeSession;
-    // Exchanges still running per session, so that a retired session lives until they end.
-    QHash<QNetworkAccessManager *, int> m_runningExchanges;
-    // Sessions replaced while exchanges still ran on them; deleted when the last of those ends.
+    // Uses still running per session, so that a retired session lives until they end.
+    QHash<QNetworkAccessManager *, int> m_sessionUses;
+    // Sessions replaced while something still ran on them; deleted when the last of those ends.
     QSet<QNetworkAccessManager *> m_retiredSessions;
 };
 

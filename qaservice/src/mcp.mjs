@@ -8,7 +8,61 @@ import { McpServer } from '@modelcontextprotocol/sdk/server/mcp.js';
 import { StreamableHTTPServerTransport } from '@modelcontextprotocol/sdk/server/streamableHttp.js';
 import { isInitializeRequest } from '@modelcontextprotocol/sdk/types.js';
 
+import { defineKnob, isBoolean, isIntegerIn } from './state.mjs';
 import { registerTools } from './tools/index.mjs';
+
+defineKnob('closeFirstStream', {
+  defaultValue: false,
+  check: isBoolean,
+  description:
+    'sessions opened from now on end the event stream of their first tools/call right after its first event ' +
+    '(the one carrying an event id), before the result; the result waits for a client that resumes with ' +
+    'GET and Last-Event-ID',
+});
+defineKnob('streamRetryMs', {
+  defaultValue: 100,
+  check: isIntegerIn(0, 60000),
+  description: 'the reconnection delay (retry:) that sessions opened from now on announce with their first event',
+});
+defineKnob('endResumedStreams', {
+  defaultValue: 0,
+  check: isIntegerIn(0, 1000),
+  description:
+    'this many of the next GETs that resume a stream with Last-Event-ID get an event stream that ends at once, ' +
+    'without events (counts down)',
+});
+
+// Events kept per session for clients that resume an event stream (the SDK's EventStore interface), in the
+// order they were stored; the oldest go past a bound, keeping long runs small.
+export const MAX_STORED_EVENTS = 1000;
+
+export class SessionEventStore {
+  constructor() {
+    this.events = [];
+    this.nextNumber = 1;
+  }
+
+  async storeEvent(streamId, message) {
+    const eventId = `${streamId}.${this.nextNumber++}`;
+    this.events.push({ eventId, streamId, message });
+    if (this.events.length > MAX_STORED_EVENTS) this.events.shift();
+    return eventId;
+  }
+
+  async getStreamIdForEventId(eventId) {
+    return this.events.find((event) => event.eventId === eventId)?.streamId;
+  }
+
+  async replayEventsAfter(lastEventId, { send }) {
+    const index = this.events.findIndex((event) => event.eventId === lastEventId);
+    if (index < 0) return '';
+    const { streamId } = this.events[index];
+    for (const event of this.events.slice(index + 1)) {
+      if (event.streamId === streamId) await send(event.eventId, event.message);
+    }
+    return streamId;
+  }
+}
 
 export const SERVER_INFO = { name: 'vemaris-standin', version: '0.1.0' };
 
@@ -25,6 +79,20 @@ function keyMatches(header, key) {
   const sent = Buffer.from(match[1], 'utf8');
   const expected = Buffer.from(key, 'utf8');
   return sent.length === expected.length && timingSafeEqual(sent, expected);
+}
+
+// Ends the event stream of the session's first tools/call as soon as the SDK has written its first event (the
+// priming event with its id), before the tool runs; the SDK keeps the result for a resuming client.
+function closeFirstToolStream(transport) {
+  const deliver = transport.onmessage;
+  let closed = false;
+  transport.onmessage = (message, extra) => {
+    if (!closed && message?.method === 'tools/call' && extra?.closeSSEStream) {
+      closed = true;
+      extra.closeSSEStream();
+    }
+    deliver?.(message, extra);
+  };
 }
 
 export class McpEndpoint {
@@ -78,12 +146,17 @@ export class McpEndpoint {
         jsonRpcError(res, 404, -32001, 'Session not found');
         return;
       }
+      if (req.method === 'GET' && req.headers['last-event-id'] && knobs.endResumedStreams > 0) {
+        knobs.endResumedStreams--;
+        res.status(200).set({ 'Content-Type': 'text/event-stream', 'Mcp-Session-Id': sessionId }).end();
+        return;
+      }
       await session.transport.handleRequest(req, res, parsedBody);
       return;
     }
 
     if (req.method === 'POST' && isInitializeRequest(parsedBody)) {
-      const transport = await this.openSession(knobs.jsonResponse);
+      const transport = await this.openSession(knobs);
       await transport.handleRequest(req, res, parsedBody);
       return;
     }
@@ -91,12 +164,15 @@ export class McpEndpoint {
     jsonRpcError(res, 400, -32000, 'Bad Request: No valid session ID provided');
   }
 
-  async openSession(jsonResponse) {
+  async openSession({ jsonResponse, closeFirstStream, streamRetryMs }) {
     const server = new McpServer(SERVER_INFO, { capabilities: { tools: {} } });
     registerTools(server, { state: this.state });
+    // Every session keeps its events, so event streams carry ids and can be resumed (clients of 2025-11-25 on).
     const transport = new StreamableHTTPServerTransport({
       sessionIdGenerator: () => randomUUID(),
       enableJsonResponse: jsonResponse,
+      eventStore: new SessionEventStore(),
+      retryInterval: streamRetryMs,
       onsessioninitialized: (id) => {
         this.sessions.set(id, { transport, server });
         this.trimSessions();
@@ -106,6 +182,7 @@ export class McpEndpoint {
       if (transport.sessionId) this.sessions.delete(transport.sessionId);
     };
     await server.connect(transport);
+    if (closeFirstStream) closeFirstToolStream(transport);
     return transport;
   }
 

@@ -1,5 +1,6 @@
 // Records every request outside the control API: method, path, headers as sent (names in their own case, in
-// order, repeats kept) and the body as text, plus the status it got. Tests read these through /__log.
+// order, repeats kept) and the body as text, plus the status it got and whether the connection closed before
+// the reply was complete. Tests read these through /__log.
 import express from 'express';
 
 // Bodies are read in full before any handler sees them, so the log holds exactly what came in. The bound keeps a
@@ -43,6 +44,11 @@ export function requestRecorder(state) {
       headers,
       body: '',
       status: null,
+      closedEarly: false,
+    });
+    // The client went away (or the connection dropped) before the reply was complete.
+    res.on('close', () => {
+      if (!res.writableFinished) entry.closedEarly = true;
     });
     // The status is taken when the head goes out: an event stream may stay open long after that.
     const writeHead = res.writeHead;

@@ -140,6 +140,61 @@ describe('MCP endpoint', () => {
     assert.equal(reply.status, 503);
   });
 
+  test('a first stream closed early is resumed from its event id, and resumes can be made to end at once', async () => {
+    await post('/__scenario', { closeFirstStream: true, streamRetryMs: 20 });
+    const { client, transport } = await connect();
+    try {
+      const result = await client.callTool({ name: 'echo', arguments: { text: 'resumed' } });
+      assert.deepEqual(result.content, [{ type: 'text', text: 'resumed' }]);
+    } finally {
+      await transport.terminateSession();
+      await client.close();
+    }
+    const entries = await log('?path=/mcp');
+    const resumes = entries.filter((entry) => entry.method === 'GET' && header(entry, 'last-event-id'));
+    assert.equal(resumes.length, 1, 'one resume');
+    const calls = entries.filter((entry) => entry.method === 'POST' && JSON.parse(entry.body).method === 'tools/call');
+    assert.equal(calls.length, 1, 'the call was posted once');
+
+    // The raw protocol: the first event carries the id and the delay; a resume that ends at once counts down.
+    await post('/__reset', {});
+    await post('/__scenario', { closeFirstStream: true, endResumedStreams: 1 });
+    const opened = await post('/mcp', { ...initialize, params: { ...initialize.params, protocolVersion: '2025-11-25' } }, mcpHeaders);
+    const session = { ...mcpHeaders, 'Mcp-Session-Id': opened.headers.get('mcp-session-id'), 'MCP-Protocol-Version': '2025-11-25' };
+    const call = await post('/mcp', { jsonrpc: '2.0', id: 2, method: 'tools/call', params: { name: 'echo', arguments: { text: 'x' } } }, session);
+    const id = /^id: (\S+)$/m.exec(call.text)?.[1];
+    assert.ok(id, call.text);
+    assert.match(call.text, /^retry: 100$/m);
+    assert.doesNotMatch(call.text, /"result"/);
+    const resume = async () => {
+      const response = await fetch(`${base}/mcp`, {
+        headers: { ...session, Accept: 'text/event-stream', 'Last-Event-ID': id },
+        signal: AbortSignal.timeout(10000),
+      });
+      const reader = response.body.getReader();
+      let text = '';
+      while (!text.includes('"result"')) {
+        const { value, done } = await reader.read();
+        if (done) break;
+        text += Buffer.from(value).toString('utf8');
+      }
+      await reader.cancel();
+      return text;
+    };
+    assert.equal(await resume(), '', 'the first resume ends at once');
+    assert.match(await resume(), /"text":"x"/);
+  });
+
+  test('cut replies end the connection after the status line', async () => {
+    for (const kind of ['length', 'empty', 'chunked', 'sse']) {
+      const outcome = await post(`/raw/cut/${kind}`, { jsonrpc: '2.0', id: 1, method: 'x' }).then(
+        (reply) => `complete ${reply.status}`,
+        () => 'cut',
+      );
+      assert.equal(outcome, 'cut', kind);
+    }
+  });
+
   test('reset ends open sessions', async () => {
     const reply = await post('/mcp', initialize, mcpHeaders);
     const sessionId = reply.headers.get('mcp-session-id');
@@ -155,6 +210,25 @@ describe('MCP endpoint', () => {
 });
 
 describe('control API', () => {
+  test('the log marks requests whose connection closed before the reply was complete', async () => {
+    const aborted = new AbortController();
+    const slow = fetch(`${base}/raw/slow?ms=2000`, { method: 'POST', body: '{}', signal: aborted.signal }).catch(() => null);
+    while ((await log('?path=/raw/slow')).length === 0) await new Promise((resolve) => setTimeout(resolve, 10));
+    aborted.abort();
+    await slow;
+    await post('/raw/reply/ok', {});
+    let entries = [];
+    for (let tries = 0; tries < 100; tries++) {
+      entries = await log();
+      if (entries[0].closedEarly) break;
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+    assert.deepEqual(entries.map((entry) => [entry.path, entry.closedEarly]), [
+      ['/raw/slow?ms=2000', true],
+      ['/raw/reply/ok', false],
+    ]);
+  });
+
   test('the log records method, path, headers in their own case, body and status', async () => {
     await post('/mcp?x=1', initialize, { ...mcpHeaders, 'X-Custom-Thing': 'a' });
     const [entry] = await log();

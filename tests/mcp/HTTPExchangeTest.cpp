@@ -1,8 +1,137 @@
 #include "Tessary/mcp/HTTPExchange.h"
+#include "Tessary/mcp/MCPClient.h"
+
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
 using namespace tessary;
+
+namespace {
+
+// A bare HTTP/1.1 server on the loopback address that reads each request whole and drops the connection instead
+// of answering the first `drops` of them; the others get a small JSON-RPC result. It counts what it was sent.
+class DroppingServer {
+public:
+    enum class Drop { close, reset };
+
+    DroppingServer(int drops, Drop how) : m_dropsLeft(drops), m_how(how)
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    [[nodiscard]] QUrl url() const { return QUrl(u"http://127.0.0.1:" + QString::number(m_server.serverPort()) + u"/mcp"); }
+    [[nodiscard]] const QList<QByteArray> &requestLines() const { return m_requestLines; }
+    [[nodiscard]] int posts() const
+    {
+        return int(std::count_if(m_requestLines.begin(), m_requestLines.end(),
+                                 [](const QByteArray &line) { return line.startsWith("POST "); }));
+    }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            for (;;) {
+                const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
+                if (headEnd < 0)
+                    return;
+                qsizetype length = 0;
+                for (const QByteArray &line : buffer->left(headEnd).split('\n')) {
+                    if (line.toLower().startsWith("content-length:"))
+                        length = line.mid(15).trimmed().toLongLong();
+                }
+                if (buffer->size() < headEnd + 4 + length)
+                    return;
+                m_requestLines.append(buffer->left(buffer->indexOf("\r\n")));
+                buffer->remove(0, headEnd + 4 + length);
+                if (m_dropsLeft > 0) {
+                    --m_dropsLeft;
+                    if (m_how == Drop::reset)
+                        socket->abort();
+                    else
+                        socket->disconnectFromHost();
+                    return;
+                }
+                const QByteArray body = R"({"jsonrpc":"2.0","id":1,"result":{"ok":true}})";
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                              + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            }
+        });
+    }
+
+    QTcpServer m_server;
+    int m_dropsLeft;
+    Drop m_how;
+    QList<QByteArray> m_requestLines;
+};
+
+} // namespace
+
+// The network stack must not post a request again by itself when the connection drops before an answer: one
+// priced call would run twice. Only the client's own, documented repeats may.
+TEST(HTTPExchange, AConnectionDroppedBeforeAnAnswerIsNeverPostedAgainByTheStack)
+{
+    for (const auto how : {DroppingServer::Drop::close, DroppingServer::Drop::reset}) {
+        SCOPED_TRACE(how == DroppingServer::Drop::close ? "closed" : "reset");
+        {
+            DroppingServer server(1, how);
+            QNetworkAccessManager session;
+            QNetworkRequest request(server.url());
+            request.setRawHeader("Content-Type", "application/json");
+            try {
+                test::run(performHTTPExchange(&session, request, R"({"jsonrpc":"2.0","id":1,"method":"x"})",
+                                              HTTPExchangeLimits{}));
+                ADD_FAILURE() << "the exchange was answered";
+            } catch (const URLError &error) {
+                EXPECT_EQ(error.failure(), URLFailure::networkConnectionLost);
+            }
+            EXPECT_EQ(server.posts(), 1);
+        }
+
+        MCPCredentialServices services;
+        services.credentialHeaders = [](const MCPProvider::Authentication &, const std::optional<MCPStoredCredential> &) {
+            return QList<std::pair<QString, QString>>{};
+        };
+        for (const bool resend : {false, true}) {
+            SCOPED_TRACE(resend ? "the client resends once" : "no resend");
+            DroppingServer server(1, how);
+            MCPProvider provider;
+            provider.id = QUuid::createUuid();
+            provider.endpoint = server.url();
+            provider.authentication = MCPProvider::Authentication(MCPProvider::Authentication::Kind::none);
+            MCPClient client(provider, std::nullopt, services);
+            if (resend) {
+                EXPECT_EQ(test::run(client.request(QStringLiteral("tools/call"), std::nullopt, std::nullopt, true)),
+                          JSONValue::parse(R"({"ok":true})"));
+                EXPECT_EQ(server.posts(), 2);
+            } else {
+                try {
+                    test::run(client.request(QStringLiteral("tools/call"), std::nullopt));
+                    ADD_FAILURE() << "the request was answered";
+                } catch (const MCPClientError &error) {
+                    EXPECT_EQ(error.errorCase(), MCPClientError::Case::connectionLost);
+                }
+                EXPECT_EQ(server.posts(), 1);
+                EXPECT_EQ(client.lastConnectionFailure(), URLFailure::networkConnectionLost);
+                EXPECT_EQ(client.sessionGeneration(), 1);
+            }
+            EXPECT_EQ(server.requestLines().size(), server.posts());
+        }
+    }
+}
 
 TEST(HTTPExchange, QtReplyErrorsMapToConnectionFailureKinds)
 {
@@ -22,6 +151,7 @@ TEST(HTTPExchange, QtReplyErrorsMapToConnectionFailureKinds)
         {E::TemporaryNetworkFailureError, URLFailure::notConnectedToInternet, true, false},
         {E::UnknownNetworkError, URLFailure::notConnectedToInternet, true, false},
         {E::ProtocolFailure, URLFailure::badServerResponse, true, false},
+        {E::ContentReSendError, URLFailure::networkConnectionLost, true, false},
         {E::OperationCanceledError, URLFailure::cancelled, false, false},
         {E::ProtocolUnknownError, URLFailure::unsupportedURL, false, false},
         {E::ContentNotFoundError, URLFailure::unknown, false, false},

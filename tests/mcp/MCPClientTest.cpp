@@ -14,6 +14,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QSslConfiguration>
 
 using namespace tessary;
@@ -356,11 +357,77 @@ TEST_F(MCPClientTest, ASameOriginRedirectIsFollowedWithItsHeaders)
     EXPECT_EQ(bodyOf(followed[0])[u"method"].asString(), QStringLiteral("probe"));
 }
 
+TEST_F(MCPClientTest, RedirectsOfAPostFollowTheWebRulesWithinTheirLimit)
+{
+    struct Case {
+        int status;
+        bool followsAsGet;
+    };
+    for (const Case c : {Case{301, true}, Case{302, true}, Case{303, true}, Case{307, false}, Case{308, false}}) {
+        SCOPED_TRACE(c.status);
+        service().reset();
+        auto client = makeClient(https(u"/raw/redirect/same?status=" + QString::number(c.status)));
+        EXPECT_EQ(test::run(client->request(QStringLiteral("probe"), std::nullopt)), JSONValue::parse(R"({"ok":true})"));
+        // The message is posted once; a 301, 302 or 303 is followed by a GET without it, 307 and 308 repost it.
+        EXPECT_EQ(posts(QStringLiteral("/raw/redirect/same")).size(), 1);
+        const auto followed = service().log(0, QStringLiteral("/raw/reply/ok"));
+        ASSERT_EQ(followed.size(), 1);
+        EXPECT_EQ(followed[0].method, c.followsAsGet ? QStringLiteral("GET") : QStringLiteral("POST"));
+        EXPECT_EQ(followed[0].body.isEmpty(), c.followsAsGet);
+        EXPECT_EQ(followed[0].header(QStringLiteral("Content-Type")).has_value(), !c.followsAsGet);
+        EXPECT_EQ(followed[0].header(QStringLiteral("Authorization")), u"Bearer " + service().key());
+    }
+
+    // Ten redirects are followed; the eleventh is handed back as the answer.
+    service().reset();
+    auto looping = makeClient(https(QStringLiteral("/raw/redirect/loop")));
+    const MCPClientError error = expectClientError(looping->request(QStringLiteral("probe"), std::nullopt));
+    EXPECT_EQ(error.errorCase(), MCPClientError::Case::transport);
+    EXPECT_EQ(error.statusCode(), 307);
+    EXPECT_EQ(posts().size(), 11);
+}
+
 TEST_F(MCPClientTest, TheSessionIdIsTakenFromAnyReply)
 {
     auto client = makeClient(https(QStringLiteral("/raw/status/401?session=from-401")));
     expectClientError(client->request(QStringLiteral("probe"), std::nullopt));
     EXPECT_EQ(client->sessionID(), QStringLiteral("from-401"));
+}
+
+// Values the server hands out go back as headers: anything but visible ASCII is refused as an unreadable answer.
+TEST_F(MCPClientTest, ServerValuesThatCannotGoBackAsHeadersAreRefused)
+{
+    struct Case {
+        const char *name;
+        QString path;
+    };
+    const Case sessions[] = {
+        {"a space", QStringLiteral("/raw/status/200?session=a%20b")},
+        {"a tab", QStringLiteral("/raw/status/200?session=a%09b")},
+        {"a byte past ASCII", QStringLiteral("/raw/status/200?session=caf%C3%A9")},
+    };
+    for (const Case &c : sessions) {
+        SCOPED_TRACE(c.name);
+        auto client = makeClient(https(c.path));
+        EXPECT_EQ(expectClientError(client->request(QStringLiteral("probe"), std::nullopt)).errorCase(),
+                  MCPClientError::Case::invalidResponse);
+        EXPECT_FALSE(client->sessionID());
+    }
+    const Case versions[] = {
+        {"a line break with a header after it", QStringLiteral("protocol=2025-11-25%0D%0AX-Injected:%201")},
+        {"a control character", QStringLiteral("protocol=2025%0711")},
+        {"a space", QStringLiteral("protocol=2025%2011")},
+        {"a letter past ASCII", QStringLiteral("protocol=2025-%C3%A9")},
+    };
+    for (const Case &c : versions) {
+        SCOPED_TRACE(c.name);
+        service().reset();
+        auto client = makeClient(https(u"/paging?tools=1&" + c.path));
+        EXPECT_EQ(expectClientError(client->initializeSession()).errorCase(), MCPClientError::Case::invalidResponse);
+        EXPECT_FALSE(client->protocolVersion());
+        // Nothing more is sent once the answer is refused.
+        EXPECT_EQ(posts().size(), 1);
+    }
 }
 
 TEST_F(MCPClientTest, BodiesPastTheLimitAreRefused)
@@ -397,12 +464,88 @@ TEST_F(MCPClientTest, ALostConnectionIsResentOnceWithTheSameId)
     auto client = makeClient(https(QStringLiteral("/raw/close")));
     const MCPClientError error = expectClientError(client->request(QStringLiteral("probe"), std::nullopt, std::nullopt, true));
     EXPECT_EQ(error.errorCase(), MCPClientError::Case::connectionLost);
+    // The first attempt and the client's one resend: the network stack adds none of its own.
     const auto sent = posts();
-    ASSERT_GE(sent.size(), 2);
+    ASSERT_EQ(sent.size(), 2);
     for (const auto &entry : sent)
         EXPECT_EQ(bodyOf(entry)[u"id"], JSONValue(1));
     EXPECT_EQ(client->requestID(), 1);
-    EXPECT_GE(client->sessionGeneration(), 1);
+    EXPECT_EQ(client->sessionGeneration(), 2);
+}
+
+TEST_F(MCPClientTest, AReplyCutShortIsALostConnection)
+{
+    // A status line, then the connection ends in the middle of the body; or a whole stream ends before its result
+    // with no event id to pick it up from.
+    for (const char *path : {"/raw/cut/length", "/raw/cut/empty", "/raw/cut/chunked", "/raw/cut/sse", "/raw/reply/sse-no-result"}) {
+        for (const bool resend : {false, true}) {
+            SCOPED_TRACE(std::string(path) + (resend ? ", resent once" : ", not resent"));
+            service().reset();
+            auto client = makeClient(https(QString::fromLatin1(path)));
+            const MCPClientError error
+                = expectClientError(client->request(QStringLiteral("probe"), std::nullopt, std::nullopt, resend));
+            EXPECT_EQ(error.errorCase(), MCPClientError::Case::connectionLost);
+            EXPECT_EQ(client->lastConnectionFailure(), URLFailure::networkConnectionLost);
+            EXPECT_EQ(client->sessionGeneration(), resend ? 2 : 1);
+            EXPECT_EQ(posts().size(), resend ? 2 : 1);
+        }
+    }
+}
+
+TEST_F(MCPClientTest, CancellingAbortsTheExchangeAtOnce)
+{
+    auto client = makeClient(https(QStringLiteral("/raw/slow?ms=5000")));
+    CancellationSource cancellation;
+    QString name = QStringLiteral("start_scene");
+    auto running = client->callTool(std::move(name), {}, std::nullopt, false, false, cancellation.token());
+    ASSERT_TRUE(test::waitUntil([&] { return !posts().isEmpty(); }));
+    cancellation.cancel();
+    EXPECT_THROW(test::run(std::move(running)), CancellationError);
+    // The stand-in saw the connection go, long before its answer was due.
+    EXPECT_TRUE(test::waitUntil([&] { return posts().value(0).closedEarly; }));
+    // A cancellation is no connection failure.
+    EXPECT_EQ(client->lastConnectionFailure(), std::nullopt);
+    EXPECT_EQ(client->sessionGeneration(), 0);
+
+    // A token cancelled beforehand sends nothing.
+    service().reset();
+    EXPECT_THROW(test::run(client->request(QStringLiteral("probe"), std::nullopt, std::nullopt, true, cancellation.token())),
+                 CancellationError);
+    EXPECT_TRUE(posts().isEmpty());
+}
+
+TEST_F(MCPClientTest, TheIdleLimitAndTheWholeExchangeLimitApplyApart)
+{
+    struct Case {
+        const char *name;
+        QString path;
+        int idleMilliseconds;
+        double deadline;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"data keeps coming: the idle limit is never reached", QStringLiteral("/raw/trickle?ms=1500&every=100"), 400, 10, true},
+        {"silence past the idle limit", QStringLiteral("/raw/slow?ms=1500"), 400, 10, false},
+        {"data keeps coming past the whole limit", QStringLiteral("/raw/trickle?ms=3000&every=100"), 10000, 1.0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service().reset();
+        auto client = makeClient(https(c.path));
+        QNetworkRequest request(https(c.path));
+        request.setTransferTimeout(c.idleMilliseconds);
+        try {
+            const HTTPResponse response = test::run(client->exchange(request, "{}", c.deadline));
+            EXPECT_TRUE(c.answered);
+            EXPECT_EQ(response.statusCode, 200);
+            EXPECT_EQ(JSONValue::parse(response.body)[u"result"][u"trickled"], JSONValue(1500));
+        } catch (const MCPClientError &error) {
+            EXPECT_FALSE(c.answered);
+            EXPECT_EQ(error.errorCase(), MCPClientError::Case::connectionLost);
+            EXPECT_EQ(client->lastConnectionFailure(), URLFailure::timedOut);
+            EXPECT_TRUE(test::waitUntil([&] { return posts().value(0).closedEarly; }));
+        }
+    }
 }
 
 TEST_F(MCPClientTest, ExchangesFailingOnOneSessionReplaceItOnce)
@@ -425,6 +568,8 @@ TEST_F(MCPClientTest, ADeadlinePassedIsATimeoutThatReplacesTheSession)
     EXPECT_EQ(error.errorCase(), MCPClientError::Case::connectionLost);
     EXPECT_EQ(client->lastConnectionFailure(), URLFailure::timedOut);
     EXPECT_EQ(client->sessionGeneration(), 1);
+    // The request was aborted, not left to run: the stand-in saw its connection close.
+    EXPECT_TRUE(test::waitUntil([&] { return posts().value(0).closedEarly; }));
     // A host that is not a site host is never counted.
     EXPECT_EQ(site.timeoutCount(), 0);
 }
@@ -488,6 +633,94 @@ TEST_F(MCPClientTest, AGatewayStatusFromASiteHostKeepsTheDomainAndResetsTheTimeo
     EXPECT_TRUE(log.mentions(QStringLiteral("gateway 502 upstream down")));
 }
 
+// MARK: - Resumed event streams
+
+class MCPClientResumeTest : public MCPClientTest {
+protected:
+    std::unique_ptr<MCPClient> openClient(const QJsonObject &knobs)
+    {
+        service().setScenario(knobs);
+        auto client = makeClient(service().httpsEndpoint());
+        client->setSleeper(&sleeper);
+        test::run(client->initializeSession());
+        return client;
+    }
+
+    QList<QAServiceLogEntry> resumes() const
+    {
+        QList<QAServiceLogEntry> entries;
+        for (const QAServiceLogEntry &entry : service().log(0, QStringLiteral("/mcp"))) {
+            if (entry.method == u"GET")
+                entries.append(entry);
+        }
+        return entries;
+    }
+
+    int toolCalls() const
+    {
+        int count = 0;
+        for (const auto &entry : posts(QStringLiteral("/mcp")))
+            count += bodyOf(entry)[u"method"].asString() == QStringLiteral("tools/call") ? 1 : 0;
+        return count;
+    }
+
+    TestSleeper sleeper{clock};
+};
+
+TEST_F(MCPClientResumeTest, AStreamClosedBeforeItsResultIsResumedFromItsLastEventId)
+{
+    auto client = openClient(QJsonObject{{QStringLiteral("closeFirstStream"), true}, {QStringLiteral("streamRetryMs"), 250}});
+    const MCPCallResult result = test::run(
+        client->callTool(QStringLiteral("echo"), JSONValue::Object{{QStringLiteral("text"), JSONValue("after a resume")}}));
+    EXPECT_EQ(result.payload[u"content"].at(0)[u"text"].asString(), QStringLiteral("after a resume"));
+
+    // Posted once, picked up once after the server's delay, with the id of the stream's last event.
+    EXPECT_EQ(toolCalls(), 1);
+    const auto resumed = resumes();
+    ASSERT_EQ(resumed.size(), 1);
+    const auto eventID = resumed[0].header(QStringLiteral("Last-Event-ID"));
+    ASSERT_TRUE(eventID);
+    EXPECT_FALSE(eventID->isEmpty());
+    EXPECT_EQ(resumed[0].header(QStringLiteral("Accept")), QStringLiteral("text/event-stream"));
+    EXPECT_EQ(resumed[0].header(QStringLiteral("Mcp-Session-Id")), *client->sessionID());
+    EXPECT_EQ(resumed[0].header(QStringLiteral("MCP-Protocol-Version")), QStringLiteral("2025-11-25"));
+    EXPECT_EQ(resumed[0].header(QStringLiteral("Authorization")), u"Bearer " + service().key());
+    EXPECT_TRUE(resumed[0].body.isEmpty());
+    EXPECT_EQ(sleeper.requested(), std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(250)});
+    EXPECT_EQ(client->sessionGeneration(), 0);
+
+    // Later calls of the session are read from their own streams.
+    test::run(client->callTool(QStringLiteral("echo"), JSONValue::Object{{QStringLiteral("text"), JSONValue("plain")}}));
+    EXPECT_EQ(resumes().size(), 1);
+}
+
+TEST_F(MCPClientResumeTest, ResumingIsBoundedAndStaysWithinTheDeadline)
+{
+    // Every resumed stream ends at once: three tries, then the reply is lost.
+    auto client = openClient(QJsonObject{{QStringLiteral("closeFirstStream"), true}, {QStringLiteral("streamRetryMs"), 200},
+                                         {QStringLiteral("endResumedStreams"), 10}});
+    const MCPClientError error = expectClientError(
+        client->callTool(QStringLiteral("echo"), JSONValue::Object{{QStringLiteral("text"), JSONValue("lost")}}));
+    EXPECT_EQ(error.errorCase(), MCPClientError::Case::connectionLost);
+    EXPECT_EQ(toolCalls(), 1);
+    EXPECT_EQ(resumes().size(), 3);
+    EXPECT_EQ(sleeper.sleepCount(), 3);
+    EXPECT_EQ(client->lastConnectionFailure(), URLFailure::networkConnectionLost);
+    EXPECT_EQ(client->sessionGeneration(), 1);
+
+    // A delay that would end past the deadline is not waited for.
+    service().reset();
+    auto hurried = openClient(QJsonObject{{QStringLiteral("closeFirstStream"), true}, {QStringLiteral("streamRetryMs"), 7000}});
+    const int sleepsBefore = sleeper.sleepCount();
+    EXPECT_EQ(expectClientError(hurried->callTool(QStringLiteral("echo"),
+                                                  JSONValue::Object{{QStringLiteral("text"), JSONValue("late")}}, 1.0))
+                  .errorCase(),
+              MCPClientError::Case::connectionLost);
+    EXPECT_EQ(sleeper.sleepCount(), sleepsBefore);
+    EXPECT_TRUE(resumes().isEmpty());
+    EXPECT_EQ(toolCalls(), 1);
+}
+
 // MARK: - Credential refresh
 
 TEST_F(MCPClientTest, A401OnAnOAuthProviderRefreshesOnceAndRepeatsOnce)
@@ -512,14 +745,12 @@ TEST_F(MCPClientTest, A401OnAnOAuthProviderRefreshesOnceAndRepeatsOnce)
             EXPECT_EQ(expectClientError(client->initializeSession()).errorCase(), MCPClientError::Case::unauthorized);
         }
         EXPECT_EQ(refreshCalls, 1);
+        // initialize refused, initialize repeated, then (when accepted) the notification and the tool listing.
         const auto sent = posts(QStringLiteral("/mcp"));
-        ASSERT_GE(sent.size(), 2);
+        ASSERT_EQ(sent.size(), renewalAccepted ? 4 : 2);
         EXPECT_EQ(sent[0].header(QStringLiteral("Authorization")), QStringLiteral("Bearer stale-token"));
         EXPECT_EQ(sent[1].header(QStringLiteral("Authorization")), u"Bearer " + renewedAccessToken);
         EXPECT_EQ(bodyOf(sent[1])[u"id"], JSONValue(1));
-        if (!renewalAccepted) {
-            EXPECT_EQ(sent.size(), 2);
-        }
     }
 }
 
@@ -616,6 +847,41 @@ TEST_F(MCPClientTest, OtherStrategiesNeverRefresh)
         test::run(client->request(QStringLiteral("probe"), std::nullopt));
     }
     EXPECT_EQ(refreshCalls, 0);
+}
+
+TEST_F(MCPClientTest, ASessionIsRetiredOnlyOnceItsTokenRefreshHasEnded)
+{
+    // The refresh talks to the network on the client's session and takes a while; meanwhile an exchange on the
+    // same session loses its connection and the session is replaced.
+    QPointer<QNetworkAccessManager> refreshedOn;
+    services.refresh = [this, &refreshedOn](MCPOAuthCredential credential,
+                                            QNetworkAccessManager *session) -> QCoro::Task<MCPOAuthCredential> {
+        refreshedOn = session;
+        QNetworkRequest request(https(QStringLiteral("/raw/slow?ms=800")));
+        auto exchanged = performHTTPExchange(session, request, "{}", HTTPExchangeLimits{});
+        const HTTPResponse response = co_await exchanged;
+        if (response.statusCode != 200)
+            throw std::runtime_error("token endpoint failed");
+        credential.accessToken = QStringLiteral("renewed-token");
+        co_return credential;
+    };
+    MCPStoredCredential credential;
+    credential.oauth = oauthCredential(QStringLiteral("current-token"), QStringLiteral("refresh-1"), std::nullopt);
+    auto client = makeClient(https(QStringLiteral("/raw/close")), Kind::oauth, credential);
+    QNetworkAccessManager *const first = client->session();
+
+    auto refreshing = client->refreshCredential(true);
+    ASSERT_TRUE(test::waitUntil([&] { return !posts(QStringLiteral("/raw/slow")).isEmpty(); }));
+    EXPECT_EQ(expectClientError(client->request(QStringLiteral("probe"), std::nullopt)).errorCase(),
+              MCPClientError::Case::connectionLost);
+    EXPECT_EQ(client->sessionGeneration(), 1);
+    EXPECT_NE(client->session(), first);
+
+    test::run(std::move(refreshing));
+    EXPECT_EQ(client->credential()->oauth->accessToken, QStringLiteral("renewed-token"));
+    EXPECT_FALSE(posts(QStringLiteral("/raw/slow")).value(0).closedEarly);
+    // Retired once nothing uses it any more.
+    EXPECT_TRUE(test::waitUntil([&] { return refreshedOn.isNull(); }));
 }
 
 // MARK: - Paging of the tool list
@@ -766,6 +1032,20 @@ TEST_F(MCPClientSharedReadTest, IdenticalCallsInFlightJoinOneRequest)
     EXPECT_EQ(two, one);
     EXPECT_EQ(toolCalls(), 1);
     EXPECT_EQ(log.count(QStringLiteral("shared join tool=read_client_probe")), 1);
+}
+
+TEST_F(MCPClientSharedReadTest, ACallerThatCancelsStopsWaitingWhileTheSharedCallRunsOn)
+{
+    CancellationSource cancellation;
+    auto first = client->callTool(QStringLiteral("read_client_probe"), probeArguments(QStringLiteral("c"), 400),
+                                  std::nullopt, false, true, cancellation.token());
+    auto second = shared(QStringLiteral("c"), 400);
+    cancellation.cancel();
+    EXPECT_THROW(test::run(std::move(first)), CancellationError);
+    EXPECT_EQ(textOf(test::run(std::move(second))), QStringLiteral("c run 1"));
+    EXPECT_EQ(toolCalls(), 1);
+    // Its answer is kept for the next identical call.
+    EXPECT_EQ(textOf(test::run(shared(QStringLiteral("c"), 400))), QStringLiteral("c run 1"));
 }
 
 TEST_F(MCPClientSharedReadTest, AnswersAreReusedForLessThanThreeSeconds)

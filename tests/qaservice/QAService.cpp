@@ -137,6 +137,7 @@ QList<QAServiceLogEntry> QAService::log(qint64 since, const QString &path) const
         }
         entry.body = object.value(QStringLiteral("body")).toString().toUtf8();
         entry.status = object.value(QStringLiteral("status")).toInt();
+        entry.closedEarly = object.value(QStringLiteral("closedEarly")).toBool();
         result.append(entry);
     }
     return result;

@@ -36,6 +36,7 @@ struct QAServiceLogEntry
     QList<std::pair<QString, QString>> headers; // names in the case they were sent, in order
     QByteArray body;
     int status = 0; // 0 while no reply head has gone out
+    bool closedEarly = false; // the connection closed before the reply was complete
 
     // The first value of the named header (name compared without case), or none.
     [[nodiscard]] std::optional<QString> header(const QString &name) const;

@@ -3,12 +3,17 @@
 // abrupt closes. Plus a paging server built on the SDK's low-level Server (stateless, one per request) whose tool
 // list, cursors and handshake answer are chosen by the query string.
 //
-//   POST /raw/reply/<name>          canned reply bodies (see REPLIES)
+//   POST /raw/reply/<name>          canned reply bodies (see REPLIES); GET gives the same (for redirects followed as GET)
 //   POST /raw/status/<code>         that status; ?body=<text> (default a JSON detail); ?session=<id> adds Mcp-Session-Id
-//   POST /raw/redirect/<kind>       307 to: same (same origin), host (other host name), port (other port), scheme (http)
+//   POST /raw/redirect/<kind>       ?status=<3xx> (default 307) to: same (same origin), host (other host name),
+//                                   port (other port), scheme (http), loop (this same address again)
 //   POST /raw/oversize?bytes=N      a JSON body of N bytes, streamed in chunks
 //   POST /raw/slow?ms=N             waits, then a plain result
+//   POST /raw/trickle?ms=N&every=M  a plain result whose body comes a space every M ms for N ms, then the rest
 //   POST /raw/close                 destroys the connection without an answer
+//   POST /raw/cut/<kind>            a status line, then the connection ends in the middle of the body: length (fewer
+//                                   bytes than Content-Length), empty (none of them), chunked (an unfinished chunked
+//                                   body), sse (an event stream with a progress notice and no result)
 //   POST /paging?...                see pagingRouter
 import { setTimeout as sleep } from 'node:timers/promises';
 
@@ -75,13 +80,18 @@ const REPLIES = {
   'result-null': (id) => ({ type: 'application/json', body: JSON.stringify({ jsonrpc: '2.0', id, result: null }) }),
   'other-id': () => ({ type: 'application/json', body: result(7, { ok: true }) }),
   'not-json': () => ({ type: 'application/json', body: '<html>gateway</html>' }),
+  // A whole event stream that ends before its result, with no event id to resume it from.
+  'sse-no-result': () => ({
+    type: 'text/event-stream',
+    body: `event: message\ndata: ${JSON.stringify({ jsonrpc: '2.0', method: 'notifications/progress', params: { progress: 1 } })}\n\n`,
+  }),
   'empty-200': () => ({ type: 'application/json', body: '' }),
 };
 
 export function rawRouter() {
   const router = express.Router();
 
-  router.post('/raw/reply/:name', (req, res) => {
+  const cannedReply = (req, res) => {
     const make = REPLIES[req.params.name];
     if (!make) {
       res.status(404).json({ error: 'unknown_reply', name: req.params.name });
@@ -89,7 +99,9 @@ export function rawRouter() {
     }
     const { type, body } = make(requestId(req));
     res.status(200).set('Content-Type', type).send(Buffer.from(body, 'utf8'));
-  });
+  };
+  router.post('/raw/reply/:name', cannedReply);
+  router.get('/raw/reply/:name', cannedReply);
 
   router.post('/raw/status/:code', (req, res) => {
     const code = Number.parseInt(req.params.code, 10);
@@ -111,13 +123,15 @@ export function rawRouter() {
       host: `${scheme}://${hostname === 'localhost' ? '127.0.0.1' : 'localhost'}:${port}/raw/reply/ok`,
       port: `${scheme}://${hostname}:${Number(port) === 1 ? 2 : 1}/raw/reply/ok`,
       scheme: `${scheme === 'https' ? 'http' : 'https'}://${host}/raw/reply/ok`,
+      loop: req.originalUrl,
     };
     const location = targets[req.params.kind];
-    if (!location) {
+    const status = Number.parseInt(req.query.status ?? '307', 10);
+    if (!location || ![301, 302, 303, 307, 308].includes(status)) {
       res.status(404).json({ error: 'unknown_redirect' });
       return;
     }
-    res.status(307).set('Location', location).json({ redirect: location });
+    res.status(status).set('Location', location).json({ redirect: location });
   });
 
   router.post('/raw/oversize', async (req, res) => {
@@ -152,8 +166,44 @@ export function rawRouter() {
     if (!res.destroyed) res.status(200).set('Content-Type', 'application/json').send(result(requestId(req), { slow: ms }));
   });
 
+  router.post('/raw/trickle', async (req, res) => {
+    const ms = Math.min(Number.parseInt(req.query.ms ?? '0', 10) || 0, 600000);
+    const every = Math.max(Number.parseInt(req.query.every ?? '100', 10) || 100, 10);
+    res.status(200).set('Content-Type', 'application/json');
+    res.flushHeaders();
+    const end = Date.now() + ms;
+    while (Date.now() < end && !res.destroyed) {
+      res.write(' ');
+      await sleep(every);
+    }
+    if (!res.destroyed) res.end(result(requestId(req), { trickled: ms }));
+  });
+
   router.post('/raw/close', (req) => {
     req.socket.destroy();
+  });
+
+  router.post('/raw/cut/:kind', (req, res) => {
+    const whole = Buffer.from(result(requestId(req), { cut: false }), 'utf8');
+    const progress = JSON.stringify({ jsonrpc: '2.0', method: 'notifications/progress', params: { progress: 1 } });
+    const cuts = {
+      length: { type: 'application/json', length: whole.length, sent: whole.subarray(0, whole.length >> 1) },
+      empty: { type: 'application/json', length: whole.length, sent: Buffer.alloc(0) },
+      chunked: { type: 'application/json', sent: whole.subarray(0, whole.length >> 1) },
+      sse: { type: 'text/event-stream', sent: Buffer.from(`event: message\ndata: ${progress}\n\n`, 'utf8') },
+    };
+    const cut = cuts[req.params.kind];
+    if (!cut) {
+      res.status(404).json({ error: 'unknown_cut' });
+      return;
+    }
+    res.status(200).set('Content-Type', cut.type);
+    if (cut.length !== undefined) res.set('Content-Length', String(cut.length));
+    res.flushHeaders();
+    // The part that is sent reaches the client before the connection drops.
+    const drop = () => setTimeout(() => req.socket.destroy(), 50);
+    if (cut.sent.length > 0) res.write(cut.sent, drop);
+    else drop();
   });
 
   router.post('/paging', (req, res, next) => {
