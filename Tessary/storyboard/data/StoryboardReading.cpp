@@ -100,6 +100,18 @@ std::optional<double> number(const JSONValue::Object &object, QStringView key)
     return value ? number(*value) : std::nullopt;
 }
 
+std::optional<qint64> truncatedInteger64(double value)
+{
+    // -2^63 is a double exactly and the smallest qint64; 2^63 is the first double past the largest, so the range
+    // test is half-open and every double that passes converts without overflow. NaN fails both comparisons, hence
+    // the explicit test.
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    const double whole = std::trunc(value);
+    if (!std::isfinite(whole) || whole < -kTwoTo63 || whole >= kTwoTo63)
+        return std::nullopt;
+    return static_cast<qint64>(whole);
+}
+
 std::optional<qint64> integer(const JSONValue &value)
 {
     // A whole number in text keeps every digit; the double reading below would round it beyond 2^53.
@@ -109,15 +121,7 @@ std::optional<qint64> integer(const JSONValue &value)
         return ok ? std::optional<qint64>(exact) : std::nullopt;
     }
     const auto n = number(value);
-    if (!n)
-        return std::nullopt;
-    // -2^63 is a double exactly and the smallest qint64; 2^63 is the first double past the largest, so the range
-    // test is half-open and every double that passes converts without overflow.
-    constexpr double kTwoTo63 = 9223372036854775808.0;
-    const double whole = std::trunc(*n);
-    if (whole < -kTwoTo63 || whole >= kTwoTo63)
-        return std::nullopt;
-    return static_cast<qint64>(whole);
+    return n ? truncatedInteger64(*n) : std::nullopt;
 }
 
 std::optional<qint64> integer(const JSONValue::Object &object, QStringView key)

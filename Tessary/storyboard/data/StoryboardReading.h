@@ -46,6 +46,9 @@ namespace storyboardjson {
 [[nodiscard]] std::optional<double> number(const JSONValue &value);
 [[nodiscard]] std::optional<double> number(const JSONValue::Object &object, QStringView key);
 
+// A double with its fraction dropped toward zero, when it is finite and the result lies in the signed 64-bit range.
+[[nodiscard]] std::optional<qint64> truncatedInteger64(double value);
+
 // An integer: the number with its fraction dropped toward zero, anywhere in the signed 64-bit range; a number that
 // is not finite or lies outside that range counts as absent. A JSON number arrives as a double, which above 2^53
 // holds only some integers, so a large JSON number reads as the double the parser kept; a string that is wholly a
