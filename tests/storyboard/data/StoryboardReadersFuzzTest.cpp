@@ -450,7 +450,7 @@ TEST(StoryboardReadersFuzz, TruncatedContentTextNeverCrashesTheResultReader)
             }
         }
     }
-    // Only whole texts parse, so only they give objects: one per reply sample and stored object file, twice.
+    // A cut text almost never parses; the whole ones that hold an object must still come through.
     EXPECT_GT(objects, 0u);
 }
 
