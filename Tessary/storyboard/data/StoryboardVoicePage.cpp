@@ -72,7 +72,8 @@ LanguageCode splitLanguageCode(const QString &code)
 {
     QString text = code.trimmed();
     // A POSIX locale name may carry an encoding or a modifier after the region.
-    const qsizetype suffix = text.indexOf(QRegularExpression(QStringLiteral("[.@]")));
+    static const QRegularExpression encodingOrModifier(QStringLiteral("[.@]"));
+    const qsizetype suffix = text.indexOf(encodingOrModifier);
     if (suffix >= 0)
         text.truncate(suffix);
     QStringList subtags = text.replace(u'_', u'-').split(u'-');
