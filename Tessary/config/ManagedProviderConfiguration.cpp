@@ -209,7 +209,7 @@ JSONValue ManagedProviderConfiguration::toJSON() const
     return w;
 }
 
-bool ManagedProviderConfiguration::isValid() const
+std::optional<RemoteConfigurationError> ManagedProviderConfiguration::refusal() const
 {
     std::vector<QUrl> addresses{endpoint.url};
     if (authentication.oauth && authentication.oauth->clientMetadataURL)
@@ -228,25 +228,26 @@ bool ManagedProviderConfiguration::isValid() const
             addresses.push_back(account->apiKeyProvisioning->endpoint.url);
     }
     if (!std::all_of(addresses.begin(), addresses.end(), isOwnHTTPS))
-        return false;
+        return RemoteConfigurationError::insecureProviderEndpoint();
 
     if (authentication.headers.size() > 8)
-        return false;
+        return RemoteConfigurationError::insecureProviderEndpoint();
     for (const auto &header : authentication.headers) {
         if (customHeaderRefusal(header.name, header.value))
-            return false;
+            return RemoteConfigurationError::insecureProviderEndpoint();
     }
 
     if (account && account->nativeOAuth) {
         const auto &oauth = *account->nativeOAuth;
         const QString callbackScheme = oauth.callbackURL.url.scheme();
         if (callbackScheme.isEmpty() || callbackScheme.compare(oauth.callbackScheme, Qt::CaseInsensitive) != 0)
-            return false;
-        const QString scheme = oauth.callbackScheme.toLower();
-        if (scheme.isEmpty() || scheme == u"http" || scheme == u"https")
-            return false;
+            return RemoteConfigurationError::insecureProviderEndpoint();
+        // The program registers itself as the desktop's handler of this scheme; a well-known one (ssh, mailto,
+        // file, https, ...) would take those addresses over from the programs that own them.
+        if (!isOwnCallbackScheme(oauth.callbackScheme))
+            return RemoteConfigurationError::foreignCallbackScheme();
     }
-    return true;
+    return std::nullopt;
 }
 
 bool ManagedProviderConfiguration::hasRole(MCPProviderRole role) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/config/ProviderAccountConfiguration.h"
+#include "Tessary/config/RemoteConfigurationError.h"
 #include "Tessary/config/StrictDecoding.h"
 #include "Tessary/config/ToolPolicy.h"
 #include "Tessary/mcp/JSONValue.h"
@@ -98,8 +99,11 @@ struct ManagedProviderConfiguration {
     [[nodiscard]] JSONValue toJSON() const;
 
     // Every address is https on the service's own domains, at most 8 sendable extra headers, and a native
-    // sign-in callback scheme that is neither http nor https and matches the callback address.
-    [[nodiscard]] bool isValid() const;
+    // sign-in callback scheme that matches the callback address and is one of this program's own
+    // (isOwnCallbackScheme). The first rule broken decides the error: a foreign callback scheme gives
+    // `foreignCallbackScheme`, everything else `insecureProviderEndpoint`.
+    [[nodiscard]] std::optional<RemoteConfigurationError> refusal() const;
+    [[nodiscard]] bool isValid() const { return !refusal(); }
 
     // Whether the provider serves a creation kind: unless `roles` is non-empty and lacks the matching role.
     [[nodiscard]] bool serves(CreationKind kind) const;

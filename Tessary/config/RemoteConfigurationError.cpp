@@ -18,6 +18,8 @@ QString messageFor(RemoteConfigurationError::Case errorCase, qint64 payload)
         return QStringLiteral("The configuration payload is incomplete.");
     case Case::insecureProviderEndpoint:
         return QStringLiteral("The configuration contains a non-HTTPS provider endpoint.");
+    case Case::foreignCallbackScheme:
+        return QStringLiteral("The configuration names a sign-in callback scheme that is not this app's own.");
     }
     return {};
 }
@@ -54,6 +56,11 @@ RemoteConfigurationError RemoteConfigurationError::invalidPayload()
 RemoteConfigurationError RemoteConfigurationError::insecureProviderEndpoint()
 {
     return {Case::insecureProviderEndpoint, 0};
+}
+
+RemoteConfigurationError RemoteConfigurationError::foreignCallbackScheme()
+{
+    return {Case::foreignCallbackScheme, 0};
 }
 
 QString RemoteConfigurationError::message() const

@@ -128,8 +128,8 @@ void TessaryRemoteConfiguration::validate(qint64 supportedSchemaVersion) const
         invalid();
     // 8. Addresses, headers and sign-in callbacks of every provider.
     for (const auto &provider : providers) {
-        if (!provider.isValid())
-            throw RemoteConfigurationError::insecureProviderEndpoint();
+        if (auto refusal = provider.refusal())
+            throw *refusal;
     }
     // 9. Names and tool policies.
     for (const auto &provider : providers)

@@ -77,6 +77,13 @@ JSONValue set(JSONValue document, const char *path, const JSONValue &value)
     return withValue(document, QString::fromLatin1(path), value);
 }
 
+// An account whose callback address and scheme use the given scheme.
+JSONValue callbackScheme(JSONValue document, const char *scheme)
+{
+    const QString name = QString::fromLatin1(scheme);
+    return set(document, "providers.0.account", account(name + QStringLiteral("://auth/callback"), name));
+}
+
 const QString kRevision128 = QString(128, u'r');
 
 const ValidationCase kCases[] = {
@@ -145,11 +152,29 @@ const ValidationCase kCases[] = {
         [](JSONValue d) {
             return set(d, "providers.0.account", account(QStringLiteral("https://vemaris.com/callback"), QStringLiteral("HTTPS")));
         },
-        Case::insecureProviderEndpoint},
+        Case::foreignCallbackScheme},
     {"callback scheme unlike the callback address",
         [](JSONValue d) {
             return set(d, "providers.0.account", account(QStringLiteral("other://callback"), QStringLiteral("vemaris-tessary")));
         },
+        Case::insecureProviderEndpoint},
+    // The program registers itself as the handler of the callback scheme: only schemes of its own pass.
+    {"callback scheme in reverse-domain form", [](JSONValue d) { return callbackScheme(d, "com.vemaris.tessary"); }, std::nullopt},
+    {"callback scheme of the regional domain", [](JSONValue d) { return callbackScheme(d, "eu.vemaris.signin"); }, std::nullopt},
+    {"callback scheme with the program's name", [](JSONValue d) { return callbackScheme(d, "tessary-signin"); }, std::nullopt},
+    {"callback scheme in capitals", [](JSONValue d) { return callbackScheme(d, "VEMARIS-TESSARY"); }, std::nullopt},
+    {"callback scheme ssh", [](JSONValue d) { return callbackScheme(d, "ssh"); }, Case::foreignCallbackScheme},
+    {"callback scheme mailto", [](JSONValue d) { return callbackScheme(d, "mailto"); }, Case::foreignCallbackScheme},
+    {"callback scheme ftp", [](JSONValue d) { return callbackScheme(d, "ftp"); }, Case::foreignCallbackScheme},
+    {"callback scheme file", [](JSONValue d) { return callbackScheme(d, "file"); }, Case::foreignCallbackScheme},
+    {"callback scheme data", [](JSONValue d) { return callbackScheme(d, "data"); }, Case::foreignCallbackScheme},
+    {"callback scheme javascript", [](JSONValue d) { return callbackScheme(d, "javascript"); }, Case::foreignCallbackScheme},
+    {"callback scheme http", [](JSONValue d) { return callbackScheme(d, "http"); }, Case::foreignCallbackScheme},
+    {"callback scheme of another program", [](JSONValue d) { return callbackScheme(d, "com.example.app"); }, Case::foreignCallbackScheme},
+    {"callback scheme of a look-alike domain", [](JSONValue d) { return callbackScheme(d, "com.vemarisx.app"); }, Case::foreignCallbackScheme},
+    {"callback scheme that only contains the name", [](JSONValue d) { return callbackScheme(d, "x-tessary"); }, Case::foreignCallbackScheme},
+    {"foreign callback scheme after an insecure address",
+        [](JSONValue d) { return callbackScheme(set(d, "providers.0.endpoint", "http://vemaris.com/mcp"), "ssh"); },
         Case::insecureProviderEndpoint},
     {"sign-in page on another host",
         [](JSONValue d) {
@@ -290,6 +315,8 @@ TEST(RemoteConfigurationError, MessagesAreTheFixedTexts)
     EXPECT_EQ(RemoteConfigurationError::invalidPayload().message(), QStringLiteral("The configuration payload is incomplete."));
     EXPECT_EQ(RemoteConfigurationError::insecureProviderEndpoint().message(),
         QStringLiteral("The configuration contains a non-HTTPS provider endpoint."));
+    EXPECT_EQ(RemoteConfigurationError::foreignCallbackScheme().message(),
+        QStringLiteral("The configuration names a sign-in callback scheme that is not this app's own."));
 }
 
 TEST(ServiceHost, OwnDomainsAndLookAlikes)

@@ -2,7 +2,7 @@
 
 #include "Tessary/storyboard/data/StoryboardReading.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace tessary {
 
@@ -26,9 +26,8 @@ SceneNarration SceneNarration::fromJSON(const JSONValue::Object &scene)
     if (const auto link = nonEmptyText(u"narration_url", scene))
         narration.url = httpsURL(*link);
     narration.duration = number(scene, u"narration_duration");
-    const double offset = number(scene, u"narration_offset").value_or(0);
-    // A numeric text can spell NaN; it must not become a position.
-    narration.offset = (std::isnan(offset) || offset < 0) ? 0 : offset;
+    // number() lets no NaN or infinity through, so the offset is a finite position.
+    narration.offset = std::max(0.0, number(scene, u"narration_offset").value_or(0));
     narration.status = nonEmptyText(u"narration_status", scene);
     narration.error = nonEmptyText(u"narration_error", scene);
     narration.delivery = nonEmptyText(u"narration_delivery", scene);

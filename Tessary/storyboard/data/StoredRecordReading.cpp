@@ -1,19 +1,39 @@
 #include "Tessary/storyboard/data/StoredRecordReading.h"
 
-#include "Tessary/mcp/JSONNumbers.h"
 #include "Tessary/platform/TextForms.h"
+#include "Tessary/storyboard/data/StoryboardReading.h"
 
 #include <cmath>
 
 namespace tessary::json {
+
+namespace {
+
+// A JSON number without a fraction in the signed 64-bit range.
+std::optional<qint64> storedInteger(const JSONValue &value)
+{
+    const auto number = value.asNumber();
+    if (!number || std::trunc(*number) != *number)
+        return std::nullopt;
+    return storyboardjson::truncatedInteger64(*number);
+}
+
+} // namespace
+
+qint64 integer(const MemberReader &reader, const char *key)
+{
+    const auto value = storedInteger(reader.required(key));
+    if (!value)
+        reader.fail(key, "is not an integer");
+    return *value;
+}
 
 std::optional<qint64> optionalInteger(const MemberReader &reader, const char *key)
 {
     const JSONValue *value = reader.optional(key);
     if (!value)
         return std::nullopt;
-    const auto number = value->asNumber();
-    const auto integer = number ? checkedInteger(*number) : std::nullopt;
+    const auto integer = storedInteger(*value);
     if (!integer)
         reader.fail(key, "is not an integer");
     return integer;
@@ -46,8 +66,7 @@ std::vector<qint64> integerList(const MemberReader &reader, const char *key)
     std::vector<qint64> result;
     result.reserve(elements->size());
     for (const JSONValue &element : *elements) {
-        const auto number = element.asNumber();
-        const auto integer = number ? checkedInteger(*number) : std::nullopt;
+        const auto integer = storedInteger(element);
         if (!integer)
             reader.fail(key, "holds an element that is not an integer");
         result.push_back(*integer);

@@ -15,11 +15,14 @@
 // fromJSON turns into "no record".
 namespace tessary::json {
 
+// Integers are JSON numbers without a fraction anywhere in the signed 64-bit range: positions and indices come from
+// the server's replies, which may hold any such value, and a record that holds one must read back.
+[[nodiscard]] qint64 integer(const MemberReader &reader, const char *key);
 [[nodiscard]] std::optional<qint64> optionalInteger(const MemberReader &reader, const char *key);
 [[nodiscard]] std::optional<QUuid> optionalUUID(const MemberReader &reader, const char *key);
 // Seconds since 2001-01-01 00:00:00 UTC, a finite JSON number.
 [[nodiscard]] QDateTime referenceDate(const MemberReader &reader, const char *key);
-// An array of JSON integers.
+// An array of integers.
 [[nodiscard]] std::vector<qint64> integerList(const MemberReader &reader, const char *key);
 
 // Writing optional members: an absent one is left out; ids as upper-case UUID text, URLs as absolute text.

@@ -41,7 +41,7 @@ std::optional<StoryboardAttachmentTarget> StoryboardAttachmentTarget::fromJSON(c
         target.storyboardID = reader.string("storyboardID");
         target.storyboardTitle = reader.string("storyboardTitle");
         target.sceneUID = reader.string("sceneUID");
-        target.scenePosition = reader.integer("scenePosition");
+        target.scenePosition = json::integer(reader, "scenePosition");
         target.mediaType = json::enumeration(reader, "mediaType", storyboardMediaTypeFromText);
         target.destination =
             json::optionalEnumeration(reader, "destination", storyboardAttachmentDestinationFromText);

@@ -42,7 +42,7 @@ StoryboardBatchItem StoryboardBatchItem::decode(const JSONValue &value)
     item.storyboardID = reader.string("storyboardID");
     item.targetKind = json::enumeration(reader, "targetKind", storyboardBatchTargetKindFromText);
     item.targetUID = reader.string("targetUID");
-    item.targetPosition = reader.integer("targetPosition");
+    item.targetPosition = json::integer(reader, "targetPosition");
     item.sourceProviderID = reader.uuid("sourceProviderID");
     item.sourceProviderName = reader.string("sourceProviderName");
     item.sourceToolName = reader.string("sourceToolName");

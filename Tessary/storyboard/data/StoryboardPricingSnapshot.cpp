@@ -11,6 +11,18 @@ namespace tessary {
 
 using namespace storyboardjson;
 
+namespace {
+
+// A rate goes into a median only when it is a finite number: a huge price over a tiny duration overflows to
+// infinity, which would be shown as a price.
+void addRate(std::vector<double> &rates, double rate)
+{
+    if (std::isfinite(rate))
+        rates.push_back(rate);
+}
+
+} // namespace
+
 std::optional<double> upperMedian(std::vector<double> values)
 {
     if (values.empty())
@@ -33,7 +45,7 @@ std::optional<double> StoryboardPricingSnapshot::medianCostPerSecond(const std::
         const auto provider = text(scene.cardFields, u"video_provider");
         if ((resolution && !resolution->isEmpty()) || (provider && !provider->isEmpty()))
             continue;
-        rates.push_back(cost->second / double(scene.duration));
+        addRate(rates, cost->second / double(scene.duration));
     }
     return upperMedian(std::move(rates));
 }
@@ -54,7 +66,7 @@ std::optional<double> StoryboardPricingSnapshot::costAtResolution(const JSONValu
             const auto duration = number(*video, u"duration");
             if (!credits || !(*credits > 0) || !duration || !(*duration > 0))
                 continue;
-            rates.push_back(*credits / *duration);
+            addRate(rates, *credits / *duration);
         }
     }
     return upperMedian(std::move(rates));
@@ -79,13 +91,13 @@ std::optional<double> StoryboardPricingSnapshot::parseQuote(const JSONValue::Obj
             if (!credits || !(*credits > 0))
                 continue;
             if (!video) {
-                rates.push_back(*credits);
+                addRate(rates, *credits);
                 continue;
             }
             const auto duration = number(*price, u"duration");
             if (!duration || !(*duration > 0))
                 continue;
-            rates.push_back(*credits / *duration);
+            addRate(rates, *credits / *duration);
         }
     }
     return upperMedian(std::move(rates));
@@ -113,7 +125,8 @@ std::optional<double> nonNegativeNumber(const JSONValue &value)
 
 QString storyboardPriceSuffix(std::optional<double> credits, bool calculating, const QLocale &locale)
 {
-    if (!credits) {
+    // A price that is not a finite number is no price: never " · nan cr." or " · inf cr.".
+    if (!credits || !std::isfinite(*credits)) {
         return storyboardLocalized(calculating ? storyboardtext::priceCalculating : storyboardtext::priceUnavailable);
     }
     return QStringLiteral(" \u00B7 ") + locale.toString(*credits, 'f', QLocale::FloatingPointShortest) + u' '

@@ -1,7 +1,7 @@
 #include "Tessary/storyboard/data/StoryboardReading.h"
 
-#include "Tessary/mcp/JSONNumbers.h"
-
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace tessary {
@@ -33,6 +33,19 @@ std::optional<QUrl> httpsURL(QStringView text)
 }
 
 namespace storyboardjson {
+
+namespace {
+
+// An optional sign and ASCII digits, nothing else (no blanks, no fraction, no exponent).
+bool isWholeNumberText(const QString &text)
+{
+    const qsizetype start = (text.startsWith(u'+') || text.startsWith(u'-')) ? 1 : 0;
+    if (text.size() == start)
+        return false;
+    return std::all_of(text.begin() + start, text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+} // namespace
 
 QString oneBasedNumberText(qint64 index)
 {
@@ -75,19 +88,40 @@ std::optional<QString> trimmedText(const JSONValue::Object &object, QStringView 
 
 std::optional<double> number(const JSONValue &value)
 {
-    return value.doubleValue();
+    const auto n = value.doubleValue();
+    if (!n || !std::isfinite(*n))
+        return std::nullopt;
+    return n;
 }
 
 std::optional<double> number(const JSONValue::Object &object, QStringView key)
 {
     const JSONValue *value = member(object, key);
-    return value ? value->doubleValue() : std::nullopt;
+    return value ? number(*value) : std::nullopt;
+}
+
+std::optional<qint64> truncatedInteger64(double value)
+{
+    // -2^63 is a double exactly and the smallest qint64; 2^63 is the first double past the largest, so the range
+    // test is half-open and every double that passes converts without overflow. NaN fails both comparisons, hence
+    // the explicit test.
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    const double whole = std::trunc(value);
+    if (!std::isfinite(whole) || whole < -kTwoTo63 || whole >= kTwoTo63)
+        return std::nullopt;
+    return static_cast<qint64>(whole);
 }
 
 std::optional<qint64> integer(const JSONValue &value)
 {
-    const auto n = value.doubleValue();
-    return n ? truncatedInteger(*n) : std::nullopt;
+    // A whole number in text keeps every digit; the double reading below would round it beyond 2^53.
+    if (const auto text = value.asString(); text && isWholeNumberText(*text)) {
+        bool ok = false;
+        const qint64 exact = text->toLongLong(&ok);
+        return ok ? std::optional<qint64>(exact) : std::nullopt;
+    }
+    const auto n = number(value);
+    return n ? truncatedInteger64(*n) : std::nullopt;
 }
 
 std::optional<qint64> integer(const JSONValue::Object &object, QStringView key)

@@ -40,12 +40,19 @@ namespace storyboardjson {
 // The trimmed text of a member (white space and newlines removed), none when empty after trimming.
 [[nodiscard]] std::optional<QString> trimmedText(const JSONValue::Object &object, QStringView key);
 
-// The number of a value: a JSON number, or a string that is wholly a decimal number in the C locale.
+// The number of a value: a JSON number, or a string that is wholly a decimal number in the C locale, when it is
+// finite. NaN and the infinities (a text such as "nan" or "1e999" spells them) count as absent, so that no credit,
+// duration or rate built from a reply is ever NaN or infinite.
 [[nodiscard]] std::optional<double> number(const JSONValue &value);
 [[nodiscard]] std::optional<double> number(const JSONValue::Object &object, QStringView key);
 
-// An integer: the number with its fraction dropped toward zero. A number that is not finite or lies outside the
-// signed 64-bit range counts as absent.
+// A double with its fraction dropped toward zero, when it is finite and the result lies in the signed 64-bit range.
+[[nodiscard]] std::optional<qint64> truncatedInteger64(double value);
+
+// An integer: the number with its fraction dropped toward zero, anywhere in the signed 64-bit range; a number that
+// is not finite or lies outside that range counts as absent. A JSON number arrives as a double, which above 2^53
+// holds only some integers, so a large JSON number reads as the double the parser kept; a string that is wholly a
+// whole number ("9007199254740993", optional sign) is read exactly.
 [[nodiscard]] std::optional<qint64> integer(const JSONValue &value);
 [[nodiscard]] std::optional<qint64> integer(const JSONValue::Object &object, QStringView key);
 

@@ -25,12 +25,10 @@ std::vector<StoryboardCut> readCuts(const JSONValue::Object &scene)
         const JSONValue::Array *pair = element.asArray();
         if (!pair || pair->size() != 2)
             continue;
+        // number() gives finite values only, so both bounds of a cut are finite.
         const auto start = number(pair->at(0));
         const auto end = number(pair->at(1));
-        if (!start || !end)
-            continue;
-        // Written so that NaN fails both tests.
-        if (!(*start >= 0) || !(*end > *start))
+        if (!start || !end || *start < 0 || *end <= *start)
             continue;
         cuts.push_back({*start, *end});
     }

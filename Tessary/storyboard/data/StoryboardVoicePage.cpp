@@ -3,6 +3,9 @@
 #include "Tessary/storyboard/data/StoryboardReading.h"
 
 #include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -46,23 +49,67 @@ StoryboardVoicePage StoryboardVoicePage::fromJSON(const JSONValue::Object &objec
     return page;
 }
 
+namespace {
+
+bool isASCIILetters(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); });
+}
+
+bool isASCIIDigits(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The region of a language code as written: "en-GB", "pt_BR", "sr-Latn-RS" and "pt_BR.UTF-8" give the two
+// letters; "es-419" gives the area's digits; a code without a region gives the empty text.
+struct LanguageCode {
+    QString language; // with its script when one is written ("zh-Hant"); empty when the code is not readable
+    QString region;
+};
+
+LanguageCode splitLanguageCode(const QString &code)
+{
+    QString text = code.trimmed();
+    // A POSIX locale name may carry an encoding or a modifier after the region.
+    static const QRegularExpression encodingOrModifier(QStringLiteral("[.@]"));
+    const qsizetype suffix = text.indexOf(encodingOrModifier);
+    if (suffix >= 0)
+        text.truncate(suffix);
+    QStringList subtags = text.replace(u'_', u'-').split(u'-');
+    LanguageCode result;
+    if (subtags.isEmpty() || subtags[0].size() < 2 || subtags[0].size() > 8 || !isASCIILetters(subtags[0]))
+        return result;
+    result.language = subtags.takeFirst();
+    if (!subtags.isEmpty() && subtags[0].size() == 4 && isASCIILetters(subtags[0]))
+        result.language += u'-' + subtags.takeFirst();
+    if (!subtags.isEmpty()
+        && ((subtags[0].size() == 2 && isASCIILetters(subtags[0])) || (subtags[0].size() == 3 && isASCIIDigits(subtags[0]))))
+        result.region = subtags[0];
+    return result;
+}
+
+} // namespace
+
 QString languageRegionFlag(const QString &languageCode)
 {
-    // QLocale("") would be the system's locale, not "no language".
-    if (languageCode.trimmed().isEmpty())
+    const LanguageCode code = splitLanguageCode(languageCode);
+    if (code.language.isEmpty())
         return {};
-    // QLocale fills a bare language with its most likely territory ("de" -> Germany). A text it cannot read gives
-    // the C locale, which has no territory.
-    const QLocale locale(languageCode);
-    if (locale.language() == QLocale::C || locale.territory() == QLocale::AnyTerritory)
-        return {};
-    const QString region = QLocale::territoryToCode(locale.territory());
-    if (region.size() != 2)
+    QString region = code.region;
+    if (region.isEmpty()) {
+        // Only a code without a region asks QLocale, for the language's most likely territory ("de" -> Germany).
+        // A language it does not know gives the C locale, which has no territory. QLocale would also replace a
+        // region it has no data for with the language's default, so a written region is never taken from it.
+        const QLocale locale(code.language);
+        if (locale.language() == QLocale::C || locale.territory() == QLocale::AnyTerritory)
+            return {};
+        region = QLocale::territoryToCode(locale.territory());
+    }
+    if (region.size() != 2 || !isASCIILetters(region))
         return {};
     QString flag;
     for (const QChar letter : region.toUpper()) {
-        if (letter < u'A' || letter > u'Z')
-            continue; // would not be a regional indicator
         const char32_t indicator = char32_t(letter.unicode()) + 127397;
         flag += QString::fromUcs4(&indicator, 1);
     }

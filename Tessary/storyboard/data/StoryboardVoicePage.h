@@ -42,8 +42,9 @@ struct StoryboardVoicePage {
     bool operator==(const StoryboardVoicePage &) const = default;
 };
 
-// The flag of a language code's region (of its most likely region for a bare language), as two regional-indicator
-// symbols; the empty text when there is no two-letter region.
+// The flag of a language code's region, as two regional-indicator symbols: the region subtag written in the code
+// itself ("en-GB", "pt_BR"), or for a code without one the language's most likely region ("de" -> Germany); the
+// empty text when there is no two-letter region ("es-419") or the code is no language code.
 [[nodiscard]] QString languageRegionFlag(const QString &languageCode);
 
 } // namespace tessary

@@ -76,6 +76,29 @@ TEST(StoryboardPricing, ParseQuote)
     EXPECT_FALSE(StoryboardPricingSnapshot::parseQuote(image, "image", "kling"));
 }
 
+// Prices and durations that are not finite, or whose rate overflows, never become a rate.
+TEST(StoryboardPricing, RatesAreFinite)
+{
+    const JSONValue::Object quote = jsonObject(R"({"priced_at_resolution": "720p", "priced_as_engine": "kling",
+        "priced_as_image_provider": "flux", "scenes": [
+        {"video": {"resolution": "720p", "credits_if_reshot": "inf", "duration": 8},
+         "image": {"credits_if_reshot": "inf"}},
+        {"video": {"resolution": "720p", "credits_if_reshot": "nan", "duration": 8},
+         "image": {"credits_if_reshot": "nan"}},
+        {"video": {"resolution": "720p", "credits_if_reshot": 40, "duration": "inf"}},
+        {"video": {"resolution": "720p", "credits_if_reshot": 1e300, "duration": 1e-300},
+         "image": {"credits_if_reshot": "1e999"}},
+        {"video": {"resolution": "720p", "credits_if_reshot": 16, "duration": 8},
+         "image": {"credits_if_reshot": 3}}]})");
+    EXPECT_EQ(StoryboardPricingSnapshot::costAtResolution(quote, "720p"), 2);
+    EXPECT_EQ(StoryboardPricingSnapshot::parseQuote(quote, "video", "kling"), 2);
+    EXPECT_EQ(StoryboardPricingSnapshot::parseQuote(quote, "image", "flux"), 3);
+
+    StoryboardPricingSnapshot pricing;
+    pricing.costs = {{"a", std::numeric_limits<double>::infinity()}, {"b", 10}};
+    EXPECT_EQ(pricing.medianCostPerSecond({scene("a", 6), scene("b", 5)}), 2);
+}
+
 TEST(StoryboardPricing, SceneGenerationArgumentsDifferOnlyInOperationId)
 {
     JSONValue::Object first = sceneGenerationArguments("12345", "s-1", StoryboardMediaType::video);
@@ -113,6 +136,12 @@ TEST(StoryboardPricing, PriceSuffix)
     EXPECT_EQ(storyboardPriceSuffix(1234.5, true, english), QStringLiteral(" \u00B7 1,234.5 cr."));
     EXPECT_EQ(storyboardPriceSuffix(1234.5, false, QLocale(QLocale::German, QLocale::Germany)),
               QStringLiteral(" \u00B7 1.234,5 cr."));
+    // A credit amount that is not a finite number is no price.
+    for (const double credits : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity()}) {
+        EXPECT_EQ(storyboardPriceSuffix(credits, false, english), QStringLiteral(" \u00B7 price unavailable")) << credits;
+        EXPECT_EQ(storyboardPriceSuffix(credits, true, english), QStringLiteral(" \u00B7 calculating\u2026")) << credits;
+    }
 }
 
 TEST(StoryboardPricing, SnapshotEqualityTreatsNaNBalanceAsUnequal)

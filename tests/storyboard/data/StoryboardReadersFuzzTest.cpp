@@ -1,5 +1,6 @@
-// Random and truncated JSON fed to every reader of the storyboard data model: none may crash, trip the sanitizers
-// or hang, and every stored record that reads back must write and read again to the same value.
+// Random JSON, and every member of realistic replies and stored files replaced by values of every kind, fed to every
+// reader of the storyboard data model; truncated reply texts fed to the result reader. None may crash, trip the
+// sanitizers or hang, and every stored record that reads must write back and read again to the same value.
 
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/storyboard/data/PendingStoryboardImport.h"
@@ -23,6 +24,7 @@
 
 #include <limits>
 #include <random>
+#include <variant>
 
 namespace tessary {
 namespace {
@@ -137,7 +139,10 @@ private:
 };
 
 // Every reader and derived value of the data model, fed one value. Results are touched so that nothing is skipped.
-void readEverything(const JSONValue &value, RandomJSON &random)
+// With `asContentText` the value also reaches the result reader as the text of a content item (printed and parsed
+// again, which costs more than all the readers together). Returns how many stored records read and were checked to
+// write back unchanged.
+size_t readEverything(const JSONValue &value, RandomJSON &random, bool asContentText = true)
 {
     static const JSONValue::Object noMembers;
     const JSONValue::Object &object = value.asObject() ? *value.asObject() : noMembers;
@@ -193,11 +198,14 @@ void readEverything(const JSONValue &value, RandomJSON &random)
     }
 
     // Tool results holding the value as their payload, and as the text of a content item.
-    const JSONValue asContent(JSONValue::Object{
-        {QStringLiteral("content"),
-         JSONValue(JSONValue::Array{JSONValue(JSONValue::Object{{QStringLiteral("type"), "text"},
-                                                                {QStringLiteral("text"), value.prettyJSONText()}})})}});
-    for (const JSONValue &payload : {value, asContent}) {
+    std::vector<JSONValue> payloads{value};
+    if (asContentText) {
+        payloads.emplace_back(JSONValue::Object{
+            {QStringLiteral("content"),
+             JSONValue(JSONValue::Array{JSONValue(JSONValue::Object{{QStringLiteral("type"), "text"},
+                                                                    {QStringLiteral("text"), value.prettyJSONText()}})})}});
+    }
+    for (const JSONValue &payload : payloads) {
         for (bool isError : {false, true}) {
             const MCPCallResult result{payload, isError};
             if (auto error = storyboardToolError(result))
@@ -214,21 +222,33 @@ void readEverything(const JSONValue &value, RandomJSON &random)
     }
 
     // Stored records: whatever reads must write back to the same record.
+    size_t checked = 0;
     if (auto target = StoryboardAttachmentTarget::fromJSON(value)) {
-        EXPECT_EQ(StoryboardAttachmentTarget::fromJSON(target->toJSON()), target);
+        EXPECT_EQ(StoryboardAttachmentTarget::fromJSON(target->toJSON()), target) << value.prettyJSONText().toStdString();
+        ++checked;
     }
     if (auto pending = PendingStoryboardImport::fromJSON(value)) {
-        EXPECT_EQ(PendingStoryboardImport::fromJSON(pending->toJSON()), pending);
+        EXPECT_EQ(PendingStoryboardImport::fromJSON(pending->toJSON()), pending) << value.prettyJSONText().toStdString();
+        ++checked;
     }
     if (auto item = StoryboardBatchItem::fromJSON(value)) {
-        EXPECT_EQ(StoryboardBatchItem::fromJSON(item->toJSON()), item);
+        EXPECT_EQ(StoryboardBatchItem::fromJSON(item->toJSON()), item) << value.prettyJSONText().toStdString();
+        ++checked;
     }
     if (auto slot = StoryboardReferenceSlot::fromStoredJSON(value)) {
-        EXPECT_EQ(StoryboardReferenceSlot::fromStoredJSON(slot->storedJSON()), slot);
+        EXPECT_EQ(StoryboardReferenceSlot::fromStoredJSON(slot->storedJSON()), slot) << value.prettyJSONText().toStdString();
+        ++checked;
     }
-    touched += readStoredRecords<StoryboardBatchItem>(value).has_value();
-    touched += readStoredRecords<PendingStoryboardImport>(value).has_value();
+    if (auto items = readStoredRecords<StoryboardBatchItem>(value)) {
+        EXPECT_EQ(readStoredRecords<StoryboardBatchItem>(storedRecordsJSON(*items)), items);
+        ++checked;
+    }
+    if (auto imports = readStoredRecords<PendingStoryboardImport>(value)) {
+        EXPECT_EQ(readStoredRecords<PendingStoryboardImport>(storedRecordsJSON(*imports)), imports);
+        ++checked;
+    }
     (void)touched;
+    return checked;
 }
 
 TEST(StoryboardReadersFuzz, RandomValuesNeverCrashAReader)
@@ -240,54 +260,198 @@ TEST(StoryboardReadersFuzz, RandomValuesNeverCrashAReader)
     }
 }
 
-TEST(StoryboardReadersFuzz, TruncatedDocumentsNeverCrashAReader)
+// Realistic replies of the storyboard server, one per reader family.
+const char *const kReplySamples[] = {
+    R"({"storyboard_id": 12345, "title": " Night Train ", "output_mode": "voice_first", "supported": false,
+        "scenes_count": "7", "with_video": 3, "thumbnail_url": "https://cdn.example.com/t.jpg", "origin": "storychat"})",
+    R"({"uid": "s-1", "pos": 2, "image_prompt": "A hall at night. Rain.", "duration": "7.9",
+        "cuts": [[0, 2.5], ["3", "4.5"]], "ref_mode": {"mode": "strict", "source": "project"},
+        "dialogue": [{"speaker": "Ana", "text": "Hi"}], "narration_url": "https://a.example/n.mp3",
+        "narration_offset": 1.5, "narration_duration": 4, "prep_status": null, "keyframe_as_reference": true,
+        "speakers": ["Ana", 2], "has_image": true, "video_url": "https://a.example/v.mp4"})",
+    R"({"index": 2, "appearance_prompt": "Tall woman, red coat, gre", "appearance_prompt_truncated": true,
+        "sheets": [{"kind": "turnaround", "url": "https://c.example/t.png"}],
+        "angles": [{"url": "https://c.example/1.png"}], "in_scenes": [1, 2], "voice": {"provider": "x", "id": "v"}})",
+    R"({"status": "ready", "counts": {"with_image": "3", "scenes": 2.9},
+        "settings": {"engine_limits": {"clip_seconds": {"min": "4", "max": 10.5}, "resolutions": ["720p"]},
+                     "target_duration": 60, "music": true},
+        "failures": [{"uid": "a", "error": " boom "}], "logline": " A train "})",
+    R"({"cards": [1, {"title": "Hall", "url": "https://r.example/a.png", "pos": 3}],
+        "slots": [{"name": "Hall", "prompt": "A hall", "scene_indices": [1, "2", " 3"]}], "total_slots": "6",
+        "voices": [{"voice_id": "v", "description": "Warm", "language": "en-GB"}], "next_offset": 40,
+        "facets": {"languages": [{"code": "en-US", "count": "12"}, {"code": "pt_BR"}]},
+        "priced_at_resolution": "720p", "priced_as_engine": "x", "priced_as_image_provider": "x",
+        "scenes": [{"video": {"resolution": "720p", "credits_if_reshot": 40, "duration": 8},
+                    "image": {"credits_if_reshot": 4}}]})",
+    R"({"render_packet_id": "p-1", "prompt": "A hall", "negative_prompt": "", "duration": 5,
+        "references": [{"role": "image", "url": "https://r.example/a.png", "required": true, "purpose": "look"}],
+        "preflight": {"ok": false, "issues": [{"message": "Too dark", "detail": "x"}]}})",
+};
+
+const char *const kStoredFiles[] = {
+    "target-full.json", "target-minimal.json", "pending-storyboard-imports-v1.json", "storyboard-batch-v1.json",
+};
+
+// The place of a value inside a document: member names and array indices from the top.
+using JSONPath = std::vector<std::variant<QString, size_t>>;
+
+void collectPaths(const JSONValue &value, JSONPath &prefix, std::vector<JSONPath> &paths)
 {
-    // Realistic replies and stored files, cut at every length: what still parses goes to every reader.
-    const char *documents[] = {
-        R"({"storyboard_id": 12345, "title": " Night Train ", "output_mode": "voice_first", "supported": false,
-            "scenes_count": "7", "thumbnail_url": "https://cdn.example.com/t.jpg", "origin": "storychat"})",
-        R"({"uid": "s-1", "pos": 2, "image_prompt": "A hall at night. Rain.", "duration": "7.9",
-            "cuts": [[0, 2.5], ["3", "4.5"]], "ref_mode": {"mode": "strict", "source": "project"},
-            "dialogue": [{"speaker": "Ana", "text": "Hi"}], "narration_url": "https://a.example/n.mp3",
-            "narration_offset": -1, "prep_status": null, "keyframe_as_reference": true, "speakers": ["Ana", 2]})",
-        R"({"index": 2, "appearance_prompt": "Tall woman, red coat, gre", "appearance_prompt_truncated": true,
-            "sheets": [{"kind": "turnaround", "url": "https://c.example/t.png"}],
-            "angles": [{"url": "https://c.example/1.png"}], "in_scenes": [1, 2], "voice": {"provider": "x"}})",
-        R"({"status": "ready", "counts": {"with_image": "3", "scenes": 2.9},
-            "settings": {"engine_limits": {"clip_seconds": {"min": "4", "max": 10.5}, "resolutions": ["720p"]},
-                         "target_duration": 60, "music": true},
-            "failures": [{"uid": "a", "error": " boom "}], "logline": " A train "})",
-        R"({"cards": [1, {"title": "Hall", "url": "https://r.example/a.png"}],
-            "slots": [{"name": "Hall", "prompt": "A hall", "scene_indices": [1, "2", " 3"]}], "total_slots": "6",
-            "voices": [{"voice_id": "v", "description": "Warm"}], "next_offset": 40,
-            "facets": {"languages": [{"code": "en-US", "count": "12"}]},
-            "priced_at_resolution": "720p",
-            "scenes": [{"video": {"resolution": "720p", "credits_if_reshot": 40, "duration": 8}}]})",
+    if (const JSONValue::Object *object = value.asObject()) {
+        for (const auto &[key, member] : *object) {
+            prefix.emplace_back(key);
+            paths.push_back(prefix);
+            collectPaths(member, prefix, paths);
+            prefix.pop_back();
+        }
+    } else if (const JSONValue::Array *elements = value.asArray()) {
+        for (size_t i = 0; i < elements->size(); ++i) {
+            prefix.emplace_back(i);
+            paths.push_back(prefix);
+            collectPaths((*elements)[i], prefix, paths);
+            prefix.pop_back();
+        }
+    }
+}
+
+// The document with the value at `path` replaced, or removed when there is no replacement (an array element
+// removed shortens the array).
+JSONValue replacedAt(const JSONValue &value, const JSONPath &path, size_t depth, const std::optional<JSONValue> &replacement)
+{
+    if (depth == path.size())
+        return replacement.value_or(JSONValue());
+    if (const QString *key = std::get_if<QString>(&path[depth])) {
+        JSONValue::Object object = *value.asObject();
+        const bool last = depth + 1 == path.size();
+        if (last && !replacement)
+            object.erase(*key);
+        else
+            object[*key] = replacedAt(object.at(*key), path, depth + 1, replacement);
+        return JSONValue(std::move(object));
+    }
+    const size_t index = std::get<size_t>(path[depth]);
+    JSONValue::Array elements = *value.asArray();
+    if (depth + 1 == path.size() && !replacement)
+        elements.erase(elements.begin() + qsizetype(index));
+    else
+        elements[index] = replacedAt(elements[index], path, depth + 1, replacement);
+    return JSONValue(std::move(elements));
+}
+
+JSONValue nested(int depth)
+{
+    JSONValue value(QStringLiteral("deep"));
+    for (int i = 0; i < depth; ++i) {
+        value = i % 2 == 0 ? JSONValue(JSONValue::Array{value})
+                           : JSONValue(JSONValue::Object{{QStringLiteral("uid"), value}});
+    }
+    return value;
+}
+
+// A value of every kind that a member can be replaced by: out-of-range and non-finite numbers, numeric and
+// malformed texts, a huge text, wrong kinds, deep nesting.
+std::vector<JSONValue> replacementValues()
+{
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    std::vector<JSONValue> values{
+        JSONValue(), JSONValue(true), JSONValue(false), JSONValue(0), JSONValue(-0.0), JSONValue(-1), JSONValue(2.5),
+        JSONValue(9007199254740994.0), JSONValue(9.3e18), JSONValue(-9.3e18), JSONValue(1e300), JSONValue(-1e300),
+        JSONValue(std::numeric_limits<double>::quiet_NaN()), JSONValue(infinity), JSONValue(-infinity),
+        JSONValue(std::numeric_limits<double>::denorm_min()), JSONValue(""), JSONValue(" "), JSONValue("x"),
+        JSONValue("nan"), JSONValue("inf"), JSONValue("1e999"), JSONValue("-1"), JSONValue("9007199254740993"),
+        JSONValue("9223372036854775808"), JSONValue("file:///etc/passwd"), JSONValue("https://cdn.example.com/a.png"),
+        JSONValue("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), JSONValue(QString(1 << 14, u'x')),
+        JSONValue(QString(1 << 12, QChar(0xD800))), JSONValue(JSONValue::Array{}), JSONValue(JSONValue::Object{}),
+        JSONValue(JSONValue::Array{JSONValue(1), JSONValue("2"), JSONValue()}), nested(200),
     };
-    RandomJSON random(7);
-    size_t parsed = 0;
-    for (const char *document : documents) {
-        const QByteArray bytes(document);
-        ASSERT_TRUE(JSONValue::tryParse(bytes)) << document;
-        for (qsizetype length = 1; length <= bytes.size(); ++length) {
-            if (auto value = JSONValue::tryParse(QByteArrayView(bytes.constData(), length))) {
-                ++parsed;
-                readEverything(*value, random);
-            }
-        }
-    }
-    // The stored files too, element by element and whole.
-    for (const char *name : {"target-full.json", "pending-storyboard-imports-v1.json", "storyboard-batch-v1.json"}) {
+    return values;
+}
+
+// A document of the sweep, and how deep its members are replaced.
+struct SweepDocument {
+    JSONValue value;
+    bool topLevelOnly = false;
+};
+
+// Each reply sample and each stored record swept member by member; a stored file of several records is also swept
+// as a whole, record by record, for the reader of the whole file (its members are already swept in the records).
+std::vector<SweepDocument> sweepDocuments()
+{
+    std::vector<SweepDocument> documents;
+    for (const char *sample : kReplySamples)
+        documents.push_back({JSONValue::parse(QByteArrayView(sample))});
+    for (const char *name : kStoredFiles) {
         const QByteArray bytes = test::readDataFile(name);
-        ASSERT_FALSE(bytes.isEmpty()) << name;
-        for (qsizetype length = 1; length <= bytes.size(); ++length) {
-            if (auto value = JSONValue::tryParse(QByteArrayView(bytes.constData(), length))) {
-                ++parsed;
-                readEverything(*value, random);
+        EXPECT_FALSE(bytes.isEmpty()) << name;
+        const JSONValue file = JSONValue::parse(bytes);
+        const JSONValue::Array *records = file.asArray();
+        documents.push_back({file, records != nullptr});
+        if (records) {
+            for (const JSONValue &record : *records)
+                documents.push_back({record});
+        }
+    }
+    return documents;
+}
+
+TEST(StoryboardReadersFuzz, EveryMemberReplacedByEveryKindNeverCrashesAReader)
+{
+    RandomJSON random(7);
+    const std::vector<JSONValue> replacements = replacementValues();
+    size_t storedChecks = 0;
+    size_t sweeps = 0;
+    for (const auto &[document, topLevelOnly] : sweepDocuments()) {
+        // The unchanged document reads too: the samples are meant to reach the readers' full paths.
+        storedChecks += readEverything(document, random);
+        std::vector<JSONPath> paths;
+        JSONPath prefix;
+        collectPaths(document, prefix, paths);
+        for (const JSONPath &path : paths) {
+            if (topLevelOnly && path.size() > 1)
+                continue;
+            // The content-text road of the result reader has a test of its own below.
+            storedChecks += readEverything(replacedAt(document, path, 0, std::nullopt), random, false);
+            for (const JSONValue &replacement : replacements) {
+                storedChecks += readEverything(replacedAt(document, path, 0, replacement), random, false);
+                ++sweeps;
             }
         }
     }
-    EXPECT_GT(parsed, 0u);
+    // The sweep reaches the stored readers' success paths, not only their refusals.
+    EXPECT_GT(sweeps, 5000u);
+    EXPECT_GT(storedChecks, 500u);
+}
+
+TEST(StoryboardReadersFuzz, TruncatedContentTextNeverCrashesTheResultReader)
+{
+    std::vector<QByteArray> texts;
+    for (const char *sample : kReplySamples)
+        texts.emplace_back(sample);
+    for (const char *name : kStoredFiles)
+        texts.push_back(test::readDataFile(name));
+    size_t objects = 0;
+    for (const QByteArray &text : texts) {
+        ASSERT_FALSE(text.isEmpty());
+        for (qsizetype length = 0; length <= text.size(); ++length) {
+            const JSONValue content(JSONValue::Array{JSONValue(JSONValue::Object{
+                {QStringLiteral("type"), "text"}, {QStringLiteral("text"), QString::fromUtf8(text.left(length))}})});
+            for (bool isError : {false, true}) {
+                const MCPCallResult result{JSONValue(JSONValue::Object{{QStringLiteral("content"), content}}), isError};
+                if (auto error = storyboardToolError(result))
+                    (void)outputModeFromMessage(error->message);
+                try {
+                    const JSONValue::Object object = storyboardObject(result);
+                    objects += !object.empty();
+                    (void)StoryboardProjectSnapshot::fromJSON(object);
+                    (void)StoryboardReferenceBoard::fromJSON(object);
+                    (void)StoryboardVoicePage::fromJSON(object);
+                } catch (const MCPClientError &) {
+                }
+            }
+        }
+    }
+    // A cut text almost never parses; the whole ones that hold an object must still come through.
+    EXPECT_GT(objects, 0u);
 }
 
 } // namespace

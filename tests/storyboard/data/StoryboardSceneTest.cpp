@@ -69,6 +69,7 @@ TEST(StoryboardScene, DurationUidAndPosition)
         {R"({"uid": "  s-9 \n", "pos": 3})", 5, "s-9"},
         {R"({"uid": 12345})", 5, "12345"},
         {R"({"pos": "nan"})", 5, "scene-0"},
+        {R"({"duration": 9007199254740994, "pos": "9007199254740993"})", 9007199254740994, "scene-9007199254740993"},
     };
     for (const Case &c : cases) {
         const StoryboardScene scene = readScene(c.json);
@@ -142,7 +143,7 @@ TEST(StoryboardScene, CutsKeepOnlyWellFormedPieces)
 {
     const StoryboardScene scene = readScene(
         R"({"cuts": [[0, 2.5], ["3", "4.5"], [2, 2], [-1, 3], [1, 2, 3], "1-2", [true, 2], [" 1", 2], ["nan", 3],
-                     [5, 4], [6, "x"]]})");
+                     [5, 4], [6, "x"], [0, "inf"], [1, "1e999"], ["-inf", 2], [2, "nan"]]})");
     ASSERT_EQ(scene.cuts.size(), 2u);
     EXPECT_EQ(scene.cuts[0], (StoryboardCut{0, 2.5}));
     EXPECT_EQ(scene.cuts[1], (StoryboardCut{3, 4.5}));

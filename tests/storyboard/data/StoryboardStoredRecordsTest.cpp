@@ -180,6 +180,14 @@ TEST(StoryboardStoredRecords, StrictTargetReading)
         {"whole-number position written with a fraction", with("scenePosition", 2.0), true},
         {"position as text", with("scenePosition", "2"), false},
         {"huge position", with("scenePosition", 1e300), false},
+        // Positions and indices come from replies, which may hold any 64-bit integer.
+        {"position beyond 2^53", with("scenePosition", 9007199254740994.0), true},
+        {"smallest 64-bit position", with("scenePosition", -9223372036854775808.0), true},
+        {"position of 2^63", with("scenePosition", 9223372036854775808.0), false},
+        {"character index beyond 2^53", with("characterIndex", 4611686018427387904.0), true},
+        {"slot with a scene index beyond 2^53",
+         with("referenceSlot", json(R"({"name": "a", "prompt": "b", "assetType": "c", "sceneIndices": [9007199254740994]})")),
+         true},
         {"optional of the wrong type", with("characterIndex", "0"), false},
         {"optional null", with("characterIndex", nullptr), true},
         {"slot without sceneIndices", with("referenceSlot", json(R"({"name": "a", "prompt": "b", "assetType": "c"})")),
@@ -200,6 +208,23 @@ TEST(StoryboardStoredRecords, StrictTargetReading)
     ASSERT_TRUE(lower);
     EXPECT_EQ(lower->toJSON()["workspaceProviderID"], JSONValue("0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"));
     EXPECT_EQ(StoryboardAttachmentTarget::fromJSON(with("destination", nullptr))->destination, std::nullopt);
+}
+
+// A record made from a reply's large position is stored and read back unchanged (a refused record would make its
+// whole queue file unreadable).
+TEST(StoryboardStoredRecords, LargePositionsWriteBackUnchanged)
+{
+    StoryboardAttachmentTarget target = minimalTarget();
+    target.scenePosition = Q_INT64_C(9223372036854774784); // the largest double below 2^63
+    target.characterIndex = Q_INT64_C(9007199254740994);
+    EXPECT_EQ(StoryboardAttachmentTarget::fromJSON(target.toJSON()), target);
+
+    JSONValue::Object item = *JSONValue::parse(test::readDataFile("storyboard-batch-v1.json")).at(0).asObject();
+    item[QStringLiteral("targetPosition")] = JSONValue(-9007199254740994.0);
+    const auto read = StoryboardBatchItem::fromJSON(JSONValue(item));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->targetPosition, Q_INT64_C(-9007199254740994));
+    EXPECT_EQ(StoryboardBatchItem::fromJSON(read->toJSON()), read);
 }
 
 TEST(StoryboardStoredRecords, BatchItemOptionalsAndDates)
