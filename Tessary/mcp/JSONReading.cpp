@@ -83,8 +83,8 @@ private:
         } else if (size >= 4) {
             hash = mix(hash, load(data, std::uint32_t()) << 32 | load(data + size - 4, std::uint32_t()));
         } else if (size > 0) {
-            hash = mix(hash, std::uint64_t(std::uint8_t(data[0])) << 16 | std::uint64_t(std::uint8_t(data[size / 2])) << 8
-                                 | std::uint8_t(data[size - 1]));
+            const auto byte = [data](std::size_t at) { return std::uint64_t(std::uint8_t(data[at])); };
+            hash = mix(hash, byte(0) << 16 | byte(size / 2) << 8 | byte(size - 1));
         }
         return hash ^ (hash >> 32);
     }
@@ -99,8 +99,9 @@ private:
 };
 
 // Turns simdjson's document into JSONValues. Members of an object are gathered first and put into the map in one
-// sorted pass, which costs one comparison per member when they arrive sorted and a sort of the gathered members
-// (not a search of the tree per member) when they do not.
+// sorted pass: when they arrive sorted that costs one comparison of names per member, and when they do not, a sort
+// of the gathered members instead of a search of the tree for each. Names are compared by their first four UTF-16
+// code units packed into one integer, and in full only when those are the same.
 class Builder {
 public:
     explicit Builder(std::size_t documentSize)
@@ -134,7 +135,26 @@ public:
     }
 
 private:
-    using Member = std::pair<QString, JSONValue>;
+    struct Member {
+        QString name;
+        JSONValue value;
+        std::uint64_t prefix; // the first four UTF-16 code units, high to low; zeros past the end
+    };
+
+    static std::uint64_t prefixOf(const QString &name)
+    {
+        const char16_t *units = reinterpret_cast<const char16_t *>(name.constData());
+        std::uint64_t prefix = 0;
+        for (qsizetype at = 0, count = std::min<qsizetype>(name.size(), 4); at < count; ++at)
+            prefix |= std::uint64_t(units[at]) << (48 - 16 * at);
+        return prefix;
+    }
+
+    // QString's order (UTF-16 code units): packed prefixes that differ order the names as the names themselves do.
+    static bool precedes(const Member &a, const Member &b)
+    {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : a.name < b.name;
+    }
 
     JSONValue array(simdjson::dom::array source)
     {
@@ -151,26 +171,27 @@ private:
         const std::size_t first = m_members.size();
         bool sorted = true;
         for (const simdjson::dom::key_value_pair member : source) {
-            QString key = m_keys.text(member.key);
-            if (sorted && m_members.size() > first && !(m_members.back().first < key))
-                sorted = false;
+            QString name = m_keys.text(member.key);
+            const std::uint64_t prefix = prefixOf(name);
             JSONValue memberValue = value(member.value);
-            m_members.emplace_back(std::move(key), std::move(memberValue));
+            m_members.push_back(Member{std::move(name), std::move(memberValue), prefix});
+            if (sorted && m_members.size() - first > 1 && !precedes(m_members.end()[-2], m_members.back()))
+                sorted = false;
         }
         const auto begin = m_members.begin() + std::ptrdiff_t(first);
         const auto end = m_members.end();
         JSONValue::Object object;
         if (sorted) {
             for (auto member = begin; member != end; ++member)
-                object.emplace_hint(object.end(), std::move(member->first), std::move(member->second));
+                object.emplace_hint(object.end(), std::move(member->name), std::move(member->value));
         } else {
             // Stable, so that of members with the same name the last one written stays last, and wins.
             const std::vector<std::uint32_t> &order = orderByName(first);
             for (std::size_t at = 0; at < order.size(); ++at) {
                 Member &member = m_members[first + order[at]];
-                if (at + 1 < order.size() && !(member.first < m_members[first + order[at + 1]].first))
+                if (at + 1 < order.size() && !precedes(member, m_members[first + order[at + 1]]))
                     continue;
-                object.emplace_hint(object.end(), std::move(member.first), std::move(member.second));
+                object.emplace_hint(object.end(), std::move(member.name), std::move(member.value));
             }
         }
         m_members.erase(begin, end);
@@ -184,7 +205,7 @@ private:
         for (std::size_t at = 0; at < m_order.size(); ++at)
             m_order[at] = std::uint32_t(at);
         const auto byName = [this, first](std::uint32_t a, std::uint32_t b) {
-            return m_members[first + a].first < m_members[first + b].first;
+            return precedes(m_members[first + a], m_members[first + b]);
         };
         // Objects are mostly small; an insertion sort needs no buffer, where std::stable_sort allocates one.
         if (m_order.size() > 16) {

@@ -11,12 +11,12 @@
 #include <simdjson.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <vector>
 
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace tessary;
@@ -292,33 +292,47 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Side by side on a shared machine: simdjson's parse and the whole read alternate round by round, so that load
-// from elsewhere falls on both alike, and the ratio of the medians is what counts.
+// CPU time of the calling thread in milliseconds: on a shared, loaded machine it leaves out the time the thread
+// waits for a core, which wall time would add at random.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Side by side: simdjson's parse and the whole read alternate round by round, so that load from elsewhere falls
+// on both alike, and the ratio of the medians is what counts.
 void reportSideBySide(const char *name, const QByteArray &bytes, int rounds)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto since = [](Clock::time_point start) {
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    };
+    const auto since = [](double start) { return threadMilliseconds() - start; };
     simdjson::dom::parser parser;
-    std::vector<double> simdjsonTimes, readTimes, releaseTimes;
+    std::vector<double> simdjsonTimes, freshTimes, readTimes, releaseTimes;
     const int warmUp = 3;
     for (int round = 0; round < warmUp + rounds; ++round) {
-        double simdjsonTime = 0, readTime = 0, releaseTime = 0;
+        double simdjsonTime = 0, freshTime = 0, readTime = 0, releaseTime = 0;
         const auto parseOnly = [&] {
-            const auto start = Clock::now();
+            double start = threadMilliseconds();
             simdjson::dom::element root;
             if (parser.parse(bytes.constData(), size_t(bytes.size()), true).get(root))
                 std::abort();
             benchmark::DoNotOptimize(root);
             simdjsonTime = since(start);
+            start = threadMilliseconds();
+            {
+                simdjson::dom::parser fresh;
+                if (fresh.parse(bytes.constData(), size_t(bytes.size()), true).get(root))
+                    std::abort();
+                benchmark::DoNotOptimize(root);
+            }
+            freshTime = since(start);
         };
         const auto wholeRead = [&] {
-            auto start = Clock::now();
+            double start = threadMilliseconds();
             auto parsed = std::make_unique<JSONValue>(JSONValue::parse(bytes));
             benchmark::DoNotOptimize(parsed.get());
             readTime = since(start);
-            start = Clock::now();
+            start = threadMilliseconds();
             parsed.reset();
             releaseTime = since(start);
         };
@@ -332,15 +346,17 @@ void reportSideBySide(const char *name, const QByteArray &bytes, int rounds)
         if (round < warmUp)
             continue;
         simdjsonTimes.push_back(simdjsonTime);
+        freshTimes.push_back(freshTime);
         readTimes.push_back(readTime);
         releaseTimes.push_back(releaseTime);
     }
     const double simdjsonMedian = median(simdjsonTimes);
     const double readMedian = median(readTimes);
     const double releaseMedian = median(releaseTimes);
-    std::printf("%-9s simdjson %.1f ms, whole read %.1f ms (%.2fx), release %.1f ms, read + release %.2fx "
-                "(medians of %d rounds after %d warm-up rounds)\n",
-                name, simdjsonMedian, readMedian, readMedian / simdjsonMedian, releaseMedian,
+    const double freshMedian = median(freshTimes);
+    std::printf("%-9s simdjson %.1f ms (%.1f ms with a fresh parser), whole read %.1f ms (%.2fx), release %.1f ms, "
+                "read + release %.2fx (CPU time, medians of %d rounds after %d warm-up rounds)\n",
+                name, simdjsonMedian, freshMedian, readMedian, readMedian / simdjsonMedian, releaseMedian,
                 (readMedian + releaseMedian) / simdjsonMedian, rounds, warmUp);
 }
 
@@ -353,11 +369,13 @@ int main(int argc, char **argv)
                 double(document().size()) / 1e6, value()["assets"].asArray()->size(),
                 double(unsortedDocument().size()) / 1e6);
     reportResidentSize();
-    const int rounds = qEnvironmentVariableIntValue("JSON_BENCH_ROUNDS") > 0
-                           ? qEnvironmentVariableIntValue("JSON_BENCH_ROUNDS")
-                           : 15;
-    reportSideBySide("sorted", document(), rounds);
-    reportSideBySide("unsorted", unsortedDocument(), rounds);
+    // JSON_BENCH_ROUNDS sets the number of side-by-side rounds (0 leaves them out).
+    const int rounds =
+        qEnvironmentVariableIsSet("JSON_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("JSON_BENCH_ROUNDS") : 15;
+    if (rounds > 0) {
+        reportSideBySide("sorted", document(), rounds);
+        reportSideBySide("unsorted", unsortedDocument(), rounds);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

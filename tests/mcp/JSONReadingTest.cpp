@@ -143,7 +143,8 @@ TEST(JSONReading, RepeatedTextsReadAsTheirOwnValues)
         expected.push_back(JSONValue::object({{name, kind}, {"kind", kind}}));
     }
     text += ",\"\",\"\\u00e9\",\"\xc3\xa9\",\"e\\u0301\"]";
-    expected.insert(expected.end(), {"", QStringLiteral("\u00e9"), QStringLiteral("\u00e9"), QStringLiteral("e\u0301")});
+    expected.insert(expected.end(),
+                    {"", QStringLiteral("\u00e9"), QStringLiteral("\u00e9"), QStringLiteral("e\u0301")});
     const JSONValue value = JSONValue::parse(text);
     EXPECT_EQ(value, JSONValue(JSONValue::Array(expected.begin(), expected.end())));
     EXPECT_EQ(*value.at(5003).asString(), QStringLiteral("e\u0301")); // equal to é, but its own text
