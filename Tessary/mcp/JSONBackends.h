@@ -8,7 +8,8 @@
 // Everything else uses JSONValue::parse and JSONValue::serialized.
 namespace tessary::json {
 
-// simdjson's DOM parser (runtime-selected SIMD kernel). Throws JSONDecodeError.
+// simdjson's DOM parser (runtime-selected SIMD kernel). Integers too long for 64 bits, which simdjson refuses, are
+// read as the nearest double; every other number follows JSON strictly. Throws JSONDecodeError.
 JSONValue parseWithSimdjson(QByteArrayView utf8);
 // The capacity (in bytes of JSON text) of the parser the calling thread keeps between reads. Reads of large
 // documents use a parser of their own, so that their buffers are released once the read is done.
