@@ -2,12 +2,18 @@
 
 #include "Tessary/mcp/JSONValue.h"
 
+#include <cstddef>
+
 // The parsers and writers behind JSONValue, reachable one by one so that the benchmark can compare them.
 // Everything else uses JSONValue::parse and JSONValue::serialized.
 namespace tessary::json {
 
-// simdjson's DOM parser (runtime-selected SIMD kernel). Throws JSONDecodeError.
+// simdjson's DOM parser (runtime-selected SIMD kernel). Integers too long for 64 bits, which simdjson refuses, are
+// read as the nearest double; every other number follows JSON strictly. Throws JSONDecodeError.
 JSONValue parseWithSimdjson(QByteArrayView utf8);
+// The capacity (in bytes of JSON text) of the parser the calling thread keeps between reads. Reads of large
+// documents use a parser of their own, so that their buffers are released once the read is done.
+std::size_t keptParserCapacity();
 // Qt's JSON parser; a scalar document is read by wrapping it in an array. Throws JSONDecodeError.
 JSONValue parseWithQtJson(QByteArrayView utf8);
 

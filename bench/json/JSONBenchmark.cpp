@@ -1,4 +1,5 @@
-// How fast a large library listing goes from bytes to JSONValue and back, per parser and writer.
+// How fast a large library listing goes from bytes to JSONValue and back, per parser and writer; how the whole
+// read compares with simdjson's own parse of the same bytes; what reading a large document leaves resident.
 #include "Tessary/mcp/JSONBackends.h"
 #include "Tessary/mcp/JSONValue.h"
 
@@ -7,7 +8,16 @@
 #include <QRandomGenerator>
 #include <QUuid>
 
+#include <simdjson.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include <malloc.h>
+#include <time.h>
+#include <unistd.h>
 
 using namespace tessary;
 
@@ -15,7 +25,7 @@ namespace {
 
 // A listing shaped like the service's library pages: ids, texts with some non-ASCII, numbers, flags, nested
 // settings and arrays. About 20 MB for 43,000 assets.
-QByteArray libraryDocument(int assets)
+JSONValue libraryValue(int assets)
 {
     QRandomGenerator random(42);
     JSONValue::Array list;
@@ -50,24 +60,72 @@ QByteArray libraryDocument(int assets)
             {QStringLiteral("cost"), JSONValue::object({{QStringLiteral("credits"), random.bounded(400)}})},
         }));
     }
-    const JSONValue document = JSONValue::object({
+    return JSONValue::object({
         {QStringLiteral("assets"), std::move(list)},
         {QStringLiteral("nextCursor"), QStringLiteral("c-43000")},
         {QStringLiteral("total"), assets},
     });
-    return document.serialized();
+}
+
+// Built, not read, so that no read happens before the resident size is measured.
+const JSONValue &value()
+{
+    static const JSONValue built = libraryValue(43000); // about 20 MB as text
+    return built;
 }
 
 const QByteArray &document()
 {
-    static const QByteArray bytes = libraryDocument(43000); // about 20 MB
+    static const QByteArray bytes = value().serialized();
     return bytes;
 }
 
-const JSONValue &value()
+// The same listing with the members of every object in a shuffled order, as servers that do not sort them send it.
+void writeShuffled(const JSONValue &value, QRandomGenerator &random, QByteArray &out)
 {
-    static const JSONValue parsed = JSONValue::parse(document());
-    return parsed;
+    if (const auto *object = value.asObject()) {
+        std::vector<const std::pair<const QString, JSONValue> *> members;
+        for (const auto &member : *object)
+            members.push_back(&member);
+        for (size_t i = members.size(); i > 1; --i)
+            std::swap(members[i - 1], members[random.bounded(quint32(i))]);
+        out += '{';
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            out += JSONValue(members[i]->first).serialized();
+            out += ':';
+            writeShuffled(members[i]->second, random, out);
+        }
+        out += '}';
+    } else if (const auto *array = value.asArray()) {
+        out += '[';
+        for (size_t i = 0; i < array->size(); ++i) {
+            if (i > 0)
+                out += ',';
+            writeShuffled((*array)[i], random, out);
+        }
+        out += ']';
+    } else {
+        out += value.serialized();
+    }
+}
+
+const QByteArray &unsortedDocument()
+{
+    static const QByteArray bytes = [] {
+        QRandomGenerator random(7);
+        QByteArray out;
+        out.reserve(document().size());
+        writeShuffled(value(), random, out);
+        return out;
+    }();
+    return bytes;
+}
+
+const QByteArray &documentFor(const benchmark::State &state)
+{
+    return state.range(0) == 0 ? document() : unsortedDocument();
 }
 
 void report(benchmark::State &state, qsizetype bytes)
@@ -81,6 +139,48 @@ void ParseSimdjson(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(json::parseWithSimdjson(document()));
     report(state, document().size());
+}
+
+// simdjson alone with one parser kept across reads (its best case): the reference for the whole read.
+void SimdjsonDOM(benchmark::State &state)
+{
+    const QByteArray &bytes = documentFor(state);
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(bytes.constData(), size_t(bytes.size()), true).get(root))
+            state.SkipWithError("simdjson refused the document");
+        benchmark::DoNotOptimize(root);
+    }
+    report(state, bytes.size());
+}
+
+// simdjson alone with a fresh parser for every read (buffers allocated and faulted in each time).
+void SimdjsonDOMFreshParser(benchmark::State &state)
+{
+    const QByteArray &bytes = documentFor(state);
+    for (auto _ : state) {
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        if (parser.parse(bytes.constData(), size_t(bytes.size()), true).get(root))
+            state.SkipWithError("simdjson refused the document");
+        benchmark::DoNotOptimize(root);
+    }
+    report(state, bytes.size());
+}
+
+// The whole read: bytes to a JSONValue; releasing the value is not timed.
+void Read(benchmark::State &state)
+{
+    const QByteArray &bytes = documentFor(state);
+    for (auto _ : state) {
+        auto parsed = std::make_unique<JSONValue>(JSONValue::parse(bytes));
+        benchmark::DoNotOptimize(parsed.get());
+        state.PauseTiming();
+        parsed.reset();
+        state.ResumeTiming();
+    }
+    report(state, bytes.size());
 }
 
 void ParseQtJson(benchmark::State &state)
@@ -143,6 +243,9 @@ void HashOfDocument(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(SimdjsonDOM)->ArgName("unsorted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SimdjsonDOMFreshParser)->ArgName("unsorted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Read)->ArgName("unsorted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseSimdjson)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseQtJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteOwn)->Unit(benchmark::kMillisecond);
@@ -153,10 +256,126 @@ BENCHMARK(Destroy)->Unit(benchmark::kMillisecond);
 BENCHMARK(EqualityOfTwoParses)->Unit(benchmark::kMillisecond);
 BENCHMARK(HashOfDocument)->Unit(benchmark::kMillisecond);
 
+namespace {
+
+double residentMB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+// What reading one large document leaves resident once its value is gone: first as the allocator leaves it, then
+// after the allocator has handed its free memory back (what remains there is memory still held by someone).
+void reportResidentSize()
+{
+    const double before = residentMB();
+    double whileHeld = 0;
+    {
+        const JSONValue parsed = JSONValue::parse(document());
+        whileHeld = residentMB();
+    }
+    const double after = residentMB();
+    malloc_trim(0);
+    const double afterTrim = residentMB();
+    std::printf("resident: %.1f MB before the read, %.1f MB while the value is held, %.1f MB after it is released "
+                "(+%.1f MB), %.1f MB after malloc_trim (+%.1f MB)\n",
+                before, whileHeld, after, after - before, afterTrim, afterTrim - before);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// CPU time of the calling thread in milliseconds: on a shared, loaded machine it leaves out the time the thread
+// waits for a core, which wall time would add at random.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Side by side: simdjson's parse and the whole read alternate round by round, so that load from elsewhere falls
+// on both alike, and the ratio of the medians is what counts.
+void reportSideBySide(const char *name, const QByteArray &bytes, int rounds)
+{
+    const auto since = [](double start) { return threadMilliseconds() - start; };
+    simdjson::dom::parser parser;
+    std::vector<double> simdjsonTimes, freshTimes, readTimes, releaseTimes;
+    const int warmUp = 3;
+    for (int round = 0; round < warmUp + rounds; ++round) {
+        double simdjsonTime = 0, freshTime = 0, readTime = 0, releaseTime = 0;
+        const auto parseOnly = [&] {
+            double start = threadMilliseconds();
+            simdjson::dom::element root;
+            if (parser.parse(bytes.constData(), size_t(bytes.size()), true).get(root))
+                std::abort();
+            benchmark::DoNotOptimize(root);
+            simdjsonTime = since(start);
+            start = threadMilliseconds();
+            {
+                simdjson::dom::parser fresh;
+                if (fresh.parse(bytes.constData(), size_t(bytes.size()), true).get(root))
+                    std::abort();
+                benchmark::DoNotOptimize(root);
+            }
+            freshTime = since(start);
+        };
+        const auto wholeRead = [&] {
+            double start = threadMilliseconds();
+            auto parsed = std::make_unique<JSONValue>(JSONValue::parse(bytes));
+            benchmark::DoNotOptimize(parsed.get());
+            readTime = since(start);
+            start = threadMilliseconds();
+            parsed.reset();
+            releaseTime = since(start);
+        };
+        if (round % 2) {
+            parseOnly();
+            wholeRead();
+        } else {
+            wholeRead();
+            parseOnly();
+        }
+        if (round < warmUp)
+            continue;
+        simdjsonTimes.push_back(simdjsonTime);
+        freshTimes.push_back(freshTime);
+        readTimes.push_back(readTime);
+        releaseTimes.push_back(releaseTime);
+    }
+    const double simdjsonMedian = median(simdjsonTimes);
+    const double readMedian = median(readTimes);
+    const double releaseMedian = median(releaseTimes);
+    const double freshMedian = median(freshTimes);
+    std::printf("%-9s simdjson %.1f ms (%.1f ms with a fresh parser), whole read %.1f ms (%.2fx), release %.1f ms, "
+                "read + release %.2fx (CPU time, medians of %d rounds after %d warm-up rounds)\n",
+                name, simdjsonMedian, freshMedian, readMedian, readMedian / simdjsonMedian, releaseMedian,
+                (readMedian + releaseMedian) / simdjsonMedian, rounds, warmUp);
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    // Build the document and its parsed value before any timing starts.
-    std::printf("document: %.1f MB, %zu assets\n", double(document().size()) / 1e6, value()["assets"].asArray()->size());
+    // Build the documents before anything is measured.
+    std::printf("document: %.1f MB, %zu assets; the same with unsorted members: %.1f MB\n",
+                double(document().size()) / 1e6, value()["assets"].asArray()->size(),
+                double(unsortedDocument().size()) / 1e6);
+    reportResidentSize();
+    // JSON_BENCH_ROUNDS sets the number of side-by-side rounds (0 leaves them out).
+    const int rounds =
+        qEnvironmentVariableIsSet("JSON_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("JSON_BENCH_ROUNDS") : 15;
+    if (rounds > 0) {
+        reportSideBySide("sorted", document(), rounds);
+        reportSideBySide("unsorted", unsortedDocument(), rounds);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
