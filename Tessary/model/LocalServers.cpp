@@ -13,6 +13,7 @@
 #include "Tessary/platform/async/NetworkAwait.h"
 
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
@@ -176,31 +177,43 @@ QString LocalServers::notReadyText(const LocalServerTemplate &serverTemplate) co
 
 QCoro::Task<MCPProvider> LocalServers::connect(LocalServerTemplate serverTemplate)
 {
-    ProviderConnections &connections = m_connections;
+    // The model and its features may go away while the probe or a call waits: what is needed after a wait is
+    // copied now, and the features are reached only through guards checked after every wait (never `this`).
+    QPointer<ProviderConnections> connections(&m_connections);
+    QPointer<CustomServices> services(&m_services);
+    const QString language = this->language();
+    const QString notReady = notReadyText(serverTemplate);
+    const auto probeSeam = probe;
+    const auto gone = [&connections, &services] { return !connections || !services; };
+
     const LocalServerCredentials pair = credentials(serverTemplate);
     const QUrl endpoint = localServerEndpoint(pair.port);
 
     std::optional<bool> answer;
-    if (probe) {
-        answer = co_await probe(endpoint, pair.token);
+    if (probeSeam) {
+        answer = co_await probeSeam(endpoint, pair.token);
     } else {
         QNetworkAccessManager network;
         answer = co_await probeLocalServer(network, endpoint, pair.token);
     }
+    if (gone())
+        throw CancellationError();
     if (!answer)
-        throw LocalServerProblem::notRunning(language());
+        throw LocalServerProblem::notRunning(language);
     if (!*answer)
-        throw LocalServerProblem::otherToken(language());
+        throw LocalServerProblem::otherToken(language);
 
     MCPStoredCredential credential;
     if (const QString secret = pair.token.trimmed(); !secret.isEmpty())
         credential.secret = secret;
-    co_await m_services.saveProvider(serverTemplate.name, endpoint.toString(QUrl::FullyEncoded),
+    co_await services->saveProvider(serverTemplate.name, endpoint.toString(QUrl::FullyEncoded),
         MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), credential);
+    if (gone())
+        throw CancellationError();
 
     std::optional<MCPProvider> added;
     const QString wanted = normalizedProviderAddress(endpoint);
-    const auto &list = connections.model().providers();
+    const auto &list = connections->model().providers();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         if (!it->isBuiltIn && normalizedProviderAddress(it->endpoint) == wanted) {
             added = *it;
@@ -212,17 +225,19 @@ QCoro::Task<MCPProvider> LocalServers::connect(LocalServerTemplate serverTemplat
     if (!serverTemplate.check)
         co_return *added;
 
-    const QString notReady = notReadyText(serverTemplate);
     JSONValue::Object arguments;
     if (const auto *object = serverTemplate.check->arguments.asObject())
         arguments = *object;
     std::optional<JSONValue> payload;
+    bool failed = false;
     try {
-        payload = co_await connections.callTool(added->id, serverTemplate.check->tool, arguments);
+        payload = co_await connections->callTool(added->id, serverTemplate.check->tool, arguments);
     } catch (...) {
-        throw LocalServerProblem::programNotReady(notReady);
+        failed = true;
     }
-    if (textReportsError(MCPCallResult::fromPayload(*payload).text()))
+    if (gone())
+        throw CancellationError();
+    if (failed || textReportsError(MCPCallResult::fromPayload(*payload).text()))
         throw LocalServerProblem::programNotReady(notReady);
     co_return *added;
 }

@@ -2,6 +2,7 @@
 #include "ConnectionsTestSupport.h"
 
 #include "Tessary/model/LocalServers.h"
+#include "Tessary/platform/async/Completion.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
 
@@ -108,6 +109,19 @@ TEST(LocalServers, NotReadyTextNamesTheTemplateWithoutItsOwnText)
     withText.notReady = JSONValue(QStringLiteral("Open the app first."));
     EXPECT_EQ(fixture.servers.notReadyText(withText), QStringLiteral("Open the app first."));
     EXPECT_NE(LocalServerProblem::notRunning(QStringLiteral("en")).message().indexOf(QStringLiteral("a terminal")), -1);
+}
+
+TEST(LocalServers, TheModelGoingAwayWhileTheProbeWaitsEndsAsACancellation)
+{
+    LocalFixture fixture;
+    Completion<std::optional<bool>> answer;
+    fixture.servers.probe = [answer](QUrl, QString) -> QCoro::Task<std::optional<bool>> {
+        co_return co_await answer.wait();
+    };
+    auto connecting = fixture.servers.connect(serverTemplate());
+    fixture.model.reset(); // the features go with it
+    answer.complete(true);
+    EXPECT_THROW((void)run(std::move(connecting)), CancellationError);
 }
 
 TEST(LocalServersService, ProbeAndConnectAgainstTheStandIn)
