@@ -467,11 +467,16 @@ QCoro::Task<> ProviderConnections::restoreConnection(MCPProvider provider)
 
 // --- Signing out
 
-void ProviderConnections::forgetConnection(const QUuid &id)
+void ProviderConnections::endRunningAttempt(const QUuid &id)
 {
-    // Also ends a running attempt: advancing the generation drops its outcome.
+    // Advancing the generation drops the attempt's outcome when it ends.
     if (m_connectTasks.erase(id) > 0)
         ++m_connectGenerations[id];
+}
+
+void ProviderConnections::forgetConnection(const QUuid &id)
+{
+    endRunningAttempt(id);
     m_model->setClient(id, nullptr);
     setServerInfo(id, std::nullopt);
     m_connectionFailures.erase(id);

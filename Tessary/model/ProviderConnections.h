@@ -149,6 +149,7 @@ private:
     void recordFailure(const QUuid &providerID, const MCPProvider &provider, std::exception_ptr error);
     void completeWelcome();
     void forgetConnection(const QUuid &id);
+    void endRunningAttempt(const QUuid &id);
     void refreshLibraryInBackground();
 
     QPointer<AppModel> m_model;

@@ -100,6 +100,9 @@ std::vector<QUuid> ProviderConnections::reconcileManagedProviders(TessaryRemoteC
             continue;
         const bool changed = !sameSettings(old->second, provider);
         if (changed || (!sameRevision && model.hasClient(provider.id))) {
+            // A running attempt still talks to the old settings: it is ended like a dropped provider's, so the
+            // reconnection that follows starts afresh instead of joining it.
+            endRunningAttempt(provider.id);
             model.setClient(provider.id, nullptr);
             setServerInfo(provider.id, std::nullopt);
             model.generationSourcesMemo().clear();

@@ -17,6 +17,7 @@
 #include <qcoro/qcorotimer.h>
 #include <QNetworkAccessManager>
 #include <QSslConfiguration>
+#include <QTcpServer>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -390,4 +391,34 @@ TEST(ProviderConnectionsService, ClientsUseTheEnvironmentsSiteDomains)
     EXPECT_EQ(fixture.model->connectionStatus().at(provider.id).state, ConnectionStatus::State::connected);
     EXPECT_EQ(site->current(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(SiteDomain::shared().current(), SiteDomain::builtInDomains().international);
+}
+
+TEST(ProviderConnectionsService, AManagedProviderMovedToAnotherEndpointEndsItsRunningAttempt)
+{
+    // The first endpoint accepts and never answers, so its attempt is still running when the new
+    // configuration moves the provider to the stand-in.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const auto managedAt = [](const QString &address) {
+        ManagedProviderConfiguration provider = managedProvider(kManaged, "Managed");
+        provider.endpoint = *ConfigurationURL::parse(address);
+        return provider;
+    };
+    ServiceFixture fixture(configuration("1", {managedAt(QStringLiteral("http://127.0.0.1:%1/mcp").arg(silent.serverPort()))}));
+    const QUuid id = QUuid::fromString(QString::fromLatin1(kManaged));
+    fixture.storeCredential(id, fixture.service.key());
+    auto &connections = fixture.start();
+    bool oldAttemptDone = false;
+    auto oldAttempt = connectAndNote(connections, id, fixture.key(), false, oldAttemptDone);
+    ASSERT_TRUE(waitUntil([&] { return silent.hasPendingConnections() || silent.waitForNewConnection(10); }));
+    ASSERT_TRUE(connections.isAttemptRunning(id)) << fixture.model->connectionStatus().count(id);
+    const qint64 generationBefore = connections.connectGeneration(id);
+
+    fixture.source->queue(configuration("2", {managedAt(fixture.service.httpEndpoint().toString())}));
+    run(fixture.model->refreshConfiguration());
+    EXPECT_GT(connections.connectGeneration(id), generationBefore);
+    EXPECT_EQ(fixture.model->connectionStatus().at(id).state, ConnectionStatus::State::connected);
+    EXPECT_TRUE(fixture.model->hasClient(id));
+    EXPECT_EQ(fixture.initializeCount(), 1); // the stand-in saw exactly the new attempt's handshake
+    EXPECT_FALSE(oldAttemptDone && connections.isAttemptRunning(id));
 }
