@@ -14,6 +14,13 @@ set(TESSARY_FOLDERS
 
 set(TESSARY_PCH_HEADER "${CMAKE_SOURCE_DIR}/cmake/TessaryPch.h")
 
+# The test build links many executables against the same libraries: shared ones are linked once.
+if(TESSARY_SHARED_LIBRARIES)
+  set(TESSARY_LIBRARY_TYPE SHARED)
+else()
+  set(TESSARY_LIBRARY_TYPE STATIC)
+endif()
+
 add_library(tessary_build_settings INTERFACE)
 target_compile_options(tessary_build_settings INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
 target_compile_definitions(tessary_build_settings INTERFACE
@@ -23,9 +30,13 @@ if(TESSARY_TEST_HOOKS)
   target_compile_definitions(tessary_build_settings INTERFACE TESSARY_TEST_HOOKS=1)
 endif()
 if(TESSARY_SANITIZE)
-  target_compile_options(tessary_build_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-    -fno-sanitize-recover=undefined)
-  target_link_options(tessary_build_settings INTERFACE -fsanitize=address,undefined)
+  # The null and alignment checks are left out: they instrument nearly every pointer use (a quarter to a third of
+  # the compile time of a file) and AddressSanitizer already stops on the faults behind them. Casts of floating
+  # values out of the target's range (a duration or a size from outside data) are checked on top of the group.
+  set(sanitizers -fsanitize=address,undefined,float-cast-overflow -fno-sanitize=null,alignment)
+  target_compile_options(tessary_build_settings INTERFACE ${sanitizers} -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined,float-cast-overflow)
+  target_link_options(tessary_build_settings INTERFACE ${sanitizers})
 endif()
 
 # tessary_library(<name> [DEPS <targets>...] [EXCLUDE <subfolder>...])
@@ -39,7 +50,10 @@ function(tessary_library name)
     list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
   endforeach()
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
-  add_library(tessary_${name} STATIC ${sources})
+  add_library(tessary_${name} ${TESSARY_LIBRARY_TYPE} ${sources})
+  # No export macros here (every symbol is visible): without CMake's per-library define all libraries and tests
+  # can share one precompiled header.
+  set_target_properties(tessary_${name} PROPERTIES DEFINE_SYMBOL "")
   target_include_directories(tessary_${name} PUBLIC "${CMAKE_SOURCE_DIR}")
   target_link_libraries(tessary_${name} PUBLIC tessary_build_settings ${ARG_DEPS})
   # One precompiled header for all libraries and one for all tests: a header per target cost more build time
@@ -52,33 +66,70 @@ function(tessary_library name)
   endif()
 endfunction()
 
-# tessary_test(<name> SOURCES <files>... LIBS <targets>... [LABELS <labels>...] [FIXTURES <fixtures>...])
-# A GoogleTest executable whose tests CTest lists one by one.
+# tessary_unity_sources(<out-var> <target> <sources>...)
+# Test files compiled a few at a time (a unity build: file-local helpers need names of their own within an
+# executable). CMake's own unity files include the sources by absolute path, which ccache hashes, so another clone
+# would miss the cache; these include them by their path below the source folder, which is on the include path.
+# The test files stay in the target, marked as not compiled on their own.
+set(TESSARY_UNITY_BATCH_SIZE 8)
+function(tessary_unity_sources out target)
+  set(result "")
+  set(batch "")
+  set(count 0)
+  set(index 0)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path "${source}" ABSOLUTE)
+    list(APPEND result "${path}")
+    if(NOT path MATCHES "\\.cpp$")
+      continue()
+    endif()
+    set_source_files_properties("${path}" PROPERTIES HEADER_FILE_ONLY ON)
+    file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${path}")
+    string(APPEND batch "#include \"${relative}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL TESSARY_UNITY_BATCH_SIZE)
+      set(unity "${CMAKE_CURRENT_BINARY_DIR}/${target}_unity/unity_${index}.cpp")
+      file(CONFIGURE OUTPUT "${unity}" CONTENT "${batch}")
+      list(APPEND result "${unity}")
+      math(EXPR index "${index} + 1")
+      set(batch "")
+      set(count 0)
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    set(unity "${CMAKE_CURRENT_BINARY_DIR}/${target}_unity/unity_${index}.cpp")
+    file(CONFIGURE OUTPUT "${unity}" CONTENT "${batch}")
+    list(APPEND result "${unity}")
+  endif()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# tessary_test(<name> SOURCES <files>... LIBS <targets>... [LABELS <labels>...] [FIXTURES <fixtures>...]
+#              [ENVIRONMENT <VAR=value>...] [TIMEOUT <s>])
+# A GoogleTest executable that CTest runs once with all its cases (a process per case cost most of the run); a
+# failing case is named in the output GoogleTest prints, which CTest shows for a failed test. Run one case with
+# GTEST_FILTER=<Suite.Case> ctest --preset test -R <name>, or the executable itself with --gtest_filter.
+# FIXTURES qaservice: the stand-in's packages are installed first, and the executable starts a stand-in of its
+# own on free ports when a test first asks for one (tests/qaservice/QAService), so service executables run side
+# by side.
 function(tessary_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 120)
+    set(ARG_TIMEOUT 600)
   endif()
-  add_executable(${name} ${ARG_SOURCES})
+  tessary_unity_sources(sources ${name} ${ARG_SOURCES})
+  add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE tessary_test_support Qt6::Test ${ARG_LIBS})
   target_precompile_headers(${name} REUSE_FROM tessary_test_support)
-  set(environment "TESSARY_TEST_RUN=1;QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;TESSARY_SOURCE_DIR=${CMAKE_SOURCE_DIR};TESSARY_QASERVICE_STATE=${CMAKE_BINARY_DIR}/qaservice")
+  set(environment ${TESSARY_TEST_ENVIRONMENT} "TESSARY_QASERVICE_ROOT=${CMAKE_BINARY_DIR}/qaservice")
   list(APPEND environment ${ARG_ENVIRONMENT})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
-  # List-valued properties go through a file CTest reads after the discovered tests: gtest_discover_tests
-  # (CMake 3.25) splits a list value into separate arguments, which would keep only the first ENVIRONMENT entry
-  # and misread everything after it. A fixture is a shared service whose state tests change (a reset, scenario
-  # knobs), so tests that need one also take its lock and run one at a time.
-  set(list_props ENVIRONMENT "[==[${environment}]==]" LABELS "[==[${ARG_LABELS}]==]")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}"
+    ENVIRONMENT "${environment}")
   if(ARG_FIXTURES)
-    list(APPEND list_props FIXTURES_REQUIRED "[==[${ARG_FIXTURES}]==]" RESOURCE_LOCK "[==[${ARG_FIXTURES}]==]")
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}")
   endif()
-  list(JOIN list_props " " list_props)
-  set(props_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
-  file(WRITE "${props_file}" "foreach(test IN LISTS ${name}_TESTS)\n"
-    "  set_tests_properties(\"\${test}\" PROPERTIES ${list_props})\nendforeach()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props_file}")
 endfunction()

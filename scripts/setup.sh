@@ -6,9 +6,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 
 wanted=$(grep -vE '^\s*(#|$)' "$here/packages.txt")
+# What is installed, with what each installed package provides: a machine whose node comes from elsewhere has an
+# npm inside its nodejs package (which conflicts with Debian's npm), and asking apt for it again would fail.
+present=$(dpkg-query -W -f='${Status}\t${Package}\t${Provides}\n' 2>/dev/null \
+  | awk -F'\t' '$1 ~ /install ok installed/ { print $2; n = split($3, p, /, */); for (i = 1; i <= n; i++) { sub(/ .*/, "", p[i]); print p[i] } }' \
+  | sort -u)
 missing=()
 for pkg in $wanted; do
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+  if ! grep -qxF "$pkg" <<<"$present"; then
     missing+=("$pkg")
   fi
 done

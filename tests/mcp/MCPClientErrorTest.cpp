@@ -9,7 +9,7 @@ using namespace tessary;
 
 namespace {
 
-QString q(const char *text)
+QString utf8(const char *text)
 {
     return QString::fromUtf8(text);
 }
@@ -38,7 +38,7 @@ TEST(MCPClientError, BodyTextPrefersDetailThenMessageThenError)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.body);
-        EXPECT_EQ(MCPClientError::bodyText(q(c.body)), q(c.expected));
+        EXPECT_EQ(MCPClientError::bodyText(utf8(c.body)), utf8(c.expected));
     }
 }
 
@@ -50,28 +50,28 @@ TEST(MCPClientError, ServerErrorReadsCodeDetailCreditsAndReset)
         std::optional<ServerError> expected;
     } cases[] = {
         {R"({"error":"INSUFFICIENT_CREDITS","detail":"Top up","required_credits":40})",
-         ServerError{q("INSUFFICIENT_CREDITS"), q("Top up"), 40.0, std::nullopt}},
+         ServerError{utf8("INSUFFICIENT_CREDITS"), utf8("Top up"), 40.0, std::nullopt}},
         {R"({"error":"Payment required","code":"PAYMENT_REQUIRED"})",
-         ServerError{q("PAYMENT_REQUIRED"), q("Payment required"), std::nullopt, std::nullopt}},
-        {R"({"required":"40"})", ServerError{std::nullopt, q(R"({"required":"40"})"), std::nullopt, std::nullopt}},
+         ServerError{utf8("PAYMENT_REQUIRED"), utf8("Payment required"), std::nullopt, std::nullopt}},
+        {R"({"required":"40"})", ServerError{std::nullopt, utf8(R"({"required":"40"})"), std::nullopt, std::nullopt}},
         {R"({"needed_credits":2.5,"required":"x","error_code":"KEY_BUDGET_EXCEEDED"})",
-         ServerError{q("KEY_BUDGET_EXCEEDED"), q(R"({"needed_credits":2.5,"required":"x","error_code":"KEY_BUDGET_EXCEEDED"})"),
+         ServerError{utf8("KEY_BUDGET_EXCEEDED"), utf8(R"({"needed_credits":2.5,"required":"x","error_code":"KEY_BUDGET_EXCEEDED"})"),
                      2.5, std::nullopt}},
-        {R"({"code":"402","message":"m"})", ServerError{q("402"), q("m"), std::nullopt, std::nullopt}},
-        {R"({"code":"","error":"A B","message":"m"})", ServerError{std::nullopt, q("m"), std::nullopt, std::nullopt}},
+        {R"({"code":"402","message":"m"})", ServerError{utf8("402"), utf8("m"), std::nullopt, std::nullopt}},
+        {R"({"code":"","error":"A B","message":"m"})", ServerError{std::nullopt, utf8("m"), std::nullopt, std::nullopt}},
         {R"({"details":{"resets_at":"2026-01-01T00:00:00Z"}})",
-         ServerError{std::nullopt, q(R"({"details":{"resets_at":"2026-01-01T00:00:00Z"}})"), std::nullopt,
-                     q("2026-01-01T00:00:00Z")}},
+         ServerError{std::nullopt, utf8(R"({"details":{"resets_at":"2026-01-01T00:00:00Z"}})"), std::nullopt,
+                     utf8("2026-01-01T00:00:00Z")}},
         {R"({"resets_at":"soon","details":{"resets_at":"later"},"message":"m"})",
-         ServerError{std::nullopt, q("m"), std::nullopt, q("soon")}},
-        {R"({"error":{"code":"NESTED"},"message":"m"})", ServerError{std::nullopt, q("m"), std::nullopt, std::nullopt}},
-        {"  plain text \n", ServerError{std::nullopt, q("plain text"), std::nullopt, std::nullopt}},
+         ServerError{std::nullopt, utf8("m"), std::nullopt, utf8("soon")}},
+        {R"({"error":{"code":"NESTED"},"message":"m"})", ServerError{std::nullopt, utf8("m"), std::nullopt, std::nullopt}},
+        {"  plain text \n", ServerError{std::nullopt, utf8("plain text"), std::nullopt, std::nullopt}},
         {"", std::nullopt},
         {" \n\t ", std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.body);
-        EXPECT_EQ(ServerError::fromText(q(c.body)), c.expected);
+        EXPECT_EQ(ServerError::fromText(utf8(c.body)), c.expected);
     }
 }
 
@@ -82,14 +82,14 @@ TEST(MCPClientError, MessagesFollowTheCase)
         MCPClientError error;
         const char *message;
     } cases[] = {
-        {"transport 402", MCPClientError::transport(402, q(R"({"detail":"Top up your credits."})")),
+        {"transport 402", MCPClientError::transport(402, utf8(R"({"detail":"Top up your credits."})")),
          "Server error 402: Top up your credits."},
         {"transport 500 empty", MCPClientError::transport(500, QString()), "Server error 500: "},
-        {"transport 0", MCPClientError::transport(0, q(R"({"detail":"Top up your credits."})")), "Top up your credits."},
-        {"transport negative", MCPClientError::transport(-1, q(" ready text ")), "ready text"},
-        {"rpc", MCPClientError::rpc({-32601, q("Method not found"), std::nullopt}), "Method not found"},
+        {"transport 0", MCPClientError::transport(0, utf8(R"({"detail":"Top up your credits."})")), "Top up your credits."},
+        {"transport negative", MCPClientError::transport(-1, utf8(" ready text ")), "ready text"},
+        {"rpc", MCPClientError::rpc({-32601, utf8("Method not found"), std::nullopt}), "Method not found"},
         {"rpc empty", MCPClientError::rpc({1, QString(), std::nullopt}), ""},
-        {"connection lost", MCPClientError::connectionLost(q("HTTP 502")), "The server is not answering."},
+        {"connection lost", MCPClientError::connectionLost(utf8("HTTP 502")), "The server is not answering."},
         {"invalid response", MCPClientError::invalidResponse(), "The server's answer could not be read."},
         {"missing result", MCPClientError::missingResult(), "The server returned nothing."},
         {"unauthorized", MCPClientError::unauthorized(), "This key was not accepted."},
@@ -97,32 +97,32 @@ TEST(MCPClientError, MessagesFollowTheCase)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.error.message(), q(c.message));
+        EXPECT_EQ(c.error.message(), utf8(c.message));
         EXPECT_STREQ(c.error.what(), c.message);
     }
-    EXPECT_EQ(MCPClientError::connectionLost(q("HTTP 502")).text(), q("HTTP 502"));
-    EXPECT_EQ(MCPClientError::transport(404, q("x")).statusCode(), 404);
+    EXPECT_EQ(MCPClientError::connectionLost(utf8("HTTP 502")).text(), utf8("HTTP 502"));
+    EXPECT_EQ(MCPClientError::transport(404, utf8("x")).statusCode(), 404);
     EXPECT_EQ(MCPClientError::unauthorized(), MCPClientError::unauthorized());
-    EXPECT_FALSE(MCPClientError::transport(1, q("a")) == MCPClientError::transport(2, q("a")));
+    EXPECT_FALSE(MCPClientError::transport(1, utf8("a")) == MCPClientError::transport(2, utf8("a")));
 }
 
 TEST(MCPClientError, FixedTextsComeFromTheApplicationTables)
 {
     mcp::setClientTextLookup([](const QString &key) -> std::optional<QString> {
         if (key == QLatin1String(mcp::texts::kServerError))
-            return q("Serverfehler %1$lld: %2$@");
+            return utf8("Serverfehler %1$lld: %2$@");
         if (key == QLatin1String(mcp::texts::kUnauthorized))
-            return q("Dieser Schlüssel wurde nicht akzeptiert.");
+            return utf8("Dieser Schlüssel wurde nicht akzeptiert.");
         return std::nullopt;
     });
-    EXPECT_EQ(MCPClientError::unauthorized().message(), q("Dieser Schlüssel wurde nicht akzeptiert."));
-    EXPECT_EQ(MCPClientError::transport(503, q("{\"message\":\"Wartung\"}")).message(), q("Serverfehler 503: Wartung"));
-    EXPECT_EQ(MCPClientError::missingResult().message(), q("The server returned nothing.")); // no translation
+    EXPECT_EQ(MCPClientError::unauthorized().message(), utf8("Dieser Schlüssel wurde nicht akzeptiert."));
+    EXPECT_EQ(MCPClientError::transport(503, utf8("{\"message\":\"Wartung\"}")).message(), utf8("Serverfehler 503: Wartung"));
+    EXPECT_EQ(MCPClientError::missingResult().message(), utf8("The server returned nothing.")); // no translation
     // The server's own text is never translated.
-    EXPECT_EQ(MCPClientError::rpc({1, q("This key was not accepted."), std::nullopt}).message(),
-              q("This key was not accepted."));
+    EXPECT_EQ(MCPClientError::rpc({1, utf8("This key was not accepted."), std::nullopt}).message(),
+              utf8("This key was not accepted."));
     mcp::setClientTextLookup({});
-    EXPECT_EQ(MCPClientError::unauthorized().message(), q("This key was not accepted."));
+    EXPECT_EQ(MCPClientError::unauthorized().message(), utf8("This key was not accepted."));
 }
 
 TEST(MCPTexts, FillFormatTakesArgumentsInOrderOrByPosition)
@@ -139,6 +139,6 @@ TEST(MCPTexts, FillFormatTakesArgumentsInOrderOrByPosition)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.format);
-        EXPECT_EQ(mcp::fillFormat(q(c.format), {q("7"), q("body")}), q(c.expected));
+        EXPECT_EQ(mcp::fillFormat(utf8(c.format), {utf8("7"), utf8("body")}), utf8(c.expected));
     }
 }

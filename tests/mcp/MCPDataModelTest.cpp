@@ -13,7 +13,7 @@ namespace {
 
 using Kind = MCPProvider::Authentication::Kind;
 
-JSONValue parsed(const char *text)
+JSONValue parsedJson(const char *text)
 {
     return JSONValue::parse(QByteArray(text));
 }
@@ -53,7 +53,7 @@ TEST(MCPAuthentication, ReadsEveryAcceptedBareString)
         EXPECT_FALSE(authentication.oauth.has_value());
     }
     // Written back it is always the object form.
-    EXPECT_EQ(MCPProvider::Authentication::fromJSON(JSONValue("OAuth")).toJSON(), parsed(R"({"type":"oauth"})"));
+    EXPECT_EQ(MCPProvider::Authentication::fromJSON(JSONValue("OAuth")).toJSON(), parsedJson(R"({"type":"oauth"})"));
 }
 
 TEST(MCPAuthentication, RefusesUnknownStringsAndNonRawTypes)
@@ -75,7 +75,7 @@ TEST(MCPAuthentication, RefusesUnknownStringsAndNonRawTypes)
     };
     for (const char *text : badObjects) {
         SCOPED_TRACE(text);
-        EXPECT_THROW((void)MCPProvider::Authentication::fromJSON(parsed(text)), JSONDecodeError);
+        EXPECT_THROW((void)MCPProvider::Authentication::fromJSON(parsedJson(text)), JSONDecodeError);
     }
 }
 
@@ -102,9 +102,9 @@ TEST(MCPAuthentication, ObjectFormReadsAndWritesOnlyWhatIsPresent)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.json);
-        const auto read = MCPProvider::Authentication::fromJSON(parsed(c.json));
+        const auto read = MCPProvider::Authentication::fromJSON(parsedJson(c.json));
         EXPECT_EQ(read, c.expected);
-        EXPECT_EQ(read.toJSON(), parsed(c.written));
+        EXPECT_EQ(read.toJSON(), parsedJson(c.written));
         EXPECT_EQ(qHash(read), qHash(c.expected));
     }
     for (const Kind kind : MCPProvider::Authentication::allKinds()) {
@@ -123,14 +123,14 @@ TEST(MCPProvider, RoundTripsAndRefusesIncompleteObjects)
 {
     const char *good = R"({"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","name":"Studio","endpoint":"https://mcp.example.test/mcp",
                           "authentication":"Bearer key","isBuiltIn":true,"unknown":[1]})";
-    const MCPProvider provider = MCPProvider::fromJSON(parsed(good));
+    const MCPProvider provider = MCPProvider::fromJSON(parsedJson(good));
     EXPECT_EQ(provider.id, QUuid::fromString(QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F")));
     EXPECT_EQ(provider.endpoint, QUrl(QStringLiteral("https://mcp.example.test/mcp")));
     EXPECT_EQ(provider.authentication.type, Kind::bearer);
     EXPECT_TRUE(provider.isBuiltIn);
     const JSONValue written = provider.toJSON();
     EXPECT_EQ(written["id"], JSONValue("E621E1F8-C36C-495A-93FC-0C247A3E6E5F")); // upper case
-    EXPECT_EQ(written["authentication"], parsed(R"({"type":"bearerToken"})"));
+    EXPECT_EQ(written["authentication"], parsedJson(R"({"type":"bearerToken"})"));
     EXPECT_EQ(MCPProvider::fromJSON(written), provider);
 
     const char *bad[] = {
@@ -143,9 +143,9 @@ TEST(MCPProvider, RoundTripsAndRefusesIncompleteObjects)
     };
     for (const char *text : bad) {
         SCOPED_TRACE(text);
-        EXPECT_THROW((void)MCPProvider::fromJSON(parsed(text)), JSONDecodeError);
+        EXPECT_THROW((void)MCPProvider::fromJSON(parsedJson(text)), JSONDecodeError);
     }
-    EXPECT_NE(decodeFailure([&] { (void)MCPProvider::fromJSON(parsed(bad[0])); }).find("isBuiltIn"), std::string::npos);
+    EXPECT_NE(decodeFailure([&] { (void)MCPProvider::fromJSON(parsedJson(bad[0])); }).find("isBuiltIn"), std::string::npos);
 
     QHash<MCPProvider, int> byProvider;
     byProvider.insert(provider, 1);
@@ -187,21 +187,21 @@ TEST(MCPEndpoint, AllowsHttpsAnywhereAndHttpOnlyToLoopback)
 
 TEST(MCPTool, ReadsAnySchemaAndRequiresIt)
 {
-    const MCPTool tool = MCPTool::fromJSON(parsed(R"({"name":"t","inputSchema":"just text"})"));
+    const MCPTool tool = MCPTool::fromJSON(parsedJson(R"({"name":"t","inputSchema":"just text"})"));
     EXPECT_EQ(tool.inputSchema, JSONValue("just text"));
     EXPECT_FALSE(tool.description.has_value());
     EXPECT_EQ(MCPTool::fromJSON(tool.toJSON()), tool);
-    const MCPTool described = MCPTool::fromJSON(parsed(R"({"name":"t","description":"d","inputSchema":{"type":"object"}})"));
+    const MCPTool described = MCPTool::fromJSON(parsedJson(R"({"name":"t","description":"d","inputSchema":{"type":"object"}})"));
     EXPECT_EQ(described.description, QStringLiteral("d"));
-    EXPECT_THROW((void)MCPTool::fromJSON(parsed(R"({"name":"t"})")), JSONDecodeError);
-    EXPECT_THROW((void)MCPTool::fromJSON(parsed(R"({"inputSchema":{}})")), JSONDecodeError);
-    EXPECT_THROW((void)MCPTool::fromJSON(parsed(R"({"name":"t","description":5,"inputSchema":{}})")), JSONDecodeError);
+    EXPECT_THROW((void)MCPTool::fromJSON(parsedJson(R"({"name":"t"})")), JSONDecodeError);
+    EXPECT_THROW((void)MCPTool::fromJSON(parsedJson(R"({"inputSchema":{}})")), JSONDecodeError);
+    EXPECT_THROW((void)MCPTool::fromJSON(parsedJson(R"({"name":"t","description":5,"inputSchema":{}})")), JSONDecodeError);
 }
 
 TEST(MCPTool, SchemaReadersGivePlainTextsAndNeverFail)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    const JSONValue schema = parsed(R"({"properties":{"mode":{"enum":["fast",1,true,null,{"a":1},12345]},"plain":{}},
+    const JSONValue schema = parsedJson(R"({"properties":{"mode":{"enum":["fast",1,true,null,{"a":1},12345]},"plain":{}},
                                         "required":["mode",7,null]})");
     EXPECT_EQ(enumValues(schema, u"mode"),
               (QStringList{QStringLiteral("fast"), QStringLiteral("1"), QStringLiteral("true"), QStringLiteral("12345")}));
@@ -210,23 +210,23 @@ TEST(MCPTool, SchemaReadersGivePlainTextsAndNeverFail)
     EXPECT_EQ(requiredProperties(schema), (QStringList{QStringLiteral("mode"), QStringLiteral("7")}));
     for (const char *odd : {R"("x")", R"([1])", R"({"properties":[]})", R"({"properties":{"mode":{"enum":"a"}}})",
                             R"({"required":{"a":1}})"}) {
-        EXPECT_TRUE(enumValues(parsed(odd), u"mode").isEmpty()) << odd;
-        EXPECT_TRUE(requiredProperties(parsed(odd)).isEmpty()) << odd;
+        EXPECT_TRUE(enumValues(parsedJson(odd), u"mode").isEmpty()) << odd;
+        EXPECT_TRUE(requiredProperties(parsedJson(odd)).isEmpty()) << odd;
     }
     QLocale::setDefault(QLocale::c());
 }
 
 TEST(RPCErrorPayload, NeedsAnIntegerCodeAndAMessage)
 {
-    const RPCErrorPayload payload = RPCErrorPayload::fromJSON(parsed(R"({"code":-32001,"message":"No","data":{"x":1}})"));
+    const RPCErrorPayload payload = RPCErrorPayload::fromJSON(parsedJson(R"({"code":-32001,"message":"No","data":{"x":1}})"));
     EXPECT_EQ(payload.code, -32001);
     EXPECT_EQ(payload.message, QStringLiteral("No"));
-    EXPECT_EQ(payload.data, parsed(R"({"x":1})"));
+    EXPECT_EQ(payload.data, parsedJson(R"({"x":1})"));
     EXPECT_EQ(RPCErrorPayload::fromJSON(payload.toJSON()), payload);
-    EXPECT_FALSE(RPCErrorPayload::fromJSON(parsed(R"({"code":1,"message":"","data":null})")).data.has_value());
-    EXPECT_EQ(RPCErrorPayload::fromJSON(parsed(R"({"code":5.0,"message":"m"})")).code, 5);
+    EXPECT_FALSE(RPCErrorPayload::fromJSON(parsedJson(R"({"code":1,"message":"","data":null})")).data.has_value());
+    EXPECT_EQ(RPCErrorPayload::fromJSON(parsedJson(R"({"code":5.0,"message":"m"})")).code, 5);
     for (const char *bad : {R"({"message":"m"})", R"({"code":1})", R"({"code":1.5,"message":"m"})",
                             R"({"code":"1","message":"m"})", R"({"code":1e300,"message":"m"})", R"({"code":1,"message":2})"}) {
-        EXPECT_THROW((void)RPCErrorPayload::fromJSON(parsed(bad)), JSONDecodeError) << bad;
+        EXPECT_THROW((void)RPCErrorPayload::fromJSON(parsedJson(bad)), JSONDecodeError) << bad;
     }
 }

@@ -12,7 +12,7 @@ using tessary::SiteDomain;
 
 namespace {
 
-const SiteDomain::Domains kDomains{QStringLiteral("intl.example"), QStringLiteral("regional.example")};
+const SiteDomain::Domains kSiteDomains{QStringLiteral("intl.example"), QStringLiteral("regional.example")};
 
 // A probe whose answers the test sets, and which counts the domains it was asked about.
 struct FakeProbe {
@@ -31,7 +31,7 @@ struct FakeProbe {
 class SiteDomainTest : public ::testing::Test {
 protected:
     MemoryDefaults defaults;
-    SiteDomain site{defaults, kDomains};
+    SiteDomain site{defaults, kSiteDomains};
 };
 
 } // namespace
@@ -54,7 +54,7 @@ TEST_F(SiteDomainTest, CurrentReadsTheStoredChoiceOnce)
         MemoryDefaults store;
         if (c.stored)
             store.setValue(QStringLiteral("site.domain"), *c.stored);
-        SiteDomain domain(store, kDomains);
+        SiteDomain domain(store, kSiteDomains);
         EXPECT_EQ(domain.current(), c.expected);
         // Reading writes nothing back.
         EXPECT_EQ(store.contains(QStringLiteral("site.domain")), c.stored.has_value());
@@ -113,7 +113,7 @@ TEST_F(SiteDomainTest, SwitchAwayGoesToTheOtherDomain)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.host.value_or(QStringLiteral("<none>")).toStdString());
         MemoryDefaults store;
-        SiteDomain domain(store, kDomains);
+        SiteDomain domain(store, kSiteDomains);
         EXPECT_EQ(domain.switchAway(c.host), c.expected);
         EXPECT_EQ(domain.current(), c.expected.value_or(QStringLiteral("intl.example")));
         if (c.expected) {
@@ -162,10 +162,10 @@ TEST_F(SiteDomainTest, ChooseReachablePrefersTheInternationalDomain)
     };
     for (const Case &c : cases) {
         MemoryDefaults store;
-        SiteDomain domain(store, kDomains);
+        SiteDomain domain(store, kSiteDomains);
         domain.set(c.start);
         FakeProbe probe;
-        probe.answers = {{kDomains.international, c.international}, {kDomains.regional, c.regional}};
+        probe.answers = {{kSiteDomains.international, c.international}, {kSiteDomains.regional, c.regional}};
         tessary::test::run(domain.chooseReachable(probe.function()));
         EXPECT_EQ(domain.current(), c.expected);
         EXPECT_EQ(probe.asked.size(), 2);
@@ -175,7 +175,7 @@ TEST_F(SiteDomainTest, ChooseReachablePrefersTheInternationalDomain)
 TEST_F(SiteDomainTest, ThirdTimeoutOnTheInternationalDomainChecksBothDomains)
 {
     FakeProbe probe;
-    probe.answers = {{kDomains.international, false}, {kDomains.regional, true}};
+    probe.answers = {{kSiteDomains.international, false}, {kSiteDomains.regional, true}};
     const auto host = std::optional<QString>(QStringLiteral("www.intl.example"));
 
     EXPECT_FALSE(tessary::test::run(site.noteTimeout(host, probe.function())));
@@ -190,7 +190,7 @@ TEST_F(SiteDomainTest, ThirdTimeoutOnTheInternationalDomainChecksBothDomains)
 TEST_F(SiteDomainTest, AnAnswerFromASiteHostStartsTheCountAgain)
 {
     FakeProbe probe;
-    probe.answers = {{kDomains.regional, true}};
+    probe.answers = {{kSiteDomains.regional, true}};
     const auto host = std::optional<QString>(QStringLiteral("intl.example"));
     tessary::test::run(site.noteTimeout(host, probe.function()));
     tessary::test::run(site.noteTimeout(host, probe.function()));
@@ -203,7 +203,7 @@ TEST_F(SiteDomainTest, AnAnswerFromASiteHostStartsTheCountAgain)
 TEST_F(SiteDomainTest, OnlyInternationalSiteHostsAreCounted)
 {
     FakeProbe probe;
-    probe.answers = {{kDomains.regional, true}};
+    probe.answers = {{kSiteDomains.regional, true}};
     for (const QString &host : {QStringLiteral("regional.example"), QStringLiteral("www.regional.example"),
                                 QStringLiteral("api.intl.example"), QStringLiteral("other.example")}) {
         for (int i = 0; i < 3; ++i)
@@ -222,9 +222,9 @@ TEST_F(SiteDomainTest, ATimeoutCheckChangesNothingUnlessOnlyTheRegionalDomainAns
     };
     for (const Case c : {Case{true, true}, Case{true, false}, Case{false, false}}) {
         MemoryDefaults store;
-        SiteDomain domain(store, kDomains);
+        SiteDomain domain(store, kSiteDomains);
         FakeProbe probe;
-        probe.answers = {{kDomains.international, c.international}, {kDomains.regional, c.regional}};
+        probe.answers = {{kSiteDomains.international, c.international}, {kSiteDomains.regional, c.regional}};
         const auto host = std::optional<QString>(QStringLiteral("intl.example"));
         for (int i = 0; i < 3; ++i)
             EXPECT_FALSE(tessary::test::run(domain.noteTimeout(host, probe.function())));

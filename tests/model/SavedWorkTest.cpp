@@ -27,7 +27,7 @@ QUuid uuid(const char *text)
     return QUuid::fromString(QString::fromLatin1(text));
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void writeSavedFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
@@ -85,10 +85,10 @@ TEST(LaunchRestore, RunsItsStepsInOrderAndConnectsEachNeededProviderOnce)
 {
     RestoreFixture fixture;
     const DataFolders folders(fixture.environment.dataRoot, fixture.environment.appInfo.bundleId);
-    writeFile(QDir(folders.legacyFolder()).filePath(QStringLiteral("library.json")), "[]");
+    writeSavedFile(QDir(folders.legacyFolder()).filePath(QStringLiteral("library.json")), "[]");
     RemoteLibraryCacheSnapshot snapshot;
     snapshot.totals = {{uuid(kKeyProviderID), 4}, {uuid(kOpenProviderID), 6}};
-    writeFile(fixture.signedOutFile("account-library-v1.json"), snapshot.toJSON().serialized());
+    writeSavedFile(fixture.signedOutFile("account-library-v1.json"), snapshot.toJSON().serialized());
     // The keyed provider is named by a generation, an import and the batch; the open one by a generation.
     PendingGenerationStore(folders.accountFolder(), {}).save(
         {pendingGeneration(uuid(kKeyProviderID), QStringLiteral("Keyed"), CreationKind::speech), pendingGeneration(uuid(kOpenProviderID), QStringLiteral("Open"), CreationKind::image)});
@@ -122,7 +122,7 @@ TEST(LaunchRestore, RunsItsStepsInOrderAndConnectsEachNeededProviderOnce)
 TEST(LaunchRestore, UnreadableQueueIsReportedAndTheOtherFilesAreStillRead)
 {
     RestoreFixture fixture;
-    writeFile(fixture.signedOutFile("pending-generations-v1.json"), "{broken");
+    writeSavedFile(fixture.signedOutFile("pending-generations-v1.json"), "{broken");
     const DataFolders folders(fixture.environment.dataRoot, fixture.environment.appInfo.bundleId);
     StoryboardBatchStore(folders.accountFolder(), {}).save({batchItem("sb", StoryboardBatchTargetKind::sceneImage, "s1")});
     fixture.source->queue(std::nullopt);
@@ -179,9 +179,10 @@ TEST(ConfigurationRefresh, Outcomes)
         model->setClient(provider, fakeClient());
         model->savedWork().setPendingGenerations({pendingGeneration(provider, QStringLiteral("P"), CreationKind::image)});
         int tracked = 0;
-        model->hooks().refreshPending = [&](PendingGeneration, std::shared_ptr<MCPClient>, CancellationToken) -> QCoro::Task<> {
+        model->hooks().refreshPending = [&](PendingGeneration, std::shared_ptr<MCPClient>,
+                                            CancellationToken token) -> QCoro::Task<> {
             ++tracked;
-            co_await Completion<>().wait(CancellationToken()); // keeps tracking until the model goes
+            co_await Completion<>().wait(std::move(token)); // keeps tracking until the model goes
         };
         run(model->refreshConfiguration());
         EXPECT_TRUE(waitUntil([&] { return tracked == 1; }));

@@ -16,8 +16,8 @@ using namespace tessary;
 
 namespace {
 
-struct ImportFixture {
-    ImportFixture()
+struct ToolResultImportFixture {
+    ToolResultImportFixture()
         : store(folder.path(), [] { return QDateTime(QDate(2026, 1, 1), QTime(10, 0), Qt::UTC); })
     {
         results.mediaURLKeys = {QStringLiteral("url"), QStringLiteral("video_url"), QStringLiteral("urls")};
@@ -47,7 +47,7 @@ const QString kPNG = QStringLiteral("iVBORw0KGgo="); // the PNG signature, enoug
 
 TEST(ToolResultImport, OneLinkedVideoTakesItsThumbnailAndMediaID)
 {
-    ImportFixture fixture;
+    ToolResultImportFixture fixture;
     const auto output = fixture.import(R"({"url": "https://cdn.example.com/clip.mp4", "thumbnail_url": "https://cdn.example.com/t.jpg",
         "media_id": 42, "job_id": "j-1", "status": "done"})");
     ASSERT_EQ(output.assets.size(), 1u);
@@ -86,7 +86,7 @@ TEST(ToolResultImport, ThumbnailAndRemoteIDRules)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ImportFixture fixture;
+        ToolResultImportFixture fixture;
         const auto output = fixture.import(c.json, c.kind);
         std::vector<MediaKind> kinds;
         for (const auto &asset : output.assets)
@@ -115,7 +115,7 @@ TEST(ToolResultImport, MediaIDInsideAnEmbeddedJSONText)
 
 TEST(ToolResultImport, InlinePicturesAreWrittenAfterLinkedOnes)
 {
-    ImportFixture fixture;
+    ToolResultImportFixture fixture;
     const QString json = QStringLiteral(R"({"url": "https://c.example.com/a.mp4", "content": [
         {"type": "image", "data": "%1", "mimeType": "image/jpeg"},
         {"type": "image", "data": "%1", "mimeType": "image/webp"},
@@ -146,7 +146,7 @@ TEST(ToolResultImport, InlinePicturesAreWrittenAfterLinkedOnes)
 
 TEST(ToolResultImport, AFailedWriteFailsTheWholeImport)
 {
-    ImportFixture fixture;
+    ToolResultImportFixture fixture;
     const QString json = QStringLiteral(R"({"content": [{"type": "image", "data": "%1"}]})").arg(kPNG);
     const auto first = fixture.store.importToolResult(JSONValue::parse(json.toUtf8()), CreationKind::image,
         QStringLiteral("P"), QStringLiteral("p"), std::nullopt, fixture.results, fixture.media);

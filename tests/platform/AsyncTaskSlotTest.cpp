@@ -15,7 +15,7 @@ using namespace tessary;
 
 namespace {
 
-void drainEvents()
+void drainSlotEvents()
 {
     for (int turn = 0; turn < 20; ++turn)
         QCoreApplication::processEvents();
@@ -63,9 +63,9 @@ TEST(KeyedTaskSlots, ReplacingAKeysTaskDropsTheStaleResult)
     // The stale task finishes last of all; its result must still not arrive.
     newGate.complete();
     otherGate.complete();
-    drainEvents();
+    drainSlotEvents();
     oldGate.complete();
-    drainEvents();
+    drainSlotEvents();
 
     const std::multimap<QString, QString> expected{{QStringLiteral("scene-1"), QStringLiteral("new")},
                                                    {QStringLiteral("scene-2"), QStringLiteral("other")}};
@@ -137,6 +137,6 @@ TEST(TaskSlot, DestroyingTheSlotCancelsItsTaskAndDeliversNothing)
     slot.reset();
     gate.complete();
     EXPECT_TRUE(test::waitUntil([&] { return sawCancellation; }));
-    drainEvents();
+    drainSlotEvents();
     EXPECT_FALSE(delivered);
 }

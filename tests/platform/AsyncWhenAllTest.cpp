@@ -13,13 +13,13 @@ using namespace tessary;
 
 namespace {
 
-QCoro::Task<int> valueAfter(Completion<> gate, int value, CancellationToken token = {})
+QCoro::Task<int> valueWhenOpened(Completion<> gate, int value, CancellationToken token = {})
 {
     co_await gate.wait(std::move(token));
     co_return value;
 }
 
-QCoro::Task<> failAfter(Completion<> gate)
+QCoro::Task<> failWhenOpened(Completion<> gate)
 {
     co_await gate.wait();
     throw std::runtime_error("failed");
@@ -44,7 +44,7 @@ TEST(WhenAll, ValuesComeInTheOrderGivenWhateverOrderTheyFinish)
     std::vector<Completion<>> gates(3);
     std::vector<QCoro::Task<int>> tasks;
     for (int index = 0; index < 3; ++index)
-        tasks.push_back(valueAfter(gates[index], index * 10));
+        tasks.push_back(valueWhenOpened(gates[index], index * 10));
     auto all = whenAll(std::move(tasks));
     for (int index = 2; index >= 0; --index)
         gates[index].complete();
@@ -62,7 +62,7 @@ TEST(WhenAll, AFailureWaitsForTheRestAndBeatsTheCancellationsItCaused)
     std::vector<QCoro::Task<int>> tasks;
     tasks.push_back(markWhenCancelled(never, group.token(), siblingEnded));
     tasks.push_back([](Completion<> gate) -> QCoro::Task<int> {
-        co_await failAfter(gate);
+        co_await failWhenOpened(gate);
         co_return 1;
     }(failNow));
     auto all = whenAll(std::move(tasks), group);
@@ -78,7 +78,7 @@ TEST(WhenAll, WithoutASourceTheOthersRunToTheirEnd)
 {
     Completion<> gate;
     std::vector<QCoro::Task<>> tasks;
-    tasks.push_back(failAfter(gate));
+    tasks.push_back(failWhenOpened(gate));
     bool otherFinished = false;
     tasks.push_back([](Completion<> g, bool &finished) -> QCoro::Task<> {
         co_await g.wait();
@@ -98,7 +98,7 @@ TEST(WhenAll, TupleOfMixedTasks)
         co_return QStringLiteral("text");
     };
     auto nothing = [](Completion<> g) -> QCoro::Task<> { co_await g.wait(); };
-    auto all = whenAll(valueAfter(gate, 3), nothing(gate), text(gate));
+    auto all = whenAll(valueWhenOpened(gate, 3), nothing(gate), text(gate));
     gate.complete();
     const auto [number, none, word] = test::run(std::move(all));
     EXPECT_EQ(number, 3);

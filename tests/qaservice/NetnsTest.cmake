@@ -14,8 +14,8 @@ function(tessary_netns_test name)
   add_test(NAME ${name}
     COMMAND bash "${CMAKE_SOURCE_DIR}/qaservice/scripts/in-netns.sh" "$<TARGET_FILE:${ARG_TARGET}>"
       "--gtest_filter=${ARG_FILTER}")
-  # The fixture is not used, but its start installs the stand-in's packages when they are missing.
+  # The fixture installs the stand-in's packages when they are missing; the stand-in is in-netns.sh's own.
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED qaservice LABELS service TIMEOUT ${ARG_TIMEOUT}
     SKIP_RETURN_CODE 77
-    ENVIRONMENT "TESSARY_TEST_RUN=1;QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;TESSARY_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    ENVIRONMENT "${TESSARY_TEST_ENVIRONMENT}")
 endfunction()

@@ -1,15 +1,33 @@
 #include "tests/qaservice/QAService.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QThread>
 #include <QUrlQuery>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tessary::test {
 
@@ -30,6 +48,164 @@ QJsonObject readJsonObject(const QString &path)
     return document.object();
 }
 
+// A stand-in of this test process's own: service test executables run side by side, each against its own.
+class PrivateStandIn
+{
+public:
+    // Starts it on first use; later calls return the same folder (or throw the same failure).
+    static QString stateDir()
+    {
+        static PrivateStandIn standIn;
+        static std::mutex mutex;
+        const std::lock_guard lock(mutex);
+        if (standIn.m_stateDir.isEmpty() && standIn.m_failure.empty()) {
+            try {
+                standIn.start();
+            } catch (const QAServiceError &error) {
+                standIn.m_failure = error.what();
+            }
+        }
+        if (!standIn.m_failure.empty())
+            throw QAServiceError(standIn.m_failure);
+        return standIn.m_stateDir;
+    }
+
+    PrivateStandIn(const PrivateStandIn &) = delete;
+    PrivateStandIn &operator=(const PrivateStandIn &) = delete;
+
+    // At exit, after the application object is gone: plain system calls only.
+    ~PrivateStandIn()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (::waitpid(m_pid, nullptr, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+private:
+    PrivateStandIn() = default;
+
+    void start()
+    {
+        const QString sourceDir = qEnvironmentVariable("TESSARY_SOURCE_DIR");
+        if (sourceDir.isEmpty())
+            throw QAServiceError("TESSARY_SOURCE_DIR is not set: cannot find the stand-in (run the test under CTest)");
+        const QString service = QDir(sourceDir).filePath(QStringLiteral("qaservice"));
+        QString root = qEnvironmentVariable("TESSARY_QASERVICE_ROOT");
+        if (root.isEmpty())
+            root = QDir::temp().filePath(QStringLiteral("tessary-qaservice"));
+        const QString executable = QCoreApplication::instance()
+                                       ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                                       : QStringLiteral("tests");
+        const QDir state(QDir(root).filePath(executable));
+        if (!QDir().mkpath(state.path()))
+            throw QAServiceError("cannot make the stand-in's folder " + state.path().toStdString());
+
+        const QString tlsDir = state.filePath(QStringLiteral("tls"));
+        const int certs = QProcess::execute(QStringLiteral("bash"),
+                                            {QDir(service).filePath(QStringLiteral("scripts/certs.sh")), tlsDir});
+        if (certs != 0)
+            throw QAServiceError("qaservice/scripts/certs.sh failed for " + tlsDir.toStdString());
+        const QString keyFile = state.filePath(QStringLiteral("qa-key"));
+        writeKeyFileOnce(keyFile);
+
+        const QString readyFile = state.filePath(QStringLiteral("ready.json"));
+        QFile::remove(readyFile);
+        const QString logFile = state.filePath(QStringLiteral("service.log"));
+        spawn(QDir(service).filePath(QStringLiteral("src/server.mjs")), state.path(), keyFile, tlsDir, logFile);
+
+        // The stand-in writes its ready file (with its pid) once both listeners are bound.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                throw QAServiceError("the stand-in exited while starting; its log (" + logFile.toStdString()
+                                     + "):\n" + readAll(logFile));
+            }
+            QFile ready(readyFile);
+            if (ready.open(QIODevice::ReadOnly)
+                && QJsonDocument::fromJson(ready.readAll()).object().value(QStringLiteral("pid")).toInteger()
+                    == m_pid) {
+                m_stateDir = state.path();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        throw QAServiceError("the stand-in did not get ready in 30 s; its log (" + logFile.toStdString() + "):\n"
+                             + readAll(logFile));
+    }
+
+    static void writeKeyFileOnce(const QString &path)
+    {
+        QFile existing(path);
+        if (existing.open(QIODevice::ReadOnly) && !existing.readAll().trimmed().isEmpty())
+            return;
+        QByteArray key(24, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), key.size() / 4);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(key.toHex() + '\n') < 0
+            || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !file.commit())
+            throw QAServiceError("cannot write the key file " + path.toStdString());
+    }
+
+    void spawn(const QString &server, const QString &stateDir, const QString &keyFile, const QString &tlsDir,
+               const QString &logFile)
+    {
+        // Everything the child needs is made before fork(): between fork and exec only system calls are safe.
+        const std::vector<std::string> arguments = {
+            "node", server.toStdString(), "--state", stateDir.toStdString(), "--key-file", keyFile.toStdString(),
+            "--tls-dir", tlsDir.toStdString(), "--http-port", "0", "--https-port", "0"};
+        std::vector<char *> argv;
+        for (const std::string &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        argv.push_back(nullptr);
+        const int log = ::open(QFile::encodeName(logFile).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (log < 0 || null < 0)
+            throw QAServiceError("cannot open the stand-in's log " + logFile.toStdString());
+        // Tied to the thread that forks: only the main thread lives as long as the process.
+        const bool mainThread = QCoreApplication::instance()
+                                && QThread::currentThread() == QCoreApplication::instance()->thread();
+        const pid_t parent = ::getpid();
+
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // A test process that crashes or is killed on a timeout takes its stand-in with it.
+            if (mainThread && (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent))
+                ::_exit(126);
+            ::dup2(null, STDIN_FILENO);
+            ::dup2(log, STDOUT_FILENO);
+            ::dup2(log, STDERR_FILENO);
+            ::execvp("node", argv.data());
+            ::_exit(127);
+        }
+        ::close(log);
+        ::close(null);
+        if (pid < 0)
+            throw QAServiceError("cannot start the stand-in (fork failed)");
+        m_pid = pid;
+    }
+
+    static std::string readAll(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("(no log)");
+    }
+
+    pid_t m_pid = -1;
+    QString m_stateDir;
+    std::string m_failure;
+};
+
 } // namespace
 
 std::optional<QString> QAServiceLogEntry::header(const QString &name) const
@@ -44,7 +220,7 @@ std::optional<QString> QAServiceLogEntry::header(const QString &name) const
 QAService::QAService(const QString &stateDir)
 {
     if (stateDir.isEmpty())
-        throw QAServiceError("no state folder for the stand-in (is the test run under CTest's qaservice fixture?)");
+        throw QAServiceError("no state folder for the stand-in");
     const QJsonObject ready = readJsonObject(QDir(stateDir).filePath(QStringLiteral("ready.json")));
     m_httpBase = QUrl(ready.value(QStringLiteral("httpBase")).toString());
     m_httpsBase = QUrl(ready.value(QStringLiteral("httpsBase")).toString());
@@ -63,7 +239,8 @@ QAService::QAService(const QString &stateDir)
 
 QString QAService::fixtureStateDir()
 {
-    return qEnvironmentVariable("TESSARY_QASERVICE_STATE");
+    const QString external = qEnvironmentVariable("TESSARY_QASERVICE_STATE");
+    return external.isEmpty() ? PrivateStandIn::stateDir() : external;
 }
 
 QString QAService::networkNamespaceStateDir()
