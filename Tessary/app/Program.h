@@ -54,6 +54,8 @@ public:
     // The network watch of the site domains (none when the environment lacks what it needs).
     [[nodiscard]] SiteDomainNetworkWatch *siteDomainWatch() const;
     [[nodiscard]] bool siteDomainChecksRunning() const { return m_siteDomainChecksRunning; }
+    // Expires once the site-domain checks are gone: the program and both check tasks hold them until they end.
+    [[nodiscard]] std::weak_ptr<const void> siteDomainChecksLifetime() const { return m_siteDomainChecks; }
 
 private:
     struct SiteDomainChecks;

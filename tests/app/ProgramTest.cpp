@@ -141,9 +141,11 @@ TEST(Program, OutsideATestRunTheSiteDomainChecksRunUntilTheProgramEnds)
         const auto &requested = sleeper->requested();
         return std::count(requested.begin(), requested.end(), std::chrono::milliseconds(std::chrono::seconds(600)));
     };
+    std::weak_ptr<const void> checks;
     {
         Program program(environment);
         program.start();
+        checks = program.siteDomainChecksLifetime();
         EXPECT_TRUE(program.siteDomainChecksRunning());
         // The first check finds neither domain answering and keeps the domain; then the periodic check waits.
         EXPECT_TRUE(waitUntil([&] { return periodicWaits() == 1; }));
@@ -151,5 +153,6 @@ TEST(Program, OutsideATestRunTheSiteDomainChecksRunUntilTheProgramEnds)
     }
     // The program's end cancels the checks; they end without touching what it tore down.
     EXPECT_TRUE(waitUntil([&] { return sleeper->pendingCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return checks.expired(); }));
     EXPECT_EQ(periodicWaits(), 1);
 }

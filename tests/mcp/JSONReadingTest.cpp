@@ -13,7 +13,7 @@ using namespace tessary;
 
 namespace {
 
-JSONValue parsed(const char *text)
+JSONValue readDocument(const char *text)
 {
     return JSONValue::parse(QByteArray(text));
 }
@@ -39,7 +39,7 @@ TEST(JSONReading, IntegersBeyondSixtyFourBitsAreTheOnlyNumbersReadAnotherWay)
     };
     for (const char *text : refused) {
         SCOPED_TRACE(text);
-        EXPECT_THROW(parsed(text), JSONDecodeError);
+        EXPECT_THROW(readDocument(text), JSONDecodeError);
     }
 
     struct Case {
@@ -59,7 +59,7 @@ TEST(JSONReading, IntegersBeyondSixtyFourBitsAreTheOnlyNumbersReadAnotherWay)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        const JSONValue value = parsed(c.text);
+        const JSONValue value = readDocument(c.text);
         EXPECT_EQ(value, c.expected);
         EXPECT_EQ(value.serialized(), c.expected.serialized());
     }
@@ -81,7 +81,7 @@ TEST(JSONReading, LargeDocumentsLeaveNoLargeParserBehind)
     EXPECT_LE(json::keptParserCapacity(), std::size_t(1) << 20);
 
     // Small replies still go through the kept parser.
-    EXPECT_EQ(parsed("{\"a\":[1,2]}"), JSONValue::object({{"a", JSONValue::array({1, 2})}}));
+    EXPECT_EQ(readDocument("{\"a\":[1,2]}"), JSONValue::object({{"a", JSONValue::array({1, 2})}}));
     EXPECT_GT(json::keptParserCapacity(), 0u);
     EXPECT_LE(json::keptParserCapacity(), std::size_t(1) << 20);
 }
@@ -108,7 +108,7 @@ TEST(JSONReading, MembersInAnyOrderGiveTheSameObject)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        const JSONValue value = parsed(c.text);
+        const JSONValue value = readDocument(c.text);
         EXPECT_EQ(value, c.expected);
         EXPECT_EQ(value.serialized(), c.expected.serialized());
     }

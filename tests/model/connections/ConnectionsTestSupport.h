@@ -11,6 +11,11 @@
 
 namespace tessary::test {
 
+// Ids of managed providers the connection tests put in their configurations.
+inline constexpr char kManagedA[] = "{11111111-1111-1111-1111-111111111111}";
+inline constexpr char kManagedB[] = "{22222222-2222-2222-2222-222222222222}";
+inline constexpr char kManaged[] = "{33333333-3333-3333-3333-333333333333}";
+
 inline MCPTool tool(const char *name, JSONValue schema = JSONValue::object({{"type", "object"}}))
 {
     return MCPTool{QString::fromLatin1(name), QStringLiteral("about ") + QString::fromLatin1(name), std::move(schema)};

@@ -15,7 +15,6 @@ using Kind = MCPProvider::Authentication::Kind;
 
 namespace {
 
-constexpr char kManagedA[] = "{11111111-1111-1111-1111-111111111111}";
 
 } // namespace
 

@@ -14,7 +14,6 @@ using Kind = MCPProvider::Authentication::Kind;
 
 namespace {
 
-constexpr char kManaged[] = "{33333333-3333-3333-3333-333333333333}";
 
 // One scripted step of a sign-in: throws through `failure` when given, else gives `result`. A plain function,
 // so that the coroutine's state lives in its own frame.

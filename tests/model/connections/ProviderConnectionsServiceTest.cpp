@@ -18,6 +18,7 @@
 #include <QNetworkAccessManager>
 #include <QSslConfiguration>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -25,7 +26,6 @@ using Kind = MCPProvider::Authentication::Kind;
 
 namespace {
 
-constexpr char kManaged[] = "{33333333-3333-3333-3333-333333333333}";
 
 // Connects and notes the end; a plain function, so the coroutine keeps its arguments in its own frame.
 QCoro::Task<> connectAndNote(ProviderConnections &connections, QUuid id, std::optional<MCPStoredCredential> credential,
@@ -399,6 +399,11 @@ TEST(ProviderConnectionsService, AManagedProviderMovedToAnotherEndpointEndsItsRu
     // configuration moves the provider to the stand-in.
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, &silent, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection())
+            held.emplace_back(socket);
+    });
     const auto managedAt = [](const QString &address) {
         ManagedProviderConfiguration provider = managedProvider(kManaged, "Managed");
         provider.endpoint = *ConfigurationURL::parse(address);
@@ -410,7 +415,7 @@ TEST(ProviderConnectionsService, AManagedProviderMovedToAnotherEndpointEndsItsRu
     auto &connections = fixture.start();
     bool oldAttemptDone = false;
     auto oldAttempt = connectAndNote(connections, id, fixture.key(), false, oldAttemptDone);
-    ASSERT_TRUE(waitUntil([&] { return silent.hasPendingConnections() || silent.waitForNewConnection(10); }));
+    ASSERT_TRUE(waitUntil([&] { return !held.empty(); }));
     ASSERT_TRUE(connections.isAttemptRunning(id)) << fixture.model->connectionStatus().count(id);
     const qint64 generationBefore = connections.connectGeneration(id);
 
@@ -420,5 +425,10 @@ TEST(ProviderConnectionsService, AManagedProviderMovedToAnotherEndpointEndsItsRu
     EXPECT_EQ(fixture.model->connectionStatus().at(id).state, ConnectionStatus::State::connected);
     EXPECT_TRUE(fixture.model->hasClient(id));
     EXPECT_EQ(fixture.initializeCount(), 1); // the stand-in saw exactly the new attempt's handshake
-    EXPECT_FALSE(oldAttemptDone && connections.isAttemptRunning(id));
+
+    // The superseded attempt ends once its server goes away, and changes nothing.
+    silent.close();
+    held.clear();
+    ASSERT_TRUE(waitUntil([&] { return oldAttemptDone; }, std::chrono::seconds(30)));
+    EXPECT_EQ(fixture.model->connectionStatus().at(id).state, ConnectionStatus::State::connected);
 }

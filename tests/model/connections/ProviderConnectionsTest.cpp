@@ -13,8 +13,6 @@ using Kind = MCPProvider::Authentication::Kind;
 
 namespace {
 
-constexpr char kManagedA[] = "{11111111-1111-1111-1111-111111111111}";
-constexpr char kManagedB[] = "{22222222-2222-2222-2222-222222222222}";
 
 } // namespace
 

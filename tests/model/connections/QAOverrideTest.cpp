@@ -14,7 +14,6 @@ using namespace tessary::test;
 
 namespace {
 
-constexpr char kManagedA[] = "{11111111-1111-1111-1111-111111111111}";
 
 } // namespace
 
