@@ -6,6 +6,10 @@
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/model/SavedWork.h"
 
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
 #include <algorithm>
 
 namespace tessary {
@@ -26,8 +30,15 @@ QCoro::Task<> AppModel::restoreSavedWork()
         setActivityText(applicationText(kLegacyDataSetAsideText,
             m_environment.interfaceLanguage ? m_environment.interfaceLanguage() : QStringLiteral("en")));
 
-    // 2. The library snapshot; an unreadable cache is simply not there.
-    if (const auto snapshot = m_library->remoteLibraryStore().load())
+    // 2. The library snapshot; an unreadable cache is simply not there. A large library takes a while to read,
+    // so it is read on a worker thread: the window paints meanwhile.
+    const QString libraryCache = m_library->remoteLibraryStore().fileURL();
+    QFuture<RemoteLibraryStore::ReadOutcome> reading =
+        QtConcurrent::run([libraryCache] { return RemoteLibraryStore::read(libraryCache); });
+    RemoteLibraryStore::ReadOutcome cached = co_await reading;
+    if (!self)
+        co_return;
+    if (const auto snapshot = m_library->remoteLibraryStore().finishLoad(std::move(cached)))
         m_library->applySnapshot(*snapshot);
 
     // 3-5. The three queues, each with its own message; an unreadable file leaves its list as it was.

@@ -88,19 +88,30 @@ RemoteLibraryStore::RemoteLibraryStore(const QString &folder, StoreClock clock)
 
 std::optional<RemoteLibraryCacheSnapshot> RemoteLibraryStore::load() const
 {
+    return finishLoad(read(m_fileURL));
+}
+
+RemoteLibraryStore::ReadOutcome RemoteLibraryStore::read(const QString &fileURL)
+{
     try {
-        const auto json = storefiles::readJSON(m_fileURL);
+        const auto json = storefiles::readJSON(fileURL);
         if (!json)
-            return std::nullopt;
-        return RemoteLibraryCacheSnapshot::fromJSON(*json);
+            return {};
+        return {RemoteLibraryCacheSnapshot::fromJSON(*json), false};
     } catch (const LocalStoreError &error) {
         qCInfo(lcModel) << "the library cache could not be read:" << error.message();
     } catch (const JSONDecodeError &error) {
         qCInfo(lcModel) << "the library cache does not decode:" << error.what();
     }
+    return {std::nullopt, true};
+}
+
+std::optional<RemoteLibraryCacheSnapshot> RemoteLibraryStore::finishLoad(ReadOutcome outcome) const
+{
     // Kept aside like every unreadable store file, so the next sync does not write over it unseen.
-    m_guard.setAside();
-    return std::nullopt;
+    if (outcome.unreadable)
+        m_guard.setAside();
+    return std::move(outcome.snapshot);
 }
 
 void RemoteLibraryStore::save(const RemoteLibraryCacheSnapshot &snapshot) const

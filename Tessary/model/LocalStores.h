@@ -80,10 +80,20 @@ class RemoteLibraryStore {
 public:
     static constexpr char kFileName[] = "account-library-v1.json";
 
+    // What reading the file gave: the snapshot, nothing (no file), or an unreadable file.
+    struct ReadOutcome {
+        std::optional<RemoteLibraryCacheSnapshot> snapshot;
+        bool unreadable = false;
+    };
+
     RemoteLibraryStore(const QString &folder, StoreClock clock);
     [[nodiscard]] const QString &fileURL() const { return m_fileURL; }
     // None when missing or unreadable (a cache: nothing is lost by reading it as empty).
     [[nodiscard]] std::optional<RemoteLibraryCacheSnapshot> load() const;
+    // The two halves of load(): reading and decoding, which touches nothing but the file and may run on a
+    // worker thread (a large library takes a while), then the outcome taken on the store's thread.
+    [[nodiscard]] static ReadOutcome read(const QString &fileURL);
+    [[nodiscard]] std::optional<RemoteLibraryCacheSnapshot> finishLoad(ReadOutcome outcome) const;
     // Throws LocalStoreError.
     void save(const RemoteLibraryCacheSnapshot &snapshot) const;
 
