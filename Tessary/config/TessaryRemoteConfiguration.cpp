@@ -6,6 +6,14 @@
 
 namespace tessary {
 
+TessaryRemoteConfiguration::TessaryRemoteConfiguration() = default;
+TessaryRemoteConfiguration::~TessaryRemoteConfiguration() = default;
+TessaryRemoteConfiguration::TessaryRemoteConfiguration(const TessaryRemoteConfiguration &) = default;
+TessaryRemoteConfiguration::TessaryRemoteConfiguration(TessaryRemoteConfiguration &&) noexcept = default;
+TessaryRemoteConfiguration &TessaryRemoteConfiguration::operator=(const TessaryRemoteConfiguration &) = default;
+TessaryRemoteConfiguration &TessaryRemoteConfiguration::operator=(TessaryRemoteConfiguration &&) noexcept = default;
+bool TessaryRemoteConfiguration::operator==(const TessaryRemoteConfiguration &) const = default;
+
 namespace {
 
 [[noreturn]] void invalid()

@@ -31,7 +31,15 @@ struct TessaryRemoteConfiguration {
     FeatureConfiguration features;
     std::optional<Localizations> localizations;
 
-    bool operator==(const TessaryRemoteConfiguration &) const = default;
+    // Out of line, so that the many files that hold a configuration (every one that includes the model) do not
+    // each compile the copying, destruction and comparison of all its sections.
+    TessaryRemoteConfiguration();
+    ~TessaryRemoteConfiguration();
+    TessaryRemoteConfiguration(const TessaryRemoteConfiguration &);
+    TessaryRemoteConfiguration(TessaryRemoteConfiguration &&) noexcept;
+    TessaryRemoteConfiguration &operator=(const TessaryRemoteConfiguration &);
+    TessaryRemoteConfiguration &operator=(TessaryRemoteConfiguration &&) noexcept;
+    bool operator==(const TessaryRemoteConfiguration &) const;
 
     // Throws ConfigurationDecodingError for a document that does not decode strictly.
     [[nodiscard]] static TessaryRemoteConfiguration fromJSON(const JSONValue &json);
