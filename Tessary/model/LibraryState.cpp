@@ -177,7 +177,10 @@ QCoro::Task<> LibraryState::loadMoreLibrary()
         std::optional<ProviderLibraryPage> page;
         std::exception_ptr failure;
         try {
-            const MCPCallResult result = co_await callListTool(heldClient, std::move(tool), std::move(argumentMembers));
+            // A copy of the seam: a coroutine lambda reads its captures from the callable, which must outlive
+            // the call even when this state goes away meanwhile.
+            const auto call = callListTool;
+            const MCPCallResult result = co_await call(heldClient, std::move(tool), std::move(argumentMembers));
             page = parser.parse(result);
         } catch (...) {
             failure = std::current_exception();
