@@ -179,6 +179,13 @@ QCoro::Task<MCPProvider> CustomServices::addProvider(QUrl url, std::optional<QSt
     throw MCPClientError::invalidResponse();
 }
 
+QCoro::Task<> CustomServices::connectCatalogEntry(ConnectorsCatalogConfiguration::Entry entry)
+{
+    if (!entry.canConnect() || !entry.url)
+        throw MCPClientError::invalidEndpoint();
+    co_await addProvider(entry.url->url, entry.name);
+}
+
 void CustomServices::removeProvider(const MCPProvider &provider)
 {
     if (provider.isBuiltIn || !m_connections)

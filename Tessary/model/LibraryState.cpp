@@ -1,11 +1,16 @@
 #include "Tessary/model/LibraryState.h"
 
+#include "Tessary/mcp/MCPClient.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LocalStores.h"
+#include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/StateAssign.h"
 #include "Tessary/platform/Defaults.h"
 
+#include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -32,6 +37,10 @@ LibraryState::LibraryState(AppModel &model)
         m_hiddenAssetKeys = stringSet(*standard, kHiddenAssetsKey);
         m_favoriteAssetKeys = stringSet(*standard, kFavoriteAssetsKey);
     }
+    callListTool = [](std::shared_ptr<MCPClient> client, QString tool,
+                       JSONValue::Object arguments) -> QCoro::Task<MCPCallResult> {
+        co_return co_await client->callTool(std::move(tool), std::move(arguments));
+    };
 }
 
 LibraryState::~LibraryState() = default;
@@ -51,6 +60,12 @@ void LibraryState::setSelectedAssetID(std::optional<QUuid> id)
 void LibraryState::setRemoteLibraryAssets(std::vector<GeneratedAsset> assets)
 {
     if (assignChanged(m_remoteLibraryAssets, std::move(assets)))
+        emit changed();
+}
+
+void LibraryState::setLibraryIsLoading(bool loading)
+{
+    if (assignChanged(m_libraryIsLoading, loading))
         emit changed();
 }
 
@@ -123,6 +138,78 @@ void LibraryState::saveLibraryCache()
     snapshot.totals = m_libraryTotals;
     snapshot.syncedAt = m_libraryLastSyncedAt;
     m_remoteLibraryStore->save(snapshot);
+}
+
+QCoro::Task<> LibraryState::loadMoreLibrary()
+{
+    // Tested and set before the first wait, so two loads never overlap.
+    if (m_libraryIsLoading || m_libraryProvidersWithMore.isEmpty())
+        co_return;
+    setLibraryIsLoading(true);
+    m_librarySyncError.reset();
+    emit changed();
+
+    QPointer<LibraryState> self(this);
+    QStringList problems;
+    bool succeeded = false;
+    const QList<QUuid> providerIDs = m_libraryProvidersWithMore.values();
+    for (const QUuid &providerID : providerIDs) {
+        // Looked up afresh for every provider: the configuration and the clients may change while a call waits.
+        const auto &configuration = m_model->configuration();
+        const auto managed = std::find_if(configuration.providers.begin(), configuration.providers.end(),
+            [&](const ManagedProviderConfiguration &provider) { return provider.id == providerID; });
+        if (managed == configuration.providers.end() || !managed->library)
+            continue;
+        const auto cursor = m_libraryCursors.find(providerID);
+        const auto client = m_model->clients().find(providerID);
+        if (cursor == m_libraryCursors.end() || client == m_model->clients().end() || !client->second)
+            continue;
+
+        ProviderLibraryParser parser{providerID, managed->name, *managed->library, {}};
+        for (const auto &scheme : configuration.routing.media.allowedSchemes)
+            parser.allowedSchemes.insert(scheme.toLower());
+        // The call keeps its own share of the client, so a provider dropped meanwhile cannot free it mid-call.
+        std::shared_ptr<MCPClient> heldClient = client->second;
+        const JSONValue arguments = parser.configuration.listArguments(cursor->second);
+        JSONValue::Object argumentMembers = arguments.asObject() ? *arguments.asObject() : JSONValue::Object();
+        QString tool = parser.configuration.listTool;
+
+        std::optional<ProviderLibraryPage> page;
+        std::exception_ptr failure;
+        try {
+            // A copy of the seam: a coroutine lambda reads its captures from the callable, which must outlive
+            // the call even when this state goes away meanwhile.
+            const auto call = callListTool;
+            const MCPCallResult result = co_await call(heldClient, std::move(tool), std::move(argumentMembers));
+            page = parser.parse(result);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            if (!isCancellation(failure))
+                problems.append(parser.providerName + QStringLiteral(": ") + connectionErrorText(failure));
+            continue;
+        }
+
+        QSet<QUuid> known;
+        for (const auto &asset : m_remoteLibraryAssets)
+            known.insert(asset.id);
+        std::vector<GeneratedAsset> assets = m_remoteLibraryAssets;
+        for (auto &asset : page->assets) {
+            // A page that repeats an item (or names one twice) adds it once: the library is keyed by id.
+            if (!known.contains(asset.id)) {
+                known.insert(asset.id);
+                assets.push_back(std::move(asset));
+            }
+        }
+        setRemoteLibraryAssets(std::move(assets));
+        applyLibraryPage(*page, providerID);
+        succeeded = true;
+    }
+    finishLibrarySync(succeeded, problems);
+    setLibraryIsLoading(false);
 }
 
 } // namespace tessary

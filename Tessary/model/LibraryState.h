@@ -3,12 +3,18 @@
 #include "Tessary/generation/data/ConnectedAccountProfile.h"
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/generation/data/RemoteLibraryCacheSnapshot.h"
+#include "Tessary/model/ProviderLibraryParser.h"
 
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/MCPCallResult.h"
+
+#include <QCoroTask>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
 #include <QUuid>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,17 +24,8 @@ namespace tessary {
 
 class AppModel;
 class AssetStore;
+class MCPClient;
 class RemoteLibraryStore;
-
-// One page of a provider's account library.
-struct ProviderLibraryPage {
-    std::vector<GeneratedAsset> assets;
-    std::optional<QString> nextCursor;
-    bool hasMore = false;
-    std::optional<qint64> totalCount;
-    std::optional<ConnectedAccountProfile> profile;
-    bool operator==(const ProviderLibraryPage &) const = default;
-};
 
 // The library the model shows: the local assets and their store, the cached remote library with its paging,
 // and the person's hidden and favourite marks. Owned by AppModel (`model.library()`); main thread only.
@@ -60,6 +57,9 @@ public:
     [[nodiscard]] const QSet<QUuid> &libraryProvidersWithMore() const { return m_libraryProvidersWithMore; }
     [[nodiscard]] bool libraryHasMore() const { return m_libraryHasMore; }
     [[nodiscard]] const std::optional<QString> &librarySyncError() const { return m_librarySyncError; }
+    // A refresh or a load of further pages is running; the one guard that keeps two library loads apart.
+    [[nodiscard]] bool libraryIsLoading() const { return m_libraryIsLoading; }
+    void setLibraryIsLoading(bool loading);
 
     // The account whose library is shown (none: signed out). Changing it moves the asset store to that
     // account's folder, empties the shown library and its selection and loads the account's "library.json";
@@ -77,6 +77,17 @@ public:
     void finishLibrarySync(bool succeeded, const QStringList &problems);
     // Writes the remote library cache; throws LocalStoreError.
     void saveLibraryCache();
+
+    // Fetches the next page of every managed provider that has more, one provider after the other, appends the
+    // assets not yet in the library and ends like a sync. Returns at once while a library load runs or when no
+    // provider has more. A provider without library settings, cursor or client is skipped; one whose call or
+    // answer fails adds "<name>: <message>" to the sync error and the others go on. Never throws.
+    QCoro::Task<> loadMoreLibrary();
+
+    // Seam: calls a provider's library list tool (the client's tool call with default options to begin with).
+    std::function<QCoro::Task<MCPCallResult>(std::shared_ptr<MCPClient> client, QString tool,
+        JSONValue::Object arguments)>
+        callListTool;
 
 signals:
     void changed();
@@ -100,6 +111,7 @@ private:
     QSet<QUuid> m_libraryProvidersWithMore;
     bool m_libraryHasMore = false;
     std::optional<QString> m_librarySyncError;
+    bool m_libraryIsLoading = false;
     QSet<QString> m_hiddenAssetKeys;
     QSet<QString> m_favoriteAssetKeys;
 };

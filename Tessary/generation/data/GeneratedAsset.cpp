@@ -14,13 +14,15 @@ QString rawValue(MediaKind kind)
         return QStringLiteral("video");
     case MediaKind::audio:
         return QStringLiteral("audio");
+    case MediaKind::unknown:
+        return QStringLiteral("unknown");
     }
     return QStringLiteral("image");
 }
 
 std::optional<MediaKind> mediaKindFromRawValue(QStringView text)
 {
-    for (const auto kind : {MediaKind::image, MediaKind::video, MediaKind::audio}) {
+    for (const auto kind : {MediaKind::image, MediaKind::video, MediaKind::audio, MediaKind::unknown}) {
         if (text == rawValue(kind))
             return kind;
     }

@@ -12,8 +12,9 @@
 
 namespace tessary {
 
-// What a library item holds. Stored as "image", "video", "audio".
-enum class MediaKind { image, video, audio };
+// What a library item holds. Stored as "image", "video", "audio", "unknown" (a provider's item of a kind the
+// program does not know).
+enum class MediaKind { image, video, audio, unknown };
 [[nodiscard]] QString rawValue(MediaKind kind);
 [[nodiscard]] std::optional<MediaKind> mediaKindFromRawValue(QStringView text);
 

@@ -77,3 +77,24 @@ TEST(CustomServicesService, ProbeReadsOnlyTheStatus)
     EXPECT_EQ(run(probeRequiresAuthorization(network, fixture.service.httpEndpoint())), false);
     EXPECT_EQ(run(probeRequiresAuthorization(network, QUrl(QStringLiteral("http://127.0.0.1:1/mcp")))), std::nullopt);
 }
+
+TEST(CustomServicesService, ACatalogueEntryIsAddedUnderItsNameAndConnected)
+{
+    ServiceFixture fixture;
+    fixture.start();
+    fixture.service.setScenario(QJsonObject{{"requireAuth", false}});
+    ConnectorsCatalogConfiguration::Entry entry;
+    entry.id = QStringLiteral("stand-in");
+    entry.name = QStringLiteral("Catalogue Stand-in");
+    entry.url = ConfigurationURL::parse(fixture.service.httpEndpoint().toString());
+    ASSERT_TRUE(entry.url);
+
+    run(fixture.features->services->connectCatalogEntry(entry));
+
+    ASSERT_EQ(fixture.model->providers().size(), 1u);
+    const MCPProvider added = fixture.model->providers().back();
+    EXPECT_EQ(added.name, QStringLiteral("Catalogue Stand-in"));
+    EXPECT_EQ(added.endpoint, fixture.service.httpEndpoint());
+    EXPECT_EQ(fixture.model->connectionStatus().at(added.id).state, ConnectionStatus::State::connected);
+    EXPECT_EQ(fixture.features->services->connectionState(entry), CustomServices::CatalogConnectionState::connected);
+}

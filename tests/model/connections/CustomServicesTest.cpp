@@ -132,3 +132,36 @@ TEST(CustomServices, CatalogEntryStateFollowsThePersonsProvidersOnItsHost)
     entry.url.reset();
     EXPECT_EQ(fixture.features.services->connectionState(entry), State::notConnected);
 }
+
+TEST(CustomServices, CatalogueEntriesThatCannotConnectAreRefusedWithoutChangingAnything)
+{
+    ConnectionsFixture fixture;
+    bool probed = false;
+    fixture.features.services->probeAuthorization = [&probed](QUrl) -> QCoro::Task<std::optional<bool>> {
+        probed = true;
+        co_return std::nullopt;
+    };
+    struct Case {
+        const char *what;
+        std::optional<QString> status;
+        bool hasURL;
+    };
+    const Case cases[] = {{"coming soon", QStringLiteral("soon"), true}, {"without an address", std::nullopt, false}};
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        ConnectorsCatalogConfiguration::Entry entry;
+        entry.id = QStringLiteral("notes");
+        entry.name = QStringLiteral("Notes");
+        entry.status = testCase.status;
+        if (testCase.hasURL)
+            entry.url = ConfigurationURL::parse(QStringLiteral("https://notes.example/mcp"));
+        try {
+            run(fixture.features.services->connectCatalogEntry(entry));
+            ADD_FAILURE() << "connected";
+        } catch (const MCPClientError &error) {
+            EXPECT_EQ(error.errorCase(), MCPClientError::Case::invalidEndpoint);
+        }
+        EXPECT_TRUE(fixture.model->providers().empty());
+        EXPECT_FALSE(probed);
+    }
+}

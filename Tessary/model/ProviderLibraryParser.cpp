@@ -1,0 +1,294 @@
+#include "Tessary/model/ProviderLibraryParser.h"
+
+#include "Tessary/mcp/MCPClientError.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace tessary {
+
+namespace {
+
+// Only the members of `object`, each candidate in turn over all members, so the list's order decides.
+const JSONValue *memberLookup(const JSONValue &object, const QStringList &candidates)
+{
+    const auto *members = object.asObject();
+    if (!members)
+        return nullptr;
+    for (const auto &candidate : candidates) {
+        for (const auto &[key, value] : *members) {
+            if (key.compare(candidate, Qt::CaseInsensitive) == 0)
+                return &value;
+        }
+    }
+    return nullptr;
+}
+
+// The member lookup on an object, else each member value and each array element in turn, depth first. The
+// recursion is bounded by the JSON reader's nesting limit.
+const JSONValue *deepSearch(const JSONValue &value, const QStringList &candidates)
+{
+    if (candidates.isEmpty())
+        return nullptr;
+    if (const auto *members = value.asObject()) {
+        if (const auto *hit = memberLookup(value, candidates))
+            return hit;
+        for (const auto &[key, member] : *members) {
+            if (const auto *hit = deepSearch(member, candidates))
+                return hit;
+        }
+        return nullptr;
+    }
+    if (const auto *elements = value.asArray()) {
+        for (const auto &element : *elements) {
+            if (const auto *hit = deepSearch(element, candidates))
+                return hit;
+        }
+    }
+    return nullptr;
+}
+
+// Ids, cursors and every other text come in the plain form: a numeric id 12345 must stay "12345" in any locale,
+// or the same item would change its id with the interface language.
+std::optional<QString> textOf(const JSONValue *value)
+{
+    if (!value)
+        return std::nullopt;
+    if (const auto number = value->asNumber(); number && !std::isfinite(*number))
+        return std::nullopt;
+    return value->plainText();
+}
+
+std::optional<QString> trimmedText(const JSONValue *value)
+{
+    auto text = textOf(value);
+    if (!text)
+        return std::nullopt;
+    return text->trimmed();
+}
+
+// A URL of one of the allowed (lower-case) schemes; a URL without a scheme has the empty one.
+std::optional<QUrl> linkOf(const JSONValue *value, const QSet<QString> &allowedSchemes)
+{
+    const auto text = trimmedText(value);
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    const QUrl url(*text, QUrl::StrictMode);
+    if (!url.isValid() || !allowedSchemes.contains(url.scheme().toLower()))
+        return std::nullopt;
+    return url;
+}
+
+// A number, or a string that is a decimal number in full ("C" locale, exponent allowed, nothing around it).
+std::optional<double> numberOf(const JSONValue *value)
+{
+    if (!value)
+        return std::nullopt;
+    if (const auto text = value->asString()) {
+        static const QRegularExpression decimal(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
+        if (!decimal.match(*text).hasMatch())
+            return std::nullopt;
+    } else if (!value->isNumber()) {
+        return std::nullopt;
+    }
+    const auto number = value->doubleValue();
+    if (!number || !std::isfinite(*number))
+        return std::nullopt;
+    return number;
+}
+
+// Truncated toward zero; a value outside the 64-bit range counts as none.
+std::optional<qint64> integerOf(const JSONValue *value)
+{
+    const auto number = numberOf(value);
+    if (!number)
+        return std::nullopt;
+    const double whole = std::trunc(*number);
+    if (whole < -9223372036854775808.0 || whole >= 9223372036854775808.0)
+        return std::nullopt;
+    return qint64(whole);
+}
+
+// RFC 3339 with a zone, with or without fractional seconds (kept to the millisecond).
+std::optional<QDateTime> dateOf(const JSONValue *value)
+{
+    const auto text = textOf(value);
+    if (!text)
+        return std::nullopt;
+    static const QRegularExpression form(QStringLiteral(
+        R"(^(\d{4})-(\d{2})-(\d{2})[Tt](\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(?:([Zz])|([+-])(\d{2}):(\d{2}))$)"));
+    const auto match = form.match(*text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto number = [&](int group) { return match.captured(group).toInt(); };
+    const QDate date(number(1), number(2), number(3));
+    const int milliseconds = match.captured(7).isEmpty() ? 0 : match.captured(7).left(3).leftJustified(3, u'0').toInt();
+    const QTime time(number(4), number(5), number(6), milliseconds);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    int offsetSeconds = 0;
+    if (match.captured(8).isEmpty()) {
+        const int hours = number(10);
+        const int minutes = number(11);
+        if (hours > 23 || minutes > 59)
+            return std::nullopt;
+        offsetSeconds = (hours * 3600 + minutes * 60) * (match.captured(9) == u"-" ? -1 : 1);
+    }
+    QDateTime result(date, time, Qt::OffsetFromUTC, offsetSeconds);
+    if (!result.isValid())
+        return std::nullopt;
+    return result.toUTC();
+}
+
+MediaKind kindOf(const std::optional<QString> &text)
+{
+    const QString kind = text.value_or(QString()).toLower();
+    if (kind == u"image" || kind.contains(u"picture"))
+        return MediaKind::image;
+    if (kind == u"audio" || kind == u"music" || kind.contains(u"sound") || kind.contains(u"voice"))
+        return MediaKind::audio;
+    if (kind.contains(u"video") || kind == u"lipsync" || kind == u"dialog")
+        return MediaKind::video;
+    return MediaKind::unknown;
+}
+
+QString defaultTitle(MediaKind kind)
+{
+    switch (kind) {
+    case MediaKind::image:
+        return QStringLiteral("Image");
+    case MediaKind::video:
+        return QStringLiteral("Video");
+    case MediaKind::audio:
+        return QStringLiteral("Audio");
+    case MediaKind::unknown:
+        break;
+    }
+    return QStringLiteral("Creation");
+}
+
+std::optional<QString> joinedModelName(const std::optional<QString> &provider, const std::optional<QString> &model)
+{
+    QStringList parts;
+    if (provider && !provider->isEmpty())
+        parts.append(*provider);
+    if (model && !model->isEmpty() && (parts.isEmpty() || parts.front().compare(*model, Qt::CaseInsensitive) != 0))
+        parts.append(*model);
+    if (parts.isEmpty())
+        return std::nullopt;
+    return parts.join(QStringLiteral(" · "));
+}
+
+// The distant past: what an item without a readable date is dated.
+QDateTime distantPast()
+{
+    return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+} // namespace
+
+JSONValue ProviderLibraryParser::payload(const MCPCallResult &result)
+{
+    if (result.isError)
+        throw MCPClientError::transport(0, result.text());
+    if (auto decoded = JSONValue::tryParse(result.text().toUtf8()))
+        return *decoded;
+    return result.payload;
+}
+
+ProviderLibraryPage ProviderLibraryParser::parse(const MCPCallResult &result) const
+{
+    const JSONValue root = payload(result);
+    const auto &names = configuration.result;
+    const JSONValue *items = deepSearch(root, names.items);
+    if (!items || !items->isArray())
+        throw MCPClientError::invalidResponse();
+
+    ProviderLibraryPage page;
+    for (const auto &item : *items->asArray()) {
+        if (auto read = asset(item))
+            page.assets.push_back(std::move(*read));
+    }
+    if (auto cursor = trimmedText(deepSearch(root, names.nextCursor)); cursor && !cursor->isEmpty())
+        page.nextCursor = std::move(cursor);
+    if (const auto *more = deepSearch(root, names.hasMore))
+        page.hasMore = more->asBool().value_or(false);
+    page.totalCount = integerOf(deepSearch(root, names.totalCount));
+    page.profile = profile(root);
+    return page;
+}
+
+std::optional<ConnectedAccountProfile> ProviderLibraryParser::profile(const JSONValue &value) const
+{
+    const auto &names = configuration.result;
+    const JSONValue *found = deepSearch(value, names.account);
+    const JSONValue &account = found ? *found : value;
+    if (!account.isObject())
+        return std::nullopt;
+
+    ConnectedAccountProfile profile;
+    profile.providerID = providerID;
+    profile.providerName = providerName;
+    profile.accountID = textOf(memberLookup(account, names.accountID));
+    profile.email = textOf(memberLookup(account, names.email));
+    profile.name = textOf(memberLookup(account, names.accountName));
+    profile.avatarURL = linkOf(memberLookup(account, names.avatarURL), allowedSchemes);
+    if (!profile.accountID && !profile.email && !profile.name && !profile.avatarURL)
+        return std::nullopt;
+    return profile;
+}
+
+std::optional<GeneratedAsset> ProviderLibraryParser::asset(const JSONValue &item) const
+{
+    if (!item.isObject())
+        return std::nullopt;
+    const auto &names = configuration.result;
+    const auto remoteID = textOf(memberLookup(item, names.id));
+    if (!remoteID || remoteID->isEmpty())
+        return std::nullopt;
+
+    const auto link = [&](const QStringList &candidates) {
+        return linkOf(memberLookup(item, candidates), allowedSchemes);
+    };
+    const auto pixels = [&](const char *first, const char *second) {
+        return integerOf(memberLookup(item, {QString::fromLatin1(first), QString::fromLatin1(second)}));
+    };
+
+    GeneratedAsset asset;
+    asset.id = assetID(providerID, *remoteID);
+    asset.createdAt = dateOf(memberLookup(item, names.createdAt)).value_or(distantPast());
+    asset.sourceProviderID = providerID;
+    asset.remoteID = remoteID;
+    asset.kind = kindOf(textOf(memberLookup(item, names.kind)));
+    const auto title = trimmedText(memberLookup(item, names.title));
+    asset.title = title && !title->isEmpty() ? *title : defaultTitle(asset.kind);
+    asset.sourceURL = link(names.mediaURL);
+    asset.thumbnailURL = link(names.thumbnailURL);
+    asset.downloadURL = link(names.downloadURL);
+    asset.providerName = providerName;
+    asset.prompt = textOf(memberLookup(item, names.prompt)).value_or(QString());
+    asset.modelName = joinedModelName(trimmedText(memberLookup(item, names.provider)),
+        trimmedText(memberLookup(item, names.model)));
+    asset.status = textOf(memberLookup(item, names.status));
+    asset.duration = numberOf(memberLookup(item, names.duration));
+    asset.aspectRatio = textOf(memberLookup(item, names.aspectRatio));
+    asset.pixelWidth = pixels("width", "pixel_width");
+    asset.pixelHeight = pixels("height", "pixel_height");
+    // The flag's member name is fixed and, unlike the configured ones, compared with its case.
+    if (const auto *favorite = item.find(u"favorite"))
+        asset.favorite = favorite->asBool();
+    return asset;
+}
+
+QUuid ProviderLibraryParser::assetID(const QUuid &providerID, const QString &remoteID)
+{
+    const QString seed = providerID.toString(QUuid::WithoutBraces).toUpper() + u':' + remoteID;
+    QByteArray bytes = QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Sha256).left(16);
+    bytes[6] = char((uchar(bytes[6]) & 0x0F) | 0x50);
+    bytes[8] = char((uchar(bytes[8]) & 0x3F) | 0x80);
+    return QUuid::fromRfc4122(bytes);
+}
+
+} // namespace tessary
