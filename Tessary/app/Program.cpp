@@ -12,10 +12,13 @@
 #include "Tessary/mcp/SiteDomainNetworkWatch.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/CustomServices.h"
+#include "Tessary/model/DockBadge.h"
 #include "Tessary/model/ManagedAccountSignIn.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/QAOverride.h"
 #include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/ui/ApplicationUi.h"
+#include "Tessary/ui/LauncherBadge.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -42,6 +45,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return CustomServices::attach(model); },
         [](AppModel &model) -> QObject * { return ManagedAccountSignIn::attach(model); },
         [](AppModel &model) -> QObject * { return QAOverride::attach(model); },
+        [](AppModel &model) -> QObject * { return DockBadge::attach(model); },
     };
     return order;
 }
@@ -107,6 +111,8 @@ void Program::installClientTexts()
 
 void Program::buildWindow()
 {
+    // The look comes first; a test run keeps the dark appearance instead of following the desktop's.
+    installApplicationUi(!m_environment.doNotStartLaunchTasks);
     m_window = std::make_unique<MainWindow>();
 }
 
@@ -127,8 +133,14 @@ void Program::attachFeatures()
     for (const AttachFeature attach : featureOrder())
         m_features.append(QPointer<QObject>(attach(*m_model)));
 
-    // Until the shell exists, the status line shows the selected provider's connection.
     AppModel &model = *m_model;
+    // Unseen work shows on the launcher icon and is cleared when the window comes forward.
+    DockBadge &badge = *DockBadge::of(model);
+    new LauncherBadge(badge, m_environment.appInfo.bundleId + QStringLiteral(".desktop"), QDBusConnection::sessionBus(),
+        &badge);
+    clearDockBadgeWhenActivated(*m_window, badge);
+
+    // Until the shell exists, the status line shows the selected provider's connection.
     ProviderConnections &connections = *ProviderConnections::of(model);
     MainWindow &window = *m_window;
     const auto update = [&window, &connections] { window.setStatusText(connections.statusLine()); };

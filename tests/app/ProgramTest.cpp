@@ -9,11 +9,13 @@
 #include "Tessary/auth/SystemBrowserWebAuthSession.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/CustomServices.h"
+#include "Tessary/model/DockBadge.h"
 #include "Tessary/model/ManagedAccountSignIn.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/QAOverride.h"
 #include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/mcp/SiteDomainNetworkWatch.h"
+#include "Tessary/ui/TessaryStyle.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -61,7 +63,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_EQ(model.environment().siteDomain, environment.siteDomain);
 
         const std::vector<QObject *> expected{ProviderConnections::of(model), CustomServices::of(model),
-            ManagedAccountSignIn::of(model), QAOverride::of(model)};
+            ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
         for (size_t index = 0; index < expected.size(); ++index) {
@@ -77,6 +79,10 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_TRUE(model.hooks().restoreProviderConnections);
         EXPECT_TRUE(model.hooks().reconcileManagedProviders);
 
+        // The program's look is installed application-wide before the window.
+        EXPECT_NE(qobject_cast<TessaryStyle *>(QApplication::style()), nullptr);
+        EXPECT_EQ(QApplication::font().family(), QStringLiteral("Inter"));
+
         // The status line shows the selected provider's connection.
         EXPECT_EQ(program.window().statusBar()->currentMessage(), QStringLiteral("No service selected"));
 
@@ -88,7 +94,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_NE(program.siteDomainWatch(), nullptr);
         EXPECT_FALSE(program.siteDomainChecksRunning());
     }
-    EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::QAOverride"),
+    EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::DockBadge"), QStringLiteral("tessary::QAOverride"),
                             QStringLiteral("tessary::ManagedAccountSignIn"), QStringLiteral("tessary::CustomServices"),
                             QStringLiteral("tessary::ProviderConnections")}));
 }

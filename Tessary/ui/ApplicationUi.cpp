@@ -1,0 +1,27 @@
+#include "Tessary/ui/ApplicationUi.h"
+
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/TessaryStyle.h"
+#include "Tessary/ui/UiResources.h"
+
+#include <QApplication>
+#include <QIcon>
+
+namespace tessary {
+
+void installApplicationUi(bool followDesktop)
+{
+    ensureUiResources();
+    registerBundledFonts();
+    QApplication::setFont(uiFont(13));
+    // The application owns the style it is given.
+    if (!qobject_cast<TessaryStyle *>(QApplication::style()))
+        QApplication::setStyle(new TessaryStyle);
+    QApplication::setPalette(paletteFor(Appearance::instance().colorScheme()));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/BrandOrb.svg")));
+    if (followDesktop)
+        Appearance::instance().followPortal(QDBusConnection::sessionBus());
+}
+
+} // namespace tessary

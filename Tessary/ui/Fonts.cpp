@@ -1,0 +1,50 @@
+#include "Tessary/ui/Fonts.h"
+
+#include "Tessary/ui/UiResources.h"
+
+#include <QFontDatabase>
+
+namespace tessary {
+
+QStringList registerBundledFonts()
+{
+    static const QStringList families = [] {
+        ensureUiResources();
+        static constexpr const char *files[] = {"Inter-Regular.otf", "Inter-Medium.otf", "Inter-SemiBold.otf",
+            "Inter-Bold.otf", "LeagueSpartan-ExtraBold.otf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf"};
+        QStringList registered;
+        for (const char *file : files) {
+            const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + QLatin1String(file));
+            if (id < 0)
+                continue;
+            for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
+                if (!registered.contains(family))
+                    registered.append(family);
+            }
+        }
+        return registered;
+    }();
+    return families;
+}
+
+QFont bundledFont(const char *family, qreal px, QFont::Weight weight)
+{
+    QFont font(QString::fromLatin1(family));
+    font.setPointSizeF(px * 0.75);
+    font.setWeight(weight);
+    return font;
+}
+
+QFont uiFont(qreal px, QFont::Weight weight)
+{
+    return bundledFont(kInterfaceFontFamily, px, weight);
+}
+
+QFont monospaceFont(qreal px, QFont::Weight weight)
+{
+    QFont font = bundledFont(kMonospaceFontFamily, px, weight);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+} // namespace tessary

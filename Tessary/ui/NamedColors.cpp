@@ -1,0 +1,89 @@
+#include "Tessary/ui/NamedColors.h"
+
+#include "Tessary/ui/Appearance.h"
+
+namespace tessary {
+
+namespace {
+
+QColor grey(qreal level)
+{
+    return QColor::fromRgbF(float(level), float(level), float(level));
+}
+
+QColor rgb(qreal red, qreal green, qreal blue, qreal alpha = 1)
+{
+    return QColor::fromRgbF(float(red), float(green), float(blue), float(alpha));
+}
+
+QColor rgb8(int red, int green, int blue)
+{
+    return QColor(red, green, blue);
+}
+
+QColor dynamic(ColorScheme scheme, QColor dark, QColor light)
+{
+    return scheme == ColorScheme::dark ? dark : light;
+}
+
+} // namespace
+
+QColor withOpacity(QColor color, qreal factor)
+{
+    color.setAlphaF(float(color.alphaF() * factor));
+    return color;
+}
+
+QColor primaryColor(ColorScheme scheme)
+{
+    return scheme == ColorScheme::dark ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+QColor secondaryColor(ColorScheme scheme)
+{
+    return withOpacity(primaryColor(scheme), 0.55);
+}
+
+QColor tertiaryColor(ColorScheme scheme)
+{
+    return withOpacity(primaryColor(scheme), 0.25);
+}
+
+QColor namedColor(NamedColor name, ColorScheme scheme)
+{
+    switch (name) {
+    case NamedColor::appBackground: return dynamic(scheme, grey(0.055), grey(0.925));
+    case NamedColor::appPanel: return dynamic(scheme, grey(0.085), grey(0.955));
+    case NamedColor::appCard: return dynamic(scheme, grey(0.12), grey(0.99));
+    case NamedColor::appField: return dynamic(scheme, rgb(0.11, 0.112, 0.124), grey(0.985));
+    case NamedColor::appFieldRaised: return dynamic(scheme, rgb(0.155, 0.158, 0.174), grey(0.925));
+    case NamedColor::appAccent: return rgb(1, 0.435, 0.38);
+    case NamedColor::appMint: return rgb(0.49, 0.88, 0.76);
+    case NamedColor::appCoral: return rgb(1, 0.46, 0.4);
+    case NamedColor::appMutedText: return withOpacity(secondaryColor(scheme), 0.78);
+    case NamedColor::studioLevel0: return dynamic(scheme, rgb8(14, 14, 18), rgb8(242, 242, 245));
+    case NamedColor::studioLevel1: return dynamic(scheme, rgb8(21, 21, 25), rgb8(255, 255, 255));
+    case NamedColor::studioLevel2: return dynamic(scheme, rgb8(28, 28, 34), rgb8(247, 247, 249));
+    case NamedColor::studioLevel3: return dynamic(scheme, rgb8(31, 31, 38), rgb8(236, 236, 240));
+    case NamedColor::studioLevel4: return dynamic(scheme, rgb8(37, 37, 45), rgb8(228, 228, 234));
+    case NamedColor::studioLevel5: return dynamic(scheme, rgb8(42, 42, 51), rgb8(220, 220, 227));
+    case NamedColor::studioText1: return dynamic(scheme, rgb8(245, 245, 247), rgb8(28, 28, 30));
+    case NamedColor::studioText2: return dynamic(scheme, rgb8(199, 199, 204), rgb8(58, 58, 64));
+    case NamedColor::studioText3: return dynamic(scheme, rgb8(154, 154, 161), rgb8(110, 110, 117));
+    case NamedColor::studioText4: return rgb8(138, 138, 147);
+    case NamedColor::studioRed: return dynamic(scheme, rgb8(255, 179, 170), rgb8(192, 57, 43));
+    case NamedColor::studioPurple: return dynamic(scheme, rgb8(199, 155, 255), rgb8(126, 63, 209));
+    case NamedColor::studioGreen: return dynamic(scheme, rgb8(52, 199, 89), rgb8(30, 142, 62));
+    case NamedColor::studioAccentTint: return withOpacity(namedColor(NamedColor::appAccent, scheme), 0.16);
+    case NamedColor::studioPurpleTint: return rgb(0.659, 0.333, 0.969, 0.16);
+    case NamedColor::studioGreenTint: return rgb(0.204, 0.78, 0.349, 0.12);
+    }
+    return {};
+}
+
+QColor namedColor(NamedColor name)
+{
+    return namedColor(name, Appearance::instance().colorScheme());
+}
+
+} // namespace tessary

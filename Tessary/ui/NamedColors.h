@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QColor>
+
+namespace tessary {
+
+// The light or dark appearance the program draws in.
+enum class ColorScheme { dark, light };
+
+// The program's named colours: the application family (app*) and the studio family (studio*).
+enum class NamedColor {
+    appBackground,
+    appPanel,
+    appCard,
+    appField,
+    appFieldRaised,
+    appAccent,
+    appMint,
+    appCoral,
+    appMutedText,
+    studioLevel0,
+    studioLevel1,
+    studioLevel2,
+    studioLevel3,
+    studioLevel4,
+    studioLevel5,
+    studioText1,
+    studioText2,
+    studioText3,
+    studioText4,
+    studioRed,
+    studioPurple,
+    studioGreen,
+    studioAccentTint,
+    studioPurpleTint,
+    studioGreenTint,
+};
+
+// Every named colour, in declaration order (for tables and tests).
+inline constexpr NamedColor kAllNamedColors[] = {NamedColor::appBackground, NamedColor::appPanel,
+    NamedColor::appCard, NamedColor::appField, NamedColor::appFieldRaised, NamedColor::appAccent,
+    NamedColor::appMint, NamedColor::appCoral, NamedColor::appMutedText, NamedColor::studioLevel0,
+    NamedColor::studioLevel1, NamedColor::studioLevel2, NamedColor::studioLevel3, NamedColor::studioLevel4,
+    NamedColor::studioLevel5, NamedColor::studioText1, NamedColor::studioText2, NamedColor::studioText3,
+    NamedColor::studioText4, NamedColor::studioRed, NamedColor::studioPurple, NamedColor::studioGreen,
+    NamedColor::studioAccentTint, NamedColor::studioPurpleTint, NamedColor::studioGreenTint};
+
+[[nodiscard]] QColor namedColor(NamedColor name, ColorScheme scheme);
+// The same in the appearance the program draws in now (Appearance).
+[[nodiscard]] QColor namedColor(NamedColor name);
+
+// Text and glyph colours: the primary colour is white in the dark appearance and black in the light one; the
+// secondary is it at 55 %, the tertiary at 25 % (also the colour of disabled symbols).
+[[nodiscard]] QColor primaryColor(ColorScheme scheme);
+[[nodiscard]] QColor secondaryColor(ColorScheme scheme);
+[[nodiscard]] QColor tertiaryColor(ColorScheme scheme);
+// `color` with its opacity multiplied by `factor`.
+[[nodiscard]] QColor withOpacity(QColor color, qreal factor);
+
+} // namespace tessary

@@ -1,0 +1,160 @@
+#include "Tessary/ui/Symbols.h"
+
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/UiResources.h"
+
+#include <QFile>
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QSet>
+#include <QSvgRenderer>
+
+#include <map>
+
+Q_LOGGING_CATEGORY(lcUi, "tessary.ui")
+
+namespace tessary {
+
+namespace {
+
+const std::map<QString, QString> &symbolMap()
+{
+    static const std::map<QString, QString> map = [] {
+        ensureUiResources();
+        std::map<QString, QString> rows;
+        QFile file(QStringLiteral(":/symbols/symbols.tsv"));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return rows;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine()).trimmed();
+            if (line.isEmpty() || line.startsWith(u'#'))
+                continue;
+            const QStringList columns = line.split(u'\t');
+            if (columns.size() == 2)
+                rows.emplace(columns[0], QStringLiteral(":/symbols/") + columns[1]);
+        }
+        return rows;
+    }();
+    return map;
+}
+
+// Draws an SVG glyph in the colour of the mode it is asked for, in the appearance in use at that moment.
+class SymbolIconEngine final : public QIconEngine {
+public:
+    SymbolIconEngine(QString path, std::optional<QColor> tint)
+        : m_path(std::move(path))
+        , m_tint(std::move(tint))
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QImage image = render(rect.size() * ratio, mode, state);
+        painter->drawImage(QRectF(rect), image);
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return QPixmap::fromImage(render(size, mode, state));
+    }
+
+    QIconEngine *clone() const override { return new SymbolIconEngine(m_path, m_tint); }
+    QString key() const override { return QStringLiteral("tessary-symbol"); }
+    QString iconName() override { return QLatin1String(kTemplateIconPrefix) + m_path; }
+
+private:
+    QImage render(const QSize &size, QIcon::Mode mode, QIcon::State) const
+    {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        if (size.isEmpty())
+            return image;
+        QSvgRenderer renderer(m_path);
+        if (!renderer.isValid())
+            return image;
+        // Keep the glyph's own proportions inside the square asked for.
+        QSizeF glyph = renderer.defaultSize();
+        if (glyph.isEmpty())
+            glyph = QSizeF(size);
+        glyph.scale(QSizeF(size), Qt::KeepAspectRatio);
+        const QRectF target((size.width() - glyph.width()) / 2, (size.height() - glyph.height()) / 2,
+            glyph.width(), glyph.height());
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            renderer.render(&painter, target);
+        }
+        return tintedImage(image, symbolColor(mode, Appearance::instance().colorScheme(), m_tint));
+    }
+
+    QString m_path;
+    std::optional<QColor> m_tint;
+};
+
+QIcon makeSymbolIcon(const QString &name, std::optional<QColor> tint)
+{
+    std::optional<QString> path = symbolResourcePath(name);
+    if (!path) {
+        static QSet<QString> warned;
+        if (!warned.contains(name)) {
+            warned.insert(name);
+            qCWarning(lcUi) << "unknown symbol" << name;
+        }
+        path = symbolResourcePath(QString::fromLatin1(kMissingSymbolName));
+    }
+    return QIcon(new SymbolIconEngine(path.value_or(QString()), std::move(tint)));
+}
+
+} // namespace
+
+QStringList symbolNames()
+{
+    QStringList names;
+    for (const auto &[name, path] : symbolMap())
+        names.append(name);
+    return names;
+}
+
+bool hasSymbol(const QString &name)
+{
+    return symbolMap().contains(name);
+}
+
+std::optional<QString> symbolResourcePath(const QString &name)
+{
+    const auto &map = symbolMap();
+    const auto found = map.find(name);
+    if (found == map.end())
+        return std::nullopt;
+    return found->second;
+}
+
+QColor symbolColor(QIcon::Mode mode, ColorScheme scheme, const std::optional<QColor> &tint)
+{
+    if (mode == QIcon::Disabled)
+        return tertiaryColor(scheme);
+    return tint.value_or(primaryColor(scheme));
+}
+
+QIcon symbolIcon(const QString &name)
+{
+    return makeSymbolIcon(name, std::nullopt);
+}
+
+QIcon symbolIcon(const QString &name, const QColor &tint)
+{
+    return makeSymbolIcon(name, tint);
+}
+
+QImage tintedImage(const QImage &image, const QColor &color)
+{
+    QImage tinted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&tinted);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(tinted.rect(), color);
+    return tinted;
+}
+
+} // namespace tessary

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Tessary/ui/NamedColors.h"
+
+#include <QColor>
+#include <QIcon>
+#include <QLoggingCategory>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+Q_DECLARE_LOGGING_CATEGORY(lcUi)
+
+namespace tessary {
+
+// The name the views use when a symbol is missing; it is always mapped.
+inline constexpr char kMissingSymbolName[] = "image-missing";
+// The name (QIcon::name) of every one-colour glyph icon starts with this: buttons draw such icons in their
+// foreground colour.
+inline constexpr char kTemplateIconPrefix[] = "tessary-template:";
+
+// The symbol names that the icon map (Resources/icons/symbols.tsv) knows, sorted.
+[[nodiscard]] QStringList symbolNames();
+[[nodiscard]] bool hasSymbol(const QString &name);
+// The resource path of a symbol's picture; none for an unknown name.
+[[nodiscard]] std::optional<QString> symbolResourcePath(const QString &name);
+
+// The colour a symbol takes in `mode` (the primary colour, or `tint` when given; the tertiary colour when disabled).
+[[nodiscard]] QColor symbolColor(QIcon::Mode mode, ColorScheme scheme, const std::optional<QColor> &tint = {});
+
+// A symbol as an icon whose glyph is drawn in the colour of the icon's mode in the appearance in use when it is
+// drawn. An unknown name gives the "image-missing" symbol and one warning per name.
+[[nodiscard]] QIcon symbolIcon(const QString &name);
+// The same in `tint` (disabled still takes the disabled colour).
+[[nodiscard]] QIcon symbolIcon(const QString &name, const QColor &tint);
+
+// A copy of `image` whose every pixel takes `color`, keeping the pixel's coverage (for one-colour glyphs).
+[[nodiscard]] QImage tintedImage(const QImage &image, const QColor &color);
+
+} // namespace tessary
