@@ -16,6 +16,7 @@
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/QAOverride.h"
 #include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -42,6 +43,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return CustomServices::attach(model); },
         [](AppModel &model) -> QObject * { return ManagedAccountSignIn::attach(model); },
         [](AppModel &model) -> QObject * { return QAOverride::attach(model); },
+        [](AppModel &model) -> QObject * { return StoryboardProjects::attach(model); },
     };
     return order;
 }
