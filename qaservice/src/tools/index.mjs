@@ -2,8 +2,9 @@
 // added to this list; each MCP session gets its own McpServer, so registration runs once per session.
 import * as clientprobe from './clientprobe.mjs';
 import * as echo from './echo.mjs';
+import * as storyboard from './storyboard.mjs';
 
-const toolModules = [echo, clientprobe];
+const toolModules = [echo, clientprobe, storyboard];
 
 export function registerTools(server, context) {
   for (const module of toolModules) module.register(server, context);
