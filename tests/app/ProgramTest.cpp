@@ -14,6 +14,7 @@
 #include "Tessary/model/QAOverride.h"
 #include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/mcp/SiteDomainNetworkWatch.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -61,7 +62,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_EQ(model.environment().siteDomain, environment.siteDomain);
 
         const std::vector<QObject *> expected{ProviderConnections::of(model), CustomServices::of(model),
-            ManagedAccountSignIn::of(model), QAOverride::of(model)};
+            ManagedAccountSignIn::of(model), QAOverride::of(model), StoryboardProjects::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
         for (size_t index = 0; index < expected.size(); ++index) {
@@ -76,6 +77,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_TRUE(model.hooks().setProviderSecret);
         EXPECT_TRUE(model.hooks().restoreProviderConnections);
         EXPECT_TRUE(model.hooks().reconcileManagedProviders);
+        // The connections know the storyboard workspace's provider.
+        EXPECT_TRUE(ProviderConnections::of(model)->isStoryboardWorkspaceProvider);
 
         // The status line shows the selected provider's connection.
         EXPECT_EQ(program.window().statusBar()->currentMessage(), QStringLiteral("No service selected"));
@@ -88,7 +91,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_NE(program.siteDomainWatch(), nullptr);
         EXPECT_FALSE(program.siteDomainChecksRunning());
     }
-    EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::QAOverride"),
+    EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::StoryboardProjects"), QStringLiteral("tessary::QAOverride"),
                             QStringLiteral("tessary::ManagedAccountSignIn"), QStringLiteral("tessary::CustomServices"),
                             QStringLiteral("tessary::ProviderConnections")}));
 }
