@@ -19,6 +19,7 @@
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/LauncherBadge.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -46,6 +47,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return ManagedAccountSignIn::attach(model); },
         [](AppModel &model) -> QObject * { return QAOverride::attach(model); },
         [](AppModel &model) -> QObject * { return DockBadge::attach(model); },
+        [](AppModel &model) -> QObject * { return StoryboardProjects::attach(model); },
     };
     return order;
 }

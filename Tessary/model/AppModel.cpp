@@ -351,7 +351,7 @@ void AppModel::setGenerationState(GenerationState state)
         emit generationChanged();
 }
 
-std::optional<WorkspaceConfiguration> currentStoryboardWorkspace(const TessaryRemoteConfiguration &configuration)
+std::optional<WorkspaceConfiguration> storyboardWorkspace(const TessaryRemoteConfiguration &configuration)
 {
     if (configuration.workspaces) {
         for (const auto &workspace : *configuration.workspaces) {
@@ -361,13 +361,14 @@ std::optional<WorkspaceConfiguration> currentStoryboardWorkspace(const TessaryRe
     }
     for (const auto &provider : configuration.providers) {
         if (provider.enabled && provider.hasRole(MCPProviderRole::storyboardWorkspace)) {
-            // The storyboard side fills in its own defaults (tools, stages); this names the provider.
+            // Every role keeps its default tool name; the three tools every storyboard screen reads are required.
             WorkspaceConfiguration workspace;
             workspace.id = QStringLiteral("storyboard");
             workspace.kind = QStringLiteral("storyboard");
             workspace.title = QStringLiteral("Storyboards");
             workspace.providerId = provider.id;
             workspace.enabled = true;
+            workspace.requiredTools = {QStringLiteral("list_films"), QStringLiteral("read_scenes"), QStringLiteral("film_status")};
             return workspace;
         }
     }

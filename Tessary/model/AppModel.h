@@ -47,10 +47,11 @@ private:
     QString m_reason;
 };
 
-// The storyboard workspace in effect: the first enabled workspace of kind "storyboard", else one made for the
-// first enabled managed provider with the storyboard role (id and kind "storyboard", title "Storyboards");
-// none when neither exists.
-[[nodiscard]] std::optional<WorkspaceConfiguration> currentStoryboardWorkspace(const TessaryRemoteConfiguration &configuration);
+// The configured storyboard workspace: the first enabled workspace of kind "storyboard", else the built-in one for
+// the first enabled managed provider with the storyboard role (id and kind "storyboard", title "Storyboards",
+// requiring "list_films", "read_scenes" and "film_status"); none when neither exists. The workspace in effect
+// follows the selected provider (StoryboardProjects::currentStoryboardWorkspace).
+[[nodiscard]] std::optional<WorkspaceConfiguration> storyboardWorkspace(const TessaryRemoteConfiguration &configuration);
 
 // The central state object: the providers and their clients, the configuration, the status line and the
 // Create screen's state, with small components for the library (`library()`), the saved work (`savedWork()`)

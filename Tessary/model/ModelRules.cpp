@@ -132,13 +132,6 @@ std::optional<QString> ensuredThreadKey(const QString &scope, const JSONValue::O
     return scope + u'|' + *storyboard + u'|' + purpose;
 }
 
-std::optional<QUrl> httpsURL(const QUrl &url)
-{
-    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    return url;
-}
-
 std::vector<ConnectorsCatalogConfiguration::Entry> connectorsCatalogEntries(const TessaryRemoteConfiguration &configuration)
 {
     const auto &catalog = configuration.ui.connectorsCatalog;

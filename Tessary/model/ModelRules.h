@@ -6,6 +6,7 @@
 #include "Tessary/config/ToolPolicy.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/model/AppModelTypes.h"
+#include "Tessary/storyboard/data/StoryboardReading.h" // httpsURL
 
 #include <QString>
 #include <QStringList>
@@ -48,8 +49,6 @@ namespace tessary {
 [[nodiscard]] JSONValue::Object withProductionPurpose(JSONValue::Object arguments, bool toolTakesPurpose);
 // "<scope>|<storyboard id>|<purpose>" for the cache of `storychat_ensure_thread`; none without a storyboard id.
 [[nodiscard]] std::optional<QString> ensuredThreadKey(const QString &scope, const JSONValue::Object &arguments);
-// The URL itself when its scheme is https (any letter case), else none.
-[[nodiscard]] std::optional<QUrl> httpsURL(const QUrl &url);
 
 // --- Choices the configuration offers
 

@@ -9,6 +9,7 @@ import { accountRoutes } from './routes/account.mjs';
 import { rawRouter } from './routes/raw.mjs';
 import { siteRouter } from './site.mjs';
 import { ServiceState } from './state.mjs';
+import { storyboardRoutes } from './tools/storyboard.mjs';
 
 export const MCP_PATH = '/mcp';
 
@@ -29,6 +30,7 @@ export function createApp({ key, describe = () => ({}) }) {
     }
     mcp.handle(req, res).catch(next);
   });
+  app.use(storyboardRoutes());
   app.use(rawRouter());
   app.use(accountRoutes({ state }));
   app.use(oauthRoutes({ state, describe }));

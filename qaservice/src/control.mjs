@@ -1,7 +1,7 @@
 // The test-only control API, answered only to loopback peers: /__reset, /__scenario and /__log.
 import express from 'express';
 
-function isLoopback(address) {
+export function isLoopback(address) {
   return address === '127.0.0.1' || address === '::1' || address === '::ffff:127.0.0.1';
 }
 

@@ -16,6 +16,7 @@
 #include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/mcp/SiteDomainNetworkWatch.h"
 #include "Tessary/ui/TessaryStyle.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -63,7 +64,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_EQ(model.environment().siteDomain, environment.siteDomain);
 
         const std::vector<QObject *> expected{ProviderConnections::of(model), CustomServices::of(model),
-            ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model)};
+            ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model), StoryboardProjects::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
         for (size_t index = 0; index < expected.size(); ++index) {
@@ -78,6 +79,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_TRUE(model.hooks().setProviderSecret);
         EXPECT_TRUE(model.hooks().restoreProviderConnections);
         EXPECT_TRUE(model.hooks().reconcileManagedProviders);
+        // The connections know the storyboard workspace's provider.
+        EXPECT_TRUE(ProviderConnections::of(model)->isStoryboardWorkspaceProvider);
 
         // The program's look is installed application-wide before the window.
         EXPECT_NE(qobject_cast<TessaryStyle *>(QApplication::style()), nullptr);
@@ -94,7 +97,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_NE(program.siteDomainWatch(), nullptr);
         EXPECT_FALSE(program.siteDomainChecksRunning());
     }
-    EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::DockBadge"), QStringLiteral("tessary::QAOverride"),
+    EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::StoryboardProjects"), QStringLiteral("tessary::DockBadge"), QStringLiteral("tessary::QAOverride"),
                             QStringLiteral("tessary::ManagedAccountSignIn"), QStringLiteral("tessary::CustomServices"),
                             QStringLiteral("tessary::ProviderConnections")}));
 }

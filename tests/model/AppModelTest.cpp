@@ -306,10 +306,10 @@ TEST(AppModelWorkspace, StoryboardWorkspaceByKindElseByRole)
 {
     auto document = configuration("1", {managedProvider("11111111-1111-1111-1111-111111111111", "Plain"),
                                            managedProvider("22222222-2222-2222-2222-222222222222", "Boards")});
-    EXPECT_FALSE(currentStoryboardWorkspace(document).has_value());
+    EXPECT_FALSE(storyboardWorkspace(document).has_value());
     document.providers[1].roles = std::vector<MCPProviderRole>{MCPProviderRole::storyboardWorkspace};
-    ASSERT_TRUE(currentStoryboardWorkspace(document).has_value());
-    EXPECT_EQ(currentStoryboardWorkspace(document)->providerId, document.providers[1].id);
+    ASSERT_TRUE(storyboardWorkspace(document).has_value());
+    EXPECT_EQ(storyboardWorkspace(document)->providerId, document.providers[1].id);
     WorkspaceConfiguration configured;
     configured.kind = QStringLiteral("storyboard");
     configured.enabled = true;
@@ -318,7 +318,7 @@ TEST(AppModelWorkspace, StoryboardWorkspaceByKindElseByRole)
     disabled.enabled = false;
     disabled.providerId = QUuid::createUuid();
     document.workspaces = std::vector<WorkspaceConfiguration>{disabled, configured};
-    EXPECT_EQ(currentStoryboardWorkspace(document)->providerId, document.providers[0].id);
+    EXPECT_EQ(storyboardWorkspace(document)->providerId, document.providers[0].id);
 }
 
 TEST(AppModelQuit, PendingWorkHooks)

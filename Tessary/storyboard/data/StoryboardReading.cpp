@@ -26,7 +26,11 @@ std::optional<QUrl> httpsURL(QStringView text)
 {
     if (text.isEmpty())
         return std::nullopt;
-    const QUrl url(text.toString(), QUrl::StrictMode);
+    return httpsURL(QUrl(text.toString(), QUrl::StrictMode));
+}
+
+std::optional<QUrl> httpsURL(const QUrl &url)
+{
     if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || url.host().isEmpty())
         return std::nullopt;
     return url;

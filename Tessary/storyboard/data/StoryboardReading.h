@@ -23,6 +23,8 @@ namespace tessary {
 // A link from a server or a stored file, let through only when its scheme is https (any letter case) and it names a
 // host: media links must never reach local files or inline data.
 [[nodiscard]] std::optional<QUrl> httpsURL(QStringView text);
+[[nodiscard]] std::optional<QUrl> httpsURL(const QUrl &url);
+[[nodiscard]] inline std::optional<QUrl> httpsURL(const QString &text) { return httpsURL(QStringView(text)); }
 
 namespace storyboardjson {
 

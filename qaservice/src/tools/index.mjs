@@ -3,8 +3,9 @@
 import * as clientprobe from './clientprobe.mjs';
 import * as echo from './echo.mjs';
 import * as library from './library.mjs';
+import * as storyboard from './storyboard.mjs';
 
-const toolModules = [echo, clientprobe, library];
+const toolModules = [echo, clientprobe, library, storyboard];
 
 export function registerTools(server, context) {
   for (const module of toolModules) module.register(server, context);

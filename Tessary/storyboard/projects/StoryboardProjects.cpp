@@ -1,0 +1,702 @@
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+
+#include "Tessary/auth/KeychainStore.h"
+#include "Tessary/config/TextRules.h"
+#include "Tessary/mcp/MCPClient.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/SiteDomain.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/ModelRules.h"
+#include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/StateAssign.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/Logging.h"
+#include "Tessary/platform/TextForms.h"
+#include "Tessary/storyboard/data/StoryboardReading.h"
+#include "Tessary/storyboard/data/StoryboardToolResults.h"
+#include "Tessary/storyboard/projects/PerfSignposts.h"
+#include "Tessary/storyboard/projects/StoryboardProjectRules.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tessary {
+
+namespace sj = storyboardjson;
+
+namespace {
+
+constexpr char kSelectedStoryboardKey[] = "tessary.selectedStoryboard";
+
+// One page of the project list: the projects this program can open, in server order, and the number of raw
+// entries (which decides the next page when the server names none).
+struct ProjectPage {
+    std::vector<StoryboardProject> projects;
+    qint64 rawEntryCount = 0;
+    std::optional<qint64> nextOffset;
+};
+
+ProjectPage readProjectPage(const JSONValue::Object &object, qint64 requestedOffset)
+{
+    ProjectPage page;
+    if (const auto *films = sj::arrayMember(object, u"films")) {
+        page.rawEntryCount = qint64(films->size());
+        for (const JSONValue &entry : *films) {
+            auto project = StoryboardProject::fromJSON(entry);
+            if (project && project->supported)
+                page.projects.push_back(std::move(*project));
+        }
+    }
+    page.nextOffset = nextProjectsOffset(object, page.rawEntryCount, requestedOffset);
+    return page;
+}
+
+const StoryboardProject *findProject(const std::vector<StoryboardProject> &projects, const QString &id)
+{
+    const auto found = std::find_if(projects.begin(), projects.end(), [&](const auto &project) { return project.id == id; });
+    return found == projects.end() ? nullptr : &*found;
+}
+
+MCPClientError failure(const QString &text)
+{
+    return MCPClientError::transport(0, text);
+}
+
+QString newOperationID()
+{
+    return uuidText(QUuid::createUuid());
+}
+
+} // namespace
+
+StoryboardProjects::StoryboardProjects(AppModel &model, ProviderConnections &connections)
+    : QObject(nullptr)
+    , m_model(&model)
+    , m_connections(&connections)
+{
+    callTool = [](std::shared_ptr<MCPClient> client, StoryboardToolCall call,
+                   CancellationToken cancellation) -> QCoro::Task<MCPCallResult> {
+        auto calling = client->callTool(call.name, call.arguments, call.timeout, call.retryOnLostConnection,
+            call.shared, cancellation);
+        co_return co_await calling;
+    };
+    reconnectProvider = [connections = QPointer<ProviderConnections>(&connections)](QUuid providerID) -> QCoro::Task<> {
+        if (!connections)
+            co_return;
+        auto connecting = connections->setProviderSecret(std::nullopt, providerID);
+        co_await connecting;
+    };
+}
+
+StoryboardProjects *StoryboardProjects::attach(AppModel &model)
+{
+    if (auto *existing = of(model))
+        return existing;
+    auto *connections = ProviderConnections::of(model);
+    if (!connections)
+        throw std::logic_error("StoryboardProjects needs ProviderConnections attached first");
+    auto *feature = new StoryboardProjects(model, *connections);
+    model.addFeature(feature);
+    // The features are torn down in reverse order, so this one is gone before the connections that ask it.
+    connections->isStoryboardWorkspaceProvider = [feature = QPointer<StoryboardProjects>(feature)](const QUuid &id) {
+        if (!feature)
+            return false;
+        const auto workspace = feature->currentStoryboardWorkspace();
+        return workspace && workspace->providerId == id;
+    };
+    return feature;
+}
+
+StoryboardProjects *StoryboardProjects::of(const AppModel &model)
+{
+    return model.feature<StoryboardProjects>();
+}
+
+// --- Workspace and client
+
+std::optional<WorkspaceConfiguration> StoryboardProjects::currentStoryboardWorkspace() const
+{
+    const AppModel &model = *m_model;
+    const QUuid selected = model.selectedProviderID();
+    const auto &info = m_connections->serverInfo();
+    const auto found = info.find(selected);
+    return followSelectedProvider(storyboardWorkspace(model.configuration()), selected, model.hasClient(selected),
+        found == info.end() ? nullptr : &found->second);
+}
+
+bool StoryboardProjects::storyboardHasTool(const QString &role, const QString &defaultName) const
+{
+    const auto workspace = currentStoryboardWorkspace();
+    if (!workspace)
+        return false;
+    const auto &info = m_connections->serverInfo();
+    const auto found = info.find(workspace->providerId);
+    if (found == info.end())
+        return false;
+    const QString name = storyboardToolName(*workspace, role, defaultName);
+    return std::any_of(found->second.tools.begin(), found->second.tools.end(),
+        [&](const MCPTool &tool) { return tool.name == name; });
+}
+
+bool StoryboardProjects::credentialChanged(const QUuid &providerID) const
+{
+    const MCPProvider *provider = m_model->provider(providerID);
+    if (!provider || provider->authentication.type == MCPProvider::Authentication::Kind::none)
+        return false;
+    std::optional<MCPStoredCredential> inUse;
+    const auto &clients = m_model->clients();
+    if (const auto found = clients.find(providerID); found != clients.end() && found->second)
+        inUse = found->second->credential();
+    return m_model->storedCredential(providerID) != inUse;
+}
+
+QCoro::Task<> StoryboardProjects::reconnect(QUuid providerID)
+{
+    if (!reconnectProvider)
+        co_return;
+    auto reconnecting = reconnectProvider(providerID);
+    co_await reconnecting;
+}
+
+QCoro::Task<std::shared_ptr<MCPClient>> StoryboardProjects::storyboardClient(WorkspaceConfiguration workspace)
+{
+    QPointer<StoryboardProjects> self(this);
+    const QUuid providerID = workspace.providerId;
+    const auto serverInfo = [this, &providerID]() -> const MCPServerInfo * {
+        const auto &info = m_connections->serverInfo();
+        const auto found = info.find(providerID);
+        return found == info.end() ? nullptr : &found->second;
+    };
+
+    if (!m_model->hasClient(providerID) && credentialChanged(providerID)) {
+        co_await reconnect(providerID);
+        if (!self || !m_model || !m_connections)
+            throw CancellationError();
+    }
+    if (m_model->hasClient(providerID)) {
+        QStringList missing = missingRequiredTools(workspace, serverInfo());
+        if (!missing.isEmpty() && credentialChanged(providerID)) {
+            co_await reconnect(providerID);
+            if (!self || !m_model || !m_connections)
+                throw CancellationError();
+            missing = missingRequiredTools(workspace, serverInfo());
+        }
+        if (!missing.isEmpty())
+            throw failure(u"The storyboard MCP is missing: " + missing.join(u", ") + u'.');
+        const auto &clients = m_model->clients();
+        if (const auto found = clients.find(providerID); found != clients.end())
+            co_return found->second;
+        throw failure(u"The " + workspace.title + u" MCP connection could not be refreshed.");
+    }
+
+    const auto &failures = m_connections->connectionFailures();
+    if (const auto found = failures.find(providerID); found != failures.end() && credentialChanged(providerID))
+        std::rethrow_exception(found->second);
+    if (!m_model->hasClient(m_model->selectedProviderID()) && m_model->provider(providerID))
+        m_model->setSelectedProviderID(providerID);
+    if (m_model->clients().empty())
+        m_model->setShowingConnection(true);
+    throw failure(u"Connect the " + workspace.title + u" MCP service first.");
+}
+
+bool StoryboardProjects::storyboardCredentialSaved() const
+{
+    const auto workspace = currentStoryboardWorkspace();
+    if (!workspace)
+        return false;
+    return m_model->keychain().read(KeychainStore::providerAccount(workspace->providerId)).has_value();
+}
+
+QCoro::Task<MCPCallResult> StoryboardProjects::call(std::shared_ptr<MCPClient> client, StoryboardToolCall request,
+    CancellationToken cancellation)
+{
+    qCDebug(lcStoryboard).noquote() << "call" << request.name;
+    auto calling = callTool(std::move(client), std::move(request), cancellation);
+    MCPCallResult result = co_await calling;
+    if (result.isError)
+        throw failure(result.text());
+    co_return result;
+}
+
+// --- Project list and selection
+
+void StoryboardProjects::setStoryboardState(StoryboardWorkspaceState state)
+{
+    if (assignChanged(m_state, std::move(state)))
+        emit stateChanged();
+}
+
+std::optional<QString> StoryboardProjects::selectedStoryboardID() const
+{
+    return m_model->openStoryboard().selectedStoryboardID();
+}
+
+const StoryboardProject *StoryboardProjects::selectedStoryboardProject() const
+{
+    const auto selected = selectedStoryboardID();
+    return selected ? findProject(m_projects, *selected) : nullptr;
+}
+
+ProjectOrigin StoryboardProjects::origin(const StoryboardProject &project) const
+{
+    return projectOrigin(project);
+}
+
+std::vector<StoryboardProject> StoryboardProjects::storyboardProjects(ProjectOrigin wanted) const
+{
+    std::vector<StoryboardProject> projects;
+    std::copy_if(m_projects.begin(), m_projects.end(), std::back_inserter(projects),
+        [&](const StoryboardProject &project) { return origin(project) == wanted; });
+    return projects;
+}
+
+void StoryboardProjects::rememberSelection(std::optional<QString> id)
+{
+    const auto &defaults = m_model->environment().defaults;
+    if (defaults) {
+        if (id)
+            defaults->setValue(QString::fromLatin1(kSelectedStoryboardKey), *id);
+        else
+            defaults->remove(QString::fromLatin1(kSelectedStoryboardKey));
+    }
+    m_model->openStoryboard().setSelectedStoryboardID(std::move(id));
+}
+
+void StoryboardProjects::showActivity(const QString &text)
+{
+    m_model->setActivityText(text);
+}
+
+QCoro::Task<> StoryboardProjects::loadStoryboardProjects(CancellationToken cancellation)
+{
+    QPointer<StoryboardProjects> self(this);
+    const auto workspace = currentStoryboardWorkspace();
+    if (!workspace) {
+        setStoryboardState(StoryboardWorkspaceState::failed(
+            m_model->localized(QStringLiteral("This app configuration does not expose a storyboard workspace."))));
+        co_return;
+    }
+    setStoryboardState(StoryboardWorkspaceState::loading(QStringLiteral("Loading storyboards")));
+
+    ProjectPage page;
+    std::exception_ptr error;
+    try {
+        auto connecting = storyboardClient(*workspace);
+        std::shared_ptr<MCPClient> client = co_await connecting;
+        if (!self)
+            co_return;
+        StoryboardToolCall request{storyboardToolName(*workspace, QStringLiteral("listProjects"), QStringLiteral("list_films")),
+            JSONValue::Object{{QStringLiteral("limit"), JSONValue(double(kStoryboardProjectsPageSize))}}};
+        auto calling = call(std::move(client), std::move(request), cancellation);
+        const MCPCallResult result = co_await calling;
+        if (!self)
+            co_return;
+        page = readProjectPage(storyboardObject(result), 0);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (error) {
+        if (isCancellation(error)) {
+            setStoryboardState(StoryboardWorkspaceState::idle());
+            co_return;
+        }
+        const QString text = connectionErrorText(error);
+        setStoryboardState(StoryboardWorkspaceState::failed(text));
+        showActivity(text);
+        co_return;
+    }
+
+    // Read again after the waits: the selection may have changed meanwhile.
+    const auto selected = selectedStoryboardID();
+    if (selected && !findProject(page.projects, *selected)) {
+        // The open project stays visible while it lies on a later page.
+        if (const StoryboardProject *previous = findProject(m_projects, *selected))
+            page.projects.push_back(*previous);
+    }
+    const bool listed = selected && findProject(page.projects, *selected);
+    m_projects = std::move(page.projects);
+    m_nextOffset = page.nextOffset;
+    emit projectsChanged();
+    setStoryboardState(StoryboardWorkspaceState::ready());
+
+    if (!selected)
+        co_return;
+    if (!listed && !m_nextOffset) {
+        // The project is gone from the service.
+        rememberSelection(std::nullopt);
+        setStoryboardScenes({});
+        setSelectedStoryboardSceneID(std::nullopt);
+        co_return;
+    }
+    if (m_scenes.empty()) {
+        const QString id = *selected;
+        co_await loadStoryboard(id, std::nullopt, false);
+        if (!self)
+            co_return;
+        if (m_scenes.empty() || isStoryboardBeingWritten())
+            startWatchingStoryboard(id);
+    }
+}
+
+QCoro::Task<> StoryboardProjects::loadMoreStoryboardProjects()
+{
+    QPointer<StoryboardProjects> self(this);
+    const auto workspace = currentStoryboardWorkspace();
+    if (!workspace || !m_nextOffset)
+        co_return;
+    const qint64 offset = *m_nextOffset;
+
+    ProjectPage page;
+    std::exception_ptr error;
+    try {
+        auto connecting = storyboardClient(*workspace);
+        std::shared_ptr<MCPClient> client = co_await connecting;
+        if (!self)
+            co_return;
+        StoryboardToolCall request{storyboardToolName(*workspace, QStringLiteral("listProjects"), QStringLiteral("list_films")),
+            JSONValue::Object{{QStringLiteral("limit"), JSONValue(double(kStoryboardProjectsPageSize))},
+                {QStringLiteral("offset"), JSONValue(double(offset))}}};
+        auto calling = call(std::move(client), std::move(request));
+        const MCPCallResult result = co_await calling;
+        if (!self)
+            co_return;
+        page = readProjectPage(storyboardObject(result), offset);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (error) {
+        showActivity(connectionErrorText(error));
+        co_return;
+    }
+    for (auto &project : page.projects) {
+        if (!findProject(m_projects, project.id))
+            m_projects.push_back(std::move(project));
+    }
+    m_nextOffset = page.nextOffset;
+    emit projectsChanged();
+}
+
+QCoro::Task<> StoryboardProjects::selectStoryboard(StoryboardProject project)
+{
+    QPointer<StoryboardProjects> self(this);
+    if (selectedStoryboardID() == project.id && !m_scenes.empty() && m_state == StoryboardWorkspaceState::ready()) {
+        const auto scene = m_selectedSceneID;
+        co_await loadStoryboard(project.id, scene, true);
+        co_return;
+    }
+    m_model->setStoryboardRefreshTask(std::nullopt);
+    if (m_watch) {
+        m_watch->cancel();
+        m_watch.reset();
+    }
+    if (!findProject(m_projects, project.id)) {
+        m_projects.push_back(project);
+        emit projectsChanged();
+    }
+    rememberSelection(project.id);
+    resetOpenStoryboard();
+    co_await loadStoryboard(project.id, std::nullopt, false);
+    if (!self)
+        co_return;
+    if (m_scenes.empty() || isStoryboardBeingWritten())
+        startWatchingStoryboard(project.id);
+}
+
+void StoryboardProjects::resetOpenStoryboard()
+{
+    m_projectMetadata = {};
+    m_scenes.clear();
+    m_characters.clear();
+    m_libraryReferences.clear();
+    m_referenceBoard = StoryboardReferenceBoard::empty();
+    m_snapshot.reset();
+    m_selectedSceneID.reset();
+    handContentToCore();
+    emit openStoryboardChanged();
+}
+
+void StoryboardProjects::closeStoryboard()
+{
+    m_model->setStoryboardRefreshTask(std::nullopt);
+    if (m_watch) {
+        m_watch->cancel();
+        m_watch.reset();
+    }
+    rememberSelection(std::nullopt);
+    m_selectedSceneID.reset();
+    m_scenes.clear();
+    m_characters.clear();
+    m_libraryReferences.clear();
+    m_referenceBoard = StoryboardReferenceBoard::empty();
+    m_snapshot.reset();
+    handContentToCore();
+    emit openStoryboardChanged();
+    setStoryboardState(StoryboardWorkspaceState::ready());
+}
+
+bool StoryboardProjects::isStoryboardBeingWritten() const
+{
+    return m_snapshot && isStatusBeingWritten(m_snapshot->status);
+}
+
+void StoryboardProjects::startWatchingStoryboard(const QString &storyboardID)
+{
+    if (m_watch)
+        m_watch->cancel();
+    CancellationSource watch;
+    m_watch = watch;
+    m_model->setStoryboardRefreshTask(watch);
+    if (!storyboardWatcher)
+        return;
+    [](std::function<QCoro::Task<>(QString, CancellationToken)> watcher, QString id,
+        CancellationToken token) -> QCoro::Task<> {
+        try {
+            auto watching = watcher(std::move(id), token);
+            co_await watching;
+        } catch (const std::exception &error) {
+            qCWarning(lcStoryboard).noquote() << "the storyboard watch ended:" << QString::fromUtf8(error.what());
+        }
+    }(storyboardWatcher, storyboardID, watch.token());
+}
+
+QCoro::Task<> StoryboardProjects::loadStoryboard(QString id, std::optional<QString> selectingSceneID, bool quietly)
+{
+    if (!storyboardLoader)
+        co_return;
+    auto loader = storyboardLoader;
+    auto loading = loader(std::move(id), std::move(selectingSceneID), quietly);
+    co_await loading;
+}
+
+// --- The open storyboard's loaded content
+
+void StoryboardProjects::handContentToCore()
+{
+    m_model->openStoryboard().setStoryboardContent(m_scenes, m_characters, m_referenceBoard.referenceSlots);
+}
+
+void StoryboardProjects::setStoryboardScenes(std::vector<StoryboardScene> scenes)
+{
+    if (!assignChanged(m_scenes, std::move(scenes)))
+        return;
+    handContentToCore();
+    emit openStoryboardChanged();
+}
+
+void StoryboardProjects::setStoryboardCharacters(std::vector<StoryboardCharacter> characters)
+{
+    if (!assignChanged(m_characters, std::move(characters)))
+        return;
+    handContentToCore();
+    emit openStoryboardChanged();
+}
+
+void StoryboardProjects::setStoryboardReferenceBoard(StoryboardReferenceBoard board)
+{
+    if (!assignChanged(m_referenceBoard, std::move(board)))
+        return;
+    handContentToCore();
+    emit openStoryboardChanged();
+}
+
+void StoryboardProjects::setStoryboardLibraryReferences(std::vector<StoryboardReferenceCard> references)
+{
+    if (assignChanged(m_libraryReferences, std::move(references)))
+        emit openStoryboardChanged();
+}
+
+void StoryboardProjects::setStoryboardSnapshot(std::optional<StoryboardProjectSnapshot> snapshot)
+{
+    if (assignChanged(m_snapshot, std::move(snapshot)))
+        emit openStoryboardChanged();
+}
+
+void StoryboardProjects::setStoryboardProjectMetadata(JSONValue::Object metadata)
+{
+    if (assignChanged(m_projectMetadata, std::move(metadata)))
+        emit openStoryboardChanged();
+}
+
+void StoryboardProjects::setSelectedStoryboardSceneID(std::optional<QString> sceneID)
+{
+    if (assignChanged(m_selectedSceneID, std::move(sceneID)))
+        emit openStoryboardChanged();
+}
+
+// --- Creation
+
+QCoro::Task<bool> StoryboardProjects::createStoryboard(JSONValue::Object arguments, QString operationID)
+{
+    QPointer<StoryboardProjects> self(this);
+    const auto workspace = currentStoryboardWorkspace();
+    if (!workspace)
+        co_return false;
+    setStoryboardState(StoryboardWorkspaceState::loading(QStringLiteral("Creating your storyboard")));
+
+    QString id;
+    bool writingStarted = false;
+    std::exception_ptr error;
+    try {
+        auto connecting = storyboardClient(*workspace);
+        std::shared_ptr<MCPClient> client = co_await connecting;
+        if (!self)
+            co_return false;
+        StoryboardToolCall request{
+            storyboardToolName(*workspace, QStringLiteral("createProject"), QStringLiteral("create_film")),
+            creationArguments(std::move(arguments), operationID)};
+        auto calling = call(std::move(client), std::move(request));
+        const MCPCallResult result = co_await calling;
+        if (!self)
+            co_return false;
+        const JSONValue::Object object = storyboardObject(result);
+        // Plain number text: the id goes back to the server, and a grouped "12,345" would name another film. An
+        // empty id would open nothing, so it counts as missing.
+        const JSONValue *storyboardID = sj::member(object, u"storyboard_id");
+        const bool readable = storyboardID && (storyboardID->isString() || storyboardID->isNumber() || storyboardID->isBool());
+        const auto text = readable ? sj::text(*storyboardID) : std::nullopt;
+        if (!text || text->isEmpty())
+            throw failure(QStringLiteral("Vemaris created the project without returning its id."));
+        id = *text;
+        writingStarted = sj::flag(object, u"writing_started").value_or(false);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (error) {
+        if (isCancellation(error)) {
+            setStoryboardState(StoryboardWorkspaceState::idle());
+            co_return false;
+        }
+        const QString text = connectionErrorText(error);
+        setStoryboardState(StoryboardWorkspaceState::failed(text));
+        showActivity(text);
+        co_return false;
+    }
+
+    co_await loadStoryboardProjects();
+    if (!self)
+        co_return false;
+    if (const StoryboardProject *listed = findProject(m_projects, id)) {
+        auto opening = selectStoryboard(*listed);
+        auto measured = PerfSignposts::measure("storyboard.open", std::move(opening));
+        co_await measured;
+    } else {
+        rememberSelection(id);
+        co_await loadStoryboard(id, std::nullopt, false);
+    }
+    if (!self)
+        co_return false;
+    showActivity(writingStarted ? QStringLiteral("Storyboard created. Vemaris is writing its scenes in the background.")
+                                : QStringLiteral("Storyboard created. It is ready for your first scene."));
+    if (writingStarted || m_scenes.empty())
+        startWatchingStoryboard(id);
+    co_return true;
+}
+
+QCoro::Task<> StoryboardProjects::loadCreationOptions()
+{
+    QPointer<StoryboardProjects> self(this);
+    const auto workspace = currentStoryboardWorkspace();
+    if (!workspace)
+        co_return;
+    std::shared_ptr<MCPClient> client;
+    try {
+        auto connecting = storyboardClient(*workspace);
+        client = co_await connecting;
+    } catch (...) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    QStringList names;
+    if (const auto found = m_connections->serverInfo().find(workspace->providerId);
+        found != m_connections->serverInfo().end()) {
+        for (const MCPTool &tool : found->second.tools)
+            names.append(tool.name);
+    }
+    // Fixed names, no role: the wizard's extras exist only on servers that list them.
+    const auto optionsRead = [](const char *name) {
+        return StoryboardToolCall{QString::fromLatin1(name), {}, 20.0, true, true};
+    };
+    if (names.contains(QStringLiteral("list_styles"))) {
+        try {
+            auto calling = call(client, optionsRead("list_styles"));
+            const MCPCallResult result = co_await calling;
+            if (!self)
+                co_return;
+            const JSONValue::Object object = storyboardObject(result);
+            const JSONValue *styles = sj::member(object, u"styles");
+            auto options = styleOptions(styles ? *styles : JSONValue(), &styleOption);
+            if (assignChanged(m_serverStyles, std::move(options)))
+                emit creationOptionsChanged();
+        } catch (...) {
+            qCDebug(lcStoryboard) << "the server's styles could not be read";
+        }
+        if (!self)
+            co_return;
+    }
+    if (names.contains(QStringLiteral("list_script_models"))) {
+        try {
+            auto calling = call(client, optionsRead("list_script_models"));
+            const MCPCallResult result = co_await calling;
+            if (!self)
+                co_return;
+            auto prices = tessary::scriptModelPrices(storyboardObject(result));
+            if (assignChanged(m_scriptModelPrices, std::move(prices)))
+                emit creationOptionsChanged();
+        } catch (...) {
+            qCDebug(lcStoryboard) << "the script models' prices could not be read";
+        }
+    }
+}
+
+// --- Title and web link
+
+QCoro::Task<> StoryboardProjects::saveProjectTitle(QString projectID, QString title)
+{
+    QPointer<StoryboardProjects> self(this);
+    const auto workspace = currentStoryboardWorkspace();
+    if (!workspace)
+        throw MCPClientError::invalidResponse();
+    auto connecting = storyboardClient(*workspace);
+    std::shared_ptr<MCPClient> client = co_await connecting;
+    if (!self)
+        throw CancellationError();
+    StoryboardToolCall request{
+        storyboardToolName(*workspace, QStringLiteral("setProjectSettings"), QStringLiteral("set_project_settings")),
+        JSONValue::Object{{QStringLiteral("storyboard_id"), JSONValue(projectID)},
+            {QStringLiteral("title"), JSONValue(title)}, {QStringLiteral("op_id"), JSONValue(newOperationID())}}};
+    auto calling = call(std::move(client), std::move(request));
+    co_await calling;
+    if (!self)
+        co_return;
+    co_await loadStoryboardProjects();
+}
+
+std::optional<QUrl> StoryboardProjects::webProjectURL(const StoryboardProject &project) const
+{
+    const auto workspace = currentStoryboardWorkspace();
+    if (!workspace)
+        return std::nullopt;
+    const auto &siteDomain = m_model->environment().siteDomain;
+    if (const auto url = workspace->projectURL(project.id, project.outputMode))
+        return siteDomain ? siteDomain->rewrite(*url) : *url;
+    const MCPProvider *provider = m_model->provider(workspace->providerId);
+    if (!provider || !siteDomain)
+        return std::nullopt;
+    const auto &domains = siteDomain->domains();
+    if (!isHostOnDomains(provider->endpoint.host(), {domains.international, domains.regional}))
+        return std::nullopt;
+    // The same id rule as the templates': an id with "/", "?" or "#" would name another address.
+    if (!hasLength(project.id, 1, 200) || !isNameToken(project.id))
+        return std::nullopt;
+    return siteDomain->url(u"/create/" + webProjectKind(project.outputMode) + u'/' + project.id);
+}
+
+} // namespace tessary

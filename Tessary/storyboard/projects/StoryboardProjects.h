@@ -1,0 +1,190 @@
+#pragma once
+
+#include "Tessary/config/StoryboardCreationConfiguration.h"
+#include "Tessary/config/WorkspaceConfiguration.h"
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/MCPCallResult.h"
+#include "Tessary/model/AppModelTypes.h"
+#include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/storyboard/data/StoryboardCharacter.h"
+#include "Tessary/storyboard/data/StoryboardProject.h"
+#include "Tessary/storyboard/data/StoryboardProjectSnapshot.h"
+#include "Tessary/storyboard/data/StoryboardReferenceBoard.h"
+#include "Tessary/storyboard/data/StoryboardReferenceCard.h"
+#include "Tessary/storyboard/data/StoryboardScene.h"
+#include "Tessary/storyboard/projects/StoryboardWorkspaceState.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+class AppModel;
+class MCPClient;
+class ProviderConnections;
+
+// One storyboard tool call as the client gets it.
+struct StoryboardToolCall {
+    QString name;
+    JSONValue::Object arguments;
+    // None: the client's default timeout.
+    std::optional<double> timeout;
+    bool retryOnLostConnection = false;
+    bool shared = false;
+
+    bool operator==(const StoryboardToolCall &) const = default;
+};
+
+// The storyboard workspace client: which workspace is in effect and the client of its provider, the project list
+// and the open project, creating projects, the wizard's server styles and script-model prices, renaming and web
+// links. Every storyboard operation of later parts starts from `currentStoryboardWorkspace()` and
+// `storyboardClient()`. The open project's id stays in the core (`model.openStoryboard()`); its loaded content
+// lives here and is handed to the core so that the batch runner reads it. A feature object attached after the
+// connection features. Main thread only.
+class StoryboardProjects final : public QObject {
+    Q_OBJECT
+
+public:
+    // Attaches the feature once and tells ProviderConnections which provider is the workspace's
+    // (std::logic_error when ProviderConnections is not attached).
+    static StoryboardProjects *attach(AppModel &model);
+    [[nodiscard]] static StoryboardProjects *of(const AppModel &model);
+
+    // --- Workspace and client
+    // The configured workspace, following the selected provider while it is connected and lists every required
+    // tool.
+    [[nodiscard]] std::optional<WorkspaceConfiguration> currentStoryboardWorkspace() const;
+    // Whether the workspace provider's last tool list names the tool of a role; false without a workspace.
+    [[nodiscard]] bool storyboardHasTool(const QString &role, const QString &defaultName) const;
+    // The client of the workspace's provider, reconnecting once with the kept credential when it changed.
+    // Throws MCPClientError::transport(0, text): "The storyboard MCP is missing: ...", "The <title> MCP connection
+    // could not be refreshed.", "Connect the <title> MCP service first." (which also selects the workspace
+    // provider when no selected provider is connected, and asks for the connection screen when none is), or the
+    // recorded connection failure when the credential changed.
+    QCoro::Task<std::shared_ptr<MCPClient>> storyboardClient(WorkspaceConfiguration workspace);
+    // Whether the keychain holds a credential for the workspace provider; false without a workspace.
+    [[nodiscard]] bool storyboardCredentialSaved() const;
+    // Whether the keychain's credential of a provider that signs in differs from the one its client was made
+    // with (a provider without a client uses none); false for unknown providers and those without authentication.
+    [[nodiscard]] bool credentialChanged(const QUuid &providerID) const;
+
+    // --- Project list and selection
+    [[nodiscard]] const std::vector<StoryboardProject> &storyboardProjects() const { return m_projects; }
+    [[nodiscard]] std::optional<qint64> storyboardProjectsNextOffset() const { return m_nextOffset; }
+    [[nodiscard]] const StoryboardWorkspaceState &storyboardState() const { return m_state; }
+    void setStoryboardState(StoryboardWorkspaceState state);
+    [[nodiscard]] std::optional<QString> selectedStoryboardID() const;
+    // The loaded project whose id is the open one.
+    [[nodiscard]] const StoryboardProject *selectedStoryboardProject() const;
+    [[nodiscard]] std::vector<StoryboardProject> storyboardProjects(ProjectOrigin origin) const;
+    [[nodiscard]] ProjectOrigin origin(const StoryboardProject &project) const;
+
+    // Loads the first page, keeps or drops the selection and opens the selected project when its scenes are not
+    // loaded. Never throws: a cancellation leaves the state idle without a message, other failures show.
+    QCoro::Task<> loadStoryboardProjects(CancellationToken cancellation = {});
+    // Appends the next page. Never throws; failures show in the status line only.
+    QCoro::Task<> loadMoreStoryboardProjects();
+    // Opens a project (only refreshes it quietly when it is already open, loaded and ready).
+    QCoro::Task<> selectStoryboard(StoryboardProject project);
+    void closeStoryboard();
+    [[nodiscard]] bool isStoryboardBeingWritten() const;
+    // (Re)starts the watch of a storyboard that is still being written.
+    void startWatchingStoryboard(const QString &storyboardID);
+    // Loads the open storyboard (through `storyboardLoader`).
+    QCoro::Task<> loadStoryboard(QString id, std::optional<QString> selectingSceneID, bool quietly);
+
+    // --- The open storyboard's loaded content
+    [[nodiscard]] const std::vector<StoryboardScene> &storyboardScenes() const { return m_scenes; }
+    [[nodiscard]] const std::vector<StoryboardCharacter> &storyboardCharacters() const { return m_characters; }
+    [[nodiscard]] const StoryboardReferenceBoard &storyboardReferenceBoard() const { return m_referenceBoard; }
+    [[nodiscard]] const std::vector<StoryboardReferenceCard> &storyboardLibraryReferences() const
+    {
+        return m_libraryReferences;
+    }
+    [[nodiscard]] const std::optional<StoryboardProjectSnapshot> &storyboardSnapshot() const { return m_snapshot; }
+    [[nodiscard]] const JSONValue::Object &storyboardProjectMetadata() const { return m_projectMetadata; }
+    [[nodiscard]] const std::optional<QString> &selectedStoryboardSceneID() const { return m_selectedSceneID; }
+    void setStoryboardScenes(std::vector<StoryboardScene> scenes);
+    void setStoryboardCharacters(std::vector<StoryboardCharacter> characters);
+    void setStoryboardReferenceBoard(StoryboardReferenceBoard board);
+    void setStoryboardLibraryReferences(std::vector<StoryboardReferenceCard> references);
+    void setStoryboardSnapshot(std::optional<StoryboardProjectSnapshot> snapshot);
+    void setStoryboardProjectMetadata(JSONValue::Object metadata);
+    void setSelectedStoryboardSceneID(std::optional<QString> sceneID);
+
+    // --- Creation
+    // Creates a project from the wizard's values under the caller's operation id, reloads the list and opens
+    // it. True when created and opened; failures show in the state and the status line.
+    QCoro::Task<bool> createStoryboard(JSONValue::Object arguments, QString operationID);
+    [[nodiscard]] const std::vector<StoryboardCreationOptionConfiguration> &serverStyles() const { return m_serverStyles; }
+    [[nodiscard]] const std::map<QString, ScriptModelPrice> &scriptModelPrices() const { return m_scriptModelPrices; }
+    // Reads the server's styles and script-model prices when it lists their tools. Never throws.
+    QCoro::Task<> loadCreationOptions();
+
+    // --- Title and web link
+    // Renames a project and reloads the list. Throws MCPClientError (invalidResponse without a workspace).
+    QCoro::Task<> saveProjectTitle(QString projectID, QString title);
+    // The project's page on the service's site, or none.
+    [[nodiscard]] std::optional<QUrl> webProjectURL(const StoryboardProject &project) const;
+
+    // --- Seams (later parts and tests replace them)
+    // Every storyboard tool call passes here (the client's own callTool when unchanged).
+    std::function<QCoro::Task<MCPCallResult>(std::shared_ptr<MCPClient> client, StoryboardToolCall call,
+        CancellationToken cancellation)>
+        callTool;
+    // Reconnects a provider with its kept credential (ProviderConnections' setProviderSecret when unchanged).
+    std::function<QCoro::Task<>(QUuid providerID)> reconnectProvider;
+    // Loads the open storyboard's content. Empty: nothing is loaded.
+    std::function<QCoro::Task<>(QString id, std::optional<QString> selectingSceneID, bool quietly)> storyboardLoader;
+    // Watches a storyboard while it is written, until done or cancelled. Empty: returns at once.
+    std::function<QCoro::Task<>(QString storyboardID, CancellationToken cancellation)> storyboardWatcher;
+
+signals:
+    void projectsChanged();
+    void stateChanged();
+    void openStoryboardChanged();
+    void creationOptionsChanged();
+
+private:
+    StoryboardProjects(AppModel &model, ProviderConnections &connections);
+
+    // One call of the common road: an error result throws transport(0, its text).
+    QCoro::Task<MCPCallResult> call(std::shared_ptr<MCPClient> client, StoryboardToolCall request,
+        CancellationToken cancellation = {});
+    QCoro::Task<> reconnect(QUuid providerID);
+    void rememberSelection(std::optional<QString> id);
+    void resetOpenStoryboard();
+    void handContentToCore();
+    void showActivity(const QString &text);
+
+    QPointer<AppModel> m_model;
+    QPointer<ProviderConnections> m_connections;
+
+    std::vector<StoryboardProject> m_projects;
+    std::optional<qint64> m_nextOffset;
+    StoryboardWorkspaceState m_state;
+
+    std::vector<StoryboardScene> m_scenes;
+    std::vector<StoryboardCharacter> m_characters;
+    StoryboardReferenceBoard m_referenceBoard;
+    std::vector<StoryboardReferenceCard> m_libraryReferences;
+    std::optional<StoryboardProjectSnapshot> m_snapshot;
+    JSONValue::Object m_projectMetadata;
+    std::optional<QString> m_selectedSceneID;
+
+    std::vector<StoryboardCreationOptionConfiguration> m_serverStyles;
+    std::map<QString, ScriptModelPrice> m_scriptModelPrices;
+    // The running watch (the core keeps a copy so that teardown cancels it too).
+    std::optional<CancellationSource> m_watch;
+};
+
+} // namespace tessary

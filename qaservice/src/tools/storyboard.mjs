@@ -1,0 +1,233 @@
+// The storyboard workspace: films (storyboard projects) kept in memory and the tools that list, create, read and
+// rename them. Tests seed films and faults through the loopback control route POST /__storyboard; everything goes
+// back to empty on /__reset.
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import express from 'express';
+import { z } from 'zod';
+
+import { isLoopback } from '../control.mjs';
+
+const PAGE_LIMIT = 50;
+
+// The workspace's state, shared by every MCP session.
+const workspace = {
+  films: [],
+  // Tool name → { error: { code, detail }, delayMs }: the next calls of that tool wait, then fail when an error is set.
+  faults: {},
+  // op_id → storyboard_id of create_film, so that a repeated creation names the same film.
+  createdByOperation: new Map(),
+  nextId: 1000,
+  styles: [],
+  scriptModels: [],
+};
+
+function resetWorkspace() {
+  workspace.films = [];
+  workspace.faults = {};
+  workspace.createdByOperation = new Map();
+  workspace.nextId = 1000;
+  workspace.styles = [
+    { name: 'Cinematic', slug: 'cinematic', label: 'Cinematic', thumbnail_url: 'https://cdn.vemaris.com/styles/cinematic.jpg' },
+    { name: 'Anime', id: 12 },
+  ];
+  workspace.scriptModels = [
+    { id: 'fast', typical_credits: '40', high_credits: 90 },
+    { id: 'deep', typical_credits: 120 },
+  ];
+}
+resetWorkspace();
+
+// A film as list_films shows it.
+function filmEntry(film) {
+  return {
+    storyboard_id: film.storyboard_id,
+    title: film.title,
+    status: film.status,
+    output_mode: film.output_mode,
+    scenes_count: film.scenes.length,
+    aspect_ratio: film.aspect_ratio,
+    updated_at: film.updated_at,
+  };
+}
+
+function normalisedFilm(seed, index) {
+  return {
+    storyboard_id: seed.storyboard_id ?? `film-${index + 1}`,
+    title: seed.title ?? `Film ${index + 1}`,
+    status: seed.status ?? 'ready',
+    output_mode: seed.output_mode ?? 'video',
+    aspect_ratio: seed.aspect_ratio ?? '16:9',
+    updated_at: seed.updated_at ?? new Date(0).toISOString(),
+    scenes: Array.isArray(seed.scenes) ? seed.scenes : [],
+  };
+}
+
+function text(value) {
+  return { content: [{ type: 'text', text: JSON.stringify(value) }] };
+}
+
+function errorResult(code, detail) {
+  return { content: [{ type: 'text', text: JSON.stringify({ error: code, detail }) }], isError: true };
+}
+
+function findFilm(id) {
+  return workspace.films.find((film) => String(film.storyboard_id) === String(id));
+}
+
+// Runs a tool with its seeded delay and error, if any.
+function withFaults(name, handler) {
+  return async (args) => {
+    const fault = workspace.faults[name];
+    if (fault?.delayMs) await sleep(fault.delayMs);
+    if (fault?.error) return errorResult(fault.error.code ?? 'INTERNAL', fault.error.detail ?? 'Failed.');
+    return handler(args ?? {});
+  };
+}
+
+export function register(server, { state }) {
+  if (!state.storyboardResetHooked) {
+    state.storyboardResetHooked = true;
+    state.onReset(resetWorkspace);
+  }
+
+  server.registerTool(
+    'list_films',
+    {
+      description: 'Lists the films of the workspace, newest first, a page at a time.',
+      inputSchema: { limit: z.number().int().min(1).max(100).optional(), offset: z.number().int().min(0).optional() },
+    },
+    withFaults('list_films', async ({ limit = PAGE_LIMIT, offset = 0 }) => {
+      const page = workspace.films.slice(offset, offset + limit).map(filmEntry);
+      const answer = { films: page };
+      if (offset + limit < workspace.films.length) answer.next_offset = offset + limit;
+      return text(answer);
+    }),
+  );
+
+  server.registerTool(
+    'read_scenes',
+    {
+      description: "Reads a film's scenes in brief, a page at a time.",
+      inputSchema: {
+        storyboard_id: z.string(),
+        limit: z.number().int().min(1).max(100).optional(),
+        offset: z.number().int().min(0).optional(),
+      },
+    },
+    withFaults('read_scenes', async ({ storyboard_id, limit = 60, offset = 0 }) => {
+      const film = findFilm(storyboard_id);
+      if (!film) return errorResult('NOT_FOUND', 'No such film.');
+      const answer = { scenes: film.scenes.slice(offset, offset + limit) };
+      if (offset + limit < film.scenes.length) answer.next_offset = offset + limit;
+      return text(answer);
+    }),
+  );
+
+  server.registerTool(
+    'film_status',
+    {
+      description: "A film's status and counts.",
+      inputSchema: { storyboard_id: z.string(), include: z.array(z.string()).optional() },
+    },
+    withFaults('film_status', async ({ storyboard_id }) => {
+      const film = findFilm(storyboard_id);
+      if (!film) return errorResult('NOT_FOUND', 'No such film.');
+      return text({ storyboard_id: film.storyboard_id, status: film.status, counts: { scenes: film.scenes.length } });
+    }),
+  );
+
+  server.registerTool(
+    'create_film',
+    {
+      description: 'Creates a film; the same op_id always names the same film.',
+      inputSchema: {
+        op_id: z.string(),
+        title: z.string().optional(),
+        style: z.any().optional(),
+        duration: z.number().optional(),
+        output_mode: z.string().optional(),
+      },
+      // Wizard fields this stand-in does not know pass through unread.
+    },
+    withFaults('create_film', async ({ op_id, title, output_mode }) => {
+      const known = workspace.createdByOperation.get(op_id);
+      if (known !== undefined) return text({ storyboard_id: known, writing_started: false });
+      const id = workspace.nextId++;
+      workspace.createdByOperation.set(op_id, id);
+      workspace.films.unshift(
+        normalisedFilm({ storyboard_id: String(id), title: title ?? 'Untitled', output_mode: output_mode ?? 'video' }, 0),
+      );
+      // The id comes back as a number, as the service sends it.
+      return text({ storyboard_id: id, writing_started: false });
+    }),
+  );
+
+  server.registerTool(
+    'set_project_settings',
+    {
+      description: "Changes a film's settings (its title here).",
+      inputSchema: { storyboard_id: z.string(), op_id: z.string(), title: z.string().optional() },
+    },
+    withFaults('set_project_settings', async ({ storyboard_id, title }) => {
+      const film = findFilm(storyboard_id);
+      if (!film) return errorResult('NOT_FOUND', 'No such film.');
+      if (title !== undefined) {
+        if (title.trim() === '') return errorResult('INVALID_TITLE', 'A film needs a title.');
+        film.title = title;
+      }
+      return text({ ok: true, storyboard_id: film.storyboard_id });
+    }),
+  );
+
+  server.registerTool(
+    'list_styles',
+    { description: 'The visual styles a new film may use.', inputSchema: {} },
+    withFaults('list_styles', async () => text({ styles: workspace.styles })),
+  );
+
+  server.registerTool(
+    'list_script_models',
+    { description: 'The script-writing models and their typical prices.', inputSchema: {} },
+    withFaults('list_script_models', async () => text({ models: workspace.scriptModels })),
+  );
+}
+
+// POST /__storyboard (loopback only): {"films": [...]} replaces the films (fields default as in normalisedFilm),
+// {"faults": {tool: {error: {code, detail}, delayMs}}} replaces the faults; GET /__storyboard shows the state.
+export function storyboardRoutes() {
+  const router = express.Router();
+  router.use('/__storyboard', (req, res, next) => {
+    if (!isLoopback(req.socket.remoteAddress)) {
+      res.status(403).json({ error: 'forbidden' });
+      return;
+    }
+    next();
+  });
+  router.get('/__storyboard', (req, res) => {
+    res.json({ films: workspace.films, faults: workspace.faults });
+  });
+  router.post('/__storyboard', (req, res) => {
+    let body;
+    try {
+      body = JSON.parse(req.bodyText || '{}');
+    } catch {
+      res.status(400).json({ error: 'bad_json' });
+      return;
+    }
+    if (body === null || typeof body !== 'object' || Array.isArray(body)) {
+      res.status(400).json({ error: 'bad_body' });
+      return;
+    }
+    if (body.films !== undefined) {
+      if (!Array.isArray(body.films)) {
+        res.status(400).json({ error: 'films must be an array' });
+        return;
+      }
+      workspace.films = body.films.map(normalisedFilm);
+    }
+    if (body.faults !== undefined) workspace.faults = body.faults ?? {};
+    res.json({ ok: true, films: workspace.films.length });
+  });
+  return router;
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+// A model with the connection features and the storyboard projects attached as the program attaches them, a
+// storyboard workspace on a managed provider, and a scripted server behind the tool-call seam that logs every call.
+#include "tests/model/connections/ConnectionsTestSupport.h"
+
+#include "Tessary/mcp/MCPCallResult.h"
+#include "Tessary/mcp/MCPClient.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace tessary::test {
+
+inline constexpr char kWorkspaceProvider[] = "{44444444-4444-4444-4444-444444444444}";
+
+// A tool result whose one text item holds `text` (a JSON document as the storyboard server answers).
+inline MCPCallResult textResult(const QString &text, bool isError = false)
+{
+    JSONValue::Array content{JSONValue::object({{"type", "text"}, {"text", text}})};
+    return MCPCallResult::fromPayload(JSONValue::object({{"content", JSONValue(content)}, {"isError", isError}}));
+}
+
+inline MCPCallResult jsonResult(const char *json)
+{
+    return textResult(QString::fromUtf8(json));
+}
+
+// Answers storyboard tool calls by name and keeps every call in order. An unscripted tool gets an error result.
+struct ScriptedStoryboardServer {
+    using Handler = std::function<MCPCallResult(const StoryboardToolCall &call)>;
+
+    MCPCallResult answer(const StoryboardToolCall &call)
+    {
+        calls.push_back(call);
+        const auto found = handlers.find(call.name);
+        if (found == handlers.end())
+            return textResult(QStringLiteral("unscripted ") + call.name, true);
+        return found->second(call);
+    }
+
+    [[nodiscard]] std::vector<QString> names() const
+    {
+        std::vector<QString> result;
+        for (const auto &call : calls)
+            result.push_back(call.name);
+        return result;
+    }
+
+    std::map<QString, Handler> handlers;
+    std::vector<StoryboardToolCall> calls;
+};
+
+// The built-in workspace: a managed provider with the storyboard role, signing in with a bearer key.
+inline TessaryRemoteConfiguration storyboardConfiguration(MCPProvider::Authentication::Kind kind =
+                                                              MCPProvider::Authentication::Kind::bearer)
+{
+    auto provider = managedProvider(kWorkspaceProvider, "Boards", kind);
+    provider.roles = std::vector<MCPProviderRole>{MCPProviderRole::storyboardWorkspace};
+    return configuration("1", {provider});
+}
+
+struct StoryboardFixture : ModelFixture {
+    explicit StoryboardFixture(TessaryRemoteConfiguration local = storyboardConfiguration())
+        : ModelFixture(std::move(local))
+        , model(makeModel())
+        , features(*model)
+        , projects(StoryboardProjects::attach(*model))
+    {
+        projects->callTool = [server = &server](std::shared_ptr<MCPClient>, StoryboardToolCall call,
+                                 CancellationToken) -> QCoro::Task<MCPCallResult> { co_return server->answer(call); };
+        projects->reconnectProvider = [this](QUuid id) -> QCoro::Task<> {
+            reconnects.push_back(id);
+            if (onReconnect)
+                onReconnect(id);
+            co_return;
+        };
+        projects->storyboardLoader = [this](QString id, std::optional<QString> scene, bool quietly) -> QCoro::Task<> {
+            loads.push_back({id, scene, quietly});
+            if (onLoad)
+                onLoad(id);
+            co_return;
+        };
+    }
+
+    QUuid workspaceProvider() const { return QUuid::fromString(QString::fromLatin1(kWorkspaceProvider)); }
+
+    // Gives a provider a client made with `credential` and a tool list with these names.
+    void connect(const QUuid &id, std::vector<const char *> toolNames,
+        std::optional<MCPStoredCredential> credential = std::nullopt)
+    {
+        const MCPProvider *provider = model->provider(id);
+        MCPProvider made = provider ? *provider : MCPProvider{id, QStringLiteral("Other"), QUrl(QStringLiteral("https://other.example.com/mcp")),
+                                                    MCPProvider::Authentication(), false};
+        model->setClient(id, std::make_shared<MCPClient>(made, std::move(credential)));
+        setTools(id, std::move(toolNames));
+    }
+
+    void setTools(const QUuid &id, std::vector<const char *> toolNames)
+    {
+        std::vector<MCPTool> tools;
+        for (const char *name : toolNames)
+            tools.push_back(tool(name));
+        features.connections->setServerInfo(id, serverWithTools(std::move(tools)));
+    }
+
+    // The workspace provider connected with every required tool and the given extras.
+    void connectWorkspace(std::vector<const char *> extras = {})
+    {
+        std::vector<const char *> names{"list_films", "read_scenes", "film_status"};
+        names.insert(names.end(), extras.begin(), extras.end());
+        connect(workspaceProvider(), names);
+    }
+
+    struct Load {
+        QString id;
+        std::optional<QString> scene;
+        bool quietly = false;
+        bool operator==(const Load &) const = default;
+    };
+
+    std::unique_ptr<AppModel> model;
+    ConnectionFeatures features;
+    StoryboardProjects *projects;
+    ScriptedStoryboardServer server;
+    std::vector<QUuid> reconnects;
+    std::function<void(const QUuid &)> onReconnect;
+    std::vector<Load> loads;
+    std::function<void(const QString &)> onLoad;
+};
+
+} // namespace tessary::test
