@@ -336,16 +336,17 @@ QCoro::Task<MCPStoredCredential> StandardMCPOAuthClient::authorize(MCPProvider p
     token.throwIfCancelled();
     checkServerMetadata(serverMetadata);
 
+    // The state exists before the port opens: whatever reaches the receiver before the browser does (during
+    // the registration, say) is refused without ending the attempt.
+    const QString state = randomURLSafeString(32);
+    const QString verifier = randomURLSafeString(48);
+
     // From here on the receiver listens; it closes on every way out (its destructor stops it).
-    const std::unique_ptr<LoopbackOAuthReceiver> receiver = LoopbackOAuthReceiver::start();
+    const std::unique_ptr<LoopbackOAuthReceiver> receiver = LoopbackOAuthReceiver::start(state);
     const QUrl redirectURL = receiver->redirectURL();
 
     const ClientRegistration client = co_await registerClient(configuration, serverMetadata, redirectURL);
     token.throwIfCancelled();
-
-    const QString state = randomURLSafeString(32);
-    const QString verifier = randomURLSafeString(48);
-    receiver->setExpectedState(state);
 
     OAuthAuthorizationParameters parameters;
     parameters.clientID = client.clientID;

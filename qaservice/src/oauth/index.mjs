@@ -56,6 +56,12 @@ defineKnob('oauthRegistration', {
   check: isOneOf(['open', 'none', 'status400', 'emptyClientId']),
   description: 'dynamic registration: offered, not advertised, refused with 400, or answering an empty client_id',
 });
+defineKnob('oauthForgeEarlyCallback', {
+  defaultValue: false,
+  check: isBoolean,
+  description:
+    'before answering a registration, another local program calls its first redirect URI with a made-up code and state',
+});
 defineKnob('oauthIssuer', {
   defaultValue: 'match',
   check: isOneOf(['match', 'other']),
@@ -236,7 +242,16 @@ export function oauthRoutes({ state, describe }) {
     res.json(serverMetadata(req.oauthSetup, req.oauthSetup.issuerUrl.href));
   });
 
-  router.post('/register', (req, res, next) => {
+  router.post('/register', async (req, res, next) => {
+    const redirect = Array.isArray(req.body?.redirect_uris) ? req.body.redirect_uris[0] : undefined;
+    if (state.knobs.oauthForgeEarlyCallback && typeof redirect === 'string' && redirect.startsWith('http://127.0.0.1:')) {
+      // The client's loopback port is open while it registers: a forged callback gets there first.
+      try {
+        await fetch(`${redirect}?code=forged&state=forged`);
+      } catch {
+        // A receiver that closes at once is fine: the test looks at the sign-in's outcome.
+      }
+    }
     const mode = state.knobs.oauthRegistration;
     if (mode === 'status400') {
       res.status(400).json({ error: 'invalid_client_metadata', error_description: 'Registration is closed.' });

@@ -483,6 +483,19 @@ TEST_F(OAuthSignIn, BrowserOutcomes)
     EXPECT_FALSE(redirectPortOpen());
 }
 
+TEST_F(OAuthSignIn, AnEarlyForgedCallbackDoesNotEndTheSignIn)
+{
+    // Another local program calls the loopback port while the client registers, before the browser is sent
+    // anywhere: it is refused, and the genuine callback signs in.
+    scenario({{QStringLiteral("oauthForgeEarlyCallback"), true}});
+    const QUrl endpoint = at(QStringLiteral("/mcp-oauth"));
+    const MCPStoredCredential stored = signIn(provider(endpoint));
+    ASSERT_TRUE(stored.oauth);
+    EXPECT_EQ(opener.loopbackStatus, 200);
+    EXPECT_EQ(initializeStatus(session, endpoint, stored.oauth->accessToken), 200);
+    EXPECT_EQ(requestsTo(QStringLiteral("/token")).size(), 1);
+}
+
 TEST_F(OAuthSignIn, RefreshFailuresAndRotation)
 {
     const QUrl endpoint = at(QStringLiteral("/mcp-oauth"));
