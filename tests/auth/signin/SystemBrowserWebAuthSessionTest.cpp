@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <unistd.h>
+
 namespace tessary {
 namespace {
 
@@ -153,6 +155,44 @@ TEST_F(HandoffTest, ASocketLeftBehindIsReplaced)
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
     EXPECT_TRUE(receiver.listen());
+}
+
+TEST_F(HandoffTest, OnlyThisUsersLaunchesInAPrivateFolderAreHeard)
+{
+    // A receiver that takes only another user's connections: this process is then that other user's peer.
+    QTemporaryDir otherFolder;
+    CallbackHandoffReceiver otherUsers(otherFolder.filePath(QStringLiteral("tessary.signin")), getuid() + 1);
+    ASSERT_TRUE(otherUsers.listen());
+    QSignalSpy dropped(&otherUsers, &CallbackHandoffReceiver::urlReceived);
+    (void)forwardCallbackURLs({QUrl(QStringLiteral("s://from-another-user"))}, otherUsers.serverName());
+
+    // The own user's launch, sent after, is heard by the own receiver; the other one heard nothing.
+    ASSERT_TRUE(receiver.listen());
+    QSignalSpy received(&receiver, &CallbackHandoffReceiver::urlReceived);
+    ASSERT_TRUE(forwardCallbackURLs({QUrl(QStringLiteral("s://own"))}, name));
+    ASSERT_TRUE(test::waitUntil([&] { return received.size() == 1; }));
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_TRUE(dropped.isEmpty());
+
+    // A folder others may enter, or no name at all: no socket is made.
+    QTemporaryDir shared;
+    ASSERT_TRUE(QFile::setPermissions(shared.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ExeOwner | QFileDevice::ExeGroup));
+    CallbackHandoffReceiver inShared(shared.filePath(QStringLiteral("tessary.signin")));
+    EXPECT_FALSE(inShared.listen());
+    EXPECT_FALSE(QFileInfo::exists(inShared.serverName()));
+    CallbackHandoffReceiver nameless{QString()};
+    EXPECT_FALSE(nameless.listen());
+
+    // Where the socket lives: only in a private runtime folder of this user.
+    EXPECT_EQ(callbackHandoffServerName(QStringLiteral("b"), folder.path()), QDir(folder.path()).filePath(QStringLiteral("b.signin")));
+    EXPECT_EQ(callbackHandoffServerName(QStringLiteral("b"), shared.path()), std::nullopt);
+    EXPECT_EQ(callbackHandoffServerName(QStringLiteral("b"), QString()), std::nullopt);
+    EXPECT_EQ(callbackHandoffServerName(QStringLiteral("b"), QStringLiteral("relative/run")), std::nullopt);
+    EXPECT_EQ(callbackHandoffServerName(QStringLiteral("b"), folder.filePath(QStringLiteral("missing"))), std::nullopt);
+    const QString link = otherFolder.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(folder.path(), link));
+    EXPECT_EQ(callbackHandoffServerName(QStringLiteral("b"), link), std::nullopt);
 }
 
 TEST_F(HandoffTest, AnOversizedHandOffIsDroppedWhole)
