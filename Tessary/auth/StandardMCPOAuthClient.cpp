@@ -197,8 +197,17 @@ QCoro::Task<OAuthProtectedResourceMetadata> StandardMCPOAuthClient::discoverProt
 {
     // Candidates one after the other; which one failed and why is nobody's business but ours.
     for (const auto &candidate : protectedResourceMetadataCandidates(endpoint, resourceMetadataURL)) {
-        if (auto metadata = co_await fetchProtectedResourceMetadata(candidate))
-            co_return *metadata;
+        auto metadata = co_await fetchProtectedResourceMetadata(candidate);
+        if (!metadata)
+            continue;
+        // Metadata of another resource is no metadata of this one: a token is never asked for another resource.
+        if (metadata->resource && !metadata->resource->trimmed().isEmpty()
+            && !resourceIdentifiesEndpoint(*metadata->resource, endpoint)) {
+            qCWarning(lcAuth) << "protected-resource metadata at" << candidate.host()
+                              << "names another resource; skipped";
+            continue;
+        }
+        co_return *metadata;
     }
     const auto origin = httpsOrigin(endpoint);
     if (!origin)

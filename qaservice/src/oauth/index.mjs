@@ -75,6 +75,13 @@ defineKnob('oauthResourceMetadata', {
     'address the challenge names, nowhere, JSON null at the path, a document without authorization_servers, or ' +
     'only at another address that the path redirects to on the same origin, or on the plain http listener',
 });
+defineKnob('oauthResourceIdentifier', {
+  defaultValue: 'endpoint',
+  check: isOneOf(['endpoint', 'otherOrigin', 'siblingPath']),
+  description:
+    'the "resource" of the protected-resource metadata: the endpoint itself, an address on another origin, or a ' +
+    'sibling path on this origin (/mcp, beside /mcp-oauth)',
+});
 defineKnob('oauthAuthorizationServers', {
   defaultValue: 'issuer',
   check: isOneOf(['issuer', 'firstInvalid', 'httpFirst', 'tenant']),
@@ -146,7 +153,12 @@ export function oauthRoutes({ state, describe }) {
       httpFirst: [`${s.httpBase}/`, s.issuerUrl.href],
       tenant: [`${s.base}${TENANT}`],
     }[knobs.oauthAuthorizationServers];
-    const document = { resource: s.resourceServerUrl.href, authorization_servers: servers, scopes_supported: OAUTH_SCOPES };
+    const resource = {
+      endpoint: s.resourceServerUrl.href,
+      otherOrigin: 'https://resource.elsewhere.example/mcp-oauth',
+      siblingPath: `${s.base}/mcp`,
+    }[knobs.oauthResourceIdentifier];
+    const document = { resource, authorization_servers: servers, scopes_supported: OAUTH_SCOPES };
     if (knobs.oauthResourceMetadata === 'missingServers' && !complete) delete document.authorization_servers;
     return document;
   }
@@ -181,7 +193,8 @@ export function oauthRoutes({ state, describe }) {
   router.get([PRM_PATH, PRM_ROOT_PATH, PRM_CHALLENGE_ONLY_PATH], (req, res, next) => {
     const knobs = state.knobs;
     const mode = knobs.oauthResourceMetadata;
-    if (mode === 'path' && knobs.oauthAuthorizationServers === 'issuer' && req.path === PRM_PATH) {
+    if (mode === 'path' && knobs.oauthAuthorizationServers === 'issuer' && knobs.oauthResourceIdentifier === 'endpoint' &&
+      req.path === PRM_PATH) {
       next();
       return;
     }

@@ -335,6 +335,27 @@ TEST_F(OAuthSignIn, FindsTheResourceMetadataWhereverTheServerPutsIt)
     }
 }
 
+TEST_F(OAuthSignIn, MetadataOfAnotherResourceIsSkipped)
+{
+    const QUrl endpoint = at(QStringLiteral("/mcp-oauth"));
+    for (const char *other : {"otherOrigin", "siblingPath"}) {
+        SetUp();
+        scenario({{QStringLiteral("oauthResourceIdentifier"), QString::fromLatin1(other)}});
+        const auto stored = signIn(provider(endpoint));
+        ASSERT_TRUE(stored.oauth) << other;
+        // The metadata naming another resource counts as absent: the endpoint's origin serves, and every
+        // request names the endpoint itself.
+        EXPECT_EQ(stored.oauth->resource, endpoint.toString()) << other;
+        QStringList resources;
+        for (const auto &entry : requestsTo(QStringLiteral("/authorize")))
+            resources.append(QUrlQuery(QUrl(entry.path).query()).queryItemValue(QStringLiteral("resource"), QUrl::FullyDecoded));
+        for (const auto &entry : requestsTo(QStringLiteral("/token")))
+            resources.append(QUrlQuery(QString::fromUtf8(entry.body)).queryItemValue(QStringLiteral("resource"), QUrl::FullyDecoded));
+        EXPECT_EQ(resources, QStringList(2, endpoint.toString())) << other;
+        EXPECT_EQ(initializeStatus(session, endpoint, stored.oauth->accessToken), 200) << other;
+    }
+}
+
 TEST_F(OAuthSignIn, DiscoveryFailuresAndServerChecks)
 {
     struct {
