@@ -241,11 +241,12 @@ QCoro::Task<StandardMCPOAuthClient::ClientRegistration> StandardMCPOAuthClient::
     if (configuration && configuration->clientID) {
         const QString clientID = configuration->clientID->trimmed();
         if (!clientID.isEmpty())
-            co_return ClientRegistration{clientID, std::nullopt};
+            co_return ClientRegistration{clientID, std::nullopt, configuration->tokenEndpointAuthMethod};
     }
     if (metadata.clientIDMetadataDocumentSupported.value_or(false) && configuration && configuration->clientMetadataURL
         && isHTTPS(*configuration->clientMetadataURL))
-        co_return ClientRegistration{configuration->clientMetadataURL->toString(QUrl::FullyEncoded), std::nullopt};
+        co_return ClientRegistration{configuration->clientMetadataURL->toString(QUrl::FullyEncoded), std::nullopt,
+                                     std::nullopt};
 
     if (!metadata.registrationEndpoint || !isHTTPS(*metadata.registrationEndpoint))
         throw MCPAuthorizationError::oauthClientRegistrationRequired();
@@ -266,18 +267,23 @@ QCoro::Task<StandardMCPOAuthClient::ClientRegistration> StandardMCPOAuthClient::
     const auto registration = json ? OAuthRegistrationResponse::fromJSON(*json) : std::nullopt;
     if (!registration || registration->clientID.isEmpty())
         throw MCPAuthorizationError::oauthClientRegistrationRequired();
-    co_return ClientRegistration{registration->clientID, registration->clientSecret};
+    // The server may register the client with another method than asked for; its answer is what holds.
+    co_return ClientRegistration{registration->clientID, registration->clientSecret,
+                                 registration->tokenEndpointAuthMethod};
 }
 
 QCoro::Task<OAuthTokenResponse> StandardMCPOAuthClient::tokenRequest(std::map<QString, QString> fields,
                                                                      QUrl tokenEndpoint,
-                                                                     QNetworkAccessManager *session)
+                                                                     QNetworkAccessManager *session,
+                                                                     std::optional<QByteArray> authorization)
 {
     if (!isHTTPS(tokenEndpoint))
         throw MCPAuthorizationError::oauthTokenResponseInvalid();
+    QNetworkRequest request = jsonRequest(tokenEndpoint, "application/x-www-form-urlencoded");
+    if (authorization)
+        request.setRawHeader("Authorization", *authorization);
     const HTTPResponse response =
-        co_await performHTTPExchange(session, jsonRequest(tokenEndpoint, "application/x-www-form-urlencoded"),
-                                     formURLEncodedBody(fields), kSignInLimits);
+        co_await performHTTPExchange(session, request, formURLEncodedBody(fields), kSignInLimits);
     // The server's own error text (error, error_description) is not shown: the person sees our message.
     if (!isSuccess(response.statusCode))
         throw MCPAuthorizationError::oauthTokenResponseInvalid();
@@ -290,8 +296,11 @@ QCoro::Task<OAuthTokenResponse> StandardMCPOAuthClient::tokenRequest(std::map<QS
 
 QCoro::Task<MCPOAuthCredential> StandardMCPOAuthClient::exchangeCode(OAuthCodeExchange exchange) const
 {
-    const OAuthTokenResponse response =
-        co_await tokenRequest(authorizationCodeGrantFields(exchange), exchange.tokenEndpoint, m_session);
+    std::optional<QByteArray> authorization =
+        tokenRequestAuthorization(exchange.clientID, exchange.clientSecret, exchange.tokenEndpointAuthMethod);
+    auto request = tokenRequest(authorizationCodeGrantFields(exchange), exchange.tokenEndpoint, m_session,
+                                std::move(authorization));
+    const OAuthTokenResponse response = co_await request;
     co_return credentialFromCodeGrant(response, exchange, m_clock.currentDateTime());
 }
 
@@ -308,7 +317,11 @@ QCoro::Task<MCPOAuthCredential> StandardMCPOAuthClient::refresh(MCPOAuthCredenti
         throw MCPAuthorizationError::oauthRefreshFailed();
     std::optional<OAuthTokenResponse> response;
     try {
-        response = co_await tokenRequest(refreshTokenGrantFields(credential), credential.tokenEndpoint, session);
+        std::optional<QByteArray> authorization = tokenRequestAuthorization(
+            credential.clientID, credential.clientSecret, credential.tokenEndpointAuthMethod);
+        auto request = tokenRequest(refreshTokenGrantFields(credential), credential.tokenEndpoint, session,
+                                    std::move(authorization));
+        response = co_await request;
     } catch (const CancellationError &) {
         throw;
     } catch (...) {
@@ -385,6 +398,7 @@ QCoro::Task<MCPStoredCredential> StandardMCPOAuthClient::authorize(MCPProvider p
     exchange.codeVerifier = verifier;
     exchange.resource = parameters.resource;
     exchange.tokenEndpoint = serverMetadata.tokenEndpoint;
+    exchange.tokenEndpointAuthMethod = client.tokenEndpointAuthMethod;
     MCPOAuthCredential oauth = co_await exchangeCode(exchange);
     receiver->stop();
 

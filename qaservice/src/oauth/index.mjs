@@ -62,6 +62,13 @@ defineKnob('oauthForgeEarlyCallback', {
   description:
     'before answering a registration, another local program calls its first redirect URI with a made-up code and state',
 });
+defineKnob('oauthClientAuth', {
+  defaultValue: 'asRegistered',
+  check: isOneOf(['asRegistered', 'basicOnly']),
+  description:
+    'client authentication at the token endpoint: as the client registered, or only client_secret_basic (registration ' +
+    'answers that method with a secret holding ":", "+", "/" and "="; id or secret in the body is refused)',
+});
 defineKnob('oauthIssuer', {
   defaultValue: 'match',
   check: isOneOf(['match', 'other']),
@@ -265,6 +272,9 @@ export function oauthRoutes({ state, describe }) {
         // A receiver that closes at once is fine: the test looks at the sign-in's outcome.
       }
     }
+    if (state.knobs.oauthClientAuth === 'basicOnly' && req.body && typeof req.body === 'object') {
+      req.body.token_endpoint_auth_method = 'client_secret_basic';
+    }
     const mode = state.knobs.oauthRegistration;
     if (mode === 'status400') {
       res.status(400).json({ error: 'invalid_client_metadata', error_description: 'Registration is closed.' });
@@ -278,6 +288,30 @@ export function oauthRoutes({ state, describe }) {
   });
 
   router.post('/token', (req, res, next) => {
+    if (state.knobs.oauthClientAuth === 'basicOnly') {
+      const refuse = (description) => res.status(401).json({ error: 'invalid_client', error_description: description });
+      if (req.body.client_id !== undefined || req.body.client_secret !== undefined) {
+        refuse('Client credentials must not be in the body');
+        return;
+      }
+      const header = String(req.headers.authorization ?? '');
+      const match = /^Basic ([A-Za-z0-9+/]+=*)$/.exec(header);
+      const decoded = match ? Buffer.from(match[1], 'base64').toString('utf8') : '';
+      const colon = decoded.indexOf(':');
+      if (colon < 0) {
+        refuse('HTTP Basic client authentication is required');
+        return;
+      }
+      // RFC 6749 2.3.1: id and secret are form-encoded before they are joined.
+      const formDecoded = (text) => decodeURIComponent(text.replace(/\+/g, ' '));
+      try {
+        req.body.client_id = formDecoded(decoded.slice(0, colon));
+        req.body.client_secret = formDecoded(decoded.slice(colon + 1));
+      } catch {
+        refuse('Unreadable HTTP Basic credentials');
+        return;
+      }
+    }
     if (state.knobs.oauthTokenNotJSON) {
       res.status(200).type('text/html').send('<html><body>Signed in!</body></html>');
       return;

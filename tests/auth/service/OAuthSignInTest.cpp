@@ -517,6 +517,28 @@ TEST_F(OAuthSignIn, AnEarlyForgedCallbackDoesNotEndTheSignIn)
     EXPECT_EQ(requestsTo(QStringLiteral("/token")).size(), 1);
 }
 
+TEST_F(OAuthSignIn, AServerTakingOnlyBasicAuthenticationGetsItInTheExchangeAndTheRefresh)
+{
+    scenario({{QStringLiteral("oauthClientAuth"), QStringLiteral("basicOnly")}});
+    const QUrl endpoint = at(QStringLiteral("/mcp-oauth"));
+    const MCPOAuthCredential oauth = *signIn(provider(endpoint)).oauth;
+    EXPECT_EQ(oauth.tokenEndpointAuthMethod, QStringLiteral("client_secret_basic"));
+    ASSERT_TRUE(oauth.clientSecret);
+    EXPECT_TRUE(oauth.clientSecret->contains(QLatin1Char(':'))) << "the stand-in's secret needs the encoding";
+    const MCPOAuthCredential renewed = test::run(StandardMCPOAuthClient::refresh(oauth, session));
+    EXPECT_EQ(initializeStatus(session, endpoint, renewed.accessToken), 200);
+
+    const auto grants = requestsTo(QStringLiteral("/token"));
+    ASSERT_EQ(grants.size(), 2);
+    for (const auto &grant : grants) {
+        EXPECT_EQ(grant.status, 200);
+        EXPECT_EQ(grant.header(QStringLiteral("Authorization")),
+                  QString::fromLatin1(clientSecretBasicAuthorization(oauth.clientID, oauth.clientSecret)));
+        EXPECT_FALSE(grant.body.contains("client_id=")) << grant.body.toStdString();
+        EXPECT_FALSE(grant.body.contains("client_secret=")) << grant.body.toStdString();
+    }
+}
+
 TEST_F(OAuthSignIn, RefreshFailuresAndRotation)
 {
     const QUrl endpoint = at(QStringLiteral("/mcp-oauth"));
