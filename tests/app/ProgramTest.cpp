@@ -14,6 +14,7 @@
 #include "Tessary/model/QAOverride.h"
 #include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/mcp/SiteDomainNetworkWatch.h"
+#include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -31,36 +32,6 @@ using namespace tessary;
 using namespace tessary::test;
 
 namespace {
-
-// The desktop's private runtime folder for the time of a test (the hand-off socket lives only in one).
-class RuntimeFolder {
-public:
-    explicit RuntimeFolder(bool present = true)
-        : m_previous(qgetenv("XDG_RUNTIME_DIR"))
-        , m_hadPrevious(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
-    {
-        if (present)
-            qputenv("XDG_RUNTIME_DIR", m_folder.path().toLocal8Bit());
-        else
-            qunsetenv("XDG_RUNTIME_DIR");
-    }
-    ~RuntimeFolder()
-    {
-        if (m_hadPrevious)
-            qputenv("XDG_RUNTIME_DIR", m_previous);
-        else
-            qunsetenv("XDG_RUNTIME_DIR");
-    }
-    RuntimeFolder(const RuntimeFolder &) = delete;
-    RuntimeFolder &operator=(const RuntimeFolder &) = delete;
-
-    [[nodiscard]] QString path() const { return m_folder.path(); }
-
-private:
-    QTemporaryDir m_folder; // made 0700
-    QByteArray m_previous;
-    bool m_hadPrevious;
-};
 
 AppEnvironment testEnvironment(const QTemporaryDir &folder, std::shared_ptr<FakeConfigurationSource> source)
 {

@@ -11,6 +11,7 @@
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "tests/qaservice/QAService.h"
+#include "tests/support/HeadlessChromiumOpener.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QSslConfiguration>
 #include <QTcpSocket>
@@ -73,37 +71,6 @@ public:
 
 private:
     QNetworkAccessManager m_network;
-};
-
-// A real browser: headless Chromium loads the authorization page and follows its redirect to the loopback
-// receiver, printing the page it ends on. The test CA is not in its store, hence the certificate switch (the
-// browser of a test, talking to the stand-in on 127.0.0.1 only).
-class HeadlessChromiumOpener final : public BrowserOpener {
-public:
-    explicit HeadlessChromiumOpener(QString program) : m_program(std::move(program)) {}
-    ~HeadlessChromiumOpener() override
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
-    bool open(const QUrl &url) override
-    {
-        process.start(m_program, {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
-                                  QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
-                                  QStringLiteral("--user-data-dir=") + m_profile.path(),
-                                  QStringLiteral("--ignore-certificate-errors"), QStringLiteral("--dump-dom"),
-                                  url.toString(QUrl::FullyEncoded)});
-        return process.waitForStarted(10000);
-    }
-
-    QProcess process;
-
-private:
-    QString m_program;
-    QTemporaryDir m_profile;
 };
 
 class OAuthSignIn : public ::testing::Test {
@@ -574,10 +541,10 @@ TEST_F(OAuthSignIn, RefreshFailuresAndRotation)
 
 TEST_F(OAuthSignIn, HeadlessChromiumCompletesTheSignIn)
 {
-    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    const QString chromium = test::HeadlessChromiumOpener::program();
     if (chromium.isEmpty())
         GTEST_SKIP() << "chromium is not installed";
-    HeadlessChromiumOpener browser(chromium);
+    test::HeadlessChromiumOpener browser(chromium);
     StandardMCPOAuthClient withBrowser(session, browser, sleeper, clock);
     auto task = withBrowser.authorize(provider(at(QStringLiteral("/mcp-oauth"))));
     // Should the browser never come back, the wait ends as the person's would instead of hanging the test.
