@@ -88,8 +88,10 @@ void Program::fillEnvironment()
     // callback scheme, and the hand-off receiver that takes the callback from the launch the browser starts.
     if (!environment.browserOpener)
         environment.browserOpener = std::make_shared<DesktopBrowserOpener>();
-    m_handoffReceiver =
-        std::make_unique<CallbackHandoffReceiver>(callbackHandoffServerName(environment.appInfo.bundleId));
+    // Without a private runtime folder the receiver has no name and never listens: the web sign-in then cannot
+    // start, rather than take callbacks over a socket that others could reach.
+    m_handoffReceiver = std::make_unique<CallbackHandoffReceiver>(
+        callbackHandoffServerName(environment.appInfo.bundleId).value_or(QString()));
     if (!environment.webAuthSession) {
         // The session refers to the opener; sharing ownership keeps the opener alive as long as the session.
         auto opener = environment.browserOpener;

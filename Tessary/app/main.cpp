@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
@@ -14,8 +16,15 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(tessary::AppInfo::current().bundleId);
 
     // A launch by the browser with a sign-in callback hands it to the running instance and ends.
-    if (tessary::forwardCallbackURLsToRunningInstance(argc, argv))
+    switch (tessary::forwardCallbackURLsToRunningInstance(argc, argv)) {
+    case tessary::CallbackForwarding::forwarded:
         return 0;
+    case tessary::CallbackForwarding::unreachable:
+        std::fprintf(stderr, "%s\n", qUtf8Printable(tessary::callbackUnreachableMessage()));
+        return 1;
+    case tessary::CallbackForwarding::none:
+        break;
+    }
 
     tessary::Program program(tessary::AppEnvironment::standard());
     return program.run();

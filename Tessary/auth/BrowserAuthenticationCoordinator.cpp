@@ -64,12 +64,19 @@ void BrowserAuthenticationCoordinator::cancel()
         m_running->cancel();
 }
 
-QCoro::Task<QUrl> BrowserAuthenticationCoordinator::waitForCallback(QUrl url, QString callbackScheme,
-                                                                    CancellationToken token)
+QCoro::Task<QUrl> BrowserAuthenticationCoordinator::waitForCallback(QUrl url, NativeOAuthConfiguration configuration,
+                                                                    QString stateNonce, CancellationToken token)
 {
     WebAuthSession *session = &m_session;
-    auto browser = [session, url, callbackScheme](CancellationToken browserToken) {
-        return session->authenticate(url, callbackScheme, std::move(browserToken));
+    // Only this sign-in's own address ends the wait: a made-up one (another program, a web page) is dropped
+    // and the genuine one can still arrive.
+    WebAuthSession::CallbackCheck accepts = [configuration, stateNonce](const QUrl &callback) {
+        return isExpectedCallback(callback, configuration)
+            && callbackValue(callback, {QStringLiteral("state")}) == stateNonce;
+    };
+    const QString callbackScheme = configuration.callbackScheme;
+    auto browser = [session, url, callbackScheme, accepts](CancellationToken browserToken) {
+        return session->authenticate(url, callbackScheme, accepts, std::move(browserToken));
     };
     std::optional<QUrl> callback;
     try {
@@ -109,7 +116,7 @@ QCoro::Task<QString> BrowserAuthenticationCoordinator::authenticate(NativeOAuthC
     };
     QUrl callback;
     try {
-        callback = co_await waitForCallback(url, configuration.callbackScheme, running.token());
+        callback = co_await waitForCallback(url, configuration, secrets.stateNonce, running.token());
     } catch (...) {
         finishWaiting();
         throw;

@@ -59,7 +59,8 @@ Q_SIGNALS:
 
 private:
     void setWaiting(bool waiting);
-    [[nodiscard]] QCoro::Task<QUrl> waitForCallback(QUrl url, QString callbackScheme, CancellationToken token);
+    [[nodiscard]] QCoro::Task<QUrl> waitForCallback(QUrl url, NativeOAuthConfiguration configuration, QString stateNonce,
+                                                    CancellationToken token);
 
     WebAuthSession &m_session;
     Sleeper &m_sleeper;

@@ -5,10 +5,14 @@
 #include "Tessary/platform/Logging.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QTimer>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessary {
 
@@ -30,13 +34,44 @@ bool isCallbackArgument(const QString &argument)
         && CallbackSchemeRegistrar::isRegistrableScheme(url.scheme());
 }
 
+// The user id of the process at the other end of a local socket; none when the system does not say.
+std::optional<uid_t> peerUserID(qintptr descriptor)
+{
+    struct ucred credentials {};
+    socklen_t size = sizeof credentials;
+    if (descriptor < 0 || getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0
+        || size != sizeof credentials)
+        return std::nullopt;
+    return credentials.uid;
+}
+
 } // namespace
 
-QString callbackHandoffServerName(const QString &bundleId)
+std::optional<QString> privateRuntimeFolder(const QString &folder)
 {
-    // The runtime folder is the user's own (0700); Qt makes a private one when the desktop did not.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return QDir(folder.isEmpty() ? QDir::tempPath() : folder).filePath(bundleId + QStringLiteral(".signin"));
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return std::nullopt;
+    // lstat: a link would let the folder be somewhere else than it says.
+    struct stat status {};
+    if (lstat(QFile::encodeName(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode)
+        || status.st_uid != getuid() || (status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return std::nullopt;
+    return QDir::cleanPath(folder);
+}
+
+QString callbackUnreachableMessage()
+{
+    return QStringLiteral("Tessary could not reach the running program to finish the sign-in: there is no private "
+                          "runtime folder (XDG_RUNTIME_DIR) for it to listen in.");
+}
+
+std::optional<QString> callbackHandoffServerName(const QString &bundleId, std::optional<QString> runtimeFolder)
+{
+    // Never the shared temporary folder, nor a folder Qt makes up: only the desktop's private one.
+    const auto folder = privateRuntimeFolder(runtimeFolder.value_or(qEnvironmentVariable("XDG_RUNTIME_DIR")));
+    if (!folder)
+        return std::nullopt;
+    return QDir(*folder).filePath(bundleId + QStringLiteral(".signin"));
 }
 
 QList<QUrl> callbackURLArguments(const QStringList &arguments)
@@ -73,18 +108,33 @@ bool forwardCallbackURLs(const QList<QUrl> &urls, const QString &serverName, int
     return true;
 }
 
-bool forwardCallbackURLsToRunningInstance(int argc, char **argv)
+CallbackForwarding forwardCallbackURLArguments(const QStringList &arguments, const std::optional<QString> &serverName)
+{
+    const QList<QUrl> urls = callbackURLArguments(arguments);
+    if (urls.isEmpty())
+        return CallbackForwarding::none;
+    if (!serverName)
+        return CallbackForwarding::unreachable;
+    return forwardCallbackURLs(urls, *serverName) ? CallbackForwarding::forwarded : CallbackForwarding::none;
+}
+
+CallbackForwarding forwardCallbackURLsToRunningInstance(int argc, char **argv)
 {
     QStringList arguments;
     for (int index = 1; index < argc; ++index)
         arguments.append(QString::fromLocal8Bit(argv[index]));
-    const QList<QUrl> urls = callbackURLArguments(arguments);
-    return !urls.isEmpty() && forwardCallbackURLs(urls, callbackHandoffServerName(AppInfo::current().bundleId));
+    return forwardCallbackURLArguments(arguments, callbackHandoffServerName(AppInfo::current().bundleId));
 }
 
 CallbackHandoffReceiver::CallbackHandoffReceiver(QString serverName, QObject *parent)
+    : CallbackHandoffReceiver(std::move(serverName), getuid(), parent)
+{
+}
+
+CallbackHandoffReceiver::CallbackHandoffReceiver(QString serverName, uid_t peerUser, QObject *parent)
     : QObject(parent)
     , m_serverName(std::move(serverName))
+    , m_peerUser(peerUser)
     , m_server(new QLocalServer(this))
 {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -97,6 +147,10 @@ bool CallbackHandoffReceiver::listen()
 {
     if (m_server->isListening())
         return true;
+    if (m_serverName.isEmpty() || !privateRuntimeFolder(QFileInfo(m_serverName).absolutePath())) {
+        qCInfo(lcAuth) << "No private folder for the sign-in hand-off; it is not offered.";
+        return false;
+    }
     // Ask first: with owner-only access Qt puts its socket in place by renaming, which would silently take the
     // name from another running instance.
     QLocalSocket probe;
@@ -119,6 +173,13 @@ bool CallbackHandoffReceiver::isListening() const
 void CallbackHandoffReceiver::accept()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        // Only this user's own launches may hand over a callback.
+        if (peerUserID(socket->socketDescriptor()) != m_peerUser) {
+            qCWarning(lcAuth) << "A sign-in hand-off from another user was dropped.";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto *timer = new QTimer(socket);
         timer->setSingleShot(true);
         // A client that is too slow or sends too much is dropped, and nothing it sent is read.

@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+#include <sys/types.h>
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -15,8 +18,15 @@ class QLocalSocket;
 // it to the waiting sign-in, which alone decides whether to take it.
 namespace tessary {
 
-// The local socket of this user's running program: in the per-user runtime folder (only the user may enter it).
-[[nodiscard]] QString callbackHandoffServerName(const QString &bundleId);
+// The folder when it is a private runtime folder: an absolute path to a directory of this user that nobody else
+// may enter (no access bits for group or others). None otherwise.
+[[nodiscard]] std::optional<QString> privateRuntimeFolder(const QString &folder);
+
+// The local socket of this user's running program, in the desktop's runtime folder (XDG_RUNTIME_DIR, or
+// `runtimeFolder` when given) and only when that folder is private. None without one: a socket in a shared folder
+// could be replaced or reached by another user, so the hand-off is then not offered at all.
+[[nodiscard]] std::optional<QString> callbackHandoffServerName(const QString &bundleId,
+                                                               std::optional<QString> runtimeFolder = std::nullopt);
 
 // The arguments of a launch that are callback addresses: absolute URLs whose scheme a sign-in could register
 // (options, paths and web or file addresses are left for the program).
@@ -25,14 +35,27 @@ namespace tessary {
 // Sends the addresses to the running instance listening at `serverName`; true when it took them.
 [[nodiscard]] bool forwardCallbackURLs(const QList<QUrl> &urls, const QString &serverName, int timeoutMs = 3000);
 
-// For the program's main(), right after the application object is made and before any window: when the launch
-// carries callback addresses and another instance of this program runs, hands them over and returns true (the
-// launch should then exit at once). Otherwise returns false and the launch goes on as usual; the program then
-// makes its CallbackHandoffReceiver at callbackHandoffServerName(<bundle id>) and listens.
-[[nodiscard]] bool forwardCallbackURLsToRunningInstance(int argc, char **argv);
+// What a launch did with the callback addresses among its arguments.
+enum class CallbackForwarding {
+    none,        // it carries none, or no instance listens: the launch goes on as usual
+    forwarded,   // the running instance took them: the launch exits at once
+    unreachable, // there is no private runtime folder, so no running instance can be reached: report and exit
+};
+// The text a launch reports when the hand-off cannot be made.
+[[nodiscard]] QString callbackUnreachableMessage();
+
+// Hands the callback addresses among `arguments` to the instance listening at `serverName`.
+[[nodiscard]] CallbackForwarding forwardCallbackURLArguments(const QStringList &arguments,
+                                                             const std::optional<QString> &serverName);
+
+// For the program's main(), right after the application object is made and before any window: the same with
+// the launch's arguments and callbackHandoffServerName(<bundle id>). The program then makes its
+// CallbackHandoffReceiver at that name and listens.
+[[nodiscard]] CallbackForwarding forwardCallbackURLsToRunningInstance(int argc, char **argv);
 
 // The running instance's end: listens at the per-user socket and announces every address a later launch sends.
-// Reads are bounded (size and time), so a local client cannot hold or fill it. Main thread only.
+// It listens only in a private folder, and takes connections only from a peer of its own user id (SO_PEERCRED);
+// reads are bounded (size and time), so a local client cannot hold or fill it. Main thread only.
 class CallbackHandoffReceiver final : public QObject {
     Q_OBJECT
 
@@ -40,11 +63,15 @@ public:
     // Longest text one connection may send.
     static constexpr qint64 kMaximumBytes = 64 * 1024;
 
+    // An empty name never listens. `peerUser` is the user id whose connections are taken (this process's own
+    // unless a test says otherwise).
     explicit CallbackHandoffReceiver(QString serverName, QObject *parent = nullptr);
+    CallbackHandoffReceiver(QString serverName, uid_t peerUser, QObject *parent = nullptr);
     ~CallbackHandoffReceiver() override;
 
     // Starts listening. A socket left behind by a program that ended is replaced; one that answers belongs to
-    // another running instance, and then this one does not listen (false).
+    // another running instance, and then this one does not listen (false). Nor does it in a folder that is not
+    // private.
     bool listen();
     [[nodiscard]] bool isListening() const;
     [[nodiscard]] const QString &serverName() const { return m_serverName; }
@@ -57,6 +84,7 @@ private:
     void finish(QLocalSocket *socket);
 
     QString m_serverName;
+    uid_t m_peerUser;
     QLocalServer *m_server;
 };
 

@@ -60,9 +60,10 @@ QString htmlEscaped(const QString &text)
 
 } // namespace
 
-LoopbackOAuthReceiver::LoopbackOAuthReceiver()
+LoopbackOAuthReceiver::LoopbackOAuthReceiver(QString expectedState)
     : m_server(new QTcpServer(this))
     , m_redirectURL(QStringLiteral("http://127.0.0.1/callback"))
+    , m_expectedState(std::move(expectedState))
 {
 }
 
@@ -71,9 +72,9 @@ LoopbackOAuthReceiver::~LoopbackOAuthReceiver()
     stop();
 }
 
-std::unique_ptr<LoopbackOAuthReceiver> LoopbackOAuthReceiver::start()
+std::unique_ptr<LoopbackOAuthReceiver> LoopbackOAuthReceiver::start(QString expectedState)
 {
-    std::unique_ptr<LoopbackOAuthReceiver> receiver(new LoopbackOAuthReceiver());
+    std::unique_ptr<LoopbackOAuthReceiver> receiver(new LoopbackOAuthReceiver(std::move(expectedState)));
     // The loopback address only: the sign-in must not be reachable from another computer.
     if (!receiver->m_server->listen(QHostAddress(QHostAddress::LocalHost), 0) || receiver->m_server->serverPort() == 0)
         throw MCPAuthorizationError::oauthCallbackListenerFailed();
@@ -126,8 +127,10 @@ void LoopbackOAuthReceiver::respond(QTcpSocket *socket, const QByteArray &receiv
         return;
     socket->setProperty("answered", true);
     Answer answer = answerFor(received);
-    if (answer.delivered && m_expectedState
-        && queryValue(QStringLiteral("state"), queryItems(*answer.delivered)) != m_expectedState) {
+    // Known from the first moment the port is open: a receiver without a state would take anything.
+    if (answer.delivered
+        && (m_expectedState.isEmpty()
+            || queryValue(QStringLiteral("state"), queryItems(*answer.delivered)) != m_expectedState)) {
         answer = {page(kStatusBadRequest, QString::fromLatin1(kUnreadableMessage)), std::nullopt};
     }
     socket->write(answer.bytes);

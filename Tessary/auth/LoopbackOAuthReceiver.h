@@ -29,16 +29,15 @@ public:
     static constexpr qsizetype kMaximumRequestBytes = 65536;
     static constexpr int kRequestTimeLimitMilliseconds = 5000;
 
-    // Listens on 127.0.0.1 on a free port; throws MCPAuthorizationError::oauthCallbackListenerFailed.
-    [[nodiscard]] static std::unique_ptr<LoopbackOAuthReceiver> start();
+    // Listens on 127.0.0.1 on a free port for the callback of the attempt that sent `expectedState`. Only a
+    // callback carrying exactly that state is delivered; any other (a forged one, one without a state, one that
+    // arrives from another attempt) is answered with the refusal page and the wait goes on, so another local
+    // program cannot end the sign-in. Throws MCPAuthorizationError::oauthCallbackListenerFailed.
+    [[nodiscard]] static std::unique_ptr<LoopbackOAuthReceiver> start(QString expectedState);
     ~LoopbackOAuthReceiver() override;
 
     // "http://127.0.0.1:<port>/callback".
     [[nodiscard]] QUrl redirectURL() const { return m_redirectURL; }
-
-    // The state sent with this attempt: from now on a callback whose "state" differs (or is missing) is
-    // answered but never delivered, so another local program cannot end the sign-in with a forged callback.
-    void setExpectedState(const QString &state) { m_expectedState = state; }
 
     // The first delivered callback URL (http://127.0.0.1/callback?…, without the port): at once when it has
     // arrived already. Throws CancellationError when `token` is cancelled or the receiver is stopped.
@@ -61,7 +60,7 @@ public:
     [[nodiscard]] static QByteArray page(const QByteArray &statusText, const QString &message);
 
 private:
-    LoopbackOAuthReceiver();
+    explicit LoopbackOAuthReceiver(QString expectedState);
 
     void accept();
     void readFrom(QTcpSocket *socket);
@@ -70,7 +69,7 @@ private:
 
     QTcpServer *m_server = nullptr;
     QUrl m_redirectURL;
-    std::optional<QString> m_expectedState;
+    const QString m_expectedState;
     std::optional<QUrl> m_received;
     Completion<QUrl> m_callback;
     CancellationSource m_waitSource;

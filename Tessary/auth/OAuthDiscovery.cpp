@@ -67,6 +67,23 @@ QList<QUrl> authorizationServerMetadataCandidates(const QUrl &server)
     });
 }
 
+bool resourceIdentifiesEndpoint(const QString &resource, const QUrl &endpoint)
+{
+    const QUrl url(resource.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.hasQuery() || url.hasFragment() || url.host().isEmpty())
+        return false;
+    const auto defaultPort = [](const QUrl &u) { return u.port(isHTTPS(u) ? 443 : 80); };
+    if (url.scheme().compare(endpoint.scheme(), Qt::CaseInsensitive) != 0
+        || url.host().compare(endpoint.host(), Qt::CaseInsensitive) != 0 || defaultPort(url) != defaultPort(endpoint))
+        return false;
+    QString base = url.path(QUrl::FullyEncoded);
+    const QString path = endpoint.path(QUrl::FullyEncoded);
+    if (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    // "/mcp" covers "/mcp" and "/mcp/x", never "/mcp-other".
+    return base.isEmpty() || path == base || path.startsWith(base + QLatin1Char('/'));
+}
+
 std::optional<QUrl> httpsOrigin(const QUrl &url)
 {
     if (!isHTTPS(url))

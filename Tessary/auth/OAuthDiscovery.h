@@ -22,6 +22,12 @@ namespace tessary {
 // The URL with an empty path and without query and fragment, kept only when it is https.
 [[nodiscard]] std::optional<QUrl> httpsOrigin(const QUrl &url);
 
+// Whether a protected resource's `resource` names the endpoint being called (RFC 9728: a client must not use
+// metadata of another resource): the same origin (scheme and host in any letter case, the port with defaults
+// filled in) and the endpoint's path at or below the resource's path, compared segment by segment. A resource
+// with a query or fragment, or one that does not read as a URL, identifies nothing.
+[[nodiscard]] bool resourceIdentifiesEndpoint(const QString &resource, const QUrl &endpoint);
+
 // Keeps the first URL of each absolute text.
 [[nodiscard]] QList<QUrl> uniqueByAbsoluteString(const QList<QUrl> &urls);
 

@@ -154,6 +154,7 @@ std::optional<OAuthRegistrationResponse> OAuthRegistrationResponse::fromJSON(con
     OAuthRegistrationResponse response;
     response.clientID = reader.required(reader.text(QStringLiteral("client_id")));
     response.clientSecret = reader.text(QStringLiteral("client_secret"));
+    response.tokenEndpointAuthMethod = reader.text(QStringLiteral("token_endpoint_auth_method"));
     if (reader.failed())
         return std::nullopt;
     return response;

@@ -41,6 +41,7 @@ struct OAuthAuthorizationServerMetadata {
 struct OAuthRegistrationResponse {
     QString clientID;
     std::optional<QString> clientSecret;
+    std::optional<QString> tokenEndpointAuthMethod;
 
     bool operator==(const OAuthRegistrationResponse &) const = default;
     [[nodiscard]] static std::optional<OAuthRegistrationResponse> fromJSON(const JSONValue &json);

@@ -1,6 +1,7 @@
 #include "Tessary/auth/OAuthTokenExchange.h"
 
 #include "Tessary/auth/MCPAuthorizationError.h"
+#include "Tessary/auth/OAuthFormEncoding.h"
 #include "Tessary/mcp/MCPStoredCredential.h"
 
 #include <algorithm>
@@ -25,18 +26,52 @@ std::optional<QString> trimmedNonEmpty(const std::optional<QString> &text)
 
 } // namespace
 
+bool usesClientSecretBasic(const std::optional<QString> &tokenEndpointAuthMethod)
+{
+    return tokenEndpointAuthMethod
+        && tokenEndpointAuthMethod->trimmed().compare(QLatin1String(kClientSecretBasic), Qt::CaseInsensitive) == 0;
+}
+
+QByteArray clientSecretBasicAuthorization(const QString &clientID, const std::optional<QString> &clientSecret)
+{
+    // Encoded first, so that a ":" in the id cannot move the split between id and secret.
+    const QByteArray pair = oauthPercentEncoded(clientID) + ':' + oauthPercentEncoded(clientSecret.value_or(QString()));
+    return "Basic " + pair.toBase64();
+}
+
+std::optional<QByteArray> tokenRequestAuthorization(const QString &clientID, const std::optional<QString> &clientSecret,
+                                                    const std::optional<QString> &tokenEndpointAuthMethod)
+{
+    if (!usesClientSecretBasic(tokenEndpointAuthMethod))
+        return std::nullopt;
+    return clientSecretBasicAuthorization(clientID, clientSecret);
+}
+
+namespace {
+
+// The client's own fields of a grant's body: none when they go in the Basic header.
+void addClientFields(std::map<QString, QString> &fields, const QString &clientID,
+                     const std::optional<QString> &clientSecret, const std::optional<QString> &method)
+{
+    if (usesClientSecretBasic(method))
+        return;
+    fields.emplace(QStringLiteral("client_id"), clientID);
+    if (clientSecret)
+        fields.emplace(QStringLiteral("client_secret"), *clientSecret);
+}
+
+} // namespace
+
 std::map<QString, QString> authorizationCodeGrantFields(const OAuthCodeExchange &exchange)
 {
     std::map<QString, QString> fields{
         {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
         {QStringLiteral("code"), exchange.code},
         {QStringLiteral("redirect_uri"), exchange.redirectURL.toString(QUrl::FullyEncoded)},
-        {QStringLiteral("client_id"), exchange.clientID},
         {QStringLiteral("code_verifier"), exchange.codeVerifier},
         {QStringLiteral("resource"), exchange.resource},
     };
-    if (exchange.clientSecret)
-        fields.emplace(QStringLiteral("client_secret"), *exchange.clientSecret);
+    addClientFields(fields, exchange.clientID, exchange.clientSecret, exchange.tokenEndpointAuthMethod);
     return fields;
 }
 
@@ -45,11 +80,9 @@ std::map<QString, QString> refreshTokenGrantFields(const MCPOAuthCredential &cre
     std::map<QString, QString> fields{
         {QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
         {QStringLiteral("refresh_token"), credential.refreshToken.value_or(QString())},
-        {QStringLiteral("client_id"), credential.clientID},
         {QStringLiteral("resource"), credential.resource},
     };
-    if (credential.clientSecret)
-        fields.emplace(QStringLiteral("client_secret"), *credential.clientSecret);
+    addClientFields(fields, credential.clientID, credential.clientSecret, credential.tokenEndpointAuthMethod);
     return fields;
 }
 
@@ -76,6 +109,7 @@ MCPOAuthCredential credentialFromCodeGrant(const OAuthTokenResponse &response, c
     credential.clientID = exchange.clientID;
     credential.clientSecret = exchange.clientSecret;
     credential.resource = exchange.resource;
+    credential.tokenEndpointAuthMethod = exchange.tokenEndpointAuthMethod;
     return credential;
 }
 

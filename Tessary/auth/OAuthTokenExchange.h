@@ -24,9 +24,23 @@ struct OAuthCodeExchange {
     QString codeVerifier;
     QString resource;
     QUrl tokenEndpoint;
+    // As registered; "client_secret_basic" moves the client's id and secret into an HTTP Basic header.
+    std::optional<QString> tokenEndpointAuthMethod;
 };
 
-// The form fields of the code grant (client_secret only when there is one).
+// The registered method that sends the client's id and secret as HTTP Basic.
+inline constexpr char kClientSecretBasic[] = "client_secret_basic";
+[[nodiscard]] bool usesClientSecretBasic(const std::optional<QString> &tokenEndpointAuthMethod);
+// The Authorization value of client_secret_basic (RFC 6749 2.3.1): id and secret each form-encoded, joined by ":",
+// in base64 after "Basic ".
+[[nodiscard]] QByteArray clientSecretBasicAuthorization(const QString &clientID, const std::optional<QString> &clientSecret);
+// The Authorization header a token request carries for this client: only with client_secret_basic.
+[[nodiscard]] std::optional<QByteArray> tokenRequestAuthorization(const QString &clientID,
+                                                                  const std::optional<QString> &clientSecret,
+                                                                  const std::optional<QString> &tokenEndpointAuthMethod);
+
+// The form fields of the code grant (client_secret only when there is one; neither id nor secret with
+// client_secret_basic, where they travel in the header).
 [[nodiscard]] std::map<QString, QString> authorizationCodeGrantFields(const OAuthCodeExchange &exchange);
 // The form fields of the refresh grant for a credential that has a refresh token.
 [[nodiscard]] std::map<QString, QString> refreshTokenGrantFields(const MCPOAuthCredential &credential);

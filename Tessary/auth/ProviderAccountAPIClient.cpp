@@ -3,6 +3,7 @@
 #include "Tessary/auth/CredentialHeaders.h"
 #include "Tessary/auth/ProviderAuthenticationError.h"
 #include "Tessary/auth/ProviderReplySearch.h"
+#include "Tessary/config/CustomHeaderRule.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/mcp/HTTPExchange.h"
 #include "Tessary/mcp/MCPWireConstants.h"
@@ -42,14 +43,6 @@ std::optional<QString> messageText(const JSONValue &value)
     if (value.isString() || value.isNumber() || value.isBool())
         return value.stringValue();
     return std::nullopt;
-}
-
-// A header name must be an HTTP token; its value may not hold control characters, or the request would be
-// split or refused on the way.
-bool isHeaderToken(const QByteArray &name)
-{
-    static const QRegularExpression token(QStringLiteral("^[!#$%&'*+.^_`|~0-9A-Za-z-]+$"));
-    return token.match(QString::fromLatin1(name)).hasMatch();
 }
 
 } // namespace
@@ -188,16 +181,16 @@ QCoro::Task<QString> ProviderAccountAPIClient::provisionAPIKey(QString accountTo
                                                                APIKeyProvisioningConfiguration configuration)
 {
     requireHTTPS(configuration.endpoint.url);
-    const QByteArray headerName = configuration.authorizationHeader.toLatin1();
-    if (!isHeaderToken(headerName) || containsControlCharacters(configuration.authorizationPrefix))
+    // Checked again at use: the header and cookie follow the custom-header rule whatever the configuration passed.
+    if (customHeaderRefusal(configuration.authorizationHeader, configuration.authorizationPrefix)
+        || (configuration.cookieName && !isHTTPToken(*configuration.cookieName)))
         throw ProviderAuthenticationError(Case::invalidConfiguration);
+    const QByteArray headerName = configuration.authorizationHeader.toLatin1();
     // The token came from a server: one with a line break would write a header of its own.
     if (containsControlCharacters(accountToken))
         throw ProviderAuthenticationError(Case::invalidResponse);
     Headers headers{{headerName, (configuration.authorizationPrefix + accountToken).toUtf8()}};
     if (configuration.cookieName) {
-        if (containsControlCharacters(*configuration.cookieName))
-            throw ProviderAuthenticationError(Case::invalidConfiguration);
         headers.append({"Cookie", configuration.cookieName->toUtf8() + '=' + cookieEncodedToken(accountToken)});
     }
     const JSONValue body = JSONValue::object({

@@ -197,8 +197,17 @@ QCoro::Task<OAuthProtectedResourceMetadata> StandardMCPOAuthClient::discoverProt
 {
     // Candidates one after the other; which one failed and why is nobody's business but ours.
     for (const auto &candidate : protectedResourceMetadataCandidates(endpoint, resourceMetadataURL)) {
-        if (auto metadata = co_await fetchProtectedResourceMetadata(candidate))
-            co_return *metadata;
+        auto metadata = co_await fetchProtectedResourceMetadata(candidate);
+        if (!metadata)
+            continue;
+        // Metadata of another resource is no metadata of this one: a token is never asked for another resource.
+        if (metadata->resource && !metadata->resource->trimmed().isEmpty()
+            && !resourceIdentifiesEndpoint(*metadata->resource, endpoint)) {
+            qCWarning(lcAuth) << "protected-resource metadata at" << candidate.host()
+                              << "names another resource; skipped";
+            continue;
+        }
+        co_return *metadata;
     }
     const auto origin = httpsOrigin(endpoint);
     if (!origin)
@@ -232,11 +241,12 @@ QCoro::Task<StandardMCPOAuthClient::ClientRegistration> StandardMCPOAuthClient::
     if (configuration && configuration->clientID) {
         const QString clientID = configuration->clientID->trimmed();
         if (!clientID.isEmpty())
-            co_return ClientRegistration{clientID, std::nullopt};
+            co_return ClientRegistration{clientID, std::nullopt, configuration->tokenEndpointAuthMethod};
     }
     if (metadata.clientIDMetadataDocumentSupported.value_or(false) && configuration && configuration->clientMetadataURL
         && isHTTPS(*configuration->clientMetadataURL))
-        co_return ClientRegistration{configuration->clientMetadataURL->toString(QUrl::FullyEncoded), std::nullopt};
+        co_return ClientRegistration{configuration->clientMetadataURL->toString(QUrl::FullyEncoded), std::nullopt,
+                                     std::nullopt};
 
     if (!metadata.registrationEndpoint || !isHTTPS(*metadata.registrationEndpoint))
         throw MCPAuthorizationError::oauthClientRegistrationRequired();
@@ -257,18 +267,23 @@ QCoro::Task<StandardMCPOAuthClient::ClientRegistration> StandardMCPOAuthClient::
     const auto registration = json ? OAuthRegistrationResponse::fromJSON(*json) : std::nullopt;
     if (!registration || registration->clientID.isEmpty())
         throw MCPAuthorizationError::oauthClientRegistrationRequired();
-    co_return ClientRegistration{registration->clientID, registration->clientSecret};
+    // The server may register the client with another method than asked for; its answer is what holds.
+    co_return ClientRegistration{registration->clientID, registration->clientSecret,
+                                 registration->tokenEndpointAuthMethod};
 }
 
 QCoro::Task<OAuthTokenResponse> StandardMCPOAuthClient::tokenRequest(std::map<QString, QString> fields,
                                                                      QUrl tokenEndpoint,
-                                                                     QNetworkAccessManager *session)
+                                                                     QNetworkAccessManager *session,
+                                                                     std::optional<QByteArray> authorization)
 {
     if (!isHTTPS(tokenEndpoint))
         throw MCPAuthorizationError::oauthTokenResponseInvalid();
+    QNetworkRequest request = jsonRequest(tokenEndpoint, "application/x-www-form-urlencoded");
+    if (authorization)
+        request.setRawHeader("Authorization", *authorization);
     const HTTPResponse response =
-        co_await performHTTPExchange(session, jsonRequest(tokenEndpoint, "application/x-www-form-urlencoded"),
-                                     formURLEncodedBody(fields), kSignInLimits);
+        co_await performHTTPExchange(session, request, formURLEncodedBody(fields), kSignInLimits);
     // The server's own error text (error, error_description) is not shown: the person sees our message.
     if (!isSuccess(response.statusCode))
         throw MCPAuthorizationError::oauthTokenResponseInvalid();
@@ -281,8 +296,11 @@ QCoro::Task<OAuthTokenResponse> StandardMCPOAuthClient::tokenRequest(std::map<QS
 
 QCoro::Task<MCPOAuthCredential> StandardMCPOAuthClient::exchangeCode(OAuthCodeExchange exchange) const
 {
-    const OAuthTokenResponse response =
-        co_await tokenRequest(authorizationCodeGrantFields(exchange), exchange.tokenEndpoint, m_session);
+    std::optional<QByteArray> authorization =
+        tokenRequestAuthorization(exchange.clientID, exchange.clientSecret, exchange.tokenEndpointAuthMethod);
+    auto request = tokenRequest(authorizationCodeGrantFields(exchange), exchange.tokenEndpoint, m_session,
+                                std::move(authorization));
+    const OAuthTokenResponse response = co_await request;
     co_return credentialFromCodeGrant(response, exchange, m_clock.currentDateTime());
 }
 
@@ -299,7 +317,11 @@ QCoro::Task<MCPOAuthCredential> StandardMCPOAuthClient::refresh(MCPOAuthCredenti
         throw MCPAuthorizationError::oauthRefreshFailed();
     std::optional<OAuthTokenResponse> response;
     try {
-        response = co_await tokenRequest(refreshTokenGrantFields(credential), credential.tokenEndpoint, session);
+        std::optional<QByteArray> authorization = tokenRequestAuthorization(
+            credential.clientID, credential.clientSecret, credential.tokenEndpointAuthMethod);
+        auto request = tokenRequest(refreshTokenGrantFields(credential), credential.tokenEndpoint, session,
+                                    std::move(authorization));
+        response = co_await request;
     } catch (const CancellationError &) {
         throw;
     } catch (...) {
@@ -336,16 +358,17 @@ QCoro::Task<MCPStoredCredential> StandardMCPOAuthClient::authorize(MCPProvider p
     token.throwIfCancelled();
     checkServerMetadata(serverMetadata);
 
+    // The state exists before the port opens: whatever reaches the receiver before the browser does (during
+    // the registration, say) is refused without ending the attempt.
+    const QString state = randomURLSafeString(32);
+    const QString verifier = randomURLSafeString(48);
+
     // From here on the receiver listens; it closes on every way out (its destructor stops it).
-    const std::unique_ptr<LoopbackOAuthReceiver> receiver = LoopbackOAuthReceiver::start();
+    const std::unique_ptr<LoopbackOAuthReceiver> receiver = LoopbackOAuthReceiver::start(state);
     const QUrl redirectURL = receiver->redirectURL();
 
     const ClientRegistration client = co_await registerClient(configuration, serverMetadata, redirectURL);
     token.throwIfCancelled();
-
-    const QString state = randomURLSafeString(32);
-    const QString verifier = randomURLSafeString(48);
-    receiver->setExpectedState(state);
 
     OAuthAuthorizationParameters parameters;
     parameters.clientID = client.clientID;
@@ -375,6 +398,7 @@ QCoro::Task<MCPStoredCredential> StandardMCPOAuthClient::authorize(MCPProvider p
     exchange.codeVerifier = verifier;
     exchange.resource = parameters.resource;
     exchange.tokenEndpoint = serverMetadata.tokenEndpoint;
+    exchange.tokenEndpointAuthMethod = client.tokenEndpointAuthMethod;
     MCPOAuthCredential oauth = co_await exchangeCode(exchange);
     receiver->stop();
 

@@ -38,6 +38,8 @@ public:
     struct ClientRegistration {
         QString clientID;
         std::optional<QString> clientSecret;
+        // How the client authenticates at the token endpoint: the registration answer's, or the configured one.
+        std::optional<QString> tokenEndpointAuthMethod;
         bool operator==(const ClientRegistration &) const = default;
     };
 
@@ -74,11 +76,13 @@ public:
     // The code grant at the server's token endpoint; throws a URLError or oauthTokenResponseInvalid.
     [[nodiscard]] QCoro::Task<MCPOAuthCredential> exchangeCode(OAuthCodeExchange exchange) const;
 
-    // One token request: the fields sorted and form-encoded, posted to an https endpoint. Throws a URLError, or
-    // oauthTokenResponseInvalid for anything but a readable 2xx reply (nothing is sent to a non-https endpoint).
+    // One token request: the fields sorted and form-encoded, posted to an https endpoint, with the client's
+    // Authorization header when it has one. Throws a URLError, or oauthTokenResponseInvalid for anything but a
+    // readable 2xx reply (nothing is sent to a non-https endpoint).
     [[nodiscard]] static QCoro::Task<OAuthTokenResponse> tokenRequest(std::map<QString, QString> fields,
                                                                       QUrl tokenEndpoint,
-                                                                      QNetworkAccessManager *session);
+                                                                      QNetworkAccessManager *session,
+                                                                      std::optional<QByteArray> authorization = std::nullopt);
     // Renews a token set over the caller's session. Every failure is oauthRefreshFailed; without a refresh
     // token nothing is sent.
     [[nodiscard]] static QCoro::Task<MCPOAuthCredential> refresh(MCPOAuthCredential credential,

@@ -24,7 +24,8 @@ SystemBrowserWebAuthSession::SystemBrowserWebAuthSession(BrowserOpener &opener, 
         connect(receiver, &CallbackHandoffReceiver::urlReceived, this, &SystemBrowserWebAuthSession::deliver);
 }
 
-QCoro::Task<QUrl> SystemBrowserWebAuthSession::authenticate(QUrl url, QString callbackScheme, CancellationToken token)
+QCoro::Task<QUrl> SystemBrowserWebAuthSession::authenticate(QUrl url, QString callbackScheme, CallbackCheck accepts,
+                                                            CancellationToken token)
 {
     if (m_pending) {
         m_pending->callback.fail(std::make_exception_ptr(ProviderAuthenticationError(Case::cancelled)));
@@ -40,7 +41,7 @@ QCoro::Task<QUrl> SystemBrowserWebAuthSession::authenticate(QUrl url, QString ca
         throw ProviderAuthenticationError(Case::cancelled);
 
     Completion<QUrl> callback;
-    m_pending = Pending{id, callbackScheme, callback};
+    m_pending = Pending{id, callbackScheme, std::move(accepts), callback};
     if (!m_opener.open(url)) {
         m_pending.reset();
         throw ProviderAuthenticationError(Case::couldNotStart);
@@ -63,6 +64,10 @@ bool SystemBrowserWebAuthSession::deliver(const QUrl &callback)
     }
     if (callback.scheme().compare(m_pending->scheme, Qt::CaseInsensitive) != 0) {
         qCInfo(lcAuth) << "A callback of another scheme was dropped during a sign-in.";
+        return false;
+    }
+    if (m_pending->accepts && !m_pending->accepts(callback)) {
+        qCInfo(lcAuth) << "A callback that is not this sign-in's own was dropped; the sign-in keeps waiting.";
         return false;
     }
     Completion<QUrl> waiting = m_pending->callback;

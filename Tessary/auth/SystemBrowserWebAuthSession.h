@@ -17,7 +17,8 @@ class CallbackHandoffReceiver;
 // The browser sign-in of this system: the person's own browser shows the sign-in page, and the callback comes
 // back through the desktop's handler of the callback scheme and the single-instance hand-off. Any program or
 // page can open a custom-scheme address, so an address is taken only while a sign-in waits, only once, and only
-// with that sign-in's scheme; everything else is dropped (the coordinator then checks host, path and nonce).
+// when it has that sign-in's scheme and passes its check (host, path, nonce); everything else is dropped and the
+// sign-in keeps waiting for its own.
 // Main thread only.
 class SystemBrowserWebAuthSession final : public QObject, public WebAuthSession {
     Q_OBJECT
@@ -28,7 +29,8 @@ public:
     SystemBrowserWebAuthSession(BrowserOpener &opener, CallbackSchemeRegistrar registrar,
                                 CallbackHandoffReceiver *receiver, QObject *parent = nullptr);
 
-    [[nodiscard]] QCoro::Task<QUrl> authenticate(QUrl url, QString callbackScheme, CancellationToken token) override;
+    [[nodiscard]] QCoro::Task<QUrl> authenticate(QUrl url, QString callbackScheme, CallbackCheck accepts,
+                                                 CancellationToken token) override;
 
     // Offers a callback address; true when the waiting sign-in took it.
     bool deliver(const QUrl &callback);
@@ -39,6 +41,7 @@ private:
     struct Pending {
         quint64 id = 0;
         QString scheme;
+        CallbackCheck accepts;
         Completion<QUrl> callback;
     };
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 namespace tessary {
 
 // The web part of a managed account's browser sign-in: shows the sign-in page and hands back the address the
@@ -15,12 +17,17 @@ class WebAuthSession {
 public:
     virtual ~WebAuthSession() = default;
 
+    // Whether an address that came back belongs to this sign-in (its scheme, host, path and nonce). Any program
+    // or page can open a custom-scheme address, so an address it refuses is dropped and the wait goes on.
+    using CallbackCheck = std::function<bool(const QUrl &callback)>;
+
     // Opens `url` and waits for the first address with the scheme `callbackScheme` (letter case aside) that
-    // comes back for this sign-in. Throws ProviderAuthenticationError::couldNotStart when the page cannot be
+    // comes back for this sign-in and that `accepts` takes (every address of the scheme when it is empty). Throws ProviderAuthenticationError::couldNotStart when the page cannot be
     // shown, ProviderAuthenticationError::cancelled when the person gives up, and CancellationError as soon as
     // `token` is cancelled. One sign-in at a time: a new one replaces the one still waiting, which then ends as
     // cancelled.
-    [[nodiscard]] virtual QCoro::Task<QUrl> authenticate(QUrl url, QString callbackScheme, CancellationToken token) = 0;
+    [[nodiscard]] virtual QCoro::Task<QUrl> authenticate(QUrl url, QString callbackScheme, CallbackCheck accepts,
+                                                         CancellationToken token) = 0;
 };
 
 } // namespace tessary

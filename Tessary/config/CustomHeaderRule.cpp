@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace tessary {
 
@@ -26,6 +27,16 @@ bool isControlCharacter(QChar c)
 }
 
 } // namespace
+
+bool isHTTPToken(QStringView text)
+{
+    static constexpr std::string_view kMarks = "!#$%&'*+-.^_`|~";
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')
+            || (u < 128 && kMarks.find(char(u)) != std::string_view::npos);
+    });
+}
 
 std::optional<QString> customHeaderRefusal(QStringView name, QStringView value)
 {

@@ -12,4 +12,8 @@ namespace tessary {
 // and "-"; the names the client sets itself and the framing and hop-by-hop names are reserved.
 [[nodiscard]] std::optional<QString> customHeaderRefusal(QStringView name, QStringView value);
 
+// Whether the text is an HTTP token (RFC 9110): what a cookie name must be, so that it cannot end the pair or
+// start another one.
+[[nodiscard]] bool isHTTPToken(QStringView text);
+
 } // namespace tessary

@@ -237,6 +237,15 @@ std::optional<RemoteConfigurationError> ManagedProviderConfiguration::refusal() 
             return RemoteConfigurationError::insecureProviderEndpoint();
     }
 
+    // The account token goes out under the provisioning header and cookie: the same rule as custom headers.
+    if (account && account->apiKeyProvisioning) {
+        const auto &provisioning = *account->apiKeyProvisioning;
+        if (customHeaderRefusal(provisioning.authorizationHeader, provisioning.authorizationPrefix))
+            return RemoteConfigurationError::insecureProviderEndpoint();
+        if (provisioning.cookieName && !isHTTPToken(*provisioning.cookieName))
+            return RemoteConfigurationError::insecureProviderEndpoint();
+    }
+
     if (account && account->nativeOAuth) {
         const auto &oauth = *account->nativeOAuth;
         const QString callbackScheme = oauth.callbackURL.url.scheme();

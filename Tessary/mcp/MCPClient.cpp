@@ -361,6 +361,10 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
     co_await refreshCredential(false);
     cancellation.throwIfCancelled();
 
+    // The token this request carries: a refusal of it needs a renewal only if nobody renewed it meanwhile.
+    std::optional<QString> sentAccessToken;
+    if (m_credential && m_credential->oauth)
+        sentAccessToken = m_credential->oauth->accessToken;
     const QUrl url = siteDomain().rewrite(m_provider.endpoint);
     const QNetworkRequest request = makeRequest(url, timeout, true);
     const QByteArray body = message.toJSON().serialized();
@@ -422,7 +426,7 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
     if (status == 401 && retryOnUnauthorized && m_provider.authentication.type == MCPProvider::Authentication::Kind::oauth
         && m_credential && m_credential->oauth && m_credential->oauth->refreshToken
         && !m_credential->oauth->refreshToken->isEmpty()) {
-        co_await refreshCredential(true);
+        co_await refreshCredential(true, sentAccessToken);
         co_return co_await sendAttempt(std::move(message), expectsReply, false, timeout, true, std::move(cancellation));
     }
     if (status == 401 || status == 403)
@@ -727,19 +731,51 @@ QCoro::Task<MCPCallResult> MCPClient::runSharedRead(QString key, qint64 generati
 
 // MARK: - Credential refresh
 
-QCoro::Task<void> MCPClient::refreshCredential(bool force)
+QCoro::Task<void> MCPClient::refreshCredential(bool force, std::optional<QString> refusedAccessToken)
 {
-    if (m_provider.authentication.type != MCPProvider::Authentication::Kind::oauth)
-        co_return;
-    if (!m_credential || !m_credential->oauth)
-        co_return;
-    const MCPOAuthCredential oauth = *m_credential->oauth;
-    if (!force) {
-        if (!oauth.expiresAt)
+    const QPointer<MCPClient> self(this);
+    // The token seen before waiting for another caller's renewal: once it has changed, that renewal served us.
+    std::optional<QString> waitedOn;
+    while (true) {
+        if (m_provider.authentication.type != MCPProvider::Authentication::Kind::oauth)
             co_return;
-        if (clock().currentDateTime().msecsTo(*oauth.expiresAt) >= kRefreshThresholdMilliseconds)
+        if (!m_credential || !m_credential->oauth)
             co_return;
+        const MCPOAuthCredential &current = *m_credential->oauth;
+        if (waitedOn && current.accessToken != *waitedOn)
+            co_return;
+        if (force) {
+            if (refusedAccessToken && current.accessToken != *refusedAccessToken)
+                co_return;
+        } else {
+            if (!current.expiresAt)
+                co_return;
+            if (clock().currentDateTime().msecsTo(*current.expiresAt) >= kRefreshThresholdMilliseconds)
+                co_return;
+        }
+        if (m_renewal.isValid() && !m_renewal.isFinished()) {
+            // Joins the renewal under way (its failure is ours too); then the token is read again.
+            waitedOn = current.accessToken;
+            const SharedTask<> running = m_renewal;
+            co_await running;
+            if (!self)
+                throw CancellationError();
+            if (force)
+                co_return;
+            continue;
+        }
+        const MCPOAuthCredential oauth = current;
+        m_renewal = SharedTask<>::start([this, oauth] { return renewCredential(oauth); });
+        const SharedTask<> renewal = m_renewal;
+        co_await renewal;
+        if (!self)
+            throw CancellationError();
+        co_return;
     }
+}
+
+QCoro::Task<void> MCPClient::renewCredential(MCPOAuthCredential oauth)
+{
     if (!m_services.refresh)
         throw MCPClientError::unauthorized();
     const bool hasRefreshToken = oauth.refreshToken && !oauth.refreshToken->isEmpty();

@@ -98,7 +98,10 @@ public:
                                        HTTPExchangeOptions options);
     QCoro::Task<HTTPResponse> exchange(QNetworkRequest request, QByteArray body, double deadline);
     // Renews an OAuth token that expires within a minute (at once when `force`), in the client and the keychain.
-    QCoro::Task<void> refreshCredential(bool force);
+    // One renewal at a time per client: whoever needs one while it runs waits for it and then reads the token
+    // again, so a refresh token is never sent twice (servers that see one reused revoke the whole grant). A
+    // forced renewal for a refused `refusedAccessToken` is not made when the token has changed meanwhile.
+    QCoro::Task<void> refreshCredential(bool force, std::optional<QString> refusedAccessToken = std::nullopt);
 
     // Whether a call leaves the shared-read cache alone.
     [[nodiscard]] static bool isSharedRead(const QString &name, const JSONValue::Object &arguments);
@@ -151,6 +154,8 @@ private:
         QNetworkAccessManager *m_counted;
     };
 
+    // The one renewal of `oauth` that refreshCredential shares.
+    QCoro::Task<void> renewCredential(MCPOAuthCredential oauth);
     QCoro::Task<MCPCallResult> callToolUnshared(QString name, JSONValue::Object arguments,
                                                 std::optional<double> timeout, bool retryOnLostConnection,
                                                 CancellationToken cancellation);
@@ -186,6 +191,8 @@ private:
     std::optional<QString> m_protocolVersion;
     QHash<QString, SharedRead> m_sharedReads;
     QHash<QString, SharedTask<MCPCallResult>> m_sharedInFlight;
+    // The token renewal under way, shared by everyone who needs it.
+    SharedTask<> m_renewal;
     qint64 m_writeGeneration = 0;
     std::optional<URLFailure> m_lastConnectionFailure;
 

@@ -57,6 +57,7 @@ MCPOAuthClientConfiguration MCPOAuthClientConfiguration::fromJSON(const JSONValu
     configuration.clientID = reader.optionalString("clientID");
     configuration.clientMetadataURL = reader.optionalURL("clientMetadataURL");
     configuration.scopes = reader.optionalStringList("scopes");
+    configuration.tokenEndpointAuthMethod = reader.optionalString("tokenEndpointAuthMethod");
     return configuration;
 }
 
@@ -73,6 +74,8 @@ JSONValue MCPOAuthClientConfiguration::toJSON() const
             array.emplace_back(scope);
         object.emplace(QStringLiteral("scopes"), std::move(array));
     }
+    if (tokenEndpointAuthMethod)
+        object.emplace(QStringLiteral("tokenEndpointAuthMethod"), *tokenEndpointAuthMethod);
     return object;
 }
 

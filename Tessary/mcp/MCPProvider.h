@@ -35,13 +35,15 @@ struct MCPOAuthClientConfiguration {
     std::optional<QString> clientID;
     std::optional<QUrl> clientMetadataURL;
     std::optional<QStringList> scopes;
+    // How a pre-registered client authenticates at the token endpoint ("client_secret_basic", "none", ...).
+    std::optional<QString> tokenEndpointAuthMethod;
 
     bool operator==(const MCPOAuthClientConfiguration &) const = default;
     friend size_t qHash(const MCPOAuthClientConfiguration &configuration, size_t seed = 0)
     {
         return qHashMulti(seed, configuration.clientID.value_or(QString()), configuration.clientID.has_value(),
                           configuration.clientMetadataURL.value_or(QUrl()), configuration.scopes.value_or(QStringList()),
-                          configuration.scopes.has_value());
+                          configuration.scopes.has_value(), configuration.tokenEndpointAuthMethod.value_or(QString()));
     }
 
     // Throws JSONDecodeError.

@@ -20,6 +20,7 @@ MCPOAuthCredential MCPOAuthCredential::fromJSON(const JSONValue &json)
     credential.clientID = reader.string("clientID");
     credential.clientSecret = reader.optionalString("clientSecret");
     credential.resource = reader.string("resource");
+    credential.tokenEndpointAuthMethod = reader.optionalString("tokenEndpointAuthMethod");
     return credential;
 }
 
@@ -39,6 +40,8 @@ JSONValue MCPOAuthCredential::toJSON() const
     if (clientSecret)
         object.emplace(QStringLiteral("clientSecret"), *clientSecret);
     object.emplace(QStringLiteral("resource"), resource);
+    if (tokenEndpointAuthMethod)
+        object.emplace(QStringLiteral("tokenEndpointAuthMethod"), *tokenEndpointAuthMethod);
     return object;
 }
 

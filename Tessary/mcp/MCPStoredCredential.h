@@ -23,6 +23,9 @@ struct MCPOAuthCredential {
     QString clientID;
     std::optional<QString> clientSecret;
     QString resource;
+    // How the client authenticates at the token endpoint, as registered ("client_secret_basic": id and secret
+    // go in an HTTP Basic header, never in the body); none or another method sends them in the body.
+    std::optional<QString> tokenEndpointAuthMethod;
 
     // Dates compare as instants.
     bool operator==(const MCPOAuthCredential &) const = default;
@@ -31,7 +34,8 @@ struct MCPOAuthCredential {
         return qHashMulti(seed, credential.accessToken, credential.tokenType, credential.refreshToken.value_or(QString()),
                           credential.expiresAt ? credential.expiresAt->toMSecsSinceEpoch() : qint64(-1),
                           credential.scope.value_or(QString()), credential.tokenEndpoint, credential.clientID,
-                          credential.clientSecret.value_or(QString()), credential.resource);
+                          credential.clientSecret.value_or(QString()), credential.resource,
+                          credential.tokenEndpointAuthMethod.value_or(QString()));
     }
 
     // Throws JSONDecodeError when a required member is missing or of the wrong kind, "tokenEndpoint" is not a URL

@@ -17,11 +17,14 @@
 #include "Tessary/mcp/SiteDomainNetworkWatch.h"
 #include "Tessary/ui/TessaryStyle.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QStatusBar>
@@ -44,6 +47,7 @@ AppEnvironment testEnvironment(const QTemporaryDir &folder, std::shared_ptr<Fake
 
 TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
 {
+    const RuntimeFolder runtime;
     QTemporaryDir folder;
     const AppEnvironment given = testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1")));
     std::vector<QString> torndown;
@@ -92,7 +96,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         program.start();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
         EXPECT_TRUE(program.handoffReceiver().isListening());
-        EXPECT_EQ(program.handoffReceiver().serverName(), callbackHandoffServerName(environment.appInfo.bundleId));
+        EXPECT_EQ(program.handoffReceiver().serverName(),
+                  QDir(runtime.path()).filePath(environment.appInfo.bundleId + QStringLiteral(".signin")));
         // A test run starts no launch tasks: the site-domain checks are built but do not probe the real site.
         EXPECT_NE(program.siteDomainWatch(), nullptr);
         EXPECT_FALSE(program.siteDomainChecksRunning());
@@ -100,6 +105,32 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
     EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::StoryboardProjects"), QStringLiteral("tessary::DockBadge"), QStringLiteral("tessary::QAOverride"),
                             QStringLiteral("tessary::ManagedAccountSignIn"), QStringLiteral("tessary::CustomServices"),
                             QStringLiteral("tessary::ProviderConnections")}));
+}
+
+TEST(Program, WithoutAPrivateRuntimeFolderTheHandOffIsNotOffered)
+{
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "a folder others may enter" : "no runtime folder");
+        std::optional<RuntimeFolder> runtime;
+        runtime.emplace(shared);
+        if (shared)
+            ASSERT_TRUE(QFile::setPermissions(runtime->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                    | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                                    | QFileDevice::ExeOther));
+        QTemporaryDir folder;
+        Program program(testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1"))));
+        program.start();
+        EXPECT_FALSE(program.handoffReceiver().isListening());
+        EXPECT_TRUE(program.handoffReceiver().serverName().isEmpty());
+        if (shared)
+            EXPECT_TRUE(QDir(runtime->path()).entryList(QDir::System | QDir::NoDotAndDotDot).isEmpty());
+        // A second launch carrying a callback reports that it cannot reach the running program.
+        const QStringList launch{QStringLiteral("tessary-signin://auth/done?state=n&token=t")};
+        EXPECT_EQ(forwardCallbackURLArguments(launch, callbackHandoffServerName(program.environment().appInfo.bundleId)),
+                  CallbackForwarding::unreachable);
+        EXPECT_EQ(forwardCallbackURLArguments({QStringLiteral("--verbose")}, std::nullopt), CallbackForwarding::none);
+        EXPECT_TRUE(callbackUnreachableMessage().contains(QStringLiteral("could not reach the running program")));
+    }
 }
 
 TEST(Program, WithoutAReadableConfigurationShowsWhyAndAttachesNothing)

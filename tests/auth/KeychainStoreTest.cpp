@@ -150,7 +150,7 @@ TEST(KeychainStoreTestRun, ThePersonsKeychainIsNeverCalled)
 {
     auto keychain = std::make_shared<PretendSystemKeychain>();
     const KeychainStore store(freshService(), keychain);
-    const QString account = QStringLiteral("local-server.comfy");
+    const QString account = QStringLiteral("local-server.image-tools");
 
     EXPECT_EQ(store.read(account), std::nullopt);
     store.save(QStringLiteral("8188 abcdef"), account);
@@ -200,7 +200,7 @@ TEST(KeychainStoreNames, ServiceAndAccounts)
 
     const QUuid id(QStringLiteral("{6f9619ff-8b86-d011-b42d-00c04fc964ff}"));
     EXPECT_EQ(KeychainStore::providerAccount(id), QStringLiteral("mcp:6F9619FF-8B86-D011-B42D-00C04FC964FF"));
-    EXPECT_EQ(KeychainStore::localServerAccount(QStringLiteral("comfyui")), QStringLiteral("local-server.comfyui"));
+    EXPECT_EQ(KeychainStore::localServerAccount(QStringLiteral("image-tools")), QStringLiteral("local-server.image-tools"));
 }
 
 TEST(KeychainErrorMessage, SystemDescriptionOrTheStatusInDecimal)

@@ -47,7 +47,7 @@ QByteArray bodyOf(const QByteArray &answer)
 
 TEST(LoopbackOAuthReceiver, ListensOnLoopbackOnly)
 {
-    const auto receiver = LoopbackOAuthReceiver::start();
+    const auto receiver = LoopbackOAuthReceiver::start(QStringLiteral("s"));
     const QUrl redirect = receiver->redirectURL();
     EXPECT_EQ(redirect.scheme(), QStringLiteral("http"));
     EXPECT_EQ(redirect.host(), QStringLiteral("127.0.0.1"));
@@ -75,13 +75,14 @@ TEST(LoopbackOAuthReceiver, AnswersRequestsAndDeliversOnlyTheCallback)
         std::optional<QString> delivered;
     };
     const Case cases[] = {
-        {"callback", {"GET /callback?code=abc&state=xyz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}, "HTTP/1.1 200 OK",
-         QStringLiteral("http://127.0.0.1/callback?code=abc&state=xyz")},
+        {"callback", {"GET /callback?code=abc&state=s HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}, "HTTP/1.1 200 OK",
+         QStringLiteral("http://127.0.0.1/callback?code=abc&state=s")},
         {"line in three segments", {"GET /call", "back?code=a%2Bb", "&state=s HTTP/1.1\r\n\r\n"}, "HTTP/1.1 200 OK",
          QStringLiteral("http://127.0.0.1/callback?code=a%2Bb&state=s")},
-        {"any method", {"POST /callback HTTP/1.1\r\n\r\n"}, "HTTP/1.1 200 OK", QStringLiteral("http://127.0.0.1/callback")},
-        {"blank lines first", {"\n\nGET /callback?code=z HTTP/1.1\n"}, "HTTP/1.1 200 OK",
-         QStringLiteral("http://127.0.0.1/callback?code=z")},
+        {"any method", {"POST /callback?state=s HTTP/1.1\r\n\r\n"}, "HTTP/1.1 200 OK",
+         QStringLiteral("http://127.0.0.1/callback?state=s")},
+        {"blank lines first", {"\n\nGET /callback?state=s&code=z HTTP/1.1\n"}, "HTTP/1.1 200 OK",
+         QStringLiteral("http://127.0.0.1/callback?state=s&code=z")},
         {"other path", {"GET /favicon.ico HTTP/1.1\r\n\r\n"}, "HTTP/1.1 404 Not Found", std::nullopt},
         {"trailing slash", {"GET /callback/ HTTP/1.1\r\n\r\n"}, "HTTP/1.1 404 Not Found", std::nullopt},
         {"one word", {"GET\r\n"}, "HTTP/1.1 404 Not Found", std::nullopt},
@@ -89,11 +90,11 @@ TEST(LoopbackOAuthReceiver, AnswersRequestsAndDeliversOnlyTheCallback)
         {"not UTF-8", {"GET /callback?code=\xff\xfe HTTP/1.1\r\n"}, "HTTP/1.1 400 Bad Request", std::nullopt},
         {"broken escape in the target", {"GET /call%zzback HTTP/1.1\r\n"}, "HTTP/1.1 404 Not Found", std::nullopt},
         // A line that never ends is answered once the limit is reached, without waiting for more.
-        {"64 KiB without a line end", {QByteArray("GET /callback?pad=") + QByteArray(70000, 'a')}, "HTTP/1.1 200 OK",
-         QStringLiteral("http://127.0.0.1/callback?pad=") + QString(65536 - 18, QLatin1Char('a'))},
+        {"64 KiB without a line end", {QByteArray("GET /callback?state=s&pad=") + QByteArray(70000, 'a')}, "HTTP/1.1 200 OK",
+         QStringLiteral("http://127.0.0.1/callback?state=s&pad=") + QString(65536 - 26, QLatin1Char('a'))},
     };
     for (const auto &c : cases) {
-        const auto receiver = LoopbackOAuthReceiver::start();
+        const auto receiver = LoopbackOAuthReceiver::start(QStringLiteral("s"));
         const QByteArray answer = exchange(quint16(receiver->redirectURL().port()), c.pieces);
         EXPECT_EQ(statusLine(answer), c.status) << c.label;
         // Content-Length counts the UTF-8 bytes of the page.
@@ -135,18 +136,24 @@ TEST(LoopbackOAuthReceiver, PagesAreExactAndEscaped)
 
 TEST(LoopbackOAuthReceiver, FirstCallbackWinsAndEarlyCallbackIsKept)
 {
-    const auto receiver = LoopbackOAuthReceiver::start();
+    const auto receiver = LoopbackOAuthReceiver::start(QStringLiteral("s"));
     const auto port = quint16(receiver->redirectURL().port());
-    EXPECT_EQ(statusLine(exchange(port, {"GET /callback?code=first HTTP/1.1\r\n"})), "HTTP/1.1 200 OK");
-    EXPECT_EQ(statusLine(exchange(port, {"GET /callback?code=second HTTP/1.1\r\n"})), "HTTP/1.1 200 OK");
+    EXPECT_EQ(statusLine(exchange(port, {"GET /callback?code=first&state=s HTTP/1.1\r\n"})), "HTTP/1.1 200 OK");
+    EXPECT_EQ(statusLine(exchange(port, {"GET /callback?code=second&state=s HTTP/1.1\r\n"})), "HTTP/1.1 200 OK");
     // Both arrived before anyone waited: the wait returns the first at once.
-    EXPECT_EQ(test::run(receiver->waitForCallback()), QUrl(QStringLiteral("http://127.0.0.1/callback?code=first")));
+    EXPECT_EQ(test::run(receiver->waitForCallback()), QUrl(QStringLiteral("http://127.0.0.1/callback?code=first&state=s")));
 }
 
 TEST(LoopbackOAuthReceiver, ForeignStateIsNotDelivered)
 {
-    const auto receiver = LoopbackOAuthReceiver::start();
-    receiver->setExpectedState(QStringLiteral("s1"));
+    // Without a state nothing is ever delivered.
+    {
+        const auto receiver = LoopbackOAuthReceiver::start(QString());
+        const auto port = quint16(receiver->redirectURL().port());
+        EXPECT_EQ(statusLine(exchange(port, {"GET /callback?code=c&state= HTTP/1.1\r\n"})), "HTTP/1.1 400 Bad Request");
+        EXPECT_EQ(statusLine(exchange(port, {"GET /callback?code=c HTTP/1.1\r\n"})), "HTTP/1.1 400 Bad Request");
+    }
+    const auto receiver = LoopbackOAuthReceiver::start(QStringLiteral("s1"));
     const auto port = quint16(receiver->redirectURL().port());
     EXPECT_EQ(statusLine(exchange(port, {"GET /callback?code=forged&state=S1 HTTP/1.1\r\n"})), "HTTP/1.1 400 Bad Request");
     EXPECT_EQ(statusLine(exchange(port, {"GET /callback?error=access_denied HTTP/1.1\r\n"})), "HTTP/1.1 400 Bad Request");
@@ -157,7 +164,7 @@ TEST(LoopbackOAuthReceiver, ForeignStateIsNotDelivered)
 TEST(LoopbackOAuthReceiver, StopAndCancelEndTheWait)
 {
     {
-        const auto receiver = LoopbackOAuthReceiver::start();
+        const auto receiver = LoopbackOAuthReceiver::start(QStringLiteral("s"));
         QTimer::singleShot(20, receiver.get(), [&] { receiver->stop(); });
         EXPECT_THROW(test::run(receiver->waitForCallback()), CancellationError);
         EXPECT_FALSE(receiver->isListening());
@@ -167,13 +174,13 @@ TEST(LoopbackOAuthReceiver, StopAndCancelEndTheWait)
         EXPECT_THROW(test::run(receiver->waitForCallback()), CancellationError);
     }
     {
-        const auto receiver = LoopbackOAuthReceiver::start();
+        const auto receiver = LoopbackOAuthReceiver::start(QStringLiteral("s"));
         CancellationSource source;
         QTimer::singleShot(20, [&] { source.cancel(); });
         EXPECT_THROW(test::run(receiver->waitForCallback(source.token())), CancellationError);
         // A cancelled wait leaves the receiver usable for a new one.
-        exchange(quint16(receiver->redirectURL().port()), {"GET /callback?code=c HTTP/1.1\r\n"});
-        EXPECT_EQ(test::run(receiver->waitForCallback()), QUrl(QStringLiteral("http://127.0.0.1/callback?code=c")));
+        exchange(quint16(receiver->redirectURL().port()), {"GET /callback?code=c&state=s HTTP/1.1\r\n"});
+        EXPECT_EQ(test::run(receiver->waitForCallback()), QUrl(QStringLiteral("http://127.0.0.1/callback?code=c&state=s")));
     }
 }
 

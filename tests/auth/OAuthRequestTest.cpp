@@ -185,6 +185,40 @@ TEST(OAuthDiscoveryCandidates, HTTPSOriginOnlyForHTTPS)
     EXPECT_TRUE(isHTTPS(QUrl(QStringLiteral("HTTPS://mcp.example/"))));
 }
 
+TEST(OAuthDiscoveryCandidates, ResourceMustIdentifyTheEndpoint)
+{
+    const QUrl endpoint(QStringLiteral("https://mcp.example/api/mcp"));
+    struct {
+        const char *resource;
+        bool identifies;
+    } const rows[] = {
+        {"https://mcp.example/api/mcp", true},
+        {"https://mcp.example/api/mcp/", true},
+        {"https://mcp.example/api", true},
+        {"https://mcp.example/api/", true},
+        {"https://mcp.example", true},
+        {"https://mcp.example/", true},
+        {"HTTPS://MCP.EXAMPLE:443/api/mcp", true},
+        {" https://mcp.example/api/mcp ", true},
+        {"https://mcp.example/ap", false},
+        {"https://mcp.example/api/mcp-other", false},
+        {"https://mcp.example/api/mcp/deeper", false},
+        {"https://mcp.example/other", false},
+        {"https://other.example/api/mcp", false},
+        {"https://mcp.example.evil/api/mcp", false},
+        {"https://mcp.example:8443/api/mcp", false},
+        {"http://mcp.example/api/mcp", false},
+        {"https://mcp.example/api/mcp?tenant=a", false},
+        {"https://mcp.example/api/mcp#x", false},
+        {"/api/mcp", false},
+        {"not a url", false},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(resourceIdentifiesEndpoint(QString::fromLatin1(row.resource), endpoint), row.identifies) << row.resource;
+    EXPECT_TRUE(resourceIdentifiesEndpoint(QStringLiteral("https://mcp.example:8443/mcp"),
+                                           QUrl(QStringLiteral("https://mcp.example:8443/mcp"))));
+}
+
 TEST(OAuthMetadata, DocumentsReadStrictly)
 {
     auto resource = [](const char *json) {

@@ -65,6 +65,40 @@ TEST(OAuthTokenGrant, FormBodiesAreSortedAndEncoded)
                          "&resource=https%3A%2F%2Fmcp.example%2Fmcp"));
 }
 
+TEST(OAuthTokenGrant, ClientSecretBasicMovesTheClientIntoTheHeader)
+{
+    // RFC 6749 2.3.1: each part form-encoded, then joined by ":" and base64-encoded.
+    EXPECT_EQ(clientSecretBasicAuthorization(QStringLiteral("id:1"), QStringLiteral("s+/= :")),
+              "Basic " + QByteArray("id%3A1:s%2B%2F%3D%20%3A").toBase64());
+    EXPECT_EQ(clientSecretBasicAuthorization(QStringLiteral("id"), std::nullopt), "Basic " + QByteArray("id:").toBase64());
+    EXPECT_EQ(tokenRequestAuthorization(QStringLiteral("id"), QStringLiteral("s"), std::nullopt), std::nullopt);
+    EXPECT_EQ(tokenRequestAuthorization(QStringLiteral("id"), QStringLiteral("s"), QStringLiteral("client_secret_post")),
+              std::nullopt);
+    EXPECT_EQ(tokenRequestAuthorization(QStringLiteral("id"), QStringLiteral("s"), QStringLiteral("client_secret_basic")),
+              clientSecretBasicAuthorization(QStringLiteral("id"), QStringLiteral("s")));
+
+    // Neither the id nor the secret in the body of either grant.
+    auto exchange = codeExchange();
+    exchange.clientSecret = QStringLiteral("sec");
+    exchange.tokenEndpointAuthMethod = QStringLiteral("client_secret_basic");
+    EXPECT_EQ(formURLEncodedBody(authorizationCodeGrantFields(exchange)),
+              QByteArray("code=c%2Bd%2Fe%3D&code_verifier=verifier-1&grant_type=authorization_code"
+                         "&redirect_uri=http%3A%2F%2F127.0.0.1%3A5123%2Fcallback&resource=https%3A%2F%2Fmcp.example%2Fmcp"));
+    auto credential = storedCredential();
+    credential.tokenEndpointAuthMethod = QStringLiteral("client_secret_basic");
+    EXPECT_EQ(formURLEncodedBody(refreshTokenGrantFields(credential)),
+              QByteArray("grant_type=refresh_token&refresh_token=old%2Brefresh%2F%3D&resource=https%3A%2F%2Fmcp.example%2Fmcp"));
+
+    // The method is kept with the credential, in the keychain too, so that a refresh authenticates the same way.
+    const MCPOAuthCredential made = credentialFromCodeGrant(reply(std::nullopt, std::nullopt, std::nullopt, std::nullopt),
+                                                            exchange, kNow);
+    EXPECT_EQ(made.tokenEndpointAuthMethod, QStringLiteral("client_secret_basic"));
+    EXPECT_EQ(MCPOAuthCredential::fromJSON(made.toJSON()), made);
+    EXPECT_EQ(refreshedCredential(made, reply(std::nullopt, std::nullopt, std::nullopt, std::nullopt), kNow)
+                  .tokenEndpointAuthMethod,
+              QStringLiteral("client_secret_basic"));
+}
+
 TEST(OAuthTokenGrant, CodeGrantCredential)
 {
     const auto exchange = codeExchange();

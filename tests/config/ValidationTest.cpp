@@ -60,6 +60,19 @@ JSONValue account(const QString &callbackURL = QStringLiteral("vemaris-tessary:/
     return withValue(value, QStringLiteral("nativeOAuth.callbackScheme"), callbackScheme);
 }
 
+// An account whose key provisioning sends the account token under `header` and, when given, as the cookie `cookie`.
+JSONValue provisioning(const QString &header, const std::optional<QString> &cookie = std::nullopt,
+    const QString &prefix = QStringLiteral("Bearer "))
+{
+    auto value = json(R"({"endpoint": "https://vemaris.com/graphql", "query": "mutation { key }", "variables": {},
+      "authorizationHeader": "x", "authorizationPrefix": "x", "rawKeyPath": ["data", "key"], "errorsPath": ["errors"]})");
+    value = withValue(value, QStringLiteral("authorizationHeader"), header);
+    value = withValue(value, QStringLiteral("authorizationPrefix"), prefix);
+    if (cookie)
+        value = withValue(value, QStringLiteral("cookieName"), *cookie);
+    return withValue(account(), QStringLiteral("apiKeyProvisioning"), value);
+}
+
 JSONValue policies(const char *text)
 {
     return json(text);
@@ -146,6 +159,39 @@ const ValidationCase kCases[] = {
         [](JSONValue d) {
             return set(d, "providers.0.authentication", headers(1, QStringLiteral("X-Key"), QStringLiteral("a\r\nb")));
         },
+        Case::insecureProviderEndpoint},
+    {"provisioning under Authorization with a cookie",
+        [](JSONValue d) { return set(d, "providers.0.account", provisioning(QStringLiteral("Authorization"), QStringLiteral("session_token"))); },
+        std::nullopt},
+    // The provisioning header follows the rule of custom headers; the cookie name must be an HTTP token.
+    {"provisioning header Host",
+        [](JSONValue d) { return set(d, "providers.0.account", provisioning(QStringLiteral("Host"))); }, Case::insecureProviderEndpoint},
+    {"provisioning header Content-Length",
+        [](JSONValue d) { return set(d, "providers.0.account", provisioning(QStringLiteral("content-length"))); },
+        Case::insecureProviderEndpoint},
+    {"provisioning header Transfer-Encoding",
+        [](JSONValue d) { return set(d, "providers.0.account", provisioning(QStringLiteral("Transfer-Encoding"))); },
+        Case::insecureProviderEndpoint},
+    {"provisioning header Proxy-Authorization",
+        [](JSONValue d) { return set(d, "providers.0.account", provisioning(QStringLiteral("Proxy-Authorization"))); },
+        Case::insecureProviderEndpoint},
+    {"provisioning header Cookie",
+        [](JSONValue d) { return set(d, "providers.0.account", provisioning(QStringLiteral("Cookie"))); }, Case::insecureProviderEndpoint},
+    {"provisioning header with a colon",
+        [](JSONValue d) { return set(d, "providers.0.account", provisioning(QStringLiteral("X-Key: y"))); }, Case::insecureProviderEndpoint},
+    {"provisioning prefix with a line break",
+        [](JSONValue d) {
+            return set(d, "providers.0.account", provisioning(QStringLiteral("Authorization"), std::nullopt, QStringLiteral("Bearer\r\nX: ")));
+        },
+        Case::insecureProviderEndpoint},
+    {"provisioning cookie name with =",
+        [](JSONValue d) { return set(d, "providers.0.account", provisioning(QStringLiteral("Authorization"), QStringLiteral("a=b"))); },
+        Case::insecureProviderEndpoint},
+    {"provisioning cookie name with ; and a blank",
+        [](JSONValue d) { return set(d, "providers.0.account", provisioning(QStringLiteral("Authorization"), QStringLiteral("a; b"))); },
+        Case::insecureProviderEndpoint},
+    {"provisioning cookie name empty",
+        [](JSONValue d) { return set(d, "providers.0.account", provisioning(QStringLiteral("Authorization"), QString())); },
         Case::insecureProviderEndpoint},
     {"account with a custom callback scheme", [](JSONValue d) { return set(d, "providers.0.account", account()); }, std::nullopt},
     {"callback scheme HTTPS",

@@ -56,6 +56,19 @@ defineKnob('oauthRegistration', {
   check: isOneOf(['open', 'none', 'status400', 'emptyClientId']),
   description: 'dynamic registration: offered, not advertised, refused with 400, or answering an empty client_id',
 });
+defineKnob('oauthForgeEarlyCallback', {
+  defaultValue: false,
+  check: isBoolean,
+  description:
+    'before answering a registration, another local program calls its first redirect URI with a made-up code and state',
+});
+defineKnob('oauthClientAuth', {
+  defaultValue: 'asRegistered',
+  check: isOneOf(['asRegistered', 'basicOnly']),
+  description:
+    'client authentication at the token endpoint: as the client registered, or only client_secret_basic (registration ' +
+    'answers that method with a secret holding ":", "+", "/" and "="; id or secret in the body is refused)',
+});
 defineKnob('oauthIssuer', {
   defaultValue: 'match',
   check: isOneOf(['match', 'other']),
@@ -68,6 +81,13 @@ defineKnob('oauthResourceMetadata', {
     'where the protected-resource metadata lies: at its path (named by the challenge), only at the root, only at an ' +
     'address the challenge names, nowhere, JSON null at the path, a document without authorization_servers, or ' +
     'only at another address that the path redirects to on the same origin, or on the plain http listener',
+});
+defineKnob('oauthResourceIdentifier', {
+  defaultValue: 'endpoint',
+  check: isOneOf(['endpoint', 'otherOrigin', 'siblingPath']),
+  description:
+    'the "resource" of the protected-resource metadata: the endpoint itself, an address on another origin, or a ' +
+    'sibling path on this origin (/mcp, beside /mcp-oauth)',
 });
 defineKnob('oauthAuthorizationServers', {
   defaultValue: 'issuer',
@@ -140,7 +160,12 @@ export function oauthRoutes({ state, describe }) {
       httpFirst: [`${s.httpBase}/`, s.issuerUrl.href],
       tenant: [`${s.base}${TENANT}`],
     }[knobs.oauthAuthorizationServers];
-    const document = { resource: s.resourceServerUrl.href, authorization_servers: servers, scopes_supported: OAUTH_SCOPES };
+    const resource = {
+      endpoint: s.resourceServerUrl.href,
+      otherOrigin: 'https://resource.elsewhere.example/mcp-oauth',
+      siblingPath: `${s.base}/mcp`,
+    }[knobs.oauthResourceIdentifier];
+    const document = { resource, authorization_servers: servers, scopes_supported: OAUTH_SCOPES };
     if (knobs.oauthResourceMetadata === 'missingServers' && !complete) delete document.authorization_servers;
     return document;
   }
@@ -175,7 +200,8 @@ export function oauthRoutes({ state, describe }) {
   router.get([PRM_PATH, PRM_ROOT_PATH, PRM_CHALLENGE_ONLY_PATH], (req, res, next) => {
     const knobs = state.knobs;
     const mode = knobs.oauthResourceMetadata;
-    if (mode === 'path' && knobs.oauthAuthorizationServers === 'issuer' && req.path === PRM_PATH) {
+    if (mode === 'path' && knobs.oauthAuthorizationServers === 'issuer' && knobs.oauthResourceIdentifier === 'endpoint' &&
+      req.path === PRM_PATH) {
       next();
       return;
     }
@@ -236,7 +262,19 @@ export function oauthRoutes({ state, describe }) {
     res.json(serverMetadata(req.oauthSetup, req.oauthSetup.issuerUrl.href));
   });
 
-  router.post('/register', (req, res, next) => {
+  router.post('/register', async (req, res, next) => {
+    const redirect = Array.isArray(req.body?.redirect_uris) ? req.body.redirect_uris[0] : undefined;
+    if (state.knobs.oauthForgeEarlyCallback && typeof redirect === 'string' && redirect.startsWith('http://127.0.0.1:')) {
+      // The client's loopback port is open while it registers: a forged callback gets there first.
+      try {
+        await fetch(`${redirect}?code=forged&state=forged`);
+      } catch {
+        // A receiver that closes at once is fine: the test looks at the sign-in's outcome.
+      }
+    }
+    if (state.knobs.oauthClientAuth === 'basicOnly' && req.body && typeof req.body === 'object') {
+      req.body.token_endpoint_auth_method = 'client_secret_basic';
+    }
     const mode = state.knobs.oauthRegistration;
     if (mode === 'status400') {
       res.status(400).json({ error: 'invalid_client_metadata', error_description: 'Registration is closed.' });
@@ -250,6 +288,30 @@ export function oauthRoutes({ state, describe }) {
   });
 
   router.post('/token', (req, res, next) => {
+    if (state.knobs.oauthClientAuth === 'basicOnly') {
+      const refuse = (description) => res.status(401).json({ error: 'invalid_client', error_description: description });
+      if (req.body.client_id !== undefined || req.body.client_secret !== undefined) {
+        refuse('Client credentials must not be in the body');
+        return;
+      }
+      const header = String(req.headers.authorization ?? '');
+      const match = /^Basic ([A-Za-z0-9+/]+=*)$/.exec(header);
+      const decoded = match ? Buffer.from(match[1], 'base64').toString('utf8') : '';
+      const colon = decoded.indexOf(':');
+      if (colon < 0) {
+        refuse('HTTP Basic client authentication is required');
+        return;
+      }
+      // RFC 6749 2.3.1: id and secret are form-encoded before they are joined.
+      const formDecoded = (text) => decodeURIComponent(text.replace(/\+/g, ' '));
+      try {
+        req.body.client_id = formDecoded(decoded.slice(0, colon));
+        req.body.client_secret = formDecoded(decoded.slice(colon + 1));
+      } catch {
+        refuse('Unreadable HTTP Basic credentials');
+        return;
+      }
+    }
     if (state.knobs.oauthTokenNotJSON) {
       res.status(200).type('text/html').send('<html><body>Signed in!</body></html>');
       return;

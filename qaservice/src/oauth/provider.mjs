@@ -42,6 +42,10 @@ export class StandInOAuthProvider {
       },
       registerClient: (client) => {
         const info = { ...client, client_id: client.client_id ?? randomUUID() };
+        // A secret that only survives the RFC 6749 encoding of HTTP Basic: a ":" would split it, "+" become a blank.
+        if (info.client_secret && this.knobs.oauthClientAuth === 'basicOnly') {
+          info.client_secret = `sec:+/=${randomBytes(12).toString('base64')}`;
+        }
         this.clients.set(info.client_id, info);
         return info;
       },

@@ -166,6 +166,47 @@ TEST_F(OAuthMCPClient, RenewsOnceAfterTheServerRefusesTheToken)
     EXPECT_EQ(keychain.read(account), client->credential()->keychainValue());
 }
 
+TEST_F(OAuthMCPClient, CallsAtTheSameTimeShareOneRenewal)
+{
+    const MCPStoredCredential signedIn = signIn();
+    const auto client = connectedClient(signedIn);
+    test::run(client->initializeSession());
+    const auto echo = [&client](const char *text) {
+        return client->callTool(QStringLiteral("echo"), {{QStringLiteral("text"), JSONValue(text)}});
+    };
+
+    // Two calls near the expiry: one refresh grant; the second call waits for it and takes the new token.
+    clock.advance(3550s);
+    qint64 since = lastSequence();
+    {
+        auto first = echo("a");
+        auto second = echo("b");
+        EXPECT_EQ(test::run(std::move(first)).text(), QStringLiteral("a"));
+        EXPECT_EQ(test::run(std::move(second)).text(), QStringLiteral("b"));
+    }
+    EXPECT_EQ(grants(since), QStringList{QStringLiteral("refresh_token")});
+    const QString renewed = client->credential()->oauth->accessToken;
+    for (const auto &entry : qa.log(since, QStringLiteral("/mcp-oauth")))
+        EXPECT_EQ(entry.header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + renewed);
+
+    // Two calls refused at once: one refresh grant, each call repeated once with the new token.
+    revokeAccessTokens();
+    since = lastSequence();
+    {
+        auto first = echo("c");
+        auto second = echo("d");
+        EXPECT_EQ(test::run(std::move(first)).text(), QStringLiteral("c"));
+        EXPECT_EQ(test::run(std::move(second)).text(), QStringLiteral("d"));
+    }
+    EXPECT_EQ(grants(since), QStringList{QStringLiteral("refresh_token")});
+    QList<int> statuses;
+    for (const auto &entry : qa.log(since, QStringLiteral("/mcp-oauth")))
+        statuses.append(entry.status);
+    std::sort(statuses.begin(), statuses.end());
+    EXPECT_EQ(statuses, (QList<int>{200, 200, 401, 401}));
+    EXPECT_EQ(keychain.read(account), client->credential()->keychainValue());
+}
+
 TEST_F(OAuthMCPClient, FailedRenewalKeepsTheStoredCredential)
 {
     qa.setScenario({{QStringLiteral("oauthTokenLifetime"), 30}});

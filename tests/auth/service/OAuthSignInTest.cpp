@@ -11,6 +11,7 @@
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "tests/qaservice/QAService.h"
+#include "tests/support/HeadlessChromiumOpener.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QSslConfiguration>
 #include <QTcpSocket>
@@ -73,37 +71,6 @@ public:
 
 private:
     QNetworkAccessManager m_network;
-};
-
-// A real browser: headless Chromium loads the authorization page and follows its redirect to the loopback
-// receiver, printing the page it ends on. The test CA is not in its store, hence the certificate switch (the
-// browser of a test, talking to the stand-in on 127.0.0.1 only).
-class HeadlessChromiumOpener final : public BrowserOpener {
-public:
-    explicit HeadlessChromiumOpener(QString program) : m_program(std::move(program)) {}
-    ~HeadlessChromiumOpener() override
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
-    bool open(const QUrl &url) override
-    {
-        process.start(m_program, {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
-                                  QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
-                                  QStringLiteral("--user-data-dir=") + m_profile.path(),
-                                  QStringLiteral("--ignore-certificate-errors"), QStringLiteral("--dump-dom"),
-                                  url.toString(QUrl::FullyEncoded)});
-        return process.waitForStarted(10000);
-    }
-
-    QProcess process;
-
-private:
-    QString m_program;
-    QTemporaryDir m_profile;
 };
 
 class OAuthSignIn : public ::testing::Test {
@@ -335,6 +302,27 @@ TEST_F(OAuthSignIn, FindsTheResourceMetadataWhereverTheServerPutsIt)
     }
 }
 
+TEST_F(OAuthSignIn, MetadataOfAnotherResourceIsSkipped)
+{
+    const QUrl endpoint = at(QStringLiteral("/mcp-oauth"));
+    for (const char *other : {"otherOrigin", "siblingPath"}) {
+        SetUp();
+        scenario({{QStringLiteral("oauthResourceIdentifier"), QString::fromLatin1(other)}});
+        const auto stored = signIn(provider(endpoint));
+        ASSERT_TRUE(stored.oauth) << other;
+        // The metadata naming another resource counts as absent: the endpoint's origin serves, and every
+        // request names the endpoint itself.
+        EXPECT_EQ(stored.oauth->resource, endpoint.toString()) << other;
+        QStringList resources;
+        for (const auto &entry : requestsTo(QStringLiteral("/authorize")))
+            resources.append(QUrlQuery(QUrl(entry.path).query()).queryItemValue(QStringLiteral("resource"), QUrl::FullyDecoded));
+        for (const auto &entry : requestsTo(QStringLiteral("/token")))
+            resources.append(QUrlQuery(QString::fromUtf8(entry.body)).queryItemValue(QStringLiteral("resource"), QUrl::FullyDecoded));
+        EXPECT_EQ(resources, QStringList(2, endpoint.toString())) << other;
+        EXPECT_EQ(initializeStatus(session, endpoint, stored.oauth->accessToken), 200) << other;
+    }
+}
+
 TEST_F(OAuthSignIn, DiscoveryFailuresAndServerChecks)
 {
     struct {
@@ -483,6 +471,41 @@ TEST_F(OAuthSignIn, BrowserOutcomes)
     EXPECT_FALSE(redirectPortOpen());
 }
 
+TEST_F(OAuthSignIn, AnEarlyForgedCallbackDoesNotEndTheSignIn)
+{
+    // Another local program calls the loopback port while the client registers, before the browser is sent
+    // anywhere: it is refused, and the genuine callback signs in.
+    scenario({{QStringLiteral("oauthForgeEarlyCallback"), true}});
+    const QUrl endpoint = at(QStringLiteral("/mcp-oauth"));
+    const MCPStoredCredential stored = signIn(provider(endpoint));
+    ASSERT_TRUE(stored.oauth);
+    EXPECT_EQ(opener.loopbackStatus, 200);
+    EXPECT_EQ(initializeStatus(session, endpoint, stored.oauth->accessToken), 200);
+    EXPECT_EQ(requestsTo(QStringLiteral("/token")).size(), 1);
+}
+
+TEST_F(OAuthSignIn, AServerTakingOnlyBasicAuthenticationGetsItInTheExchangeAndTheRefresh)
+{
+    scenario({{QStringLiteral("oauthClientAuth"), QStringLiteral("basicOnly")}});
+    const QUrl endpoint = at(QStringLiteral("/mcp-oauth"));
+    const MCPOAuthCredential oauth = *signIn(provider(endpoint)).oauth;
+    EXPECT_EQ(oauth.tokenEndpointAuthMethod, QStringLiteral("client_secret_basic"));
+    ASSERT_TRUE(oauth.clientSecret);
+    EXPECT_TRUE(oauth.clientSecret->contains(QLatin1Char(':'))) << "the stand-in's secret needs the encoding";
+    const MCPOAuthCredential renewed = test::run(StandardMCPOAuthClient::refresh(oauth, session));
+    EXPECT_EQ(initializeStatus(session, endpoint, renewed.accessToken), 200);
+
+    const auto grants = requestsTo(QStringLiteral("/token"));
+    ASSERT_EQ(grants.size(), 2);
+    for (const auto &grant : grants) {
+        EXPECT_EQ(grant.status, 200);
+        EXPECT_EQ(grant.header(QStringLiteral("Authorization")),
+                  QString::fromLatin1(clientSecretBasicAuthorization(oauth.clientID, oauth.clientSecret)));
+        EXPECT_FALSE(grant.body.contains("client_id=")) << grant.body.toStdString();
+        EXPECT_FALSE(grant.body.contains("client_secret=")) << grant.body.toStdString();
+    }
+}
+
 TEST_F(OAuthSignIn, RefreshFailuresAndRotation)
 {
     const QUrl endpoint = at(QStringLiteral("/mcp-oauth"));
@@ -518,10 +541,10 @@ TEST_F(OAuthSignIn, RefreshFailuresAndRotation)
 
 TEST_F(OAuthSignIn, HeadlessChromiumCompletesTheSignIn)
 {
-    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    const QString chromium = test::HeadlessChromiumOpener::program();
     if (chromium.isEmpty())
         GTEST_SKIP() << "chromium is not installed";
-    HeadlessChromiumOpener browser(chromium);
+    test::HeadlessChromiumOpener browser(chromium);
     StandardMCPOAuthClient withBrowser(session, browser, sleeper, clock);
     auto task = withBrowser.authorize(provider(at(QStringLiteral("/mcp-oauth"))));
     // Should the browser never come back, the wait ends as the person's would instead of hanging the test.

@@ -2,10 +2,14 @@
 #include "Tessary/auth/ProviderAccountAPIClient.h"
 #include "Tessary/auth/ProviderAuthenticationError.h"
 #include "Tessary/auth/ProviderReplySearch.h"
+#include "Tessary/mcp/SiteDomain.h"
+#include "Tessary/platform/Defaults.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QNetworkAccessManager>
 
 namespace tessary {
 namespace {
@@ -173,6 +177,41 @@ TEST(PasswordResetMessage, ConfirmsOrExplains)
             ASSERT_FALSE(row.confirmation.has_value()) << error.message().toStdString();
             EXPECT_EQ(error.errorCase(), Case::provider);
             EXPECT_EQ(error.message(), row.failure);
+        }
+    }
+}
+
+// A configuration that passed on another way (or was built in) is checked again before the token is sent.
+TEST(ProvisioningHeaders, ReservedNamesAndCookieNamesThatAreNoTokensAreRefusedBeforeSending)
+{
+    MemoryDefaults defaults;
+    SiteDomain site(defaults, SiteDomain::builtInDomains());
+    QNetworkAccessManager network;
+    ProviderAccountAPIClient api(&network, site);
+    struct Row {
+        const char *header;
+        std::optional<QString> cookie;
+    } const rows[] = {
+        {"Host", std::nullopt},           {"Content-Length", std::nullopt}, {"transfer-encoding", std::nullopt},
+        {"Proxy-Authorization", std::nullopt}, {"Cookie", std::nullopt},   {"X Key", std::nullopt},
+        {"Authorization", QStringLiteral("a=b")}, {"Authorization", QStringLiteral("a;b")},
+        {"Authorization", QString()},
+    };
+    for (const Row &row : rows) {
+        APIKeyProvisioningConfiguration c;
+        // Nothing listens there: a request would end in a transport error, not in the refusal.
+        c.endpoint = *ConfigurationURL::parse(QStringLiteral("https://127.0.0.1:1/graphql"));
+        c.query = QStringLiteral("mutation { key }");
+        c.authorizationHeader = QString::fromLatin1(row.header);
+        c.authorizationPrefix = QStringLiteral("Bearer ");
+        c.cookieName = row.cookie;
+        try {
+            (void)test::run(api.provisionAPIKey(QStringLiteral("token"), c));
+            ADD_FAILURE() << row.header;
+        } catch (const ProviderAuthenticationError &error) {
+            EXPECT_EQ(error.errorCase(), Case::invalidConfiguration) << row.header;
+        } catch (...) {
+            ADD_FAILURE() << row.header << ": sent";
         }
     }
 }

@@ -26,9 +26,10 @@ class ScriptedWebAuthSession final : public WebAuthSession {
 public:
     enum class Outcome { answer, refuseStart, wait };
 
-    QCoro::Task<QUrl> authenticate(QUrl url, QString callbackScheme, CancellationToken token) override
+    QCoro::Task<QUrl> authenticate(QUrl url, QString callbackScheme, CallbackCheck accepts, CancellationToken token) override
     {
         opened.append(url);
+        checks.append(accepts);
         schemes.append(callbackScheme);
         const Outcome outcome = outcomes.isEmpty() ? Outcome::answer : outcomes.takeFirst();
         if (outcome == Outcome::refuseStart)
@@ -46,6 +47,7 @@ public:
     QString callbackTemplate = QStringLiteral("tessary-signin://auth/done?state=%1&token=account-token");
     QList<QUrl> opened;
     QStringList schemes;
+    QList<CallbackCheck> checks;
 };
 
 class BrowserAuthenticationCoordinatorTest : public ::testing::Test {
@@ -167,6 +169,29 @@ TEST_F(BrowserAuthenticationCoordinatorTest, ACallbackOfAnotherSignInIsRefused)
     // The callback of an older sign-in (or one made up by another program) carries another nonce.
     session.callbackTemplate = QStringLiteral("tessary-signin://auth/done?state=%1-old&token=attacker");
     EXPECT_EQ(failureOf(coordinator.authenticate(configuration())), Case::invalidCallback);
+
+    // The session is told which addresses are the sign-in's own, so that it can drop the others and wait on.
+    ASSERT_EQ(session.checks.size(), 1);
+    const WebAuthSession::CallbackCheck accepts = session.checks.first();
+    ASSERT_TRUE(accepts);
+    const JSONValue state = JSONValue::parse(
+        QUrlQuery(session.opened.first()).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded).toUtf8());
+    const QString nonce = state[u"nonce"].asString().value_or(QString());
+    ASSERT_FALSE(nonce.isEmpty());
+    struct {
+        QString callback;
+        bool accepted;
+    } const rows[] = {
+        {QStringLiteral("tessary-signin://auth/done?state=%1&token=t"), true},
+        {QStringLiteral("TESSARY-SIGNIN://auth/done?token=t#state=%1"), true},
+        {QStringLiteral("tessary-signin://auth/done?state=%1-old&token=t"), false},
+        {QStringLiteral("tessary-signin://auth/done?token=t"), false},
+        {QStringLiteral("tessary-signin://evil/done?state=%1&token=t"), false},
+        {QStringLiteral("tessary-signin://auth/done/?state=%1&token=t"), false},
+        {QStringLiteral("other://auth/done?state=%1&token=t"), false},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(accepts(QUrl(row.callback.arg(nonce))), row.accepted) << row.callback.toStdString();
 }
 
 } // namespace

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <unistd.h>
+
 namespace tessary {
 namespace {
 
@@ -155,6 +157,44 @@ TEST_F(HandoffTest, ASocketLeftBehindIsReplaced)
     EXPECT_TRUE(receiver.listen());
 }
 
+TEST_F(HandoffTest, OnlyThisUsersLaunchesInAPrivateFolderAreHeard)
+{
+    // A receiver that takes only another user's connections: this process is then that other user's peer.
+    QTemporaryDir otherFolder;
+    CallbackHandoffReceiver otherUsers(otherFolder.filePath(QStringLiteral("tessary.signin")), getuid() + 1);
+    ASSERT_TRUE(otherUsers.listen());
+    QSignalSpy dropped(&otherUsers, &CallbackHandoffReceiver::urlReceived);
+    (void)forwardCallbackURLs({QUrl(QStringLiteral("s://from-another-user"))}, otherUsers.serverName());
+
+    // The own user's launch, sent after, is heard by the own receiver; the other one heard nothing.
+    ASSERT_TRUE(receiver.listen());
+    QSignalSpy received(&receiver, &CallbackHandoffReceiver::urlReceived);
+    ASSERT_TRUE(forwardCallbackURLs({QUrl(QStringLiteral("s://own"))}, name));
+    ASSERT_TRUE(test::waitUntil([&] { return received.size() == 1; }));
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_TRUE(dropped.isEmpty());
+
+    // A folder others may enter, or no name at all: no socket is made.
+    QTemporaryDir shared;
+    ASSERT_TRUE(QFile::setPermissions(shared.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ExeOwner | QFileDevice::ExeGroup));
+    CallbackHandoffReceiver inShared(shared.filePath(QStringLiteral("tessary.signin")));
+    EXPECT_FALSE(inShared.listen());
+    EXPECT_FALSE(QFileInfo::exists(inShared.serverName()));
+    CallbackHandoffReceiver nameless{QString()};
+    EXPECT_FALSE(nameless.listen());
+
+    // Where the socket lives: only in a private runtime folder of this user.
+    EXPECT_EQ(callbackHandoffServerName(QStringLiteral("b"), folder.path()), QDir(folder.path()).filePath(QStringLiteral("b.signin")));
+    EXPECT_EQ(callbackHandoffServerName(QStringLiteral("b"), shared.path()), std::nullopt);
+    EXPECT_EQ(callbackHandoffServerName(QStringLiteral("b"), QString()), std::nullopt);
+    EXPECT_EQ(callbackHandoffServerName(QStringLiteral("b"), QStringLiteral("relative/run")), std::nullopt);
+    EXPECT_EQ(callbackHandoffServerName(QStringLiteral("b"), folder.filePath(QStringLiteral("missing"))), std::nullopt);
+    const QString link = otherFolder.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(folder.path(), link));
+    EXPECT_EQ(callbackHandoffServerName(QStringLiteral("b"), link), std::nullopt);
+}
+
 TEST_F(HandoffTest, AnOversizedHandOffIsDroppedWhole)
 {
     ASSERT_TRUE(receiver.listen());
@@ -207,7 +247,7 @@ protected:
 TEST_F(SystemBrowserSessionTest, TakesOneAddressOfItsSchemeWhileWaiting)
 {
     EXPECT_FALSE(session.deliver(QUrl(QStringLiteral("tessary-signin://auth/done?token=early"))));
-    auto task = session.authenticate(page, QStringLiteral("Tessary-Signin"), {});
+    auto task = session.authenticate(page, QStringLiteral("Tessary-Signin"), {}, {});
     ASSERT_TRUE(test::waitUntil([&] { return session.isWaiting(); }));
     EXPECT_EQ(opener.opened, QList<QUrl>{page});
     EXPECT_FALSE(session.deliver(QUrl(QStringLiteral("https://auth/done?token=web"))));
@@ -218,13 +258,27 @@ TEST_F(SystemBrowserSessionTest, TakesOneAddressOfItsSchemeWhileWaiting)
     EXPECT_FALSE(session.deliver(QUrl(QStringLiteral("tessary-signin://auth/done?token=late"))));
 }
 
+TEST_F(SystemBrowserSessionTest, AnAddressTheSignInRefusesLeavesItWaiting)
+{
+    const WebAuthSession::CallbackCheck accepts = [](const QUrl &callback) {
+        return QUrlQuery(callback).queryItemValue(QStringLiteral("state")) == QStringLiteral("nonce");
+    };
+    auto task = session.authenticate(page, QStringLiteral("tessary-signin"), accepts, {});
+    ASSERT_TRUE(test::waitUntil([&] { return session.isWaiting(); }));
+    EXPECT_FALSE(session.deliver(QUrl(QStringLiteral("tessary-signin://auth/done?state=forged&token=attacker"))));
+    EXPECT_FALSE(session.deliver(QUrl(QStringLiteral("tessary-signin://auth/done?token=attacker"))));
+    EXPECT_TRUE(session.isWaiting());
+    EXPECT_TRUE(session.deliver(QUrl(QStringLiteral("tessary-signin://auth/done?state=nonce&token=t"))));
+    EXPECT_EQ(test::run(std::move(task)), QUrl(QStringLiteral("tessary-signin://auth/done?state=nonce&token=t")));
+}
+
 TEST_F(SystemBrowserSessionTest, CouldNotStartWithoutBrowserEntryOrReceiver)
 {
     opener.answer = false;
-    EXPECT_EQ(failureOf(session.authenticate(page, QStringLiteral("tessary-signin"), {})), Case::couldNotStart);
+    EXPECT_EQ(failureOf(session.authenticate(page, QStringLiteral("tessary-signin"), {}, {})), Case::couldNotStart);
     EXPECT_FALSE(session.isWaiting());
     opener.answer = true;
-    EXPECT_EQ(failureOf(session.authenticate(page, QStringLiteral("http"), {})), Case::couldNotStart);
+    EXPECT_EQ(failureOf(session.authenticate(page, QStringLiteral("http"), {}, {})), Case::couldNotStart);
     EXPECT_EQ(opener.opened.size(), 1);
 
     RecordingOpener other;
@@ -232,22 +286,22 @@ TEST_F(SystemBrowserSessionTest, CouldNotStartWithoutBrowserEntryOrReceiver)
         other, CallbackSchemeRegistrar(folder.filePath(QStringLiteral("applications")), QStringLiteral("x"),
                                        QStringLiteral("/usr/bin/tessary"), runner.function()),
         nullptr);
-    EXPECT_EQ(failureOf(withoutReceiver.authenticate(page, QStringLiteral("tessary-signin"), {})), Case::couldNotStart);
+    EXPECT_EQ(failureOf(withoutReceiver.authenticate(page, QStringLiteral("tessary-signin"), {}, {})), Case::couldNotStart);
     EXPECT_TRUE(other.opened.isEmpty());
 }
 
 TEST_F(SystemBrowserSessionTest, CancellationAndANewerSignInEndTheWait)
 {
     CancellationSource cancel;
-    auto cancelled = session.authenticate(page, QStringLiteral("tessary-signin"), cancel.token());
+    auto cancelled = session.authenticate(page, QStringLiteral("tessary-signin"), {}, cancel.token());
     ASSERT_TRUE(test::waitUntil([&] { return session.isWaiting(); }));
     cancel.cancel();
     EXPECT_THROW(test::run(std::move(cancelled)), CancellationError);
     EXPECT_FALSE(session.isWaiting());
 
-    auto replaced = session.authenticate(page, QStringLiteral("tessary-signin"), {});
+    auto replaced = session.authenticate(page, QStringLiteral("tessary-signin"), {}, {});
     ASSERT_TRUE(test::waitUntil([&] { return session.isWaiting(); }));
-    auto newer = session.authenticate(page, QStringLiteral("tessary-signin"), {});
+    auto newer = session.authenticate(page, QStringLiteral("tessary-signin"), {}, {});
     EXPECT_EQ(failureOf(std::move(replaced)), Case::cancelled);
     ASSERT_TRUE(test::waitUntil([&] { return opener.opened.size() == 3; }));
     EXPECT_TRUE(session.deliver(QUrl(QStringLiteral("tessary-signin://auth/done?token=t"))));
@@ -284,19 +338,22 @@ TEST_F(SystemBrowserSessionTest, TheCoordinatorSignsInThroughTheHandOff)
     };
     EXPECT_EQ(test::run(coordinator.authenticate(c)), QStringLiteral("account"));
 
-    // A made-up callback without the nonce is taken by the waiting session but refused by the coordinator.
-    opener.onOpen = [&](const QUrl &) {
-        QTimer::singleShot(0, &receiver, [this] {
-            EXPECT_TRUE(forwardCallbackURLs({QUrl(QStringLiteral("tessary-signin://auth/done?token=attacker"))},
+    // Made-up callbacks (without the nonce, with another one, on another path) arrive first: the session drops
+    // them and the sign-in ends with the provider's own.
+    opener.onOpen = [&](const QUrl &opened) {
+        const JSONValue state = JSONValue::parse(
+            QUrlQuery(opened).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded).toUtf8());
+        const QString nonce = state[u"nonce"].asString().value_or(QString());
+        QTimer::singleShot(0, &receiver, [this, nonce] {
+            EXPECT_TRUE(forwardCallbackURLs({QUrl(QStringLiteral("tessary-signin://auth/done?token=attacker")),
+                                             QUrl(QStringLiteral("tessary-signin://auth/done?state=x%1&token=attacker").arg(nonce)),
+                                             QUrl(QStringLiteral("tessary-signin://auth/other?state=%1&token=attacker").arg(nonce))},
                                             receiver.serverName()));
+            EXPECT_TRUE(forwardCallbackURLs(
+                {QUrl(QStringLiteral("tessary-signin://auth/done?state=%1&token=genuine").arg(nonce))}, receiver.serverName()));
         });
     };
-    try {
-        (void)test::run(coordinator.authenticate(c));
-        ADD_FAILURE() << "signed in with a made-up callback";
-    } catch (const ProviderAuthenticationError &error) {
-        EXPECT_EQ(error.errorCase(), Case::invalidCallback);
-    }
+    EXPECT_EQ(test::run(coordinator.authenticate(c)), QStringLiteral("genuine"));
 }
 
 } // namespace

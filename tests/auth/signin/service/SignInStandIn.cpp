@@ -19,7 +19,8 @@ ConfigurationURL at(const QUrl &base, const QString &pathAndQuery)
 
 } // namespace
 
-QCoro::Task<QUrl> FollowingWebAuthSession::authenticate(QUrl url, QString callbackScheme, CancellationToken token)
+QCoro::Task<QUrl> FollowingWebAuthSession::authenticate(QUrl url, QString callbackScheme, CallbackCheck,
+                                                        CancellationToken token)
 {
     opened.append(url);
     for (int step = 0; step < 5; ++step) {

@@ -15,7 +15,7 @@ namespace tessary::test {
 // callback scheme; that address is the callback.
 class FollowingWebAuthSession final : public WebAuthSession {
 public:
-    QCoro::Task<QUrl> authenticate(QUrl url, QString callbackScheme, CancellationToken token) override;
+    QCoro::Task<QUrl> authenticate(QUrl url, QString callbackScheme, CallbackCheck accepts, CancellationToken token) override;
 
     QList<QUrl> opened;
 
