@@ -13,7 +13,7 @@ namespace tessary {
 struct ContentStorage {
     QStringList contentHosts; // lower case
     QString storageHost;      // lower case
-    QString bucketPrefix;     // "/bucket/"
+    QString bucketPrefix;     // "/bucket", removed with the path that follows it
 
     // The program's own, set when it is built.
     [[nodiscard]] static const ContentStorage &service();
