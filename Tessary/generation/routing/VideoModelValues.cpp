@@ -52,7 +52,7 @@ qint64 maximumCount(const VideoToolCapabilities &capabilities, ReferenceRole rol
 
 QString modeLabels(const VideoToolCapabilities &capabilities)
 {
-    const auto counted = [](const char *name, qint64 count) {
+    const auto counted = [](const char *name, qint64 count) -> QString {
         return QString::fromUtf8(name) + QStringLiteral(u" ×") + QString::number(count);
     };
     QStringList parts;
