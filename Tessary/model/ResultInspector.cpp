@@ -71,6 +71,49 @@ struct ResultInspector::Parses {
     std::unordered_map<const QChar *, std::vector<Entry>> byStorage;
 };
 
+struct ResultInspector::Walk {
+    QStringList strings;
+    // Lower-case member keys by number, and every scalar member with its key's number, in lookup order.
+    QHash<QString, int> keyNumbers;
+    std::vector<std::pair<int, JSONValue>> scalars;
+};
+
+void ResultInspector::collectScalars(const JSONValue &value, Walk &walk, int depth) const
+{
+    if (depth > kDeepestInspection)
+        return;
+    if (const auto *object = value.asObject()) {
+        for (const auto &[key, member] : *object) {
+            if (member.isString() || member.isNumber() || member.isBool()) {
+                const QString lowered = key.toLower();
+                auto found = walk.keyNumbers.constFind(lowered);
+                if (found == walk.keyNumbers.cend())
+                    found = walk.keyNumbers.insert(lowered, int(walk.keyNumbers.size()));
+                walk.scalars.emplace_back(*found, member);
+            }
+        }
+        for (const auto &[key, member] : *object)
+            collectScalars(member, walk, depth + 1);
+    } else if (const auto *array = value.asArray()) {
+        for (const auto &element : *array)
+            collectScalars(element, walk, depth + 1);
+    } else if (const auto text = value.asString()) {
+        if (const JSONValue *document = embeddedDocument(*text))
+            collectScalars(*document, walk, depth + 1);
+    }
+}
+
+const ResultInspector::Walk &ResultInspector::walk() const
+{
+    if (!*m_walk) {
+        Walk made;
+        collectStrings(m_payload, made.strings, 0);
+        collectScalars(m_payload, made, 0);
+        *m_walk = std::move(made);
+    }
+    return **m_walk;
+}
+
 ResultInspector::ResultInspector(JSONValue payload, QString fallbackText, const ResultParsingConfiguration &results,
     const MediaConfiguration &media)
     : m_payload(std::move(payload))
@@ -82,6 +125,7 @@ ResultInspector::ResultInspector(JSONValue payload, QString fallbackText, const 
     , m_allowedSchemes(media.allowedSchemes)
     , m_mediaExtensions(media.imageExtensions + media.videoExtensions + media.audioExtensions)
     , m_parses(std::make_shared<Parses>())
+    , m_walk(std::make_shared<std::optional<Walk>>())
 {
 }
 
@@ -133,35 +177,30 @@ QStringList ResultInspector::allStrings(const JSONValue &value) const
 QString ResultInspector::text() const
 {
     QStringList texts{m_fallbackText};
-    collectStrings(m_payload, texts, 0);
+    texts += walk().strings;
     return uniqued(texts).join(u'\n');
-}
-
-void ResultInspector::collectMatches(const JSONValue &value, const QStringList &keys, std::vector<JSONValue> &out, int depth) const
-{
-    if (depth > kDeepestInspection)
-        return;
-    if (const auto *object = value.asObject()) {
-        for (const auto &[key, member] : *object) {
-            if ((member.isString() || member.isNumber() || member.isBool()) && keys.contains(key, Qt::CaseInsensitive))
-                out.push_back(member);
-        }
-        for (const auto &[key, member] : *object)
-            collectMatches(member, keys, out, depth + 1);
-    } else if (const auto *array = value.asArray()) {
-        for (const auto &element : *array)
-            collectMatches(element, keys, out, depth + 1);
-    } else if (const auto text = value.asString()) {
-        if (const JSONValue *document = embeddedDocument(*text))
-            collectMatches(*document, keys, out, depth + 1);
-    }
 }
 
 std::vector<JSONValue> ResultInspector::matches(const QStringList &keys) const
 {
     std::vector<JSONValue> found;
-    if (!keys.isEmpty())
-        collectMatches(m_payload, keys, found, 0);
+    if (keys.isEmpty())
+        return found;
+    const Walk &payloadWalk = walk();
+    std::vector<bool> wanted(size_t(payloadWalk.keyNumbers.size()), false);
+    bool any = false;
+    for (const QString &key : keys) {
+        if (const auto number = payloadWalk.keyNumbers.constFind(key.toLower()); number != payloadWalk.keyNumbers.cend()) {
+            wanted[size_t(*number)] = true;
+            any = true;
+        }
+    }
+    if (!any)
+        return found;
+    for (const auto &[number, value] : payloadWalk.scalars) {
+        if (wanted[size_t(number)])
+            found.push_back(value);
+    }
     return found;
 }
 
@@ -198,6 +237,10 @@ std::optional<double> ResultInspector::cost() const
 
 std::optional<QUrl> ResultInspector::allowedURL(const QString &text) const
 {
+    // Most texts are sentences or ids: look at the scheme before paying for a full URL parse.
+    const qsizetype colon = text.indexOf(u':');
+    if (colon <= 0 || !m_allowedSchemes.contains(text.left(colon).toLower()))
+        return std::nullopt;
     const QUrl url(text, QUrl::StrictMode);
     // A link without a host reaches nothing; taking it would only make an asset that never loads.
     if (!url.isValid() || url.host().isEmpty() || !m_allowedSchemes.contains(url.scheme().toLower()))
@@ -217,7 +260,7 @@ std::vector<QUrl> ResultInspector::mediaURLs() const
         if (const auto url = allowedURL(text))
             thumbnails.insert(*url);
     }
-    for (const QString &text : allStrings(m_payload)) {
+    for (const QString &text : walk().strings) {
         const auto url = allowedURL(text);
         if (!url || thumbnails.contains(*url))
             continue;

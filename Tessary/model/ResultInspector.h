@@ -63,10 +63,13 @@ public:
 
 private:
     struct Parses;
+    struct Walk;
+    // The payload's walks, made once: its texts in walk order, and its scalar members in lookup order.
+    [[nodiscard]] const Walk &walk() const;
+    void collectScalars(const JSONValue &value, Walk &walk, int depth) const;
     // The JSON document a text holds, parsed once; nullptr when it holds none.
     [[nodiscard]] const JSONValue *embeddedDocument(const QString &text) const;
     void collectStrings(const JSONValue &value, QStringList &out, int depth) const;
-    void collectMatches(const JSONValue &value, const QStringList &keys, std::vector<JSONValue> &out, int depth) const;
     [[nodiscard]] std::vector<JSONValue> matches(const QStringList &keys) const;
     [[nodiscard]] std::optional<QUrl> allowedURL(const QString &text) const;
 
@@ -79,6 +82,7 @@ private:
     QStringList m_allowedSchemes;
     QStringList m_mediaExtensions;
     std::shared_ptr<Parses> m_parses;
+    std::shared_ptr<std::optional<Walk>> m_walk;
 };
 
 // The entries without repeats, first occurrence kept, in order.
