@@ -7,7 +7,13 @@ namespace tessary {
 namespace {
 
 constexpr std::array<const char *, 4> kKindNames{"Image", "Video", "Music", "Speech"};
-constexpr std::array<const char *, 7> kRoleNames{
+constexpr std::array<const char *, 10> kRoleNames{"Reference", "Images", "Videos", "Audio", "Source video",
+    "First frame", "Last frame", "Element angle", "Element video", "Voice sample"};
+constexpr std::array<const char *, 10> kRoleSymbols{"square.stack", "photo.stack", "play.rectangle.on.rectangle",
+    "waveform", "film", "rectangle.leadinghalf.inset.filled", "rectangle.trailinghalf.inset.filled",
+    "person.crop.rectangle.stack", "person.crop.rectangle.badge.video", "waveform.badge.mic"};
+// The alias keys of the first seven roles, in case order.
+constexpr std::array<const char *, 7> kRoleAliasKeys{
     "reference", "referenceImages", "referenceVideos", "referenceAudios", "sourceVideo", "firstFrame", "lastFrame"};
 
 } // namespace
@@ -35,6 +41,11 @@ CreationKind creationKindFromJSON(const JSONValue &json, const QString &path)
     return *kind;
 }
 
+bool isVisual(CreationKind kind)
+{
+    return kind == CreationKind::image || kind == CreationKind::video;
+}
+
 QString rawValue(ReferenceRole role)
 {
     return QString::fromLatin1(kRoleNames[size_t(role)]);
@@ -44,6 +55,20 @@ std::optional<ReferenceRole> referenceRoleFromRawValue(QStringView text)
 {
     for (size_t index = 0; index < kRoleNames.size(); ++index) {
         if (text == QLatin1String(kRoleNames[index]))
+            return ReferenceRole(index);
+    }
+    return std::nullopt;
+}
+
+QString symbolName(ReferenceRole role)
+{
+    return QString::fromLatin1(kRoleSymbols[size_t(role)]);
+}
+
+std::optional<ReferenceRole> referenceRoleFromAliasKey(QStringView key)
+{
+    for (size_t index = 0; index < kRoleAliasKeys.size(); ++index) {
+        if (key == QLatin1String(kRoleAliasKeys[index]))
             return ReferenceRole(index);
     }
     return std::nullopt;

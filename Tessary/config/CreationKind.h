@@ -23,12 +23,37 @@ inline constexpr std::array<CreationKind, 4> kAllCreationKinds{
 [[nodiscard]] std::optional<CreationKind> creationKindFromRawValue(QStringView text);
 // Strict reader: any other string, or another JSON type, fails.
 [[nodiscard]] CreationKind creationKindFromJSON(const JSONValue &json, const QString &path = {});
+// Pictures and clips, as against music and speech.
+[[nodiscard]] bool isVisual(CreationKind kind);
 
-// The inputs a video tool may take by role; the names are those of exclusive reference groups.
-enum class ReferenceRole { reference, referenceImages, referenceVideos, referenceAudios, sourceVideo, firstFrame, lastFrame };
+// What an attached file is for. The first seven are the draft's own references; the Kling roles belong to an
+// element's references and to the voice samples.
+enum class ReferenceRole {
+    reference,
+    referenceImage,
+    referenceVideo,
+    referenceAudio,
+    sourceVideo,
+    firstFrame,
+    lastFrame,
+    klingElementImage,
+    klingElementVideo,
+    klingVoice,
+};
 
+inline constexpr std::array<ReferenceRole, 10> kAllReferenceRoles{ReferenceRole::reference,
+    ReferenceRole::referenceImage, ReferenceRole::referenceVideo, ReferenceRole::referenceAudio,
+    ReferenceRole::sourceVideo, ReferenceRole::firstFrame, ReferenceRole::lastFrame, ReferenceRole::klingElementImage,
+    ReferenceRole::klingElementVideo, ReferenceRole::klingVoice};
+
+// The display text ("Images", "First frame"), which is also the JSON form.
 [[nodiscard]] QString rawValue(ReferenceRole role);
 [[nodiscard]] std::optional<ReferenceRole> referenceRoleFromRawValue(QStringView text);
+// The symbol image shown with the role.
+[[nodiscard]] QString symbolName(ReferenceRole role);
+// A key of the routing configuration's alias table and of exclusive reference groups ("referenceImages"); exact
+// match only. The Kling roles have none.
+[[nodiscard]] std::optional<ReferenceRole> referenceRoleFromAliasKey(QStringView key);
 
 // What the generation router knows a video tool accepts.
 struct VideoToolCapabilities {

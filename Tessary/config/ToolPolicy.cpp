@@ -122,7 +122,7 @@ bool VideoCapabilityConfiguration::isValid() const
             if (group.size() > 8)
                 return false;
             for (const auto &name : group) {
-                if (!referenceRoleFromRawValue(name))
+                if (!referenceRoleFromAliasKey(name))
                     return false;
             }
         }
@@ -173,7 +173,7 @@ void VideoCapabilityConfiguration::applyTo(VideoToolCapabilities &c) const
         for (const auto &names : *exclusiveReferenceGroups) {
             std::vector<ReferenceRole> group;
             for (const auto &name : names) {
-                if (auto role = referenceRoleFromRawValue(name))
+                if (auto role = referenceRoleFromAliasKey(name))
                     group.push_back(*role);
             }
             if (!group.empty())

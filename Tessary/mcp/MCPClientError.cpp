@@ -151,13 +151,16 @@ std::optional<MCPClientError::ServerError> MCPClientError::ServerError::fromText
         return ServerError{std::nullopt, trimmed, std::nullopt, std::nullopt};
     }
     ServerError error;
-    // A code is one upper-case word; a readable sentence in "error" is not a code.
+    // A code is one word; a readable sentence in "error" is not a code, nor is a lower-case word there (a plain
+    // "error": "failed"), while "code" and "error_code" hold codes in any case ("insufficient_credits").
     for (const char *key : {"error", "code", "error_code"}) {
         const auto candidate = nonEmptyString(*body, key);
-        if (candidate && *candidate == candidate->toUpper() && !candidate->contains(QLatin1Char(' '))) {
-            error.code = candidate;
-            break;
-        }
+        if (!candidate || candidate->contains(QLatin1Char(' ')))
+            continue;
+        if (qstrcmp(key, "error") == 0 && *candidate != candidate->toUpper())
+            continue;
+        error.code = candidate->toUpper();
+        break;
     }
     error.detail = trimmed;
     for (const char *key : {"detail", "message", "error"}) {

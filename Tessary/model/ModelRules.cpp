@@ -174,7 +174,7 @@ VideoToolCapabilities videoToolCapabilities(const VideoCapabilityConfiguration &
         for (const auto &group : *configuration.exclusiveReferenceGroups) {
             std::vector<ReferenceRole> roles;
             for (const auto &name : group) {
-                if (const auto role = referenceRoleFromRawValue(name))
+                if (const auto role = referenceRoleFromAliasKey(name))
                     roles.push_back(*role);
             }
             if (!roles.empty())

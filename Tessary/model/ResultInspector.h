@@ -1,43 +1,96 @@
 #pragma once
 
+#include "Tessary/generation/data/GenerationState.h"
 #include "Tessary/mcp/JSONValue.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace tessary {
 
+struct ConfirmationConfiguration;
+struct MCPCallResult;
+struct MCPTool;
 struct MediaConfiguration;
 struct ResultParsingConfiguration;
+struct RoutingConfiguration;
 
 // The readable text of a tool result: the "text" items of its "content" list joined by new lines; empty when the
 // content holds only media; otherwise the payload's JSON text.
 [[nodiscard]] QString readableResultText(const JSONValue &payload);
 
-// Reads what a generation tool's result says: the media it links to and the values under configured keys.
-// Keys compare without regard to letter case; text members that hold JSON (a server's embedded answer) are
-// searched too. The generation routing part of the program extends this reader.
+// Reads any tool result through the configuration's key lists: media links, values under keys, readable text,
+// cost and price quotes. Texts that hold a JSON document (a server's embedded answer) are read as that document
+// too; each is parsed once per inspector (copies share the parses), so an inspector belongs to one thread.
 class ResultInspector {
 public:
     ResultInspector(JSONValue payload, QString fallbackText, const ResultParsingConfiguration &results,
         const MediaConfiguration &media);
 
-    // Media URLs under the configured media keys whose scheme is allowed, in the order found, each once.
-    [[nodiscard]] std::vector<QUrl> mediaURLs() const;
-    // The texts found under any of `keys` (strings, numbers in plain form, bools), in the order found.
+    // Keys whose links are pictures about the media, never the media.
+    [[nodiscard]] static const QSet<QString> &thumbnailKeys();
+
+    // Every text in `value`, in document order, each text followed by the texts of the JSON it holds.
+    [[nodiscard]] QStringList allStrings(const JSONValue &value) const;
+    // The fallback text, then every text of the payload, each once, joined by line feeds.
+    [[nodiscard]] QString text() const;
+    // Every value under `keys` (compared in lower case) anywhere in the payload, embedded JSON included: texts as
+    // they are, numbers in plain form (ids and costs go back to servers, so never the locale's form), bools
+    // "true"/"false"; an object's own matches before those inside its members; each once.
     [[nodiscard]] QStringList values(const QStringList &keys) const;
     [[nodiscard]] std::optional<QString> firstValue(const QStringList &keys) const;
+    // The first value under the cost keys as credits: a JSON number as it is; a text by its digits and full
+    // stops ("1,250 credits" is 1250). None when unreadable, not finite or negative: a price that cannot be read
+    // is never zero.
+    [[nodiscard]] std::optional<double> cost() const;
+    // Links under the media keys (no extension needed), then any other text of the payload that is a link as a
+    // whole with a listed extension, thumbnails excluded; allowed schemes only, each once.
+    [[nodiscard]] std::vector<QUrl> mediaURLs() const;
+
+    // The price quote a first call answered with, or none: a signal term in the readable text or an operation id
+    // makes a quote, unless the result already holds media or a job id (the work is done or started).
+    [[nodiscard]] std::optional<GenerationQuote> quote(const MCPTool &tool, const JSONValue::Object &arguments,
+        const ConfirmationConfiguration &confirmation) const;
+    [[nodiscard]] static std::optional<GenerationQuote> quote(const MCPCallResult &result, const MCPTool &tool,
+        const JSONValue::Object &arguments, const RoutingConfiguration &routing);
 
 private:
+    struct Parses;
+    struct Walk;
+    // The payload's walks, made once: its texts in walk order, and its scalar members in lookup order.
+    [[nodiscard]] const Walk &walk() const;
+    void collectScalars(const JSONValue &value, Walk &walk, int depth) const;
+    // The JSON document a text holds, parsed once; nullptr when it holds none.
+    [[nodiscard]] const JSONValue *embeddedDocument(const QString &text) const;
+    void collectStrings(const JSONValue &value, QStringList &out, int depth) const;
+    [[nodiscard]] std::vector<JSONValue> matches(const QStringList &keys) const;
+    [[nodiscard]] std::optional<QUrl> allowedURL(const QString &text) const;
+
     JSONValue m_payload;
     QString m_fallbackText;
     QStringList m_mediaURLKeys;
+    QStringList m_costKeys;
+    QStringList m_operationIDKeys;
+    QStringList m_jobIDKeys;
     QStringList m_allowedSchemes;
+    QStringList m_mediaExtensions;
+    std::shared_ptr<Parses> m_parses;
+    std::shared_ptr<std::optional<Walk>> m_walk;
 };
+
+// The entries without repeats, first occurrence kept, in order.
+[[nodiscard]] QStringList uniqued(const QStringList &texts);
+[[nodiscard]] std::vector<QUrl> uniqued(const std::vector<QUrl> &urls);
+// A cost written as text: its numeric characters and full stops read as a decimal number; none when that fails
+// (nothing left, two full stops, a numeric character that is not a digit) or the number is not finite.
+[[nodiscard]] std::optional<double> costFromText(const QString &text);
 
 // Searches a JSON value for `key` down to depth 5 (the call itself is depth 0): an object's own member when it
 // reads as non-empty text, else its members' values; a list's elements in order; a text that contains the key

@@ -60,7 +60,7 @@ TEST(VideoCapabilities, GroupsDropUnknownNamesAndEmptiedGroups)
     VideoToolCapabilities tool;
     tool.exclusiveReferenceGroups = {{ReferenceRole::sourceVideo}};
     capabilities(R"({"exclusiveReferenceGroups": [["firstFrame", "bogus", "referenceImages"], ["bogus"], []]})").applyTo(tool);
-    const std::vector<std::vector<ReferenceRole>> expected{{ReferenceRole::firstFrame, ReferenceRole::referenceImages}};
+    const std::vector<std::vector<ReferenceRole>> expected{{ReferenceRole::firstFrame, ReferenceRole::referenceImage}};
     EXPECT_EQ(tool.exclusiveReferenceGroups, expected);
 }
 

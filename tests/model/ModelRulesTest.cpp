@@ -195,7 +195,7 @@ TEST(DefaultVideoCapabilities, FromTheConfiguration)
     EXPECT_EQ(capabilities.resolutions.size(), 1u);
     EXPECT_TRUE(capabilities.supportsBitrate);
     EXPECT_EQ(capabilities.exclusiveReferenceGroups,
-        (std::vector<std::vector<ReferenceRole>>{{ReferenceRole::firstFrame, ReferenceRole::lastFrame}, {ReferenceRole::referenceImages}}));
+        (std::vector<std::vector<ReferenceRole>>{{ReferenceRole::firstFrame, ReferenceRole::lastFrame}, {ReferenceRole::referenceImage}}));
 
     VideoCapabilityConfiguration withList;
     withList.resolutions = configuration.resolutions;

@@ -3,6 +3,7 @@
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/storyboard/data/StoredRecordReading.h"
 
+
 namespace tessary {
 
 ConnectedAccountProfile ConnectedAccountProfile::fromJSON(const JSONValue &json)
@@ -16,6 +17,29 @@ ConnectedAccountProfile ConnectedAccountProfile::fromJSON(const JSONValue &json)
     profile.name = reader.optionalString("name");
     profile.avatarURL = reader.optionalURL("avatarURL");
     return profile;
+}
+
+QString ConnectedAccountProfile::displayName() const
+{
+    for (const auto *text : {&name, &email}) {
+        if (!*text)
+            continue;
+        const QString trimmed = (*text)->trimmed();
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    return providerName;
+}
+
+QString ConnectedAccountProfile::initials() const
+{
+    const QStringList words = displayName().split(u' ', Qt::SkipEmptyParts);
+    QString letters;
+    for (qsizetype index = 0; index < words.size() && index < 2; ++index)
+        letters += graphemePrefix(words[index], 1);
+    if (!letters.isEmpty())
+        return letters.toUpper();
+    return graphemePrefix(providerName, 1);
 }
 
 JSONValue ConnectedAccountProfile::toJSON() const

@@ -22,6 +22,12 @@ struct ConnectedAccountProfile {
 
     bool operator==(const ConnectedAccountProfile &) const = default;
 
+    // The name, else the e-mail address (each trimmed, when not empty), else the provider's name.
+    [[nodiscard]] QString displayName() const;
+    // The round badge's letters: the first characters of the display name's first two words in upper case, else
+    // the provider name's first character.
+    [[nodiscard]] QString initials() const;
+
     // Throws JSONDecodeError naming the member at fault.
     static ConnectedAccountProfile fromJSON(const JSONValue &json);
     [[nodiscard]] JSONValue toJSON() const;

@@ -1,7 +1,12 @@
 #include "Tessary/generation/data/GeneratedAsset.h"
 
-#include "Tessary/storyboard/data/StoredRecordReading.h"
+#include "Tessary/generation/data/ContentObjectKey.h"
 #include "Tessary/platform/TextForms.h"
+#include "Tessary/storyboard/data/StoredRecordReading.h"
+
+#include <QHash>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -34,10 +39,7 @@ GeneratedAsset GeneratedAsset::fromJSON(const JSONValue &json)
     const json::MemberReader reader(json, "GeneratedAsset");
     GeneratedAsset asset;
     asset.id = reader.uuid("id");
-    const auto created = reader.optionalNumber("createdAt");
-    if (!created)
-        reader.fail("createdAt", "is missing");
-    asset.createdAt = dateFromReferenceSeconds(*created);
+    asset.createdAt = json::referenceDate(reader, "createdAt");
     asset.generationID = json::optionalUUID(reader, "generationID");
     asset.sourceProviderID = json::optionalUUID(reader, "sourceProviderID");
     asset.remoteID = reader.optionalString("remoteID");
@@ -56,8 +58,8 @@ GeneratedAsset GeneratedAsset::fromJSON(const JSONValue &json)
     asset.status = reader.optionalString("status");
     asset.duration = reader.optionalNumber("duration");
     asset.aspectRatio = reader.optionalString("aspectRatio");
-    asset.pixelWidth = json::optionalInteger(reader, "pixelWidth");
-    asset.pixelHeight = json::optionalInteger(reader, "pixelHeight");
+    asset.pixelWidth = reader.optionalNumber("pixelWidth");
+    asset.pixelHeight = reader.optionalNumber("pixelHeight");
     asset.favorite = reader.optionalBoolean("favorite");
     return asset;
 }
@@ -88,6 +90,86 @@ JSONValue GeneratedAsset::toJSON() const
     if (favorite)
         object.emplace(QStringLiteral("favorite"), *favorite);
     return JSONValue(std::move(object));
+}
+
+std::optional<QUrl> GeneratedAsset::previewURL() const
+{
+    if (localURL)
+        return localURL;
+    if (thumbnailURL)
+        return thumbnailURL;
+    return sourceURL;
+}
+
+namespace {
+
+// Shorter keys ("/video.mp4", "/a/b.png") are too common to prove two records hold the same media.
+constexpr qsizetype kShortestMediaKey = 13;
+
+} // namespace
+
+QSet<QString> GeneratedAsset::mediaKeys() const
+{
+    QSet<QString> keys;
+    for (const auto *url : {&sourceURL, &downloadURL}) {
+        if (!*url || (*url)->isLocalFile())
+            continue;
+        const auto objectKey = contentObjectKey(**url);
+        const QString key = (objectKey ? *objectKey : (*url)->path()).toLower();
+        if (key.size() >= kShortestMediaKey)
+            keys.insert(key);
+    }
+    return keys;
+}
+
+std::vector<GeneratedAsset> mergeAssetLists(const std::vector<GeneratedAsset> &local, const std::vector<GeneratedAsset> &remote)
+{
+    QHash<QString, size_t> remoteIDIndex;
+    QHash<QString, size_t> keyIndex;
+    for (size_t position = 0; position < remote.size(); ++position) {
+        if (remote[position].remoteID && !remoteIDIndex.contains(*remote[position].remoteID))
+            remoteIDIndex.insert(*remote[position].remoteID, position);
+        for (const QString &key : remote[position].mediaKeys()) {
+            if (!keyIndex.contains(key))
+                keyIndex.insert(key, position);
+        }
+    }
+
+    std::vector<GeneratedAsset> merged;
+    merged.reserve(local.size() + remote.size());
+    std::vector<bool> used(remote.size(), false);
+    for (const GeneratedAsset &asset : local) {
+        std::optional<size_t> partner;
+        if (asset.remoteID && remoteIDIndex.contains(*asset.remoteID)) {
+            partner = remoteIDIndex.value(*asset.remoteID);
+        } else {
+            const QSet<QString> ownKeys = asset.mediaKeys();
+            QStringList keys(ownKeys.begin(), ownKeys.end());
+            keys.sort();
+            for (const QString &key : keys) {
+                if (keyIndex.contains(key)) {
+                    partner = keyIndex.value(key);
+                    break;
+                }
+            }
+        }
+        if (!partner) {
+            merged.push_back(asset);
+            continue;
+        }
+        if (used[*partner])
+            continue;
+        used[*partner] = true;
+        GeneratedAsset copy = remote[*partner];
+        if (!copy.thumbnailURL && asset.thumbnailURL)
+            copy.thumbnailURL = asset.thumbnailURL;
+        merged.push_back(std::move(copy));
+    }
+    for (size_t position = 0; position < remote.size(); ++position) {
+        if (!used[position])
+            merged.push_back(remote[position]);
+    }
+    return merged;
 }
 
 std::vector<GeneratedAsset> generatedAssetsFromJSON(const JSONValue &json)

@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <QSet>
+
 #include <optional>
 #include <vector>
 
@@ -39,16 +41,28 @@ struct GeneratedAsset {
     std::optional<QString> status;
     std::optional<double> duration;
     std::optional<QString> aspectRatio;
-    std::optional<qint64> pixelWidth;
-    std::optional<qint64> pixelHeight;
+    std::optional<double> pixelWidth;
+    std::optional<double> pixelHeight;
     std::optional<bool> favorite;
 
     bool operator==(const GeneratedAsset &) const = default;
+
+    // The picture shown for the asset: the local copy, else the thumbnail, else the source.
+    [[nodiscard]] std::optional<QUrl> previewURL() const;
+    // The keys by which the same media is recognised under different records (lower case, 13 characters or more):
+    // the content storage's object key of the source and download addresses, else their paths.
+    [[nodiscard]] QSet<QString> mediaKeys() const;
 
     // Throws JSONDecodeError naming the member at fault.
     static GeneratedAsset fromJSON(const JSONValue &json);
     [[nodiscard]] JSONValue toJSON() const;
 };
+
+// The local list joined with the remote list: local order first, a matched local asset replaced by its remote copy
+// (keeping the local thumbnail when the remote one has none), a second local match of the same remote asset
+// dropped, then the unmatched remote assets in remote order.
+[[nodiscard]] std::vector<GeneratedAsset> mergeAssetLists(
+    const std::vector<GeneratedAsset> &local, const std::vector<GeneratedAsset> &remote);
 
 // A list of assets; throws JSONDecodeError unless `json` is an array of readable assets.
 [[nodiscard]] std::vector<GeneratedAsset> generatedAssetsFromJSON(const JSONValue &json);

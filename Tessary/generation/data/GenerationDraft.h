@@ -1,22 +1,104 @@
 #pragma once
 
 #include "Tessary/config/CreationKind.h"
+#include "Tessary/generation/data/MusicValues.h"
 
 #include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <map>
+#include <optional>
+#include <vector>
 
 namespace tessary {
 
-// The state of the create form (the members the model core touches).
-struct GenerationDraft {
-    QString prompt;
-    CreationKind kind = CreationKind::image;
-    QString aspectRatio;
-    qint64 durationSeconds = 0;
-    QString model;
-    QString toolName;
+// One file attached to a draft. Never stored.
+struct ReferenceAsset {
+    QUuid id;
+    QUrl url; // a file the person picked, or a remote address
+    ReferenceRole role = ReferenceRole::reference;
+    QString label; // empty when none
 
-    // The Create screen's first draft: a sample prompt, a picture, 16:9, five seconds.
+    bool operator==(const ReferenceAsset &) const = default;
+};
+
+// A subject given to a Kling engine by angle pictures or by one clip.
+struct KlingElementDraft {
+    QUuid id;
+    QString name;
+    std::vector<ReferenceAsset> references;
+
+    bool operator==(const KlingElementDraft &) const = default;
+    [[nodiscard]] bool hasVideo() const;
+};
+
+// One shot of a multi-shot video.
+struct VideoShot {
+    QUuid id;
+    QString prompt;
+    qint64 seconds = 0;
+
+    bool operator==(const VideoShot &) const = default;
+};
+
+// The whole state of the Create screen and the studio composer. Lives only in memory.
+struct GenerationDraft {
+    CreationKind kind = CreationKind::image;
+    QString prompt;
+    QString negativePrompt;
+    QString aspectRatio;
+    qint64 durationSeconds = 5;
+    QString model;    // empty: the tool's own default
+    QString toolName; // empty: the router chooses
+    QString imageQuality;
+    QString imageResolution;
+    QString imageBackground;
+    qint64 imageCount = 1;
+    QString videoResolution;
+    QString videoBitrate;
+    bool videoGenerateAudio = false;
+    // The person set videoGenerateAudio by hand, so engine changes keep it.
+    bool videoSoundChosen = false;
+    std::map<QString, QString> modelOptions; // by the option's property name
+    bool videoIsPublic = false;
+    std::vector<VideoShot> videoShots; // empty for a single shot
+    bool videoRelaxed = false;
+    std::vector<ReferenceAsset> references; // roles reference to lastFrame
+    std::vector<KlingElementDraft> klingElements;
+    std::vector<ReferenceAsset> klingVoices; // role klingVoice
+    bool instrumental = true;
+    QString musicStyle;
+    QString lyrics;
+    QString vocalGender;
+    QString voiceID;
+    MusicMode musicMode = MusicMode::simple;
+    QString musicTitle;
+    std::optional<double> weirdness;   // 0 to 1
+    std::optional<double> styleWeight; // 0 to 1
+    QString negativeTags;
+    QString soundPrompt;
+    bool soundLoop = false;
+    std::optional<qint64> soundTempo;
+    QString soundKey;
+    std::vector<MusicInspo> musicInspo;
+    // The inspirations were sampled from a film's frames; the next soundtrack request replaces them.
+    bool musicInspoFromLongFilm = false;
+    QString musicVoiceID;
+    QString musicVoiceName;
+
+    // The draft the program starts with.
     [[nodiscard]] static GenerationDraft defaultDraft();
+
+    // The draft's references, then each Kling element's, then the voice samples: what is uploaded and counted
+    // before a run.
+    [[nodiscard]] std::vector<ReferenceAsset> allReferences() const;
+    // What an advanced music request describes itself with: the style, else the first lyric line that is not a
+    // section tag, else the title; at most 500 characters.
+    [[nodiscard]] QString advancedMusicPrompt() const;
+    // Advanced music is instrumental exactly when it has no lyrics; the other modes follow the switch.
+    [[nodiscard]] bool effectiveInstrumental() const;
+
     bool operator==(const GenerationDraft &) const = default;
 };
 

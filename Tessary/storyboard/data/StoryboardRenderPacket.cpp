@@ -18,7 +18,7 @@ StoryboardRenderPacket::RenderReference::fromJSON(const JSONValue &value)
     if (!url)
         return std::nullopt;
     const auto roleText = text(*object, u"role");
-    const auto role = roleText ? referenceRoleFromRawValue(*roleText) : std::nullopt;
+    const auto role = roleText ? referenceRoleFromAliasKey(*roleText) : std::nullopt;
     if (!role)
         return std::nullopt;
     RenderReference reference;

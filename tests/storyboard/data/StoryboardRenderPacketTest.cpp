@@ -84,7 +84,7 @@ TEST(StoryboardRenderPacket, References)
     EXPECT_EQ(packet.references,
               (std::vector<Reference>{
                   {QUrl("https://r.example/a.png"), ReferenceRole::firstFrame, true, "reference"},
-                  {QUrl("https://r.example/e.png"), ReferenceRole::referenceImages, true, "style"},
+                  {QUrl("https://r.example/e.png"), ReferenceRole::referenceImage, true, "style"},
                   {QUrl("https://r.example/f.png"), ReferenceRole::lastFrame, false, "reference"},
               }));
 }

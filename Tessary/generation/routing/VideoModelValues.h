@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Tessary/config/CreationKind.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+// The plain roles a video tool takes, in case order; the Kling roles have controls of their own.
+[[nodiscard]] std::vector<ReferenceRole> referenceRoles(const VideoToolCapabilities &capabilities);
+// How many files of a role the tool takes.
+[[nodiscard]] qint64 maximumCount(const VideoToolCapabilities &capabilities, ReferenceRole role);
+// What the tool accepts in one line ("First + last frame · Up to 3 references"), "Text to video" when nothing.
+[[nodiscard]] QString modeLabels(const VideoToolCapabilities &capabilities);
+
+// One variant of a video model family.
+struct VideoModelVariantOption {
+    QString model; // the value sent to the tool; also the identity
+    QString label;
+
+    bool operator==(const VideoModelVariantOption &) const = default;
+    [[nodiscard]] const QString &id() const { return model; }
+};
+
+// A video model family offered on the Create screen.
+struct VideoModelFamilyOption {
+    QUuid providerID;
+    QString providerName;
+    QString toolName;
+    QString familyID;
+    QString label;
+    std::vector<VideoModelVariantOption> variants;
+
+    bool operator==(const VideoModelFamilyOption &) const = default;
+    // "<PROVIDER UUID>|<tool>|<family>": two options with other labels may share it.
+    [[nodiscard]] QString id() const;
+};
+
+// How one model value of a tool is presented; an absent field leaves the choice to the caller.
+struct VideoModelPresentation {
+    std::optional<QString> label;
+    std::optional<QString> familyID;
+    std::optional<QString> familyLabel;
+    std::optional<QString> variantLabel;
+};
+
+} // namespace tessary

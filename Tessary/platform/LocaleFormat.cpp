@@ -1,0 +1,59 @@
+#include "Tessary/platform/LocaleFormat.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/numfmt.h>
+#include <unicode/unistr.h>
+
+#include <cmath>
+#include <memory>
+
+namespace tessary::localeformat {
+
+namespace {
+
+icu::Locale localeFor(const QString &language)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale = icu::Locale::forLanguageTag(language.toStdString(), status);
+    return U_SUCCESS(status) ? locale : icu::Locale::getRoot();
+}
+
+QString fromICU(const icu::UnicodeString &text)
+{
+    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+}
+
+} // namespace
+
+QString wholeNumber(double value, const QString &language)
+{
+    if (!std::isfinite(value))
+        return QString();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(localeFor(language), status));
+    if (U_FAILURE(status) || !format)
+        return QString::number(std::nearbyint(value), 'f', 0);
+    format->setMaximumFractionDigits(0);
+    format->setRoundingMode(icu::NumberFormat::kRoundHalfEven);
+    format->setGroupingUsed(true);
+    icu::UnicodeString text;
+    format->format(value, text);
+    return fromICU(text);
+}
+
+QString weekdayMonthDay(const QDateTime &date, const QString &language)
+{
+    if (!date.isValid())
+        return QString();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createInstanceForSkeleton(icu::UnicodeString("EEEEMMMMd"), localeFor(language), status));
+    if (U_FAILURE(status) || !format)
+        return date.toLocalTime().toString(QStringLiteral("dddd, MMMM d"));
+    icu::UnicodeString text;
+    format->format(UDate(date.toMSecsSinceEpoch()), text);
+    return fromICU(text);
+}
+
+} // namespace tessary::localeformat

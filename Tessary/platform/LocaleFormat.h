@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// Numbers and dates as a language writes them, for text shown to a person (never for values sent anywhere).
+// Language codes are those of the interface ("en", "de", "pt-br"); an unknown code falls back to the root locale.
+namespace tessary::localeformat {
+
+// A whole number rounded half to even, with the language's digit grouping: 1250 -> "1,250" (en), "1.250" (de).
+[[nodiscard]] QString wholeNumber(double value, const QString &language);
+// The full weekday, the day and the full month in the current time zone: "Monday, January 5" (en).
+[[nodiscard]] QString weekdayMonthDay(const QDateTime &date, const QString &language);
+
+} // namespace tessary::localeformat

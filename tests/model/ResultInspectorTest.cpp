@@ -1,0 +1,160 @@
+// Reading tool results: every text and the JSON it holds, values under keys, costs, media links and quotes.
+#include "Tessary/config/RoutingConfiguration.h"
+#include "Tessary/mcp/MCPCallResult.h"
+#include "Tessary/mcp/MCPTool.h"
+#include "Tessary/model/ResultInspector.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+using namespace tessary;
+
+namespace {
+
+RoutingConfiguration inspectorRouting()
+{
+    RoutingConfiguration routing;
+    routing.results.mediaURLKeys = {QStringLiteral("video_url"), QStringLiteral("url")};
+    routing.results.jobIDKeys = {QStringLiteral("job_id")};
+    routing.results.operationIDKeys = {QStringLiteral("op_id")};
+    routing.results.costKeys = {QStringLiteral("estimated_cost"), QStringLiteral("cost")};
+    routing.media.allowedSchemes = {QStringLiteral("https")};
+    routing.media.imageExtensions = {QStringLiteral("png"), QStringLiteral("jpg")};
+    routing.media.videoExtensions = {QStringLiteral("mp4")};
+    routing.media.audioExtensions = {QStringLiteral("mp3")};
+    routing.confirmation.signalTerms = {QStringLiteral("Confirm to proceed")};
+    return routing;
+}
+
+ResultInspector inspectorOf(const QByteArray &json, QString fallback = {})
+{
+    static const RoutingConfiguration routing = inspectorRouting();
+    return ResultInspector(JSONValue::parse(json), std::move(fallback), routing.results, routing.media);
+}
+
+QStringList urlTexts(const std::vector<QUrl> &urls)
+{
+    QStringList texts;
+    for (const QUrl &url : urls)
+        texts.append(url.toString());
+    return texts;
+}
+
+} // namespace
+
+TEST(ResultInspectorWalk, StringsTextAndValues)
+{
+    const auto inspector = inspectorOf(R"({"content": [{"type": "text", "text": "{\"job_id\": \"j-1\", \"inner\": \"[\\\"deep\\\"]\"}"}],
+        "Job_ID": 12345, "z": "j-1"})", QStringLiteral("j-1"));
+    EXPECT_EQ(inspector.allStrings(JSONValue::parse(R"(["a", {"b": "[\"c\"]"}, 3, null])")),
+        QStringList({"a", "[\"c\"]", "c"}));
+    // An object's own matches come before those inside its members; each value once; numbers in plain form.
+    EXPECT_EQ(inspector.values({QStringLiteral("JOB_id")}), QStringList({"12345", "j-1"}));
+    const QStringList lines = inspector.text().split(u'\n');
+    EXPECT_EQ(lines.front(), QStringLiteral("j-1"));
+    EXPECT_EQ(lines.count(QStringLiteral("j-1")), 1);
+    EXPECT_TRUE(lines.contains(QStringLiteral("deep")));
+}
+
+TEST(ResultInspectorWalk, NumbersReadTheSameInEveryLocale)
+{
+    const QByteArray json = R"({"job_id": 1234567, "estimated_cost": 1250.5, "op_id": 98765})";
+    const QLocale previous;
+    for (const char *name : {"en_US", "de_DE"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        const auto inspector = inspectorOf(json);
+        EXPECT_EQ(inspector.firstValue({QStringLiteral("job_id")}), QStringLiteral("1234567"));
+        EXPECT_EQ(inspector.cost(), 1250.5);
+        EXPECT_EQ(inspector.firstValue({QStringLiteral("op_id")}), QStringLiteral("98765"));
+    }
+    QLocale::setDefault(previous);
+}
+
+TEST(ResultInspectorWalk, CostsTable)
+{
+    const struct {
+        const char *json;
+        std::optional<double> cost;
+    } cases[] = {
+        {R"({"cost": "1,250.5"})", 1250.5},
+        {R"({"cost": "1,250 credits"})", 1250},
+        {R"({"cost": "12.5 cr"})", 12.5},
+        {R"({"cost": "½"})", std::nullopt},
+        {R"({"cost": "1.2.3"})", std::nullopt},
+        {R"({"cost": "free"})", std::nullopt},
+        {R"({"cost": -4})", std::nullopt},
+        {R"({"cost": 0})", 0},
+        {R"({"cost": true})", std::nullopt},
+        {R"({"other": 5})", std::nullopt},
+        {R"({"estimated_cost": 7, "nested": {"cost": 9}})", 7},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(inspectorOf(c.json).cost(), c.cost) << c.json;
+}
+
+TEST(ResultInspectorWalk, DirectAndFoundMediaLinks)
+{
+    const struct {
+        const char *name;
+        const char *json;
+        QStringList urls;
+    } cases[] = {
+        {"direct link inside JSON text, no extension",
+            R"({"content": [{"type": "text", "text": "{\"video_url\": \"https://c.example/v/123\"}"}]})", {"https://c.example/v/123"}},
+        {"thumbnail is not a found link", R"({"thumbnail_url": "https://c.example/t.jpg", "x": "https://c.example/a.mp4"})",
+            {"https://c.example/a.mp4"}},
+        {"thumbnail under a media key is direct", R"({"url": "https://c.example/t.jpg", "thumbnail_url": "https://c.example/t.jpg"})",
+            {"https://c.example/t.jpg"}},
+        {"a sentence with a link is not a link", R"({"x": "See https://c.example/a.mp4 now"})", {}},
+        {"found links need a listed extension", R"({"x": "https://c.example/a.bin", "y": "https://c.example/b.MP3"})",
+            {"https://c.example/b.MP3"}},
+        {"schemes not allowed", R"({"url": "http://c.example/a.mp4", "y": "file:///etc/passwd.png"})", {}},
+        {"direct before found, each once", R"({"a": "https://c.example/f.png", "url": "https://c.example/f.png", "b": "https://c.example/g.png"})",
+            {"https://c.example/f.png", "https://c.example/g.png"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(urlTexts(inspectorOf(c.json).mediaURLs()), c.urls);
+    }
+}
+
+TEST(ResultInspectorQuote, DetectionTable)
+{
+    const RoutingConfiguration routing = inspectorRouting();
+    const MCPTool tool{QStringLiteral("make_video"), std::nullopt, JSONValue::object({})};
+    const JSONValue::Object arguments{{QStringLiteral("prompt"), JSONValue("a cat")}};
+    const struct {
+        const char *name;
+        const char *json;
+        bool quote;
+        std::optional<double> cost;
+        std::optional<QString> operationID;
+    } cases[] = {
+        {"signal term and cost", R"({"content": [{"type": "text", "text": "This costs 40 credits. Confirm to proceed."}], "estimated_cost": 40})",
+            true, 40, std::nullopt},
+        {"operation id only", R"({"op_id": "op-7", "cost": "12.5 cr"})", true, 12.5, QStringLiteral("op-7")},
+        {"signal term with media", R"({"note": "confirm to proceed", "url": "https://c.example/a.mp4"})", false, {}, {}},
+        {"signal term with job id", R"({"note": "Confirm to proceed", "job_id": 5})", false, {}, {}},
+        {"neither", R"({"status": "ok"})", false, {}, {}},
+        {"unreadable cost stays unknown", R"({"note": "Confirm to proceed", "cost": "ask"})", true, std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto quote = ResultInspector::quote(MCPCallResult::fromPayload(JSONValue::parse(c.json)), tool, arguments, routing);
+        ASSERT_EQ(quote.has_value(), c.quote);
+        if (!quote)
+            continue;
+        EXPECT_EQ(quote->expectedCost, c.cost);
+        EXPECT_EQ(quote->operationID, c.operationID);
+        EXPECT_EQ(quote->tool, tool);
+        EXPECT_EQ(quote->arguments, arguments);
+        EXPECT_FALSE(quote->message.isEmpty());
+        EXPECT_FALSE(quote->storyboardTarget || quote->shareOfBalance || quote->balanceCredits);
+    }
+    RoutingConfiguration blank = routing;
+    blank.confirmation.signalTerms = {QString()};
+    blank.results.operationIDKeys = {};
+    EXPECT_FALSE(ResultInspector::quote(MCPCallResult::fromPayload(JSONValue::parse(R"({"a": "b"})")), tool, arguments, blank));
+}
