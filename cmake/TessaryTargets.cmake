@@ -51,6 +51,10 @@ function(tessary_library name)
   endforeach()
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   add_library(tessary_${name} ${TESSARY_LIBRARY_TYPE} ${sources})
+  # Every library of the program, in the order they were made (the order of building); the shell links them all.
+  if(NOT name STREQUAL "app")
+    set_property(GLOBAL APPEND PROPERTY TESSARY_LIBRARIES tessary_${name})
+  endif()
   # No export macros here (every symbol is visible): without CMake's per-library define all libraries and tests
   # can share one precompiled header.
   set_target_properties(tessary_${name} PROPERTIES DEFINE_SYMBOL "")

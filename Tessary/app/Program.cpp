@@ -1,6 +1,7 @@
 #include "Tessary/app/Program.h"
 
 #include "Tessary/app/MainWindow.h"
+#include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/auth/CallbackSchemeRegistrar.h"
 #include "Tessary/auth/DesktopBrowserOpener.h"
@@ -111,6 +112,10 @@ void Program::installClientTexts()
             return std::nullopt;
         return text;
     });
+    // The Studio engine's texts likewise; its lookup may be asked from worker threads, so it reads the tables
+    // and the language through thread-safe functions.
+    editlab::EditLabTexts::install([](const QString &key, const QString &language) { return applicationText(key, language); },
+        [language = m_environment.interfaceLanguage] { return language ? language() : QStringLiteral("en"); });
 }
 
 void Program::buildWindow()
