@@ -1,4 +1,8 @@
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/ui/ApplicationUi.h"
+#include "Tessary/ui/PopoverMenu.h"
+#include "Tessary/ui/PromptSpotlight.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/AspectRatioPreview.h"
 #include "Tessary/ui/Symbols.h"
@@ -8,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <QGridLayout>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
+#include <QLineEdit>
 
 using namespace tessary;
 
@@ -65,4 +72,46 @@ TEST(UiScreenshots, SharedViewsInBothAppearances)
         EXPECT_TRUE(sheet.grab().save(folder + name));
     }
     Appearance::instance().setColorScheme(ColorScheme::dark);
+}
+
+// The popover menu and the prompt spotlight, for the same eyes (TESSARY_UI_SCREENSHOTS).
+TEST(UiScreenshots, PopoverMenuAndSpotlight)
+{
+    const QString folder = qEnvironmentVariable("TESSARY_UI_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "TESSARY_UI_SCREENSHOTS not set";
+    installApplicationUi(false);
+    QWidget window;
+    window.setAutoFillBackground(true);
+    window.resize(480, 260);
+    auto *menu = new PopoverMenu(
+        [] {
+            return QList<PopoverMenuItem>{{.title = QStringLiteral("Open")}, {.title = QStringLiteral("Rename")},
+                {.title = QStringLiteral("Locked"), .disabled = true},
+                {.title = QStringLiteral("Delete"), .destructive = true, .section = QStringLiteral("Danger zone"),
+                    .divider = true}};
+        },
+        new QLabel(QStringLiteral("Actions ▾")), &window);
+    menu->move(20, 20);
+    auto *field = new QLineEdit(&window);
+    field->setGeometry(40, 80, 380, 44);
+    window.show();
+    MemoryDefaults defaults;
+    TestClock clock;
+    TestSleeper sleeper(clock, TestSleeper::Mode::Manual);
+    PromptSpotlight spotlight(field, QStringLiteral("shot"), QStringLiteral("Describe the film you want to make"),
+        defaults, sleeper);
+    QCoreApplication::processEvents();
+    sleeper.advance(std::chrono::milliseconds(350));
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    spotlight.ring()->setRingOpacity(1);
+    spotlight.ring()->setTurn(60);
+    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/ui-spotlight.png")));
+    menu->setOpen(true);
+    QCoreApplication::processEvents();
+    menu->rows().at(1)->setAttribute(Qt::WA_UnderMouse);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(menu->rows().at(1), &enter);
+    EXPECT_TRUE(menu->popover()->grab().save(folder + QStringLiteral("/ui-popover-menu.png")));
 }

@@ -1,0 +1,123 @@
+#include "Tessary/ui/Popover.h"
+
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/NamedColors.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tessary {
+
+QPoint popoverPosition(const QRect &anchor, const QSize &size, const QRect &screen, int gap)
+{
+    int x = anchor.left() + (anchor.width() - size.width()) / 2;
+    x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));
+    const int below = anchor.bottom() + 1 + gap;
+    const int above = anchor.top() - gap - size.height();
+    const int roomBelow = screen.bottom() + 1 - below;
+    const int roomAbove = anchor.top() - gap - screen.top();
+    int y = below;
+    if (roomBelow < size.height() && roomAbove > roomBelow)
+        y = above;
+    y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
+    return {x, y};
+}
+
+Popover::Popover(QWidget *anchor)
+    : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    , m_anchor(anchor)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, qOverload<>(&QWidget::update));
+}
+
+void Popover::setContent(QWidget *content)
+{
+    if (m_content == content)
+        return;
+    delete m_content;
+    m_content = content;
+    if (content)
+        layout()->addWidget(content);
+}
+
+void Popover::open()
+{
+    m_closing.reset();
+    adjustSize();
+    QRect anchorRect;
+    QRect screenRect;
+    if (m_anchor) {
+        anchorRect = QRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
+        if (QScreen *screen = m_anchor->screen())
+            screenRect = screen->availableGeometry();
+    }
+    if (screenRect.isEmpty())
+        screenRect = QRect(anchorRect.topLeft() - QPoint(4000, 4000), QSize(8000, 8000));
+    move(popoverPosition(anchorRect, size(), screenRect, kGap));
+    show();
+    if (m_content)
+        m_content->setFocus(Qt::PopupFocusReason);
+}
+
+void Popover::dismiss()
+{
+    if (!isVisible())
+        return;
+    m_closing = CloseReason::dismissed;
+    hide();
+}
+
+void Popover::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+    painter.fillPath(shape, namedColor(NamedColor::studioLevel2));
+    painter.setPen(QPen(withOpacity(primaryColor(Appearance::instance().colorScheme()), 0.08), 1));
+    painter.drawPath(shape);
+}
+
+void Popover::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        m_closing = CloseReason::escape;
+        hide();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Popover::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint global = event->globalPosition().toPoint();
+    if (!rect().contains(event->position().toPoint())) {
+        m_closing = CloseReason::outsideClick;
+        // The press that closes the popover reaches what lies under it, except the anchor: a toggling button
+        // would open it again.
+        const bool onAnchor = m_anchor && QRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size()).contains(global);
+        setAttribute(Qt::WA_NoMouseReplay, onAnchor);
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void Popover::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A popup also closes when the application loses it (another window activated): an outside click as well.
+    const CloseReason reason = m_closing.value_or(CloseReason::outsideClick);
+    m_closing.reset();
+    emit closed(reason);
+}
+
+} // namespace tessary

@@ -1,0 +1,229 @@
+#include "Tessary/ui/PopoverMenu.h"
+
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+
+#include <QEnterEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+namespace {
+
+constexpr int kRowHorizontalPadding = 9;
+constexpr int kRowVerticalPadding = 5;
+constexpr qreal kRowCornerRadius = 5;
+constexpr qreal kDisabledOpacity = 0.4;
+constexpr char kEntryProperty[] = "popoverMenuEntry";
+
+// The platform's red for destructive titles, as the desktop draws it in either appearance.
+QColor destructiveRed(ColorScheme scheme)
+{
+    return scheme == ColorScheme::dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+}
+
+QWidget *dividerEntry()
+{
+    auto *holder = new QWidget;
+    holder->setProperty(kEntryProperty, int(PopoverMenuEntry::divider));
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 3, 0, 3);
+    auto *line = new QFrame;
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, withOpacity(primaryColor(Appearance::instance().colorScheme()), 0.12));
+    line->setPalette(palette);
+    layout->addWidget(line);
+    return holder;
+}
+
+QWidget *headingEntry(const QString &text)
+{
+    auto *heading = new QLabel(text);
+    heading->setProperty(kEntryProperty, int(PopoverMenuEntry::heading));
+    heading->setFont(uiFont(10, QFont::DemiBold));
+    heading->setContentsMargins(kRowHorizontalPadding, 5, kRowHorizontalPadding, 2);
+    QPalette palette = heading->palette();
+    palette.setColor(QPalette::WindowText, secondaryColor(Appearance::instance().colorScheme()));
+    heading->setPalette(palette);
+    return heading;
+}
+
+} // namespace
+
+PopoverMenuRow::PopoverMenuRow(const QString &title, bool destructive, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_destructive(destructive)
+{
+    setText(title);
+    setFont(uiFont(12.5));
+    setProperty(kEntryProperty, int(PopoverMenuEntry::row));
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+QSize PopoverMenuRow::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 2 * kRowHorizontalPadding, metrics.height() + 2 * kRowVerticalPadding};
+}
+
+void PopoverMenuRow::paintEvent(QPaintEvent *)
+{
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isEnabled() ? 1 : kDisabledOpacity);
+    if (isEnabled() && m_hovering) {
+        QPainterPath fill;
+        fill.addRoundedRect(QRectF(rect()), kRowCornerRadius, kRowCornerRadius);
+        painter.fillPath(fill, withOpacity(namedColor(NamedColor::appAccent, scheme), 0.85));
+    }
+    painter.setPen(m_destructive ? destructiveRed(scheme) : primaryColor(scheme));
+    painter.setFont(font());
+    const QRect textRect = rect().adjusted(kRowHorizontalPadding, 0, -kRowHorizontalPadding, 0);
+    painter.drawText(textRect, int(Qt::AlignLeading | Qt::AlignVCenter), text());
+}
+
+void PopoverMenuRow::enterEvent(QEnterEvent *event)
+{
+    m_hovering = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void PopoverMenuRow::leaveEvent(QEvent *event)
+{
+    m_hovering = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void PopoverMenuRow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        update();
+    QAbstractButton::changeEvent(event);
+}
+
+PopoverMenu::PopoverMenu(std::function<QList<PopoverMenuItem>()> items, QWidget *label, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_items(std::move(items))
+    , m_label(label)
+    , m_popover(new Popover(this))
+{
+    setCursor(Qt::PointingHandCursor);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (label) {
+        // Clicks on the label are the button's.
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(label);
+    }
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this] { setOpen(!isOpen()); });
+    connect(m_popover, &Popover::closed, this, [this] { emit openChanged(false); });
+}
+
+bool PopoverMenu::isOpen() const
+{
+    return m_popover->isVisible();
+}
+
+void PopoverMenu::setOpen(bool open)
+{
+    if (open == isOpen())
+        return;
+    if (!open) {
+        m_popover->dismiss();
+        return;
+    }
+    rebuild();
+    m_popover->open();
+    emit openChanged(true);
+}
+
+void PopoverMenu::rebuild()
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(1);
+    column->setSizeConstraint(QLayout::SetMinimumSize);
+    content->setMinimumWidth(kMinimumWidth);
+    const QList<PopoverMenuItem> items = m_items ? m_items() : QList<PopoverMenuItem>();
+    for (const PopoverMenuItem &item : items) {
+        if (item.divider)
+            column->addWidget(dividerEntry());
+        if (item.section)
+            column->addWidget(headingEntry(*item.section));
+        auto *row = new PopoverMenuRow(item.title, item.destructive);
+        row->setEnabled(!item.disabled);
+        const std::function<void()> action = item.action;
+        connect(row, &QAbstractButton::clicked, this, [this, action] { choose(action); });
+        column->addWidget(row);
+    }
+    m_popover->setContent(content);
+}
+
+void PopoverMenu::choose(const std::function<void()> &action)
+{
+    // The popover goes first; the action (which may open a sheet or a dialog of its own) runs once it is gone.
+    setOpen(false);
+    if (!action)
+        return;
+    QTimer::singleShot(0, this, [action] { action(); });
+}
+
+QList<PopoverMenuEntry> PopoverMenu::entries() const
+{
+    QList<PopoverMenuEntry> entries;
+    QWidget *content = m_popover->content();
+    if (!content || !content->layout())
+        return entries;
+    for (int index = 0; index < content->layout()->count(); ++index) {
+        if (QWidget *widget = content->layout()->itemAt(index)->widget())
+            entries.append(PopoverMenuEntry(widget->property(kEntryProperty).toInt()));
+    }
+    return entries;
+}
+
+QList<PopoverMenuRow *> PopoverMenu::rows() const
+{
+    QList<PopoverMenuRow *> rows;
+    QWidget *content = m_popover->content();
+    if (!content || !content->layout())
+        return rows;
+    for (int index = 0; index < content->layout()->count(); ++index) {
+        if (auto *row = qobject_cast<PopoverMenuRow *>(content->layout()->itemAt(index)->widget()))
+            rows.append(row);
+    }
+    return rows;
+}
+
+QSize PopoverMenu::sizeHint() const
+{
+    return m_label ? m_label->sizeHint() : QSize(16, 16);
+}
+
+QSize PopoverMenu::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void PopoverMenu::paintEvent(QPaintEvent *)
+{
+    // A plain button: the label is the whole face.
+}
+
+} // namespace tessary

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+
+namespace tessary {
+
+// A sheet: a window-modal dialog over `window` hosting one view, which it takes.
+class SheetDialog final : public QDialog {
+    Q_OBJECT
+
+public:
+    SheetDialog(QWidget *window, QWidget *view);
+
+    [[nodiscard]] QWidget *view() const { return m_view; }
+
+private:
+    QPointer<QWidget> m_view;
+};
+
+// Shows a sheet while a flag of a state object is true: when the flag turns true a SheetDialog opens over `window`
+// with a view made by `makeView`; any close of the sheet (its view's own button, Escape, the window manager) clears
+// the flag; the flag turning false closes the sheet. The binding lives as long as `window`.
+class SheetBinding final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Flag {
+        std::function<bool()> isSet;
+        std::function<void()> clear;
+    };
+
+    // `changed` is a signal of `model` announcing the flag (or the group it belongs to).
+    template<typename Model, typename Signal>
+    static SheetBinding *bind(QWidget *window, Model *model, Signal changed, Flag flag,
+        std::function<QWidget *()> makeView)
+    {
+        auto *binding = new SheetBinding(window, std::move(flag), std::move(makeView));
+        QObject::connect(model, changed, binding, &SheetBinding::sync);
+        binding->sync();
+        return binding;
+    }
+
+    // The open sheet, if any.
+    [[nodiscard]] SheetDialog *sheet() const { return m_sheet; }
+
+public slots:
+    // Opens or closes the sheet to match the flag.
+    void sync();
+
+private:
+    SheetBinding(QWidget *window, Flag flag, std::function<QWidget *()> makeView);
+    void sheetFinished();
+
+    QWidget *m_window;
+    Flag m_flag;
+    std::function<QWidget *()> m_makeView;
+    QPointer<SheetDialog> m_sheet;
+};
+
+} // namespace tessary

@@ -1,0 +1,239 @@
+#include "Tessary/ui/ApplicationUi.h"
+#include "Tessary/ui/PopoverMenu.h"
+#include "Tessary/ui/SheetDialog.h"
+
+#include "tests/ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace tessary;
+
+namespace {
+
+void drainPopoverEvents()
+{
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+}
+
+// A window with a menu button at its top-left corner.
+struct MenuStage {
+    QWidget window;
+    PopoverMenu *menu;
+    int itemReads = 0;
+
+    explicit MenuStage(std::function<QList<PopoverMenuItem>()> items)
+    {
+        installApplicationUi(false);
+        menu = new PopoverMenu(
+            [this, items = std::move(items)] {
+                ++itemReads;
+                return items();
+            },
+            new QLabel(QStringLiteral("Actions")), &window);
+        menu->move(20, 20);
+        window.resize(400, 300);
+        window.show();
+        drainPopoverEvents();
+    }
+};
+
+} // namespace
+
+TEST(PopoverPosition, BelowCentredFlippedAboveAndKeptOnScreen)
+{
+    const QRect screen(0, 0, 800, 600);
+    struct Case {
+        QRect anchor;
+        QSize size;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {{300, 100, 100, 30}, {240, 120}, {230, 136}}, // centred under, 6 below
+        {{300, 500, 100, 30}, {240, 120}, {230, 374}}, // no room below: above, 6 above
+        {{0, 100, 40, 30}, {240, 120}, {0, 136}},      // kept inside the left edge
+        {{760, 100, 40, 30}, {240, 120}, {560, 136}},  // and the right
+        {{300, 250, 100, 30}, {240, 560}, {230, 40}},  // fits nowhere: more room below, pushed up onto the screen
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(popoverPosition(c.anchor, c.size, screen, Popover::kGap), c.expected) << c.anchor.y();
+}
+
+TEST(Popover, EscapeAndOutsideClicksCloseAndSaySo)
+{
+    installApplicationUi(false);
+    QWidget window;
+    auto *anchor = new QLabel(QStringLiteral("Anchor"), &window);
+    window.resize(300, 200);
+    window.show();
+    Popover popover(anchor);
+    popover.setContent(new QLabel(QStringLiteral("Inside")));
+    QSignalSpy closed(&popover, &Popover::closed);
+
+    popover.open();
+    drainPopoverEvents();
+    ASSERT_TRUE(popover.isVisible());
+    EXPECT_GE(popover.y(), anchor->mapToGlobal(QPoint(0, anchor->height())).y());
+    QTest::keyClick(&popover, Qt::Key_Escape);
+    EXPECT_FALSE(popover.isVisible());
+
+    popover.open();
+    drainPopoverEvents();
+    // A press outside the popup's rectangle is what the platform delivers to an open popup.
+    const QPoint outside(-30, -30);
+    QMouseEvent press(QEvent::MouseButtonPress, outside, popover.mapToGlobal(outside), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&popover, &press);
+    EXPECT_FALSE(popover.isVisible());
+
+    popover.open();
+    popover.dismiss();
+    ASSERT_EQ(closed.count(), 3);
+    EXPECT_EQ(closed.at(0).at(0).value<Popover::CloseReason>(), Popover::CloseReason::escape);
+    EXPECT_EQ(closed.at(1).at(0).value<Popover::CloseReason>(), Popover::CloseReason::outsideClick);
+    EXPECT_EQ(closed.at(2).at(0).value<Popover::CloseReason>(), Popover::CloseReason::dismissed);
+}
+
+TEST(PopoverMenu, DividerHeadingAndRowInThatOrderReadAtEachOpening)
+{
+    QString second = QStringLiteral("Rename");
+    MenuStage stage([&second] {
+        PopoverMenuItem open{.title = QStringLiteral("Open")};
+        PopoverMenuItem rename{.title = second};
+        PopoverMenuItem remove{.title = QStringLiteral("Delete"), .destructive = true,
+            .section = QStringLiteral("Danger"), .divider = true};
+        return QList<PopoverMenuItem>{open, rename, remove};
+    });
+    QTest::mouseClick(stage.menu, Qt::LeftButton);
+    drainPopoverEvents();
+    ASSERT_TRUE(stage.menu->isOpen());
+    const QList<PopoverMenuEntry> expected{PopoverMenuEntry::row, PopoverMenuEntry::row, PopoverMenuEntry::divider,
+        PopoverMenuEntry::heading, PopoverMenuEntry::row};
+    EXPECT_EQ(stage.menu->entries(), expected);
+    ASSERT_EQ(stage.menu->rows().size(), 3);
+    EXPECT_TRUE(stage.menu->rows().at(2)->isDestructive());
+    // The divider's line, the heading and the row stand top to bottom.
+    QWidget *content = stage.menu->popover()->content();
+    const auto entryAt = [content](int index) { return content->layout()->itemAt(index)->widget()->geometry(); };
+    EXPECT_LT(entryAt(2).bottom(), entryAt(3).top());
+    EXPECT_LT(entryAt(3).bottom(), entryAt(4).top());
+
+    stage.menu->setOpen(false);
+    second = QStringLiteral("Rename film");
+    stage.menu->setOpen(true);
+    EXPECT_EQ(stage.itemReads, 2);
+    EXPECT_EQ(stage.menu->rows().at(1)->text(), QStringLiteral("Rename film"));
+}
+
+TEST(PopoverMenu, ChoosingARowHidesThePopoverBeforeTheActionRuns)
+{
+    std::optional<bool> openWhenRun;
+    int disabledRuns = 0;
+    MenuStage *stagePointer = nullptr;
+    MenuStage stage([&] {
+        PopoverMenuItem locked{.title = QStringLiteral("Locked"), .disabled = true, .action = [&] { ++disabledRuns; }};
+        PopoverMenuItem share{.title = QStringLiteral("Share"), .action = [&] {
+            openWhenRun = stagePointer->menu->popover()->isVisible();
+        }};
+        return QList<PopoverMenuItem>{locked, share};
+    });
+    stagePointer = &stage;
+    stage.menu->setOpen(true);
+    drainPopoverEvents();
+
+    // A disabled row: nothing runs and the menu stays open.
+    PopoverMenuRow *locked = stage.menu->rows().at(0);
+    QTest::mouseClick(locked, Qt::LeftButton);
+    drainPopoverEvents();
+    EXPECT_EQ(disabledRuns, 0);
+    EXPECT_TRUE(stage.menu->isOpen());
+
+    QSignalSpy openChanges(stage.menu, &PopoverMenu::openChanged);
+    QTest::mouseClick(stage.menu->rows().at(1), Qt::LeftButton);
+    // Hidden at once; the action waits for the next turn of the event loop.
+    EXPECT_FALSE(stage.menu->isOpen());
+    EXPECT_FALSE(openWhenRun.has_value());
+    drainPopoverEvents();
+    EXPECT_EQ(openWhenRun, false);
+    EXPECT_EQ(openChanges.count(), 1);
+}
+
+TEST(PopoverMenu, AnEmptyListIsStillAtLeast230Wide)
+{
+    MenuStage stage([] { return QList<PopoverMenuItem>{}; });
+    stage.menu->setOpen(true);
+    drainPopoverEvents();
+    EXPECT_GE(stage.menu->popover()->width(), PopoverMenu::kMinimumWidth);
+    EXPECT_EQ(stage.menu->popover()->height(), 2 * PopoverMenu::kPadding);
+    EXPECT_TRUE(stage.menu->entries().isEmpty());
+}
+
+TEST(PopoverMenuRow, DisabledRowsAreDimAndShowNoHoverFill)
+{
+    installApplicationUi(false);
+    PopoverMenuRow plain(QStringLiteral("Share"), false);
+    PopoverMenuRow hovered(QStringLiteral("Share"), false);
+    PopoverMenuRow disabled(QStringLiteral("Share"), false);
+    disabled.setEnabled(false);
+    for (PopoverMenuRow *row : {&plain, &hovered, &disabled})
+        row->resize(200, 26);
+    for (PopoverMenuRow *row : {&hovered, &disabled}) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(row, &enter);
+    }
+    const QColor background = test::grabbed(plain).pixelColor(3, 13);
+    // The left padding of an enabled row under the pointer is the accent at 85 %; a disabled one stays bare.
+    const QColor accent = withOpacity(namedColor(NamedColor::appAccent), 0.85);
+    EXPECT_TRUE(test::closeColors(test::grabbed(hovered).pixelColor(3, 13), test::over(accent, background), 3));
+    EXPECT_EQ(test::grabbed(disabled).pixelColor(3, 13), background);
+    EXPECT_TRUE(disabled.isHovering());
+}
+
+TEST(SheetBinding, OpensOnTheFlagAndClearsItOnAnyClose)
+{
+    installApplicationUi(false);
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    // A stand-in for a state object's published flag.
+    QObject model;
+    bool flag = false;
+    QSignalSpy never(&model, &QObject::objectNameChanged);
+    int made = 0;
+    auto *binding = SheetBinding::bind(&window, &model, &QObject::objectNameChanged,
+        {.isSet = [&flag] { return flag; }, .clear = [&flag] { flag = false; }},
+        [&made] {
+            ++made;
+            return new QLabel(QStringLiteral("Rename"));
+        });
+    EXPECT_EQ(binding->sheet(), nullptr);
+
+    flag = true;
+    model.setObjectName(QStringLiteral("1"));
+    ASSERT_NE(binding->sheet(), nullptr);
+    EXPECT_EQ(binding->sheet()->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(binding->sheet()->isVisible());
+    // The window manager's close counts like any other.
+    binding->sheet()->close();
+    drainPopoverEvents();
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(binding->sheet(), nullptr);
+
+    // The flag turning false closes an open sheet.
+    flag = true;
+    model.setObjectName(QStringLiteral("2"));
+    ASSERT_NE(binding->sheet(), nullptr);
+    QPointer<SheetDialog> sheet = binding->sheet();
+    flag = false;
+    model.setObjectName(QStringLiteral("3"));
+    drainPopoverEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sheet.isNull());
+    EXPECT_EQ(made, 2);
+}
