@@ -57,9 +57,9 @@ struct AppModelHooks {
         generatePortrait;
     std::function<void(const StoryboardReferenceSlot &slot, const QString &prompt, const GenerationSourceOption &source)>
         generateReference;
-    // Drops a finished batch item and carries the batch on. Empty: the model removes the item, clears the active
-    // item, saves the batch and continues with the next item.
-    std::function<void(const StoryboardBatchItem &item)> completeStoryboardBatchItem;
+    // Drops a batch item whose target is gone and carries the batch on. Empty: the model removes the item, clears
+    // the active item, saves the batch and continues with the next item.
+    std::function<void(const StoryboardBatchItem &item)> dropStoryboardBatchItem;
 
     // The work a quit waits for (a pending chat deletion, a running credential revocation). Empty: nothing.
     std::function<QCoro::Task<>()> finishPendingWork;

@@ -277,15 +277,15 @@ void SavedWork::resumeStoryboardBatch()
         break;
     }
     if (!started) {
-        completeStoryboardBatchItem(item);
+        dropStoryboardBatchItem(item);
         return;
     }
     m_model->setActivityText(QStringLiteral("Batch item 1 of %1 is being prepared.").arg(m_batchItems.size()));
 }
 
-void SavedWork::completeStoryboardBatchItem(const StoryboardBatchItem &item)
+void SavedWork::dropStoryboardBatchItem(const StoryboardBatchItem &item)
 {
-    if (const auto &complete = m_model->hooks().completeStoryboardBatchItem) {
+    if (const auto &complete = m_model->hooks().dropStoryboardBatchItem) {
         complete(item);
         return;
     }

@@ -67,7 +67,8 @@ public:
     void resumePendingStoryboardImports(const std::optional<QUuid> &providerID = std::nullopt);
     // Starts the first batch item when nothing stands in the way, or says why it cannot.
     void resumeStoryboardBatch();
-    void completeStoryboardBatchItem(const StoryboardBatchItem &item);
+    // Takes an item whose target is gone off the batch and carries the batch on.
+    void dropStoryboardBatchItem(const StoryboardBatchItem &item);
     // Cancels every task that follows saved work (teardown).
     void cancelTasks();
 

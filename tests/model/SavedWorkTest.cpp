@@ -402,7 +402,7 @@ TEST(ResumeSavedWork, StoryboardBatch)
         hooks.generateReference = [&recorder](const StoryboardReferenceSlot &item, const QString &, const GenerationSourceOption &) {
             recorder.calls.push_back(QStringLiteral("reference ") + item.name);
         };
-        hooks.completeStoryboardBatchItem = [&recorder](const StoryboardBatchItem &item) {
+        hooks.dropStoryboardBatchItem = [&recorder](const StoryboardBatchItem &item) {
             recorder.calls.push_back(QStringLiteral("complete ") + item.targetUID);
         };
         return model;

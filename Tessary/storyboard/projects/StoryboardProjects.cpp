@@ -9,6 +9,7 @@
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/model/StateAssign.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/Logging.h"
@@ -87,6 +88,10 @@ StoryboardProjects::StoryboardProjects(AppModel &model, ProviderConnections &con
         auto connecting = connections->setProviderSecret(std::nullopt, providerID);
         co_await connecting;
     };
+    connect(&model.savedWork(), &SavedWork::changed, this, [this] {
+        if (m_batchSaveOwed)
+            saveStoryboardBatch();
+    });
 }
 
 StoryboardProjects *StoryboardProjects::attach(AppModel &model)
@@ -462,15 +467,6 @@ void StoryboardProjects::startWatchingStoryboard(const QString &storyboardID)
             qCWarning(lcStoryboard).noquote() << "the storyboard watch ended:" << QString::fromUtf8(error.what());
         }
     }(storyboardWatcher, storyboardID, watch.token());
-}
-
-QCoro::Task<> StoryboardProjects::loadStoryboard(QString id, std::optional<QString> selectingSceneID, bool quietly)
-{
-    if (!storyboardLoader)
-        co_return;
-    auto loader = storyboardLoader;
-    auto loading = loader(std::move(id), std::move(selectingSceneID), quietly);
-    co_await loading;
 }
 
 // --- The open storyboard's loaded content

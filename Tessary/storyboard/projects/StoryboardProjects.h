@@ -6,6 +6,7 @@
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/model/AppModelTypes.h"
 #include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/storyboard/data/StoryboardAttachmentTarget.h"
 #include "Tessary/storyboard/data/StoryboardCharacter.h"
 #include "Tessary/storyboard/data/StoryboardProject.h"
 #include "Tessary/storyboard/data/StoryboardProjectSnapshot.h"
@@ -17,6 +18,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 #include <QUuid>
 
@@ -99,8 +101,6 @@ public:
     [[nodiscard]] bool isStoryboardBeingWritten() const;
     // (Re)starts the watch of a storyboard that is still being written.
     void startWatchingStoryboard(const QString &storyboardID);
-    // Loads the open storyboard (through `storyboardLoader`).
-    QCoro::Task<> loadStoryboard(QString id, std::optional<QString> selectingSceneID, bool quietly);
 
     // --- The open storyboard's loaded content
     [[nodiscard]] const std::vector<StoryboardScene> &storyboardScenes() const { return m_scenes; }
@@ -136,6 +136,43 @@ public:
     // The project's page on the service's site, or none.
     [[nodiscard]] std::optional<QUrl> webProjectURL(const StoryboardProject &project) const;
 
+    // --- Opening a storyboard (StoryboardLoading.cpp)
+    // Pages the scenes while the status, cast and board are read beside them, publishes what changed, selects a
+    // scene and re-reads it in full, then starts the generation polling and continues a saved batch. A quiet load
+    // keeps the screen (no loading state, failures only in the status line). A project that is no longer open
+    // when the load returns gets nothing published. Never throws.
+    QCoro::Task<> loadStoryboard(QString id, std::optional<QString> selectingSceneID, bool quietly);
+    // Reloads the open storyboard (not quietly) with its selected scene, then the project list.
+    QCoro::Task<> refreshStoryboards();
+    // The three side reads of a load, on its client. None when the server does not offer the tool (and, for
+    // status and cast, when it answers with an error). Call errors pass on; the board read also fails with the
+    // reply's text and with MCPClientError::invalidResponse for a page offset that cannot be followed.
+    QCoro::Task<std::optional<JSONValue::Object>> loadProjectStatus(std::shared_ptr<MCPClient> client,
+        WorkspaceConfiguration workspace, QString storyboardID, CancellationToken cancellation = {});
+    QCoro::Task<std::optional<std::vector<StoryboardCharacter>>> loadStoryboardCharacters(
+        std::shared_ptr<MCPClient> client, WorkspaceConfiguration workspace, QString storyboardID,
+        CancellationToken cancellation = {});
+    QCoro::Task<std::optional<StoryboardReferenceBoard>> loadReferenceBoard(std::shared_ptr<MCPClient> client,
+        WorkspaceConfiguration workspace, QString storyboardID, CancellationToken cancellation = {});
+    // Re-reads one scene in full and puts it in place of the scene with its id. Never throws; failures show.
+    QCoro::Task<> reloadScene(StoryboardScene scene);
+    // Whether anything of the open storyboard is still being written, assembled, imported or rendered.
+    [[nodiscard]] bool hasActiveStoryboardWork() const;
+    // Whether a scene's medium is being made or imported (its status, the started generations, the imports).
+    [[nodiscard]] bool isSceneBusy(const StoryboardScene &scene, StoryboardMediaType media) const;
+
+    // --- Generation polling and batch completion (StoryboardPolling.cpp)
+    // Starts the one polling loop for a storyboard whose loaded scenes have a frame or clip being made; a loop
+    // already polling that storyboard goes on, one of another storyboard is replaced.
+    void startStoryboardGenerationPolling(const QString &storyboardID);
+    [[nodiscard]] const std::optional<QString> &storyboardGenerationPollingID() const { return m_pollingID; }
+    // Takes the batch's active item off when its generation ended for this target, saves the batch and goes on
+    // with the next item after a short pause, or says the batch is complete. Never throws.
+    QCoro::Task<> completeStoryboardBatchItem(StoryboardAttachmentTarget target);
+    // The credits the person approved for the running batch (cleared when the batch completes).
+    [[nodiscard]] std::optional<double> batchApprovedCredits() const { return m_batchApprovedCredits; }
+    void setBatchApprovedCredits(std::optional<double> credits) { m_batchApprovedCredits = credits; }
+
     // --- Seams (later parts and tests replace them)
     // Every storyboard tool call passes here (the client's own callTool when unchanged).
     std::function<QCoro::Task<MCPCallResult>(std::shared_ptr<MCPClient> client, StoryboardToolCall call,
@@ -143,10 +180,19 @@ public:
         callTool;
     // Reconnects a provider with its kept credential (ProviderConnections' setProviderSecret when unchanged).
     std::function<QCoro::Task<>(QUuid providerID)> reconnectProvider;
-    // Loads the open storyboard's content. Empty: nothing is loaded.
+    // Stands in for the whole storyboard load (tests of its callers). Empty: the load above.
     std::function<QCoro::Task<>(QString id, std::optional<QString> selectingSceneID, bool quietly)> storyboardLoader;
     // Watches a storyboard while it is written, until done or cancelled. Empty: returns at once.
     std::function<QCoro::Task<>(QString storyboardID, CancellationToken cancellation)> storyboardWatcher;
+    // Starts reading the references of these scenes in the background. Empty: nothing is read.
+    std::function<void(QString storyboardID, QStringList sceneUIDs)> prefetchSceneReferences;
+    // Polls the generation status of a storyboard's busy scenes until they are done or it is cancelled. Empty:
+    // returns at once.
+    std::function<QCoro::Task<>(QString storyboardID, QSet<QString> sceneUIDs, QString filmTitle,
+        CancellationToken cancellation)>
+        pollStoryboardGenerations;
+    // The title of the film open in story chat, handed to the polling. Empty: no title.
+    std::function<QString()> currentFilmTitle;
 
 signals:
     void projectsChanged();
@@ -185,6 +231,25 @@ private:
     std::map<QString, ScriptModelPrice> m_scriptModelPrices;
     // The running watch (the core keeps a copy so that teardown cancels it too).
     std::optional<CancellationSource> m_watch;
+
+    // --- Opening a storyboard and polling (StoryboardLoading.cpp, StoryboardPolling.cpp)
+    struct SideReads;
+    QCoro::Task<> runLoad(QString id, std::optional<QString> selectingSceneID, bool quietly,
+        WorkspaceConfiguration workspace, std::shared_ptr<SideReads> reads);
+    QCoro::Task<JSONValue::Array> readScenePages(std::shared_ptr<MCPClient> client, WorkspaceConfiguration workspace,
+        QString id);
+    void failLoad(const std::exception_ptr &error, bool quietly);
+    void saveStoryboardBatch();
+    // The scenes of the last completed paging and their project: a quiet load that finds them again is unchanged.
+    std::vector<StoryboardScene> m_lastBriefScenes;
+    std::optional<QString> m_lastBriefStoryboardID;
+    // The storyboard the polling loop polls (the core keeps its task) and which start it was.
+    std::optional<QString> m_pollingID;
+    std::optional<CancellationSource> m_pollingTask;
+    quint64 m_pollingSerial = 0;
+    // A batch that could not be saved is saved again at the next change; its failure is shown once.
+    bool m_batchSaveOwed = false;
+    std::optional<double> m_batchApprovedCredits;
 };
 
 } // namespace tessary

@@ -9,6 +9,9 @@ import { z } from 'zod';
 import { isLoopback } from '../control.mjs';
 
 const PAGE_LIMIT = 50;
+const BOARD_PAGE_LIMIT = 100;
+// The workflows the storyboard screens edit; read_scenes refuses the others.
+const SUPPORTED_MODES = new Set(['video', 'video_voiceover', 'voiceover', 'voice_first', 'first_last_frame']);
 
 // The workspace's state, shared by every MCP session.
 const workspace = {
@@ -60,7 +63,21 @@ function normalisedFilm(seed, index) {
     aspect_ratio: seed.aspect_ratio ?? '16:9',
     updated_at: seed.updated_at ?? new Date(0).toISOString(),
     scenes: Array.isArray(seed.scenes) ? seed.scenes : [],
+    characters: Array.isArray(seed.characters) ? seed.characters : [],
+    board: {
+      cards: Array.isArray(seed.board?.cards) ? seed.board.cards : [],
+      slots: Array.isArray(seed.board?.slots) ? seed.board.slots : [],
+      analyzing: seed.board?.analyzing === true,
+    },
+    endless: seed.endless === true,
   };
+}
+
+// A scene as a brief page lists it: its full prompts and dialogue stay for the full read.
+function briefScene(scene) {
+  const { image_prompt: imagePrompt, video_prompt: videoPrompt, dialogue, ...brief } = scene;
+  if (typeof imagePrompt === 'string') brief.prompt_preview = imagePrompt.slice(0, 80);
+  return brief;
 }
 
 function text(value) {
@@ -108,18 +125,30 @@ export function register(server, { state }) {
   server.registerTool(
     'read_scenes',
     {
-      description: "Reads a film's scenes in brief, a page at a time.",
+      description: "Reads a film's scenes: in brief a page at a time, or one scene in full.",
       inputSchema: {
         storyboard_id: z.string(),
+        detail: z.enum(['brief', 'full']).optional(),
         limit: z.number().int().min(1).max(100).optional(),
         offset: z.number().int().min(0).optional(),
+        scene: z.object({ uid: z.string() }).optional(),
       },
     },
-    withFaults('read_scenes', async ({ storyboard_id, limit = 60, offset = 0 }) => {
+    withFaults('read_scenes', async ({ storyboard_id, detail = 'brief', limit = 60, offset = 0, scene }) => {
       const film = findFilm(storyboard_id);
       if (!film) return errorResult('NOT_FOUND', 'No such film.');
-      const answer = { scenes: film.scenes.slice(offset, offset + limit) };
-      if (offset + limit < film.scenes.length) answer.next_offset = offset + limit;
+      if (!SUPPORTED_MODES.has(film.output_mode)) {
+        return errorResult('UNSUPPORTED_MODE', `This film cannot be opened here (output_mode=${film.output_mode}).`);
+      }
+      if (detail === 'full') {
+        const found = film.scenes.find((candidate) => candidate.uid === scene?.uid);
+        if (!found) return errorResult('NOT_FOUND', 'No such scene.');
+        return text({ scene: { ...found, detail: 'full' } });
+      }
+      const answer = { scenes: film.scenes.slice(offset, offset + limit).map(briefScene) };
+      // A film marked endless always points further, as a faulty server would.
+      if (film.endless) answer.next_offset = offset + limit;
+      else if (offset + limit < film.scenes.length) answer.next_offset = offset + limit;
       return text(answer);
     }),
   );
@@ -133,7 +162,48 @@ export function register(server, { state }) {
     withFaults('film_status', async ({ storyboard_id }) => {
       const film = findFilm(storyboard_id);
       if (!film) return errorResult('NOT_FOUND', 'No such film.');
-      return text({ storyboard_id: film.storyboard_id, status: film.status, counts: { scenes: film.scenes.length } });
+      return text({
+        storyboard_id: film.storyboard_id,
+        status: film.status,
+        title: film.title,
+        counts: { scenes: film.scenes.length, characters: film.characters.length },
+      });
+    }),
+  );
+
+  server.registerTool(
+    'read_characters',
+    { description: "A film's cast.", inputSchema: { storyboard_id: z.string() } },
+    withFaults('read_characters', async ({ storyboard_id }) => {
+      const film = findFilm(storyboard_id);
+      if (!film) return errorResult('NOT_FOUND', 'No such film.');
+      return text({ characters: film.characters });
+    }),
+  );
+
+  server.registerTool(
+    'read_reference_board',
+    {
+      description: "A film's reference board, a page of cards at a time.",
+      inputSchema: {
+        storyboard_id: z.string(),
+        limit: z.number().int().min(1).max(100).optional(),
+        offset: z.number().int().min(0).optional(),
+      },
+    },
+    withFaults('read_reference_board', async ({ storyboard_id, limit = BOARD_PAGE_LIMIT, offset = 0 }) => {
+      const film = findFilm(storyboard_id);
+      if (!film) return errorResult('NOT_FOUND', 'No such film.');
+      const board = film.board;
+      const answer = {
+        cards: board.cards.slice(offset, offset + limit),
+        // The proposed slots come with the first page only.
+        slots: offset === 0 ? board.slots : [],
+        total_slots: board.slots.length,
+        analyzing: board.analyzing,
+      };
+      if (offset + limit < board.cards.length) answer.next_offset = offset + limit;
+      return text(answer);
     }),
   );
 

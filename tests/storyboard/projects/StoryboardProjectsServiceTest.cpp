@@ -135,3 +135,65 @@ TEST(StoryboardProjectsService, AToolFaultShowsTheServersWords)
     EXPECT_EQ(fixture.projects->storyboardState(), StoryboardWorkspaceState::failed(QStringLiteral("Too many requests.")));
     EXPECT_EQ(fixture.model->activityText(), QStringLiteral("Too many requests."));
 }
+
+TEST(StoryboardProjectsService, OpensASeededFilmOverThreePagesThenRefusesAnUnsupportedOne)
+{
+    StoryboardServiceFixture fixture;
+    QJsonArray scenes;
+    for (int index = 0; index < 130; ++index) {
+        scenes.append(QJsonObject{{QStringLiteral("uid"), QStringLiteral("scene-%1").arg(index)},
+            {QStringLiteral("pos"), index}, {QStringLiteral("image_prompt"), QStringLiteral("Shot %1 of the harbour").arg(index)},
+            {QStringLiteral("video_status"), index == 7 ? QStringLiteral("processing") : QStringLiteral("ready")}});
+    }
+    QJsonArray cards;
+    for (int index = 0; index < 150; ++index)
+        cards.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("card-%1").arg(index)},
+            {QStringLiteral("image_url"), QStringLiteral("https://cdn.vemaris.com/cards/%1.jpg").arg(index)}});
+    const QJsonObject film{{QStringLiteral("storyboard_id"), QStringLiteral("harbour")},
+        {QStringLiteral("title"), QStringLiteral("Harbour")}, {QStringLiteral("scenes"), scenes},
+        {QStringLiteral("characters"),
+            QJsonArray{QJsonObject{{QStringLiteral("uid"), QStringLiteral("c1")}, {QStringLiteral("name"), QStringLiteral("Mara")}}}},
+        {QStringLiteral("board"),
+            QJsonObject{{QStringLiteral("cards"), cards},
+                {QStringLiteral("slots"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("Quay")},
+                                              {QStringLiteral("prompt"), QStringLiteral("The quay at night")}}}}}}};
+    const QJsonObject unsupported{{QStringLiteral("storyboard_id"), QStringLiteral("song")},
+        {QStringLiteral("title"), QStringLiteral("Song")}, {QStringLiteral("output_mode"), QStringLiteral("music_clip")}};
+    fixture.seedFilms(QJsonArray{film, unsupported});
+    std::vector<QString> polled;
+    fixture.projects->pollStoryboardGenerations = [&polled](QString id, QSet<QString> uids, QString,
+                                                      CancellationToken) -> QCoro::Task<> {
+        polled.push_back(id + u':' + QStringList(uids.begin(), uids.end()).join(u','));
+        co_return;
+    };
+
+    StoryboardProject harbour;
+    harbour.id = QStringLiteral("harbour");
+    run(fixture.projects->selectStoryboard(harbour));
+    EXPECT_EQ(fixture.projects->storyboardState(), StoryboardWorkspaceState::ready());
+    ASSERT_EQ(fixture.projects->storyboardScenes().size(), 130u);
+    EXPECT_EQ(fixture.projects->storyboardScenes()[129].uid, QStringLiteral("scene-129"));
+    EXPECT_EQ(fixture.projects->selectedStoryboardSceneID(), QStringLiteral("scene-0"));
+    // The brief pages carry a preview; the selected scene was read again in full.
+    EXPECT_EQ(fixture.projects->storyboardScenes()[0].imagePrompt, QStringLiteral("Shot 0 of the harbour"));
+    EXPECT_EQ(fixture.projects->storyboardCharacters().size(), 1u);
+    EXPECT_EQ(fixture.projects->storyboardReferenceBoard().cards.size(), 150u);
+    EXPECT_EQ(fixture.projects->storyboardReferenceBoard().referenceSlots.size(), 1u);
+    ASSERT_TRUE(fixture.projects->storyboardSnapshot());
+    EXPECT_EQ(fixture.projects->storyboardSnapshot()->status, QStringLiteral("ready"));
+    EXPECT_EQ(polled, (std::vector{QStringLiteral("harbour:scene-7")}));
+    EXPECT_EQ(fixture.toolCalls("read_scenes"), 4);
+    EXPECT_EQ(fixture.toolCalls("read_reference_board"), 2);
+    EXPECT_EQ(fixture.toolCalls("film_status"), 1);
+    EXPECT_EQ(fixture.toolCalls("read_characters"), 1);
+
+    StoryboardProject song;
+    song.id = QStringLiteral("song");
+    run(fixture.projects->selectStoryboard(song));
+    EXPECT_EQ(fixture.projects->storyboardState(), StoryboardWorkspaceState::unsupportedMode(QStringLiteral("music_clip")));
+    EXPECT_EQ(fixture.model->activityText(),
+        QStringLiteral("This project uses the music clip workflow, which is not available in the native Storyboard "
+                       "workspace yet."));
+    EXPECT_TRUE(fixture.projects->storyboardScenes().empty());
+    EXPECT_EQ(fixture.projects->selectedStoryboardID(), QStringLiteral("song"));
+}
