@@ -21,6 +21,7 @@
 #include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/LauncherBadge.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -49,6 +50,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return QAOverride::attach(model); },
         [](AppModel &model) -> QObject * { return DockBadge::attach(model); },
         [](AppModel &model) -> QObject * { return StoryboardProjects::attach(model); },
+        [](AppModel &model) -> QObject * { return WorkspaceToolHub::attach(model); },
     };
     return order;
 }

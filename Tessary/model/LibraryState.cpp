@@ -69,6 +69,21 @@ void LibraryState::setLibraryIsLoading(bool loading)
         emit changed();
 }
 
+void LibraryState::setConnectedAccount(const QUuid &providerID, std::optional<ConnectedAccountProfile> profile)
+{
+    const auto found = m_connectedAccounts.find(providerID);
+    if (!profile) {
+        if (found == m_connectedAccounts.end())
+            return;
+        m_connectedAccounts.erase(found);
+    } else if (found == m_connectedAccounts.end()) {
+        m_connectedAccounts.emplace(providerID, std::move(*profile));
+    } else if (!assignChanged(found->second, std::move(*profile))) {
+        return;
+    }
+    emit changed();
+}
+
 void LibraryState::sumTotals()
 {
     m_libraryRemoteTotal = 0;

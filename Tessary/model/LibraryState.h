@@ -48,6 +48,8 @@ public:
     [[nodiscard]] const std::vector<GeneratedAsset> &remoteLibraryAssets() const { return m_remoteLibraryAssets; }
     void setRemoteLibraryAssets(std::vector<GeneratedAsset> assets);
     [[nodiscard]] const std::map<QUuid, ConnectedAccountProfile> &connectedAccounts() const { return m_connectedAccounts; }
+    // Keeps the account behind a provider's connection (none forgets it).
+    void setConnectedAccount(const QUuid &providerID, std::optional<ConnectedAccountProfile> profile);
     [[nodiscard]] const std::map<QUuid, qint64> &libraryTotals() const { return m_libraryTotals; }
     [[nodiscard]] qint64 libraryRemoteTotal() const { return m_libraryRemoteTotal; }
     [[nodiscard]] std::optional<QDateTime> libraryLastSyncedAt() const { return m_libraryLastSyncedAt; }

@@ -69,6 +69,8 @@ struct AccountDirector {
     bool locked = false;
     std::optional<QString> task;
     bool isAvailable = false;
+    // An address, or the short name of a picture on the service's site.
+    std::optional<QString> avatar;
     bool operator==(const AccountDirector &) const = default;
 };
 

@@ -107,6 +107,8 @@ void ProviderConnections::setPendingSignInKey(const QUuid &id, std::optional<QSt
 
 void ProviderConnections::setServerInfo(const QUuid &id, std::optional<MCPServerInfo> info)
 {
+    // The generation-source choices are made from the tool lists, so any assignment invalidates them.
+    m_model->generationSourcesMemo().clear();
     if (info)
         m_serverInfo[id] = std::move(*info);
     else if (m_serverInfo.erase(id) == 0)
@@ -236,7 +238,6 @@ QCoro::Task<> ProviderConnections::connectProvider(QUuid providerID, std::option
 
     m_model->setClient(providerID, client);
     setServerInfo(providerID, std::move(policed));
-    m_model->generationSourcesMemo().clear();
     m_connectionFailures.erase(providerID);
     m_model->setConnectionStatus(providerID, ConnectionStatus::connected(toolCount));
     qCInfo(lcConnections).noquote() << QStringLiteral("connected %1 %2: %3 tools (%4…)")
@@ -481,7 +482,6 @@ void ProviderConnections::forgetConnection(const QUuid &id)
     setServerInfo(id, std::nullopt);
     m_connectionFailures.erase(id);
     m_model->setConnectionStatus(id, std::nullopt);
-    m_model->generationSourcesMemo().clear();
 }
 
 void ProviderConnections::signOut(const QUuid &providerID)

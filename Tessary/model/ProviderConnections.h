@@ -57,7 +57,8 @@ public:
     // The key minted by the latest sign-in of a provider, until an attempt succeeds.
     [[nodiscard]] const std::map<QUuid, QString> &pendingSignInKeys() const { return m_pendingSignInKeys; }
     void setPendingSignInKey(const QUuid &id, std::optional<QString> key);
-    // Sets or removes a provider's server information (the connection itself, and the sign-out, set it).
+    // Sets or removes a provider's server information (the connection itself, and the sign-out, set it); every
+    // assignment empties the model's memo of generation sources.
     void setServerInfo(const QUuid &id, std::optional<MCPServerInfo> info);
     // Whether a language relaunch is pending or needed after the welcome.
     [[nodiscard]] bool switchingLanguage() const { return m_switchingLanguage; }

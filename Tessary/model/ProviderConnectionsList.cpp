@@ -105,12 +105,10 @@ std::vector<QUuid> ProviderConnections::reconcileManagedProviders(TessaryRemoteC
             endRunningAttempt(provider.id);
             model.setClient(provider.id, nullptr);
             setServerInfo(provider.id, std::nullopt);
-            model.generationSourcesMemo().clear();
             model.setConnectionStatus(provider.id, ConnectionStatus::disconnected());
             dropped.push_back(provider.id);
         } else if (const auto info = m_serverInfo.find(provider.id); info != m_serverInfo.end()) {
             setServerInfo(provider.id, applyToolPolicies(info->second, provider.id));
-            model.generationSourcesMemo().clear();
         }
     }
     // 10-11.

@@ -5,6 +5,7 @@
 #include "Tessary/app/Program.h"
 #include "Tessary/config/RemoteConfigurationError.h"
 #include "Tessary/model/AppModel.h"
+#include "bench/BuiltInOnlySource.h"
 #include "Tessary/model/ConfigurationSource.h"
 #include "Tessary/model/DataFolders.h"
 #include "Tessary/model/LibraryState.h"
@@ -23,20 +24,6 @@
 using namespace tessary;
 
 namespace {
-
-// The built-in configuration, and a server that is never reached: a fetch fails at once.
-class BuiltInOnlySource final : public ConfigurationSource {
-public:
-    Snapshot loadLocal() override { return m_store.loadLocal(); }
-    QCoro::Task<Snapshot> fetchRemote(CancellationToken) override
-    {
-        throw RemoteConfigurationError::invalidPayload();
-        co_return Snapshot{};
-    }
-
-private:
-    StoreConfigurationSource m_store;
-};
 
 class FirstPaint final : public QObject {
 public:
@@ -90,7 +77,7 @@ struct Round {
 Round measure(const QString &root, int assets)
 {
     AppEnvironment environment = AppEnvironment::forTests(root);
-    environment.configurationSource = std::make_shared<BuiltInOnlySource>();
+    environment.configurationSource = std::make_shared<bench::BuiltInOnlySource>();
     environment.doNotStartLaunchTasks = false;
     if (assets > 0) {
         const DataFolders folders(environment.dataRoot, environment.appInfo.bundleId);

@@ -10,6 +10,7 @@ import { rawRouter } from './routes/raw.mjs';
 import { siteRouter } from './site.mjs';
 import { ServiceState } from './state.mjs';
 import { storyboardRoutes } from './tools/storyboard.mjs';
+import { workspaceRoutes } from './tools/workspace.mjs';
 
 export const MCP_PATH = '/mcp';
 
@@ -31,6 +32,7 @@ export function createApp({ key, describe = () => ({}) }) {
     mcp.handle(req, res).catch(next);
   });
   app.use(storyboardRoutes());
+  app.use(workspaceRoutes());
   app.use(rawRouter());
   app.use(accountRoutes({ state }));
   app.use(oauthRoutes({ state, describe }));

@@ -16,6 +16,7 @@
 #include "Tessary/storyboard/projects/StoryboardWorkspaceState.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -173,6 +174,11 @@ public:
     [[nodiscard]] std::optional<double> batchApprovedCredits() const { return m_batchApprovedCredits; }
     void setBatchApprovedCredits(std::optional<double> credits) { m_batchApprovedCredits = credits; }
 
+    // --- Story-chat balance
+    // When the story-chat balance was last read; none makes the next refresh ask the service.
+    [[nodiscard]] const std::optional<QDateTime> &storyChatBalanceFetchedAt() const { return m_storyChatBalanceFetchedAt; }
+    void setStoryChatBalanceFetchedAt(std::optional<QDateTime> at) { m_storyChatBalanceFetchedAt = std::move(at); }
+
     // --- Seams (later parts and tests replace them)
     // Every storyboard tool call passes here (the client's own callTool when unchanged).
     std::function<QCoro::Task<MCPCallResult>(std::shared_ptr<MCPClient> client, StoryboardToolCall call,
@@ -229,6 +235,7 @@ private:
 
     std::vector<StoryboardCreationOptionConfiguration> m_serverStyles;
     std::map<QString, ScriptModelPrice> m_scriptModelPrices;
+    std::optional<QDateTime> m_storyChatBalanceFetchedAt;
     // The running watch (the core keeps a copy so that teardown cancels it too).
     std::optional<CancellationSource> m_watch;
 
