@@ -1,6 +1,8 @@
 #include "Tessary/app/Program.h"
 
 #include "Tessary/app/MainWindow.h"
+#include "Tessary/editlab/folders/EditLabFolders.h"
+#include "Tessary/editlab/folders/FileChooser.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/auth/CallbackSchemeRegistrar.h"
@@ -51,6 +53,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return DockBadge::attach(model); },
         [](AppModel &model) -> QObject * { return StoryboardProjects::attach(model); },
         [](AppModel &model) -> QObject * { return WorkspaceToolHub::attach(model); },
+        [](AppModel &model) -> QObject * { return editlab::EditLabFolders::attach(model); },
     };
     return order;
 }
@@ -103,6 +106,10 @@ void Program::fillEnvironment()
             m_handoffReceiver.get());
         environment.webAuthSession = std::shared_ptr<WebAuthSession>(session.get(), [session, opener](WebAuthSession *) {});
     }
+    // The Studio's file panels belong to its views; until they exist every request is declined, so nothing that
+    // needs a chosen folder goes ahead on a guess.
+    if (!environment.fileChooser)
+        environment.fileChooser = std::make_shared<editlab::DecliningFileChooser>();
 }
 
 void Program::installClientTexts()

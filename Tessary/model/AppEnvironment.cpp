@@ -33,6 +33,7 @@ AppEnvironment AppEnvironment::standard()
     environment.appInfo = AppInfo::current();
     environment.dataRoot = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     environment.downloadsFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    environment.moviesFolder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     auto standardStore = std::make_shared<SettingsDefaults>();
     environment.defaults = standardStore;
     environment.standardDefaults = standardStore;
@@ -57,8 +58,10 @@ AppEnvironment AppEnvironment::forTests(const QString &root)
         + QUuid::createUuid().toString(QUuid::WithoutBraces);
     environment.dataRoot = folder.filePath(QStringLiteral("data"));
     environment.downloadsFolder = folder.filePath(QStringLiteral("downloads"));
+    environment.moviesFolder = folder.filePath(QStringLiteral("movies"));
     QDir().mkpath(environment.dataRoot);
     QDir().mkpath(environment.downloadsFolder);
+    QDir().mkpath(environment.moviesFolder);
     environment.defaults = std::make_shared<SettingsDefaults>(folder.filePath(QStringLiteral("defaults.ini")));
     environment.standardDefaults = std::make_shared<SettingsDefaults>(folder.filePath(QStringLiteral("standard.ini")));
     environment.keychainBackend = std::make_shared<InMemoryKeychainBackend>();
@@ -111,6 +114,7 @@ QStringList AppEnvironment::emptyServices() const
     check(bool(makeNetworkAccess), "makeNetworkAccess");
     check(browserOpener != nullptr, "browserOpener");
     check(webAuthSession != nullptr, "webAuthSession");
+    check(fileChooser != nullptr, "fileChooser");
     check(clock != nullptr, "clock");
     check(sleeper != nullptr, "sleeper");
     check(bool(interfaceLanguage), "interfaceLanguage");

@@ -22,6 +22,9 @@ class KeychainBackend;
 class SiteDomain;
 class Sleeper;
 class WebAuthSession; // Tessary/auth/WebAuthSession.h: the system browser in the program, a scripted fake in tests
+namespace editlab {
+class FileChooser; // Tessary/editlab/folders/FileChooser.h: declining in the program until the Studio's views, scripted in tests
+}
 
 // Everything the application model reaches outside itself, handed in once. No model code reads a global (the
 // standard settings, the real keychain, the system clock, QStandardPaths, the process environment): it reads
@@ -35,6 +38,8 @@ struct AppEnvironment {
     QString dataRoot;
     // The person's Downloads folder, where a hand-over file of preferences may lie; empty when there is none.
     QString downloadsFolder;
+    // The person's Movies folder, where the Studio first offers to keep its projects; empty when there is none.
+    QString moviesFolder;
 
     // The settings store the model was given (providers, selection, welcome flags of the relaunch).
     std::shared_ptr<Defaults> defaults;
@@ -51,6 +56,8 @@ struct AppEnvironment {
     std::function<QNetworkAccessManager *(QObject *parent)> makeNetworkAccess;
     std::shared_ptr<BrowserOpener> browserOpener;
     std::shared_ptr<WebAuthSession> webAuthSession;
+    // Where the person picks files and folders for the Studio.
+    std::shared_ptr<editlab::FileChooser> fileChooser;
 
     // Time: wall-clock dates and monotonic waits. The configuration refresh loop sleeps on `sleeper`, so a test
     // runs it in milliseconds.
@@ -75,7 +82,7 @@ struct AppEnvironment {
 
     // The program's own: standard settings and folders, the person's keychain, the real clock, the shared site
     // domains. Under a test run (TESSARY_TEST_RUN=1) `testRun` and both test flags are set. The services that need
-    // the desktop (browser, web sign-in) are left to the program's composition root.
+    // the desktop (browser, web sign-in, file panels) are left to the program's composition root.
     [[nodiscard]] static AppEnvironment standard();
 
     // An environment for tests inside `root` (a temporary folder): data, downloads and settings files below it,

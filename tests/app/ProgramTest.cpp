@@ -7,6 +7,8 @@
 #include "Tessary/auth/DesktopBrowserOpener.h"
 #include "Tessary/auth/KeychainBackend.h"
 #include "Tessary/auth/SystemBrowserWebAuthSession.h"
+#include "Tessary/editlab/folders/EditLabFolders.h"
+#include "Tessary/platform/Defaults.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/CustomServices.h"
 #include "Tessary/model/DockBadge.h"
@@ -70,7 +72,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
 
         const std::vector<QObject *> expected{ProviderConnections::of(model), CustomServices::of(model),
             ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model), StoryboardProjects::of(model),
-            WorkspaceToolHub::of(model)};
+            WorkspaceToolHub::of(model), editlab::EditLabFolders::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
         for (size_t index = 0; index < expected.size(); ++index) {
@@ -87,6 +89,12 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_TRUE(model.hooks().reconcileManagedProviders);
         // The connections know the storyboard workspace's provider.
         EXPECT_TRUE(ProviderConnections::of(model)->isStoryboardWorkspaceProvider);
+        // The Studio's folders use the standard defaults, the environment's chooser and Movies folder.
+        editlab::FolderAccessContext &folders = editlab::EditLabFolders::of(model)->context();
+        EXPECT_EQ(folders.defaults, environment.standardDefaults);
+        EXPECT_EQ(folders.chooser, environment.fileChooser);
+        EXPECT_EQ(folders.moviesFolder, environment.moviesFolder);
+        EXPECT_NE(dynamic_cast<editlab::SystemFileSystemFacts *>(folders.facts.get()), nullptr);
 
         // The program's look is installed application-wide before the window.
         EXPECT_NE(qobject_cast<TessaryStyle *>(QApplication::style()), nullptr);
@@ -104,7 +112,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_NE(program.siteDomainWatch(), nullptr);
         EXPECT_FALSE(program.siteDomainChecksRunning());
     }
-    EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::WorkspaceToolHub"),
+    EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::WorkspaceToolHub"),
                             QStringLiteral("tessary::StoryboardProjects"), QStringLiteral("tessary::DockBadge"), QStringLiteral("tessary::QAOverride"),
                             QStringLiteral("tessary::ManagedAccountSignIn"), QStringLiteral("tessary::CustomServices"),
                             QStringLiteral("tessary::ProviderConnections")}));
@@ -158,6 +166,7 @@ TEST(Program, StandardEnvironmentOfATestRunGetsTheDesktopsBrowserAndWebSignIn)
     EXPECT_TRUE(environment.emptyServices().isEmpty()) << environment.emptyServices().join(u", ").toStdString();
     EXPECT_NE(dynamic_cast<DesktopBrowserOpener *>(environment.browserOpener.get()), nullptr);
     EXPECT_NE(dynamic_cast<SystemBrowserWebAuthSession *>(environment.webAuthSession.get()), nullptr);
+    EXPECT_NE(dynamic_cast<editlab::DecliningFileChooser *>(environment.fileChooser.get()), nullptr);
     // A test run still keeps credentials in memory and never opens the person's keychain.
     EXPECT_FALSE(environment.keychainBackend->isSystemKeychain());
     EXPECT_EQ(systemKeychainJobCount(), keychainJobs);

@@ -17,7 +17,8 @@ TEST(AppEnvironment, StandardUnderATestRunMarksItAndUsesTheProgramsSiteDomains)
     EXPECT_TRUE(environment.interfaceLanguage);
     // The desktop's services come from the composition root.
     EXPECT_EQ(environment.emptyServices(),
-        (QStringList{QStringLiteral("keychainBackend"), QStringLiteral("browserOpener"), QStringLiteral("webAuthSession")}));
+        (QStringList{QStringLiteral("keychainBackend"), QStringLiteral("browserOpener"), QStringLiteral("webAuthSession"),
+            QStringLiteral("fileChooser")}));
 }
 
 TEST(AppEnvironment, TestsGetSiteDomainsOfTheirOwnAndMaySetEachService)
@@ -34,7 +35,8 @@ TEST(AppEnvironment, TestsGetSiteDomainsOfTheirOwnAndMaySetEachService)
     first.siteDomain->set(SiteDomain::builtInDomains().regional);
     EXPECT_EQ(second.siteDomain->current(), SiteDomain::builtInDomains().international);
     EXPECT_EQ(first.emptyServices(),
-        (QStringList{QStringLiteral("configurationSource"), QStringLiteral("browserOpener"), QStringLiteral("webAuthSession")}));
+        (QStringList{QStringLiteral("configurationSource"), QStringLiteral("browserOpener"), QStringLiteral("webAuthSession"),
+            QStringLiteral("fileChooser")}));
 
     // Each one can be replaced, and a model built from the environment reads the replacement.
     MemoryDefaults settings;
