@@ -2,47 +2,57 @@
 
 #include "Tessary/app/AppTexts.h"
 
-#include <QLabel>
+#include <QAction>
+#include <QResizeEvent>
 #include <QStatusBar>
-#include <QVBoxLayout>
 
 namespace tessary {
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(AppModel *model, const RootActions *actions, QWidget *parent)
     : QMainWindow(parent)
+    , m_model(model)
+    , m_actions(actions ? *actions : RootActions{})
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QString::fromLatin1(kApplicationName));
     setMinimumSize(kMinimumSize);
     resize(kDefaultSize);
+    m_metrics.setSize(size());
 
-    auto *central = new QWidget(this);
-    auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(48, 48, 48, 48);
-    layout->setSpacing(12);
+    // Quit is a window shortcut here: the desktop gives a program no application menu to hold it.
+    auto *quit = new QAction(QStringLiteral("Quit"), this);
+    quit->setObjectName(QStringLiteral("quitAction"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::WindowShortcut);
+    connect(quit, &QAction::triggered, this, [this] {
+        if (m_actions.requestQuit)
+            m_actions.requestQuit();
+    });
+    addAction(quit);
 
-    auto *title = new QLabel(QString::fromLatin1(kApplicationName), central);
-    title->setObjectName(QStringLiteral("titleLabel"));
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 2.4);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-
-    auto *subtitle = new QLabel(QStringLiteral("Films, pictures, clips, music and voices, made with Vemaris."), central);
-    subtitle->setObjectName(QStringLiteral("subtitleLabel"));
-
-    layout->addStretch(1);
-    layout->addWidget(title, 0, Qt::AlignHCenter);
-    layout->addWidget(subtitle, 0, Qt::AlignHCenter);
-    layout->addStretch(2);
-    setCentralWidget(central);
-
+    showScreen(QStringLiteral("home"));
     statusBar()->setSizeGripEnabled(false);
+}
+
+void MainWindow::showScreen(const QString &screen)
+{
+    ViewContext context{m_model, m_actions, m_metrics, {}};
+    QWidget *view = makeView(ViewKind::screen, screen, context, this);
+    if (!view)
+        return;
+    m_screen = screen;
+    setCentralWidget(view);
 }
 
 void MainWindow::setStatusText(const QString &text)
 {
     statusBar()->showMessage(text);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    m_metrics.setSize(event->size());
 }
 
 } // namespace tessary

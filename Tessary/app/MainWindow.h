@@ -1,21 +1,41 @@
 #pragma once
 
+#include "Tessary/app/ViewCatalog.h"
+
 #include <QMainWindow>
 
 namespace tessary {
 
-// The program's main window ("main"): 1440 × 900 by default, at least 680 × 600.
+// A main window ("main"): 1440 × 900 by default, at least 680 × 600, with the desktop's own decorations. Each one
+// has its own content and metrics, so two main windows keep separate state. Ctrl+Q asks the shell to quit.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // Without actions (a window on its own, in tests) the window only shows its content.
+    explicit MainWindow(AppModel *model = nullptr, const RootActions *actions = nullptr, QWidget *parent = nullptr);
 
     static constexpr QSize kDefaultSize{1440, 900};
     static constexpr QSize kMinimumSize{680, 600};
 
-    // Shows a one-line status at the foot of the window (connection state until the shell has its own place).
+    [[nodiscard]] WindowMetrics &metrics() { return m_metrics; }
+    // The screen shown (a destination's raw value) and its view.
+    [[nodiscard]] const QString &screen() const { return m_screen; }
+    [[nodiscard]] QWidget *content() const { return centralWidget(); }
+    // Shows a destination's screen, made fresh from the catalogue; an unknown one changes nothing.
+    void showScreen(const QString &screen);
+
+    // Shows a one-line status at the foot of the window (connection state until the root view has its own place).
     void setStatusText(const QString &text);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    AppModel *m_model;
+    RootActions m_actions;
+    WindowMetrics m_metrics;
+    QString m_screen;
 };
 
 } // namespace tessary

@@ -1,5 +1,7 @@
 #include "Tessary/app/Program.h"
 
+#include "Tessary/app/AppController.h"
+#include "Tessary/app/LaunchPreferences.h"
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/editlab/folders/FileChooser.h"
@@ -19,6 +21,7 @@
 #include "Tessary/model/ManagedAccountSignIn.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/QAOverride.h"
+#include "Tessary/platform/AnalyticsQueue.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/LauncherBadge.h"
@@ -61,11 +64,17 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
 Program::Program(AppEnvironment environment)
     : m_environment(std::move(environment))
 {
+    // In this order: the launch interval, the look with the bundled fonts, the hand-over preferences (with an
+    // imported language), and only then the model, so that it reads what was imported.
+    m_launchInterval.emplace(PerfSignposts::beginInterval("launch"));
     fillEnvironment();
     installClientTexts();
-    buildWindow();
+    // A test run keeps the dark appearance instead of following the desktop's.
+    installApplicationUi(!m_environment.doNotStartLaunchTasks);
+    m_importedPreferences = importLaunchPreferences(m_environment);
     buildModel();
     attachFeatures();
+    buildShell();
     buildSiteDomainChecks();
 }
 
@@ -73,8 +82,8 @@ Program::~Program()
 {
     if (m_siteDomainChecks)
         m_siteDomainChecks->cancellation.cancel();
-    // The window first (it shows the model's state), then the model with its features, in reverse order.
-    m_window.reset();
+    // The windows first (they show the model's state), then the model with its features, in reverse order.
+    m_controller.reset();
     m_model.reset();
     mcp::setClientTextLookup({});
 }
@@ -127,19 +136,12 @@ void Program::installClientTexts()
         [language = m_environment.interfaceLanguage] { return language ? language() : QStringLiteral("en"); });
 }
 
-void Program::buildWindow()
-{
-    // The look comes first; a test run keeps the dark appearance instead of following the desktop's.
-    installApplicationUi(!m_environment.doNotStartLaunchTasks);
-    m_window = std::make_unique<MainWindow>();
-}
-
 void Program::buildModel()
 {
     try {
         m_model = std::make_unique<AppModel>(m_environment);
     } catch (const AppModelError &error) {
-        m_window->setStatusText(error.message());
+        m_configurationFailure = error.message();
     }
 }
 
@@ -150,17 +152,33 @@ void Program::attachFeatures()
     // Attached before the event loop runs, so the launch restore finds the connection hooks in place.
     for (const AttachFeature attach : featureOrder())
         m_features.append(QPointer<QObject>(attach(*m_model)));
+}
+
+void Program::buildShell()
+{
+    ShellServices services;
+    services.sleeper = m_environment.sleeper;
+    // The usage-statistics queue and the balance watch join here when their parts of the program exist.
+    services.analytics = noAnalyticsQueue();
+    m_controller = std::make_unique<AppController>(m_model.get(), std::move(services));
+    MainWindow &window = m_controller->primaryWindow();
+    // A later launch without callback addresses brings a main window forward instead of starting a second program.
+    QObject::connect(m_handoffReceiver.get(), &CallbackHandoffReceiver::activationRequested, m_controller.get(),
+        [controller = m_controller.get()] { controller->openMainWindow(); });
+    if (!m_model) {
+        window.setStatusText(m_configurationFailure);
+        return;
+    }
 
     AppModel &model = *m_model;
     // Unseen work shows on the launcher icon and is cleared when the window comes forward.
     DockBadge &badge = *DockBadge::of(model);
     new LauncherBadge(badge, m_environment.appInfo.bundleId + QStringLiteral(".desktop"), QDBusConnection::sessionBus(),
         &badge);
-    clearDockBadgeWhenActivated(*m_window, badge);
+    clearDockBadgeWhenActivated(window, badge);
 
-    // Until the shell exists, the status line shows the selected provider's connection.
+    // Until the root view exists, the status line shows the selected provider's connection.
     ProviderConnections &connections = *ProviderConnections::of(model);
-    MainWindow &window = *m_window;
     const auto update = [&window, &connections] { window.setStatusText(connections.statusLine()); };
     QObject::connect(&model, &AppModel::connectionStatusChanged, &window, update);
     QObject::connect(&model, &AppModel::providersChanged, &window, update);
@@ -208,7 +226,9 @@ void Program::startSiteDomainChecks()
 void Program::start()
 {
     (void)m_handoffReceiver->listen();
-    m_window->show();
+    m_controller->start();
+    if (m_launchInterval && !m_launchInterval->hasEnded())
+        m_launchInterval->end();
     // The checks probe the real site: a test run (which starts no launch tasks) leaves them built but idle.
     if (!m_environment.doNotStartLaunchTasks)
         startSiteDomainChecks();
@@ -221,6 +241,11 @@ void Program::start()
                 co_await target->applyTestServiceOverride();
         }(qaOverride);
     }
+}
+
+MainWindow &Program::window() const
+{
+    return m_controller->primaryWindow();
 }
 
 int Program::run()

@@ -1,17 +1,21 @@
 #pragma once
 
 #include "Tessary/model/AppEnvironment.h"
+#include "Tessary/storyboard/projects/PerfSignposts.h"
 
 #include <QList>
+#include <QStringList>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QObject;
 
 namespace tessary {
 
+class AppController;
 class AppModel;
 class CallbackHandoffReceiver;
 class MainWindow;
@@ -19,8 +23,9 @@ class SiteDomainNetworkWatch;
 
 // The composition root: the one place where the program is put together. It fills every outside service of the
 // environment, builds the model, attaches every feature object in the order of building, installs the client
-// texts, builds the site-domain checks, the single-instance hand-off receiver and the main window with its status
-// line. `main()` builds one with the standard environment and runs it; the program test builds one with a test
+// texts, builds the site-domain checks, the single-instance hand-off receiver and the shell (AppController: the
+// main, chat and settings windows, activation and quit). Before the model it begins the launch interval, installs
+// the look and fonts and, outside a test run, imports the hand-over preferences. `main()` builds one with the standard environment and runs it; the program test builds one with a test
 // environment and checks that nothing is left empty. A later subsystem adds its service to `fillEnvironment` and
 // its feature to `featureOrder()`. Main thread only; needs the application object.
 class Program final {
@@ -38,8 +43,9 @@ public:
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
 
-    // Starts the program: the hand-off receiver listens, the window shows, the site-domain checks run (unless the
-    // environment says not to start launch tasks) and the test-server override is applied.
+    // Starts the program: the hand-off receiver listens (a later launch without callback addresses brings the main
+    // window forward), the window shows, the site-domain checks run (unless the environment says not to start
+    // launch tasks) and the test-server override is applied.
     void start();
     // start(), then the event loop; returns its exit status.
     int run();
@@ -49,7 +55,11 @@ public:
     [[nodiscard]] AppModel *model() const { return m_model.get(); }
     // The features attached, in the order of building.
     [[nodiscard]] const QList<QPointer<QObject>> &features() const { return m_features; }
-    [[nodiscard]] MainWindow &window() const { return *m_window; }
+    // The first main window.
+    [[nodiscard]] MainWindow &window() const;
+    [[nodiscard]] AppController &controller() const { return *m_controller; }
+    // The keys the preference import took over at start (none under a test run).
+    [[nodiscard]] const QStringList &importedPreferences() const { return m_importedPreferences; }
     [[nodiscard]] CallbackHandoffReceiver &handoffReceiver() const { return *m_handoffReceiver; }
     // The network watch of the site domains (none when the environment lacks what it needs).
     [[nodiscard]] SiteDomainNetworkWatch *siteDomainWatch() const;
@@ -65,14 +75,17 @@ private:
     void installClientTexts();
     void buildModel();
     void attachFeatures();
-    void buildWindow();
+    void buildShell();
     void buildSiteDomainChecks();
     void startSiteDomainChecks();
 
     AppEnvironment m_environment;
     std::unique_ptr<CallbackHandoffReceiver> m_handoffReceiver;
-    std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<AppController> m_controller;
+    QString m_configurationFailure;
+    QStringList m_importedPreferences;
+    std::optional<PerfSignposts::Interval> m_launchInterval;
     QList<QPointer<QObject>> m_features;
     // Shared with the running checks, which keep it alive until they have ended.
     std::shared_ptr<SiteDomainChecks> m_siteDomainChecks;

@@ -10,14 +10,20 @@
 
 int main(int argc, char *argv[])
 {
+    // Playback runs on the GStreamer backend (the FFmpeg one of this Qt loses frames on paused seeks); a backend
+    // the person chose stays.
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(tessary::kApplicationName));
     QApplication::setApplicationVersion(tessary::AppInfo::current().version);
     QApplication::setDesktopFileName(tessary::AppInfo::current().bundleId);
 
-    // A launch by the browser with a sign-in callback hands it to the running instance and ends.
+    // One program per person: a launch by the browser with a sign-in callback hands it to the running instance and
+    // ends; any other launch that finds one running brings its main window forward and ends.
     switch (tessary::forwardCallbackURLsToRunningInstance(argc, argv)) {
     case tessary::CallbackForwarding::forwarded:
+    case tessary::CallbackForwarding::activated:
         return 0;
     case tessary::CallbackForwarding::unreachable:
         std::fprintf(stderr, "%s\n", qUtf8Printable(tessary::callbackUnreachableMessage()));

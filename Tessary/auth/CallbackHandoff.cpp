@@ -84,13 +84,11 @@ QList<QUrl> callbackURLArguments(const QStringList &arguments)
     return urls;
 }
 
-bool forwardCallbackURLs(const QList<QUrl> &urls, const QString &serverName, int timeoutMs)
+namespace {
+
+// Sends the text as one connection's whole message; true once it was written and the connection closed.
+bool sendHandoffText(const QByteArray &text, const QString &serverName, int timeoutMs)
 {
-    if (urls.isEmpty())
-        return false;
-    QByteArray text;
-    for (const QUrl &url : urls)
-        text += url.toEncoded() + '\n';
     if (text.size() > CallbackHandoffReceiver::kMaximumBytes)
         return false;
     QLocalSocket socket;
@@ -108,11 +106,30 @@ bool forwardCallbackURLs(const QList<QUrl> &urls, const QString &serverName, int
     return true;
 }
 
+} // namespace
+
+bool forwardCallbackURLs(const QList<QUrl> &urls, const QString &serverName, int timeoutMs)
+{
+    if (urls.isEmpty())
+        return false;
+    QByteArray text;
+    for (const QUrl &url : urls)
+        text += url.toEncoded() + '\n';
+    return sendHandoffText(text, serverName, timeoutMs);
+}
+
+bool sendActivation(const QString &serverName, int timeoutMs)
+{
+    return sendHandoffText(QByteArray(kActivateLine) + '\n', serverName, timeoutMs);
+}
+
 CallbackForwarding forwardCallbackURLArguments(const QStringList &arguments, const std::optional<QString> &serverName)
 {
     const QList<QUrl> urls = callbackURLArguments(arguments);
-    if (urls.isEmpty())
-        return CallbackForwarding::none;
+    if (urls.isEmpty()) {
+        // Nobody answering means this launch is the first one.
+        return serverName && sendActivation(*serverName) ? CallbackForwarding::activated : CallbackForwarding::none;
+    }
     if (!serverName)
         return CallbackForwarding::unreachable;
     return forwardCallbackURLs(urls, *serverName) ? CallbackForwarding::forwarded : CallbackForwarding::none;
@@ -211,6 +228,10 @@ void CallbackHandoffReceiver::finish(QLocalSocket *socket)
         const QByteArray trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.size() > kMaximumURLBytes)
             continue;
+        if (trimmed == kActivateLine) {
+            Q_EMIT activationRequested();
+            continue;
+        }
         const QUrl url = QUrl::fromEncoded(trimmed, QUrl::StrictMode);
         if (url.isValid() && !url.isRelative())
             Q_EMIT urlReceived(url);

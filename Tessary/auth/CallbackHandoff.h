@@ -28,6 +28,9 @@ namespace tessary {
 [[nodiscard]] std::optional<QString> callbackHandoffServerName(const QString &bundleId,
                                                                std::optional<QString> runtimeFolder = std::nullopt);
 
+// The line a launch without callback addresses sends to the running instance: bring your main window forward.
+inline constexpr char kActivateLine[] = "activate";
+
 // The arguments of a launch that are callback addresses: absolute URLs whose scheme a sign-in could register
 // (options, paths and web or file addresses are left for the program).
 [[nodiscard]] QList<QUrl> callbackURLArguments(const QStringList &arguments);
@@ -35,16 +38,22 @@ namespace tessary {
 // Sends the addresses to the running instance listening at `serverName`; true when it took them.
 [[nodiscard]] bool forwardCallbackURLs(const QList<QUrl> &urls, const QString &serverName, int timeoutMs = 3000);
 
+// Asks the running instance listening at `serverName` to come forward; true when it took the request.
+[[nodiscard]] bool sendActivation(const QString &serverName, int timeoutMs = 3000);
+
 // What a launch did with the callback addresses among its arguments.
 enum class CallbackForwarding {
-    none,        // it carries none, or no instance listens: the launch goes on as usual
-    forwarded,   // the running instance took them: the launch exits at once
+    none,        // no instance listens (or, with addresses, none took them): the launch goes on as usual
+    forwarded,   // the running instance took the addresses: the launch exits at once
+    activated,   // the launch carries no addresses and the running instance comes forward instead: exit at once
     unreachable, // there is no private runtime folder, so no running instance can be reached: report and exit
 };
 // The text a launch reports when the hand-off cannot be made.
 [[nodiscard]] QString callbackUnreachableMessage();
 
-// Hands the callback addresses among `arguments` to the instance listening at `serverName`.
+// Hands the callback addresses among `arguments` to the instance listening at `serverName`; without any, asks
+// that instance to come forward (one instance per person). Without a private runtime folder a launch carrying no
+// addresses simply runs.
 [[nodiscard]] CallbackForwarding forwardCallbackURLArguments(const QStringList &arguments,
                                                              const std::optional<QString> &serverName);
 
@@ -53,7 +62,8 @@ enum class CallbackForwarding {
 // CallbackHandoffReceiver at that name and listens.
 [[nodiscard]] CallbackForwarding forwardCallbackURLsToRunningInstance(int argc, char **argv);
 
-// The running instance's end: listens at the per-user socket and announces every address a later launch sends.
+// The running instance's end: listens at the per-user socket and announces every address a later launch sends,
+// and every request of a later launch to come forward.
 // It listens only in a private folder, and takes connections only from a peer of its own user id (SO_PEERCRED);
 // reads are bounded (size and time), so a local client cannot hold or fill it. Main thread only.
 class CallbackHandoffReceiver final : public QObject {
@@ -78,6 +88,7 @@ public:
 
 Q_SIGNALS:
     void urlReceived(const QUrl &url);
+    void activationRequested();
 
 private:
     void accept();

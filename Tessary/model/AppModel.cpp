@@ -406,4 +406,21 @@ QCoro::Task<> AppModel::finishPendingWork()
         co_await finish();
 }
 
+// --- Settings window
+
+void AppModel::setSettingsTab(const QString &tab)
+{
+    if (m_settingsTab == tab)
+        return;
+    m_settingsTab = tab;
+    Q_EMIT settingsTabChanged();
+}
+
+void AppModel::openSettingsWindow(const std::optional<QString> &tab)
+{
+    if (tab)
+        setSettingsTab(*tab);
+    Q_EMIT settingsWindowRequested();
+}
+
 } // namespace tessary

@@ -185,6 +185,14 @@ public:
     void setPendingChatDeleteID(std::optional<QString> id);
     QCoro::Task<> finishPendingWork();
 
+    // --- Settings window
+    // The selected tab of the settings window ("general", "account", "spending", "notifications", "defaults",
+    // "connections"); setting it selects that tab, also while the window is open.
+    [[nodiscard]] const QString &settingsTab() const { return m_settingsTab; }
+    void setSettingsTab(const QString &tab);
+    // Asks the shell to bring its settings window forward (showing `tab` when given).
+    void openSettingsWindow(const std::optional<QString> &tab = std::nullopt);
+
 signals:
     void providersChanged();
     void connectionStatusChanged();
@@ -193,6 +201,8 @@ signals:
     void activityTextChanged();
     void welcomeChanged();
     void generationChanged();
+    void settingsTabChanged();
+    void settingsWindowRequested();
 
 private:
     void loadProviders();
@@ -227,6 +237,7 @@ private:
     GenerationState m_generationState;
 
     std::optional<QString> m_pendingChatDeleteID;
+    QString m_settingsTab = QStringLiteral("general");
 
     std::optional<CancellationSource> m_generationTask;
     std::optional<CancellationSource> m_storyboardRefreshTask;

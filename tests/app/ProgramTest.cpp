@@ -1,11 +1,13 @@
 // The composition root: built with a test environment it leaves no service empty and attaches every feature in
 // order (torn down in reverse); built with the program's own environment it uses the desktop's browser and web
 // sign-in.
+#include "Tessary/app/AppController.h"
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/auth/DesktopBrowserOpener.h"
 #include "Tessary/auth/KeychainBackend.h"
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/auth/SystemBrowserWebAuthSession.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/platform/Defaults.h"
@@ -28,6 +30,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QSignalSpy>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QStatusBar>
@@ -207,4 +211,77 @@ TEST(Program, OutsideATestRunTheSiteDomainChecksRunUntilTheProgramEnds)
     EXPECT_TRUE(waitUntil([&] { return sleeper->pendingCount() == 0; }));
     EXPECT_TRUE(waitUntil([&] { return checks.expired(); }));
     EXPECT_EQ(periodicWaits(), 1);
+}
+
+TEST(Program, ASecondLaunchWithoutAddressesBringsTheRunningProgramsWindowForward)
+{
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    Program program(testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1"))));
+    program.start();
+    ASSERT_TRUE(program.handoffReceiver().isListening());
+    MainWindow &window = program.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.close();
+    ASSERT_FALSE(window.isVisible());
+
+    // Over the real socket, as main() does it: the running program takes the request and the launch would exit 0.
+    QSignalSpy activations(&program.handoffReceiver(), &CallbackHandoffReceiver::activationRequested);
+    QSignalSpy callbacks(&program.handoffReceiver(), &CallbackHandoffReceiver::urlReceived);
+    const auto serverName = callbackHandoffServerName(program.environment().appInfo.bundleId);
+    EXPECT_EQ(forwardCallbackURLArguments({QStringLiteral("--verbose")}, serverName), CallbackForwarding::activated);
+    ASSERT_TRUE(waitUntil([&] { return activations.size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return window.isVisible(); }));
+    EXPECT_EQ(program.controller().mainWindows().size(), 1);
+    EXPECT_TRUE(callbacks.isEmpty());
+
+    // A launch with a callback address hands that over and asks nothing else.
+    EXPECT_EQ(forwardCallbackURLArguments({QStringLiteral("tessary-signin://auth/done?state=n")}, serverName),
+              CallbackForwarding::forwarded);
+    ASSERT_TRUE(waitUntil([&] { return callbacks.size() == 1; }));
+    EXPECT_EQ(activations.size(), 1);
+
+    // With nobody listening the launch is the first one and runs.
+    EXPECT_EQ(forwardCallbackURLArguments({}, QDir(runtime.path()).filePath(QStringLiteral("nobody.signin"))),
+              CallbackForwarding::none);
+}
+
+TEST(Program, StartsInOrderAndImportsHandOverPreferencesOnlyOutsideATestRun)
+{
+    struct Case {
+        const char *name;
+        bool testRun;
+        QByteArray languages;
+        QStringList imported;
+    };
+    const Case cases[] = {
+        {"a test run imports nothing", true, "<array><string>de</string></array>", {}},
+        {"the launch language again switches nothing", false, "<array><string>en</string></array>",
+            {QStringLiteral("AppleLanguages"), QStringLiteral("notify.ready")}},
+        {"a language without a table switches nothing", false, "<array><string>de</string></array>",
+            {QStringLiteral("AppleLanguages"), QStringLiteral("notify.ready")}},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        QTemporaryDir folder;
+        AppEnvironment environment = testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1")));
+        environment.testRun = test.testRun;
+        ASSERT_TRUE(QDir().mkpath(environment.downloadsFolder));
+        const QString handOver = QDir(environment.downloadsFolder).filePath(QStringLiteral(".vemaris-prefs-import.plist"));
+        QFile file(handOver);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>AppleLanguages</key>"
+            + test.languages + "<key>notify.ready</key><true/></dict></plist>");
+        file.close();
+        const QString launchLanguage = AppLanguage::current();
+
+        Program program(environment);
+        // The bundled fonts are registered whatever the run.
+        EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Inter")));
+        EXPECT_EQ(program.importedPreferences(), test.imported);
+        EXPECT_EQ(QFile::exists(handOver), test.testRun);
+        EXPECT_EQ(environment.standardDefaults->contains(QStringLiteral("notify.ready")), !test.testRun);
+        EXPECT_EQ(AppLanguage::current(), launchLanguage);
+        AppLanguage::setChosen(std::nullopt);
+    }
 }

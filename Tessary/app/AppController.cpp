@@ -1,0 +1,222 @@
+#include "Tessary/app/AppController.h"
+
+#include "Tessary/app/ChatWindowManager.h"
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/SettingsWindow.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/platform/AnalyticsQueue.h"
+#include "Tessary/platform/Logging.h"
+#include "Tessary/platform/async/Race.h"
+
+#include <QGuiApplication>
+#include <QEvent>
+#include <QTimer>
+
+namespace tessary {
+
+bool hasPendingQuitWork(const AppModel &model)
+{
+    // A running credential revocation joins this test when the model keeps one.
+    return model.pendingChatDeleteID().has_value();
+}
+
+AppController::AppController(AppModel *model, ShellServices services, QObject *parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_services(std::move(services))
+    , m_launchCheck(new QTimer(this))
+{
+    m_launchCheck->setSingleShot(true);
+    m_launchCheck->setInterval(kLaunchCheckDelay);
+    connect(m_launchCheck, &QTimer::timeout, this, &AppController::runLaunchCheck);
+    if (!m_services.analytics)
+        m_services.analytics = noAnalyticsQueue();
+    if (!m_services.quitApplication)
+        m_services.quitApplication = [] { QCoreApplication::quit(); };
+    m_actions.openMainWindow = [this] { openMainWindow(); };
+    m_actions.newMainWindow = [this] { newMainWindow(); };
+    m_actions.openChatWindow = [this](const QString &threadID) { openChatWindow(threadID); };
+    m_actions.openSettingsWindow = [this](const std::optional<QString> &tab) { openSettingsWindow(tab); };
+    m_actions.requestQuit = [this] { requestQuit(); };
+
+    m_primaryWindow = std::make_unique<MainWindow>(m_model, &m_actions);
+    watchWindow(m_primaryWindow.get());
+    m_chatWindows = std::make_unique<ChatWindowManager>(m_model, m_actions);
+    connect(m_chatWindows.get(), &ChatWindowManager::windowOpened, this, &AppController::watchWindow);
+
+    if (m_model) {
+        // Any part of the program may ask for the settings (the spending limit, the notifier's settings link).
+        connect(m_model, &AppModel::settingsWindowRequested, this, [this] { openSettingsWindow(); });
+    }
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        // Closing the last window goes through requestQuit(), so pending work can finish first.
+        application->setQuitOnLastWindowClosed(false);
+        connect(application, &QGuiApplication::applicationStateChanged, this, &AppController::applicationStateChanged);
+    }
+}
+
+AppController::~AppController()
+{
+    delete m_settingsWindow.data();
+    for (const QPointer<MainWindow> &window : m_extraWindows)
+        delete window.data();
+    m_chatWindows.reset();
+    m_primaryWindow.reset();
+}
+
+void AppController::start()
+{
+    m_primaryWindow->show();
+    if (!m_launchCheckStarted) {
+        m_launchCheckStarted = true;
+        m_launchCheck->start();
+    }
+}
+
+QList<MainWindow *> AppController::mainWindows() const
+{
+    QList<MainWindow *> windows{m_primaryWindow.get()};
+    for (const QPointer<MainWindow> &window : m_extraWindows) {
+        if (window)
+            windows.append(window.data());
+    }
+    return windows;
+}
+
+SettingsWindow *AppController::settingsWindow() const
+{
+    return m_settingsWindow.data();
+}
+
+void AppController::openMainWindow()
+{
+    for (MainWindow *window : mainWindows()) {
+        if (window->isVisible()) {
+            window->raise();
+            window->activateWindow();
+            return;
+        }
+    }
+    m_primaryWindow->show();
+    m_primaryWindow->raise();
+    m_primaryWindow->activateWindow();
+}
+
+MainWindow *AppController::newMainWindow()
+{
+    auto *window = new MainWindow(m_model, &m_actions);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    m_extraWindows.emplace_back(window);
+    watchWindow(window);
+    window->show();
+    return window;
+}
+
+void AppController::openChatWindow(const QString &threadID)
+{
+    m_chatWindows->open(threadID);
+}
+
+void AppController::openSettingsWindow(const std::optional<QString> &tab)
+{
+    if (tab && m_model)
+        m_model->setSettingsTab(*tab);
+    if (!m_settingsWindow) {
+        m_settingsWindow = new SettingsWindow(m_model, m_actions);
+        watchWindow(m_settingsWindow);
+    } else if (!m_settingsWindow->isVisible()) {
+        m_settingsWindow->rebuildTabs();
+    }
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
+}
+
+void AppController::requestQuit()
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    if (!m_model || !hasPendingQuitWork(*m_model) || !m_services.sleeper) {
+        m_services.quitApplication();
+        return;
+    }
+    qCInfo(lcApp) << "Quit waits for pending work.";
+    [](QPointer<AppModel> model, std::shared_ptr<Sleeper> sleeper, std::function<void()> quit) -> QCoro::Task<> {
+        // The work is meant to end by itself within the limit; the limit holds also when the service never answers.
+        auto pending = [model](CancellationToken) -> QCoro::Task<> {
+            if (model)
+                co_await model->finishPendingWork();
+        };
+        try {
+            auto bounded = withTimeout(pending, kQuitWaitLimit, *sleeper);
+            const auto finished = co_await bounded;
+            if (!finished)
+                qCWarning(lcApp) << "Pending work did not finish in time; quitting anyway.";
+        } catch (...) {
+            // A failure of the pending work never holds the quit.
+        }
+        quit();
+    }(m_model, m_services.sleeper, m_services.quitApplication);
+}
+
+void AppController::applicationStateChanged(Qt::ApplicationState state)
+{
+    if (m_applicationState == state)
+        return;
+    m_applicationState = state;
+    if (state == Qt::ApplicationActive) {
+        if (m_model && m_services.checkBalanceWatch)
+            m_services.checkBalanceWatch(*m_model);
+        return;
+    }
+    [](std::shared_ptr<AnalyticsQueue> analytics) -> QCoro::Task<> {
+        auto flushing = analytics->flush();
+        co_await flushing;
+    }(m_services.analytics);
+}
+
+void AppController::runLaunchCheck()
+{
+    for (MainWindow *window : mainWindows()) {
+        if (window->isVisible())
+            return;
+    }
+    openMainWindow();
+}
+
+void AppController::watchWindow(QWidget *window)
+{
+    window->installEventFilter(this);
+}
+
+bool AppController::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window is still visible while its close is handled: look once it is done.
+    if (event->type() == QEvent::Close)
+        QTimer::singleShot(0, this, &AppController::checkLastWindowClosed);
+    return QObject::eventFilter(watched, event);
+}
+
+QList<QWidget *> AppController::windows() const
+{
+    QList<QWidget *> all;
+    for (MainWindow *window : mainWindows())
+        all.append(window);
+    for (ChatWindow *window : m_chatWindows->windows())
+        all.append(window);
+    if (m_settingsWindow)
+        all.append(m_settingsWindow.data());
+    return all;
+}
+
+void AppController::checkLastWindowClosed()
+{
+    for (QWidget *window : windows()) {
+        if (window->isVisible())
+            return;
+    }
+    requestQuit();
+}
+
+} // namespace tessary

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Tessary/app/ViewCatalog.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tessary {
+
+class AnalyticsQueue;
+class ChatWindowManager;
+class MainWindow;
+class SettingsWindow;
+class Sleeper;
+
+// What the shell reaches outside itself.
+struct ShellServices {
+    // The bound of the quit's wait.
+    std::shared_ptr<Sleeper> sleeper;
+    // Flushed whenever the program leaves the active state.
+    std::shared_ptr<AnalyticsQueue> analytics;
+    // Called when the program becomes active: re-reads the balance while a balance watch runs. Empty until the
+    // credits' balance watch exists.
+    std::function<void(AppModel &model)> checkBalanceWatch;
+    // Ends the program (the event loop's quit in the program; a recorder in tests).
+    std::function<void()> quitApplication;
+};
+
+// Whether a quit has to wait for work that must reach the service first (a pending chat deletion).
+[[nodiscard]] bool hasPendingQuitWork(const AppModel &model);
+
+// The window part of the program, owned by the composition root: the main windows, the chat windows (one per
+// thread) and the settings window, the program's reactions to activation and to leaving the active state, the
+// check shortly after launch, and the quit. The program never quits by itself when its last window closes: that,
+// like Ctrl+Q, asks requestQuit(), which first lets pending work finish (at most kQuitWaitLimit). Main thread only.
+class AppController final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds kLaunchCheckDelay{1500};
+    static constexpr std::chrono::milliseconds kQuitWaitLimit{3000};
+
+    // `model` may be none (the configuration could not be read): the windows then show what they can.
+    AppController(AppModel *model, ShellServices services, QObject *parent = nullptr);
+    ~AppController() override;
+
+    // Shows the main window and starts the launch check's timer (kLaunchCheckDelay, once).
+    void start();
+
+    [[nodiscard]] const RootActions &actions() const { return m_actions; }
+    // The first main window (it is kept, hidden, when closed) and all open ones.
+    [[nodiscard]] MainWindow &primaryWindow() const { return *m_primaryWindow; }
+    [[nodiscard]] QList<MainWindow *> mainWindows() const;
+    [[nodiscard]] ChatWindowManager &chatWindows() const { return *m_chatWindows; }
+    // None until the settings were first opened.
+    [[nodiscard]] SettingsWindow *settingsWindow() const;
+
+    // Brings a visible main window forward, or shows the main window again when none is visible.
+    void openMainWindow();
+    // Opens one more main window, with a state of its own.
+    MainWindow *newMainWindow();
+    void openChatWindow(const QString &threadID);
+    // Brings the settings window forward (on `tab` when given); its tabs are made fresh when it was closed.
+    void openSettingsWindow(const std::optional<QString> &tab = std::nullopt);
+
+    // Ends the program: at once with nothing pending, otherwise after the pending work finished or
+    // kQuitWaitLimit passed, whichever comes first. A second request while one waits changes nothing.
+    void requestQuit();
+    [[nodiscard]] bool isQuitting() const { return m_quitting; }
+
+    // The application's state changed: becoming active checks the balance watch; every change to a state that
+    // is not active flushes the usage statistics.
+    void applicationStateChanged(Qt::ApplicationState state);
+
+    // The launch check: when no main window is visible, the main window opens.
+    void runLaunchCheck();
+    [[nodiscard]] const QTimer &launchCheckTimer() const { return *m_launchCheck; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void watchWindow(QWidget *window);
+    void checkLastWindowClosed();
+    [[nodiscard]] QList<QWidget *> windows() const;
+
+    AppModel *m_model;
+    ShellServices m_services;
+    RootActions m_actions;
+    std::unique_ptr<MainWindow> m_primaryWindow;
+    std::vector<QPointer<MainWindow>> m_extraWindows;
+    std::unique_ptr<ChatWindowManager> m_chatWindows;
+    QPointer<SettingsWindow> m_settingsWindow;
+    std::optional<Qt::ApplicationState> m_applicationState;
+    bool m_quitting = false;
+    // A timer of the shell's own, so the check goes with the shell.
+    QTimer *m_launchCheck;
+    bool m_launchCheckStarted = false;
+};
+
+} // namespace tessary

@@ -1,0 +1,112 @@
+#include "Tessary/app/ViewCatalog.h"
+
+#include "Tessary/app/PlaceholderView.h"
+
+namespace tessary {
+
+void WindowMetrics::setSize(QSize size)
+{
+    if (m_size == size)
+        return;
+    m_size = size;
+    Q_EMIT sizeChanged();
+}
+
+namespace {
+
+ViewSlot viewSlot(ViewKind kind, const char *id, const char *symbol, const char *title, const char *subtitle,
+    ViewFactory factory)
+{
+    return ViewSlot{kind, QString::fromUtf8(id), QString::fromUtf8(symbol), QString::fromUtf8(title),
+        QString::fromUtf8(subtitle), std::move(factory)};
+}
+
+// A place whose view has not landed: it shows what the place is.
+ViewSlot placeholderSlot(ViewKind kind, const char *id, const char *symbol, const char *title, const char *subtitle)
+{
+    ViewSlot slot = viewSlot(kind, id, symbol, title, subtitle, {});
+    slot.factory = [symbol = slot.symbol, title = slot.title, subtitle = slot.subtitle](ViewContext &,
+                       QWidget *parent) -> QWidget * { return new PlaceholderView(symbol, title, subtitle, parent); };
+    return slot;
+}
+
+std::vector<ViewSlot> buildCatalog()
+{
+    using enum ViewKind;
+    // When a view lands, its owner replaces its placeholder line with
+    //     viewSlot(kind, id, symbol, title, subtitle, [](ViewContext &context, QWidget *parent) { ... })
+    // constructing the view from what it needs of the context; views themselves never include the shell.
+    return {
+        // The destinations of the main window, by their raw values.
+        placeholderSlot(screen, "home", "house", "Home", "Everything you can make, and a chat"),
+        placeholderSlot(screen, "films", "film", "Film", "Scene by scene, with a director"),
+        placeholderSlot(screen, "storyboards", "rectangle.stack.badge.play", "Storyboard", "Scene by scene, by hand"),
+        placeholderSlot(screen, "chat", "bubble.left.and.bubble.right.fill", "Chat",
+            "Ask anything · free chat included"),
+        placeholderSlot(screen, "image", "photo", "Image", "A picture from a prompt"),
+        placeholderSlot(screen, "video", "play.rectangle.fill", "Video", "A clip from a prompt or a picture"),
+        placeholderSlot(screen, "music", "music.note", "Music", "A track from a prompt"),
+        placeholderSlot(screen, "speech", "person.wave.2", "Voice", "Words in a voice"),
+        placeholderSlot(screen, "library", "rectangle.stack.fill", "My work", "Everything you have made"),
+        placeholderSlot(screen, "tools", "square.grid.2x2", "All tools", "Everything this service can make"),
+        placeholderSlot(screen, "activity", "clock.arrow.circlepath", "Activity", "What is running and what finished"),
+
+        placeholderSlot(welcome, "welcome", "person.crop.circle", "Welcome", ""),
+        placeholderSlot(studio, "studio", "film", "Studio", ""),
+        placeholderSlot(filmWorkspace, "film", "film", "Film", ""),
+        placeholderSlot(sidebar, "sidebar", "sidebar.left", "Sidebar", ""),
+        placeholderSlot(chatWindow, "chat", "bubble.left.and.bubble.right.fill", "Chat", ""),
+
+        // The settings window's tabs, in tab order, by their tags.
+        placeholderSlot(settingsTab, "general", "gearshape", "General", ""),
+        placeholderSlot(settingsTab, "account", "person.crop.circle", "Account", ""),
+        placeholderSlot(settingsTab, "spending", "creditcard", "Spending", ""),
+        placeholderSlot(settingsTab, "notifications", "bell.badge", "Notifications", ""),
+        placeholderSlot(settingsTab, "defaults", "slider.horizontal.3", "Defaults", ""),
+        placeholderSlot(settingsTab, "connections", "point.3.filled.connected.trianglepath.dotted", "Connections",
+            ""),
+
+        // The banners over the main window and the items of its top bar.
+        placeholderSlot(banner, "languageRestart", "globe", "Language", "Restart Vemaris to finish switching the language."),
+        placeholderSlot(banner, "ready", "checkmark", "Ready", ""),
+        placeholderSlot(topBarItem, "runningWork", "clock.arrow.circlepath", "Running work", ""),
+        placeholderSlot(topBarItem, "balance", "creditcard", "Balance", ""),
+        placeholderSlot(topBarItem, "account", "person.crop.circle", "Account", ""),
+        // Sheets are added here by the Parts that present them.
+    };
+}
+
+} // namespace
+
+const std::vector<ViewSlot> &viewCatalog()
+{
+    static const std::vector<ViewSlot> catalog = buildCatalog();
+    return catalog;
+}
+
+std::vector<const ViewSlot *> viewSlots(ViewKind kind)
+{
+    std::vector<const ViewSlot *> found;
+    for (const ViewSlot &slot : viewCatalog()) {
+        if (slot.kind == kind)
+            found.push_back(&slot);
+    }
+    return found;
+}
+
+const ViewSlot *findViewSlot(ViewKind kind, const QString &id)
+{
+    for (const ViewSlot &slot : viewCatalog()) {
+        if (slot.kind == kind && slot.id == id)
+            return &slot;
+    }
+    return nullptr;
+}
+
+QWidget *makeView(ViewKind kind, const QString &id, ViewContext &context, QWidget *parent)
+{
+    const ViewSlot *slot = findViewSlot(kind, id);
+    return slot ? slot->factory(context, parent) : nullptr;
+}
+
+} // namespace tessary

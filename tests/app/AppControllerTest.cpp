@@ -1,0 +1,174 @@
+// The shell's reactions: the quit that waits (boundedly) for pending work, the check shortly after launch, the
+// application's activation and departure from the active state, and the close of the last window.
+#include "Tessary/app/AppController.h"
+#include "Tessary/app/ChatWindowManager.h"
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/SettingsWindow.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/platform/AnalyticsQueue.h"
+#include "tests/model/ModelTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+using namespace tessary;
+using namespace tessary::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class RecordingAnalyticsQueue final : public AnalyticsQueue {
+public:
+    QCoro::Task<> flush() override
+    {
+        ++flushes;
+        co_return;
+    }
+    int flushes = 0;
+};
+
+// A shell on manual time: nothing waits until the test moves the clock.
+struct ControllerFixture {
+    ControllerFixture()
+    {
+        fixture.useManualTime();
+        model = fixture.makeModel();
+        analytics = std::make_shared<RecordingAnalyticsQueue>();
+        ShellServices services{fixture.sleeper, analytics,
+            [this](AppModel &) { ++balanceChecks; }, [this] { quitTimes.push_back(elapsed()); }};
+        controller = std::make_unique<AppController>(model.get(), std::move(services));
+    }
+    std::chrono::milliseconds elapsed() const
+    {
+        return std::chrono::milliseconds(start.msecsTo(fixture.clock->currentDateTime()));
+    }
+
+    ModelFixture fixture;
+    std::unique_ptr<AppModel> model;
+    std::shared_ptr<RecordingAnalyticsQueue> analytics;
+    int balanceChecks = 0;
+    std::vector<std::chrono::milliseconds> quitTimes;
+    std::unique_ptr<AppController> controller;
+    QDateTime start;
+};
+
+} // namespace
+
+TEST(AppControllerQuit, AtOnceWithNothingPendingAndWithinTheLimitWhileWorkIsPending)
+{
+    struct Case {
+        const char *name;
+        std::optional<std::chrono::milliseconds> workTakes; // none: the service never answers
+        std::chrono::milliseconds quitsAfter;
+    };
+    const Case cases[] = {
+        {"the deletion is answered after a second", 1s, 1s},
+        {"the service never answers", std::nullopt, 3s},
+    };
+    {
+        SCOPED_TRACE("nothing pending");
+        ControllerFixture shell;
+        shell.start = shell.fixture.clock->currentDateTime();
+        int works = 0;
+        shell.model->hooks().finishPendingWork = [&works]() -> QCoro::Task<> {
+            ++works;
+            co_return;
+        };
+        shell.controller->requestQuit();
+        EXPECT_EQ(shell.quitTimes, std::vector<std::chrono::milliseconds>{0ms});
+        EXPECT_EQ(works, 0);
+    }
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        ControllerFixture shell;
+        shell.start = shell.fixture.clock->currentDateTime();
+        TestSleeper &sleeper = *shell.fixture.sleeper;
+        int works = 0;
+        shell.model->setPendingChatDeleteID(QStringLiteral("chat-1"));
+        shell.model->hooks().finishPendingWork = [&works, &sleeper, takes = test.workTakes]() -> QCoro::Task<> {
+            ++works;
+            auto waiting = sleeper.sleepFor(takes.value_or(std::chrono::hours(1)));
+            co_await waiting;
+        };
+        shell.controller->requestQuit();
+        shell.controller->requestQuit(); // a second request while the first waits changes nothing
+        EXPECT_TRUE(shell.controller->isQuitting());
+        EXPECT_TRUE(waitUntil([&] { return sleeper.pendingCount() == 2; }));
+        EXPECT_EQ(works, 1);
+        EXPECT_TRUE(shell.quitTimes.empty());
+        sleeper.advance(500ms);
+        QTest::qWait(10);
+        EXPECT_TRUE(shell.quitTimes.empty());
+        sleeper.advance(test.quitsAfter - 500ms);
+        ASSERT_TRUE(waitUntil([&] { return !shell.quitTimes.empty(); }));
+        EXPECT_EQ(shell.quitTimes, std::vector<std::chrono::milliseconds>{test.quitsAfter});
+        // The work that never answered is left to run out on its own.
+        sleeper.advance(std::chrono::hours(1));
+        EXPECT_TRUE(waitUntil([&] { return sleeper.pendingCount() == 0; }));
+        QTest::qWait(10);
+    }
+}
+
+TEST(AppControllerQuit, ClosingTheLastWindowQuits)
+{
+    ControllerFixture shell;
+    shell.controller->start();
+    MainWindow &main = shell.controller->primaryWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ChatWindow *chat = shell.controller->chatWindows().open(QStringLiteral("thread-1"));
+    shell.controller->openSettingsWindow();
+    main.close();
+    QTest::qWait(20);
+    EXPECT_TRUE(shell.quitTimes.empty());
+    chat->close();
+    QTest::qWait(20);
+    EXPECT_TRUE(shell.quitTimes.empty());
+    shell.controller->settingsWindow()->close();
+    EXPECT_TRUE(waitUntil([&] { return shell.quitTimes.size() == 1; }));
+    EXPECT_EQ(shell.quitTimes.size(), 1u);
+}
+
+TEST(AppControllerLaunchCheck, OpensAMainWindowOnlyWhenNoneIsVisible)
+{
+    for (const bool visible : {true, false}) {
+        SCOPED_TRACE(visible ? "the main window is visible" : "no window is visible");
+        ControllerFixture shell;
+        shell.controller->start();
+        MainWindow &main = shell.controller->primaryWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        const QTimer &check = shell.controller->launchCheckTimer();
+        EXPECT_TRUE(check.isActive());
+        EXPECT_TRUE(check.isSingleShot());
+        EXPECT_EQ(check.intervalAsDuration(), 1500ms);
+        if (!visible)
+            main.hide();
+        // What the timer runs when it fires.
+        shell.controller->runLaunchCheck();
+        EXPECT_TRUE(main.isVisible());
+        // Never a second main window.
+        EXPECT_EQ(shell.controller->mainWindows().size(), 1);
+        // Starting again does not schedule the check again.
+        shell.controller->start();
+        EXPECT_TRUE(check.isActive());
+    }
+}
+
+TEST(AppControllerActivation, LeavingTheActiveStateFlushesAndBecomingActiveChecksTheBalanceWatch)
+{
+    ControllerFixture shell;
+    AppController &controller = *shell.controller;
+    controller.applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(shell.analytics->flushes, 0);
+    EXPECT_EQ(shell.balanceChecks, 1);
+    controller.applicationStateChanged(Qt::ApplicationInactive);
+    controller.applicationStateChanged(Qt::ApplicationHidden);
+    EXPECT_EQ(shell.analytics->flushes, 2);
+    // The same state again is no change.
+    controller.applicationStateChanged(Qt::ApplicationHidden);
+    EXPECT_EQ(shell.analytics->flushes, 2);
+    controller.applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(shell.analytics->flushes, 2);
+    EXPECT_EQ(shell.balanceChecks, 2);
+}
