@@ -4,8 +4,9 @@ import * as clientprobe from './clientprobe.mjs';
 import * as echo from './echo.mjs';
 import * as library from './library.mjs';
 import * as storyboard from './storyboard.mjs';
+import * as uploads from './uploads.mjs';
 
-const toolModules = [echo, clientprobe, library, storyboard];
+const toolModules = [echo, clientprobe, library, storyboard, uploads];
 
 export function registerTools(server, context) {
   for (const module of toolModules) module.register(server, context);
