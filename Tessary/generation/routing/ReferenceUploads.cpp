@@ -1,0 +1,147 @@
+#include "Tessary/generation/routing/GenerationRouter.h"
+
+#include "Tessary/generation/routing/SchemaReading.h"
+#include "Tessary/mcp/MCPCallResult.h"
+#include "Tessary/mcp/MCPClient.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/ResultInspector.h"
+#include "Tessary/platform/async/Cancellation.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+using UploadedReference = GenerationRouter::UploadedReference;
+
+// A file's bytes, or the error that names it. Only regular files are read (never a folder, a device or a pipe),
+// and never more than the limit: the size is checked before reading and again while reading, so a file that grows
+// in between cannot exhaust memory.
+QByteArray readReferenceFile(const QUrl &url, qint64 maxBytes)
+{
+    const QString name = referenceBaseName(url);
+    if (!url.isLocalFile())
+        throw RouterError::unreadableReference(name);
+    const QFileInfo info(url.toLocalFile());
+    if (!info.isFile())
+        throw RouterError::unreadableReference(name);
+    if (info.size() > maxBytes)
+        throw RouterError::referenceTooLarge(name, maxBytes);
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        throw RouterError::unreadableReference(name);
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw RouterError::unreadableReference(name);
+    if (bytes.size() > maxBytes)
+        throw RouterError::referenceTooLarge(name, maxBytes);
+    return bytes;
+}
+
+QString mimeTypeForFile(const QString &fileName)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault() || type.name().isEmpty())
+        return QStringLiteral("application/octet-stream");
+    return type.name();
+}
+
+QCoro::Task<std::vector<UploadedReference>> uploadAll(GenerationRouter router, std::vector<ReferenceAsset> references,
+    std::vector<MCPTool> tools, QPointer<MCPClient> client)
+{
+    std::vector<UploadedReference> results;
+    if (references.empty())
+        co_return results;
+    const UploadConfiguration &upload = router.configuration().upload;
+    std::optional<MCPTool> uploadTool;
+    for (const QString &name : upload.toolNames) {
+        const auto found = std::find_if(tools.begin(), tools.end(), [&name](const MCPTool &tool) { return tool.name == name; });
+        if (found != tools.end()) {
+            uploadTool = *found;
+            break;
+        }
+    }
+
+    for (const ReferenceAsset &reference : references) {
+        const QUrl &url = reference.url;
+        if (url.scheme().toLower() == QLatin1String("https") && !url.host().isEmpty()) {
+            const QString link = url.toString(QUrl::FullyEncoded);
+            results.push_back({reference, link, std::nullopt, link});
+            continue;
+        }
+        UploadedReference result{reference, std::nullopt, std::nullopt, {}};
+        QByteArray base64;
+        QString mimeType;
+        {
+            // Only one file's raw bytes are held at a time: they go as soon as the Base64 text is made.
+            const QByteArray bytes = readReferenceFile(url, upload.maxBytes);
+            mimeType = mimeTypeForFile(url.fileName());
+            base64 = bytes.toBase64();
+        }
+        result.dataURI = QStringLiteral("data:%1;base64,").arg(mimeType) + QString::fromLatin1(base64);
+        if (uploadTool) {
+            JSONValue::Object arguments = router.uploadArguments(uploadTool->inputSchema, reference, base64,
+                result.dataURI, mimeType);
+            base64.clear();
+            if (!arguments.empty()) {
+                if (!client)
+                    throw CancellationError();
+                const QString toolName = uploadTool->name;
+                MCPCallResult answer = co_await client->callTool(toolName, std::move(arguments));
+                if (answer.isError)
+                    throw MCPClientError::transport(0, answer.text());
+                const ResultInspector inspector(answer.payload, answer.text(), router.configuration().results,
+                    router.configuration().media);
+                if (const auto links = inspector.mediaURLs(); !links.empty())
+                    result.url = links.front().toString(QUrl::FullyEncoded);
+                result.identifier = inspector.firstValue(router.configuration().results.identifierKeys);
+            }
+        }
+        results.push_back(std::move(result));
+    }
+    co_return results;
+}
+
+} // namespace
+
+QString referenceBaseName(const QUrl &url)
+{
+    QString name = url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.fileName();
+    if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot > 0)
+        name.truncate(dot);
+    if (name.isEmpty())
+        name = url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveFragment).left(80);
+    return name;
+}
+
+QCoro::Task<std::vector<UploadedReference>> GenerationRouter::uploadReferences(std::vector<ReferenceAsset> references,
+    std::vector<MCPTool> tools, MCPClient &client) const
+{
+    // The coroutine keeps its own copy of the router, so a router made for one call may go at once.
+    return uploadAll(*this, std::move(references), std::move(tools), QPointer<MCPClient>(&client));
+}
+
+JSONValue::Object GenerationRouter::uploadArguments(const JSONValue &schema, const ReferenceAsset &reference,
+    const QByteArray &base64, const QString &dataURI, const QString &mimeType) const
+{
+    const JSONValue::Object &properties = propertiesObject(schema);
+    const UploadConfiguration &upload = m_configuration.upload;
+    JSONValue::Object arguments;
+    if (const auto key = firstPresentKey(upload.base64Fields, properties))
+        arguments[*key] = JSONValue(QString::fromLatin1(base64));
+    else if (const auto dataKey = firstPresentKey(upload.dataURIFields, properties))
+        arguments[*dataKey] = JSONValue(dataURI);
+    if (const auto key = firstPresentKey(upload.filenameFields, properties))
+        arguments[*key] = JSONValue(reference.url.fileName());
+    if (const auto key = firstPresentKey(upload.mimeTypeFields, properties))
+        arguments[*key] = JSONValue(mimeType);
+    return arguments;
+}
+
+} // namespace tessary

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Tessary/config/CreationKind.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+
+namespace tessary {
+
+// The one error of the generation router: what stops a draft before anything is sent. Every case has a fixed
+// text for the person (`message`); the caller shows it and starts nothing.
+class RouterError final : public std::exception {
+public:
+    // In this order.
+    enum class Case {
+        noCompatibleTool,
+        unreadableReference,
+        referenceTooLarge,
+        tooManyReferences,
+        invalidKlingElement,
+        unsupportedReferences,
+        missingRequiredFields,
+    };
+
+    [[nodiscard]] static RouterError noCompatibleTool(CreationKind kind);
+    // `name` is the file's base name (without its extension).
+    [[nodiscard]] static RouterError unreadableReference(QString name);
+    [[nodiscard]] static RouterError referenceTooLarge(QString name, qint64 byteLimit);
+    [[nodiscard]] static RouterError tooManyReferences(QString toolName, qint64 attached, qint64 maximum);
+    [[nodiscard]] static RouterError invalidKlingElement(QString text);
+    [[nodiscard]] static RouterError unsupportedReferences(QString toolName, QStringList labels);
+    [[nodiscard]] static RouterError missingRequiredFields(QStringList names);
+
+    [[nodiscard]] Case errorCase() const { return m_case; }
+    // The carried values: the kind of `noCompatibleTool`, the names and labels of the others.
+    [[nodiscard]] CreationKind kind() const { return m_kind; }
+    [[nodiscard]] const QString &name() const { return m_name; }
+    [[nodiscard]] const QStringList &names() const { return m_names; }
+    [[nodiscard]] qint64 count() const { return m_count; }
+    [[nodiscard]] qint64 limit() const { return m_limit; }
+
+    // The text shown to the person; never empty.
+    [[nodiscard]] QString message() const;
+    [[nodiscard]] const char *what() const noexcept override;
+
+    bool operator==(const RouterError &other) const
+    {
+        return m_case == other.m_case && m_kind == other.m_kind && m_name == other.m_name && m_names == other.m_names
+            && m_count == other.m_count && m_limit == other.m_limit;
+    }
+
+private:
+    explicit RouterError(Case errorCase);
+
+    Case m_case;
+    CreationKind m_kind = CreationKind::image;
+    QString m_name;
+    QStringList m_names;
+    qint64 m_count = 0;
+    qint64 m_limit = 0;
+    QByteArray m_what;
+};
+
+// A byte count as a file-size text in decimal units: "1 byte", "512 bytes", "20 KB", "20 MB", "1.5 MB", "2.25 GB".
+[[nodiscard]] QString fileSizeText(qint64 bytes);
+
+} // namespace tessary

@@ -1,0 +1,188 @@
+// Reference files made reachable for a generation tool against the local stand-in: web links as they are, local
+// files inline or through the upload tool, the size limit, refused schemes and a failing upload.
+#include "Tessary/generation/routing/GenerationRouter.h"
+#include "Tessary/mcp/MCPClient.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "tests/qaservice/QAService.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+RoutingConfiguration uploadRouting(QStringList toolNames)
+{
+    RoutingConfiguration routing;
+    routing.upload.toolNames = std::move(toolNames);
+    routing.upload.maxBytes = 64;
+    routing.upload.base64Fields = {QStringLiteral("base64"), QStringLiteral("file_base64")};
+    routing.upload.dataURIFields = {QStringLiteral("data_uri")};
+    routing.upload.filenameFields = {QStringLiteral("file_name")};
+    routing.upload.mimeTypeFields = {QStringLiteral("mime_type")};
+    routing.results.mediaURLKeys = {QStringLiteral("url")};
+    routing.results.identifierKeys = {QStringLiteral("upload_id")};
+    routing.media.allowedSchemes = {QStringLiteral("https")};
+    routing.media.imageExtensions = {QStringLiteral("png")};
+    return routing;
+}
+
+class ReferenceUploadsService : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        service.reset();
+        MCPProvider provider;
+        provider.id = QUuid::createUuid();
+        provider.name = QStringLiteral("Stand-in");
+        provider.endpoint = service.httpEndpoint();
+        provider.authentication = MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer);
+        MCPStoredCredential credential;
+        credential.secret = service.key();
+        MCPCredentialServices services = standardMCPCredentialServices();
+        services.credentialHeaders = [](const MCPProvider::Authentication &, const std::optional<MCPStoredCredential> &stored) {
+            return QList<std::pair<QString, QString>>{{QStringLiteral("Authorization"), u"Bearer " + *stored->secret}};
+        };
+        client = std::make_unique<MCPClient>(provider, credential, services);
+        tools = run(client->initializeSession()).tools;
+        ASSERT_TRUE(folder.isValid());
+    }
+
+    QUrl file(const QString &name, qsizetype size)
+    {
+        const QString path = QDir(folder.path()).filePath(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(size, 'x'));
+        return QUrl::fromLocalFile(path);
+    }
+
+    static ReferenceAsset reference(const QUrl &url)
+    {
+        return {QUuid::createUuid(), url, ReferenceRole::referenceImage, {}};
+    }
+
+    // The arguments of every upload call the stand-in received, in order.
+    std::vector<QJsonObject> uploadCalls() const
+    {
+        std::vector<QJsonObject> calls;
+        for (const auto &entry : service.log(0, QStringLiteral("/mcp"))) {
+            const QJsonObject body = QJsonDocument::fromJson(entry.body).object();
+            const QJsonObject params = body.value(QStringLiteral("params")).toObject();
+            if (body.value(QStringLiteral("method")).toString() == QStringLiteral("tools/call")
+                && params.value(QStringLiteral("name")).toString() == QStringLiteral("upload_reference"))
+                calls.push_back(params.value(QStringLiteral("arguments")).toObject());
+        }
+        return calls;
+    }
+
+    std::optional<RouterError> uploadError(const GenerationRouter &router, std::vector<ReferenceAsset> references)
+    {
+        try {
+            (void)run(router.uploadReferences(std::move(references), tools, *client));
+        } catch (const RouterError &error) {
+            return error;
+        }
+        return std::nullopt;
+    }
+
+    QAService service;
+    QTemporaryDir folder;
+    std::unique_ptr<MCPClient> client;
+    std::vector<MCPTool> tools;
+};
+
+} // namespace
+
+TEST_F(ReferenceUploadsService, WebLinksPassAndLocalFilesGoThroughTheUploadTool)
+{
+    const GenerationRouter router(uploadRouting({QStringLiteral("not_listed"), QStringLiteral("upload_reference")}), {});
+    const QUrl link(QStringLiteral("https://cdn.example/a/photo.jpg?x=1"));
+    const auto passed = run(router.uploadReferences({reference(link)}, tools, *client));
+    ASSERT_EQ(passed.size(), 1u);
+    EXPECT_EQ(passed[0].url, link.toString());
+    EXPECT_EQ(passed[0].dataURI, link.toString());
+    EXPECT_TRUE(uploadCalls().empty());
+
+    EXPECT_TRUE(run(router.uploadReferences({}, tools, *client)).empty());
+
+    const QUrl exact = file(QStringLiteral("photo.png"), 64);
+    const auto uploaded = run(router.uploadReferences({reference(exact), reference(link)}, tools, *client));
+    ASSERT_EQ(uploaded.size(), 2u);
+    ASSERT_TRUE(uploaded[0].url);
+    EXPECT_TRUE(uploaded[0].url->startsWith(QLatin1String("https://media.vemaris.test/uploads/upl-")));
+    ASSERT_TRUE(uploaded[0].identifier);
+    EXPECT_TRUE(uploaded[0].url->contains(*uploaded[0].identifier));
+    EXPECT_EQ(uploaded[0].dataURI, "data:image/png;base64," + QByteArray(64, 'x').toBase64());
+    EXPECT_EQ(uploaded[0].value(), *uploaded[0].url);
+    const auto calls = uploadCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], (QJsonObject{{"file_base64", QString::fromLatin1(QByteArray(64, 'x').toBase64())},
+                            {"file_name", "photo.png"}, {"mime_type", "image/png"}}));
+
+    const auto tooLarge = uploadError(router, {reference(file(QStringLiteral("photo.big.png"), 65))});
+    ASSERT_TRUE(tooLarge);
+    EXPECT_EQ(tooLarge->message(), "photo.big is larger than the configured 64 bytes upload limit.");
+    EXPECT_EQ(uploadCalls().size(), 1u);
+}
+
+TEST_F(ReferenceUploadsService, WithoutAnUploadToolFilesGoInlineWithinTheSameLimit)
+{
+    const GenerationRouter router(uploadRouting({QStringLiteral("not_listed")}), {});
+    const auto inlined = run(router.uploadReferences({reference(file(QStringLiteral("take.qqq"), 64))}, tools, *client));
+    ASSERT_EQ(inlined.size(), 1u);
+    EXPECT_FALSE(inlined[0].url);
+    EXPECT_FALSE(inlined[0].identifier);
+    EXPECT_TRUE(inlined[0].dataURI.startsWith(QLatin1String("data:application/octet-stream;base64,")));
+    EXPECT_EQ(uploadError(router, {reference(file(QStringLiteral("take.mov"), 65))})->errorCase(), RouterError::Case::referenceTooLarge);
+    EXPECT_TRUE(uploadCalls().empty());
+}
+
+TEST_F(ReferenceUploadsService, UnreadableReferencesAreRefused)
+{
+    const GenerationRouter router(uploadRouting({QStringLiteral("upload_reference")}), {});
+    QDir(folder.path()).mkdir(QStringLiteral("album.png"));
+    const struct {
+        QUrl url;
+        const char *name;
+    } cases[] = {
+        {QUrl(QStringLiteral("http://cdn.example/photo.jpg")), "photo"},
+        {QUrl(QStringLiteral("data:image/png;base64,AAAA")), "png;base64,AAAA"},
+        {QUrl(QStringLiteral("https:///no-host.png")), "no-host"},
+        {QUrl::fromLocalFile(QDir(folder.path()).filePath(QStringLiteral("missing.png"))), "missing"},
+        {QUrl::fromLocalFile(QDir(folder.path()).filePath(QStringLiteral("album.png"))), "album"},
+        {QUrl::fromLocalFile(QStringLiteral("/dev/zero")), "zero"},
+    };
+    for (const auto &c : cases) {
+        const auto error = uploadError(router, {reference(c.url)});
+        ASSERT_TRUE(error) << c.url.toString().toStdString();
+        EXPECT_EQ(error->errorCase(), RouterError::Case::unreadableReference);
+        EXPECT_EQ(error->name(), QString::fromLatin1(c.name));
+    }
+    EXPECT_TRUE(uploadCalls().empty());
+}
+
+TEST_F(ReferenceUploadsService, AFailingSecondUploadEndsTheWholeOperation)
+{
+    service.setScenario(QJsonObject{{QStringLiteral("failUploadsFrom"), 2}});
+    const GenerationRouter router(uploadRouting({QStringLiteral("upload_reference")}), {});
+    try {
+        (void)run(router.uploadReferences({reference(file(QStringLiteral("a.png"), 10)), reference(file(QStringLiteral("b.png"), 10))},
+            tools, *client));
+        ADD_FAILURE() << "the second upload fails";
+    } catch (const MCPClientError &error) {
+        EXPECT_EQ(error.errorCase(), MCPClientError::Case::transport);
+        EXPECT_EQ(error.statusCode(), 0);
+        EXPECT_EQ(error.text(), "Upload 2 was refused by the scenario.");
+    }
+    EXPECT_EQ(uploadCalls().size(), 2u);
+}
