@@ -1,4 +1,6 @@
 // Builds the express application: recording, the control API, the MCP endpoint and the site routes.
+import path from 'node:path';
+
 import express from 'express';
 
 import { controlRouter } from './control.mjs';
@@ -6,6 +8,7 @@ import { McpEndpoint } from './mcp.mjs';
 import { oauthRoutes } from './oauth/index.mjs';
 import { bodyReader, requestRecorder } from './recorder.mjs';
 import { accountRoutes } from './routes/account.mjs';
+import { mediaRoutes } from './routes/media.mjs';
 import { rawRouter } from './routes/raw.mjs';
 import { siteRouter } from './site.mjs';
 import { ServiceState } from './state.mjs';
@@ -14,7 +17,7 @@ import { workspaceRoutes } from './tools/workspace.mjs';
 
 export const MCP_PATH = '/mcp';
 
-export function createApp({ key, describe = () => ({}) }) {
+export function createApp({ key, describe = () => ({}), stateDir = null }) {
   const state = new ServiceState();
   const mcp = new McpEndpoint({ state, key });
 
@@ -31,6 +34,7 @@ export function createApp({ key, describe = () => ({}) }) {
     }
     mcp.handle(req, res).catch(next);
   });
+  app.use(mediaRoutes({ state, fixturesDir: stateDir ? path.join(stateDir, 'media') : null }));
   app.use(storyboardRoutes());
   app.use(workspaceRoutes());
   app.use(rawRouter());

@@ -1,6 +1,6 @@
 // Records every request outside the control API: method, path, headers as sent (names in their own case, in
-// order, repeats kept) and the body as text, plus the status it got and whether the connection closed before
-// the reply was complete. Tests read these through /__log.
+// order, repeats kept) and the body as text, plus the status it got, the body bytes it was sent and whether the
+// connection closed before the reply was complete. Tests read these through /__log.
 import express from 'express';
 
 // Bodies are read in full before any handler sees them, so the log holds exactly what came in. The bound keeps a
@@ -45,7 +45,25 @@ export function requestRecorder(state) {
       body: '',
       status: null,
       closedEarly: false,
+      bytesSent: 0,
     });
+    // Body bytes handed to the connection (media tests count what one download moved).
+    const count = (chunk, encoding) => {
+      if (chunk === undefined || chunk === null || typeof chunk === 'function') return;
+      entry.bytesSent += Buffer.isBuffer(chunk) || chunk instanceof Uint8Array
+        ? chunk.length
+        : Buffer.byteLength(String(chunk), typeof encoding === 'string' ? encoding : 'utf8');
+    };
+    const write = res.write;
+    res.write = function (chunk, encoding, ...rest) {
+      count(chunk, encoding);
+      return write.call(this, chunk, encoding, ...rest);
+    };
+    const end = res.end;
+    res.end = function (chunk, encoding, ...rest) {
+      count(chunk, encoding);
+      return end.call(this, chunk, encoding, ...rest);
+    };
     // The client went away (or the connection dropped) before the reply was complete.
     res.on('close', () => {
       if (!res.writableFinished) entry.closedEarly = true;

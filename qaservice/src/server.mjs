@@ -45,7 +45,7 @@ const httpPort = parsePort(options['http-port'], '--http-port');
 const httpsPort = parsePort(options['https-port'], '--https-port');
 
 let ready = null;
-const { app } = createApp({ key, describe: () => ready });
+const { app } = createApp({ key, describe: () => ready, stateDir });
 
 const httpServer = http.createServer(app);
 const httpsServer = https.createServer(

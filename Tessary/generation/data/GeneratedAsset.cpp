@@ -101,6 +101,33 @@ std::optional<QUrl> GeneratedAsset::previewURL() const
     return sourceURL;
 }
 
+QString GeneratedAsset::fileExtension() const
+{
+    const std::optional<QUrl> &address = downloadURL ? downloadURL : sourceURL ? sourceURL : localURL;
+    if (address) {
+        // The extension becomes part of file names: only a short run of ASCII letters and digits is taken.
+        const QString name = address->path().section(u'/', -1);
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const QString extension = dot >= 0 ? name.mid(dot + 1).toLower() : QString();
+        const bool plain = !extension.isEmpty() && extension.size() < 6
+            && std::all_of(extension.begin(), extension.end(),
+                           [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'); });
+        if (plain)
+            return extension;
+    }
+    switch (kind) {
+    case MediaKind::video:
+        return QStringLiteral("mp4");
+    case MediaKind::audio:
+        return QStringLiteral("mp3");
+    case MediaKind::unknown:
+        return QStringLiteral("dat");
+    case MediaKind::image:
+        break;
+    }
+    return QStringLiteral("png");
+}
+
 namespace {
 
 // Shorter keys ("/video.mp4", "/a/b.png") are too common to prove two records hold the same media.

@@ -49,6 +49,9 @@ struct GeneratedAsset {
 
     // The picture shown for the asset: the local copy, else the thumbnail, else the source.
     [[nodiscard]] std::optional<QUrl> previewURL() const;
+    // The extension of the asset's media file (lower case, no dot): that of the download, source or local address
+    // (the first present) when it is 1 to 5 letters or digits, else by kind ("mp4", "mp3", "png", "dat").
+    [[nodiscard]] QString fileExtension() const;
     // The keys by which the same media is recognised under different records (lower case, 13 characters or more):
     // the content storage's object key of the source and download addresses, else their paths.
     [[nodiscard]] QSet<QString> mediaKeys() const;

@@ -1,0 +1,210 @@
+#include "Tessary/media/MediaFetch.h"
+
+#include "Tessary/mcp/HTTPExchange.h" // isSameOriginRedirect
+#include "Tessary/platform/async/NetworkAwait.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+
+#include <memory>
+
+namespace tessary {
+
+bool isFetchableMediaURL(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == u"https" || scheme == u"http");
+}
+
+QNetworkAccessManager *sharedMediaNetwork()
+{
+    static QPointer<QNetworkAccessManager> network;
+    if (!network) {
+        Q_ASSERT(QCoreApplication::instance());
+        network = new QNetworkAccessManager(QCoreApplication::instance());
+    }
+    return network;
+}
+
+namespace {
+
+// Keeps what Qt buffers per reply small; the body goes to disk as it arrives.
+constexpr qint64 kReadBufferBytes = 1 << 20;
+
+bool isSuccessStatus(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+int statusOf(const QNetworkReply *reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return status.isValid() ? status.toInt() : 0;
+}
+
+// Receives one answer's body into a file beside the destination, opened when the first bytes of a 2xx answer
+// are due. Until commit() nothing is visible at the destination.
+class BodySink {
+public:
+    explicit BodySink(QString destinationPath) : m_destinationPath(std::move(destinationPath)) {}
+
+    // Moves what has arrived into the file; other answers' bodies are dropped.
+    void take(QNetworkReply *reply)
+    {
+        if (m_failed)
+            return;
+        if (!isSuccessStatus(statusOf(reply))) {
+            reply->readAll();
+            return;
+        }
+        if (!open())
+            return;
+        const QByteArray chunk = reply->readAll();
+        if (chunk.isEmpty())
+            return;
+        if (m_file->write(chunk) != chunk.size()) {
+            fail(m_file->errorString());
+            return;
+        }
+        m_written += chunk.size();
+    }
+
+    [[nodiscard]] bool commit()
+    {
+        if (!open())
+            return false;
+        if (!m_file->commit()) {
+            fail(m_file->errorString());
+            return false;
+        }
+        return true;
+    }
+
+    [[nodiscard]] bool writeFailed() const { return m_failed; }
+    [[nodiscard]] const QString &writeError() const { return m_error; }
+    [[nodiscard]] qint64 written() const { return m_written; }
+
+private:
+    bool open()
+    {
+        if (m_failed)
+            return false;
+        if (m_file)
+            return true;
+        const QFileInfo destination(m_destinationPath);
+        if (!QDir().mkpath(destination.absolutePath())) {
+            fail(QStringLiteral("Cannot create the folder %1").arg(destination.absolutePath()));
+            return false;
+        }
+        m_file = std::make_unique<QSaveFile>(m_destinationPath);
+        // The rename into place must not fall back to writing the destination directly.
+        m_file->setDirectWriteFallback(false);
+        if (!m_file->open(QIODevice::WriteOnly)) {
+            fail(m_file->errorString());
+            return false;
+        }
+        return true;
+    }
+
+    void fail(QString error)
+    {
+        m_failed = true;
+        m_error = std::move(error);
+        m_file.reset(); // discards the unfinished copy
+    }
+
+    QString m_destinationPath;
+    std::unique_ptr<QSaveFile> m_file;
+    qint64 m_written = 0;
+    bool m_failed = false;
+    QString m_error;
+};
+
+enum class CandidateOutcome { saved, failed, writeFailed };
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+QCoro::Task<CandidateOutcome> fetchCandidate(QNetworkAccessManager *network, QUrl url, QString destinationPath,
+                                             QString *writeError)
+{
+    for (int redirects = 0;; ++redirects) {
+        if (!isFetchableMediaURL(url))
+            co_return CandidateOutcome::failed;
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setTransferTimeout(kMediaTransferTimeoutMilliseconds);
+        const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network->get(request));
+        reply->setReadBufferSize(kReadBufferBytes);
+        const auto sink = std::make_shared<BodySink>(destinationPath);
+        QNetworkReply *const raw = reply.get();
+        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, sink] {
+            sink->take(raw);
+            if (sink->writeFailed())
+                raw->abort();
+        });
+        auto finished = awaitReply(raw);
+        co_await finished;
+
+        if (sink->writeFailed()) {
+            *writeError = sink->writeError();
+            co_return CandidateOutcome::writeFailed;
+        }
+        const int status = statusOf(raw);
+        if (status >= 300 && status <= 399) {
+            const QUrl location = raw->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+            if (location.isEmpty() || redirects >= kMediaMaxRedirects)
+                co_return CandidateOutcome::failed;
+            const QUrl target = url.resolved(location);
+            if (!isSameOriginRedirect(url, target))
+                co_return CandidateOutcome::failed;
+            url = target;
+            continue;
+        }
+        // A 2xx answer counts only when it ended cleanly: a dropped connection or a timeout is a failed candidate.
+        if (!isSuccessStatus(status) || raw->error() != QNetworkReply::NoError)
+            co_return CandidateOutcome::failed;
+        sink->take(raw);
+        const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() != sink->written() && !sink->writeFailed())
+            co_return CandidateOutcome::failed;
+        if (!sink->commit()) {
+            *writeError = sink->writeError();
+            co_return CandidateOutcome::writeFailed;
+        }
+        co_return CandidateOutcome::saved;
+    }
+}
+
+} // namespace
+
+QCoro::Task<MediaFetchResult> fetchFirstCandidate(QNetworkAccessManager *network, QList<QUrl> candidates,
+                                                  QString destinationPath)
+{
+    MediaFetchResult result;
+    for (const QUrl &candidate : candidates) {
+        QString writeError;
+        auto attempt = fetchCandidate(network, candidate, destinationPath, &writeError);
+        const CandidateOutcome outcome = co_await attempt;
+        if (outcome == CandidateOutcome::saved) {
+            result.outcome = MediaFetchResult::Outcome::saved;
+            result.source = candidate;
+            co_return result;
+        }
+        if (outcome == CandidateOutcome::writeFailed) {
+            result.outcome = MediaFetchResult::Outcome::writeFailed;
+            result.writeError = writeError;
+            co_return result;
+        }
+    }
+    co_return result;
+}
+
+} // namespace tessary

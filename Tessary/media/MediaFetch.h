@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+
+namespace tessary {
+
+// Limits shared by every media fetch: a transfer that receives nothing for this long ends as failed, and
+// same-origin redirects are followed by our own code at most this many times.
+inline constexpr int kMediaTransferTimeoutMilliseconds = 60'000;
+inline constexpr int kMediaMaxRedirects = 10;
+
+// Whether a media address may be fetched: http and https only. Local files never come from a fetch.
+[[nodiscard]] bool isFetchableMediaURL(const QUrl &url);
+
+// The network object of the program's media loads that have no owner of their own: made on first use on the main
+// thread, destroyed with the application.
+[[nodiscard]] QNetworkAccessManager *sharedMediaNetwork();
+
+// How a walk through candidate addresses ended.
+struct MediaFetchResult {
+    enum class Outcome {
+        saved,       // a candidate's body is now the destination file
+        noAnswer,    // no candidate gave a whole 2xx answer (or there was none)
+        writeFailed, // an answer came, but its folder or file could not be written
+    };
+    Outcome outcome = Outcome::noAnswer;
+    QUrl source;        // the candidate whose body was saved
+    QString writeError; // the system's text, for writeFailed
+
+    [[nodiscard]] bool isSaved() const { return outcome == Outcome::saved; }
+};
+
+// Tries `candidates` in order and streams the first whole 2xx body into `destinationPath`, creating its folder
+// when the first bytes are due. The body is written beside the destination and moved into place only after the
+// answer ended cleanly, so a cut transfer, a timeout or an error status leave no file (and an existing file is
+// kept until a new one replaces it whole). Redirects to another origin fail that candidate; a write failure ends
+// the walk.
+QCoro::Task<MediaFetchResult> fetchFirstCandidate(QNetworkAccessManager *network, QList<QUrl> candidates,
+                                                  QString destinationPath);
+
+} // namespace tessary

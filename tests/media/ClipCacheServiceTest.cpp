@@ -1,0 +1,204 @@
+#include "Tessary/media/ClipCache.h"
+#include "Tessary/media/LocalMediaFiles.h"
+#include "Tessary/media/MediaFetch.h"
+#include "tests/qaservice/QAService.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+
+#include <vector>
+
+using namespace tessary;
+using tessary::test::QAService;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void putMediaObject(const QAService &service, const QString &key, const QByteArray &body)
+{
+    service.controlRequest("PUT", QStringLiteral("/__media/objects/") + key, body);
+}
+
+void addMediaRule(const QAService &service, const QJsonObject &rule)
+{
+    service.controlRequest("POST", QStringLiteral("/__media/rules"), QJsonDocument(rule).toJson(QJsonDocument::Compact));
+}
+
+int requestsFor(const QAService &service, const QString &path)
+{
+    return int(service.log(0, path).size());
+}
+
+MediaCacheSettings clipTestSettings(const QString &folder, const char *language = "en")
+{
+    return {folder, ContentStorage::service(), [language] { return QString::fromLatin1(language); }};
+}
+
+} // namespace
+
+class ClipCacheService : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_service.reset();
+        m_cache = std::make_unique<ClipCache>(clipTestSettings(m_folder.filePath(QStringLiteral("clips"))));
+    }
+
+    [[nodiscard]] QUrl mediaURL(const QString &key) const
+    {
+        return m_service.httpBase().resolved(QUrl(QStringLiteral("/media/") + key));
+    }
+    [[nodiscard]] QStringList clipFiles() const
+    {
+        return QDir(m_folder.filePath(QStringLiteral("clips"))).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    QAService m_service;
+    QTemporaryDir m_folder;
+    std::unique_ptr<ClipCache> m_cache;
+};
+
+TEST_F(ClipCacheService, ConcurrentFetchesShareOneDownload)
+{
+    const QByteArray body = QByteArray(200'000, 'v');
+    putMediaObject(m_service, QStringLiteral("u/shared.mp4"), body);
+    addMediaRule(m_service, {{"path", "/media/u/shared.mp4"}, {"delayMs", 100}});
+    const QUrl clip = mediaURL(QStringLiteral("u/shared.mp4"));
+
+    std::vector<std::optional<QUrl>> results(5);
+    std::vector<QCoro::Task<>> fetches;
+    for (auto &result : results) {
+        fetches.push_back([](ClipCache *cache, QUrl url, std::optional<QUrl> *out) -> QCoro::Task<> {
+            *out = co_await cache->localFile(url);
+        }(m_cache.get(), clip, &result));
+    }
+    EXPECT_EQ(m_cache->inFlightCount(), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return m_cache->inFlightCount() == 0; }));
+    for (const auto &result : results)
+        EXPECT_EQ(result, QUrl::fromLocalFile(ClipCache::filePath(clip, m_folder.filePath(QStringLiteral("clips")))));
+    EXPECT_EQ(fileBytes(results.front()->toLocalFile()), body);
+    EXPECT_EQ(requestsFor(m_service, QStringLiteral("/media/u/shared.mp4")), 1);
+
+    // A cached clip answers both operations at once, with no request.
+    EXPECT_EQ(test::run(m_cache->localFile(clip)), results.front());
+    EXPECT_EQ(ClipCache::localClipURL(clip, clipTestSettings(m_folder.filePath(QStringLiteral("clips")))), results.front());
+    EXPECT_EQ(requestsFor(m_service, QStringLiteral("/media/u/shared.mp4")), 1);
+}
+
+TEST_F(ClipCacheService, FailedTransfersLeaveNoFileAndAreTriedAgain)
+{
+    putMediaObject(m_service, QStringLiteral("u/cut.mp4"), QByteArray(300'000, 'c'));
+    const QString path = QStringLiteral("/media/u/cut.mp4");
+    const QUrl clip = mediaURL(QStringLiteral("u/cut.mp4"));
+
+    const struct {
+        const char *name;
+        QJsonObject rule;
+    } failures[] = {
+        {"dropped body", {{"path", path}, {"dropAfterBytes", 1000}}},
+        {"not found", {{"path", path}, {"status", 404}}},
+        {"server error", {{"path", path}, {"status", 500}}},
+    };
+    int requests = 0;
+    for (const auto &failure : failures) {
+        SCOPED_TRACE(failure.name);
+        addMediaRule(m_service, failure.rule);
+        EXPECT_EQ(test::run(m_cache->localFile(clip)), std::nullopt);
+        EXPECT_EQ(requestsFor(m_service, path), ++requests);
+        EXPECT_EQ(clipFiles(), QStringList());
+        EXPECT_EQ(m_cache->inFlightCount(), 0);
+    }
+    m_service.controlRequest("DELETE", QStringLiteral("/__media"));
+    putMediaObject(m_service, QStringLiteral("u/cut.mp4"), QByteArray(300'000, 'c'));
+    const auto saved = test::run(m_cache->localFile(clip));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(fileBytes(saved->toLocalFile()), QByteArray(300'000, 'c'));
+    EXPECT_EQ(clipFiles().size(), 1);
+}
+
+TEST_F(ClipCacheService, FileURLsAndOtherSchemesSendNothing)
+{
+    const QUrl file = QUrl::fromLocalFile(QStringLiteral("/no/such/clip.mp4"));
+    EXPECT_EQ(test::run(m_cache->localFile(file)), file);
+    EXPECT_EQ(test::run(m_cache->localFile(QUrl(QStringLiteral("ftp://127.0.0.1/a.mp4")))), std::nullopt);
+    EXPECT_EQ(m_service.log().size(), 0);
+}
+
+TEST_F(ClipCacheService, FetchWalksCandidatesAndRefusesCrossOriginRedirects)
+{
+    putMediaObject(m_service, QStringLiteral("u/second.png"), "SECOND");
+    QNetworkAccessManager network;
+    const QString destination = m_folder.filePath(QStringLiteral("walk/out.png"));
+    const QList<QUrl> candidates{mediaURL(QStringLiteral("u/missing.png")), mediaURL(QStringLiteral("u/second.png"))};
+    const MediaFetchResult found = test::run(fetchFirstCandidate(&network, candidates, destination));
+    EXPECT_EQ(found.outcome, MediaFetchResult::Outcome::saved);
+    EXPECT_EQ(found.source, candidates.at(1));
+    EXPECT_EQ(fileBytes(destination), QByteArray("SECOND"));
+
+    // Redirects: followed by our code within the origin; one to another origin fails that candidate unfollowed.
+    addMediaRule(m_service, {{"path", "/media/u/moved.png"}, {"redirect", "/media/u/second.png"}});
+    const MediaFetchResult followed
+        = test::run(fetchFirstCandidate(&network, {mediaURL(QStringLiteral("u/moved.png"))}, destination + u'1'));
+    EXPECT_EQ(followed.outcome, MediaFetchResult::Outcome::saved);
+    EXPECT_EQ(fileBytes(destination + u'1'), QByteArray("SECOND"));
+
+    QUrl otherOrigin = mediaURL(QStringLiteral("u/second.png"));
+    otherOrigin.setHost(QStringLiteral("localhost"));
+    addMediaRule(m_service, {{"path", "/media/u/away.png"}, {"redirect", otherOrigin.toString()}});
+    const qint64 before = m_service.log().constLast().sequence;
+    const MediaFetchResult refused
+        = test::run(fetchFirstCandidate(&network, {mediaURL(QStringLiteral("u/away.png"))}, destination + u'2'));
+    EXPECT_EQ(refused.outcome, MediaFetchResult::Outcome::noAnswer);
+    EXPECT_FALSE(QFileInfo::exists(destination + u'2'));
+    EXPECT_EQ(m_service.log(before).size(), 1);
+}
+
+// The real host names: media.vemaris.com and storage.vemaris.com reach the stand-in on port 443.
+TEST(MediaHostsNetworkNamespace, StorageHostMissFallsBackToContentHost)
+{
+    const QString stateDir = QAService::networkNamespaceStateDir();
+    if (stateDir.isEmpty())
+        GTEST_SKIP() << "runs only inside qaservice/scripts/in-netns.sh";
+    const QAService service(stateDir);
+    service.reset();
+    QSslConfiguration::setDefaultConfiguration(service.sslConfigurationTrustingTestCa());
+    QTemporaryDir folder;
+
+    putMediaObject(service, QStringLiteral("u/regional.mp4"), "CONTENT-HOST-BODY");
+    addMediaRule(service, {{"path", "/vemaris/u/regional.mp4"}, {"host", "storage.vemaris.com"}, {"status", 404}});
+    ClipCache cache(clipTestSettings(folder.filePath(QStringLiteral("clips")), "ru"));
+    const QUrl clip(QStringLiteral("https://cdn.vemaris.com/resized/640/u/regional.mp4"));
+    const auto saved = test::run(cache.localFile(clip));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(fileBytes(saved->toLocalFile()), QByteArray("CONTENT-HOST-BODY"));
+    const auto requests = service.log();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests.at(0).host, QStringLiteral("storage.vemaris.com"));
+    EXPECT_EQ(requests.at(0).status, 404);
+    EXPECT_EQ(requests.at(1).host, QStringLiteral("media.vemaris.com"));
+    EXPECT_EQ(requests.at(1).path, QStringLiteral("/u/regional.mp4"));
+
+    // Local media files walk the same candidates.
+    GeneratedAsset asset;
+    asset.id = QUuid::createUuid();
+    asset.kind = MediaKind::video;
+    asset.sourceURL = clip;
+    QNetworkAccessManager network;
+    const MediaCacheSettings files = clipTestSettings(folder.filePath(QStringLiteral("media-files")), "ru");
+    const QUrl copy = test::run(localMediaFile(asset, files, &network));
+    EXPECT_EQ(fileBytes(copy.toLocalFile()), QByteArray("CONTENT-HOST-BODY"));
+    EXPECT_EQ(service.log().size(), 4);
+}
