@@ -1,0 +1,120 @@
+#include "Tessary/editlab/media/MediaFFmpeg.h"
+
+#include "Tessary/editlab/recipe/EditLabError.h"
+
+#include <QFileInfo>
+
+#include <mutex>
+
+#include <sys/stat.h>
+
+extern "C" {
+#include <libavutil/dict.h>
+#include <libavutil/log.h>
+#include <libavutil/mathematics.h>
+}
+
+namespace tessary::media {
+
+namespace {
+
+QString fileName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+QString ffmpegErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+void requireRegularFile(const QString &path)
+{
+    struct stat status {};
+    const QByteArray local = QFile::encodeName(path);
+    if (path.isEmpty() || ::stat(local.constData(), &status) != 0)
+        throw EditLabError::media(QStringLiteral("%1 could not be found.").arg(fileName(path)));
+    if (!S_ISREG(status.st_mode))
+        throw EditLabError::media(QStringLiteral("%1 is not a media file.").arg(fileName(path)));
+}
+
+FormatPointer openMediaInput(const QString &path)
+{
+    // Failures reach the caller as errors; FFmpeg's own messages about a bad file would only fill the terminal.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    requireRegularFile(path);
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", "mov,mp3,wav,aiff,caf,aac,flac,ogg,matroska", 0);
+    // The MP4 reader must not follow data references to other files.
+    av_dict_set(&options, "enable_drefs", "0", 0);
+    AVFormatContext *raw = nullptr;
+    const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(path);
+    int result = avformat_open_input(&raw, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (result < 0)
+        throw EditLabError::media(
+            QStringLiteral("%1 could not be opened: %2").arg(fileName(path), ffmpegErrorText(result)));
+    FormatPointer context(raw);
+    result = avformat_find_stream_info(context.get(), nullptr);
+    if (result < 0)
+        throw EditLabError::media(
+            QStringLiteral("%1 could not be read: %2").arg(fileName(path), ffmpegErrorText(result)));
+    for (unsigned index = 0; index < context->nb_streams; ++index) {
+        const AVCodecParameters *parameters = context->streams[index]->codecpar;
+        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO
+            && (parameters->width > maximumPictureSide || parameters->height > maximumPictureSide))
+            throw EditLabError::media(QStringLiteral("%1 has a picture larger than %2 pixels a side.")
+                                          .arg(fileName(path))
+                                          .arg(maximumPictureSide));
+    }
+    return context;
+}
+
+CodecPointer openDecoder(const AVStream *stream, int threadCount, const QString &path)
+{
+    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (codec == nullptr)
+        throw EditLabError::media(QStringLiteral("%1 uses a format that cannot be decoded.").arg(fileName(path)));
+    CodecPointer context(avcodec_alloc_context3(codec));
+    if (!context)
+        throw EditLabError::media(QStringLiteral("%1 could not be decoded.").arg(fileName(path)));
+    int result = avcodec_parameters_to_context(context.get(), stream->codecpar);
+    if (result >= 0) {
+        context->thread_count = threadCount;
+        context->pkt_timebase = stream->time_base;
+        result = avcodec_open2(context.get(), codec, nullptr);
+    }
+    if (result < 0)
+        throw EditLabError::media(
+            QStringLiteral("%1 could not be decoded: %2").arg(fileName(path), ffmpegErrorText(result)));
+    return context;
+}
+
+Ticks ticksFromStreamTime(std::int64_t time, AVRational timeBase)
+{
+    if (timeBase.num <= 0 || timeBase.den <= 0)
+        return 0;
+    return av_rescale_q_rnd(time, timeBase, AVRational{1, int(ticksPerSecond)},
+                            AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+}
+
+std::int64_t streamTimeFromTicks(Ticks ticks, AVRational timeBase)
+{
+    if (timeBase.num <= 0 || timeBase.den <= 0)
+        return 0;
+    return av_rescale_q_rnd(ticks, AVRational{1, int(ticksPerSecond)}, timeBase,
+                            AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+}
+
+std::int64_t streamOrigin(const AVStream *stream)
+{
+    return stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+}
+
+} // namespace tessary::media

@@ -1,0 +1,205 @@
+#include "Tessary/editlab/media/VideoFrameSource.h"
+
+#include "Tessary/editlab/media/MediaFFmpeg.h"
+#include "Tessary/editlab/recipe/EditLabError.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+namespace tessary {
+
+using namespace media;
+
+namespace {
+
+// Decode errors in a row after which the stream is taken as unreadable from here on.
+constexpr int maximumDecodeErrors = 64;
+
+} // namespace
+
+struct VideoFrameSource::Private {
+    QString path;
+    FormatPointer format;
+    CodecPointer decoder;
+    int streamIndex = -1;
+    AVStream *stream = nullptr;
+    std::int64_t origin = 0;
+    PacketPointer packet{av_packet_alloc()};
+    bool draining = false;
+    bool ended = false;
+    FramePointer current;
+    FramePointer pending;
+    Ticks currentTime = 0;
+    Ticks pendingTime = 0;
+    std::optional<VideoFrame> converted; // current, as a picture
+    SwsContext *scaler = nullptr;
+
+    ~Private() { sws_freeContext(scaler); }
+
+    Ticks timeOf(const AVFrame *frame) const
+    {
+        std::int64_t stamp = frame->best_effort_timestamp;
+        if (stamp == AV_NOPTS_VALUE)
+            stamp = frame->pts == AV_NOPTS_VALUE ? origin : frame->pts;
+        return ticksFromStreamTime(stamp - origin, stream->time_base);
+    }
+
+    // The next decoded frame, or null at the end. Packets the decoder rejects are skipped.
+    FramePointer decodeNext()
+    {
+        FramePointer frame(av_frame_alloc());
+        int errors = 0;
+        while (!ended) {
+            const int received = avcodec_receive_frame(decoder.get(), frame.get());
+            if (received == 0)
+                return frame;
+            if (received == AVERROR_EOF) {
+                ended = true;
+                break;
+            }
+            if (received != AVERROR(EAGAIN)) {
+                if (++errors > maximumDecodeErrors)
+                    ended = true;
+                continue;
+            }
+            if (draining) {
+                ended = true;
+                break;
+            }
+            const int read = av_read_frame(format.get(), packet.get());
+            if (read < 0) {
+                draining = true;
+                avcodec_send_packet(decoder.get(), nullptr);
+                continue;
+            }
+            if (packet->stream_index == streamIndex && avcodec_send_packet(decoder.get(), packet.get()) < 0
+                && ++errors > maximumDecodeErrors)
+                ended = true;
+            av_packet_unref(packet.get());
+        }
+        return {};
+    }
+
+    void seek(Ticks target)
+    {
+        const std::int64_t stamp = addTicks(streamTimeFromTicks(target, stream->time_base), origin);
+        avformat_seek_file(format.get(), streamIndex, std::numeric_limits<std::int64_t>::min(), stamp, stamp,
+                           AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(decoder.get());
+        draining = false;
+        ended = false;
+        current.reset();
+        pending.reset();
+        converted.reset();
+    }
+
+    void takePending()
+    {
+        current = std::move(pending);
+        currentTime = pendingTime;
+        converted.reset();
+    }
+
+    std::optional<VideoFrame> picture()
+    {
+        if (!current)
+            return std::nullopt;
+        if (!converted)
+            converted = convert(current.get(), currentTime);
+        return converted;
+    }
+
+    std::optional<VideoFrame> convert(const AVFrame *frame, Ticks time)
+    {
+        if (frame->width <= 0 || frame->height <= 0 || frame->width > maximumPictureSide
+            || frame->height > maximumPictureSide)
+            return std::nullopt;
+        int width = frame->width;
+        const AVRational aspect = frame->sample_aspect_ratio;
+        if (aspect.num > 0 && aspect.den > 0 && aspect.num != aspect.den)
+            width = std::clamp(int(std::lround(double(width) * aspect.num / aspect.den)), 1, maximumPictureSide);
+        scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format), width,
+                                      frame->height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (scaler == nullptr)
+            return std::nullopt;
+        // Unspecified colour: HD and larger are BT.709, smaller pictures BT.601.
+        int colorspace = frame->colorspace;
+        if (colorspace == AVCOL_SPC_UNSPECIFIED || colorspace == AVCOL_SPC_RESERVED)
+            colorspace = frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+        const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+        const int *coefficients = sws_getCoefficients(colorspace);
+        sws_setColorspaceDetails(scaler, coefficients, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                                 1 << 16, 1 << 16);
+        QImage image(width, frame->height, QImage::Format_RGBA8888);
+        if (image.isNull())
+            return std::nullopt;
+        uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+        int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+        if (sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
+            return std::nullopt;
+        return VideoFrame{std::move(image), time};
+    }
+};
+
+VideoFrameSource::VideoFrameSource(const QString &path, int threadCount) : d(std::make_unique<Private>())
+{
+    d->path = path;
+    d->format = openMediaInput(path);
+    d->streamIndex = av_find_best_stream(d->format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (d->streamIndex < 0)
+        throw EditLabError::media(QStringLiteral("No picture in %1.").arg(QFileInfo(path).fileName()));
+    d->stream = d->format->streams[d->streamIndex];
+    for (unsigned index = 0; index < d->format->nb_streams; ++index)
+        if (int(index) != d->streamIndex)
+            d->format->streams[index]->discard = AVDISCARD_ALL;
+    d->origin = streamOrigin(d->stream);
+    d->decoder = openDecoder(d->stream, threadCount, path);
+}
+
+VideoFrameSource::~VideoFrameSource() = default;
+
+std::optional<VideoFrame> VideoFrameSource::frameAt(Ticks sourceTime)
+{
+    constexpr Ticks seekAhead = 2 * ticksPerSecond;
+    const bool started = d->current || d->pending;
+    if (!started || (d->current && sourceTime < d->currentTime)
+        || (d->current && sourceTime - d->currentTime > seekAhead))
+        d->seek(sourceTime);
+    for (;;) {
+        if (d->pending) {
+            if (d->pendingTime > sourceTime)
+                break;
+            d->takePending();
+        }
+        FramePointer next = d->decodeNext();
+        if (!next)
+            break;
+        d->pendingTime = d->timeOf(next.get());
+        d->pending = std::move(next);
+    }
+    // Before the first frame (or a seek that landed after the target) the first decoded frame stands in.
+    if (!d->current && d->pending)
+        d->takePending();
+    return d->picture();
+}
+
+std::optional<VideoFrame> VideoFrameSource::keyFrameAt(Ticks sourceTime)
+{
+    d->seek(sourceTime);
+    FramePointer first = d->decodeNext();
+    if (!first)
+        return std::nullopt;
+    d->pendingTime = d->timeOf(first.get());
+    d->pending = std::move(first);
+    d->takePending();
+    return d->picture();
+}
+
+} // namespace tessary

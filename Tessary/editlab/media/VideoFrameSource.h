@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Tessary/editlab/media/MediaTime.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace tessary {
+
+// One decoded picture: unrotated, at the natural size, and the source time it starts at.
+struct VideoFrame {
+    QImage image;
+    Ticks time = 0;
+};
+
+// Decodes the first picture stream of a clip for frame-exact reads. Source time 0 is the stream's first frame,
+// wherever its timestamps start. Reading forward decodes on; going back, or more than 2 s ahead, seeks to the key
+// frame before the target first. Belongs to one thread. Export readers use thread count 0 (FFmpeg chooses),
+// preview and grabbers 2.
+class VideoFrameSource final {
+public:
+    // Throws EditLabError::media when the file cannot be opened or has no picture.
+    VideoFrameSource(const QString &path, int threadCount);
+    ~VideoFrameSource();
+    VideoFrameSource(const VideoFrameSource &) = delete;
+    VideoFrameSource &operator=(const VideoFrameSource &) = delete;
+
+    // The frame shown at the source time: the last one that starts at or before it. Past the last frame, the last
+    // frame; before the first, the first. Empty when nothing can be decoded there (a bad frame is a missing frame).
+    [[nodiscard]] std::optional<VideoFrame> frameAt(Ticks sourceTime);
+    // The key frame at or before the source time (what a seek lands on), decoded.
+    [[nodiscard]] std::optional<VideoFrame> keyFrameAt(Ticks sourceTime);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace tessary

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+#include <QImageIOHandler>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+namespace tessary::testmedia {
+
+// Tiny media made by Debian's ffmpeg at test time into a build-folder cache keyed by the command, so a file is made
+// once per build folder and no binary fixture lives in git. Each call fails the test (and returns an empty path)
+// when ffmpeg is missing or refuses the command.
+
+// ffmpeg <arguments> <output>: the output's suffix picks the container.
+[[nodiscard]] QString makeMedia(const QStringList &arguments, const QString &suffix);
+
+// A clip whose frame n has the grey level Y = 16 + 6·(n mod 36) in its top half and 16 + 6·⌊n / 36⌋ in its bottom
+// half (frameIndexOf reads it back); a key frame every `keyInterval` frames and, when asked, a 440 Hz sound.
+[[nodiscard]] QString codedFrames(int fps, double seconds, bool withSound = true, int keyInterval = 10,
+                                  const QString &suffix = QStringLiteral("mp4"));
+// The frame number a picture of codedFrames shows.
+[[nodiscard]] int frameIndexOf(const QImage &image);
+
+// Float WAV (or another container by suffix) of a sine: one expression per channel, "0" for a silent one.
+[[nodiscard]] QString tone(double frequency, double amplitude, int sampleRate, int channels, double seconds,
+                           bool leftOnly = false, const QString &suffix = QStringLiteral("wav"));
+
+// The clip with a rotation tag on its picture (copied, not re-encoded).
+[[nodiscard]] QString rotated(const QString &clip, int degrees);
+// The clip with its timestamps starting `seconds` late (Matroska).
+[[nodiscard]] QString delayed(const QString &clip, double seconds);
+
+// A JPEG holding `upright` stored turned the other way, with the EXIF orientation that turns it back.
+[[nodiscard]] QString exifJPEG(const QImage &upright, QImageIOHandler::Transformation stored);
+// A picture written by Qt in the given format ("webp", "tiff").
+[[nodiscard]] QString stillImage(const QImage &image, const QByteArray &format);
+
+} // namespace tessary::testmedia
