@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tessary {
 
@@ -26,27 +27,74 @@ LoudnessMeter kWeightingFilters(int channels)
     meter.channels = channels;
     meter.prefilter.assign(std::size_t(channels), kWeightingPrefilter);
     meter.highpass.assign(std::size_t(channels), kWeightingHighpass);
+    meter.channelSums.assign(std::size_t(channels), 0.0);
     return meter;
 }
+
+namespace {
+
+// One channel's two K-weighting stages with their state held in locals while a run of frames goes through, so the
+// compiler keeps it in registers instead of writing it back after every sample.
+struct ChannelFilters {
+    Biquad pre;
+    Biquad high;
+
+    // Filters `frames` samples `stride` apart, adding their squares to `squares` and raising `peak`.
+    void run(const float *samples, std::size_t frames, std::size_t stride, double &squares, float &peak)
+    {
+        const double pb0 = pre.b0, pb1 = pre.b1, pb2 = pre.b2, pa1 = pre.a1, pa2 = pre.a2;
+        const double hb0 = high.b0, hb1 = high.b1, hb2 = high.b2, ha1 = high.a1, ha2 = high.a2;
+        double p1 = pre.z1, p2 = pre.z2, h1 = high.z1, h2 = high.z2;
+        double total = squares;
+        float top = peak;
+        for (std::size_t frame = 0; frame < frames; ++frame) {
+            const float x = samples[frame * stride];
+            top = std::max(top, std::fabs(x));
+            const double in = double(x);
+            const double y = pb0 * in + p1;
+            p1 = pb1 * in - pa1 * y + p2;
+            p2 = pb2 * in - pa2 * y;
+            const double w = hb0 * y + h1;
+            h1 = hb1 * y - ha1 * w + h2;
+            h2 = hb2 * y - ha2 * w;
+            total += w * w;
+        }
+        pre.z1 = p1;
+        pre.z2 = p2;
+        high.z1 = h1;
+        high.z2 = h2;
+        peak = top;
+        squares = total;
+    }
+};
+
+} // namespace
 
 void LoudnessMeter::add(const float *samples, std::size_t sampleCount)
 {
     if (channels <= 0)
         return;
-    const std::size_t frames = sampleCount / std::size_t(channels);
-    for (std::size_t frame = 0; frame < frames; ++frame) {
-        double total = 0;
-        for (int channel = 0; channel < channels; ++channel) {
-            const float x = samples[frame * std::size_t(channels) + std::size_t(channel)];
-            peak = std::max(peak, std::fabs(x));
-            const double weighted = highpass[std::size_t(channel)].process(
-                prefilter[std::size_t(channel)].process(double(x)));
-            total += weighted * weighted;
+    const std::size_t stride = std::size_t(channels);
+    channelSums.resize(stride, 0.0);
+    std::size_t frames = sampleCount / stride;
+    // Runs up to each sub-block's end: a sub-block's value is the sum over its channels of their squares, so the
+    // channels can go through one after the other within a run.
+    while (frames > 0) {
+        const std::size_t run = std::min<std::size_t>(frames, std::size_t(subBlockFrames - count));
+        for (std::size_t channel = 0; channel < stride; ++channel) {
+            ChannelFilters filters{prefilter[channel], highpass[channel]};
+            filters.run(samples + channel, run, stride, channelSums[channel], peak);
+            prefilter[channel] = filters.pre;
+            highpass[channel] = filters.high;
         }
-        sum += total;
-        if (++count == subBlockFrames) {
-            blocks.push_back(sum / subBlockFrames);
-            sum = 0;
+        samples += run * stride;
+        frames -= run;
+        count += int(run);
+        if (count == subBlockFrames) {
+            double total = 0;
+            for (double &squares : channelSums)
+                total += std::exchange(squares, 0.0);
+            blocks.push_back(total / subBlockFrames);
             count = 0;
         }
     }

@@ -31,7 +31,9 @@ struct LoudnessMeter {
     std::vector<Biquad> prefilter;
     std::vector<Biquad> highpass;
     std::vector<double> blocks; // per completed sub-block: the channel-summed mean square of the weighted samples
-    double sum = 0;
+    // The current sub-block's sum of squares, per channel: each channel adds its samples in order, so the result
+    // does not depend on how the sound was cut into buffers.
+    std::vector<double> channelSums;
     int count = 0;
     float peak = 0; // largest absolute raw sample on any channel
     int channels = 2;
