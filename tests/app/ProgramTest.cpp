@@ -10,6 +10,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/auth/SystemBrowserWebAuthSession.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/CustomServices.h"
@@ -76,7 +77,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
 
         const std::vector<QObject *> expected{ProviderConnections::of(model), CustomServices::of(model),
             ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model), StoryboardProjects::of(model),
-            WorkspaceToolHub::of(model), editlab::EditLabFolders::of(model)};
+            WorkspaceToolHub::of(model), GenerationRuns::of(model), editlab::EditLabFolders::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
         for (size_t index = 0; index < expected.size(); ++index) {
@@ -93,6 +94,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_TRUE(model.hooks().reconcileManagedProviders);
         // The connections know the storyboard workspace's provider.
         EXPECT_TRUE(ProviderConnections::of(model)->isStoryboardWorkspaceProvider);
+        // A provider change fits the create draft through the generation runs.
+        EXPECT_TRUE(ProviderConnections::of(model)->applySourceSelection);
         // The Studio's folders use the standard defaults, the environment's chooser and Movies folder.
         editlab::FolderAccessContext &folders = editlab::EditLabFolders::of(model)->context();
         EXPECT_EQ(folders.defaults, environment.standardDefaults);
@@ -116,7 +119,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_NE(program.siteDomainWatch(), nullptr);
         EXPECT_FALSE(program.siteDomainChecksRunning());
     }
-    EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::WorkspaceToolHub"),
+    EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::GenerationRuns"), QStringLiteral("tessary::WorkspaceToolHub"),
                             QStringLiteral("tessary::StoryboardProjects"), QStringLiteral("tessary::DockBadge"), QStringLiteral("tessary::QAOverride"),
                             QStringLiteral("tessary::ManagedAccountSignIn"), QStringLiteral("tessary::CustomServices"),
                             QStringLiteral("tessary::ProviderConnections")}));

@@ -1,0 +1,110 @@
+#include "Tessary/generation/runs/GenerationRuns.h"
+
+#include "Tessary/model/AppModel.h"
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+bool hasRole(const std::vector<ReferenceAsset> &references, ReferenceRole role)
+{
+    return std::any_of(references.begin(), references.end(),
+        [role](const ReferenceAsset &reference) { return reference.role == role; });
+}
+
+QString withNumber(QString text, qint64 number)
+{
+    return text.replace(QLatin1String("%lld"), QString::number(number));
+}
+
+} // namespace
+
+std::optional<QString> GenerationRuns::validateDraft() const
+{
+    const GenerationDraft &draft = model().draft();
+    const bool music = draft.kind == CreationKind::music;
+    if (music && draft.musicMode == MusicMode::sounds && !soundRoute())
+        return QStringLiteral("Sounds are coming soon.");
+    if (music && !draft.musicInspo.empty() && draft.musicMode != MusicMode::sounds) {
+        if (draft.musicMode == MusicMode::advanced)
+            return QStringLiteral("Inspo uses the description only.");
+        const auto &inspo = draft.musicInspo;
+        if (std::any_of(inspo.begin(), inspo.end(), [](const MusicInspo &item) { return !item.url && !item.failure; }))
+            return QStringLiteral("Wait until the Inspo file is uploaded.");
+        if (std::any_of(inspo.begin(), inspo.end(), [](const MusicInspo &item) { return item.failure.has_value(); }))
+            return QStringLiteral("Remove the Inspo that did not upload.");
+    }
+    if (music && draft.musicMode == MusicMode::advanced) {
+        if (!draft.advancedMusicPrompt().isEmpty())
+            return std::nullopt;
+        return QStringLiteral("Add lyrics or styles first.");
+    }
+    if (music && draft.musicMode == MusicMode::sounds) {
+        if (!draft.soundPrompt.trimmed().isEmpty())
+            return std::nullopt;
+        return QStringLiteral("Describe the sound first.");
+    }
+
+    if (draft.kind == CreationKind::video && !draft.videoShots.empty()) {
+        const auto limit = multiShotLimit();
+        if (!limit || *limit < 2)
+            return QStringLiteral("This engine makes one shot at a time.");
+        const auto shots = qint64(draft.videoShots.size());
+        if (shots < 2 || shots > *limit)
+            return withNumber(model().localized(QStringLiteral("Multi-shot needs 2 to %lld shots.")), *limit);
+        qint64 seconds = 0;
+        for (const auto &shot : draft.videoShots) {
+            if (shot.prompt.trimmed().isEmpty())
+                return QStringLiteral("Describe every shot.");
+            seconds += shot.seconds;
+        }
+        if (seconds > 15)
+            return QStringLiteral("The shots add up to more than 15 s.");
+    } else if (draft.prompt.trimmed().isEmpty()) {
+        return QStringLiteral("Enter a prompt");
+    }
+    if (draft.kind != CreationKind::video)
+        return std::nullopt;
+
+    if (draft.videoRelaxed) {
+        const auto status = relaxedQueueStatus();
+        if (!status)
+            return QStringLiteral("This engine has no relaxed queue.");
+        if (!status->allowed) {
+            if (status->maximumSeconds && *status->maximumSeconds < draft.durationSeconds) {
+                return withNumber(
+                    model().localized(QStringLiteral("Relaxed runs up to %lld s on this engine.")), *status->maximumSeconds);
+            }
+            return QStringLiteral("Relaxed runs without references or shots.");
+        }
+    }
+    const bool hasFirstFrame = hasRole(draft.references, ReferenceRole::firstFrame);
+    if (const auto tool = selectedTool(); tool && !hasFirstFrame) {
+        const auto inputs = ModelInputs::parse(tool->inputSchema, draft.model);
+        if (inputs) {
+            const auto rule = inputs->rules.find(QStringLiteral("first_frame_url"));
+            if (rule != inputs->rules.end() && rule->second.which == ModelInputs::Rule::Case::required)
+                return QStringLiteral("This engine animates a picture: add a first frame.");
+        }
+    }
+    if (!draft.klingElements.empty() && !hasFirstFrame)
+        return QStringLiteral("Add a first frame when using Kling elements.");
+    for (std::size_t index = 0; index < draft.klingElements.size(); ++index) {
+        const auto &references = draft.klingElements[index].references;
+        if (hasRole(references, ReferenceRole::klingElementVideo))
+            continue;
+        const auto pictures = std::count_if(references.begin(), references.end(),
+            [](const ReferenceAsset &reference) { return reference.role == ReferenceRole::klingElementImage; });
+        if (pictures < 2 || pictures > 4) {
+            return withNumber(
+                model().localized(QStringLiteral("Element %lld needs 2–4 image angles.")), qint64(index) + 1);
+        }
+    }
+    if (!draft.klingVoices.empty() && !draft.videoGenerateAudio)
+        return QStringLiteral("Turn Sound on when using a voice sample.");
+    return std::nullopt;
+}
+
+} // namespace tessary

@@ -1,0 +1,512 @@
+#include "Tessary/generation/runs/GenerationRuns.h"
+
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/ModelRules.h"
+#include "Tessary/model/ProviderConnections.h"
+
+#include <algorithm>
+#include <set>
+
+namespace tessary {
+
+namespace {
+
+const std::vector<MCPTool> kNoTools;
+
+const std::vector<MCPTool> &toolsOf(const AppModel &model, const QUuid &providerID)
+{
+    const auto *connections = ProviderConnections::of(model);
+    if (!connections)
+        return kNoTools;
+    const auto found = connections->serverInfo().find(providerID);
+    return found == connections->serverInfo().end() ? kNoTools : found->second.tools;
+}
+
+// An object schema's "properties" holds the key.
+bool schemaDeclares(const JSONValue &schema, const char *key)
+{
+    const auto *properties = schema[QStringLiteral("properties")].asObject();
+    return properties && properties->count(QString::fromLatin1(key)) > 0;
+}
+
+const std::vector<StudioChoiceConfiguration> &builtInVideoResolutions()
+{
+    static const std::vector<StudioChoiceConfiguration> list{
+        {QStringLiteral("720p"), QStringLiteral("720p"), QStringLiteral("Fast preview")},
+        {QStringLiteral("1080p"), QStringLiteral("1080p"), QStringLiteral("Full HD")},
+    };
+    return list;
+}
+
+const std::vector<StudioChoiceConfiguration> &builtInVideoBitrates()
+{
+    static const std::vector<StudioChoiceConfiguration> list{
+        {QStringLiteral("standard"), QStringLiteral("Standard"), std::nullopt},
+        {QStringLiteral("high"), QStringLiteral("High"), std::nullopt},
+    };
+    return list;
+}
+
+const std::vector<StudioChoiceConfiguration> &builtInImageResolutions()
+{
+    static const std::vector<StudioChoiceConfiguration> list{
+        {QStringLiteral("1K"), QStringLiteral("1K"), QStringLiteral("1024 px")},
+        {QStringLiteral("2K"), QStringLiteral("2K"), QStringLiteral("2048 px")},
+        {QStringLiteral("4K"), QStringLiteral("4K"), QStringLiteral("4096 px")},
+    };
+    return list;
+}
+
+QStringList builtInImageAspectRatios()
+{
+    return {QStringLiteral("1:1"), QStringLiteral("3:2"), QStringLiteral("2:3"), QStringLiteral("16:9"),
+        QStringLiteral("9:16"), QStringLiteral("4:3"), QStringLiteral("3:4"), QStringLiteral("4:5"),
+        QStringLiteral("21:9")};
+}
+
+// The engine's list when it has one, else the configured list, else the built-in one.
+std::vector<StudioChoiceConfiguration> videoChoices(const std::optional<VideoToolCapabilities> &capabilities,
+    bool VideoToolCapabilities::*supports, std::vector<StudioChoiceConfiguration> VideoToolCapabilities::*engineList,
+    const std::optional<std::vector<StudioChoiceConfiguration>> &configured,
+    const std::vector<StudioChoiceConfiguration> &builtIn)
+{
+    if (!capabilities || !((*capabilities).*supports))
+        return {};
+    if (!((*capabilities).*engineList).empty())
+        return (*capabilities).*engineList;
+    return configured ? *configured : builtIn;
+}
+
+} // namespace
+
+QString readableModelValue(const QString &value)
+{
+    QString text = value;
+    text.replace(u'_', u' ').replace(u'-', u' ');
+    QStringList words = text.split(u' ');
+    for (QString &word : words) {
+        if (!word.isEmpty())
+            word = word.left(1).toUpper() + word.mid(1).toLower();
+    }
+    return words.join(u' ');
+}
+
+GenerationRuns *GenerationRuns::attach(AppModel &model)
+{
+    if (auto *existing = of(model))
+        return existing;
+    auto *feature = new GenerationRuns(model);
+    model.addFeature(feature);
+    if (auto *connections = ProviderConnections::of(model)) {
+        QPointer<GenerationRuns> runs(feature);
+        connections->applySourceSelection = [runs] {
+            if (runs)
+                runs->applySourceSelection();
+        };
+    }
+    return feature;
+}
+
+GenerationRuns *GenerationRuns::of(const AppModel &model)
+{
+    return model.feature<GenerationRuns>();
+}
+
+GenerationRuns::GenerationRuns(AppModel &model)
+    : m_model(&model)
+{
+}
+
+void GenerationRuns::updateDraft(const std::function<void(GenerationDraft &)> &change)
+{
+    GenerationDraft draft = model().draft();
+    change(draft);
+    if (draft != model().draft())
+        model().setDraft(std::move(draft));
+}
+
+// --- Engine queries
+
+const MCPProvider *GenerationRuns::selectedProvider() const
+{
+    const auto &providers = model().providers();
+    if (const auto *selected = model().provider(model().selectedProviderID()))
+        return selected;
+    return providers.empty() ? nullptr : &providers.front();
+}
+
+GenerationRouter GenerationRuns::generationRouter(const QUuid &providerID) const
+{
+    const auto &configuration = model().configuration();
+    for (const auto &managed : configuration.providers) {
+        if (managed.id == providerID && !managed.toolPolicies.empty())
+            return GenerationRouter(configuration.routing, managed.toolPolicies);
+    }
+    // A server the person added that offers a managed service's tools is governed by that service's policies.
+    const auto *connections = ProviderConnections::of(model());
+    if (connections && connections->serverInfo().count(providerID) > 0) {
+        std::set<QString> names;
+        for (const auto &tool : connections->serverInfo().at(providerID).tools)
+            names.insert(tool.name);
+        for (const auto &managed : configuration.providers) {
+            for (const auto &policy : managed.toolPolicies) {
+                if (names.count(policy.name) > 0)
+                    return GenerationRouter(configuration.routing, managed.toolPolicies);
+            }
+        }
+    }
+    return GenerationRouter(configuration.routing, {});
+}
+
+const MCPServerInfo *GenerationRuns::selectedServerInfo() const
+{
+    const auto *connections = ProviderConnections::of(model());
+    if (!connections)
+        return nullptr;
+    const auto found = connections->serverInfo().find(model().selectedProviderID());
+    return found == connections->serverInfo().end() ? nullptr : &found->second;
+}
+
+const std::vector<MCPTool> &GenerationRuns::selectedTools() const
+{
+    const auto *info = selectedServerInfo();
+    return info ? info->tools : kNoTools;
+}
+
+std::vector<MCPTool> GenerationRuns::selectedProviderTools() const
+{
+    return rankedTools(model().draft().kind, model().selectedProviderID());
+}
+
+std::vector<MCPTool> GenerationRuns::rankedTools(CreationKind kind, const QUuid &providerID) const
+{
+    return generationRouter(providerID).rankTools(kind, toolsOf(model(), providerID));
+}
+
+std::optional<MCPTool> GenerationRuns::selectedTool() const
+{
+    try {
+        return generationRouter(model().selectedProviderID()).chooseTool(model().draft(), selectedTools());
+    } catch (const RouterError &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<VideoToolCapabilities> GenerationRuns::selectedToolCapabilities() const
+{
+    const auto &draft = model().draft();
+    if (draft.kind != CreationKind::video)
+        return std::nullopt;
+    if (const auto tool = selectedTool())
+        return generationRouter(model().selectedProviderID()).capabilities(*tool, draft.model);
+    if (const auto &defaults = model().configuration().ui.videoDefaultCapabilities)
+        return videoToolCapabilities(*defaults);
+    return std::nullopt;
+}
+
+std::optional<qint64> GenerationRuns::multiShotLimit() const
+{
+    const auto &draft = model().draft();
+    if (draft.kind != CreationKind::video)
+        return std::nullopt;
+    const auto tool = selectedTool();
+    if (!tool)
+        return std::nullopt;
+    const auto inputs = ModelInputs::parse(tool->inputSchema, draft.model);
+    if (!inputs)
+        return std::nullopt;
+    const auto rule = inputs->rules.find(QStringLiteral("multi_prompt"));
+    if (rule == inputs->rules.end() || rule->second.which != ModelInputs::Rule::Case::maximum
+        || rule->second.maximum < 2)
+        return std::nullopt;
+    return rule->second.maximum;
+}
+
+std::optional<RelaxedQueueStatus> GenerationRuns::relaxedQueueStatus() const
+{
+    const auto &draft = model().draft();
+    if (!relaxedAllowed() || draft.kind != CreationKind::video)
+        return std::nullopt;
+    const auto tool = selectedTool();
+    if (!tool || !schemaDeclares(tool->inputSchema, "relaxed"))
+        return std::nullopt;
+    const auto inputs = ModelInputs::parse(tool->inputSchema, draft.model);
+    if (!inputs)
+        return std::nullopt;
+    const auto found = inputs->rules.find(QStringLiteral("relaxed"));
+    if (found == inputs->rules.end())
+        return std::nullopt;
+    const auto &rule = found->second;
+    using Case = ModelInputs::Rule::Case;
+    if (rule.which == Case::notTaken || (rule.which == Case::values && rule.values.isEmpty()))
+        return std::nullopt;
+    RelaxedQueueStatus status;
+    if (rule.which == Case::maximum)
+        status.maximumSeconds = rule.maximum;
+    if (!draft.allReferences().empty() || !draft.videoShots.empty())
+        status.allowed = false;
+    else
+        status.allowed = !status.maximumSeconds || *status.maximumSeconds >= draft.durationSeconds;
+    return status;
+}
+
+std::vector<VideoModelFamilyOption> GenerationRuns::videoModelFamilies() const
+{
+    std::vector<VideoModelFamilyOption> result;
+    for (const auto &provider : model().providers()) {
+        const GenerationRouter router = generationRouter(provider.id);
+        for (const auto &tool : router.rankTools(CreationKind::video, toolsOf(model(), provider.id))) {
+            QStringList order;
+            std::map<QString, VideoModelFamilyOption> families;
+            for (const QString &value : router.modelOptions(tool)) {
+                const VideoModelPresentation presentation = router.videoModelPresentation(tool.name, value);
+                const QString familyID = presentation.familyID.value_or(value);
+                auto [entry, isNew] = families.try_emplace(familyID);
+                if (isNew)
+                    order.append(familyID);
+                // The last value of a family names it.
+                entry->second.label = presentation.familyLabel.value_or(
+                    presentation.label.value_or(readableModelValue(value)));
+                entry->second.variants.push_back(
+                    {value, presentation.variantLabel.value_or(presentation.label.value_or(readableModelValue(value)))});
+            }
+            for (const QString &familyID : order) {
+                VideoModelFamilyOption option = std::move(families.at(familyID));
+                option.providerID = provider.id;
+                option.providerName = provider.name;
+                option.toolName = tool.name;
+                option.familyID = familyID;
+                if (option.label.isEmpty())
+                    option.label = readableModelValue(familyID);
+                result.push_back(std::move(option));
+            }
+        }
+    }
+    return result;
+}
+
+std::optional<MCPTool> GenerationRuns::soundRoute() const
+{
+    for (const auto &tool : selectedTools()) {
+        if (tool.name == QLatin1String("generate_sound"))
+            return tool;
+    }
+    return std::nullopt;
+}
+
+QUuid GenerationRuns::builtInProviderID() const
+{
+    for (const auto &provider : model().providers()) {
+        if (provider.isBuiltIn)
+            return provider.id;
+    }
+    return model().selectedProviderID();
+}
+
+// --- Choices
+
+std::optional<VideoModelFamilyOption> GenerationRuns::selectedVideoModelFamily() const
+{
+    const auto &draft = model().draft();
+    const QUuid selected = model().selectedProviderID();
+    std::optional<std::optional<MCPTool>> chosen; // the tool choice, made once when first needed
+    for (auto &family : videoModelFamilies()) {
+        if (family.providerID != selected)
+            continue;
+        if (!chosen)
+            chosen = selectedTool();
+        if (!*chosen)
+            continue;
+        if ((*chosen)->name != family.toolName)
+            continue;
+        const bool offersModel = std::any_of(family.variants.begin(), family.variants.end(),
+            [&](const VideoModelVariantOption &variant) { return variant.model == draft.model; });
+        if (offersModel)
+            return std::move(family);
+    }
+    return std::nullopt;
+}
+
+std::vector<StudioChoiceConfiguration> GenerationRuns::videoResolutionChoices() const
+{
+    return videoChoices(selectedToolCapabilities(), &VideoToolCapabilities::supportsResolution,
+        &VideoToolCapabilities::resolutions, model().configuration().ui.videoResolutions, builtInVideoResolutions());
+}
+
+std::vector<StudioChoiceConfiguration> GenerationRuns::videoBitrateChoices() const
+{
+    return videoChoices(selectedToolCapabilities(), &VideoToolCapabilities::supportsBitrate,
+        &VideoToolCapabilities::bitrates, model().configuration().ui.videoBitrates, builtInVideoBitrates());
+}
+
+QString GenerationRuns::modelOrDefault(const MCPTool &tool) const
+{
+    const QString &model = this->model().draft().model;
+    if (!model.isEmpty())
+        return model;
+    return generationRouter(this->model().selectedProviderID()).defaultModel(tool).value_or(QString());
+}
+
+std::optional<ModelInputs> GenerationRuns::selectedModelInputs() const
+{
+    if (model().draft().kind != CreationKind::image)
+        return std::nullopt;
+    const auto tool = selectedTool();
+    if (!tool)
+        return std::nullopt;
+    return ModelInputs::parse(tool->inputSchema, modelOrDefault(*tool));
+}
+
+std::optional<qint64> GenerationRuns::referenceImageLimit() const
+{
+    const auto inputs = selectedModelInputs();
+    if (!inputs)
+        return std::nullopt;
+    const auto rule = inputs->rules.find(QStringLiteral("reference_image_urls"));
+    if (rule == inputs->rules.end())
+        return std::nullopt;
+    if (rule->second.which == ModelInputs::Rule::Case::maximum)
+        return rule->second.maximum;
+    if (rule->second.which == ModelInputs::Rule::Case::notTaken)
+        return 0;
+    return std::nullopt;
+}
+
+QStringList GenerationRuns::aspectRatioChoices() const
+{
+    const auto &ui = model().configuration().ui;
+    switch (model().draft().kind) {
+    case CreationKind::video: {
+        const auto capabilities = selectedToolCapabilities();
+        if (capabilities && !capabilities->supportsAspectRatio)
+            return {};
+        if (capabilities && !capabilities->aspectRatios.isEmpty())
+            return capabilities->aspectRatios;
+        return ui.aspectRatios;
+    }
+    case CreationKind::image: {
+        if (const auto inputs = selectedModelInputs()) {
+            if (auto values = inputs->values(QStringLiteral("aspect_ratio")))
+                return *values;
+        }
+        return ui.imageAspectRatios ? *ui.imageAspectRatios : builtInImageAspectRatios();
+    }
+    case CreationKind::music:
+    case CreationKind::speech:
+        break;
+    }
+    return ui.aspectRatios;
+}
+
+std::vector<StudioChoiceConfiguration> GenerationRuns::imageResolutionChoices() const
+{
+    const auto &configured = model().configuration().ui.imageResolutions;
+    std::vector<StudioChoiceConfiguration> base = configured ? *configured : builtInImageResolutions();
+    const auto inputs = selectedModelInputs();
+    if (!inputs)
+        return base;
+    const auto allowed = inputs->resolutionChoices(model().draft().aspectRatio);
+    if (!allowed)
+        return base;
+    std::vector<StudioChoiceConfiguration> result;
+    for (const QString &value : *allowed) {
+        const auto entry = std::find_if(base.begin(), base.end(),
+            [&](const StudioChoiceConfiguration &choice) { return choice.value == value; });
+        result.push_back(entry != base.end() ? *entry : StudioChoiceConfiguration{value, value, std::nullopt});
+    }
+    return result;
+}
+
+QString GenerationRuns::createHeadline() const
+{
+    return model().configuration().ui.headline(model().draft().kind);
+}
+
+std::optional<DurationRangeConfiguration> GenerationRuns::durationChoices() const
+{
+    const auto &ui = model().configuration().ui;
+    const auto &draft = model().draft();
+    const auto capabilities = selectedToolCapabilities();
+    if (draft.kind == CreationKind::video && capabilities && capabilities->supportsDuration) {
+        if (!capabilities->durations.empty()) {
+            const auto [low, high] = std::minmax_element(capabilities->durations.begin(), capabilities->durations.end());
+            return DurationRangeConfiguration{*low, *high, capabilities->durations.front()};
+        }
+        if (const auto range = ui.durationRange(CreationKind::video)) {
+            return DurationRangeConfiguration{capabilities->minimumDuration.value_or(range->minimum),
+                capabilities->maximumDuration.value_or(range->maximum), range->defaultValue};
+        }
+        return DurationRangeConfiguration{
+            capabilities->minimumDuration.value_or(2), capabilities->maximumDuration.value_or(15), 5};
+    }
+    return ui.durationRange(draft.kind);
+}
+
+bool GenerationRuns::isSelectedProviderConnected() const
+{
+    const auto &statuses = model().connectionStatus();
+    const auto found = statuses.find(model().selectedProviderID());
+    return found != statuses.end() && found->second.state == ConnectionStatus::State::connected;
+}
+
+bool GenerationRuns::supportsPublicSharing() const
+{
+    if (model().draft().kind != CreationKind::video)
+        return false;
+    const auto tool = selectedTool();
+    return tool && schemaDeclares(tool->inputSchema, "is_public");
+}
+
+std::vector<ModelChoice> GenerationRuns::modelChoices(CreationKind kind) const
+{
+    const QUuid providerID = model().selectedProviderID();
+    const GenerationRouter router = generationRouter(providerID);
+    std::vector<ModelChoice> choices;
+    for (const auto &tool : router.rankTools(kind, toolsOf(model(), providerID))) {
+        for (const QString &value : router.modelOptions(tool))
+            choices.push_back({value, router.modelLabel(value, tool).value_or(value)});
+    }
+    return choices;
+}
+
+std::vector<ToolFormField> GenerationRuns::extraOptionFields() const
+{
+    const auto &draft = model().draft();
+    if (draft.kind != CreationKind::image && draft.kind != CreationKind::video)
+        return {};
+    const auto tool = selectedTool();
+    if (!tool)
+        return {};
+    return generationRouter(model().selectedProviderID())
+        .extraOptionFields(*tool, modelOrDefault(*tool), draft.modelOptions);
+}
+
+bool GenerationRuns::supportsReferenceLabels() const
+{
+    const auto &draft = model().draft();
+    if (draft.kind != CreationKind::video)
+        return false;
+    const auto tool = selectedTool();
+    if (!tool || !schemaDeclares(tool->inputSchema, "reference_image_labels"))
+        return false;
+    const auto inputs = ModelInputs::parse(tool->inputSchema, draft.model);
+    if (!inputs)
+        return false;
+    const auto rule = inputs->rules.find(QStringLiteral("reference_image_labels"));
+    if (rule == inputs->rules.end())
+        return false;
+    using Case = ModelInputs::Rule::Case;
+    switch (rule->second.which) {
+    case Case::taken:
+    case Case::required:
+    case Case::maximum:
+        return true;
+    case Case::values:
+        return !rule->second.values.isEmpty();
+    case Case::notTaken:
+        break;
+    }
+    return false;
+}
+
+} // namespace tessary

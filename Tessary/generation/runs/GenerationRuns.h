@@ -1,0 +1,173 @@
+#pragma once
+
+#include "Tessary/config/CreationKind.h"
+#include "Tessary/config/StudioUIConfiguration.h"
+#include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/generation/data/GenerationDraft.h"
+#include "Tessary/generation/routing/GenerationRouter.h"
+#include "Tessary/generation/routing/ToolFormFields.h"
+#include "Tessary/generation/routing/VideoModelValues.h"
+#include "Tessary/mcp/MCPProvider.h"
+#include "Tessary/mcp/MCPTool.h"
+#include "Tessary/model/ModelInputs.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tessary {
+
+class AppModel;
+
+// What the runs need to know of the signed-in account's credits. The credits feature installs its own; until then
+// the relaxed queue is closed.
+class GenerationCreditsAccess {
+public:
+    virtual ~GenerationCreditsAccess() = default;
+    // Whether the account may use the relaxed queue at all.
+    [[nodiscard]] virtual bool relaxedAllowed() const = 0;
+};
+
+// Whether the relaxed queue takes the draft, and up to which length.
+struct RelaxedQueueStatus {
+    bool allowed = false;
+    std::optional<qint64> maximumSeconds;
+
+    bool operator==(const RelaxedQueueStatus &) const = default;
+};
+
+// One model a tool offers, with the label shown for it.
+struct ModelChoice {
+    QString model;
+    QString label;
+
+    bool operator==(const ModelChoice &) const = default;
+};
+
+// The Create screen's logic without a screen: the engine that would run the draft and what it accepts, the choices
+// offered, the draft's checks, and every operation that changes the draft while keeping it within the engine.
+// Queries are computed afresh from the model's published state on each call (the configuration, the providers'
+// server information, the draft) and change nothing. A feature object of the model; main thread only.
+class GenerationRuns final : public QObject {
+    Q_OBJECT
+
+public:
+    // Attaches the feature once (the one attached before, when there is one) and installs the source selection
+    // the provider connections call after a provider changes.
+    static GenerationRuns *attach(AppModel &model);
+    [[nodiscard]] static GenerationRuns *of(const AppModel &model);
+
+    [[nodiscard]] AppModel &model() const { return *m_model; }
+    void setCredits(std::shared_ptr<const GenerationCreditsAccess> credits) { m_credits = std::move(credits); }
+    [[nodiscard]] bool relaxedAllowed() const { return m_credits && m_credits->relaxedAllowed(); }
+
+    // --- Engine queries
+
+    // The selected provider, else the first one; none while there are no providers.
+    [[nodiscard]] const MCPProvider *selectedProvider() const;
+    // A provider's router: its managed provider's policies, else those of the first managed provider sharing a
+    // tool name with the provider's server, else none.
+    [[nodiscard]] GenerationRouter generationRouter(const QUuid &providerID) const;
+    [[nodiscard]] const MCPServerInfo *selectedServerInfo() const;
+    [[nodiscard]] std::vector<MCPTool> selectedProviderTools() const;
+    [[nodiscard]] std::vector<MCPTool> rankedTools(CreationKind kind, const QUuid &providerID) const;
+    // The tool that would run the draft; none when no tool of the selected provider serves it.
+    [[nodiscard]] std::optional<MCPTool> selectedTool() const;
+    [[nodiscard]] std::optional<VideoToolCapabilities> selectedToolCapabilities() const;
+    // None: the engine makes one shot at a time.
+    [[nodiscard]] std::optional<qint64> multiShotLimit() const;
+    // None: the relaxed queue is not offered for this draft.
+    [[nodiscard]] std::optional<RelaxedQueueStatus> relaxedQueueStatus() const;
+    [[nodiscard]] std::vector<VideoModelFamilyOption> videoModelFamilies() const;
+    // The "generate_sound" tool of the selected provider, when its server lists one.
+    [[nodiscard]] std::optional<MCPTool> soundRoute() const;
+    // The provider the service's own calls go to: the first built-in one, else the selected one.
+    [[nodiscard]] QUuid builtInProviderID() const;
+
+    // --- Choices
+
+    [[nodiscard]] std::optional<VideoModelFamilyOption> selectedVideoModelFamily() const;
+    [[nodiscard]] std::vector<StudioChoiceConfiguration> videoResolutionChoices() const;
+    [[nodiscard]] std::vector<StudioChoiceConfiguration> videoBitrateChoices() const;
+    // The model rules of an image draft's tool; none for other kinds.
+    [[nodiscard]] std::optional<ModelInputs> selectedModelInputs() const;
+    // How many reference pictures the image engine takes; none when it sets no limit.
+    [[nodiscard]] std::optional<qint64> referenceImageLimit() const;
+    [[nodiscard]] QStringList aspectRatioChoices() const;
+    [[nodiscard]] std::vector<StudioChoiceConfiguration> imageResolutionChoices() const;
+    // A localisation key; the caller translates it.
+    [[nodiscard]] QString createHeadline() const;
+    [[nodiscard]] std::optional<DurationRangeConfiguration> durationChoices() const;
+    [[nodiscard]] bool isSelectedProviderConnected() const;
+    [[nodiscard]] bool supportsPublicSharing() const;
+    // The models of the selected provider's tools for a kind, tool after tool.
+    [[nodiscard]] std::vector<ModelChoice> modelChoices(CreationKind kind) const;
+    [[nodiscard]] std::vector<ToolFormField> extraOptionFields() const;
+    [[nodiscard]] bool supportsReferenceLabels() const;
+
+    // --- Checks
+
+    // The first reason the draft cannot run, or none when it can.
+    [[nodiscard]] std::optional<QString> validateDraft() const;
+
+    // --- Draft operations
+
+    // Keeps the image settings sound for every kind, and an image draft's aspect ratio and pictures within its
+    // engine (saying so when pictures are cut).
+    void conformDraftToEngine();
+    // Gives a video draft without a model the first model family, then trims it silently to its tool.
+    void applySourceSelection();
+    // Takes the person's default model of the kind and the first ranked tool offering it.
+    void restoreSourceSelection(CreationKind kind);
+    void setReferenceLabel(const QString &label, const QUuid &referenceID);
+    // Selects a provider (without reconnecting the one already selected), a tool and a model, then fits the draft.
+    void selectSource(const QUuid &providerID, const QString &toolName, const QString &model);
+
+    void attachReferences(const QList<QUrl> &urls, ReferenceRole role);
+    void addKlingElement(const QList<QUrl> &urls, bool isClip);
+    void addKlingElementReferences(const QList<QUrl> &urls, const QUuid &elementID);
+    void removeKlingElementReference(const QUuid &referenceID, const QUuid &elementID);
+    void addVoiceSample(const QList<QUrl> &urls);
+
+    void selectCreationKind(CreationKind kind);
+    void makeSoundtrack(const QUrl &media, const QString &title, const std::optional<QUrl> &preview);
+    // Adds an inspiration to the music draft unless its kind is full or its address is already there.
+    void applyMusicInspo(MusicInspo::Kind kind, const QUrl &url, const QString &title, const std::optional<QUrl> &preview);
+    // Asks the shell to show a section ("music"); the serial counts the requests.
+    void requestTool(const std::optional<QString> &tool);
+    [[nodiscard]] const std::optional<QString> &toolRequest() const { return m_toolRequest; }
+    [[nodiscard]] qint64 toolRequestSerial() const { return m_toolRequestSerial; }
+
+    // The local and the remote library merged, each asset once (by provider and remote id, and by media address).
+    [[nodiscard]] std::vector<GeneratedAsset> libraryAssets() const;
+
+signals:
+    void toolRequested();
+
+private:
+    explicit GenerationRuns(AppModel &model);
+
+    [[nodiscard]] const std::vector<MCPTool> &selectedTools() const;
+    // The draft's model, else the tool's default model, else empty.
+    [[nodiscard]] QString modelOrDefault(const MCPTool &tool) const;
+    void updateDraft(const std::function<void(GenerationDraft &)> &change);
+
+    AppModel *m_model; // the owner: the model deletes its features before itself
+    std::shared_ptr<const GenerationCreditsAccess> m_credits;
+    std::optional<QString> m_toolRequest;
+    qint64 m_toolRequestSerial = 0;
+};
+
+// A value made readable: "_" and "-" as spaces, each word capitalised.
+[[nodiscard]] QString readableModelValue(const QString &value);
+
+} // namespace tessary

@@ -1,0 +1,160 @@
+// Draft operations that keep the draft within the engine: trims, references, elements, voices, the library list.
+#include "tests/generation/runs/RunsTestSupport.h"
+
+#include "Tessary/model/LibraryState.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+// A video engine known only from the configured defaults (no tool connected).
+RunsFixture &withDefaultVideoEngine(RunsFixture &fixture)
+{
+    fixture.setConfiguration([](TessaryRemoteConfiguration &document) {
+        VideoCapabilityConfiguration engine;
+        engine.firstFrame = true;
+        engine.lastFrame = true;
+        engine.referenceImages = true;
+        engine.maximumReferenceImages = 2;
+        engine.voiceReferences = true;
+        engine.maximumVoiceReferences = 1;
+        document.ui.videoDefaultCapabilities = engine;
+    });
+    fixture.editDraft([](GenerationDraft &draft) {
+        draft.kind = CreationKind::video;
+        draft.prompt = QStringLiteral("p");
+    });
+    return fixture;
+}
+
+std::vector<ReferenceRole> rolesOf(const std::vector<ReferenceAsset> &references)
+{
+    std::vector<ReferenceRole> roles;
+    for (const auto &reference : references)
+        roles.push_back(reference.role);
+    return roles;
+}
+
+} // namespace
+
+TEST(DraftOperations, ApplySourceSelectionTrimsToTheEngine)
+{
+    RunsFixture fixture;
+    withDefaultVideoEngine(fixture);
+    fixture.editDraft([](GenerationDraft &draft) {
+        draft.references = {runsReference(ReferenceRole::referenceVideo), runsReference(ReferenceRole::firstFrame),
+            runsReference(ReferenceRole::referenceImage), runsReference(ReferenceRole::firstFrame),
+            runsReference(ReferenceRole::referenceImage), runsReference(ReferenceRole::referenceImage)};
+        draft.klingElements.push_back({QUuid::createUuid(), QStringLiteral("Element 1"), {runsReference(ReferenceRole::klingElementImage)}});
+        draft.klingVoices = {runsReference(ReferenceRole::klingVoice), runsReference(ReferenceRole::klingVoice)};
+        draft.videoShots.push_back({QUuid::createUuid(), QStringLiteral("a"), 3});
+        draft.videoRelaxed = true;
+    });
+    const auto before = fixture.model->draft();
+    fixture.runs->applySourceSelection();
+    const auto &draft = fixture.model->draft();
+    EXPECT_EQ(rolesOf(draft.references), (std::vector<ReferenceRole>{ReferenceRole::firstFrame,
+        ReferenceRole::referenceImage, ReferenceRole::referenceImage}));
+    EXPECT_EQ(draft.references[0].id, before.references[1].id) << "the earlier frame stays";
+    EXPECT_TRUE(draft.klingElements.empty());
+    ASSERT_EQ(draft.klingVoices.size(), 1u);
+    EXPECT_EQ(draft.klingVoices[0].id, before.klingVoices[0].id);
+    EXPECT_TRUE(draft.videoShots.empty());
+    EXPECT_FALSE(draft.videoRelaxed);
+}
+
+TEST(DraftOperations, AttachReferencesHoldsFramesAndGroups)
+{
+    RunsFixture fixture;
+    withDefaultVideoEngine(fixture);
+    const QUrl first(QStringLiteral("https://media.example/1.png"));
+    const QUrl second(QStringLiteral("https://media.example/2.png"));
+
+    fixture.runs->attachReferences({first}, ReferenceRole::lastFrame);
+    EXPECT_TRUE(fixture.model->draft().references.empty());
+    EXPECT_EQ(fixture.model->activityText(), QStringLiteral("Add the first frame before the last frame."));
+
+    fixture.runs->attachReferences({first, second}, ReferenceRole::firstFrame);
+    fixture.runs->attachReferences({second}, ReferenceRole::firstFrame);
+    ASSERT_EQ(fixture.model->draft().references.size(), 1u);
+    EXPECT_EQ(fixture.model->draft().references[0].url, second) << "a new frame replaces the old one";
+
+    fixture.runs->attachReferences({first, second, first}, ReferenceRole::referenceImage);
+    EXPECT_EQ(rolesOf(fixture.model->draft().references), (std::vector<ReferenceRole>{ReferenceRole::firstFrame,
+        ReferenceRole::referenceImage, ReferenceRole::referenceImage})) << "two pictures fit";
+
+    fixture.setConfiguration([](TessaryRemoteConfiguration &document) {
+        document.ui.videoDefaultCapabilities->exclusiveReferenceGroups =
+            std::vector<QStringList>{{QStringLiteral("firstFrame"), QStringLiteral("lastFrame")}, {QStringLiteral("referenceImages")}};
+    });
+    fixture.editDraft([](GenerationDraft &draft) { draft.references.resize(1); });
+    fixture.runs->attachReferences({first}, ReferenceRole::referenceImage);
+    EXPECT_EQ(fixture.model->draft().references.size(), 1u);
+    EXPECT_EQ(fixture.model->activityText(), QStringLiteral("This model keeps frame animation and multimodal "
+                                                            "references in separate modes. Remove the other inputs first."));
+    fixture.runs->attachReferences({first}, ReferenceRole::lastFrame);
+    EXPECT_EQ(fixture.model->draft().references.size(), 2u) << "the same group is accepted";
+}
+
+TEST(DraftOperations, VoiceSampleTurnsSoundOnAndElementsNeedSupport)
+{
+    RunsFixture fixture;
+    withDefaultVideoEngine(fixture);
+    fixture.editDraft([](GenerationDraft &draft) { draft.videoSoundChosen = true; });
+    fixture.runs->addKlingElement({QUrl(QStringLiteral("https://media.example/e.png"))}, false);
+    EXPECT_TRUE(fixture.model->draft().klingElements.empty()) << "the engine takes no elements";
+    fixture.runs->addVoiceSample({QUrl(QStringLiteral("https://media.example/v.mp3")), QUrl(QStringLiteral("https://media.example/w.mp3"))});
+    EXPECT_EQ(fixture.model->draft().klingVoices.size(), 1u);
+    EXPECT_TRUE(fixture.model->draft().videoGenerateAudio);
+    EXPECT_TRUE(fixture.model->draft().videoSoundChosen);
+}
+
+TEST(DraftOperations, LibraryAssetsOnceEach)
+{
+    RunsFixture fixture;
+    const auto asset = [](const char *provider, std::optional<QString> remoteID, const char *source) {
+        GeneratedAsset made;
+        made.id = QUuid::createUuid();
+        made.providerName = QString::fromLatin1(provider);
+        made.remoteID = std::move(remoteID);
+        if (source)
+            made.sourceURL = QUrl(QString::fromLatin1(source));
+        return made;
+    };
+    const std::vector<GeneratedAsset> remote{
+        asset("Vemaris", QStringLiteral("r1"), "https://cdn.example/a.mp4?token=1"),
+        asset("vemaris", QStringLiteral("r1"), "https://cdn.example/b.mp4"),
+        asset("Other", QStringLiteral("r1"), "https://cdn.example/c.mp4"),
+        asset("Other", QStringLiteral("r2"), "https://CDN.example/A.mp4?token=2#t"),
+        asset("Other", std::nullopt, nullptr),
+        asset("Other", std::nullopt, nullptr),
+        asset("Other", QStringLiteral("r3"), "file:///tmp/x/../clip.mp4"),
+        asset("Other", QStringLiteral("r4"), "file:///tmp/clip.mp4"),
+    };
+    fixture.model->library().setRemoteLibraryAssets(remote);
+    const auto listed = fixture.runs->libraryAssets();
+    std::vector<QUuid> ids;
+    for (const auto &item : listed)
+        ids.push_back(item.id);
+    EXPECT_EQ(ids, (std::vector<QUuid>{remote[0].id, remote[2].id, remote[4].id, remote[5].id, remote[6].id}));
+}
+
+TEST(DraftOperations, SoundtrackKeepsOneVideoInspiration)
+{
+    RunsFixture fixture;
+    fixture.editDraft([](GenerationDraft &draft) {
+        draft.kind = CreationKind::music;
+        draft.musicMode = MusicMode::advanced;
+    });
+    fixture.runs->makeSoundtrack(QUrl(QStringLiteral("https://media.example/one.mp4")), QStringLiteral("One"), std::nullopt);
+    fixture.runs->makeSoundtrack(QUrl(QStringLiteral("https://media.example/two.mp4")), QStringLiteral("Two"), std::nullopt);
+    const auto &draft = fixture.model->draft();
+    EXPECT_EQ(draft.musicMode, MusicMode::simple);
+    ASSERT_EQ(draft.musicInspo.size(), 1u);
+    EXPECT_EQ(draft.musicInspo[0].title, QStringLiteral("Two"));
+    EXPECT_EQ(fixture.runs->toolRequest(), QStringLiteral("music"));
+    EXPECT_EQ(fixture.runs->toolRequestSerial(), 2);
+}
