@@ -27,6 +27,7 @@
 #include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/LauncherBadge.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return DockBadge::attach(model); },
         [](AppModel &model) -> QObject * { return StoryboardProjects::attach(model); },
         [](AppModel &model) -> QObject * { return WorkspaceToolHub::attach(model); },
+        [](AppModel &model) -> QObject * { return StoryboardEditing::attach(model); },
         [](AppModel &model) -> QObject * { return GenerationRuns::attach(model); },
         [](AppModel &model) -> QObject * { return editlab::EditLabFolders::attach(model); },
     };

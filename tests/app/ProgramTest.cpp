@@ -22,6 +22,7 @@
 #include "Tessary/mcp/SiteDomainNetworkWatch.h"
 #include "Tessary/ui/TessaryStyle.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
@@ -77,7 +78,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
 
         const std::vector<QObject *> expected{ProviderConnections::of(model), CustomServices::of(model),
             ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model), StoryboardProjects::of(model),
-            WorkspaceToolHub::of(model), GenerationRuns::of(model), editlab::EditLabFolders::of(model)};
+            WorkspaceToolHub::of(model), StoryboardEditing::of(model), GenerationRuns::of(model),
+            editlab::EditLabFolders::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
         for (size_t index = 0; index < expected.size(); ++index) {
@@ -119,7 +121,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_NE(program.siteDomainWatch(), nullptr);
         EXPECT_FALSE(program.siteDomainChecksRunning());
     }
-    EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::GenerationRuns"), QStringLiteral("tessary::WorkspaceToolHub"),
+    EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::GenerationRuns"),
+                            QStringLiteral("tessary::StoryboardEditing"), QStringLiteral("tessary::WorkspaceToolHub"),
                             QStringLiteral("tessary::StoryboardProjects"), QStringLiteral("tessary::DockBadge"), QStringLiteral("tessary::QAOverride"),
                             QStringLiteral("tessary::ManagedAccountSignIn"), QStringLiteral("tessary::CustomServices"),
                             QStringLiteral("tessary::ProviderConnections")}));

@@ -1,0 +1,181 @@
+#include "Tessary/storyboard/editing/WorkspaceUploads.h"
+
+#include "Tessary/mcp/MCPClientError.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QMimeDatabase>
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+[[noreturn]] void refuse(const QString &message)
+{
+    throw MCPClientError::transport(0, message);
+}
+
+// The type a name extension names, or none when the system only knows the default type.
+std::optional<QMimeType> typeOfName(const QString &fileName)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault())
+        return std::nullopt;
+    return type;
+}
+
+bool belongsTo(const QMimeType &type, const QString &family)
+{
+    const QString prefix = family + QLatin1Char('/');
+    if (type.name().startsWith(prefix))
+        return true;
+    const QStringList parents = type.allAncestors();
+    return std::any_of(parents.begin(), parents.end(), [&](const QString &parent) { return parent.startsWith(prefix); });
+}
+
+// Size of a regular file, or none for anything else or an empty file.
+std::optional<qint64> regularFileSize(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return std::nullopt;
+    const qint64 size = info.size();
+    return size > 0 ? std::optional<qint64>(size) : std::nullopt;
+}
+
+bool isSecureURL(const std::optional<QString> &text, QUrl &url)
+{
+    if (!text)
+        return false;
+    url = QUrl(*text, QUrl::StrictMode);
+    return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        && !url.host().isEmpty();
+}
+
+// Names our PUT never takes from a server: the stack frames the body, and no cookie or proxy header is sent.
+bool isReservedHeader(const QByteArray &name)
+{
+    static const char *const reserved[] = {"host", "content-length", "transfer-encoding", "connection", "keep-alive",
+        "expect", "upgrade", "te", "trailer", "content-encoding", "cookie"};
+    const QByteArray lower = name.toLower();
+    if (lower.startsWith("proxy-"))
+        return true;
+    return std::any_of(std::begin(reserved), std::end(reserved), [&](const char *each) { return lower == each; });
+}
+
+bool isHeaderName(const QByteArray &name)
+{
+    static const QByteArray separators("()<>@,;:\\\"/[]?={} \t");
+    return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return uchar(c) > 32 && uchar(c) < 127 && !separators.contains(c);
+    });
+}
+
+bool hasControlCharacters(const QString &value)
+{
+    return std::any_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
+}
+
+} // namespace
+
+qint64 workspaceUploadLimit(StoryboardMediaType kind)
+{
+    switch (kind) {
+    case StoryboardMediaType::image: return 20LL * 1024 * 1024;
+    case StoryboardMediaType::video: return 300LL * 1024 * 1024;
+    case StoryboardMediaType::audio: return 100LL * 1024 * 1024;
+    }
+    return 0;
+}
+
+QString uploadSizeText(qint64 bytes)
+{
+    return QLocale().formattedDataSize(bytes, 2, QLocale::DataSizeSIFormat);
+}
+
+UploadFile checkWorkspaceUploadFile(const QString &path, StoryboardMediaType kind)
+{
+    const auto size = regularFileSize(path);
+    if (!size)
+        refuse(QStringLiteral("The selected file is not readable."));
+    const qint64 limit = workspaceUploadLimit(kind);
+    if (*size > limit)
+        refuse(QStringLiteral("The file is larger than ") + uploadSizeText(limit) + QLatin1Char('.'));
+    struct Family {
+        const char *family;
+        const char *fallback;
+        const char *wrongType;
+    };
+    static const Family families[] = {{"image", "image/jpeg", "Choose an image file."},
+        {"video", "video/mp4", "Choose a video file."}, {"audio", "audio/mpeg", "Choose an audio file."}};
+    const Family &family = families[int(kind)];
+    const QString fileName = QFileInfo(path).fileName();
+    const auto type = typeOfName(fileName);
+    if (!type || !belongsTo(*type, QString::fromLatin1(family.family)))
+        refuse(QString::fromLatin1(family.wrongType));
+    const QString mimeType = type->name().isEmpty() ? QString::fromLatin1(family.fallback) : type->name();
+    return UploadFile{path, fileName, mimeType, *size};
+}
+
+UploadFile checkReferenceUploadFile(const QString &path, const StoryboardCreationUploadConfiguration &rules)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    QStringList allowed;
+    for (const QString &entry : rules.allowedExtensions) {
+        QString bare = entry.toLower();
+        while (bare.startsWith(QLatin1Char('.')))
+            bare.remove(0, 1);
+        while (bare.endsWith(QLatin1Char('.')))
+            bare.chop(1);
+        allowed.append(bare);
+    }
+    if (extension.isEmpty() || !allowed.contains(extension))
+        refuse(QStringLiteral("Choose a ") + rules.allowedExtensions.join(QStringLiteral(", ")) + QStringLiteral(" file."));
+    const auto size = regularFileSize(path);
+    if (!size)
+        refuse(QStringLiteral("The selected reference is not a readable file."));
+    if (*size > rules.maximumBytes)
+        refuse(QStringLiteral("The reference is larger than ") + uploadSizeText(rules.maximumBytes) + QLatin1Char('.'));
+    const auto type = typeOfName(QStringLiteral("file.") + extension);
+    const QString mimeType = type ? type->name() : QStringLiteral("application/octet-stream");
+    if (!rules.allowedMIMETypes.contains(mimeType))
+        refuse(QStringLiteral("The selected reference has an unsupported media type."));
+    return UploadFile{path, fileName, mimeType, *size};
+}
+
+UploadSlot readUploadSlot(const JSONValue::Object &reply, const QString &mimeType)
+{
+    const auto text = [&](const char *key) -> std::optional<QString> {
+        const auto found = reply.find(QString::fromLatin1(key));
+        return found == reply.end() ? std::nullopt : found->second.plainText();
+    };
+    UploadSlot slot;
+    if (!isSecureURL(text("upload_url"), slot.uploadURL) || !isSecureURL(text("media_url"), slot.mediaURL))
+        refuse(QStringLiteral("Vemaris did not return a secure upload slot."));
+
+    const auto setHeader = [&slot](const QByteArray &name, const QString &value) {
+        if (!isHeaderName(name) || isReservedHeader(name) || hasControlCharacters(value))
+            return;
+        auto &headers = slot.headers;
+        headers.erase(std::remove_if(headers.begin(), headers.end(),
+                          [&](const auto &header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; }),
+            headers.end());
+        headers.emplace_back(name, value.toUtf8());
+    };
+    setHeader(QByteArrayLiteral("Content-Type"), text("content_type").value_or(mimeType));
+    // JSONValue::Object is sorted by name, so "the object's order" is name order here.
+    if (const auto found = reply.find(QStringLiteral("upload_headers")); found != reply.end()) {
+        if (const JSONValue::Object *headers = found->second.asObject()) {
+            for (const auto &[name, value] : *headers) {
+                if (const auto valueText = value.plainText())
+                    setHeader(name.toUtf8(), *valueText);
+            }
+        }
+    }
+    return slot;
+}
+
+} // namespace tessary

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Tessary/config/StoryboardCreationConfiguration.h"
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/storyboard/data/StoryboardMediaType.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <utility>
+#include <vector>
+
+namespace tessary {
+
+// What the checks before any traffic found out about a picked file.
+struct UploadFile {
+    QString path;
+    QString fileName;
+    QString mimeType;
+    qint64 size = 0;
+
+    bool operator==(const UploadFile &) const = default;
+};
+
+// The largest file of a kind accepted by the workspace upload.
+[[nodiscard]] qint64 workspaceUploadLimit(StoryboardMediaType kind);
+// A byte count as the "larger than" messages write it (decimal units of the current locale).
+[[nodiscard]] QString uploadSizeText(qint64 bytes);
+
+// The checks of a workspace upload before anything is sent: a regular file above 0 bytes, within the kind's limit,
+// whose name extension names a type of the kind's family. Throws MCPClientError::transport(0, message).
+[[nodiscard]] UploadFile checkWorkspaceUploadFile(const QString &path, StoryboardMediaType kind);
+// The same for one field of the creation form, against its upload rules.
+[[nodiscard]] UploadFile checkReferenceUploadFile(const QString &path, const StoryboardCreationUploadConfiguration &rules);
+
+// An upload slot's two https addresses and the headers of its PUT.
+struct UploadSlot {
+    QUrl uploadURL;
+    QUrl mediaURL;
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
+
+    bool operator==(const UploadSlot &) const = default;
+};
+
+// Reads a slot reply: both addresses must be https (else MCPClientError::transport(0, "Vemaris did not return a
+// secure upload slot.")). Content-Type is the reply's "content_type" or `mimeType`; "upload_headers" entries follow
+// in order as plain text, replacing a header of the same name; entries without a text value, framing, hop-by-hop,
+// host, cookie and proxy headers, and values with control characters are left out.
+[[nodiscard]] UploadSlot readUploadSlot(const JSONValue::Object &reply, const QString &mimeType);
+
+} // namespace tessary

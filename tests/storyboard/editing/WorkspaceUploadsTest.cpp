@@ -1,0 +1,173 @@
+// The checks of a picked file before any traffic, and the reading of an upload slot with its header rules.
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/storyboard/editing/WorkspaceUploads.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+
+namespace {
+
+// A sparse file of `size` bytes in `folder`.
+QString sizedUploadFile(const QTemporaryDir &folder, const QString &name, qint64 size)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(file.resize(size));
+    return path;
+}
+
+template <typename Check>
+QString uploadRefusal(Check &&check)
+{
+    try {
+        (void)check();
+    } catch (const MCPClientError &error) {
+        return error.message();
+    }
+    return QStringLiteral("(accepted)");
+}
+
+JSONValue::Object slotReply(const char *json)
+{
+    return *JSONValue::parse(QByteArray(json)).asObject();
+}
+
+} // namespace
+
+TEST(WorkspaceUploadChecks, SizeTypeAndFileTable)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.jpg")));
+    const qint64 mib = 1024 * 1024;
+    const QString accepted = QStringLiteral("(accepted)");
+    struct Case {
+        const char *name;
+        qint64 size;
+        StoryboardMediaType kind;
+        QString expected;
+        const char *mimeType;
+    } cases[] = {
+        {"exact.jpg", 20 * mib, StoryboardMediaType::image, accepted, "image/jpeg"},
+        {"over.png", 20 * mib + 1, StoryboardMediaType::image,
+            QStringLiteral("The file is larger than ") + uploadSizeText(20 * mib) + QStringLiteral("."), nullptr},
+        {"exact.mp4", 300 * mib, StoryboardMediaType::video, accepted, "video/mp4"},
+        {"over.mov", 300 * mib + 1, StoryboardMediaType::video,
+            QStringLiteral("The file is larger than ") + uploadSizeText(300 * mib) + QStringLiteral("."), nullptr},
+        {"exact.mp3", 100 * mib, StoryboardMediaType::audio, accepted, "audio/mpeg"},
+        {"over.wav", 100 * mib + 1, StoryboardMediaType::audio,
+            QStringLiteral("The file is larger than ") + uploadSizeText(100 * mib) + QStringLiteral("."), nullptr},
+        {"voice.mp3", 10, StoryboardMediaType::image, QStringLiteral("Choose an image file."), nullptr},
+        {"frame.png", 10, StoryboardMediaType::video, QStringLiteral("Choose a video file."), nullptr},
+        {"clip.mp4", 10, StoryboardMediaType::audio, QStringLiteral("Choose an audio file."), nullptr},
+        {"unknown.zzqx", 10, StoryboardMediaType::image, QStringLiteral("Choose an image file."), nullptr},
+        {"noextension", 10, StoryboardMediaType::audio, QStringLiteral("Choose an audio file."), nullptr},
+        {"empty.jpg", 0, StoryboardMediaType::image, QStringLiteral("The selected file is not readable."), nullptr},
+    };
+    for (const Case &item : cases) {
+        const QString path = sizedUploadFile(folder, QString::fromLatin1(item.name), item.size);
+        EXPECT_EQ(uploadRefusal([&] { return checkWorkspaceUploadFile(path, item.kind); }), item.expected) << item.name;
+        if (item.mimeType) {
+            const UploadFile file = checkWorkspaceUploadFile(path, item.kind);
+            EXPECT_EQ(file.mimeType, QString::fromLatin1(item.mimeType));
+            EXPECT_EQ(file.size, item.size);
+            EXPECT_EQ(file.fileName, QString::fromLatin1(item.name));
+        }
+    }
+    EXPECT_EQ(uploadRefusal([&] { return checkWorkspaceUploadFile(folder.filePath(QStringLiteral("folder.jpg")),
+                                      StoryboardMediaType::image); }),
+        QStringLiteral("The selected file is not readable."));
+    EXPECT_EQ(uploadRefusal([&] { return checkWorkspaceUploadFile(folder.filePath(QStringLiteral("missing.jpg")),
+                                      StoryboardMediaType::image); }),
+        QStringLiteral("The selected file is not readable."));
+}
+
+TEST(WorkspaceUploadChecks, CreationFormFieldRules)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    StoryboardCreationUploadConfiguration rules;
+    rules.maximumBytes = 1000;
+    rules.allowedExtensions = {QStringLiteral(".PDF."), QStringLiteral("txt"), QStringLiteral("docx")};
+    rules.allowedMIMETypes = {QStringLiteral("application/pdf"), QStringLiteral("text/plain")};
+    const QString accepted = QStringLiteral("(accepted)");
+    const QString unsupported = QStringLiteral("The selected reference has an unsupported media type.");
+    const QString wrongExtension = QStringLiteral("Choose a .PDF., txt, docx file.");
+    struct Case {
+        const char *name;
+        qint64 size;
+        QString expected;
+    } cases[] = {
+        {"brief.pdf", 1000, accepted},
+        {"BRIEF.PDF", 10, accepted},
+        {"notes.txt", 1001, QStringLiteral("The reference is larger than ") + uploadSizeText(1000) + QStringLiteral(".")},
+        {"notes.txt", 0, QStringLiteral("The selected reference is not a readable file.")},
+        {"draft.docx", 10, unsupported},
+        {"photo.jpg", 10, wrongExtension},
+        {"noextension", 10, wrongExtension},
+    };
+    for (const Case &item : cases) {
+        const QString path = sizedUploadFile(folder, QString::fromLatin1(item.name), item.size);
+        EXPECT_EQ(uploadRefusal([&] { return checkReferenceUploadFile(path, rules); }), item.expected) << item.name;
+    }
+    EXPECT_EQ(checkReferenceUploadFile(folder.filePath(QStringLiteral("brief.pdf")), rules).mimeType,
+        QStringLiteral("application/pdf"));
+    rules.allowedExtensions.clear();
+    EXPECT_EQ(uploadRefusal([&] { return checkReferenceUploadFile(folder.filePath(QStringLiteral("brief.pdf")), rules); }),
+        QStringLiteral("Choose a  file."));
+}
+
+TEST(UploadSlot, OnlyHttpsAddressesAreASlot)
+{
+    const QString insecure = QStringLiteral("Vemaris did not return a secure upload slot.");
+    const char *replies[] = {
+        R"({"media_url":"https://cdn.example.com/m"})",
+        R"({"upload_url":"http://up.example.com/put","media_url":"https://cdn.example.com/m"})",
+        R"({"upload_url":"https://up.example.com/put","media_url":"file:///etc/passwd"})",
+        R"({"upload_url":"https://up.example.com/put","media_url":null})",
+        R"({"upload_url":"not a url","media_url":"https://cdn.example.com/m"})",
+        R"({"upload_url":{"u":1},"media_url":"https://cdn.example.com/m"})",
+    };
+    for (const char *reply : replies)
+        EXPECT_EQ(uploadRefusal([&] { return readUploadSlot(slotReply(reply), QStringLiteral("video/mp4")); }), insecure)
+            << reply;
+    const UploadSlot slot = readUploadSlot(
+        slotReply(R"({"upload_url":"HTTPS://up.example.com/put?sig=1","media_url":"https://cdn.example.com/m"})"),
+        QStringLiteral("video/mp4"));
+    EXPECT_EQ(slot.uploadURL, QUrl(QStringLiteral("HTTPS://up.example.com/put?sig=1")));
+    EXPECT_EQ(slot.mediaURL, QUrl(QStringLiteral("https://cdn.example.com/m")));
+    EXPECT_EQ(slot.headers, (std::vector<std::pair<QByteArray, QByteArray>>{{"Content-Type", "video/mp4"}}));
+}
+
+TEST(UploadSlot, HeaderRules)
+{
+    using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
+    struct Case {
+        const char *extra;
+        Headers expected;
+    } cases[] = {
+        {R"("content_type":"image/webp")", {{"Content-Type", "image/webp"}}},
+        {R"("content_type":null)", {{"Content-Type", "video/mp4"}}},
+        {R"("upload_headers":{"content-type":"application/octet-stream"})", {{"content-type", "application/octet-stream"}}},
+        {R"("upload_headers":{"x-amz-meta-size":12345,"x-flag":true,"x-null":null,"x-obj":{},"x-list":[1]})",
+            {{"Content-Type", "video/mp4"}, {"x-amz-meta-size", "12345"}, {"x-flag", "true"}}},
+        {R"("upload_headers":{"Host":"evil.example.com","Content-Length":"1","Transfer-Encoding":"chunked",
+            "Connection":"close","Keep-Alive":"1","Expect":"100-continue","Upgrade":"h2c","TE":"trailers",
+            "Trailer":"x","Proxy-Authorization":"Basic x","Content-Encoding":"gzip","Cookie":"a=b",
+            "x-split":"a\r\nInjected: 1","bad name":"1","x-keep":"kept"})",
+            {{"Content-Type", "video/mp4"}, {"x-keep", "kept"}}},
+        {R"("upload_headers":"x-not-an-object")", {{"Content-Type", "video/mp4"}}},
+    };
+    for (const Case &item : cases) {
+        const QByteArray reply = QByteArray(R"({"upload_url":"https://up.example.com/p","media_url":"https://c.example.com/m",)")
+            + item.extra + "}";
+        EXPECT_EQ(readUploadSlot(*JSONValue::parse(reply).asObject(), QStringLiteral("video/mp4")).headers, item.expected)
+            << item.extra;
+    }
+}
