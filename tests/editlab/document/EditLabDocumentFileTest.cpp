@@ -68,6 +68,33 @@ TEST(EditLabDocumentState, ProjectNameDropsOnlyTheLastExtension)
               QStringLiteral("/Films"));
 }
 
+TEST(EditLabDocumentState, PlacementsWaitForLengthsAndKeepTheLastLayout)
+{
+    DocumentRig rig;
+    auto document = rig.make(fileRecipe());
+    QSignalSpy facts(document.get(), &EditLabDocument::mediaFactsChanged);
+    document->refreshPlacements(); // the clip's length is unknown: nothing to lay out
+    EXPECT_TRUE(document->placements().isEmpty());
+    document->setSourceDuration(QStringLiteral("clips/a.mp4"), 10);
+    EXPECT_EQ(document->placements(), (QList<EditRecipe::Placement>{{0, 10}}));
+    EXPECT_DOUBLE_EQ(document->totalDuration(), 10);
+    EXPECT_EQ(facts.count(), 2); // the length, then the layout
+
+    // A second clip whose length cannot be read: the layout and the length stay as they were.
+    document->edit(QStringLiteral("clip"), QStringLiteral("clips/b.mp4"), [](EditRecipe &recipe, const QString &file) {
+        EditRecipe::Segment clip;
+        clip.file = file;
+        recipe.segments.append(clip);
+    });
+    EXPECT_EQ(document->recipe().segments.size(), 2);
+    document->setSourceDuration(QStringLiteral("clips/b.mp4"), 0);
+    EXPECT_EQ(document->placements().size(), 1);
+    EXPECT_DOUBLE_EQ(document->totalDuration(), 10);
+    document->setSourceDuration(QStringLiteral("clips/b.mp4"), 4);
+    EXPECT_EQ(document->placements().size(), 2);
+    EXPECT_DOUBLE_EQ(document->totalDuration(), 14);
+}
+
 TEST(EditLabDocumentSave, ABurstOfCommitsWritesOnceAfterTheQuietTime)
 {
     DocumentRig rig;
