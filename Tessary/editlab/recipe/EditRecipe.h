@@ -319,6 +319,12 @@ struct EditRecipe {
     // write target by itself: the renderer resolves and checks it.
     [[nodiscard]] QString renderFile() const;
 
+    // A copy keeping only what the preview timeline (clips, sounds and their mix) is built from: everything the
+    // compositor reads per frame is cleared. Two recipes with equal skeletons differ only in what a fresh frame plan
+    // draws. A transition with a set duration keeps whether it is "none" (the kind is "none" or "other"): "none"
+    // places its clips without overlap, every other kind overlaps them.
+    [[nodiscard]] EditRecipe timelineSkeleton() const;
+
     // The project file's bytes -> recipe. Throws EditRecipeError naming what was wrong; no partial recipe results.
     [[nodiscard]] static EditRecipe fromProjectFile(QByteArrayView bytes);
     // The recipe as one JSON value (the top-level object of the project file). Throws EditRecipeError.

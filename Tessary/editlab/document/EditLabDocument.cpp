@@ -1,0 +1,264 @@
+// The document's state, opening, saving and the debounced save and rebuild.
+
+#include "Tessary/editlab/document/EditLabDocument.h"
+
+#include "Tessary/editlab/document/EditLabPreview.h"
+#include "Tessary/editlab/document/EditStudioLive.h"
+#include "Tessary/editlab/folders/FolderAccess.h"
+#include "Tessary/editlab/recipe/EditRecipeError.h"
+#include "Tessary/platform/async/Sleeper.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <cmath>
+
+namespace tessary::editlab {
+
+namespace {
+
+// How the renderer resolves a recipe path: "~" expanded, absolute as written, else inside `folder`.
+QString resolvedAgainst(const QString &path, const QString &folder, const QString &home)
+{
+    QString expanded = path;
+    if (expanded == QStringLiteral("~"))
+        expanded = home;
+    else if (expanded.startsWith(QStringLiteral("~/")))
+        expanded = home + expanded.mid(1);
+    if (expanded.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(expanded);
+    return QDir::cleanPath(folder + QLatin1Char('/') + expanded);
+}
+
+} // namespace
+
+EditLabDocument::EditLabDocument(EditRecipe recipe, QString recipePath, EditLabEnvironment environment,
+                                 QObject *parent)
+    : QObject(parent),
+      m_environment(std::move(environment)),
+      m_recipe(std::move(recipe)),
+      m_recipePath(std::move(recipePath)),
+      m_canvasLive(new EditStudioCanvasLive(this)),
+      m_trimLive(new EditStudioTrimLive(this))
+{
+    m_preview = m_environment.makePreview ? m_environment.makePreview() : std::make_unique<InertEditLabPreview>();
+    connectPreview();
+    // Quitting does not destroy every object before the process ends: the pending save is written while the
+    // event loop still runs.
+    if (auto *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &EditLabDocument::flushPendingSave);
+    scheduleRebuild(true);
+}
+
+EditLabDocument::~EditLabDocument()
+{
+    flushPendingSave();
+    m_rebuildTask.cancel();
+    // The preview's signals reach this object; it goes before the members they touch.
+    m_preview.reset();
+}
+
+std::unique_ptr<EditLabDocument> EditLabDocument::open(const QString &path, EditLabEnvironment environment,
+                                                       QObject *parent)
+{
+    if (environment.folders)
+        restoreFolderBookmarks(*environment.folders);
+    EditRecipe recipe = EditRecipe::readProjectFile(path);
+    const QString filePath = QFileInfo(path).absoluteFilePath();
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (environment.folders) {
+        QStringList locations;
+        for (const EditRecipe::Segment &segment : recipe.segments)
+            locations.append(resolvedAgainst(segment.file, folder, environment.homeFolder));
+        if (recipe.audio) {
+            for (const EditRecipe::AudioCue &cue : *recipe.audio)
+                locations.append(resolvedAgainst(cue.file, folder, environment.homeFolder));
+        }
+        if (recipe.music)
+            locations.append(resolvedAgainst(recipe.music->file, folder, environment.homeFolder));
+        locations.append(folder);
+        // The project opens even when some of its media cannot be read: the preview reports what is missing.
+        (void)requestFolderAccess(*environment.folders, locations,
+            QStringLiteral("Studio needs this folder to read the project's clips and save the film next to it."));
+    }
+    return std::make_unique<EditLabDocument>(std::move(recipe), filePath, std::move(environment), parent);
+}
+
+void EditLabDocument::setRecipePath(const QString &path)
+{
+    if (path == m_recipePath)
+        return;
+    // What was waiting for the old file belongs there.
+    flushPendingSave();
+    m_recipePath = path;
+    emit fileChanged();
+}
+
+QString EditLabDocument::baseFolder() const
+{
+    if (m_recipePath.isEmpty())
+        return m_environment.homeFolder;
+    return QFileInfo(m_recipePath).absolutePath();
+}
+
+QString EditLabDocument::projectName() const
+{
+    if (m_recipePath.isEmpty())
+        return QStringLiteral("Untitled");
+    const QString name = QFileInfo(m_recipePath).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+void EditLabDocument::save()
+{
+    if (m_recipePath.isEmpty())
+        return;
+    m_savePending = false;
+    try {
+        m_recipe.writeProjectFile(m_recipePath);
+    } catch (const EditRecipeError &error) {
+        setFailure(error.message());
+    }
+}
+
+void EditLabDocument::scheduleSave()
+{
+    if (m_recipePath.isEmpty())
+        return;
+    m_savePending = true;
+    std::shared_ptr<Sleeper> sleeper = m_environment.sleeper;
+    QPointer<EditLabDocument> self(this);
+    m_saveTask.start([sleeper, self](CancellationToken token) -> QCoro::Task<> {
+        co_await sleeper->sleepFor(kSaveDelay, token);
+        if (!self || token.isCancelled())
+            co_return;
+        self->save();
+    });
+}
+
+void EditLabDocument::scheduleRebuild(bool immediately)
+{
+    std::shared_ptr<Sleeper> sleeper = m_environment.sleeper;
+    QPointer<EditLabDocument> self(this);
+    m_rebuildTask.start([sleeper, self, immediately](CancellationToken token) -> QCoro::Task<> {
+        if (!immediately)
+            co_await sleeper->sleepFor(kRebuildDelay, token);
+        if (!self || token.isCancelled())
+            co_return;
+        self->rebuildPreview();
+    });
+}
+
+void EditLabDocument::rebuildPreview()
+{
+    if (m_recipe.segments.isEmpty() && (!m_placements.isEmpty() || m_totalDuration != 0)) {
+        m_placements.clear();
+        m_totalDuration = 0;
+        emit mediaFactsChanged();
+    }
+    m_preview->rebuild(m_recipe, baseFolder());
+}
+
+void EditLabDocument::flushPendingSave()
+{
+    if (!m_savePending)
+        return;
+    m_saveTask.cancel();
+    save();
+}
+
+void EditLabDocument::close()
+{
+    flushPendingSave();
+    m_rebuildTask.cancel();
+}
+
+void EditLabDocument::setFailure(const std::optional<QString> &failure)
+{
+    if (failure == m_failure)
+        return;
+    m_failure = failure;
+    emit failureChanged();
+}
+
+void EditLabDocument::setProcessing(const std::optional<QString> &processing)
+{
+    if (processing == m_processing)
+        return;
+    m_processing = processing;
+    emit jobsChanged();
+}
+
+void EditLabDocument::setEditTextRequest(bool requested)
+{
+    if (requested == m_editTextRequest)
+        return;
+    m_editTextRequest = requested;
+    emit jobsChanged();
+}
+
+void EditLabDocument::setSourceDuration(const QString &path, double seconds)
+{
+    const auto found = m_sourceDurations.constFind(path);
+    if (found == m_sourceDurations.constEnd() || !(found.value() == seconds)) {
+        m_sourceDurations.insert(path, seconds);
+        emit mediaFactsChanged();
+    }
+    // Complete placements stay; missing ones are retried as each length arrives.
+    if (m_placements.size() != m_recipe.segments.size())
+        refreshPlacements();
+}
+
+void EditLabDocument::refreshPlacements()
+{
+    std::optional<QList<EditRecipe::Placement>> placements = m_recipe.placements(m_sourceDurations);
+    if (!placements)
+        return;
+    const double total = placements->isEmpty() ? 0 : placements->last().start + placements->last().duration;
+    if (*placements == m_placements && total == m_totalDuration)
+        return;
+    m_placements = std::move(*placements);
+    m_totalDuration = total;
+    emit mediaFactsChanged();
+}
+
+void EditLabDocument::connectPreview()
+{
+    EditLabPreview *preview = m_preview.get();
+    connect(preview, &EditLabPreview::timeChanged, this, [this](double seconds) {
+        const double time = std::isfinite(seconds) ? seconds : 0;
+        if (time == m_currentTime)
+            return;
+        m_currentTime = time;
+        emit previewChanged();
+    });
+    connect(preview, &EditLabPreview::playingChanged, this, [this](bool playing) {
+        if (playing == m_isPlaying)
+            return;
+        m_isPlaying = playing;
+        emit previewChanged();
+    });
+    connect(preview, &EditLabPreview::statusChanged, this, [this](const QString &status) {
+        if (status == m_previewStatus)
+            return;
+        m_previewStatus = status;
+        emit previewChanged();
+    });
+    connect(preview, &EditLabPreview::timelineBuilt, this, [this](bool hasTimeline) {
+        if (hasTimeline == m_hasPreviewTimeline)
+            return;
+        m_hasPreviewTimeline = hasTimeline;
+        emit previewChanged();
+    });
+    connect(preview, &EditLabPreview::failed, this, [this](const QString &message) { setFailure(message); });
+}
+
+std::chrono::steady_clock::time_point EditLabDocument::now() const
+{
+    return m_environment.clock->now();
+}
+
+} // namespace tessary::editlab

@@ -1,0 +1,214 @@
+#pragma once
+
+#include "Tessary/editlab/document/EditLabEnvironment.h"
+#include "Tessary/editlab/document/EditStudioLive.h"
+#include "Tessary/editlab/recipe/EditLabSelection.h"
+#include "Tessary/editlab/recipe/EditRecipe.h"
+#include "Tessary/platform/async/TaskSlot.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tessary::editlab {
+
+class EditLabPreview;
+
+// The one live object of an open Studio project: its recipe and file, what the Studio's views observe while it is
+// open, and the one road by which the recipe changes (`edit`, gestures, undo and redo). GUI thread only; its
+// debounced save and rebuild hold it weakly, so work pending for a closed document does nothing. A pending save is
+// never lost: closing, replacing or destroying the document, or quitting the program, writes it at once.
+class EditLabDocument final : public QObject {
+    Q_OBJECT
+
+public:
+    using Change = std::function<void(EditRecipe &)>;
+
+    // The undo history's capacity, the coalescing window and the gesture idle limit, the debounces.
+    static constexpr qsizetype kHistoryCapacity = 200;
+    static constexpr std::chrono::milliseconds kCoalescingWindow{1000};
+    static constexpr std::chrono::milliseconds kSaveDelay{600};
+    static constexpr std::chrono::milliseconds kRebuildDelay{250};
+
+    // A document for `recipe` and its project file (empty for a project not saved yet). The first preview is built
+    // at once.
+    EditLabDocument(EditRecipe recipe, QString recipePath, EditLabEnvironment environment, QObject *parent = nullptr);
+    // Writes a pending save.
+    ~EditLabDocument() override;
+
+    // Reads the project file at `path` and makes its document. The media the project needs are checked for
+    // access against the project's folder; the project opens whether or not they can be read. Throws
+    // EditRecipeError when the file cannot be read or is not a recipe.
+    [[nodiscard]] static std::unique_ptr<EditLabDocument> open(const QString &path, EditLabEnvironment environment,
+                                                               QObject *parent = nullptr);
+
+    // ---- State, file and saving ----
+    [[nodiscard]] const EditRecipe &recipe() const { return m_recipe; }
+    // The project file; empty for a project not saved yet.
+    [[nodiscard]] const QString &recipePath() const { return m_recipePath; }
+    // Gives the project its file (a project saved for the first time); from then on every commit schedules a save.
+    void setRecipePath(const QString &path);
+    // The folder relative media paths resolve against: the project's folder, or the home folder without a file.
+    [[nodiscard]] QString baseFolder() const;
+    // "Untitled" without a file, else the file name without its last extension ("Trip.editlab").
+    [[nodiscard]] QString projectName() const;
+    // Writes the recipe to its file at once (nothing without a file); a failure goes to `failure`.
+    void save();
+    // Saves 0.6 s after the last request (nothing without a file).
+    void scheduleSave();
+    [[nodiscard]] bool hasPendingSave() const { return m_savePending; }
+    // Rebuilds the preview, at once or 0.25 s after the last request.
+    void scheduleRebuild(bool immediately);
+    // The Studio closes the project (or hands its place to another document): a pending save is written now and
+    // the pending rebuild dropped. The document stays usable.
+    void close();
+
+    // ---- Failure and jobs ----
+    [[nodiscard]] const std::optional<QString> &failure() const { return m_failure; }
+    void setFailure(const std::optional<QString> &failure);
+    [[nodiscard]] const std::optional<QString> &processing() const { return m_processing; }
+    void setProcessing(const std::optional<QString> &processing);
+    [[nodiscard]] bool editTextRequest() const { return m_editTextRequest; }
+    void setEditTextRequest(bool requested);
+
+    // ---- Selection and clipboard ----
+    [[nodiscard]] const EditLabSelection &selection() const { return m_selection; }
+    // Stores the selection; unless a selection operation is extending it, empties `also`.
+    void setSelection(const EditLabSelection &selection);
+    // The further selected items; iterated in the set's own order.
+    [[nodiscard]] const QSet<EditLabSelection> &also() const { return m_also; }
+    [[nodiscard]] bool isSelected(const EditLabSelection &selection) const;
+    [[nodiscard]] bool isValid(const EditLabSelection &selection) const;
+    // Resets a primary selection that names nothing to the project.
+    void clampSelection();
+    // The shift- or command-click on an item.
+    void extendSelection(const EditLabSelection &item);
+    // Selects a group: the first item is the selection, the rest go to `also`; an empty list selects the project.
+    void selectItems(const QList<EditLabSelection> &items);
+    [[nodiscard]] const std::optional<EditLabClipboard> &clipboard() const { return m_clipboard; }
+    void setClipboard(const std::optional<EditLabClipboard> &clipboard);
+
+    [[nodiscard]] EditStudioCanvasLive &canvasLive() const { return *m_canvasLive; }
+    [[nodiscard]] EditStudioTrimLive &trimLive() const { return *m_trimLive; }
+
+    // ---- The edit transaction ----
+    // Applies `change` to a copy of the recipe. An unchanged copy is dropped without a trace; inside a gesture the
+    // change is live; otherwise it is committed as an undo step, coalesced with the previous commit when `key` is
+    // set, equal to the previous key, and the previous commit was at most 1.0 s ago.
+    void edit(const std::optional<QString> &key, const Change &change);
+    void edit(const Change &change) { edit(std::nullopt, change); }
+    // The same with one value handed to the change.
+    template<typename Value, typename WithValue>
+    void edit(const std::optional<QString> &key, const Value &value, WithValue change)
+    {
+        edit(key, Change([&](EditRecipe &recipe) { change(recipe, value); }));
+    }
+    // Opens a gesture unless one is open. A quiet gesture publishes only the canvas tick while it lasts.
+    void beginGesture(bool quiet);
+    // Closes the open gesture and commits it as one undo step (none when it changed nothing).
+    void endGesture();
+    [[nodiscard]] bool inGesture() const { return m_inGesture; }
+    [[nodiscard]] bool gestureQuiet() const { return m_gestureQuiet; }
+    void undo();
+    void redo();
+    [[nodiscard]] bool canUndo() const { return m_canUndo; }
+    [[nodiscard]] bool canRedo() const { return m_canRedo; }
+    [[nodiscard]] qsizetype historySize() const { return m_history.size(); }
+    [[nodiscard]] qsizetype futureSize() const { return m_future.size(); }
+
+    // ---- Media facts and placements ----
+    [[nodiscard]] const QHash<QString, double> &sourceDurations() const { return m_sourceDurations; }
+    // Stores a file's length (by recipe path) and retries missing placements.
+    void setSourceDuration(const QString &path, double seconds);
+    [[nodiscard]] const QList<EditRecipe::Placement> &placements() const { return m_placements; }
+    [[nodiscard]] double totalDuration() const { return m_totalDuration; }
+    // Lays out the main track anew; while a clip's length is unknown the previous layout stays.
+    void refreshPlacements();
+
+    // ---- Preview ----
+    [[nodiscard]] EditLabPreview &preview() const { return *m_preview; }
+    [[nodiscard]] double currentTime() const { return m_currentTime; }
+    [[nodiscard]] bool isPlaying() const { return m_isPlaying; }
+    [[nodiscard]] const QString &previewStatus() const { return m_previewStatus; }
+    [[nodiscard]] bool hasPreviewTimeline() const { return m_hasPreviewTimeline; }
+
+signals:
+    // The recipe was replaced (not sent for the live changes of a quiet gesture).
+    void recipeChanged();
+    // The project file changed.
+    void fileChanged();
+    // `selection` or `also`.
+    void selectionChanged();
+    void clipboardChanged();
+    // `canUndo` or `canRedo`.
+    void historyChanged();
+    // `sourceDurations`, `placements` or `totalDuration`.
+    void mediaFactsChanged();
+    // The playhead, playing, the status line or the built timeline.
+    void previewChanged();
+    // `processing` or the text-inspector request.
+    void jobsChanged();
+    void failureChanged();
+
+private:
+    void commitLive(EditRecipe changed);
+    void commit(const std::optional<QString> &key, EditRecipe changed);
+    void didChangeRecipe(const EditRecipe &old, bool immediately);
+    void stepHistory(QList<EditRecipe> &source, QList<EditRecipe> &target);
+    void pushHistory(EditRecipe recipe);
+    void replaceRecipe(EditRecipe recipe, bool notify);
+    void refreshUndoFlags();
+    void rebuildPreview();
+    void flushPendingSave();
+    void connectPreview();
+    [[nodiscard]] std::chrono::steady_clock::time_point now() const;
+
+    EditLabEnvironment m_environment;
+    EditRecipe m_recipe;
+    QString m_recipePath;
+
+    bool m_gestureQuiet = true;
+    bool m_inGesture = false;
+    std::optional<EditRecipe> m_gestureStart;
+    std::optional<std::chrono::steady_clock::time_point> m_lastGestureEdit;
+    QList<EditRecipe> m_history;
+    QList<EditRecipe> m_future;
+    std::optional<QString> m_lastCoalesceKey;
+    std::optional<std::chrono::steady_clock::time_point> m_lastEditAt;
+    bool m_canUndo = false;
+    bool m_canRedo = false;
+
+    EditLabSelection m_selection = EditLabSelection::project();
+    QSet<EditLabSelection> m_also;
+    bool m_extendingSelection = false;
+    std::optional<EditLabClipboard> m_clipboard;
+    EditStudioCanvasLive *m_canvasLive = nullptr;
+    EditStudioTrimLive *m_trimLive = nullptr;
+
+    std::optional<QString> m_processing;
+    std::optional<QString> m_failure;
+    bool m_editTextRequest = false;
+
+    QHash<QString, double> m_sourceDurations;
+    QList<EditRecipe::Placement> m_placements;
+    double m_totalDuration = 0;
+
+    std::unique_ptr<EditLabPreview> m_preview;
+    double m_currentTime = 0;
+    bool m_isPlaying = false;
+    QString m_previewStatus;
+    bool m_hasPreviewTimeline = false;
+
+    bool m_savePending = false;
+    TaskSlot m_saveTask;
+    TaskSlot m_rebuildTask;
+};
+
+} // namespace tessary::editlab

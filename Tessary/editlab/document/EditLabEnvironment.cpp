@@ -1,0 +1,58 @@
+#include "Tessary/editlab/document/EditLabEnvironment.h"
+
+#include "Tessary/editlab/document/EditLabPreview.h"
+#include "Tessary/editlab/folders/EditLabFolders.h"
+#include "Tessary/editlab/folders/FileChooser.h"
+#include "Tessary/model/AppEnvironment.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/platform/async/Sleeper.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace tessary::editlab {
+
+namespace {
+
+// The process-wide clock and sleeper outlive every document; the shared pointers must not delete them.
+template<typename T>
+std::shared_ptr<T> unowned(T &object)
+{
+    return std::shared_ptr<T>(&object, [](T *) {});
+}
+
+} // namespace
+
+EditLabEnvironment EditLabEnvironment::standard()
+{
+    EditLabEnvironment environment;
+    environment.clock = unowned(systemClock());
+    environment.sleeper = unowned(systemSleeper());
+    environment.chooser = std::make_shared<DecliningFileChooser>();
+    environment.homeFolder = QDir::homePath();
+    environment.moviesFolder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    environment.tempFolder = QDir::tempPath();
+    environment.makePreview = [] { return std::make_unique<InertEditLabPreview>(); };
+    return environment;
+}
+
+EditLabEnvironment EditLabEnvironment::forModel(const AppModel &model)
+{
+    EditLabEnvironment environment = standard();
+    const AppEnvironment &app = model.environment();
+    if (app.clock)
+        environment.clock = app.clock;
+    if (app.sleeper)
+        environment.sleeper = app.sleeper;
+    if (app.fileChooser)
+        environment.chooser = app.fileChooser;
+    if (!app.moviesFolder.isEmpty())
+        environment.moviesFolder = app.moviesFolder;
+    if (EditLabFolders *folders = EditLabFolders::of(model)) {
+        // The feature owns the context and lives as long as the model, which outlives the Studio's documents.
+        environment.folders = unowned(folders->context());
+    }
+    return environment;
+}
+
+} // namespace tessary::editlab

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace tessary {
+class AppModel;
+class Clock;
+class Sleeper;
+} // namespace tessary
+
+namespace tessary::editlab {
+
+class EditLabPreview;
+class FileChooser;
+struct FolderAccessContext;
+
+// What a document reaches outside itself, handed in when it is made: time, the folders it resolves and saves
+// into, the person's file panels and the engine seams. A plain struct so a test can replace any one member.
+struct EditLabEnvironment {
+    // Coalescing and gesture idle time read the clock; the save and rebuild debounces sleep on the sleeper.
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<Sleeper> sleeper;
+    // The folder-access context of the run (remembered folders, readability checks); none skips them.
+    std::shared_ptr<FolderAccessContext> folders;
+    std::shared_ptr<FileChooser> chooser;
+    // The person's home folder (media of a project without a file resolve against it), the Movies folder and the
+    // folder for temporary files.
+    QString homeFolder;
+    QString moviesFolder;
+    QString tempFolder;
+    // Makes the preview of one document (owned by that document).
+    std::function<std::unique_ptr<EditLabPreview>()> makePreview;
+
+    // The program's own: the system clock and sleeper, the standard folders, no folder context, declining
+    // panels and the inert preview.
+    [[nodiscard]] static EditLabEnvironment standard();
+    // The standard environment with the model's clock, sleeper, file chooser, Movies folder and, when the feature is
+    // attached, the Studio's folder context.
+    [[nodiscard]] static EditLabEnvironment forModel(const AppModel &model);
+};
+
+} // namespace tessary::editlab

@@ -1,0 +1,87 @@
+// How long one live step of a quiet gesture takes on a large project, and how that compares with one full equality
+// check of two copies of the same recipe read separately (so no list is shared and every element is visited). The
+// step is what a canvas drag pays per mouse move; the skeleton is built too, as the commit at the gesture's end does.
+#include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editlab/document/EditLabPreview.h"
+#include "Tessary/platform/async/TestSleeper.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace tessary;
+using namespace tessary::editlab;
+
+namespace {
+
+constexpr int kSegments = 300;
+constexpr int kCaptions = 5000;
+
+// A live plan that takes every recipe and draws nothing.
+class AdoptingPreview final : public EditLabPreview {
+public:
+    void rebuild(const EditRecipe &, const QString &) override {}
+    [[nodiscard]] bool adoptPlan(const EditRecipe &recipe) override
+    {
+        benchmark::DoNotOptimize(recipe.overlays->size());
+        return true;
+    }
+    void redrawPausedFrame() override {}
+    void seek(double, double) override {}
+    void play() override {}
+    void pause() override {}
+};
+
+QByteArray largeProjectBytes()
+{
+    EditRecipe recipe;
+    for (int i = 0; i < kSegments; ++i) {
+        EditRecipe::Segment segment;
+        segment.file = QStringLiteral("clips/shot-%1.mp4").arg(i);
+        segment.start = 0.5;
+        segment.end = 4.5;
+        segment.transition = EditRecipe::Transition{QStringLiteral("dissolve"), 0.5};
+        segment.look = EditRecipe::Look{.exposure = 0.1, .warmth = 0.2};
+        recipe.segments.append(segment);
+    }
+    QList<EditRecipe::Overlay> captions;
+    for (int i = 0; i < kCaptions; ++i) {
+        captions.append(EditRecipe::Overlay{.text = QStringLiteral("Caption number %1 of the film").arg(i),
+                                            .start = i * 0.2, .duration = 0.2, .y = 0.85,
+                                            .kind = QStringLiteral("caption")});
+    }
+    recipe.overlays = captions;
+    return recipe.projectFileBytes();
+}
+
+void BM_QuietGestureStep(benchmark::State &state)
+{
+    auto clock = std::make_shared<TestClock>();
+    EditLabEnvironment environment = EditLabEnvironment::standard();
+    environment.clock = clock;
+    environment.sleeper = std::make_shared<TestSleeper>(*clock, TestSleeper::Mode::Manual);
+    environment.makePreview = [] { return std::make_unique<AdoptingPreview>(); };
+    EditLabDocument document(EditRecipe::fromProjectFile(largeProjectBytes()), QString(), environment);
+    document.beginGesture(true);
+    double x = 0;
+    for (auto _ : state) {
+        x += 0.001;
+        document.edit([x](EditRecipe &recipe) { (*recipe.overlays)[kCaptions / 2].x = x; });
+        benchmark::DoNotOptimize(document.recipe().timelineSkeleton());
+    }
+}
+BENCHMARK(BM_QuietGestureStep)->Unit(benchmark::kMicrosecond);
+
+void BM_EqualityOfSeparateCopies(benchmark::State &state)
+{
+    const QByteArray bytes = largeProjectBytes();
+    const EditRecipe first = EditRecipe::fromProjectFile(bytes);
+    const EditRecipe second = EditRecipe::fromProjectFile(bytes);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(first == second);
+}
+BENCHMARK(BM_EqualityOfSeparateCopies)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
