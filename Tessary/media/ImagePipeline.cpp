@@ -1,6 +1,7 @@
 #include "Tessary/media/ImagePipeline.h"
 
 #include "Tessary/media/ClipCache.h"
+#include "Tessary/media/FrameGrabber.h"
 #include "Tessary/media/MediaFetch.h"
 
 #include <QBuffer>
@@ -94,6 +95,7 @@ ImagePipeline::Settings ImagePipeline::programSettings()
     Settings settings;
     settings.cache = MediaCacheSettings::program(cachefolders::kImages);
     settings.localClipURL = [](const QUrl &clip) { return ClipCache::localClipURL(clip); };
+    settings.posterFrame = &mediacache::FrameGrabber::grab;
     return settings;
 }
 

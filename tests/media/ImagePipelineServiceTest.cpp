@@ -1,4 +1,6 @@
+#include "Tessary/media/FrameGrabber.h"
 #include "Tessary/media/ImagePipeline.h"
+#include "tests/editlab/support/TestMediaKit.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
 
@@ -13,7 +15,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <thread>
+
 using namespace tessary;
+using tessary::mediacache::FrameGrabber;
+using tessary::mediacache::FrameGrabError;
 using tessary::test::QAService;
 
 namespace {
@@ -112,4 +118,36 @@ TEST(MediaHostsNetworkNamespace, ImagePipelineTriesTheResizedVariantAndTheFirstD
     const qint64 before = service.log().size();
     EXPECT_FALSE(test::run(pipeline.image(QUrl(QStringLiteral("https://media.vemaris.com/u/page.png")), 640)));
     EXPECT_EQ(service.log().size(), before + 1);
+}
+
+TEST(FrameGrabberService, RemoteClipOpensAndCancellingStopsASlowOpen)
+{
+    const QAService service;
+    service.reset();
+    QTemporaryDir folder;
+    const QString clip = testmedia::codedFrames(10, 1, false);
+    QFile file(clip);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    putPipelineObject(service, QStringLiteral("u/remote.mp4"), file.readAll());
+    const QUrl remote = service.httpBase().resolved(QUrl(QStringLiteral("/media/u/remote.mp4")));
+    const auto frame = FrameGrabber::grab(remote, 0.5, 640);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(testmedia::frameIndexOf(*frame), 5);
+
+    // The answer would come after a minute; the token ends the open instead.
+    addPipelineRule(service, {{"path", "/media/u/remote.mp4"}, {"delayMs", 60'000}});
+    CancellationSource cancel;
+    std::optional<FrameGrabError> failure;
+    std::thread opening([&] {
+        try {
+            FrameGrabber grabber(remote, {FrameGrabber::systemCAFile(), std::chrono::milliseconds(120'000), cancel.token()});
+        } catch (const FrameGrabError &error) {
+            failure = error;
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancel.cancel();
+    opening.join();
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->cancelled());
 }
