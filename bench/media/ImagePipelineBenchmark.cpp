@@ -8,13 +8,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 using namespace tessary;
 
 namespace {
 
 constexpr int kBox = 640;
 
-// A photo-like picture: smooth gradients with fine detail, so the JPEG is not trivially small.
+// A photo-like picture: smooth gradients with soft detail, about the size a camera's JPEG of this size has.
 const QByteArray &cameraJPEG()
 {
     static const QByteArray bytes = [] {
@@ -22,13 +24,14 @@ const QByteArray &cameraJPEG()
         for (int y = 0; y < picture.height(); ++y) {
             auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
             for (int x = 0; x < picture.width(); ++x)
-                line[x] = qRgb((x * 255) / 4000, (y * 255) / 3000, ((x ^ y) * 37) & 0xff);
+                line[x] = qRgb((x * 255) / 4000, (y * 255) / 3000,
+                               int(128 + 60 * std::sin(x / 23.0) * std::cos(y / 31.0) + ((x * 7 + y * 13) % 17)));
         }
         QByteArray encoded;
         QBuffer buffer(&encoded);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(90);
+        writer.setQuality(85);
         writer.write(picture);
         return encoded;
     }();
