@@ -151,8 +151,28 @@ struct FrameGrabber::Private {
     }
 };
 
+#ifdef TESSARY_TEST_HOOKS
+namespace {
+std::mutex testCAFileMutex;
+QString testCAFile;
+} // namespace
+
+void FrameGrabber::setSystemCAFileForTesting(const QString &path)
+{
+    const std::lock_guard lock(testCAFileMutex);
+    testCAFile = path;
+}
+#endif
+
 QString FrameGrabber::systemCAFile()
 {
+#ifdef TESSARY_TEST_HOOKS
+    {
+        const std::lock_guard lock(testCAFileMutex);
+        if (!testCAFile.isEmpty())
+            return testCAFile;
+    }
+#endif
     return QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
 }
 

@@ -38,7 +38,12 @@ public:
         std::chrono::milliseconds ioTimeout{15'000}; // a read or write that waits longer fails
         CancellationToken token;                      // stops an open or a read in progress
     };
+    // The system's CA bundle (or, in test builds, the file set for testing).
     [[nodiscard]] static QString systemCAFile();
+#ifdef TESSARY_TEST_HOOKS
+    // Test builds only: the CA file that stands for the system's (empty: the system's again).
+    static void setSystemCAFileForTesting(const QString &path);
+#endif
 
     // Throws FrameGrabError when the address is refused, cannot be opened, or has no picture.
     explicit FrameGrabber(const QUrl &source, Options options);

@@ -151,3 +151,26 @@ TEST(FrameGrabberService, RemoteClipOpensAndCancellingStopsASlowOpen)
     ASSERT_TRUE(failure);
     EXPECT_TRUE(failure->cancelled());
 }
+
+TEST(FrameGrabberService, HttpsIsVerifiedAgainstTheCAFile)
+{
+    const QAService service;
+    service.reset();
+    QFile file(testmedia::codedFrames(10, 1, false));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    putPipelineObject(service, QStringLiteral("u/secure.mp4"), file.readAll());
+    const QUrl secure = service.httpsBase().resolved(QUrl(QStringLiteral("/media/u/secure.mp4")));
+
+    // The stand-in's certificate is signed by the test CA only: the system's bundle refuses it.
+    EXPECT_THROW(FrameGrabber(secure, {FrameGrabber::systemCAFile(), std::chrono::milliseconds(15'000), {}}),
+        FrameGrabError);
+    EXPECT_FALSE(FrameGrabber::grab(secure, 0.5, 640));
+    FrameGrabber trusting(secure, {service.caFile(), std::chrono::milliseconds(15'000), {}});
+    EXPECT_TRUE(trusting.frameAt(0.5, 640));
+
+    FrameGrabber::setSystemCAFileForTesting(service.caFile());
+    const auto frame = FrameGrabber::grab(secure, 0.5, 640);
+    FrameGrabber::setSystemCAFileForTesting({});
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(testmedia::frameIndexOf(*frame), 5);
+}
