@@ -1,0 +1,300 @@
+#include "Tessary/media/FrameGrabber.h"
+
+#include <QFile>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+#include <sys/stat.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/display.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+namespace tessary::mediacache {
+
+namespace {
+
+constexpr int kMaxFrameSide = 16'384;
+constexpr int kDecodeThreads = 2;
+constexpr int kMaxDecodeErrors = 64;
+constexpr char kProtocolWhitelist[] = "file,http,https,tcp,tls,crypto";
+// Demuxer names as FFmpeg lists them: "mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm" and "mp3".
+constexpr char kFormatWhitelist[] = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,mp3";
+
+struct FormatCloser {
+    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
+};
+struct FrameCloser {
+    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
+};
+struct PacketCloser {
+    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
+};
+struct DictionaryCloser {
+    void operator()(AVDictionary *dictionary) const { av_dict_free(&dictionary); }
+};
+
+QString errorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+int interruptRequested(void *opaque)
+{
+    return static_cast<const CancellationToken *>(opaque)->isCancelled() ? 1 : 0;
+}
+
+// The clockwise quarter turns that bring the stored picture upright, and whether it is mirrored first.
+QTransform uprightTransform(const AVStream *stream)
+{
+    const auto *matrix
+        = reinterpret_cast<const int32_t *>(av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    if (matrix == nullptr)
+        return {};
+    const double rotation = av_display_rotation_get(matrix); // counter-clockwise degrees
+    if (std::isnan(rotation))
+        return {};
+    QTransform transform;
+    if (double(matrix[0]) * double(matrix[4]) - double(matrix[1]) * double(matrix[3]) < 0)
+        transform.scale(-1, 1);
+    return transform * QTransform().rotate(std::round(-rotation / 90.0) * 90.0);
+}
+
+} // namespace
+
+struct FrameGrabber::Private {
+    CancellationToken token;
+    std::unique_ptr<AVFormatContext, FormatCloser> format;
+    std::unique_ptr<AVCodecContext, CodecCloser> decoder;
+    std::unique_ptr<AVPacket, PacketCloser> packet{av_packet_alloc()};
+    int streamIndex = -1;
+    AVStream *stream = nullptr;
+    std::int64_t origin = 0;
+    QTransform upright;
+    SwsContext *scaler = nullptr;
+
+    ~Private() { sws_freeContext(scaler); }
+
+    // The next decoded frame, or null at the end. Packets the decoder rejects are skipped.
+    std::unique_ptr<AVFrame, FrameCloser> decodeNext(bool &draining)
+    {
+        std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
+        int errors = 0;
+        for (;;) {
+            const int received = avcodec_receive_frame(decoder.get(), frame.get());
+            if (received == 0)
+                return frame;
+            if (received == AVERROR_EOF || token.isCancelled())
+                return {};
+            if (received != AVERROR(EAGAIN)) {
+                if (++errors > kMaxDecodeErrors)
+                    return {};
+                continue;
+            }
+            if (draining)
+                return {};
+            if (av_read_frame(format.get(), packet.get()) < 0) {
+                draining = true;
+                avcodec_send_packet(decoder.get(), nullptr);
+                continue;
+            }
+            if (packet->stream_index == streamIndex && avcodec_send_packet(decoder.get(), packet.get()) < 0
+                && ++errors > kMaxDecodeErrors) {
+                av_packet_unref(packet.get());
+                return {};
+            }
+            av_packet_unref(packet.get());
+        }
+    }
+
+    std::optional<QImage> convert(const AVFrame *frame, int box)
+    {
+        if (frame->width <= 0 || frame->height <= 0 || frame->width > kMaxFrameSide || frame->height > kMaxFrameSide)
+            return std::nullopt;
+        double displayWidth = frame->width;
+        const AVRational aspect = frame->sample_aspect_ratio;
+        if (aspect.num > 0 && aspect.den > 0)
+            displayWidth = displayWidth * aspect.num / aspect.den;
+        // The longer side is the same upright or turned, so the box applies before the turn.
+        const double scale = std::min(1.0, double(std::max(box, 1)) / std::max(displayWidth, double(frame->height)));
+        const int width = std::clamp(int(std::lround(displayWidth * scale)), 1, kMaxFrameSide);
+        const int height = std::clamp(int(std::lround(frame->height * scale)), 1, kMaxFrameSide);
+        scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format), width,
+                                      height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (scaler == nullptr)
+            return std::nullopt;
+        QImage image(width, height, QImage::Format_RGBA8888);
+        if (image.isNull())
+            return std::nullopt;
+        uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+        int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+        if (sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
+            return std::nullopt;
+        image = image.convertToFormat(QImage::Format_RGB32);
+        if (!upright.isIdentity())
+            image = image.transformed(upright);
+        return image;
+    }
+};
+
+#ifdef TESSARY_TEST_HOOKS
+namespace {
+std::mutex testCAFileMutex;
+QString testCAFile;
+} // namespace
+
+void FrameGrabber::setSystemCAFileForTesting(const QString &path)
+{
+    const std::lock_guard lock(testCAFileMutex);
+    testCAFile = path;
+}
+#endif
+
+QString FrameGrabber::systemCAFile()
+{
+#ifdef TESSARY_TEST_HOOKS
+    {
+        const std::lock_guard lock(testCAFileMutex);
+        if (!testCAFile.isEmpty())
+            return testCAFile;
+    }
+#endif
+    return QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+}
+
+FrameGrabber::FrameGrabber(const QUrl &source, Options options) : d(std::make_unique<Private>())
+{
+    // Failures reach the caller as errors; FFmpeg's own messages about a bad file would only fill the terminal.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    d->token = options.token;
+
+    QByteArray address;
+    const QString scheme = source.scheme().toLower();
+    if (source.isLocalFile()) {
+        // A FIFO would block and a device never ends: regular files only.
+        struct stat status {};
+        const QByteArray local = QFile::encodeName(source.toLocalFile());
+        if (::stat(local.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+            throw FrameGrabError(QStringLiteral("%1 is not a media file.").arg(source.toLocalFile()));
+        address = QByteArrayLiteral("file:") + local;
+    } else if ((scheme == u"http" || scheme == u"https") && !source.host().isEmpty()) {
+        address = source.toEncoded();
+    } else {
+        throw FrameGrabError(QStringLiteral("%1 cannot be opened for frames.").arg(source.toString()));
+    }
+
+    AVDictionary *rawOptions = nullptr;
+    av_dict_set(&rawOptions, "protocol_whitelist", kProtocolWhitelist, 0);
+    av_dict_set(&rawOptions, "format_whitelist", kFormatWhitelist, 0);
+    av_dict_set(&rawOptions, "enable_drefs", "0", 0); // an MP4 must not point the reader at other files
+    av_dict_set_int(&rawOptions, "rw_timeout", std::int64_t(options.ioTimeout.count()) * 1000, 0);
+    av_dict_set(&rawOptions, "tls_verify", "1", 0);
+    if (!options.caFile.isEmpty())
+        av_dict_set(&rawOptions, "ca_file", QFile::encodeName(options.caFile).constData(), 0);
+    std::unique_ptr<AVDictionary, DictionaryCloser> openOptions(rawOptions);
+
+    AVFormatContext *raw = avformat_alloc_context();
+    if (raw == nullptr)
+        throw FrameGrabError(QStringLiteral("No memory to open %1.").arg(source.toString()));
+    raw->interrupt_callback.callback = &interruptRequested;
+    raw->interrupt_callback.opaque = &d->token;
+    AVDictionary *passed = openOptions.release();
+    int result = avformat_open_input(&raw, address.constData(), nullptr, &passed);
+    openOptions.reset(passed);
+    if (result < 0) // avformat_open_input frees the context on failure
+        throw FrameGrabError(QStringLiteral("%1 could not be opened: %2").arg(source.toString(), errorText(result)),
+                             d->token.isCancelled());
+    d->format.reset(raw);
+    result = avformat_find_stream_info(d->format.get(), nullptr);
+    if (result < 0)
+        throw FrameGrabError(QStringLiteral("%1 could not be read: %2").arg(source.toString(), errorText(result)),
+                             d->token.isCancelled());
+    d->streamIndex = av_find_best_stream(d->format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (d->streamIndex < 0)
+        throw FrameGrabError(QStringLiteral("No picture in %1.").arg(source.toString()));
+    d->stream = d->format->streams[d->streamIndex];
+    const AVCodecParameters *parameters = d->stream->codecpar;
+    if (parameters->width > kMaxFrameSide || parameters->height > kMaxFrameSide)
+        throw FrameGrabError(QStringLiteral("%1 has a picture larger than %2 pixels a side.")
+                                 .arg(source.toString())
+                                 .arg(kMaxFrameSide));
+    for (unsigned index = 0; index < d->format->nb_streams; ++index)
+        if (int(index) != d->streamIndex)
+            d->format->streams[index]->discard = AVDISCARD_ALL;
+    d->origin = d->stream->start_time == AV_NOPTS_VALUE ? 0 : d->stream->start_time;
+    d->upright = uprightTransform(d->stream);
+
+    const AVCodec *codec = avcodec_find_decoder(parameters->codec_id);
+    if (codec == nullptr)
+        throw FrameGrabError(QStringLiteral("%1 uses a format that cannot be decoded.").arg(source.toString()));
+    d->decoder.reset(avcodec_alloc_context3(codec));
+    if (!d->decoder)
+        throw FrameGrabError(QStringLiteral("%1 could not be decoded.").arg(source.toString()));
+    result = avcodec_parameters_to_context(d->decoder.get(), parameters);
+    if (result >= 0) {
+        d->decoder->thread_count = kDecodeThreads;
+        d->decoder->pkt_timebase = d->stream->time_base;
+        result = avcodec_open2(d->decoder.get(), codec, nullptr);
+    }
+    if (result < 0)
+        throw FrameGrabError(QStringLiteral("%1 could not be decoded: %2").arg(source.toString(), errorText(result)));
+}
+
+FrameGrabber::~FrameGrabber() = default;
+
+std::optional<QImage> FrameGrabber::frameAt(double seconds, int box)
+{
+    if (!std::isfinite(seconds) || d->token.isCancelled())
+        return std::nullopt;
+    const AVRational base = d->stream->time_base;
+    if (base.num <= 0 || base.den <= 0)
+        return std::nullopt;
+    const double offset = std::max(0.0, seconds) * base.den / base.num;
+    if (offset > double(std::numeric_limits<std::int64_t>::max() / 2))
+        return std::nullopt;
+    const std::int64_t target = d->origin + std::int64_t(std::llround(offset));
+    // Back to the key frame at or before the target, then forward to the first frame that reaches it.
+    avformat_seek_file(d->format.get(), d->streamIndex, std::numeric_limits<std::int64_t>::min(), target, target,
+                       AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(d->decoder.get());
+    bool draining = false;
+    std::unique_ptr<AVFrame, FrameCloser> last;
+    while (auto frame = d->decodeNext(draining)) {
+        std::int64_t stamp = frame->best_effort_timestamp;
+        if (stamp == AV_NOPTS_VALUE)
+            stamp = frame->pts;
+        last = std::move(frame);
+        if (stamp != AV_NOPTS_VALUE && stamp >= target)
+            break;
+    }
+    if (!last)
+        return std::nullopt;
+    return d->convert(last.get(), box);
+}
+
+std::optional<QImage> FrameGrabber::grab(const QUrl &source, double seconds, int box)
+{
+    try {
+        FrameGrabber grabber(source);
+        return grabber.frameAt(seconds, box);
+    } catch (const FrameGrabError &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace tessary::mediacache

@@ -1,0 +1,176 @@
+#include "Tessary/media/FrameGrabber.h"
+#include "Tessary/media/ImagePipeline.h"
+#include "tests/editlab/support/TestMediaKit.h"
+#include "tests/qaservice/QAService.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
+
+#include <thread>
+
+using namespace tessary;
+using tessary::mediacache::FrameGrabber;
+using tessary::mediacache::FrameGrabError;
+using tessary::test::QAService;
+
+namespace {
+
+QByteArray pipelinePNG(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(0xff806040);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "png").write(picture);
+    return bytes;
+}
+
+void putPipelineObject(const QAService &service, const QString &key, const QByteArray &body)
+{
+    service.controlRequest("PUT", QStringLiteral("/__media/objects/") + key, body);
+}
+
+void addPipelineRule(const QAService &service, const QJsonObject &rule)
+{
+    service.controlRequest("POST", QStringLiteral("/__media/rules"), QJsonDocument(rule).toJson(QJsonDocument::Compact));
+}
+
+ImagePipeline::Settings pipelineSettings(const QString &folder)
+{
+    ImagePipeline::Settings settings;
+    settings.cache = {folder, ContentStorage::service(), [] { return QStringLiteral("en"); }};
+    return settings;
+}
+
+QCoro::Task<std::pair<std::optional<QImage>, std::optional<QImage>>> twoRequests(ImagePipeline &pipeline, QUrl url)
+{
+    auto first = pipeline.image(url, 320);
+    auto second = pipeline.image(url, 320);
+    std::optional<QImage> a = co_await first;
+    std::optional<QImage> b = co_await second;
+    co_return std::pair(std::move(a), std::move(b));
+}
+
+} // namespace
+
+TEST(ImagePipelineService, ConcurrentRequestsShareOneTransfer)
+{
+    const QAService service;
+    service.reset();
+    QTemporaryDir folder;
+    putPipelineObject(service, QStringLiteral("u/shared.png"), pipelinePNG(1280, 640));
+    addPipelineRule(service, {{"path", "/media/u/shared.png"}, {"delayMs", 150}});
+    ImagePipeline pipeline(pipelineSettings(folder.path()));
+    const QUrl url = service.httpBase().resolved(QUrl(QStringLiteral("/media/u/shared.png")));
+
+    const auto [first, second] = test::run(twoRequests(pipeline, url));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->size(), QSize(320, 160));
+    EXPECT_EQ(*first, *second);
+    EXPECT_EQ(service.log(0, QStringLiteral("/media/u/shared.png")).size(), 1);
+    EXPECT_EQ(pipeline.inFlightCount(), 0);
+    // Only the disk copy is left: the transfer's scratch file is gone.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    // A failed answer leaves nothing, and the next request asks again.
+    addPipelineRule(service, {{"path", "/media/u/gone.png"}, {"status", 500}});
+    const QUrl gone = service.httpBase().resolved(QUrl(QStringLiteral("/media/u/gone.png")));
+    EXPECT_FALSE(test::run(pipeline.image(gone, 320)));
+    EXPECT_FALSE(test::run(pipeline.image(gone, 320)));
+    EXPECT_EQ(service.log(0, QStringLiteral("/media/u/gone.png")).size(), 2);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// The real host names: media.vemaris.com reaches the stand-in on port 443.
+TEST(MediaHostsNetworkNamespace, ImagePipelineTriesTheResizedVariantAndTheFirstDataDecides)
+{
+    const QString stateDir = QAService::networkNamespaceStateDir();
+    if (stateDir.isEmpty())
+        GTEST_SKIP() << "runs only inside qaservice/scripts/in-netns.sh";
+    const QAService service(stateDir);
+    service.reset();
+    QSslConfiguration::setDefaultConfiguration(service.sslConfigurationTrustingTestCa());
+    QTemporaryDir folder;
+    ImagePipeline pipeline(pipelineSettings(folder.path()));
+
+    putPipelineObject(service, QStringLiteral("u/shot.png"), pipelinePNG(800, 400));
+    addPipelineRule(service, {{"path", "/u/shot.png"}, {"host", "media.vemaris.com"}, {"status", 404}});
+    const auto picture = test::run(pipeline.image(QUrl(QStringLiteral("https://media.vemaris.com/u/shot.png")), 640));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), QSize(640, 320));
+    auto requests = service.log();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests.at(0).path, QStringLiteral("/u/shot.png"));
+    EXPECT_EQ(requests.at(1).path, QStringLiteral("/resized/640/u/shot.png"));
+
+    // The first answer is a page, not a picture: the resized variant is not tried.
+    putPipelineObject(service, QStringLiteral("u/page.png"), "<html>not a picture</html>");
+    const qint64 before = service.log().size();
+    EXPECT_FALSE(test::run(pipeline.image(QUrl(QStringLiteral("https://media.vemaris.com/u/page.png")), 640)));
+    EXPECT_EQ(service.log().size(), before + 1);
+}
+
+TEST(FrameGrabberService, RemoteClipOpensAndCancellingStopsASlowOpen)
+{
+    const QAService service;
+    service.reset();
+    QTemporaryDir folder;
+    const QString clip = testmedia::codedFrames(10, 1, false);
+    QFile file(clip);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    putPipelineObject(service, QStringLiteral("u/remote.mp4"), file.readAll());
+    const QUrl remote = service.httpBase().resolved(QUrl(QStringLiteral("/media/u/remote.mp4")));
+    const auto frame = FrameGrabber::grab(remote, 0.5, 640);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(testmedia::frameIndexOf(*frame), 5);
+
+    // The answer would come after a minute; the token ends the open instead.
+    addPipelineRule(service, {{"path", "/media/u/remote.mp4"}, {"delayMs", 60'000}});
+    CancellationSource cancel;
+    std::optional<FrameGrabError> failure;
+    std::thread opening([&] {
+        try {
+            FrameGrabber grabber(remote, {FrameGrabber::systemCAFile(), std::chrono::milliseconds(120'000), cancel.token()});
+        } catch (const FrameGrabError &error) {
+            failure = error;
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancel.cancel();
+    opening.join();
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->cancelled());
+}
+
+TEST(FrameGrabberService, HttpsIsVerifiedAgainstTheCAFile)
+{
+    const QAService service;
+    service.reset();
+    QFile file(testmedia::codedFrames(10, 1, false));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    putPipelineObject(service, QStringLiteral("u/secure.mp4"), file.readAll());
+    const QUrl secure = service.httpsBase().resolved(QUrl(QStringLiteral("/media/u/secure.mp4")));
+
+    // The stand-in's certificate is signed by the test CA only: the system's bundle refuses it.
+    EXPECT_THROW(FrameGrabber(secure, {FrameGrabber::systemCAFile(), std::chrono::milliseconds(15'000), {}}),
+        FrameGrabError);
+    EXPECT_FALSE(FrameGrabber::grab(secure, 0.5, 640));
+    FrameGrabber trusting(secure, {service.caFile(), std::chrono::milliseconds(15'000), {}});
+    EXPECT_TRUE(trusting.frameAt(0.5, 640));
+
+    FrameGrabber::setSystemCAFileForTesting(service.caFile());
+    const auto frame = FrameGrabber::grab(secure, 0.5, 640);
+    FrameGrabber::setSystemCAFileForTesting({});
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(testmedia::frameIndexOf(*frame), 5);
+}
