@@ -7,8 +7,8 @@
 #
 # --https makes VEMARIS_QA_ENDPOINT the https endpoint (only a test build trusts the test CA); by default it is the
 # plain http one on 127.0.0.1, which every build accepts for a loopback host.
-# A stand-in already running with the same state folder is stopped first. The test CA, the server certificate
-# and the key file are made on first use and kept. Everything else this prints goes to standard error.
+# A stand-in already running with the same state folder is stopped first. The test CA, the server certificate,
+# the key file and the media fixtures (media-fixtures.sh) are made on first use and kept. Everything else this prints goes to standard error.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 service=$(cd "$here/.." && pwd)
@@ -34,6 +34,14 @@ if [ ! -f "$service/node_modules/@modelcontextprotocol/sdk/package.json" ]; then
 fi
 
 bash "$here/certs.sh" "$state/tls" >&2
+
+# The media fixtures the media hosts serve: one set for every stand-in of a build when TESSARY_QASERVICE_ROOT names
+# the build's stand-in folder (as under CTest), else the state folder's own.
+if [ -n "${TESSARY_QASERVICE_ROOT:-}" ]; then
+  bash "$here/media-fixtures.sh" "$TESSARY_QASERVICE_ROOT/media" "$state/media" >&2
+else
+  bash "$here/media-fixtures.sh" "$state/media" >&2
+fi
 
 keyfile="$state/qa-key"
 if [ ! -s "$keyfile" ]; then

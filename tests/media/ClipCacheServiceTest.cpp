@@ -166,6 +166,31 @@ TEST_F(ClipCacheService, FetchWalksCandidatesAndRefusesCrossOriginRedirects)
     EXPECT_EQ(m_service.log(before).size(), 1);
 }
 
+// The media fixtures the stand-in makes with ffmpeg arrive byte for byte, whole files of the kind their name says.
+TEST_F(ClipCacheService, MediaFixturesArriveWhole)
+{
+    const QDir fixtures(QDir(QAService::fixtureStateDir()).filePath(QStringLiteral("media")));
+    const QByteArray clip = fileBytes(fixtures.filePath(QStringLiteral("clip.mp4")));
+    ASSERT_GT(clip.size(), 10'000) << "no fixtures in " << fixtures.path().toStdString();
+
+    const auto saved = test::run(m_cache->localFile(mediaURL(QStringLiteral("clip.mp4"))));
+    ASSERT_TRUE(saved.has_value());
+    const QByteArray arrived = fileBytes(saved->toLocalFile());
+    EXPECT_EQ(arrived, clip);
+    EXPECT_EQ(arrived.mid(4, 4), QByteArray("ftyp"));
+
+    QNetworkAccessManager network;
+    const QString still = m_folder.filePath(QStringLiteral("stills/alpha.png"));
+    const MediaFetchResult fetched
+        = test::run(fetchFirstCandidate(&network, {mediaURL(QStringLiteral("alpha.png"))}, still));
+    EXPECT_EQ(fetched.outcome, MediaFetchResult::Outcome::saved);
+    EXPECT_EQ(fileBytes(still), fileBytes(fixtures.filePath(QStringLiteral("alpha.png"))));
+    EXPECT_TRUE(fileBytes(still).startsWith("\x89PNG\r\n\x1a\n"));
+    const auto requests = m_service.log();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests.at(1).status, 200);
+}
+
 // The real host names: media.vemaris.com and storage.vemaris.com reach the stand-in on port 443.
 TEST(MediaHostsNetworkNamespace, StorageHostMissFallsBackToContentHost)
 {
@@ -201,4 +226,14 @@ TEST(MediaHostsNetworkNamespace, StorageHostMissFallsBackToContentHost)
     const QUrl copy = test::run(localMediaFile(asset, files, &network));
     EXPECT_EQ(fileBytes(copy.toLocalFile()), QByteArray("CONTENT-HOST-BODY"));
     EXPECT_EQ(service.log().size(), 4);
+
+    // The fixtures answer on the real hosts too.
+    const QString still = folder.filePath(QStringLiteral("stills/photo.webp"));
+    const MediaFetchResult fetched = test::run(
+        fetchFirstCandidate(&network, {QUrl(QStringLiteral("https://media.vemaris.com/photo.webp"))}, still));
+    EXPECT_EQ(fetched.outcome, MediaFetchResult::Outcome::saved);
+    const QByteArray webp = fileBytes(still);
+    EXPECT_EQ(webp.left(4), QByteArray("RIFF"));
+    EXPECT_EQ(webp.mid(8, 4), QByteArray("WEBP"));
+    EXPECT_EQ(service.log().size(), 5);
 }

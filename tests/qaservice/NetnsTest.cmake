@@ -14,8 +14,9 @@ function(tessary_netns_test name)
   add_test(NAME ${name}
     COMMAND bash "${CMAKE_SOURCE_DIR}/qaservice/scripts/in-netns.sh" "$<TARGET_FILE:${ARG_TARGET}>"
       "--gtest_filter=${ARG_FILTER}")
-  # The fixture installs the stand-in's packages when they are missing; the stand-in is in-netns.sh's own.
+  # The fixture installs the stand-in's packages when they are missing; the stand-in is in-netns.sh's own, with the
+  # media fixtures all the build's stand-ins share.
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED qaservice LABELS service TIMEOUT ${ARG_TIMEOUT}
     SKIP_RETURN_CODE 77
-    ENVIRONMENT "${TESSARY_TEST_ENVIRONMENT}")
+    ENVIRONMENT "${TESSARY_TEST_ENVIRONMENT};TESSARY_QASERVICE_ROOT=${CMAKE_BINARY_DIR}/qaservice")
 endfunction()

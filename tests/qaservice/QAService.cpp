@@ -114,6 +114,14 @@ private:
                                             {QDir(service).filePath(QStringLiteral("scripts/certs.sh")), tlsDir});
         if (certs != 0)
             throw QAServiceError("qaservice/scripts/certs.sh failed for " + tlsDir.toStdString());
+        // One set of media fixtures for all the build's stand-ins (made once, then only a stamp is read); each
+        // stand-in's <state>/media links to it.
+        const QString fixtures = QDir(root).filePath(QStringLiteral("media"));
+        const int media = QProcess::execute(
+            QStringLiteral("bash"), {QDir(service).filePath(QStringLiteral("scripts/media-fixtures.sh")), fixtures,
+                                     state.filePath(QStringLiteral("media"))});
+        if (media != 0)
+            throw QAServiceError("qaservice/scripts/media-fixtures.sh failed for " + fixtures.toStdString());
         const QString keyFile = state.filePath(QStringLiteral("qa-key"));
         writeKeyFileOnce(keyFile);
 
