@@ -90,6 +90,7 @@ Credits::Credits(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub
     , m_spendRules(new SpendRules(model.environment().defaults, this))
 {
     m_spendRules->setScope(hub.accountScope());
+    openURL = [opener = model.environment().browserOpener](const QUrl &url) { return opener && opener->open(url); };
 }
 
 QString Credits::language() const
@@ -288,7 +289,9 @@ QCoro::Task<std::optional<AccountSubscription>> Credits::loadAccountSubscription
     } catch (...) {
         if (!self)
             co_return std::nullopt;
-        co_return m_subscription;
+        // A copy: the task's promise moves from what it is given.
+        std::optional<AccountSubscription> kept = m_subscription;
+        co_return kept;
     }
     if (!self)
         co_return std::nullopt;
@@ -302,7 +305,8 @@ QCoro::Task<std::optional<AccountSubscription>> Credits::loadAccountSubscription
             resumeAfterPurchase();
         }
     }
-    co_return m_subscription;
+    std::optional<AccountSubscription> loaded = m_subscription;
+    co_return loaded;
 }
 
 void Credits::publishBalance(double balance)
@@ -467,8 +471,7 @@ void Credits::showBuyCredits()
     const auto page = pricingPageURL ? pricingPageURL() : std::nullopt;
     if (!page || page->scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
         return;
-    const auto &opener = m_model->environment().browserOpener;
-    if (!opener || !opener->open(*page))
+    if (!openURL || !openURL(*page))
         return;
     m_balanceWatchUntil = now().addSecs(kBalanceWatchSeconds);
 }

@@ -103,6 +103,8 @@ public:
     void checkBalanceWatch();
 
     // --- Seams (later parts and tests replace them)
+    // Opens a page in the person's browser (the environment's opener unless replaced); false when it could not.
+    std::function<bool(const QUrl &url)> openURL;
     // The web pricing page of the service; empty or none: there is none.
     std::function<std::optional<QUrl>()> pricingPageURL;
     // Records a usage event; empty: nothing is recorded.
