@@ -6,6 +6,8 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -90,6 +92,12 @@ Credits::Credits(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub
     , m_spendRules(new SpendRules(model.environment().defaults, this))
 {
     m_spendRules->setScope(hub.accountScope());
+    // The rules follow the signed-in account: its id comes with the library, its provider with the connections.
+    connect(&model.library(), &LibraryState::changed, this, &Credits::followAccountScope);
+    if (auto *connections = ProviderConnections::of(model)) {
+        connect(connections, &ProviderConnections::connectionsChanged, this, &Credits::followAccountScope);
+        connect(connections, &ProviderConnections::serverInfoChanged, this, &Credits::followAccountScope);
+    }
     openURL = [opener = model.environment().browserOpener](const QUrl &url) { return opener && opener->open(url); };
 }
 
@@ -174,8 +182,14 @@ QCoro::Task<> Credits::fetchStoryChatBalance()
 
     MCPCallResult result;
     try {
-        StoryboardToolCall call{QStringLiteral("account_profile"), {}, kProfileTimeout, true, false};
-        result = co_await m_projects->callTool(client, std::move(call), {});
+        if (m_profileTask.isValid()) {
+            // The library refresh already asked this provider for the profile: its answer serves.
+            const SharedTask<MCPCallResult> profile = m_profileTask;
+            result = co_await profile;
+        } else {
+            StoryboardToolCall call{QStringLiteral("account_profile"), {}, kProfileTimeout, true, false};
+            result = co_await m_projects->callTool(client, std::move(call), {});
+        }
     } catch (...) {
         co_return;
     }

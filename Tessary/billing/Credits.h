@@ -49,6 +49,9 @@ public:
     void applyRates(const JSONValue::Object &account);
     // Takes the balance and rates of a profile another part read for the current account.
     void applyBalance(const std::optional<JSONValue> &profile);
+    // The profile call the library refresh made for the workspace provider; the balance read takes its answer
+    // instead of asking again. The library refresh replaces it at each refresh.
+    void setStoryChatProfileTask(SharedTask<MCPCallResult> task) { m_profileTask = std::move(task); }
     // Reads the plan (and the balance under credits.balance). Never throws: on failure the plan it had.
     QCoro::Task<std::optional<AccountSubscription>> loadAccountSubscription();
 
@@ -139,6 +142,7 @@ private:
     std::optional<double> m_balance;
     std::optional<QString> m_balanceScope;
     InFlight<> m_balanceFetch;
+    SharedTask<MCPCallResult> m_profileTask;
     std::optional<AccountSubscription> m_subscription;
     bool m_relaxedAllowed = false;
     std::optional<double> m_filmCreditsPerSecond;

@@ -144,6 +144,26 @@ TEST(CreditsBalance, AFreshBalanceIsReusedForSixtySeconds)
     EXPECT_EQ(fixture.sent("account_profile"), 3);
 }
 
+TEST(CreditsBalance, TheLibraryRefreshsProfileCallServesTheRead)
+{
+    CreditsFixture fixture;
+    fixture.credits->setStoryChatProfileTask(SharedTask<MCPCallResult>(
+        []() -> QCoro::Task<MCPCallResult> { co_return jsonResult(R"({"credits":{"balance":64}})"); }()));
+    fixture.refresh();
+    EXPECT_EQ(fixture.credits->storyChatBalance(), 64.0);
+    EXPECT_TRUE(fixture.server.calls.empty());
+
+    // A failed profile call leaves everything as it was.
+    CreditsFixture failing;
+    failing.credits->setStoryChatProfileTask(SharedTask<MCPCallResult>([]() -> QCoro::Task<MCPCallResult> {
+        throw MCPClientError::invalidResponse();
+        co_return MCPCallResult();
+    }()));
+    failing.refresh();
+    EXPECT_EQ(failing.credits->storyChatBalance(), std::nullopt);
+    EXPECT_TRUE(failing.server.calls.empty());
+}
+
 TEST(CreditsBalance, ConcurrentRefreshesShareOneFetch)
 {
     CreditsFixture fixture;
@@ -389,12 +409,11 @@ TEST(CreditsSpend, RulesFollowTheAccountScope)
     ASSERT_TRUE(scopeA);
     EXPECT_EQ(credits.spendRules().scope(), scopeA);
     credits.spendRules().setLimit(100, SpendKind::video);
+    // Signing in to another account is enough: the rules follow without being told.
     fixture.signIn("acct-2");
-    credits.followAccountScope();
     EXPECT_NE(credits.spendRules().scope(), scopeA);
     EXPECT_TRUE(credits.spendRules().limits().empty());
     fixture.signIn("acct-1");
-    credits.followAccountScope();
     EXPECT_EQ(credits.spendRules().limits(), (std::map<SpendKind, double>{{SpendKind::video, 100}}));
 }
 
