@@ -297,6 +297,7 @@ void Credits::applyBalance(const std::optional<JSONValue> &profile)
 QCoro::Task<std::optional<AccountSubscription>> Credits::loadAccountSubscription()
 {
     QPointer<Credits> self(this);
+    const auto scope = m_hub ? m_hub->accountScope() : std::nullopt;
     JSONValue::Object account;
     try {
         account = co_await callAccountTool(QStringLiteral("account_profile"), {});
@@ -309,6 +310,11 @@ QCoro::Task<std::optional<AccountSubscription>> Credits::loadAccountSubscription
     }
     if (!self)
         co_return std::nullopt;
+    // The plan and balance of an account that is no longer signed in are not this account's.
+    if (!m_hub || m_hub->accountScope() != scope) {
+        std::optional<AccountSubscription> kept = m_subscription;
+        co_return kept;
+    }
     publishSubscription(AccountSubscription::fromJSON(member(account, "subscription")));
     if (const JSONValue *credits = member(account, "credits"); credits && credits->asObject()) {
         const auto balance = accountAmount(*credits->asObject(), QStringLiteral("balance"));

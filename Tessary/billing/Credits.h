@@ -52,7 +52,8 @@ public:
     // The profile call the library refresh made for the workspace provider; the balance read takes its answer
     // instead of asking again. The library refresh replaces it at each refresh.
     void setStoryChatProfileTask(SharedTask<MCPCallResult> task) { m_profileTask = std::move(task); }
-    // Reads the plan (and the balance under credits.balance). Never throws: on failure the plan it had.
+    // Reads the plan (and the balance under credits.balance). Never throws: on failure, or when the account
+    // changed meanwhile, the plan it had.
     QCoro::Task<std::optional<AccountSubscription>> loadAccountSubscription();
 
     [[nodiscard]] const std::optional<double> &storyChatBalance() const { return m_balance; }

@@ -301,9 +301,17 @@ TEST(CreditsPlan, LoadingTheSubscriptionReadsPlanAndBalanceOnly)
     fixture.server.handlers.clear();
     EXPECT_TRUE(run(credits.loadAccountSubscription()) == subscription);
     EXPECT_TRUE(credits.accountSubscription() == subscription);
+    // An answer that arrives after the account changed publishes nothing.
+    fixture.server.handlers[QStringLiteral("account_profile")] = [&](const auto &) {
+        fixture.signIn("acct-2");
+        return jsonResult(R"({"credits":{"balance":1}})");
+    };
+    EXPECT_TRUE(run(credits.loadAccountSubscription()) == subscription);
+    EXPECT_EQ(credits.storyChatBalance(), 250.0);
     fixture.answer("account_profile", R"({"credits":{"balance":1}})");
     EXPECT_FALSE(run(credits.loadAccountSubscription()).has_value());
     EXPECT_FALSE(credits.accountSubscription().has_value());
+    EXPECT_EQ(credits.storyChatBalance(), 1.0);
 }
 
 TEST(CreditsAccountTool, ErrorsOfTheRoad)
