@@ -7,6 +7,7 @@
 #include "Tessary/editlab/folders/FileChooser.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/auth/CallbackHandoff.h"
+#include "Tessary/billing/Credits.h"
 #include "Tessary/auth/CallbackSchemeRegistrar.h"
 #include "Tessary/auth/DesktopBrowserOpener.h"
 #include "Tessary/auth/KeychainBackend.h"
@@ -60,6 +61,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return WorkspaceToolHub::attach(model); },
         [](AppModel &model) -> QObject * { return StoryboardEditing::attach(model); },
         [](AppModel &model) -> QObject * { return GenerationRuns::attach(model); },
+        [](AppModel &model) -> QObject * { return Credits::attach(model); },
         [](AppModel &model) -> QObject * { return editlab::EditLabFolders::attach(model); },
     };
     return order;
@@ -162,8 +164,12 @@ void Program::buildShell()
 {
     ShellServices services;
     services.sleeper = m_environment.sleeper;
-    // The usage-statistics queue and the balance watch join here when their parts of the program exist.
+    // The usage-statistics queue joins here when its part of the program exists.
     services.analytics = noAnalyticsQueue();
+    services.checkBalanceWatch = [](AppModel &model) {
+        if (auto *credits = Credits::of(model))
+            credits->checkBalanceWatch();
+    };
     m_controller = std::make_unique<AppController>(m_model.get(), std::move(services));
     MainWindow &window = m_controller->primaryWindow();
     // A later launch without callback addresses brings a main window forward instead of starting a second program.

@@ -1,6 +1,7 @@
 #include "Tessary/model/ModelRules.h"
 
 #include "Tessary/config/LocalizedText.h"
+#include "Tessary/platform/LocaleFormat.h"
 
 #include <QLocale>
 
@@ -40,7 +41,12 @@ bool isLockedWithoutTask(const AccountDirector &director)
 
 QString formatCredits(double credits, const QString &language)
 {
-    return QLocale(language).toString(credits, 'f', 0);
+    return localeformat::wholeNumber(credits, language);
+}
+
+QString formatCompactNumber(double value, const QString &language)
+{
+    return localeformat::compactNumber(value, language);
 }
 
 std::optional<qint64> videoSecondsForCredits(std::optional<double> rate, double credits)

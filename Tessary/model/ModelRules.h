@@ -22,8 +22,11 @@ namespace tessary {
 
 // --- Credit figures
 
-// A credit amount as the priced screens write it: no fraction digits, in the interface language's locale.
+// A credit amount as every screen writes it: a whole number (ties to even) grouped as the interface language
+// does, whatever the system region; no unit.
 [[nodiscard]] QString formatCredits(double credits, const QString &language);
+// A count for tight places: as formatCredits below 10000 in magnitude, compact names from there ("12K", "15.3K").
+[[nodiscard]] QString formatCompactNumber(double value, const QString &language);
 // Whole seconds of video `credits` buy at `rate` credits per second; none without a positive rate, for negative
 // or non-finite credits, or when the figure does not fit in 64 bits.
 [[nodiscard]] std::optional<qint64> videoSecondsForCredits(std::optional<double> rate, double credits);

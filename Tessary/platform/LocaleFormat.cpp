@@ -1,6 +1,7 @@
 #include "Tessary/platform/LocaleFormat.h"
 
 #include <unicode/datefmt.h>
+#include <unicode/compactdecimalformat.h>
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
 #include <unicode/unistr.h>
@@ -37,6 +38,23 @@ QString wholeNumber(double value, const QString &language)
     format->setMaximumFractionDigits(0);
     format->setRoundingMode(icu::NumberFormat::kRoundHalfEven);
     format->setGroupingUsed(true);
+    icu::UnicodeString text;
+    format->format(value, text);
+    return fromICU(text);
+}
+
+QString compactNumber(double value, const QString &language)
+{
+    if (!std::isfinite(value) || std::fabs(value) < 10000)
+        return wholeNumber(value, language);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::CompactDecimalFormat> format(
+        icu::CompactDecimalFormat::createInstance(localeFor(language), UNUM_SHORT, status));
+    if (U_FAILURE(status) || !format)
+        return wholeNumber(value, language);
+    format->setMinimumFractionDigits(0);
+    format->setMaximumFractionDigits(1);
+    format->setRoundingMode(icu::NumberFormat::kRoundHalfEven);
     icu::UnicodeString text;
     format->format(value, text);
     return fromICU(text);

@@ -9,6 +9,9 @@ namespace tessary::localeformat {
 
 // A whole number rounded half to even, with the language's digit grouping: 1250 -> "1,250" (en), "1.250" (de).
 [[nodiscard]] QString wholeNumber(double value, const QString &language);
+// Below 10000 in magnitude as wholeNumber; from there the language's short compact names with at most one
+// fraction digit: 12000 -> "12K", 15300 -> "15.3K", -12000 -> "-12K" (en).
+[[nodiscard]] QString compactNumber(double value, const QString &language);
 // The full weekday, the day and the full month in the current time zone: "Monday, January 5" (en).
 [[nodiscard]] QString weekdayMonthDay(const QDateTime &date, const QString &language);
 

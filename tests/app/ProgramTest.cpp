@@ -9,6 +9,7 @@
 #include "Tessary/auth/KeychainBackend.h"
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/auth/SystemBrowserWebAuthSession.h"
+#include "Tessary/billing/Credits.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/platform/Defaults.h"
@@ -78,7 +79,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
 
         const std::vector<QObject *> expected{ProviderConnections::of(model), CustomServices::of(model),
             ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model), StoryboardProjects::of(model),
-            WorkspaceToolHub::of(model), StoryboardEditing::of(model), GenerationRuns::of(model),
+            WorkspaceToolHub::of(model), StoryboardEditing::of(model), GenerationRuns::of(model), Credits::of(model),
             editlab::EditLabFolders::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
@@ -121,8 +122,9 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_NE(program.siteDomainWatch(), nullptr);
         EXPECT_FALSE(program.siteDomainChecksRunning());
     }
-    EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::GenerationRuns"),
-                            QStringLiteral("tessary::StoryboardEditing"), QStringLiteral("tessary::WorkspaceToolHub"),
+    EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::Credits"),
+                            QStringLiteral("tessary::GenerationRuns"), QStringLiteral("tessary::StoryboardEditing"),
+                            QStringLiteral("tessary::WorkspaceToolHub"),
                             QStringLiteral("tessary::StoryboardProjects"), QStringLiteral("tessary::DockBadge"), QStringLiteral("tessary::QAOverride"),
                             QStringLiteral("tessary::ManagedAccountSignIn"), QStringLiteral("tessary::CustomServices"),
                             QStringLiteral("tessary::ProviderConnections")}));

@@ -86,6 +86,49 @@ TEST(CreditFigures, VideoSecondsAndLengthTexts)
     EXPECT_EQ(formatCredits(1234.6, QStringLiteral("en")), QStringLiteral("1,235"));
 }
 
+TEST(CreditFigures, CreditsAreWholeTiesToEvenAndGroupedInTheInterfaceLanguage)
+{
+    // The system region must not leak into the figures: the interface language alone decides.
+    const QLocale systemRegion;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    struct Case {
+        double credits;
+        const char *language;
+        QString text;
+    };
+    const Case cases[] = {
+        {0, "en", QStringLiteral("0")},
+        {0.4, "en", QStringLiteral("0")},
+        {0.5, "en", QStringLiteral("0")},
+        {1.5, "en", QStringLiteral("2")},
+        {12.4, "en", QStringLiteral("12")},
+        {12.5, "en", QStringLiteral("12")},
+        {13.5, "en", QStringLiteral("14")},
+        {1234.4, "en", QStringLiteral("1,234")},
+        {1234.4, "de", QStringLiteral("1.234")},
+        {12345, "de", QStringLiteral("12.345")},
+        {-1234, "en", QStringLiteral("-1,234")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.credits);
+        EXPECT_EQ(formatCredits(c.credits, QString::fromLatin1(c.language)), c.text);
+    }
+    const Case compact[] = {
+        {9999, "en", QStringLiteral("9,999")},
+        {10000, "en", QStringLiteral("10K")},
+        {12000, "en", QStringLiteral("12K")},
+        {15300, "en", QStringLiteral("15.3K")},
+        {-12000, "en", QStringLiteral("-12K")},
+        {2500000, "en", QStringLiteral("2.5M")},
+        {9999, "de", QStringLiteral("9.999")},
+    };
+    for (const auto &c : compact) {
+        SCOPED_TRACE(c.credits);
+        EXPECT_EQ(formatCompactNumber(c.credits, QString::fromLatin1(c.language)), c.text);
+    }
+    QLocale::setDefault(systemRegion);
+}
+
 TEST(CreditFigures, RecommendedCreditPack)
 {
     const std::vector<WebCreditPack> packs{WebCreditPack{QStringLiteral("big"), {}, 500.0, false, {}, {}, {}},

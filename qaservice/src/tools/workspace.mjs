@@ -7,6 +7,7 @@ import express from 'express';
 import { z } from 'zod';
 
 import { isLoopback } from '../control.mjs';
+import { accountProfile, generateVideo, generateVideoSchema, quoteGeneration, resetBilling } from './billing.mjs';
 
 const ACTION_RESULT_PAGE = 64;
 
@@ -24,6 +25,7 @@ function resetHub() {
   hub.actionResults = new Map();
   // tool name → { delayMs, switchAccountTo }: the next calls wait; a switch happens as the wait starts.
   hub.delays = {};
+  resetBilling();
 }
 resetHub();
 
@@ -54,7 +56,7 @@ const SIMPLE_TOOLS = [
   'storychat_turn_status', 'storychat_cancel_turn', 'storychat_list_turns', 'list_agents', 'read_agent',
   'create_agent', 'edit_agent', 'storychat_agent_training_thread', 'storychat_read_thread', 'storychat_read_message',
   'set_film_agent', 'read_agent_complexity', 'storychat_read_production', 'create_reference', 'agent_log',
-  'quote_generation', 'agent_run', 'prepare_scene', 'storychat_rename_thread', 'storychat_list_threads',
+  'agent_run', 'prepare_scene', 'storychat_rename_thread', 'storychat_list_threads',
 ];
 
 export function register(server, { state }) {
@@ -124,7 +126,19 @@ export function register(server, { state }) {
   registerTool(
     'account_profile',
     { description: 'The signed-in account.', inputSchema: {} },
-    async () => text({ account: { id: hub.account.id, email: hub.account.email }, credits: { balance: 120 } }),
+    async () => accountProfile(hub.account),
+  );
+
+  registerTool(
+    'quote_generation',
+    { description: 'Prices scenes of a storyboard; the answer carries the balance.', inputSchema: { ...anyArguments, scenes: z.any().optional(), include: z.any().optional() } },
+    async (args) => quoteGeneration(hub.account, args),
+  );
+
+  registerTool(
+    'generate_video',
+    { description: 'Makes a video; without confirm it only prices the request.', inputSchema: generateVideoSchema() },
+    async (args) => generateVideo(args),
   );
 }
 

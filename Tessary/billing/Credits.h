@@ -1,0 +1,165 @@
+#pragma once
+
+#include "Tessary/billing/AccountReading.h"
+#include "Tessary/billing/SpendRules.h"
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/MCPCallResult.h"
+#include "Tessary/model/AppModelTypes.h"
+#include "Tessary/platform/async/SharedTask.h"
+#include "Tessary/platform/async/TaskSlot.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace tessary {
+
+class AppModel;
+class StoryboardProjects;
+class WorkspaceToolHub;
+
+// What the program knows of the signed-in service account's money: the balance, plan, relaxed mode, rates and key
+// budget, read through the account tools of the storyboard workspace's provider; the person's spend rules for that
+// account; the notice of a step a rule let through; the way to buy credits and the follow-up that resumes a paused
+// step once the balance covers it. A feature object attached after the workspace tool hub. Main thread only.
+class Credits final : public QObject {
+    Q_OBJECT
+
+public:
+    // Attaches the feature once (std::logic_error when the tool hub is not attached).
+    static Credits *attach(AppModel &model);
+    [[nodiscard]] static Credits *of(const AppModel &model);
+
+    // --- Account tools and the balance
+    // Calls an account or billing tool on the workspace's provider: 60 s, no second attempt, never shared.
+    // Throws MCPClientError::invalidResponse without a workspace, the client's and the call's errors as they are,
+    // MCPClientError::transport(0, text) for an error answer, and the unreadable-answer error of the payload.
+    QCoro::Task<JSONValue::Object> callAccountTool(QString name, JSONValue::Object arguments);
+    // Reads the balance when it is due: at most one read at a time, none while a known balance is under 60 s old.
+    // A change of account clears the balance first. Never throws.
+    QCoro::Task<> refreshStoryChatBalance();
+    // The read itself (refreshStoryChatBalance runs it). Never throws; every failure leaves everything as it was.
+    QCoro::Task<> fetchStoryChatBalance();
+    // Takes the key budget, relaxed mode and film rate an account object carries; absent ones stay.
+    void applyRates(const JSONValue::Object &account);
+    // Takes the balance and rates of a profile another part read for the current account.
+    void applyBalance(const std::optional<JSONValue> &profile);
+    // The profile call the library refresh made for the workspace provider; the balance read takes its answer
+    // instead of asking again. The library refresh replaces it at each refresh.
+    void setStoryChatProfileTask(SharedTask<MCPCallResult> task) { m_profileTask = std::move(task); }
+    // Reads the plan (and the balance under credits.balance). Never throws: on failure, or when the account
+    // changed meanwhile, the plan it had.
+    QCoro::Task<std::optional<AccountSubscription>> loadAccountSubscription();
+
+    [[nodiscard]] const std::optional<double> &storyChatBalance() const { return m_balance; }
+    [[nodiscard]] const std::optional<QString> &storyChatBalanceScope() const { return m_balanceScope; }
+    [[nodiscard]] std::optional<QDateTime> storyChatBalanceFetchedAt() const;
+    [[nodiscard]] const std::optional<AccountSubscription> &accountSubscription() const { return m_subscription; }
+    [[nodiscard]] bool relaxedAllowed() const { return m_relaxedAllowed; }
+    [[nodiscard]] const std::optional<double> &filmCreditsPerSecond() const { return m_filmCreditsPerSecond; }
+    [[nodiscard]] const std::optional<KeyBudget> &keyBudget() const { return m_keyBudget; }
+
+    // --- Video rates
+    // Learns the Grok rate once per run from a price probe of generate_video; a failed probe allows another.
+    QCoro::Task<> loadVideoRate();
+    [[nodiscard]] const std::optional<double> &grokCreditsPerSecond() const { return m_grokCreditsPerSecond; }
+    [[nodiscard]] bool grokRateAsked() const { return m_grokRateAsked; }
+    [[nodiscard]] std::optional<QString> grokDurationEstimate(double credits) const;
+    [[nodiscard]] std::optional<QString> seedanceDurationEstimate(double credits) const;
+
+    // --- Spend rules and the notice
+    // The rules of the signed-in account; they follow the hub's account scope.
+    [[nodiscard]] SpendRules &spendRules() { return *m_spendRules; }
+    [[nodiscard]] const SpendRules &spendRules() const { return *m_spendRules; }
+    // Loads the rules of the current account scope (the shell calls it when the scope may have changed).
+    void followAccountScope();
+    // The decision of a priced step against the current account's rules and balance: true when it goes on
+    // without asking, and then the notice is posted. Nothing is recorded or added up.
+    [[nodiscard]] bool goesOnWithoutAsking(SpendKind kind, std::optional<double> cost);
+    void postSpendNotice(SpendKind kind, double credits);
+    [[nodiscard]] const std::optional<SpendNotice> &spendNotice() const { return m_spendNotice; }
+    void clearSpendNotice();
+
+    // --- Buying credits and the follow-up
+    [[nodiscard]] const std::optional<double> &purchaseNeed() const { return m_purchaseNeed; }
+    void setPurchaseNeed(std::optional<double> need);
+    // What resumes the paused step. It must only bring a confirmation back, never start a charge by itself.
+    void setAfterPurchase(std::function<void()> action) { m_afterPurchase = std::move(action); }
+    [[nodiscard]] bool hasAfterPurchase() const { return bool(m_afterPurchase); }
+    [[nodiscard]] bool showingWebCredits() const { return m_showingWebCredits; }
+    void setShowingWebCredits(bool showing);
+    [[nodiscard]] bool showingCreditStore() const { return m_showingCreditStore; }
+    void setShowingCreditStore(bool showing);
+    [[nodiscard]] const std::optional<QDateTime> &balanceWatchUntil() const { return m_balanceWatchUntil; }
+    void showBuyCredits();
+    // Runs the paused step once, 0.4 s after a balance that covers its need arrived.
+    void resumeAfterPurchase();
+    [[nodiscard]] std::optional<double> creditShortfall() const;
+    void noteImagePrice(double credits);
+    [[nodiscard]] const std::optional<double> &cheapestImagePrice() const { return m_cheapestImagePrice; }
+    [[nodiscard]] bool isOutOfCredits() const;
+    // On each activation while a payment page is less than 30 minutes old: the balance is read again.
+    void checkBalanceWatch();
+
+    // --- Seams (later parts and tests replace them)
+    // Opens a page in the person's browser (the environment's opener unless replaced); false when it could not.
+    std::function<bool(const QUrl &url)> openURL;
+    // The web pricing page of the service; empty or none: there is none.
+    std::function<std::optional<QUrl>()> pricingPageURL;
+    // Records a usage event; empty: nothing is recorded.
+    std::function<void(const QString &event)> recordEvent;
+    // What a price probe that started work hands on (media imported, a job queued); empty: only logged.
+    std::function<void(const MCPCallResult &result)> handleStartedOutput;
+
+signals:
+    void balanceChanged();
+    void accountChanged();
+    void ratesChanged();
+    void spendNoticeChanged();
+    void purchaseChanged();
+
+private:
+    Credits(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub &hub);
+
+    void publishBalance(double balance);
+    void publishSubscription(std::optional<AccountSubscription> subscription);
+    void clearBalance();
+    [[nodiscard]] QString language() const;
+    [[nodiscard]] QDateTime now() const;
+    // Whether the workspace provider's generate_video declares a "confirm" argument.
+    [[nodiscard]] bool probeDeclaresConfirm() const;
+    QCoro::Task<> askQuoteForBalance(std::shared_ptr<class MCPClient> client, QString scope);
+
+    QPointer<AppModel> m_model;
+    QPointer<StoryboardProjects> m_projects;
+    QPointer<WorkspaceToolHub> m_hub;
+    SpendRules *m_spendRules;
+
+    std::optional<double> m_balance;
+    std::optional<QString> m_balanceScope;
+    InFlight<> m_balanceFetch;
+    SharedTask<MCPCallResult> m_profileTask;
+    std::optional<AccountSubscription> m_subscription;
+    bool m_relaxedAllowed = false;
+    std::optional<double> m_filmCreditsPerSecond;
+    std::optional<KeyBudget> m_keyBudget;
+    std::optional<double> m_grokCreditsPerSecond;
+    bool m_grokRateAsked = false;
+
+    std::optional<SpendNotice> m_spendNotice;
+    std::optional<double> m_purchaseNeed;
+    std::function<void()> m_afterPurchase;
+    bool m_showingWebCredits = false;
+    bool m_showingCreditStore = false;
+    std::optional<QDateTime> m_balanceWatchUntil;
+    std::optional<double> m_cheapestImagePrice;
+    TaskSlot m_resumeSlot;
+    TaskSlot m_watchSlot;
+};
+
+} // namespace tessary

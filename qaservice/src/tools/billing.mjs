@@ -1,0 +1,129 @@
+// The account and billing side of the workspace: the account profile in the shapes the service has been seen to
+// answer with, price quotes that carry the balance, and generate_video priced without confirmation (or, in the
+// "started" mode, a server that starts and charges anyway). Steered through the loopback route POST /__billing;
+// back to defaults on /__reset (the workspace resets it with its own state).
+import express from 'express';
+import { z } from 'zod';
+
+import { isLoopback } from '../control.mjs';
+
+const billing = {};
+
+export function resetBilling() {
+  billing.balance = 120;
+  // How the profile carries the balance: "credits" (credits.balance, a number), "creditsString" (the same as a
+  // string), "topLevel" (balance_credits), "account" (account.balance_credits) or "none".
+  billing.profileShape = 'credits';
+  billing.relaxedMode = undefined;
+  billing.filmCreditsPerSecond = undefined;
+  billing.subscription = undefined;
+  billing.keyBudget = undefined;
+  billing.quoteCost = 80;
+  billing.videoCost = 25;
+  // "quote": generate_video without confirm true only prices; "started": it starts work and charges regardless.
+  billing.videoMode = 'quote';
+  // Whether generate_video declares "confirm" in sessions opened from now on.
+  billing.declaresConfirm = true;
+  billing.charges = 0;
+  billing.nextJob = 1;
+}
+resetBilling();
+
+function text(value) {
+  return { content: [{ type: 'text', text: JSON.stringify(value) }] };
+}
+
+export function accountProfile(account) {
+  const profile = { account: { id: account.id, email: account.email } };
+  const credits = {};
+  switch (billing.profileShape) {
+    case 'credits':
+      credits.balance = billing.balance;
+      break;
+    case 'creditsString':
+      credits.balance = String(billing.balance);
+      break;
+    case 'topLevel':
+      profile.balance_credits = billing.balance;
+      break;
+    case 'account':
+      profile.account.balance_credits = billing.balance;
+      break;
+    default:
+      break;
+  }
+  if (billing.filmCreditsPerSecond !== undefined) credits.film_credits_per_second = billing.filmCreditsPerSecond;
+  if (billing.keyBudget) Object.assign(credits, billing.keyBudget);
+  profile.credits = credits;
+  if (billing.relaxedMode !== undefined) profile.relaxed_mode = billing.relaxedMode;
+  if (billing.subscription) profile.subscription = billing.subscription;
+  return text(profile);
+}
+
+export function quoteGeneration(account, args) {
+  const scenes = Array.isArray(args.scenes) ? args.scenes : [];
+  return text({
+    account_id: account.id,
+    storyboard_id: args.storyboard_id ?? null,
+    scenes: scenes.map((scene) => ({ uid: scene?.uid ?? null, cost_credits: billing.quoteCost })),
+    total_credits: billing.quoteCost * Math.max(scenes.length, 1),
+    balance_credits: billing.balance,
+  });
+}
+
+export function generateVideoSchema() {
+  const schema = {
+    model: z.string().optional(),
+    prompt: z.string().optional(),
+    duration: z.number().optional(),
+    resolution: z.string().optional(),
+    aspect_ratio: z.string().optional(),
+  };
+  if (billing.declaresConfirm) schema.confirm = z.boolean().optional();
+  return schema;
+}
+
+export function generateVideo(args) {
+  const cost = billing.videoCost * ((args.duration ?? 10) / 10);
+  if (billing.videoMode === 'started' || args.confirm === true) {
+    billing.charges += 1;
+    billing.balance -= cost;
+    return text({ started: true, job_id: `job-${billing.nextJob++}`, cost_credits: cost });
+  }
+  return text({ cost_credits: cost, currency: 'credits', confirm_required: true });
+}
+
+// POST /__billing (loopback only): any of the members of the state above. GET shows the state.
+export function billingRoutes() {
+  const router = express.Router();
+  router.use('/__billing', (req, res, next) => {
+    if (!isLoopback(req.socket.remoteAddress)) {
+      res.status(403).json({ error: 'forbidden' });
+      return;
+    }
+    next();
+  });
+  router.get('/__billing', (req, res) => res.json(billing));
+  router.post('/__billing', (req, res) => {
+    let body;
+    try {
+      body = JSON.parse(req.bodyText || '{}');
+    } catch {
+      res.status(400).json({ error: 'bad_json' });
+      return;
+    }
+    if (body === null || typeof body !== 'object' || Array.isArray(body)) {
+      res.status(400).json({ error: 'bad_body' });
+      return;
+    }
+    for (const [key, value] of Object.entries(body)) {
+      if (!Object.prototype.hasOwnProperty.call(billing, key)) {
+        res.status(400).json({ error: `unknown member ${key}` });
+        return;
+      }
+      billing[key] = value;
+    }
+    res.json({ ok: true });
+  });
+  return router;
+}

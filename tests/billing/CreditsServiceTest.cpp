@@ -1,0 +1,180 @@
+// The credits feature against the local stand-in: a priced step that a rule lets through once the balance is
+// known, the quote that stands in for a missing balance, a price probe that the server turns into a start, and a
+// profile answer that arrives after the account was switched.
+#include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
+
+#include "Tessary/billing/Credits.h"
+#include "Tessary/mcp/StoryboardObject.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "tests/model/connections/ConnectionsServiceSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoroTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+struct CreditsServiceFixture : ServiceFixture {
+    CreditsServiceFixture()
+        : ServiceFixture(storyboardConfiguration())
+    {
+        start();
+        projects = StoryboardProjects::attach(*model);
+        hub = WorkspaceToolHub::attach(*model);
+        credits = Credits::attach(*model);
+    }
+
+    void connectAndSignIn()
+    {
+        const MCPProvider standIn = addOwn();
+        standInID = standIn.id;
+        connections->selectProvider(standInID);
+        run(connections->connect(standInID, key(), true));
+        run(refreshAccount());
+        credits->followAccountScope();
+    }
+
+    QCoro::Task<> refreshAccount()
+    {
+        auto calling = connections->callTool(standInID, QStringLiteral("account_profile"), {});
+        const JSONValue payload = co_await calling;
+        const JSONValue answer(storyboardObject(MCPCallResult::fromPayload(payload)));
+        ConnectedAccountProfile profile;
+        profile.providerID = standInID;
+        profile.accountID = answer["account"]["id"].plainText();
+        model->library().setConnectedAccount(standInID, profile);
+    }
+
+    void steer(const char *route, const QJsonObject &body) const
+    {
+        (void)service.controlRequest("POST", QString::fromLatin1(route), QJsonDocument(body).toJson(QJsonDocument::Compact));
+    }
+
+    [[nodiscard]] QJsonObject billingState() const
+    {
+        return QJsonDocument::fromJson(service.controlRequest("GET", QStringLiteral("/__billing"))).object();
+    }
+
+    // The arguments of every call of a tool, in order.
+    [[nodiscard]] std::vector<QJsonObject> toolCalls(const char *name) const
+    {
+        std::vector<QJsonObject> calls;
+        for (const auto &entry : service.log()) {
+            const auto body = QJsonDocument::fromJson(entry.body).object();
+            const auto params = body.value(QStringLiteral("params")).toObject();
+            if (body.value(QStringLiteral("method")).toString() == QLatin1String("tools/call")
+                && params.value(QStringLiteral("name")).toString() == QLatin1String(name))
+                calls.push_back(params.value(QStringLiteral("arguments")).toObject());
+        }
+        return calls;
+    }
+
+    StoryboardProjects *projects = nullptr;
+    WorkspaceToolHub *hub = nullptr;
+    Credits *credits = nullptr;
+    QUuid standInID;
+};
+
+} // namespace
+
+TEST(CreditsService, AQuoteWithinTheVideoRuleGoesOnWithoutAskingOnlyOnceTheBalanceIsKnown)
+{
+    CreditsServiceFixture fixture;
+    fixture.connectAndSignIn();
+    fixture.steer("/__billing", {{QStringLiteral("balance"), 500}, {QStringLiteral("quoteCost"), 80}});
+    fixture.credits->spendRules().setLimit(100, SpendKind::video);
+
+    const JSONValue::Object quote = run(fixture.credits->callAccountTool(QStringLiteral("quote_generation"),
+        {{QStringLiteral("storyboard_id"), JSONValue(QStringLiteral("sb-1"))}}));
+    const auto cost = accountAmount(quote, QStringLiteral("total_credits"));
+    ASSERT_EQ(cost, 80.0);
+
+    // The balance is not known yet: the step asks.
+    EXPECT_FALSE(fixture.credits->goesOnWithoutAsking(SpendKind::video, cost));
+    EXPECT_EQ(fixture.credits->spendNotice(), std::nullopt);
+
+    run(fixture.credits->refreshStoryChatBalance());
+    ASSERT_EQ(fixture.credits->storyChatBalance(), 500.0);
+    EXPECT_TRUE(fixture.credits->goesOnWithoutAsking(SpendKind::video, cost));
+    ASSERT_TRUE(fixture.credits->spendNotice());
+    EXPECT_EQ(fixture.credits->spendNotice()->text, QStringLiteral("Videos · 80 cr, as you allowed"));
+    // Deciding charges nothing.
+    EXPECT_EQ(fixture.billingState().value(QStringLiteral("charges")).toInt(), 0);
+    EXPECT_EQ(fixture.toolCalls("account_profile").size(), 2u); // the sign-in's and the balance read
+}
+
+TEST(CreditsService, AProfileWithoutABalanceIsAnsweredByOneQuoteOfTheFirstScene)
+{
+    CreditsServiceFixture fixture;
+    fixture.connectAndSignIn();
+    fixture.steer("/__billing", {{QStringLiteral("balance"), 310}, {QStringLiteral("profileShape"), QStringLiteral("none")}});
+    fixture.model->openStoryboard().setSelectedStoryboardID(QStringLiteral("sb-1"));
+    std::vector<StoryboardScene> scenes(2);
+    scenes[0].uid = scenes[0].id = QStringLiteral("first");
+    scenes[1].uid = scenes[1].id = QStringLiteral("second");
+    fixture.projects->setStoryboardScenes(std::move(scenes));
+
+    run(fixture.credits->refreshStoryChatBalance());
+    EXPECT_EQ(fixture.credits->storyChatBalance(), 310.0);
+    EXPECT_EQ(fixture.projects->storyChatBalanceFetchedAt(), std::nullopt);
+    const auto quotes = fixture.toolCalls("quote_generation");
+    ASSERT_EQ(quotes.size(), 1u);
+    EXPECT_EQ(quotes[0].value(QStringLiteral("scenes")).toArray(),
+        (QJsonArray{QJsonObject{{QStringLiteral("uid"), QStringLiteral("first")}}}));
+    EXPECT_EQ(quotes[0].value(QStringLiteral("include")).toArray(), (QJsonArray{QStringLiteral("video")}));
+}
+
+TEST(CreditsService, AProbeTheServerStartedIsNoRateAndIsNotSentTwice)
+{
+    CreditsServiceFixture fixture;
+    fixture.connectAndSignIn();
+    fixture.steer("/__billing", {{QStringLiteral("videoMode"), QStringLiteral("started")}});
+    std::vector<QString> jobs;
+    fixture.credits->handleStartedOutput = [&](const MCPCallResult &result) {
+        jobs.push_back(storyboardObject(result).at(QStringLiteral("job_id")).plainText().value_or(QString()));
+    };
+    run(fixture.credits->loadVideoRate());
+    run(fixture.credits->loadVideoRate());
+
+    const auto probes = fixture.toolCalls("generate_video");
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_EQ(probes[0].value(QStringLiteral("confirm")), QJsonValue(false));
+    EXPECT_EQ(fixture.billingState().value(QStringLiteral("charges")).toInt(), 1);
+    EXPECT_EQ(fixture.credits->grokCreditsPerSecond(), std::nullopt);
+    EXPECT_EQ(jobs, (std::vector<QString>{QStringLiteral("job-1")}));
+
+    // A server that only prices gives the rate.
+    CreditsServiceFixture pricing;
+    pricing.connectAndSignIn();
+    run(pricing.credits->loadVideoRate());
+    EXPECT_EQ(pricing.credits->grokCreditsPerSecond(), 2.5);
+    EXPECT_EQ(pricing.billingState().value(QStringLiteral("charges")).toInt(), 0);
+}
+
+TEST(CreditsService, ABalanceThatArrivesAfterTheAccountWasSwitchedIsDropped)
+{
+    CreditsServiceFixture fixture;
+    fixture.connectAndSignIn();
+    fixture.steer("/__billing", {{QStringLiteral("balance"), 999}});
+    fixture.steer("/__workspace", {{QStringLiteral("delays"),
+        QJsonObject{{QStringLiteral("account_profile"),
+            QJsonObject{{QStringLiteral("delayMs"), 600}, {QStringLiteral("switchAccountTo"), QStringLiteral("acct-2")}}}}}});
+    const auto scenario = [&]() -> QCoro::Task<> {
+        auto fetching = fixture.credits->refreshStoryChatBalance();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(150));
+        fixture.steer("/__workspace", {{QStringLiteral("delays"), QJsonObject{}}});
+        co_await fixture.refreshAccount();
+        co_await fetching;
+    };
+    run(scenario());
+    EXPECT_EQ(fixture.credits->storyChatBalance(), std::nullopt);
+    EXPECT_EQ(fixture.projects->storyChatBalanceFetchedAt(), std::nullopt);
+}
