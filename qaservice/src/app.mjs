@@ -13,6 +13,7 @@ import { rawRouter } from './routes/raw.mjs';
 import { siteRouter } from './site.mjs';
 import { ServiceState } from './state.mjs';
 import { storyboardRoutes } from './tools/storyboard.mjs';
+import { storychatActionRoutes } from './tools/storychatactions.mjs';
 import { workspaceRoutes } from './tools/workspace.mjs';
 
 export const MCP_PATH = '/mcp';
@@ -37,6 +38,7 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(mediaRoutes({ state, fixturesDir: stateDir ? path.join(stateDir, 'media') : null }));
   app.use(storyboardRoutes());
   app.use(workspaceRoutes());
+  app.use(storychatActionRoutes());
   app.use(rawRouter());
   app.use(accountRoutes({ state }));
   app.use(oauthRoutes({ state, describe }));
