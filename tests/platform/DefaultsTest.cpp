@@ -107,3 +107,14 @@ TEST(SettingsDefaultsTest, KeysWithSeparatorsStayApartAndSyncReportsSuccess)
     expected.sort();
     EXPECT_EQ(stored, expected);
 }
+
+TEST(SettingsDefaultsTest, SyncReportsAStoreThatCannotBeWritten)
+{
+    // A folder where the file should be cannot be replaced by a file, whatever the privileges.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.ini"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    SettingsDefaults defaults(path);
+    defaults.setValue(QStringLiteral("scene.free.a"), QByteArray("{}"));
+    EXPECT_FALSE(defaults.sync());
+}

@@ -2,6 +2,7 @@
 // verdicts, the 45-poll limit and the receipt chosen for a repeat.
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/projects/StoryChatRemoteError.h"
@@ -342,4 +343,25 @@ TEST(SceneFreeAction, ReceiptKeyJoinsPartsAsGiven)
                   QStringLiteral("film.title")),
         QStringLiteral("scene.free.a/b.t.1.film.title.rename_project"));
     EXPECT_EQ(SceneFreeAction::knownActions().size(), 20);
+}
+
+TEST(SceneFreeAction, CancelledRunPublishesTheCancellationAndKeepsTheReceipt)
+{
+    FreeActionFixture fixture;
+    fixture.thrown[QStringLiteral("storychat_turn_status")] = std::make_exception_ptr(CancellationError());
+    fixture.runAction(FreeActionFixture::take(1));
+    EXPECT_EQ(fixture.free.error(), QString::fromUtf8(CancellationError().what()));
+    EXPECT_EQ(fixture.stored()->turn, QStringLiteral("42"));
+    EXPECT_TRUE(fixture.free.pending());
+    EXPECT_FALSE(fixture.free.complete());
+
+    // The previous success's result stays through a later failure.
+    fixture.thrown.clear();
+    fixture.runAction(FreeActionFixture::take(1));
+    ASSERT_TRUE(fixture.free.complete());
+    fixture.free.acknowledge(kAction, kThread, kScope, kKey);
+    fixture.thrown[QStringLiteral("storychat_action_schema")] = std::make_exception_ptr(CancellationError());
+    fixture.runAction(FreeActionFixture::take(3));
+    EXPECT_TRUE(fixture.free.error());
+    EXPECT_EQ(fixture.free.lastResult()->at(QStringLiteral("take")), JSONValue(2));
 }
