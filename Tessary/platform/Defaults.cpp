@@ -19,6 +19,30 @@ QString standardDefaultsPath()
     return QDir(config).filePath(AppInfo::current().bundleId + QStringLiteral("/defaults.ini"));
 }
 
+QString storedKey(const QString &key)
+{
+    QString stored = key;
+    stored.replace(u'%', QStringLiteral("%25")).replace(u'/', QStringLiteral("%2F")).replace(u'\\', QStringLiteral("%5C"));
+    return stored;
+}
+
+QString readKey(const QString &stored)
+{
+    // One pass, so that an escaped "%" never joins the characters after it into another escape.
+    QString key;
+    key.reserve(stored.size());
+    for (qsizetype at = 0; at < stored.size(); ++at) {
+        const QStringView rest = QStringView(stored).mid(at, 3);
+        if (rest == u"%25" || rest == u"%2F" || rest == u"%5C") {
+            key.append(rest == u"%25" ? u'%' : rest == u"%2F" ? u'/' : u'\\');
+            at += 2;
+        } else {
+            key.append(stored.at(at));
+        }
+    }
+    return key;
+}
+
 } // namespace
 
 SettingsDefaults::SettingsDefaults()
@@ -43,18 +67,18 @@ SettingsDefaults::~SettingsDefaults() = default;
 
 QVariant SettingsDefaults::value(const QString &key, const QVariant &fallback) const
 {
-    return m_settings->value(key, fallback);
+    return m_settings->value(storedKey(key), fallback);
 }
 
 void SettingsDefaults::setValue(const QString &key, const QVariant &value)
 {
-    m_settings->setValue(key, value);
+    m_settings->setValue(storedKey(key), value);
     writeOwnerOnly();
 }
 
 void SettingsDefaults::remove(const QString &key)
 {
-    m_settings->remove(key);
+    m_settings->remove(storedKey(key));
     writeOwnerOnly();
 }
 
@@ -68,17 +92,21 @@ void SettingsDefaults::writeOwnerOnly()
 
 bool SettingsDefaults::contains(const QString &key) const
 {
-    return m_settings->contains(key);
+    return m_settings->contains(storedKey(key));
 }
 
 QStringList SettingsDefaults::keys() const
 {
-    return m_settings->allKeys();
+    QStringList keys = m_settings->allKeys();
+    for (QString &key : keys)
+        key = readKey(key);
+    return keys;
 }
 
-void SettingsDefaults::sync()
+bool SettingsDefaults::sync()
 {
     writeOwnerOnly();
+    return m_settings->status() == QSettings::NoError;
 }
 
 QString SettingsDefaults::filePath() const

@@ -21,16 +21,17 @@ public:
     virtual void remove(const QString &key) = 0;
     [[nodiscard]] virtual bool contains(const QString &key) const = 0;
     [[nodiscard]] virtual QStringList keys() const = 0;
-    // Writes pending changes to permanent storage.
-    virtual void sync() = 0;
+    // Writes pending changes to permanent storage; false when they could not be written.
+    virtual bool sync() = 0;
 
     [[nodiscard]] QString string(const QString &key) const { return value(key).toString(); }
     [[nodiscard]] bool boolean(const QString &key, bool fallback = false) const { return value(key, fallback).toBool(); }
     [[nodiscard]] QByteArray data(const QString &key) const { return value(key).toByteArray(); }
 };
 
-// Defaults kept in an INI file through QSettings. Keys are stored as written: QSettings' group separator "/"
-// never appears in our keys, and dots are plain characters to it.
+// Defaults kept in an INI file through QSettings. Keys may hold any text (receipt keys carry server ids): "%", "/"
+// and "\\", which QSettings would read as group separators, are stored percent-escaped, so different keys never
+// meet; keys without them are stored as written.
 class SettingsDefaults final : public Defaults {
 public:
     // The standard store of the program: `<config>/<bundle id>/defaults.ini`. The folder is made (or narrowed
@@ -45,7 +46,7 @@ public:
     void remove(const QString &key) override;
     [[nodiscard]] bool contains(const QString &key) const override;
     [[nodiscard]] QStringList keys() const override;
-    void sync() override;
+    bool sync() override;
 
     [[nodiscard]] QString filePath() const;
 
@@ -63,7 +64,7 @@ public:
     void remove(const QString &key) override;
     [[nodiscard]] bool contains(const QString &key) const override;
     [[nodiscard]] QStringList keys() const override;
-    void sync() override {}
+    bool sync() override { return true; }
 
 private:
     QVariantMap m_values;

@@ -5,6 +5,35 @@ export function isLoopback(address) {
   return address === '127.0.0.1' || address === '::1' || address === '::ffff:127.0.0.1';
 }
 
+// A feature's loopback-only steering route: GET answers show(), POST hands a JSON object body to apply(body).
+export function featureControlRoute(path, { show, apply }) {
+  const router = express.Router();
+  router.use(path, (req, res, next) => {
+    if (!isLoopback(req.socket.remoteAddress)) {
+      res.status(403).json({ error: 'forbidden' });
+      return;
+    }
+    next();
+  });
+  router.get(path, (req, res) => res.json(show()));
+  router.post(path, (req, res) => {
+    let body;
+    try {
+      body = JSON.parse(req.bodyText || '{}');
+    } catch {
+      res.status(400).json({ error: 'bad_json' });
+      return;
+    }
+    if (body === null || typeof body !== 'object' || Array.isArray(body)) {
+      res.status(400).json({ error: 'bad_body' });
+      return;
+    }
+    apply(body);
+    res.json({ ok: true });
+  });
+  return router;
+}
+
 export function controlRouter({ state, describe }) {
   const router = express.Router();
 

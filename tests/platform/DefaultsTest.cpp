@@ -85,3 +85,36 @@ TEST(SettingsDefaultsTest, StoreIsOwnerOnlyAndEarlierModesAreRepaired)
     EXPECT_EQ(modes(path), kOwnerOnlyFile);
     EXPECT_EQ(store.string(QStringLiteral("tessary.providers")), QStringLiteral("[{\"secret\": 1}]"));
 }
+
+TEST(SettingsDefaultsTest, KeysWithSeparatorsStayApartAndSyncReportsSuccess)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.ini"));
+    const QStringList keys{QStringLiteral("r.a/b"), QStringLiteral("r.a\\b"), QStringLiteral("r.a%2Fb"),
+        QStringLiteral("r.a//b"), QStringLiteral("r.%25/")};
+    {
+        SettingsDefaults defaults(path);
+        for (qsizetype index = 0; index < keys.size(); ++index)
+            defaults.setValue(keys.at(index), int(index));
+        EXPECT_TRUE(defaults.sync());
+    }
+    SettingsDefaults again(path);
+    for (qsizetype index = 0; index < keys.size(); ++index)
+        EXPECT_EQ(again.value(keys.at(index)).toInt(), int(index)) << qPrintable(keys.at(index));
+    QStringList stored = again.keys();
+    stored.sort();
+    QStringList expected = keys;
+    expected.sort();
+    EXPECT_EQ(stored, expected);
+}
+
+TEST(SettingsDefaultsTest, SyncReportsAStoreThatCannotBeWritten)
+{
+    // A folder where the file should be cannot be replaced by a file, whatever the privileges.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.ini"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    SettingsDefaults defaults(path);
+    defaults.setValue(QStringLiteral("scene.free.a"), QByteArray("{}"));
+    EXPECT_FALSE(defaults.sync());
+}

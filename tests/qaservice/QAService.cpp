@@ -297,6 +297,18 @@ void QAService::setScenario(const QJsonObject &knobs) const
     control("POST", QStringLiteral("/__scenario"), QJsonDocument(knobs).toJson(QJsonDocument::Compact));
 }
 
+int QAService::toolCalls(QLatin1String name) const
+{
+    int count = 0;
+    for (const QAServiceLogEntry &entry : log()) {
+        const QJsonObject body = QJsonDocument::fromJson(entry.body).object();
+        if (body.value(QStringLiteral("method")).toString() == QLatin1String("tools/call")
+            && body.value(QStringLiteral("params")).toObject().value(QStringLiteral("name")).toString() == name)
+            ++count;
+    }
+    return count;
+}
+
 QList<QAServiceLogEntry> QAService::log(qint64 since, const QString &path) const
 {
     QUrlQuery query;

@@ -77,6 +77,8 @@ public:
     void setScenario(const QJsonObject &knobs) const;
     // Recorded requests after `since` (a sequence number), optionally only those whose path is `path`.
     [[nodiscard]] QList<QAServiceLogEntry> log(qint64 since = 0, const QString &path = {}) const;
+    // How many MCP tools/call requests for the tool `name` the stand-in has recorded.
+    [[nodiscard]] int toolCalls(QLatin1String name) const;
     // Sends a JSON body to a feature's loopback control route (for example POST /__storyboard) and returns the
     // answer; throws QAServiceError unless it is 200.
     QByteArray controlRequest(const QByteArray &verb, const QString &path, const QByteArray &body = {}) const

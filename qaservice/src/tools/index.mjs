@@ -4,10 +4,11 @@ import * as clientprobe from './clientprobe.mjs';
 import * as echo from './echo.mjs';
 import * as library from './library.mjs';
 import * as storyboard from './storyboard.mjs';
+import * as storychatactions from './storychatactions.mjs';
 import * as uploads from './uploads.mjs';
 import * as workspace from './workspace.mjs';
 
-const toolModules = [echo, clientprobe, library, storyboard, workspace, uploads];
+const toolModules = [echo, clientprobe, library, storyboard, workspace, storychatactions, uploads];
 
 export function registerTools(server, context) {
   for (const module of toolModules) module.register(server, context);

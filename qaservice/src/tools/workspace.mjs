@@ -29,6 +29,11 @@ function resetHub() {
 }
 resetHub();
 
+// Serves `result` as the finished turn's action result (the production actions' module records its runs here).
+export function setActionResult(turn, result) {
+  hub.actionResults.set(String(turn), String(result));
+}
+
 function text(value) {
   return { content: [{ type: 'text', text: JSON.stringify(value) }] };
 }
@@ -52,8 +57,7 @@ const anyArguments = { storyboard_id: z.any().optional(), op_id: z.string().opti
 
 // Tools that answer with a small fixed object naming themselves (the hub's plain and shared calls).
 const SIMPLE_TOOLS = [
-  'storychat_create_thread', 'add_board_reference', 'storychat_production_action', 'storychat_send_message',
-  'storychat_turn_status', 'storychat_cancel_turn', 'storychat_list_turns', 'list_agents', 'read_agent',
+  'storychat_create_thread', 'add_board_reference', 'storychat_send_message', 'storychat_cancel_turn', 'storychat_list_turns', 'list_agents', 'read_agent',
   'create_agent', 'edit_agent', 'storychat_agent_training_thread', 'storychat_read_thread', 'storychat_read_message',
   'set_film_agent', 'read_agent_complexity', 'storychat_read_production', 'create_reference', 'agent_log',
   'agent_run', 'prepare_scene', 'storychat_rename_thread', 'storychat_list_threads',

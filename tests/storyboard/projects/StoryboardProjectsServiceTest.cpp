@@ -44,15 +44,7 @@ struct StoryboardServiceFixture : ServiceFixture {
     // The tools/call requests the stand-in received, by tool name.
     [[nodiscard]] int toolCalls(const char *name) const
     {
-        int count = 0;
-        for (const auto &entry : service.log()) {
-            const auto body = QJsonDocument::fromJson(entry.body).object();
-            if (body.value(QStringLiteral("method")).toString() == QLatin1String("tools/call")
-                && body.value(QStringLiteral("params")).toObject().value(QStringLiteral("name")).toString()
-                    == QLatin1String(name))
-                ++count;
-        }
-        return count;
+        return service.toolCalls(QLatin1String(name));
     }
 
     StoryboardProjects *projects = nullptr;

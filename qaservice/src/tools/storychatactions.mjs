@@ -1,0 +1,107 @@
+// The story-chat production actions: each new op_id starts one run as a turn of its thread (numbered turn ids),
+// a repeated op_id answers DUPLICATE (with the turn, or without when told), turns move queued → running →
+// completed over a set number of status polls or end as told, and a finished turn's result is served in pages by
+// storychat_action_result. Steered through POST /__storychat-actions (loopback only); back to defaults on /__reset.
+import { z } from 'zod';
+
+import { featureControlRoute } from '../control.mjs';
+import { setActionResult } from './workspace.mjs';
+
+const actions = {};
+
+function resetActions() {
+  // op_id → { turn, action, parameters, thread, runs }
+  actions.runs = new Map();
+  // turn → { polls, op }
+  actions.turns = new Map();
+  actions.nextTurn = 41;
+  // Status polls before a turn completes (the polls before it are "queued", then "running").
+  actions.completeAfterPolls = 2;
+  // A turn's last status instead of "completed" ("failed", "stopped", "Completed"...), with "error" when given.
+  actions.finalStatus = 'completed';
+  actions.finalError = null;
+  actions.duplicateWithTurn = true;
+  actions.confirmRequired = false;
+  // The result object of a finished run; "op_id" and "runs" are added to it.
+  actions.result = { success: true };
+}
+resetActions();
+
+function text(value) {
+  return { content: [{ type: 'text', text: JSON.stringify(value) }] };
+}
+
+function errorResult(payload) {
+  return { content: [{ type: 'text', text: JSON.stringify(payload) }], isError: true };
+}
+
+export function register(server, { state }) {
+  if (!state.storychatActionsResetHooked) {
+    state.storychatActionsResetHooked = true;
+    state.onReset(resetActions);
+  }
+
+  server.registerTool(
+    'storychat_production_action',
+    {
+      description: 'Runs a production action as a turn of the thread.',
+      inputSchema: {
+        thread_id: z.any().optional(),
+        action: z.any().optional(),
+        parameters: z.any().optional(),
+        confirm: z.boolean().optional(),
+        op_id: z.string().optional(),
+        expected_cost: z.number().optional(),
+        storyboard_id: z.any().optional(),
+      },
+    },
+    async ({ thread_id, action, parameters, op_id }) => {
+      if (actions.confirmRequired) return text({ confirm_required: true, estimated_credits: 12 });
+      const known = op_id === undefined ? undefined : actions.runs.get(op_id);
+      if (known) {
+        const payload = { error: 'DUPLICATE', detail: 'This op_id was already accepted.' };
+        if (actions.duplicateWithTurn) payload.turn_id = known.turn;
+        return errorResult(payload);
+      }
+      const turn = actions.nextTurn++;
+      const run = { turn, action, parameters, thread: thread_id, runs: 1 };
+      if (op_id !== undefined) actions.runs.set(op_id, run);
+      actions.turns.set(String(turn), { polls: 0, op: op_id ?? null });
+      setActionResult(String(turn), JSON.stringify({ ...actions.result, op_id: op_id ?? null, runs: run.runs }));
+      return text({ turn_id: turn });
+    },
+  );
+
+  server.registerTool(
+    'storychat_turn_status',
+    { description: "A turn's state.", inputSchema: { turn_id: z.any().optional() } },
+    async ({ turn_id }) => {
+      const turn = actions.turns.get(String(turn_id));
+      if (!turn) return errorResult({ error: 'NOT_FOUND', detail: 'No such turn.' });
+      turn.polls += 1;
+      if (turn.polls < actions.completeAfterPolls) return text({ status: turn.polls === 1 ? 'queued' : 'running' });
+      const reply = { status: actions.finalStatus };
+      if (actions.finalError !== null) reply.error = actions.finalError;
+      return text(reply);
+    },
+  );
+}
+
+// POST /__storychat-actions (loopback only), each member optional: {"completeAfterPolls": n, "finalStatus": text,
+// "finalError": text|null, "duplicateWithTurn": bool, "confirmRequired": bool, "result": object}. GET shows the
+// runs by op_id and the turns' poll counts.
+export function storychatActionRoutes() {
+  return featureControlRoute('/__storychat-actions', {
+    show: () => ({ runs: Object.fromEntries(actions.runs), turns: Object.fromEntries(actions.turns) }),
+    apply: (body) => {
+      if (Number.isInteger(body.completeAfterPolls) && body.completeAfterPolls >= 1) {
+        actions.completeAfterPolls = body.completeAfterPolls;
+      }
+      if (typeof body.finalStatus === 'string') actions.finalStatus = body.finalStatus;
+      if (body.finalError === null || typeof body.finalError === 'string') actions.finalError = body.finalError;
+      if (typeof body.duplicateWithTurn === 'boolean') actions.duplicateWithTurn = body.duplicateWithTurn;
+      if (typeof body.confirmRequired === 'boolean') actions.confirmRequired = body.confirmRequired;
+      if (body.result && typeof body.result === 'object' && !Array.isArray(body.result)) actions.result = body.result;
+    },
+  });
+}
