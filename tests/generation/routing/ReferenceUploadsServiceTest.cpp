@@ -3,6 +3,7 @@
 #include "Tessary/generation/routing/GenerationRouter.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "tests/generation/routing/StandInClient.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
 
@@ -36,23 +37,15 @@ RoutingConfiguration uploadRouting(QStringList toolNames)
     return routing;
 }
 
+} // namespace
+
+// Outside the anonymous namespace: the test classes derive from it.
 class ReferenceUploadsService : public ::testing::Test {
 protected:
     void SetUp() override
     {
         service.reset();
-        MCPProvider provider;
-        provider.id = QUuid::createUuid();
-        provider.name = QStringLiteral("Stand-in");
-        provider.endpoint = service.httpEndpoint();
-        provider.authentication = MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer);
-        MCPStoredCredential credential;
-        credential.secret = service.key();
-        MCPCredentialServices services = standardMCPCredentialServices();
-        services.credentialHeaders = [](const MCPProvider::Authentication &, const std::optional<MCPStoredCredential> &stored) {
-            return QList<std::pair<QString, QString>>{{QStringLiteral("Authorization"), u"Bearer " + *stored->secret}};
-        };
-        client = std::make_unique<MCPClient>(provider, credential, services);
+        client = standInClient(service);
         tools = run(client->initializeSession()).tools;
         ASSERT_TRUE(folder.isValid());
     }
@@ -100,8 +93,6 @@ protected:
     std::unique_ptr<MCPClient> client;
     std::vector<MCPTool> tools;
 };
-
-} // namespace
 
 TEST_F(ReferenceUploadsService, WebLinksPassAndLocalFilesGoThroughTheUploadTool)
 {
