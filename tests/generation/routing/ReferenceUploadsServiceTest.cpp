@@ -177,3 +177,27 @@ TEST_F(ReferenceUploadsService, AFailingSecondUploadEndsTheWholeOperation)
     }
     EXPECT_EQ(uploadCalls().size(), 2u);
 }
+
+TEST_F(ReferenceUploadsService, FilesLargerThanOneReadSliceAreEncodedWhole)
+{
+    RoutingConfiguration routing = uploadRouting({QStringLiteral("upload_reference")});
+    routing.upload.maxBytes = 1 << 20;
+    const GenerationRouter router(routing, {});
+    // Sizes around the 192 KiB read slice, none of them a multiple of 3 past it.
+    for (const qsizetype size : {qsizetype(3 * 64 * 1024), qsizetype(3 * 64 * 1024 + 1), qsizetype(2 * 3 * 64 * 1024 + 2)}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = char((i * 7919) >> 3);
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("clip%1.mp4").arg(size));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        const auto uploaded = run(router.uploadReferences({reference(QUrl::fromLocalFile(path))}, tools, *client));
+        ASSERT_EQ(uploaded.size(), 1u);
+        EXPECT_EQ(uploaded[0].dataURI, "data:video/mp4;base64," + bytes.toBase64()) << size;
+        EXPECT_EQ(uploadCalls().back().value(QStringLiteral("file_base64")).toString(), QString::fromLatin1(bytes.toBase64()))
+            << size;
+    }
+    EXPECT_EQ(uploadCalls().size(), 3u);
+}
