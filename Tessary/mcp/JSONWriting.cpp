@@ -5,7 +5,9 @@
 #include <QJsonObject>
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace tessary {
@@ -28,64 +30,69 @@ public:
             number(*value.asNumber());
             return;
         case JSONValue::Kind::Bool:
-            m_out += *value.asBool() ? "true" : "false";
+            put(*value.asBool() ? "true" : "false");
             return;
         case JSONValue::Kind::Null:
-            m_out += "null";
+            put("null");
             return;
         case JSONValue::Kind::Object: {
             const auto &object = *value.asObject();
             if (object.empty()) {
-                m_out += "{}";
+                put("{}");
                 return;
             }
-            m_out += '{';
+            put('{');
             bool first = true;
             // std::map keeps members sorted, which the indented form promises.
             for (const auto &[key, member] : object) {
                 if (!first)
-                    m_out += ',';
+                    put(',');
                 first = false;
                 newline(depth + 1);
                 string(key);
-                m_out += m_pretty ? " : " : ":";
+                put(m_pretty ? " : " : ":");
                 this->value(member, depth + 1);
             }
             newline(depth);
-            m_out += '}';
+            put('}');
             return;
         }
         case JSONValue::Kind::Array: {
             const auto &array = *value.asArray();
             if (array.empty()) {
-                m_out += "[]";
+                put("[]");
                 return;
             }
-            m_out += '[';
+            put('[');
             bool first = true;
             for (const auto &element : array) {
                 if (!first)
-                    m_out += ',';
+                    put(',');
                 first = false;
                 newline(depth + 1);
                 this->value(element, depth + 1);
             }
             newline(depth);
-            m_out += ']';
+            put(']');
             return;
         }
         }
     }
 
-    std::string take() { return std::move(m_out); }
+    QByteArray take()
+    {
+        m_out.resize(m_size);
+        return std::move(m_out);
+    }
 
 private:
     void newline(int depth)
     {
         if (!m_pretty)
             return;
-        m_out += '\n';
-        m_out.append(size_t(depth) * 2, ' ');
+        put('\n');
+        for (int i = 0; i < depth * 2; ++i)
+            put(' ');
     }
 
     void number(double number)
@@ -93,7 +100,7 @@ private:
         if (!std::isfinite(number)) {
             if (!m_debugNonFinite)
                 throw JSONEncodeError("A number that is not finite cannot be written as JSON");
-            m_out += std::isnan(number) ? "nan" : (number > 0 ? "inf" : "-inf");
+            put(std::isnan(number) ? "nan" : (number > 0 ? "inf" : "-inf"));
             return;
         }
         char buffer[32];
@@ -104,32 +111,32 @@ private:
             result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(number));
         else
             result = std::to_chars(buffer, buffer + sizeof buffer, number);
-        m_out.append(buffer, size_t(result.ptr - buffer));
+        put(buffer, qsizetype(result.ptr - buffer));
     }
 
     void string(const QString &text)
     {
         static constexpr char hex[] = "0123456789abcdef";
-        m_out += '"';
+        put('"');
         const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
         const qsizetype size = text.size();
         for (qsizetype i = 0; i < size; ++i) {
             const char32_t unit = units[i];
             if (unit < 0x80) {
                 switch (unit) {
-                case '"': m_out += "\\\""; break;
-                case '\\': m_out += "\\\\"; break;
-                case '\n': m_out += "\\n"; break;
-                case '\r': m_out += "\\r"; break;
-                case '\t': m_out += "\\t"; break;
-                case '\b': m_out += "\\b"; break;
-                case '\f': m_out += "\\f"; break;
+                case '"': put("\\\""); break;
+                case '\\': put("\\\\"); break;
+                case '\n': put("\\n"); break;
+                case '\r': put("\\r"); break;
+                case '\t': put("\\t"); break;
+                case '\b': put("\\b"); break;
+                case '\f': put("\\f"); break;
                 default:
                     if (unit < 0x20) {
                         const char escape[] = {'\\', 'u', '0', '0', hex[unit >> 4], hex[unit & 0xf]};
-                        m_out.append(escape, sizeof escape);
+                        put(escape, sizeof escape);
                     } else {
-                        m_out += char(unit); // "/" stays unescaped
+                        put(char(unit)); // "/" stays unescaped
                     }
                 }
                 continue;
@@ -143,27 +150,54 @@ private:
             }
             utf8(code);
         }
-        m_out += '"';
+        put('"');
     }
 
     void utf8(char32_t code)
     {
         if (code < 0x800) {
-            m_out += char(0xC0 | (code >> 6));
-            m_out += char(0x80 | (code & 0x3F));
+            put(char(0xC0 | (code >> 6)));
+            put(char(0x80 | (code & 0x3F)));
         } else if (code < 0x10000) {
-            m_out += char(0xE0 | (code >> 12));
-            m_out += char(0x80 | ((code >> 6) & 0x3F));
-            m_out += char(0x80 | (code & 0x3F));
+            put(char(0xE0 | (code >> 12)));
+            put(char(0x80 | ((code >> 6) & 0x3F)));
+            put(char(0x80 | (code & 0x3F)));
         } else {
-            m_out += char(0xF0 | (code >> 18));
-            m_out += char(0x80 | ((code >> 12) & 0x3F));
-            m_out += char(0x80 | ((code >> 6) & 0x3F));
-            m_out += char(0x80 | (code & 0x3F));
+            put(char(0xF0 | (code >> 18)));
+            put(char(0x80 | ((code >> 12) & 0x3F)));
+            put(char(0x80 | ((code >> 6) & 0x3F)));
+            put(char(0x80 | (code & 0x3F)));
         }
     }
 
-    std::string m_out;
+    // The text grows in a QByteArray written through a raw pointer: as fast as a std::string, but it grows in
+    // place (a large body is not copied at each doubling) and is handed out as it is, so writing a 50 MB upload
+    // holds one copy of its text rather than two.
+    void put(char c)
+    {
+        if (m_size == m_capacity)
+            grow(1);
+        m_data[m_size++] = c;
+    }
+    void put(const char *text, qsizetype count)
+    {
+        if (m_size + count > m_capacity)
+            grow(count);
+        std::memcpy(m_data + m_size, text, size_t(count));
+        m_size += count;
+    }
+    void put(const char *text) { put(text, qsizetype(std::strlen(text))); }
+    void grow(qsizetype needed)
+    {
+        m_capacity = std::max({m_capacity * 2, m_size + needed, qsizetype(256)});
+        m_out.resize(m_capacity);
+        m_data = m_out.data();
+    }
+
+    QByteArray m_out;
+    char *m_data = nullptr;
+    qsizetype m_size = 0;
+    qsizetype m_capacity = 0;
     bool m_pretty;
     bool m_debugNonFinite;
 };
@@ -203,8 +237,7 @@ QByteArray write(const JSONValue &value, bool pretty, bool debugNonFinite)
 {
     Writer writer(pretty, debugNonFinite);
     writer.value(value, 0);
-    const std::string text = writer.take();
-    return QByteArray(text.data(), qsizetype(text.size()));
+    return writer.take();
 }
 
 QByteArray writeWithQtJson(const JSONValue &value)

@@ -71,6 +71,18 @@ MessageLabel labelOf(QByteArrayView body)
     return label;
 }
 
+// The same label read from the message itself: a body carrying a large upload is never parsed again for it.
+std::pair<QString, QString> labelOf(const MCPClient::RPCRequest &message)
+{
+    MessageLabel label;
+    label.method = message.method;
+    if (message.params) {
+        if (const auto tool = (*message.params)[u"name"].asString())
+            label.tool = *tool;
+    }
+    return {std::move(label.method), std::move(label.tool)};
+}
+
 bool isEventStream(const HTTPResponse &response)
 {
     return QString::fromUtf8(response.header("Content-Type").value_or(QByteArray())).toLower().contains(u"text/event-stream");
@@ -234,13 +246,21 @@ QCoro::Task<HTTPResponse> MCPClient::exchange(QNetworkRequest request, QByteArra
 QCoro::Task<HTTPResponse> MCPClient::exchange(QNetworkRequest request, QByteArray body, double deadline,
                                               HTTPExchangeOptions options)
 {
+    MessageLabel label = labelOf(body);
+    return exchange(std::move(request), std::move(body), deadline, std::move(options),
+                    {std::move(label.method), std::move(label.tool)});
+}
+
+QCoro::Task<HTTPResponse> MCPClient::exchange(QNetworkRequest request, QByteArray body, double deadline,
+                                              HTTPExchangeOptions options, std::pair<QString, QString> logLabel)
+{
     const std::shared_ptr<SessionUse> use = useSession();
     const QPointer<QNetworkAccessManager> session = use->session();
     const qint64 generation = m_sessionGeneration;
     m_lastConnectionFailure.reset();
     QElapsedTimer started;
     started.start();
-    const MessageLabel label = labelOf(body);
+    const MessageLabel label{std::move(logLabel.first), std::move(logLabel.second)};
     qCInfo(lcMcp, "send pool=%lld method=%s tool=%s", static_cast<long long>(generation),
            qUtf8Printable(label.method), qUtf8Printable(label.tool));
 
@@ -380,7 +400,7 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
     try {
         HTTPExchangeOptions options;
         options.cancellation = cancellation;
-        auto exchanged = exchange(request, body, deadline, std::move(options));
+        auto exchanged = exchange(request, body, deadline, std::move(options), labelOf(message));
         response = co_await exchanged;
     } catch (const MCPClientError &error) {
         if (!isConnectionLost(error))

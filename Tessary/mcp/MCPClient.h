@@ -96,6 +96,9 @@ public:
     // lost connection, except an event stream, which comes back marked `cutShort`.
     QCoro::Task<HTTPResponse> exchange(QNetworkRequest request, QByteArray body, double deadline,
                                        HTTPExchangeOptions options);
+    // The same with the message's method and tool for the log given, so a large body is not parsed to find them.
+    QCoro::Task<HTTPResponse> exchange(QNetworkRequest request, QByteArray body, double deadline,
+                                       HTTPExchangeOptions options, std::pair<QString, QString> logLabel);
     QCoro::Task<HTTPResponse> exchange(QNetworkRequest request, QByteArray body, double deadline);
     // Renews an OAuth token that expires within a minute (at once when `force`), in the client and the keychain.
     // One renewal at a time per client: whoever needs one while it runs waits for it and then reads the token

@@ -5,7 +5,12 @@ import express from 'express';
 
 // Bodies are read in full before any handler sees them, so the log holds exactly what came in. The bound keeps a
 // misbehaving client from filling memory; larger bodies get 413 (and are still recorded, without their bytes).
-export const MAX_BODY_BYTES = 8 * 1024 * 1024;
+// A benchmark that uploads large files raises it for its own stand-in with QASERVICE_MAX_BODY_BYTES.
+function bodyLimit(text) {
+  const value = Number(text);
+  return Number.isInteger(value) && value > 0 ? value : 8 * 1024 * 1024;
+}
+export const MAX_BODY_BYTES = bodyLimit(process.env.QASERVICE_MAX_BODY_BYTES);
 
 export function isControlPath(path) {
   return path.startsWith('/__');

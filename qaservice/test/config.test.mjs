@@ -5,7 +5,7 @@ import { after, before, test } from 'node:test';
 
 import express from 'express';
 
-import { configRouter } from '../src/routes/config.mjs';
+import { GENERATION_ROUTING, configRouter } from '../src/routes/config.mjs';
 
 let server;
 let base;
@@ -27,6 +27,13 @@ async function get(path) {
   const response = await fetch(base + path, { signal: AbortSignal.timeout(10000) });
   return { status: response.status, bytes: Buffer.from(await response.arrayBuffer()) };
 }
+
+test('routing=generation swaps in the routing section of the generation tools', async () => {
+  const plain = JSON.parse((await get('/config/tessary-config-v1.json')).bytes);
+  const routed = JSON.parse((await get('/config/tessary-config-v1.json?routing=generation')).bytes);
+  assert.deepEqual(routed.routing, GENERATION_ROUTING);
+  assert.deepEqual({ ...routed, routing: plain.routing }, plain);
+});
 
 test('serves a document of the schema the path names', async () => {
   const { status, bytes } = await get('/config/tessary-config-v1.json');

@@ -8,6 +8,7 @@ import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/
 
 import { createApp } from '../src/app.mjs';
 import { LOG_CAPACITY } from '../src/state.mjs';
+import { GENERATION_TOOLS } from '../src/tools/generation.mjs';
 
 const KEY = 'test-key-0123456789';
 let server;
@@ -88,6 +89,35 @@ describe('MCP endpoint', () => {
       assert.ok(replyTypes.every((status) => status === 200 || status === 202), `statuses ${replyTypes}`);
     });
   }
+
+  test('generation tools are listed with their raw schemas after the registered tools and answer jobs', async () => {
+    await post('/__scenario', { rawGenerationTools: true });
+    const { client, transport } = await connect();
+    try {
+      const { tools } = await client.listTools();
+      const names = tools.map((tool) => tool.name);
+      assert.ok(names.indexOf('echo') < names.indexOf('generate_image'));
+      for (const raw of GENERATION_TOOLS) {
+        assert.deepEqual(tools.find((tool) => tool.name === raw.name).inputSchema, raw.inputSchema, raw.name);
+      }
+      const echoed = await client.callTool({ name: 'echo', arguments: { text: 'still here' } });
+      assert.deepEqual(echoed.content, [{ type: 'text', text: 'still here' }]);
+
+      const started = await client.callTool({ name: 'generate_video', arguments: { text_prompt: 'a chase', model: 'veo-3' } });
+      assert.equal(started.isError, undefined);
+      const job = JSON.parse(started.content[0].text);
+      assert.equal(job.status, 'queued');
+      const status = await client.callTool({ name: 'get_generation_status', arguments: { job_id: job.job_id } });
+      assert.equal(JSON.parse(status.content[0].text).status, 'completed');
+
+      const missing = await client.callTool({ name: 'generate_speech', arguments: { text: 'hi' } });
+      assert.equal(missing.isError, true);
+      assert.deepEqual(JSON.parse(missing.content[0].text), { error: 'missing voice_id' });
+    } finally {
+      await transport.terminateSession();
+      await client.close();
+    }
+  });
 
   test('the reply type follows the knob', async () => {
     for (const [jsonResponse, type] of [

@@ -104,8 +104,9 @@ public:
     [[nodiscard]] QCoro::Task<std::vector<UploadedReference>> uploadReferences(std::vector<ReferenceAsset> references,
         std::vector<MCPTool> tools, MCPClient &client) const;
     // The argument object of one upload call; empty when the tool's schema declares none of the configured names.
+    // A Base64 field shares the data URI's buffer: keep `dataURI` unchanged while the object lives.
     [[nodiscard]] JSONValue::Object uploadArguments(const JSONValue &schema, const ReferenceAsset &reference,
-        const QByteArray &base64, const QString &dataURI, const QString &mimeType) const;
+        const QString &dataURI, const QString &mimeType) const;
 
 private:
     void klingArguments(const GenerationDraft &draft, const std::vector<UploadedReference> &uploads,

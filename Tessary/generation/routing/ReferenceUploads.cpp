@@ -20,10 +20,12 @@ namespace {
 
 using UploadedReference = GenerationRouter::UploadedReference;
 
-// A file's bytes, or the error that names it. Only regular files are read (never a folder, a device or a pipe),
-// and never more than the limit: the size is checked before reading and again while reading, so a file that grows
-// in between cannot exhaust memory.
-QByteArray readReferenceFile(const QUrl &url, qint64 maxBytes)
+// A file as a data URI, or the error that names it. Only regular files are read (never a folder, a device or a
+// pipe), and never more than the limit: the size is checked before reading and again while reading, so a file
+// that grows in between cannot exhaust memory. The file is read and encoded a slice at a time straight into the
+// URI's own buffer, so the only whole copy held is the URI itself (a 50 MB clip would otherwise pass through its
+// raw bytes, a Base64 copy and two UTF-16 copies at once).
+QString readReferenceDataURI(const QUrl &url, qint64 maxBytes, const QString &mimeType)
 {
     const QString name = referenceBaseName(url);
     if (!url.isLocalFile())
@@ -36,12 +38,40 @@ QByteArray readReferenceFile(const QUrl &url, qint64 maxBytes)
     QFile file(info.filePath());
     if (!file.open(QIODevice::ReadOnly))
         throw RouterError::unreadableReference(name);
-    QByteArray bytes = file.read(maxBytes + 1);
+    QString dataURI = QStringLiteral("data:%1;base64,").arg(mimeType);
+    dataURI.reserve(dataURI.size() + (info.size() + 2) / 3 * 4);
+    // A multiple of 3 bytes, so the slices' Base64 texts join into the Base64 text of the whole file.
+    constexpr qint64 sliceBytes = 3 * 64 * 1024;
+    QByteArray slice(sliceBytes, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        qint64 filled = 0;
+        while (filled < sliceBytes) {
+            const qint64 got = file.read(slice.data() + filled, sliceBytes - filled);
+            if (got < 0)
+                throw RouterError::unreadableReference(name);
+            if (got == 0)
+                break;
+            filled += got;
+        }
+        total += filled;
+        if (total > maxBytes)
+            throw RouterError::referenceTooLarge(name, maxBytes);
+        if (filled > 0)
+            dataURI.append(QLatin1StringView(QByteArray::fromRawData(slice.constData(), filled).toBase64()));
+        if (filled < sliceBytes)
+            break;
+    }
     if (file.error() != QFileDevice::NoError)
         throw RouterError::unreadableReference(name);
-    if (bytes.size() > maxBytes)
-        throw RouterError::referenceTooLarge(name, maxBytes);
-    return bytes;
+    return dataURI;
+}
+
+// The Base64 text of a data URI, sharing its buffer: the caller keeps the URI for as long as the result lives.
+QString base64OfDataURI(const QString &dataURI)
+{
+    const qsizetype start = dataURI.indexOf(QLatin1Char(',')) + 1;
+    return QString::fromRawData(dataURI.constData() + start, dataURI.size() - start);
 }
 
 QString mimeTypeForFile(const QString &fileName)
@@ -75,20 +105,11 @@ QCoro::Task<std::vector<UploadedReference>> uploadAll(GenerationRouter router, s
             results.push_back({reference, link, std::nullopt, link});
             continue;
         }
-        UploadedReference result{reference, std::nullopt, std::nullopt, {}};
-        QByteArray base64;
-        QString mimeType;
-        {
-            // Only one file's raw bytes are held at a time: they go as soon as the Base64 text is made.
-            const QByteArray bytes = readReferenceFile(url, upload.maxBytes);
-            mimeType = mimeTypeForFile(url.fileName());
-            base64 = bytes.toBase64();
-        }
-        result.dataURI = QStringLiteral("data:%1;base64,").arg(mimeType) + QString::fromLatin1(base64);
+        const QString mimeType = mimeTypeForFile(url.fileName());
+        UploadedReference result{reference, std::nullopt, std::nullopt,
+            readReferenceDataURI(url, upload.maxBytes, mimeType)};
         if (uploadTool) {
-            JSONValue::Object arguments = router.uploadArguments(uploadTool->inputSchema, reference, base64,
-                result.dataURI, mimeType);
-            base64.clear();
+            JSONValue::Object arguments = router.uploadArguments(uploadTool->inputSchema, reference, result.dataURI, mimeType);
             if (!arguments.empty()) {
                 if (!client)
                     throw CancellationError();
@@ -128,13 +149,13 @@ QCoro::Task<std::vector<UploadedReference>> GenerationRouter::uploadReferences(s
 }
 
 JSONValue::Object GenerationRouter::uploadArguments(const JSONValue &schema, const ReferenceAsset &reference,
-    const QByteArray &base64, const QString &dataURI, const QString &mimeType) const
+    const QString &dataURI, const QString &mimeType) const
 {
     const JSONValue::Object &properties = propertiesObject(schema);
     const UploadConfiguration &upload = m_configuration.upload;
     JSONValue::Object arguments;
     if (const auto key = firstPresentKey(upload.base64Fields, properties))
-        arguments[*key] = JSONValue(QString::fromLatin1(base64));
+        arguments[*key] = JSONValue(base64OfDataURI(dataURI));
     else if (const auto dataKey = firstPresentKey(upload.dataURIFields, properties))
         arguments[*dataKey] = JSONValue(dataURI);
     if (const auto key = firstPresentKey(upload.filenameFields, properties))

@@ -10,14 +10,15 @@
 //     ?bytes=N          a valid document padded with blanks to exactly N bytes (N above 2 MiB tests the limit)
 //     ?raw=<text>       exactly these bytes (UTF-8), as application/json
 //     ?delayMs=N        wait this long before answering
+//     ?routing=generation  the routing section fits the stand-in's generation tools (GENERATION_ROUTING)
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import express from 'express';
 
 export const CONFIG_PROVIDER_ID = '6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9';
 
-export function configurationDocument({ schemaVersion = 1, revision = '100', invalid = false } = {}) {
-  return {
+export function configurationDocument({ schemaVersion = 1, revision = '100', invalid = false, routing } = {}) {
+  const document = {
     schemaVersion,
     revision,
     refreshIntervalSeconds: 300,
@@ -57,7 +58,42 @@ export function configurationDocument({ schemaVersion = 1, revision = '100', inv
     features: { customProviders: true, referenceImages: true, videoFirstLastFrames: true, creditConfirmation: true },
     localizations: { de: { Hello: 'Hallo' } },
   };
+  if (routing === 'generation') document.routing = GENERATION_ROUTING;
+  return document;
 }
+
+// A routing section for the generation tools of tools/generation.mjs: the aliases that their schemas use, the
+// upload tool's fields and the job and status keys of their answers.
+export const GENERATION_ROUTING = {
+  matchRules: {
+    Image: [{ score: 100, exactNames: ['generate_image'], allTerms: [], anyTerms: [] }],
+    Video: [{ score: 100, exactNames: ['generate_video'], allTerms: [], anyTerms: [] }],
+    Music: [{ score: 100, exactNames: ['generate_music'], allTerms: [], anyTerms: [] }],
+    Speech: [{ score: 100, exactNames: ['generate_speech'], allTerms: [], anyTerms: [] }],
+  },
+  aliases: {
+    prompt: ['prompt', 'text_prompt', 'text'], negativePrompt: ['negative_prompt'], model: ['model'],
+    aspectRatio: ['aspect_ratio'], quality: ['quality'], count: ['num_images'], duration: ['duration'],
+    instrumental: ['make_instrumental', 'instrumental'], voice: ['voice_id'],
+    referenceArrays: ['reference_image_urls'], referenceSingle: ['image_url'],
+    firstFrame: ['first_frame_url'], lastFrame: ['last_frame_url'],
+  },
+  upload: {
+    toolNames: ['upload_reference'], maxBytes: 52428800, base64Fields: ['file_base64'], dataURIFields: ['data_uri'],
+    filenameFields: ['file_name'], mimeTypeFields: ['mime_type'],
+  },
+  confirmation: {
+    signalTerms: ['confirm'], ignoredRequiredFields: ['confirm'], confirmField: 'confirm', costField: 'expected_cost',
+    operationIDField: 'op_id',
+  },
+  results: {
+    mediaURLKeys: ['url'], identifierKeys: ['upload_id'], operationIDKeys: ['op_id'], jobIDKeys: ['job_id'],
+    statusKeys: ['status'], costKeys: ['expected_cost'], statusToolNames: { Video: ['get_generation_status'] },
+    statusIDFields: ['job_id'], failedStatuses: ['failed'], completedStatuses: ['completed'],
+  },
+  polling: { maxAttempts: 10, fastAttempts: 2, fastIntervalSeconds: 1, steadyIntervalSeconds: 3, progressAttempts: 10 },
+  media: { allowedSchemes: ['https'], imageExtensions: ['png'], videoExtensions: ['mp4'], audioExtensions: ['mp3'] },
+};
 
 function integerParameter(value, low, high) {
   if (value === undefined) return undefined;
@@ -90,6 +126,7 @@ export function configRouter() {
       schemaVersion: schemaParameter ?? pathSchema,
       revision: typeof req.query.revision === 'string' ? req.query.revision : '100',
       invalid: req.query.invalid === '1',
+      routing: req.query.routing,
     });
     let body = Buffer.from(JSON.stringify(document), 'utf8');
     if (bytes !== undefined) {

@@ -2,13 +2,15 @@
 // added to this list; each MCP session gets its own McpServer, so registration runs once per session.
 import * as clientprobe from './clientprobe.mjs';
 import * as echo from './echo.mjs';
+import * as generation from './generation.mjs';
 import * as library from './library.mjs';
 import * as storyboard from './storyboard.mjs';
 import * as storychatactions from './storychatactions.mjs';
 import * as uploads from './uploads.mjs';
 import * as workspace from './workspace.mjs';
 
-const toolModules = [echo, clientprobe, library, storyboard, workspace, storychatactions, uploads];
+// generation comes last: it wraps the SDK's tools/list and tools/call handlers that the others caused.
+const toolModules = [echo, clientprobe, library, storyboard, workspace, storychatactions, uploads, generation];
 
 export function registerTools(server, context) {
   for (const module of toolModules) module.register(server, context);

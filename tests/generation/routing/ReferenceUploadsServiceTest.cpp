@@ -3,6 +3,7 @@
 #include "Tessary/generation/routing/GenerationRouter.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "tests/generation/routing/StandInClient.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
 
@@ -36,23 +37,15 @@ RoutingConfiguration uploadRouting(QStringList toolNames)
     return routing;
 }
 
+} // namespace
+
+// Outside the anonymous namespace: the test classes derive from it.
 class ReferenceUploadsService : public ::testing::Test {
 protected:
     void SetUp() override
     {
         service.reset();
-        MCPProvider provider;
-        provider.id = QUuid::createUuid();
-        provider.name = QStringLiteral("Stand-in");
-        provider.endpoint = service.httpEndpoint();
-        provider.authentication = MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer);
-        MCPStoredCredential credential;
-        credential.secret = service.key();
-        MCPCredentialServices services = standardMCPCredentialServices();
-        services.credentialHeaders = [](const MCPProvider::Authentication &, const std::optional<MCPStoredCredential> &stored) {
-            return QList<std::pair<QString, QString>>{{QStringLiteral("Authorization"), u"Bearer " + *stored->secret}};
-        };
-        client = std::make_unique<MCPClient>(provider, credential, services);
+        client = standInClient(service);
         tools = run(client->initializeSession()).tools;
         ASSERT_TRUE(folder.isValid());
     }
@@ -100,8 +93,6 @@ protected:
     std::unique_ptr<MCPClient> client;
     std::vector<MCPTool> tools;
 };
-
-} // namespace
 
 TEST_F(ReferenceUploadsService, WebLinksPassAndLocalFilesGoThroughTheUploadTool)
 {
@@ -185,4 +176,28 @@ TEST_F(ReferenceUploadsService, AFailingSecondUploadEndsTheWholeOperation)
         EXPECT_EQ(error.text(), "Upload 2 was refused by the scenario.");
     }
     EXPECT_EQ(uploadCalls().size(), 2u);
+}
+
+TEST_F(ReferenceUploadsService, FilesLargerThanOneReadSliceAreEncodedWhole)
+{
+    RoutingConfiguration routing = uploadRouting({QStringLiteral("upload_reference")});
+    routing.upload.maxBytes = 1 << 20;
+    const GenerationRouter router(routing, {});
+    // Sizes around the 192 KiB read slice, none of them a multiple of 3 past it.
+    for (const qsizetype size : {qsizetype(3 * 64 * 1024), qsizetype(3 * 64 * 1024 + 1), qsizetype(2 * 3 * 64 * 1024 + 2)}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = char((i * 7919) >> 3);
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("clip%1.mp4").arg(size));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        const auto uploaded = run(router.uploadReferences({reference(QUrl::fromLocalFile(path))}, tools, *client));
+        ASSERT_EQ(uploaded.size(), 1u);
+        EXPECT_EQ(uploaded[0].dataURI, "data:video/mp4;base64," + bytes.toBase64()) << size;
+        EXPECT_EQ(uploadCalls().back().value(QStringLiteral("file_base64")).toString(), QString::fromLatin1(bytes.toBase64()))
+            << size;
+    }
+    EXPECT_EQ(uploadCalls().size(), 3u);
 }

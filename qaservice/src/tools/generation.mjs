@@ -1,0 +1,201 @@
+// The generation tools as the service lists them: raw JSON Schemas with the service's own extensions (aliases the
+// routing configuration names, enums with defaults, a default named only in a description, "x-enum-labels",
+// "x-enum-hints", per-model "x-model-inputs" with resolution ceilings, Kling and voice properties, confirmation
+// fields). The SDK's registerTool takes zod shapes and would rewrite these schemas, so they are listed and called
+// through the low-level tools/list and tools/call handlers, merged with the tools registered the usual way.
+// Each call answers a started job in a JSON text; tests read the arguments sent from /__log.
+import { randomUUID } from 'node:crypto';
+
+import { CallToolRequestSchema, ListToolsRequestSchema } from '@modelcontextprotocol/sdk/types.js';
+import { defineKnob, isBoolean } from '../state.mjs';
+
+const confirmationProperties = {
+  confirm: { type: 'boolean', description: 'Confirms a quoted charge' },
+  expected_cost: { type: 'number' },
+  op_id: { type: 'string' },
+};
+
+export const GENERATION_TOOLS = [
+  {
+    name: 'generate_image',
+    description: 'Generates pictures from a prompt.',
+    inputSchema: {
+      type: 'object',
+      properties: {
+        prompt: { type: 'string', description: 'What to picture' },
+        negative_prompt: { type: 'string' },
+        model: {
+          type: 'string',
+          enum: ['flux-pro', 'imagen-4', 'seedream-4'],
+          default: 'imagen-4',
+          'x-enum-labels': { 'flux-pro': 'Flux Pro', 'imagen-4': 'Imagen 4' },
+          'x-enum-hints': { 'flux-pro': 'Sharp detail', 'seedream-4': 'Fast drafts' },
+        },
+        aspect_ratio: { type: 'string', enum: ['1:1', '16:9', '9:16'], default: '1:1' },
+        quality: { type: 'string', enum: ['low', 'medium', 'high'], default: 'medium' },
+        num_images: { type: 'integer', minimum: 1, maximum: 4, default: 1 },
+        reference_image_urls: { type: 'array', items: { type: 'string' }, maxItems: 4 },
+        ...confirmationProperties,
+      },
+      required: ['prompt'],
+    },
+  },
+  {
+    name: 'generate_video',
+    description: 'Generates a video clip from a text prompt, frames and references.',
+    inputSchema: {
+      type: 'object',
+      properties: {
+        text_prompt: { type: 'string', description: 'What happens in the clip' },
+        model: {
+          type: 'string',
+          enum: ['veo-3', 'kling-2.6', 'seedance-1'],
+          description: 'The video engine. Default: kling-2.6',
+          'x-enum-labels': { 'veo-3': 'Veo 3', 'kling-2.6': 'Kling 2.6' },
+          'x-model-inputs': {
+            'veo-3': {
+              first_frame_url: true,
+              last_frame_url: false,
+              reference_image_urls: 3,
+              generate_audio: true,
+              aspect_ratio: ['16:9', '9:16'],
+              duration: ['4', '6', '8'],
+              resolution: ['720p', '1080p'],
+              resolution_ceiling_by_aspect: { '9:16': '720p' },
+            },
+            'kling-2.6': {
+              first_frame_url: true,
+              last_frame_url: true,
+              kling_elements: 3,
+              kling_voice_urls: 2,
+              aspect_ratio: ['16:9', '1:1'],
+              duration: ['5', '10'],
+            },
+          },
+        },
+        aspect_ratio: { type: 'string', enum: ['16:9', '9:16', '1:1'], default: '16:9' },
+        duration: { type: 'integer', minimum: 4, maximum: 10 },
+        resolution: { type: 'string', enum: ['720p', '1080p'] },
+        generate_audio: { type: 'boolean' },
+        first_frame_url: { type: 'string' },
+        last_frame_url: { type: 'string' },
+        reference_image_urls: { type: 'array', items: { type: 'string' }, maxItems: 3 },
+        kling_elements: {
+          type: 'array',
+          items: {
+            type: 'object',
+            properties: { name: { type: 'string' }, video_url: { type: 'string' }, image_urls: { type: 'array' } },
+          },
+        },
+        kling_voice_urls: { type: 'array', items: { type: 'string' }, maxItems: 2 },
+        ...confirmationProperties,
+      },
+      required: ['text_prompt', 'model', 'confirm'],
+    },
+  },
+  {
+    name: 'generate_speech',
+    description: 'Speaks a text with one of the voices.',
+    inputSchema: {
+      type: 'object',
+      properties: {
+        text: { type: 'string' },
+        voice_id: { type: 'string', enum: ['narrator', 'bright', 'low'], default: 'narrator' },
+      },
+      required: ['text', 'voice_id'],
+    },
+  },
+  {
+    name: 'generate_music',
+    description: 'Composes a music track.',
+    inputSchema: {
+      type: 'object',
+      properties: {
+        prompt: { type: 'string' },
+        model: {
+          type: 'string',
+          enum: ['V4_5_PLUS', 'V5', 'V6', 'V6_WILD', 'V6_MINI'],
+          description: 'Model version. Default: V6',
+          'x-enum-hints': { V6_MINI: 'Quick sketches' },
+        },
+        make_instrumental: { type: 'boolean', default: false },
+        duration: { type: 'integer' },
+        persona_id: { type: 'string' },
+        ...confirmationProperties,
+      },
+      required: ['prompt'],
+    },
+  },
+  {
+    name: 'generate_sound',
+    description: 'Makes a sound effect.',
+    inputSchema: {
+      type: 'object',
+      properties: {
+        prompt: { type: 'string' },
+        duration: { type: 'integer', minimum: 1, maximum: 30 },
+        loop: { type: 'boolean', default: false },
+        tempo: { type: 'integer', minimum: 1, maximum: 300 },
+        key: { type: 'string' },
+      },
+      required: ['prompt'],
+    },
+  },
+  {
+    name: 'get_generation_status',
+    description: 'Reports the state of a started generation job.',
+    inputSchema: { type: 'object', properties: { job_id: { type: 'string' } }, required: ['job_id'] },
+  },
+];
+
+function textResult(value, isError = false) {
+  return { ...(isError ? { isError: true } : {}), content: [{ type: 'text', text: JSON.stringify(value) }] };
+}
+
+function callGenerationTool(tool, args, state) {
+  for (const name of tool.inputSchema.required ?? []) {
+    if (name !== 'confirm' && args[name] === undefined) return textResult({ error: `missing ${name}` }, true);
+  }
+  if (tool.name === 'get_generation_status') {
+    const job = state.generationJobs.get(args.job_id);
+    if (!job) return textResult({ error: 'unknown job' }, true);
+    return textResult({ status: 'completed', job_id: args.job_id, url: job.url });
+  }
+  const id = `job-${randomUUID()}`;
+  const url = `https://media.vemaris.test/generated/${id}.bin`;
+  state.generationJobs.set(id, { tool: tool.name, arguments: args, url });
+  return textResult({ status: 'queued', job_id: id });
+}
+
+// Off by default: the workspace module serves a generate_video of its own (priced, for the credits tests). Tests of
+// the router switch this on before they open their session; the raw tools then replace registered ones of the same
+// name.
+defineKnob('rawGenerationTools', {
+  defaultValue: false,
+  check: isBoolean,
+  description: 'list and serve the generation tools with their raw JSON Schemas (replacing same-named tools)',
+});
+
+export function register(server, { state }) {
+  if (!state.generationJobs) {
+    state.generationJobs = new Map();
+    state.onReset(() => state.generationJobs.clear());
+  }
+  // The handlers the SDK installed for the registered tools; the raw tools come after them in the list.
+  const handlers = server.server._requestHandlers;
+  const listRegistered = handlers.get('tools/list');
+  const callRegistered = handlers.get('tools/call');
+  if (!listRegistered || !callRegistered) throw new Error('generation tools register after the SDK tools');
+  const byName = new Map(GENERATION_TOOLS.map((tool) => [tool.name, tool]));
+  server.server.setRequestHandler(ListToolsRequestSchema, async (request, extra) => {
+    const listed = await listRegistered(request, extra);
+    if (!state.knobs.rawGenerationTools) return listed;
+    const registered = listed.tools.filter((tool) => !byName.has(tool.name));
+    return { ...listed, tools: [...registered, ...GENERATION_TOOLS] };
+  });
+  server.server.setRequestHandler(CallToolRequestSchema, async (request, extra) => {
+    const tool = state.knobs.rawGenerationTools ? byName.get(request.params.name) : undefined;
+    if (!tool) return callRegistered(request, extra);
+    return callGenerationTool(tool, request.params.arguments ?? {}, state);
+  });
+}
