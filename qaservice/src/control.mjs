@@ -5,7 +5,11 @@ export function isLoopback(address) {
   return address === '127.0.0.1' || address === '::1' || address === '::ffff:127.0.0.1';
 }
 
-// A feature's loopback-only steering route: GET answers show(), POST hands a JSON object body to apply(body).
+// A refusal of a steering request: answered 400 with its message as the error.
+export class SteeringRefusal extends Error {}
+
+// A feature's loopback-only steering route: GET answers show(), POST hands a JSON object body to apply(body), which
+// may throw a SteeringRefusal (400) or return members to add to the {"ok": true} answer.
 export function featureControlRoute(path, { show, apply }) {
   const router = express.Router();
   router.use(path, (req, res, next) => {
@@ -28,8 +32,15 @@ export function featureControlRoute(path, { show, apply }) {
       res.status(400).json({ error: 'bad_body' });
       return;
     }
-    apply(body);
-    res.json({ ok: true });
+    let extra;
+    try {
+      extra = apply(body);
+    } catch (error) {
+      if (!(error instanceof SteeringRefusal)) throw error;
+      res.status(400).json({ error: error.message });
+      return;
+    }
+    res.json({ ok: true, ...(extra ?? {}) });
   });
   return router;
 }

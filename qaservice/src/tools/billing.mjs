@@ -2,10 +2,9 @@
 // answer with, price quotes that carry the balance, and generate_video priced without confirmation (or, in the
 // "started" mode, a server that starts and charges anyway). Steered through the loopback route POST /__billing;
 // back to defaults on /__reset (the workspace resets it with its own state).
-import express from 'express';
 import { z } from 'zod';
 
-import { isLoopback } from '../control.mjs';
+import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 
 const billing = {};
 
@@ -95,35 +94,12 @@ export function generateVideo(args) {
 
 // POST /__billing (loopback only): any of the members of the state above. GET shows the state.
 export function billingRoutes() {
-  const router = express.Router();
-  router.use('/__billing', (req, res, next) => {
-    if (!isLoopback(req.socket.remoteAddress)) {
-      res.status(403).json({ error: 'forbidden' });
-      return;
-    }
-    next();
+  return featureControlRoute('/__billing', {
+    show: () => billing,
+    apply: (body) => {
+      const unknown = Object.keys(body).find((key) => !Object.prototype.hasOwnProperty.call(billing, key));
+      if (unknown !== undefined) throw new SteeringRefusal(`unknown member ${unknown}`);
+      Object.assign(billing, body);
+    },
   });
-  router.get('/__billing', (req, res) => res.json(billing));
-  router.post('/__billing', (req, res) => {
-    let body;
-    try {
-      body = JSON.parse(req.bodyText || '{}');
-    } catch {
-      res.status(400).json({ error: 'bad_json' });
-      return;
-    }
-    if (body === null || typeof body !== 'object' || Array.isArray(body)) {
-      res.status(400).json({ error: 'bad_body' });
-      return;
-    }
-    for (const [key, value] of Object.entries(body)) {
-      if (!Object.prototype.hasOwnProperty.call(billing, key)) {
-        res.status(400).json({ error: `unknown member ${key}` });
-        return;
-      }
-      billing[key] = value;
-    }
-    res.json({ ok: true });
-  });
-  return router;
 }

@@ -3,10 +3,9 @@
 // back to empty on /__reset.
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import express from 'express';
 import { z } from 'zod';
 
-import { isLoopback } from '../control.mjs';
+import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 
 const PAGE_LIMIT = 50;
 const BOARD_PAGE_LIMIT = 100;
@@ -266,38 +265,15 @@ export function register(server, { state }) {
 // POST /__storyboard (loopback only): {"films": [...]} replaces the films (fields default as in normalisedFilm),
 // {"faults": {tool: {error: {code, detail}, delayMs}}} replaces the faults; GET /__storyboard shows the state.
 export function storyboardRoutes() {
-  const router = express.Router();
-  router.use('/__storyboard', (req, res, next) => {
-    if (!isLoopback(req.socket.remoteAddress)) {
-      res.status(403).json({ error: 'forbidden' });
-      return;
-    }
-    next();
-  });
-  router.get('/__storyboard', (req, res) => {
-    res.json({ films: workspace.films, faults: workspace.faults });
-  });
-  router.post('/__storyboard', (req, res) => {
-    let body;
-    try {
-      body = JSON.parse(req.bodyText || '{}');
-    } catch {
-      res.status(400).json({ error: 'bad_json' });
-      return;
-    }
-    if (body === null || typeof body !== 'object' || Array.isArray(body)) {
-      res.status(400).json({ error: 'bad_body' });
-      return;
-    }
-    if (body.films !== undefined) {
-      if (!Array.isArray(body.films)) {
-        res.status(400).json({ error: 'films must be an array' });
-        return;
+  return featureControlRoute('/__storyboard', {
+    show: () => ({ films: workspace.films, faults: workspace.faults }),
+    apply: (body) => {
+      if (body.films !== undefined) {
+        if (!Array.isArray(body.films)) throw new SteeringRefusal('films must be an array');
+        workspace.films = body.films.map(normalisedFilm);
       }
-      workspace.films = body.films.map(normalisedFilm);
-    }
-    if (body.faults !== undefined) workspace.faults = body.faults ?? {};
-    res.json({ ok: true, films: workspace.films.length });
+      if (body.faults !== undefined) workspace.faults = body.faults ?? {};
+      return { films: workspace.films.length };
+    },
   });
-  return router;
 }

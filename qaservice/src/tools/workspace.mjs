@@ -3,10 +3,9 @@
 // switch while a call waits. Steered through the loopback route POST /__workspace; back to defaults on /__reset.
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import express from 'express';
 import { z } from 'zod';
 
-import { isLoopback } from '../control.mjs';
+import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { accountProfile, generateVideo, generateVideoSchema, quoteGeneration, resetBilling } from './billing.mjs';
 
 const ACTION_RESULT_PAGE = 64;
@@ -149,49 +148,26 @@ export function register(server, { state }) {
 // POST /__workspace (loopback only), each member optional: {"omitted": [tool...], "ensurePurpose": bool,
 // "accountID": text, "actionResults": {turn: text}, "delays": {tool: {delayMs, switchAccountTo}}}. GET shows it.
 export function workspaceRoutes() {
-  const router = express.Router();
-  router.use('/__workspace', (req, res, next) => {
-    if (!isLoopback(req.socket.remoteAddress)) {
-      res.status(403).json({ error: 'forbidden' });
-      return;
-    }
-    next();
-  });
-  router.get('/__workspace', (req, res) => {
-    res.json({
+  return featureControlRoute('/__workspace', {
+    show: () => ({
       omitted: hub.omitted,
       ensurePurpose: hub.ensurePurpose,
       account: hub.account,
       threads: Object.fromEntries(hub.threads),
       delays: hub.delays,
-    });
-  });
-  router.post('/__workspace', (req, res) => {
-    let body;
-    try {
-      body = JSON.parse(req.bodyText || '{}');
-    } catch {
-      res.status(400).json({ error: 'bad_json' });
-      return;
-    }
-    if (body === null || typeof body !== 'object' || Array.isArray(body)) {
-      res.status(400).json({ error: 'bad_body' });
-      return;
-    }
-    if (body.omitted !== undefined) {
-      if (!Array.isArray(body.omitted) || !body.omitted.every((name) => typeof name === 'string')) {
-        res.status(400).json({ error: 'omitted must be an array of tool names' });
-        return;
+    }),
+    apply: (body) => {
+      if (body.omitted !== undefined) {
+        if (!Array.isArray(body.omitted) || !body.omitted.every((name) => typeof name === 'string'))
+          throw new SteeringRefusal('omitted must be an array of tool names');
+        hub.omitted = body.omitted;
       }
-      hub.omitted = body.omitted;
-    }
-    if (typeof body.ensurePurpose === 'boolean') hub.ensurePurpose = body.ensurePurpose;
-    if (typeof body.accountID === 'string') hub.account = { ...hub.account, id: body.accountID };
-    if (body.actionResults && typeof body.actionResults === 'object') {
-      for (const [turn, result] of Object.entries(body.actionResults)) hub.actionResults.set(turn, String(result));
-    }
-    if (body.delays && typeof body.delays === 'object') hub.delays = body.delays;
-    res.json({ ok: true });
+      if (typeof body.ensurePurpose === 'boolean') hub.ensurePurpose = body.ensurePurpose;
+      if (typeof body.accountID === 'string') hub.account = { ...hub.account, id: body.accountID };
+      if (body.actionResults && typeof body.actionResults === 'object') {
+        for (const [turn, result] of Object.entries(body.actionResults)) hub.actionResults.set(turn, String(result));
+      }
+      if (body.delays && typeof body.delays === 'object') hub.delays = body.delays;
+    },
   });
-  return router;
 }
