@@ -275,3 +275,18 @@ TEST(CommandRegistry, HelpPagesFollowTheSiteDomainAndOnlyWebAddressesOpen)
     EXPECT_EQ(opened.size(), 1);
 }
 #endif
+
+TEST(CommandRegistry, TheCataloguesScreensAreTheDestinations)
+{
+    // The main window's places and the destinations' table describe the same eleven screens.
+    const std::vector<const ViewSlot *> screens = viewSlots(ViewKind::screen);
+    ASSERT_EQ(screens.size(), kAllAppTools.size());
+    for (const ViewSlot *slot : screens) {
+        SCOPED_TRACE(slot->id.toStdString());
+        const std::optional<AppTool> tool = appToolFromRawValue(slot->id);
+        ASSERT_TRUE(tool.has_value());
+        EXPECT_EQ(slot->symbol, appToolSymbol(*tool));
+        EXPECT_EQ(slot->title, appToolTitle(*tool, nullptr));
+        EXPECT_EQ(slot->subtitle, appToolSubtitle(*tool, nullptr));
+    }
+}
