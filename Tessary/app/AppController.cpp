@@ -39,7 +39,9 @@ AppController::AppController(AppModel *model, ShellServices services, QObject *p
     m_actions.openSettingsWindow = [this](const std::optional<QString> &tab) { openSettingsWindow(tab); };
     m_actions.requestQuit = [this] { requestQuit(); };
 
+    m_commands = std::make_unique<CommandRegistry>(m_model, m_actions, m_services.commands);
     m_primaryWindow = std::make_unique<MainWindow>(m_model, &m_actions);
+    m_commands->installMenuBar(*m_primaryWindow);
     watchWindow(m_primaryWindow.get());
     m_chatWindows = std::make_unique<ChatWindowManager>(m_model, m_actions);
     connect(m_chatWindows.get(), &ChatWindowManager::windowOpened, this, &AppController::watchWindow);
@@ -105,6 +107,7 @@ void AppController::openMainWindow()
 MainWindow *AppController::newMainWindow()
 {
     auto *window = new MainWindow(m_model, &m_actions);
+    m_commands->installMenuBar(*window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_extraWindows.emplace_back(window);
     watchWindow(window);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/app/CommandRegistry.h"
 #include "Tessary/app/ViewCatalog.h"
 
 #include <QObject>
@@ -30,6 +31,8 @@ struct ShellServices {
     std::function<void(AppModel &model)> checkBalanceWatch;
     // Ends the program (the event loop's quit in the program; a recorder in tests).
     std::function<void()> quitApplication;
+    // What the menus reach: the updater and the browser.
+    CommandServices commands;
 };
 
 // Whether a quit has to wait for work that must reach the service first (a pending chat deletion).
@@ -54,6 +57,8 @@ public:
     void start();
 
     [[nodiscard]] const RootActions &actions() const { return m_actions; }
+    // The menu commands every main window's menu bar is built from.
+    [[nodiscard]] CommandRegistry &commands() const { return *m_commands; }
     // The first main window (it is kept, hidden, when closed) and all open ones.
     [[nodiscard]] MainWindow &primaryWindow() const { return *m_primaryWindow; }
     [[nodiscard]] QList<MainWindow *> mainWindows() const;
@@ -93,6 +98,7 @@ private:
     AppModel *m_model;
     ShellServices m_services;
     RootActions m_actions;
+    std::unique_ptr<CommandRegistry> m_commands;
     std::unique_ptr<MainWindow> m_primaryWindow;
     std::vector<QPointer<MainWindow>> m_extraWindows;
     std::unique_ptr<ChatWindowManager> m_chatWindows;

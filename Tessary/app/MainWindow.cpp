@@ -29,6 +29,7 @@ MainWindow::MainWindow(AppModel *model, const RootActions *actions, QWidget *par
             m_actions.requestQuit();
     });
     addAction(quit);
+    m_quitAction = quit;
 
     showScreen(QStringLiteral("home"));
     statusBar()->setSizeGripEnabled(false);

@@ -19,6 +19,8 @@ public:
     static constexpr QSize kMinimumSize{680, 600};
 
     [[nodiscard]] WindowMetrics &metrics() { return m_metrics; }
+    // The window's own Ctrl+Q, which the menu bar's File menu shows.
+    [[nodiscard]] QAction *quitAction() const { return m_quitAction; }
     // The screen shown (a destination's raw value) and its view.
     [[nodiscard]] const QString &screen() const { return m_screen; }
     [[nodiscard]] QWidget *content() const { return centralWidget(); }
@@ -36,6 +38,7 @@ private:
     RootActions m_actions;
     WindowMetrics m_metrics;
     QString m_screen;
+    QAction *m_quitAction = nullptr;
 };
 
 } // namespace tessary

@@ -11,6 +11,7 @@
 #include "Tessary/auth/SystemBrowserWebAuthSession.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
+#include "Tessary/ui/ShellRequests.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/model/AppModel.h"
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QMenuBar>
 #include <QFile>
 #include <QFontDatabase>
 #include <QSignalSpy>
@@ -80,7 +82,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         const std::vector<QObject *> expected{ProviderConnections::of(model), CustomServices::of(model),
             ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model), StoryboardProjects::of(model),
             WorkspaceToolHub::of(model), StoryboardEditing::of(model), GenerationRuns::of(model), Credits::of(model),
-            editlab::EditLabFolders::of(model)};
+            editlab::EditLabFolders::of(model), ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
         for (size_t index = 0; index < expected.size(); ++index) {
@@ -110,6 +112,14 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_NE(qobject_cast<TessaryStyle *>(QApplication::style()), nullptr);
         EXPECT_EQ(QApplication::font().family(), QStringLiteral("Inter"));
 
+        // The window has the program's menu bar, over the model's shell requests.
+        const QStringList menuTitles{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"),
+            QStringLiteral("Go"), QStringLiteral("Film"), QStringLiteral("Clip"), QStringLiteral("Help")};
+        QStringList shownTitles;
+        for (QAction *menu : program.window().menuBar()->actions())
+            shownTitles << menu->text();
+        EXPECT_EQ(shownTitles, menuTitles);
+
         // The status line shows the selected provider's connection.
         EXPECT_EQ(program.window().statusBar()->currentMessage(), QStringLiteral("No service selected"));
 
@@ -122,7 +132,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_NE(program.siteDomainWatch(), nullptr);
         EXPECT_FALSE(program.siteDomainChecksRunning());
     }
-    EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::Credits"),
+    EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::ShellRequests"),
+                            QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::Credits"),
                             QStringLiteral("tessary::GenerationRuns"), QStringLiteral("tessary::StoryboardEditing"),
                             QStringLiteral("tessary::WorkspaceToolHub"),
                             QStringLiteral("tessary::StoryboardProjects"), QStringLiteral("tessary::DockBadge"), QStringLiteral("tessary::QAOverride"),
