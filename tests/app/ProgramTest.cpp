@@ -147,17 +147,19 @@ TEST(Program, WithoutAPrivateRuntimeFolderTheHandOffIsNotOffered)
         SCOPED_TRACE(shared ? "a folder others may enter" : "no runtime folder");
         std::optional<RuntimeFolder> runtime;
         runtime.emplace(shared);
-        if (shared)
+        if (shared) {
             ASSERT_TRUE(QFile::setPermissions(runtime->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                                     | QFileDevice::ExeOwner | QFileDevice::ReadOther
                                                                     | QFileDevice::ExeOther));
+        }
         QTemporaryDir folder;
         Program program(testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1"))));
         program.start();
         EXPECT_FALSE(program.handoffReceiver().isListening());
         EXPECT_TRUE(program.handoffReceiver().serverName().isEmpty());
-        if (shared)
+        if (shared) {
             EXPECT_TRUE(QDir(runtime->path()).entryList(QDir::System | QDir::NoDotAndDotDot).isEmpty());
+        }
         // A second launch carrying a callback reports that it cannot reach the running program.
         const QStringList launch{QStringLiteral("tessary-signin://auth/done?state=n&token=t")};
         EXPECT_EQ(forwardCallbackURLArguments(launch, callbackHandoffServerName(program.environment().appInfo.bundleId)),
