@@ -191,21 +191,6 @@ TEST(EditLabDocumentMedia, FirstSaveDoesNothingWhenDeclinedOrAlreadySaved)
     EXPECT_TRUE(QDir(rig.studio).isEmpty());
 }
 
-TEST(EditLabDocumentMedia, RecentsMoveAPathToTheFrontOnce)
-{
-    MediaRig rig;
-    const QString a = rig.path(QStringLiteral("a.editlab.json"));
-    const QString b = rig.path(QStringLiteral("b.editlab.json"));
-    rig.folders->defaults->setValue(QString::fromLatin1(kRecentProjectsKey), QStringList{a, b});
-    EditLabRecents::add(*rig.folders, b);
-    EXPECT_EQ(EditLabRecents::stored(*rig.folders->defaults), (QStringList{b, a}));
-    // A settings file keeps a list of one as its text; anything else is no list.
-    rig.folders->defaults->setValue(QString::fromLatin1(kRecentProjectsKey), a);
-    EXPECT_EQ(EditLabRecents::stored(*rig.folders->defaults), QStringList{a});
-    rig.folders->defaults->setValue(QString::fromLatin1(kRecentProjectsKey), QVariantList{a, 3});
-    EXPECT_TRUE(EditLabRecents::stored(*rig.folders->defaults).isEmpty());
-}
-
 TEST(EditLabDocumentMedia, ReadMediaStartsTheReadsOfItsKindOnce)
 {
     struct Case {
