@@ -5,34 +5,17 @@
 #include "Tessary/editlab/document/EditLabPreview.h"
 #include "Tessary/editlab/document/EditStudioLive.h"
 #include "Tessary/editlab/folders/FolderAccess.h"
+#include "Tessary/editlab/recipe/EditLabMediaPaths.h"
 #include "Tessary/editlab/recipe/EditRecipeError.h"
 #include "Tessary/platform/async/Sleeper.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 
 #include <cmath>
 
 namespace tessary::editlab {
-
-namespace {
-
-// How the renderer resolves a recipe path: "~" expanded, absolute as written, else inside `folder`.
-QString resolvedAgainst(const QString &path, const QString &folder, const QString &home)
-{
-    QString expanded = path;
-    if (expanded == QStringLiteral("~"))
-        expanded = home;
-    else if (expanded.startsWith(QStringLiteral("~/")))
-        expanded = home + expanded.mid(1);
-    if (expanded.startsWith(QLatin1Char('/')))
-        return QDir::cleanPath(expanded);
-    return QDir::cleanPath(folder + QLatin1Char('/') + expanded);
-}
-
-} // namespace
 
 EditLabDocument::EditLabDocument(EditRecipe recipe, QString recipePath, EditLabEnvironment environment,
                                  QObject *parent)
@@ -71,13 +54,13 @@ std::unique_ptr<EditLabDocument> EditLabDocument::open(const QString &path, Edit
     if (environment.folders) {
         QStringList locations;
         for (const EditRecipe::Segment &segment : recipe.segments)
-            locations.append(resolvedAgainst(segment.file, folder, environment.homeFolder));
+            locations.append(resolveRecipePath(segment.file, folder, environment.homeFolder));
         if (recipe.audio) {
             for (const EditRecipe::AudioCue &cue : *recipe.audio)
-                locations.append(resolvedAgainst(cue.file, folder, environment.homeFolder));
+                locations.append(resolveRecipePath(cue.file, folder, environment.homeFolder));
         }
         if (recipe.music)
-            locations.append(resolvedAgainst(recipe.music->file, folder, environment.homeFolder));
+            locations.append(resolveRecipePath(recipe.music->file, folder, environment.homeFolder));
         locations.append(folder);
         // The project opens even when some of its media cannot be read: the preview reports what is missing.
         (void)requestFolderAccess(*environment.folders, locations,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/editlab/document/EditLabEnvironment.h"
+#include "Tessary/editlab/document/EditLabMediaReaders.h"
 #include "Tessary/editlab/document/EditStudioLive.h"
 #include "Tessary/editlab/recipe/EditLabSelection.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
@@ -9,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -57,6 +59,14 @@ public:
     void setRecipePath(const QString &path);
     // The folder relative media paths resolve against: the project's folder, or the home folder without a file.
     [[nodiscard]] QString baseFolder() const;
+    // Where the file of a recipe path lies (relative paths below `baseFolder`, "~/" in the home folder).
+    [[nodiscard]] QString resolve(const QString &path) const;
+    // The text under which a file enters the recipe: relative below `baseFolder`, else absolute.
+    [[nodiscard]] QString recipePathFor(const QString &filePath) const;
+    // Gives a project without a file its file in the Studio folder, named after `nameFrom`'s last component (else
+    // "Studio project", with " 2", " 3"... on a clash), saves it at once and adds it to the recent projects.
+    // Nothing when the project has a file or the person declines to choose the Studio folder.
+    QCoro::Task<> ensureSaved(std::optional<QString> nameFrom);
     // "Untitled" without a file, else the file name without its last extension ("Trip.editlab").
     [[nodiscard]] QString projectName() const;
     // Writes the recipe to its file at once (nothing without a file); a failure goes to `failure`.
@@ -125,6 +135,12 @@ public:
 
     // ---- Media facts and placements ----
     [[nodiscard]] const QHash<QString, double> &sourceDurations() const { return m_sourceDurations; }
+    [[nodiscard]] const QHash<QString, QList<EditLabThumbnail>> &thumbnails() const { return m_thumbnails; }
+    [[nodiscard]] const QHash<QString, QList<float>> &waveforms() const { return m_waveforms; }
+    // Makes sure the length, thumbnails and levels of a recipe path's file are known or being read: placeholders
+    // at once, each fact read once for the document's life (a failed read keeps its placeholder); a still gets its
+    // fixed length on every call and is never opened to measure it.
+    void readMedia(const QString &path);
     // Stores a file's length (by recipe path) and retries missing placements.
     void setSourceDuration(const QString &path, double seconds);
     [[nodiscard]] const QList<EditRecipe::Placement> &placements() const { return m_placements; }
@@ -149,7 +165,7 @@ signals:
     void clipboardChanged();
     // `canUndo` or `canRedo`.
     void historyChanged();
-    // `sourceDurations`, `placements` or `totalDuration`.
+    // `sourceDurations`, `placements`, `totalDuration`, `thumbnails` or `waveforms`.
     void mediaFactsChanged();
     // The playhead, playing, the status line or the built timeline.
     void previewChanged();
@@ -167,6 +183,13 @@ private:
     void refreshUndoFlags();
     void rebuildPreview();
     void flushPendingSave();
+    // The background reads of `readMedia`; each holds the document weakly and its readers strongly.
+    static QCoro::Task<> fetchDuration(QPointer<EditLabDocument> document,
+                                       std::shared_ptr<EditLabMediaReaders> readers, QString path, QString file);
+    static QCoro::Task<> fetchThumbnails(QPointer<EditLabDocument> document,
+                                         std::shared_ptr<EditLabMediaReaders> readers, QString path, QString file);
+    static QCoro::Task<> fetchWaveform(QPointer<EditLabDocument> document,
+                                       std::shared_ptr<EditLabMediaReaders> readers, QString path, QString file);
     void connectPreview();
     [[nodiscard]] std::chrono::steady_clock::time_point now() const;
 
@@ -197,6 +220,8 @@ private:
     bool m_editTextRequest = false;
 
     QHash<QString, double> m_sourceDurations;
+    QHash<QString, QList<EditLabThumbnail>> m_thumbnails;
+    QHash<QString, QList<float>> m_waveforms;
     QList<EditRecipe::Placement> m_placements;
     double m_totalDuration = 0;
 

@@ -13,6 +13,7 @@ class Sleeper;
 
 namespace tessary::editlab {
 
+class EditLabMediaReaders;
 class EditLabPreview;
 class FileChooser;
 struct FolderAccessContext;
@@ -31,6 +32,8 @@ struct EditLabEnvironment {
     QString homeFolder;
     QString moviesFolder;
     QString tempFolder;
+    // Read the length, thumbnails and sound levels of media files; none leaves every fact at its placeholder.
+    std::shared_ptr<EditLabMediaReaders> mediaReaders;
     // Makes the preview of one document (owned by that document).
     std::function<std::unique_ptr<EditLabPreview>()> makePreview;
 

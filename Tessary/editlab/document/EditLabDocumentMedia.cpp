@@ -1,0 +1,126 @@
+// Media paths, the first save into the Studio folder and the media facts read in the background.
+
+#include "Tessary/editlab/document/EditLabDocument.h"
+
+#include "Tessary/editlab/folders/EditLabRecents.h"
+#include "Tessary/editlab/folders/FolderAccess.h"
+#include "Tessary/editlab/recipe/EditLabMediaKinds.h"
+#include "Tessary/editlab/recipe/EditLabMediaPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <cmath>
+
+namespace tessary::editlab {
+
+namespace {
+
+// Stills have no length of their own; this is long enough for any cut of one.
+constexpr double kStillSourceDuration = 3600;
+
+const QString &defaultProjectName()
+{
+    static const QString name = QStringLiteral("Studio project");
+    return name;
+}
+
+} // namespace
+
+QString EditLabDocument::resolve(const QString &path) const
+{
+    return resolveRecipePath(path, baseFolder(), m_environment.homeFolder);
+}
+
+QString EditLabDocument::recipePathFor(const QString &filePath) const
+{
+    return editlab::recipePathFor(filePath, baseFolder());
+}
+
+QCoro::Task<> EditLabDocument::ensureSaved(std::optional<QString> nameFrom)
+{
+    if (!m_recipePath.isEmpty())
+        co_return;
+    // The context outlives the wait on the person; the document may not.
+    const std::shared_ptr<FolderAccessContext> folders = m_environment.folders;
+    if (!folders)
+        co_return;
+    QPointer<EditLabDocument> self(this);
+    const std::optional<QString> studioFolder = co_await chooseStudioFolder(*folders);
+    if (!self || !studioFolder || !m_recipePath.isEmpty())
+        co_return;
+
+    QString name = nameFrom ? QFileInfo(QDir::cleanPath(*nameFrom)).fileName() : QString();
+    if (name.isEmpty() || name == QStringLiteral("/"))
+        name = defaultProjectName();
+    const QDir folder(*studioFolder);
+    QString candidate = folder.filePath(name + QStringLiteral(".editlab.json"));
+    for (int number = 2; QFileInfo::exists(candidate); ++number)
+        candidate = folder.filePath(name + QLatin1Char(' ') + QString::number(number) + QStringLiteral(".editlab.json"));
+
+    setRecipePath(candidate);
+    save();
+    EditLabRecents::add(*folders, candidate);
+}
+
+void EditLabDocument::readMedia(const QString &path)
+{
+    const QString file = resolve(path);
+    const bool still = isStillImagePath(file);
+    if (still)
+        setSourceDuration(path, kStillSourceDuration);
+    const std::shared_ptr<EditLabMediaReaders> readers = m_environment.mediaReaders;
+    QPointer<EditLabDocument> self(this);
+
+    if (!m_sourceDurations.contains(path)) {
+        setSourceDuration(path, 0);
+        if (readers)
+            (void)fetchDuration(self, readers, path, file);
+    }
+    if (!m_thumbnails.contains(path) && (still || isMoviePath(file))) {
+        m_thumbnails.insert(path, {});
+        emit mediaFactsChanged();
+        if (readers)
+            (void)fetchThumbnails(self, readers, path, file);
+    }
+    if (!m_waveforms.contains(path) && !still) {
+        m_waveforms.insert(path, {});
+        emit mediaFactsChanged();
+        if (readers)
+            (void)fetchWaveform(self, readers, path, file);
+    }
+}
+
+// The reads hold the document weakly and the readers strongly: a closed document drops the result, and the
+// readers live until the last read ends. Parameters are copied into each coroutine's frame.
+QCoro::Task<> EditLabDocument::fetchDuration(QPointer<EditLabDocument> document,
+                                             std::shared_ptr<EditLabMediaReaders> readers, QString path, QString file)
+{
+    const double seconds = co_await readers->readDuration(file);
+    if (!document)
+        co_return;
+    document->setSourceDuration(path, std::isfinite(seconds) && seconds > 0 ? seconds : 0);
+}
+
+QCoro::Task<> EditLabDocument::fetchThumbnails(QPointer<EditLabDocument> document,
+                                               std::shared_ptr<EditLabMediaReaders> readers, QString path, QString file)
+{
+    QList<EditLabThumbnail> thumbnails = co_await readers->readThumbnails(file);
+    if (!document)
+        co_return;
+    document->m_thumbnails.insert(path, std::move(thumbnails));
+    emit document->mediaFactsChanged();
+}
+
+QCoro::Task<> EditLabDocument::fetchWaveform(QPointer<EditLabDocument> document,
+                                             std::shared_ptr<EditLabMediaReaders> readers, QString path, QString file)
+{
+    QList<float> levels = co_await readers->readWaveform(file);
+    if (!document)
+        co_return;
+    document->m_waveforms.insert(path, std::move(levels));
+    emit document->mediaFactsChanged();
+}
+
+} // namespace tessary::editlab

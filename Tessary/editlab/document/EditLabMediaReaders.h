@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+namespace tessary::editlab {
+
+// One thumbnail of a still or clip: where in the file it was taken, in seconds, and the picture.
+struct EditLabThumbnail {
+    double time = 0;
+    QImage picture;
+};
+
+// Reads the facts of one media file that a recipe does not keep. Each read takes the resolved file path, does its
+// file work wherever it likes and finishes on the thread that awaits it; it never throws: a file that cannot be
+// read gives 0 or an empty list.
+class EditLabMediaReaders {
+public:
+    // Level values per second of a waveform.
+    static constexpr int kWaveformRate = 50;
+
+    virtual ~EditLabMediaReaders() = default;
+
+    // The file's length in seconds; 0 when it is not finite or cannot be read.
+    virtual QCoro::Task<double> readDuration(QString file) = 0;
+    // For a still one thumbnail at 0 s (none when it cannot be read); for a clip a strip along its length.
+    virtual QCoro::Task<QList<EditLabThumbnail>> readThumbnails(QString file) = 0;
+    // The sound's levels, `kWaveformRate` a second; empty when the file has no readable sound.
+    virtual QCoro::Task<QList<float>> readWaveform(QString file) = 0;
+};
+
+} // namespace tessary::editlab
