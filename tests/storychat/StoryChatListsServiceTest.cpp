@@ -147,3 +147,22 @@ TEST(StoryChatListsService, AnAccountSwitchDuringADelayedReadLeavesTheListsUntou
     EXPECT_FALSE(fixture.lists->chatThreadsLoading());
     EXPECT_EQ(fixture.toolCalls("storychat_list_threads"), 2);
 }
+
+TEST(StoryChatListsService, ReadsAThreadAndTheRestOfALongMessage)
+{
+    ListsServiceFixture fixture;
+    fixture.steer({{QStringLiteral("seedChatThreads"), 1}});
+    const auto thread = run(fixture.lists->callStoryChatReadTool(QStringLiteral("storychat_read_thread"),
+        {{QStringLiteral("thread_id"), JSONValue("ct-1")}}));
+    std::vector<StoryChatMessage> messages;
+    for (const JSONValue &entry : *JSONValue(thread)["messages"].asArray()) {
+        if (auto message = StoryChatMessage::fromJSON(entry))
+            messages.push_back(std::move(*message));
+    }
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[0].createdAt);
+    ASSERT_EQ(messages[1].nextOffset, 14);
+    const auto rest = run(fixture.lists->callStoryChatReadTool(QStringLiteral("storychat_read_message"),
+        {{QStringLiteral("message_id"), JSONValue(messages[1].id)}, {QStringLiteral("offset"), *messages[1].nextOffset}}));
+    EXPECT_EQ(rest.at(QStringLiteral("content")), JSONValue(" of a long answer."));
+}
