@@ -10,6 +10,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/auth/SystemBrowserWebAuthSession.h"
 #include "Tessary/billing/Credits.h"
+#include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
@@ -82,7 +83,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         const std::vector<QObject *> expected{ProviderConnections::of(model), CustomServices::of(model),
             ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model), StoryboardProjects::of(model),
             WorkspaceToolHub::of(model), StoryboardEditing::of(model), GenerationRuns::of(model), Credits::of(model),
-            editlab::EditLabFolders::of(model), ShellRequests::of(model)};
+            StoryChatLists::of(model), editlab::EditLabFolders::of(model), ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
         for (size_t index = 0; index < expected.size(); ++index) {
@@ -133,7 +134,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_FALSE(program.siteDomainChecksRunning());
     }
     EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::ShellRequests"),
-                            QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::Credits"),
+                            QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::StoryChatLists"),
+                            QStringLiteral("tessary::Credits"),
                             QStringLiteral("tessary::GenerationRuns"), QStringLiteral("tessary::StoryboardEditing"),
                             QStringLiteral("tessary::WorkspaceToolHub"),
                             QStringLiteral("tessary::StoryboardProjects"), QStringLiteral("tessary::DockBadge"), QStringLiteral("tessary::QAOverride"),

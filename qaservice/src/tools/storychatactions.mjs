@@ -5,7 +5,7 @@
 import { z } from 'zod';
 
 import { featureControlRoute } from '../control.mjs';
-import { setActionResult } from './workspace.mjs';
+import { setActionResult, setChatModelPreference } from './workspace.mjs';
 
 const actions = {};
 
@@ -56,6 +56,11 @@ export function register(server, { state }) {
       },
     },
     async ({ thread_id, action, parameters, op_id }) => {
+      // A preference is a setting, not a run: it starts no turn.
+      if (action === 'set_model_preference') {
+        setChatModelPreference(parameters?.model);
+        return text({ ok: true, model: parameters?.model ?? null, thread_id: thread_id ?? null });
+      }
       if (actions.confirmRequired) return text({ confirm_required: true, estimated_credits: 12 });
       const known = op_id === undefined ? undefined : actions.runs.get(op_id);
       if (known) {

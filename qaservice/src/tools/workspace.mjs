@@ -24,6 +24,24 @@ function resetHub() {
   hub.actionResults = new Map();
   // tool name → { delayMs, switchAccountTo }: the next calls wait; a switch happens as the wait starts.
   hub.delays = {};
+  // The story-chat threads of every account, newest first: {thread_id, storyboard_id, title, account, archived,
+  // agent_training, updated_at}.
+  hub.chatThreads = [];
+  hub.nextChatThread = 1;
+  // How storychat_list_threads answers: the list under "threads" or "items"; next_offset as a number, a text or
+  // left out.
+  hub.listKey = 'threads';
+  hub.nextOffsetForm = 'number';
+  // op_id of every storychat_create_thread call, in order.
+  hub.createdOps = [];
+  // The one estimate key storychat_send_message answers without confirm, and its value.
+  hub.estimateKey = 'estimated_admission_credits';
+  hub.estimateValue = 4;
+  hub.chatModels = [
+    { id: 'director-fast', label: 'Fast', default: true, credits_per_message_estimate: 1 },
+    { id: 'director-deep', label: 'Deep', credits_per_message_estimate: 3, price_tier: 'premium' },
+  ];
+  hub.selectedChatModel = null;
   resetBilling();
 }
 resetHub();
@@ -31,6 +49,11 @@ resetHub();
 // Serves `result` as the finished turn's action result (the production actions' module records its runs here).
 export function setActionResult(turn, result) {
   hub.actionResults.set(String(turn), String(result));
+}
+
+// The account's chosen director chat model (storychat_production_action set_model_preference).
+export function setChatModelPreference(model) {
+  hub.selectedChatModel = typeof model === 'string' ? model : null;
 }
 
 function text(value) {
@@ -52,14 +75,40 @@ function delayed(name, handler) {
   };
 }
 
+function chatThreadEntry(thread) {
+  const entry = { thread_id: thread.thread_id, storyboard_id: thread.storyboard_id, title: thread.title, updated_at: thread.updated_at };
+  if (thread.agent_training) entry.agent_training = true;
+  return entry;
+}
+
+// Adds `count` threads for the account in effect; every `trainingEvery`th one (when given) is a training thread.
+function seedChatThreads(count, trainingEvery) {
+  for (let i = 0; i < count; i += 1) {
+    const number = hub.nextChatThread++;
+    hub.chatThreads.push({
+      thread_id: `ct-${number}`,
+      storyboard_id: `sb-${number}`,
+      title: `Film ${number}`,
+      account: hub.account.id,
+      archived: false,
+      agent_training: trainingEvery > 0 && number % trainingEvery === 0,
+      updated_at: new Date(Date.UTC(2025, 0, 1, 0, 0, number)).toISOString(),
+    });
+  }
+}
+
+function findChatThread(threadID) {
+  return hub.chatThreads.find((thread) => thread.thread_id === String(threadID) && thread.account === hub.account.id);
+}
+
 const anyArguments = { storyboard_id: z.any().optional(), op_id: z.string().optional(), action: z.any().optional() };
 
 // Tools that answer with a small fixed object naming themselves (the hub's plain and shared calls).
 const SIMPLE_TOOLS = [
-  'storychat_create_thread', 'add_board_reference', 'storychat_send_message', 'storychat_cancel_turn', 'storychat_list_turns', 'list_agents', 'read_agent',
-  'create_agent', 'edit_agent', 'storychat_agent_training_thread', 'storychat_read_thread', 'storychat_read_message',
+  'add_board_reference', 'storychat_cancel_turn', 'storychat_list_turns', 'list_agents', 'read_agent',
+  'create_agent', 'edit_agent', 'storychat_agent_training_thread',
   'set_film_agent', 'read_agent_complexity', 'storychat_read_production', 'create_reference', 'agent_log',
-  'agent_run', 'prepare_scene', 'storychat_rename_thread', 'storychat_list_threads',
+  'agent_run', 'prepare_scene',
 ];
 
 export function register(server, { state }) {
@@ -113,10 +162,107 @@ export function register(server, { state }) {
 
   registerTool(
     'storychat_archive_thread',
-    { description: 'Archives a thread.', inputSchema: { thread_id: z.any().optional() } },
-    async ({ thread_id }) => {
+    { description: 'Archives or restores a thread.', inputSchema: { thread_id: z.any().optional(), archived: z.boolean().optional() } },
+    async ({ thread_id, archived = true }) => {
       for (const [key, id] of hub.threads) if (id === thread_id) hub.threads.delete(key);
-      return text({ archived: true, thread_id });
+      const thread = findChatThread(thread_id);
+      if (thread) thread.archived = archived === true;
+      return text({ archived: archived === true, thread_id });
+    },
+  );
+
+  registerTool(
+    'storychat_list_threads',
+    {
+      description: "The account's story-chat threads, a page at a time.",
+      inputSchema: { limit: z.number().optional(), offset: z.number().optional(), archived: z.boolean().optional() },
+    },
+    async ({ limit = 40, offset = 0, archived = false }) => {
+      const mine = hub.chatThreads.filter((thread) => thread.account === hub.account.id && thread.archived === archived);
+      const page = mine.slice(offset, offset + limit).map(chatThreadEntry);
+      const answer = { [hub.listKey]: page };
+      const end = offset + page.length;
+      if (end < mine.length && hub.nextOffsetForm === 'number') answer.next_offset = end;
+      if (end < mine.length && hub.nextOffsetForm === 'text') answer.next_offset = String(end);
+      return text(answer);
+    },
+  );
+
+  registerTool(
+    'storychat_read_thread',
+    { description: "A thread's messages.", inputSchema: { thread_id: z.any(), before_id: z.any().optional() } },
+    async ({ thread_id }) => {
+      const thread = findChatThread(thread_id);
+      if (!thread) return errorResult('NOT_FOUND', 'No such thread.');
+      return text({
+        messages: [
+          { id: `${thread.thread_id}-m1`, role: 'user', content: 'Make it rain.', created_at: '2025-03-01T10:20:30Z' },
+          { id: `${thread.thread_id}-m2`, role: 'assistant', content: 'The first part', next_offset: 14 },
+        ],
+        before_id: null,
+        context_tokens: 120,
+      });
+    },
+  );
+
+  registerTool(
+    'storychat_read_message',
+    { description: 'The rest of a long message.', inputSchema: { message_id: z.any(), offset: z.number().optional() } },
+    async ({ offset = 0 }) => text({ content: 'The first part of a long answer.'.slice(offset) }),
+  );
+
+  registerTool(
+    'storychat_rename_thread',
+    { description: 'Renames a thread.', inputSchema: { thread_id: z.any(), title: z.string() } },
+    async ({ thread_id, title }) => {
+      const thread = findChatThread(thread_id);
+      if (!thread) return errorResult('NOT_FOUND', 'No such thread.');
+      thread.title = title;
+      return text({ thread_id: thread.thread_id, title });
+    },
+  );
+
+  registerTool(
+    'storychat_create_thread',
+    { description: 'Starts a story-chat thread.', inputSchema: { op_id: z.string().optional(), title: z.string().optional() } },
+    async ({ op_id, title }) => {
+      hub.createdOps.push(op_id ?? null);
+      seedChatThreads(1, 0);
+      const thread = hub.chatThreads.pop();
+      thread.title = title ?? 'Untitled';
+      hub.chatThreads.unshift(thread);
+      return text({ thread_id: thread.thread_id, storyboard_id: thread.storyboard_id });
+    },
+  );
+
+  registerTool(
+    'storychat_send_message',
+    {
+      description: "Admits a message to the thread's director; without confirm it only prices it.",
+      inputSchema: {
+        thread_id: z.any(),
+        content: z.string(),
+        op_id: z.string().optional(),
+        model: z.string().optional(),
+        creativity: z.string().optional(),
+        uploaded_image_ids: z.array(z.string()).optional(),
+        confirm: z.boolean().optional(),
+      },
+    },
+    async ({ thread_id, confirm }) => {
+      if (!findChatThread(thread_id)) return errorResult('NOT_FOUND', 'No such thread.');
+      if (confirm !== true) return text({ confirm_required: true, [hub.estimateKey]: hub.estimateValue });
+      return text({ accepted: true, turn_id: 1 });
+    },
+  );
+
+  registerTool(
+    'list_chat_models',
+    { description: "The director chat's models.", inputSchema: {} },
+    async () => {
+      const answer = { models: hub.chatModels };
+      if (hub.selectedChatModel !== null) answer.selected = hub.selectedChatModel;
+      return text(answer);
     },
   );
 
@@ -146,7 +292,10 @@ export function register(server, { state }) {
 }
 
 // POST /__workspace (loopback only), each member optional: {"omitted": [tool...], "ensurePurpose": bool,
-// "accountID": text, "actionResults": {turn: text}, "delays": {tool: {delayMs, switchAccountTo}}}. GET shows it.
+// "accountID": text, "actionResults": {turn: text}, "delays": {tool: {delayMs, switchAccountTo}},
+// "seedChatThreads": count (for the account in effect), "trainingEvery": n, "listKey": "threads"|"items",
+// "nextOffsetForm": "number"|"text"|"absent", "estimateKey": key, "estimateValue": any,
+// "selectedChatModel": id|null}. GET shows it.
 export function workspaceRoutes() {
   return featureControlRoute('/__workspace', {
     show: () => ({
@@ -154,6 +303,8 @@ export function workspaceRoutes() {
       ensurePurpose: hub.ensurePurpose,
       account: hub.account,
       threads: Object.fromEntries(hub.threads),
+      chatThreads: hub.chatThreads,
+      createdOps: hub.createdOps,
       delays: hub.delays,
     }),
     apply: (body) => {
@@ -168,6 +319,14 @@ export function workspaceRoutes() {
         for (const [turn, result] of Object.entries(body.actionResults)) hub.actionResults.set(turn, String(result));
       }
       if (body.delays && typeof body.delays === 'object') hub.delays = body.delays;
+      if (Number.isInteger(body.seedChatThreads) && body.seedChatThreads > 0 && body.seedChatThreads <= 1000)
+        seedChatThreads(body.seedChatThreads, Number.isInteger(body.trainingEvery) ? body.trainingEvery : 0);
+      if (body.listKey === 'threads' || body.listKey === 'items') hub.listKey = body.listKey;
+      if (['number', 'text', 'absent'].includes(body.nextOffsetForm)) hub.nextOffsetForm = body.nextOffsetForm;
+      if (typeof body.estimateKey === 'string') hub.estimateKey = body.estimateKey;
+      if (body.estimateValue !== undefined) hub.estimateValue = body.estimateValue;
+      if (typeof body.selectedChatModel === 'string' || body.selectedChatModel === null)
+        hub.selectedChatModel = body.selectedChatModel;
     },
   });
 }

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/storychat/ChatListValues.h"
+#include "Tessary/storychat/StoryChatValues.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+class AppModel;
+class StoryboardProjects;
+class WorkspaceToolHub;
+
+// The published story-chat lists of the signed-in account: the director chat window's threads (paged, one read
+// at a time) and archived threads, the films list (paged), and the chat model menu with its choice; the thread
+// operations that change them and the price of admitting a message. A feature object attached after the
+// workspace tool hub. Main thread only.
+class StoryChatLists final : public QObject {
+    Q_OBJECT
+
+public:
+    // Attaches the feature once (std::logic_error without StoryboardProjects and WorkspaceToolHub).
+    static StoryChatLists *attach(AppModel &model);
+    [[nodiscard]] static StoryChatLists *of(const AppModel &model);
+
+    static constexpr int kPageSize = 40;
+    static constexpr int kTitleLimit = 120;
+    static constexpr double kReadTimeout = 20;
+
+    // The three read-only story-chat tools.
+    [[nodiscard]] static const QStringList &readToolNames();
+
+    [[nodiscard]] const std::vector<ChatThread> &chatThreads() const { return m_chatThreads; }
+    [[nodiscard]] std::optional<qint64> chatThreadsNextOffset() const { return m_chatThreadsNextOffset; }
+    [[nodiscard]] bool chatThreadsLoading() const { return m_chatThreadsLoading; }
+    [[nodiscard]] const std::vector<ChatThread> &archivedChatThreads() const { return m_archivedChatThreads; }
+    [[nodiscard]] const std::vector<StoryChatConversation> &storyChatFilms() const { return m_storyChatFilms; }
+    [[nodiscard]] std::optional<qint64> storyChatFilmsNextOffset() const { return m_storyChatFilmsNextOffset; }
+    [[nodiscard]] bool storyChatFilmsLoading() const { return m_storyChatFilmsLoading; }
+    [[nodiscard]] const std::vector<ChatModelOption> &chatModels() const { return m_chatModels; }
+    [[nodiscard]] const std::optional<QString> &selectedChatModel() const { return m_selectedChatModel; }
+
+    // A read-only story-chat tool for the connected account, as a shared read with a 20-second limit. Throws
+    // MCPClientError::invalidResponse for another tool or without a workspace; the workspace client's errors;
+    // transport(0, "The server does not provide <name> yet. An MCP update is required.") when the server lacks
+    // it; CancellationError when the connected account changed during the call; transport(0, text) for an error
+    // answer; the storyboard result reader's error.
+    QCoro::Task<JSONValue::Object> callStoryChatReadTool(QString name, JSONValue::Object arguments);
+
+    // Never fail; failures keep the lists (the archived list is emptied) and the loading flags return to false.
+    QCoro::Task<> loadChatThreads(bool more);
+    QCoro::Task<> loadArchivedChatThreads();
+    // Passes the read's error on; the list keeps what it held.
+    QCoro::Task<> loadStoryChatFilms(bool more);
+
+    // Throw MCPClientError::invalidResponse when signed out; the hub's errors pass through.
+    QCoro::Task<> renameThread(QString threadID, QString title);
+    QCoro::Task<> setThreadArchived(QString threadID, bool archived);
+    // The new thread's id; invalidResponse when the reply names none (the lists are then not reloaded).
+    QCoro::Task<QString> createFilmThread();
+
+    // What admitting a message would cost, asked with "confirm" false. None when the reply names no readable
+    // estimate (callers treat none as "price not given", never as free).
+    QCoro::Task<std::optional<double>> estimateMessageAdmission(QString threadID, QString content,
+        std::optional<QString> model, std::optional<QString> creativity, QStringList imageIDs, QString opID);
+
+    // Never fail.
+    QCoro::Task<> loadChatModels();
+    QCoro::Task<> setChatModelPreference(QString modelID, std::optional<QString> threadID);
+
+signals:
+    void chatThreadsChanged();
+    void archivedChatThreadsChanged();
+    void storyChatFilmsChanged();
+    void chatModelsChanged();
+
+private:
+    StoryChatLists(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub &hub);
+
+    [[nodiscard]] std::optional<QString> connectedAccountID(const QUuid &providerID) const;
+    void setChatThreadsLoading(bool loading);
+    void setStoryChatFilmsLoading(bool loading);
+
+    QPointer<AppModel> m_model;
+    QPointer<StoryboardProjects> m_projects;
+    QPointer<WorkspaceToolHub> m_hub;
+
+    std::vector<ChatThread> m_chatThreads;
+    std::optional<qint64> m_chatThreadsNextOffset;
+    bool m_chatThreadsLoading = false;
+    std::vector<ChatThread> m_archivedChatThreads;
+    std::vector<StoryChatConversation> m_storyChatFilms;
+    std::optional<qint64> m_storyChatFilmsNextOffset;
+    bool m_storyChatFilmsLoading = false;
+    std::vector<ChatModelOption> m_chatModels;
+    std::optional<QString> m_selectedChatModel;
+};
+
+// The usable chat threads of a list reply's array: unreadable entries skipped, training threads left out.
+[[nodiscard]] std::vector<ChatThread> listedChatThreads(const JSONValue::Array *entries);
+
+// The next offset of a chat thread page: none for an empty page; the reply's `next_offset` when readable; else
+// offset + 40 for a full page of 40, none otherwise.
+[[nodiscard]] std::optional<qint64> nextChatThreadsOffset(const JSONValue::Object &reply, size_t pageCount,
+    qint64 offset);
+
+} // namespace tessary
