@@ -32,6 +32,7 @@
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storyboard/actions/StoryboardProduction.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -62,6 +63,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return StoryboardProjects::attach(model); },
         [](AppModel &model) -> QObject * { return WorkspaceToolHub::attach(model); },
         [](AppModel &model) -> QObject * { return StoryboardEditing::attach(model); },
+        [](AppModel &model) -> QObject * { return StoryboardProduction::attach(model); },
         [](AppModel &model) -> QObject * { return GenerationRuns::attach(model); },
         [](AppModel &model) -> QObject * { return Credits::attach(model); },
         [](AppModel &model) -> QObject * { return StoryChatLists::attach(model); },
@@ -162,6 +164,13 @@ void Program::attachFeatures()
     // Attached before the event loop runs, so the launch restore finds the connection hooks in place.
     for (const AttachFeature attach : featureOrder())
         m_features.append(QPointer<QObject>(attach(*m_model)));
+    // The buy-credits follow-up opens the pricing page of the workspace provider.
+    if (auto *credits = Credits::of(*m_model)) {
+        QPointer<StoryboardProduction> production = StoryboardProduction::of(*m_model);
+        credits->pricingPageURL = [production]() -> std::optional<QUrl> {
+            return production ? production->pricingPageURL() : std::nullopt;
+        };
+    }
 }
 
 void Program::buildShell()

@@ -125,6 +125,14 @@ struct VideoEngineChoice {
     bool operator==(const VideoEngineChoice &) const = default;
 };
 
+// A picture engine or provider a scene or the project may use.
+struct SceneImageEngine {
+    QString value;
+    QString label;
+    [[nodiscard]] const QString &id() const { return value; }
+    bool operator==(const SceneImageEngine &) const = default;
+};
+
 struct ProjectVideoSettings {
     std::optional<QString> engine;
     std::optional<QString> engineLabel;

@@ -27,6 +27,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -82,8 +83,9 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
 
         const std::vector<QObject *> expected{ProviderConnections::of(model), CustomServices::of(model),
             ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model), StoryboardProjects::of(model),
-            WorkspaceToolHub::of(model), StoryboardEditing::of(model), GenerationRuns::of(model), Credits::of(model),
-            StoryChatLists::of(model), editlab::EditLabFolders::of(model), ShellRequests::of(model)};
+            WorkspaceToolHub::of(model), StoryboardEditing::of(model), StoryboardProduction::of(model),
+            GenerationRuns::of(model), Credits::of(model), StoryChatLists::of(model), editlab::EditLabFolders::of(model),
+            ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
         for (size_t index = 0; index < expected.size(); ++index) {
@@ -135,8 +137,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
     }
     EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::ShellRequests"),
                             QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::StoryChatLists"),
-                            QStringLiteral("tessary::Credits"),
-                            QStringLiteral("tessary::GenerationRuns"), QStringLiteral("tessary::StoryboardEditing"),
+                            QStringLiteral("tessary::Credits"), QStringLiteral("tessary::GenerationRuns"),
+                            QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::StoryboardEditing"),
                             QStringLiteral("tessary::WorkspaceToolHub"),
                             QStringLiteral("tessary::StoryboardProjects"), QStringLiteral("tessary::DockBadge"), QStringLiteral("tessary::QAOverride"),
                             QStringLiteral("tessary::ManagedAccountSignIn"), QStringLiteral("tessary::CustomServices"),
