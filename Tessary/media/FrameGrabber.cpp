@@ -1,5 +1,7 @@
 #include "Tessary/media/FrameGrabber.h"
 
+#include "Tessary/media/FFmpegHandles.h"
+
 #include <QFile>
 #include <QTransform>
 
@@ -30,28 +32,12 @@ constexpr char kProtocolWhitelist[] = "file,http,https,tcp,tls,crypto";
 // Demuxer names as FFmpeg lists them: "mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm" and "mp3".
 constexpr char kFormatWhitelist[] = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,mp3";
 
-struct FormatCloser {
-    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
-};
-struct CodecCloser {
-    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
-};
-struct FrameCloser {
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
-};
-struct PacketCloser {
-    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
-};
-struct DictionaryCloser {
-    void operator()(AVDictionary *dictionary) const { av_dict_free(&dictionary); }
-};
-
-QString errorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
-}
+using ffmpeg::errorText;
+using ffmpeg::FormatCloser;
+using ffmpeg::CodecCloser;
+using ffmpeg::FrameCloser;
+using ffmpeg::PacketCloser;
+using ffmpeg::DictionaryCloser;
 
 int interruptRequested(void *opaque)
 {

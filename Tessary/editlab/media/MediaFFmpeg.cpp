@@ -27,9 +27,7 @@ QString fileName(const QString &path)
 
 QString ffmpegErrorText(int code)
 {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
+    return ffmpeg::errorText(code);
 }
 
 void requireRegularFile(const QString &path)

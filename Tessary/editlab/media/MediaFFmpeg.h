@@ -8,29 +8,14 @@
 
 #include <memory>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "Tessary/media/FFmpegHandles.h"
 
 namespace tessary::media {
 
-struct FormatCloser {
-    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
-};
-struct CodecCloser {
-    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
-};
-struct FrameCloser {
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
-};
-struct PacketCloser {
-    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
-};
-using FormatPointer = std::unique_ptr<AVFormatContext, FormatCloser>;
-using CodecPointer = std::unique_ptr<AVCodecContext, CodecCloser>;
-using FramePointer = std::unique_ptr<AVFrame, FrameCloser>;
-using PacketPointer = std::unique_ptr<AVPacket, PacketCloser>;
+using ffmpeg::FormatPointer;
+using ffmpeg::CodecPointer;
+using ffmpeg::FramePointer;
+using ffmpeg::PacketPointer;
 
 // Largest picture side accepted from a file; bigger streams are refused before a decoder is made.
 inline constexpr int maximumPictureSide = 16384;
