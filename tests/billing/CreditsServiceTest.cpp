@@ -7,7 +7,7 @@
 #include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
-#include "tests/model/connections/ConnectionsServiceSupport.h"
+#include "tests/storyboard/projects/WorkspaceServiceSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +22,8 @@ using namespace tessary::test;
 
 namespace {
 
-struct CreditsServiceFixture : ServiceFixture {
+struct CreditsServiceFixture : WorkspaceServiceFixture {
     CreditsServiceFixture()
-        : ServiceFixture(storyboardConfiguration())
     {
         start();
         projects = StoryboardProjects::attach(*model);
@@ -32,26 +31,13 @@ struct CreditsServiceFixture : ServiceFixture {
         credits = Credits::attach(*model);
     }
 
+    // Signed in, with the spend rules following the account's scope.
     void connectAndSignIn()
     {
-        const MCPProvider standIn = addOwn();
-        standInID = standIn.id;
-        connections->selectProvider(standInID);
-        run(connections->connect(standInID, key(), true));
-        run(refreshAccount());
+        WorkspaceServiceFixture::connectAndSignIn();
         credits->followAccountScope();
     }
 
-    QCoro::Task<> refreshAccount()
-    {
-        auto calling = connections->callTool(standInID, QStringLiteral("account_profile"), {});
-        const JSONValue payload = co_await calling;
-        const JSONValue answer(storyboardObject(MCPCallResult::fromPayload(payload)));
-        ConnectedAccountProfile profile;
-        profile.providerID = standInID;
-        profile.accountID = answer["account"]["id"].plainText();
-        model->library().setConnectedAccount(standInID, profile);
-    }
 
     void steer(const char *route, const QJsonObject &body) const
     {
@@ -80,7 +66,6 @@ struct CreditsServiceFixture : ServiceFixture {
     StoryboardProjects *projects = nullptr;
     WorkspaceToolHub *hub = nullptr;
     Credits *credits = nullptr;
-    QUuid standInID;
 };
 
 } // namespace

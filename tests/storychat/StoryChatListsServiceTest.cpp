@@ -6,7 +6,7 @@
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
-#include "tests/model/connections/ConnectionsServiceSupport.h"
+#include "tests/storyboard/projects/WorkspaceServiceSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,32 +20,16 @@ using namespace tessary::test;
 
 namespace {
 
-struct ListsServiceFixture : ServiceFixture {
+struct ListsServiceFixture : WorkspaceServiceFixture {
     ListsServiceFixture()
-        : ServiceFixture(storyboardConfiguration())
     {
         start();
         StoryboardProjects::attach(*model);
         hub = WorkspaceToolHub::attach(*model);
         lists = StoryChatLists::attach(*model);
-        const MCPProvider standIn = addOwn();
-        standInID = standIn.id;
-        connections->selectProvider(standInID);
-        run(connections->connect(standInID, key(), true));
-        run(refreshAccount());
+        connectAndSignIn();
     }
 
-    // What the account refresh does: read the profile and keep its account id.
-    QCoro::Task<> refreshAccount()
-    {
-        auto calling = connections->callTool(standInID, QStringLiteral("account_profile"), {});
-        const JSONValue payload = co_await calling;
-        const JSONValue answer(storyboardObject(MCPCallResult::fromPayload(payload)));
-        ConnectedAccountProfile profile;
-        profile.providerID = standInID;
-        profile.accountID = answer["account"]["id"].plainText();
-        model->library().setConnectedAccount(standInID, profile);
-    }
 
     void steer(const QJsonObject &body) const
     {
@@ -65,7 +49,6 @@ struct ListsServiceFixture : ServiceFixture {
 
     WorkspaceToolHub *hub = nullptr;
     StoryChatLists *lists = nullptr;
-    QUuid standInID;
 };
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/storyboard/projects/ActionResultReader.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
-#include "tests/model/connections/ConnectionsServiceSupport.h"
+#include "tests/storyboard/projects/WorkspaceServiceSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,36 +21,15 @@ using namespace tessary::test;
 
 namespace {
 
-struct HubServiceFixture : ServiceFixture {
+struct HubServiceFixture : WorkspaceServiceFixture {
     HubServiceFixture()
-        : ServiceFixture(storyboardConfiguration())
     {
         start();
         projects = StoryboardProjects::attach(*model);
         hub = WorkspaceToolHub::attach(*model);
     }
 
-    // Connects the person's provider for the stand-in and keeps the account its profile names.
-    void connectAndSignIn()
-    {
-        const MCPProvider standIn = addOwn();
-        standInID = standIn.id;
-        connections->selectProvider(standInID);
-        run(connections->connect(standInID, key(), true));
-        run(refreshAccount());
-    }
 
-    // What the account refresh will do: read the profile and keep its account id.
-    QCoro::Task<> refreshAccount()
-    {
-        auto calling = connections->callTool(standInID, QStringLiteral("account_profile"), {});
-        const JSONValue payload = co_await calling;
-        const JSONValue answer(storyboardObject(MCPCallResult::fromPayload(payload)));
-        ConnectedAccountProfile profile;
-        profile.providerID = standInID;
-        profile.accountID = answer["account"]["id"].plainText();
-        model->library().setConnectedAccount(standInID, profile);
-    }
 
     void steer(const QJsonObject &body) const
     {
@@ -69,7 +48,6 @@ struct HubServiceFixture : ServiceFixture {
 
     StoryboardProjects *projects = nullptr;
     WorkspaceToolHub *hub = nullptr;
-    QUuid standInID;
 };
 
 } // namespace
