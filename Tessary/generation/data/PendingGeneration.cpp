@@ -31,11 +31,7 @@ PendingGeneration PendingGeneration::decode(const JSONValue &value)
 
 std::optional<PendingGeneration> PendingGeneration::fromJSON(const JSONValue &value)
 {
-    try {
-        return decode(value);
-    } catch (const JSONDecodeError &) {
-        return std::nullopt;
-    }
+    return decodedOrNone<PendingGeneration>(value);
 }
 
 JSONValue PendingGeneration::toJSON() const

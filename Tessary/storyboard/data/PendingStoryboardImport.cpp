@@ -21,11 +21,7 @@ PendingStoryboardImport PendingStoryboardImport::decode(const JSONValue &value)
 
 std::optional<PendingStoryboardImport> PendingStoryboardImport::fromJSON(const JSONValue &value)
 {
-    try {
-        return decode(value);
-    } catch (const JSONDecodeError &) {
-        return std::nullopt;
-    }
+    return decodedOrNone<PendingStoryboardImport>(value);
 }
 
 JSONValue PendingStoryboardImport::toJSON() const

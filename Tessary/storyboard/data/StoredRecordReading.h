@@ -86,6 +86,17 @@ template<typename Read>
 
 namespace tessary {
 
+// A record's lenient reading from its strict one: none where `decode` throws JSONDecodeError.
+template<typename Record>
+[[nodiscard]] std::optional<Record> decodedOrNone(const JSONValue &value)
+{
+    try {
+        return Record::decode(value);
+    } catch (const JSONDecodeError &) {
+        return std::nullopt;
+    }
+}
+
 // A whole stored array: one unreadable element makes the whole array unreadable.
 template<typename Record>
 [[nodiscard]] std::optional<std::vector<Record>> readStoredRecords(const JSONValue &value)

@@ -55,11 +55,7 @@ StoryboardBatchItem StoryboardBatchItem::decode(const JSONValue &value)
 
 std::optional<StoryboardBatchItem> StoryboardBatchItem::fromJSON(const JSONValue &value)
 {
-    try {
-        return decode(value);
-    } catch (const JSONDecodeError &) {
-        return std::nullopt;
-    }
+    return decodedOrNone<StoryboardBatchItem>(value);
 }
 
 JSONValue StoryboardBatchItem::toJSON() const
