@@ -28,9 +28,12 @@ QString clipExtension(const QUrl &clip)
     return QStringLiteral("mp4");
 }
 
+// A copy is moved into place whole, but without waiting for the disk: after a power cut it can be there and
+// empty. Such a file is not a copy of the clip, and serving it would break the clip for good.
 bool isExistingFile(const QString &path)
 {
-    return QFileInfo(path).isFile();
+    const QFileInfo file(path);
+    return file.isFile() && file.size() > 0;
 }
 
 } // namespace

@@ -10,9 +10,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace tessary {
 
@@ -49,7 +51,9 @@ int statusOf(const QNetworkReply *reply)
 }
 
 // Receives one answer's body into a file beside the destination, opened when the first bytes of a 2xx answer
-// are due. Until commit() nothing is visible at the destination.
+// are due. Until commit() nothing is visible at the destination. The commit is a rename without waiting for the
+// bytes to reach the disk: these are caches of remote media, the transfer is what a person waits for, and a copy
+// that a power cut leaves short is refetched (the readers treat an empty file as absent).
 class BodySink {
 public:
     explicit BodySink(QString destinationPath) : m_destinationPath(std::move(destinationPath)) {}
@@ -79,10 +83,18 @@ public:
     {
         if (!open())
             return false;
-        if (!m_file->commit()) {
+        if (!m_file->flush()) {
             fail(m_file->errorString());
             return false;
         }
+        std::error_code error;
+        std::filesystem::rename(m_file->fileName().toStdString(), m_destinationPath.toStdString(), error);
+        if (error) {
+            fail(QString::fromStdString(error.message()));
+            return false;
+        }
+        m_file->setAutoRemove(false);
+        m_file.reset();
         return true;
     }
 
@@ -102,10 +114,8 @@ private:
             fail(QStringLiteral("Cannot create the folder %1").arg(destination.absolutePath()));
             return false;
         }
-        m_file = std::make_unique<QSaveFile>(m_destinationPath);
-        // The rename into place must not fall back to writing the destination directly.
-        m_file->setDirectWriteFallback(false);
-        if (!m_file->open(QIODevice::WriteOnly)) {
+        m_file = std::make_unique<QTemporaryFile>(m_destinationPath + QStringLiteral(".part-XXXXXX"));
+        if (!m_file->open()) {
             fail(m_file->errorString());
             return false;
         }
@@ -120,7 +130,7 @@ private:
     }
 
     QString m_destinationPath;
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<QTemporaryFile> m_file;
     qint64 m_written = 0;
     bool m_failed = false;
     QString m_error;

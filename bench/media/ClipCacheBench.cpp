@@ -9,8 +9,8 @@
 // so no file of that size sits in the tree. Both sides use plain http on 127.0.0.1 and write every byte to a file
 // in one scratch folder; the order alternates from round to round, and each cache round starts with an empty
 // folder so that it downloads. Without curl the reference is a plain QNetworkAccessManager download to /dev/null.
-// The cache commits a copy only once it is on disk (QSaveFile syncs before its rename) and curl does not, so a
-// third line times curl followed by `sync --data` of its file: the same work as the cache.
+// Neither side waits for the bytes to reach the disk (the cache moves its copy into place without a sync, as curl
+// leaves its file); a third line times curl followed by `sync --data` of its file, for scale.
 // Resident memory is sampled every 5 ms during the cache's downloads; the growth is the highest sample over the
 // resident size just before (after a small warm-up download, so the network stack's own start-up is not counted).
 // Exits 1 when the cache takes more than 1.2 times the reference or grows by 20 MB or more.
@@ -78,8 +78,7 @@ bool control(QNetworkAccessManager &network, const QByteArray &verb, const QUrl 
     return ok;
 }
 
-// Seconds for curl to write the URL's body to `file` (and, when `synced`, for `sync` to put that file on disk as
-// the cache's commit does), or none when either failed.
+// Seconds for curl to write the URL's body to `file` (and, when `synced`, for `sync` to put that file on disk), or none when either failed.
 std::optional<double> curlSeconds(const QString &curl, const QUrl &url, const QString &file, bool synced)
 {
     QFile::remove(file);
@@ -237,7 +236,7 @@ int main(int argc, char **argv)
                 megabytes, rounds, cacheSeconds, double(megabytes) / cacheSeconds, qPrintable(reference),
                 referenceSeconds, ratio);
     if (!syncedTimes.empty())
-        std::printf("beside curl then sync (the same bytes on disk, as the cache's commit waits for): %.3f s; "
+        std::printf("beside curl then sync (the bytes on disk, for scale): %.3f s; "
                     "ratio %.2f\n",
                     median(syncedTimes), cacheSeconds / median(syncedTimes));
     std::printf("resident memory growth during the cache's downloads: at most %.1f MB (limit 20)\n", growthMB);

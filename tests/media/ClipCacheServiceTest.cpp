@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -127,6 +128,26 @@ TEST_F(ClipCacheService, FailedTransfersLeaveNoFileAndAreTriedAgain)
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(fileBytes(saved->toLocalFile()), QByteArray(300'000, 'c'));
     EXPECT_EQ(clipFiles().size(), 1);
+}
+
+TEST_F(ClipCacheService, EmptyCopyLeftByAPowerCutIsFetchedAgain)
+{
+    const QByteArray body(50'000, 'e');
+    putMediaObject(m_service, QStringLiteral("u/empty.mp4"), body);
+    const QUrl clip = mediaURL(QStringLiteral("u/empty.mp4"));
+    const QString folder = m_folder.filePath(QStringLiteral("clips"));
+    const QString path = ClipCache::filePath(clip, folder);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile empty(path);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+
+    EXPECT_NE(ClipCache::localClipURL(clip, clipTestSettings(folder)), QUrl::fromLocalFile(path));
+    EXPECT_EQ(test::run(m_cache->localFile(clip)), QUrl::fromLocalFile(path));
+    EXPECT_EQ(fileBytes(path), body);
+    EXPECT_EQ(requestsFor(m_service, QStringLiteral("/media/u/empty.mp4")), 1);
+    EXPECT_EQ(clipFiles(), QStringList{QFileInfo(path).fileName()});
 }
 
 TEST_F(ClipCacheService, FileURLsAndOtherSchemesSendNothing)
