@@ -98,7 +98,7 @@ private:
     std::size_t m_longest;
 };
 
-// Turns simdjson's document into JSONValues. Members of an object are gathered first and put into the map in one
+// Turns simdjson's document into JSONValues. Members of an object are gathered first and put into its array in one
 // sorted pass: when they arrive sorted that costs one comparison of names per member, and when they do not, a sort
 // of the gathered members instead of a search of the tree for each. Names are compared by their first four UTF-16
 // code units packed into one integer, and in full only when those are the same.
@@ -180,22 +180,24 @@ private:
         }
         const auto begin = m_members.begin() + std::ptrdiff_t(first);
         const auto end = m_members.end();
-        JSONValue::Object object;
+        JSONObject::Storage members;
         if (sorted) {
+            members.reserve(std::size_t(end - begin));
             for (auto member = begin; member != end; ++member)
-                object.emplace_hint(object.end(), std::move(member->name), std::move(member->value));
+                members.emplace_back(std::move(member->name), std::move(member->value));
         } else {
             // Stable, so that of members with the same name the last one written stays last, and wins.
             const std::vector<std::uint32_t> &order = orderByName(first);
+            members.reserve(order.size());
             for (std::size_t at = 0; at < order.size(); ++at) {
                 Member &member = m_members[first + order[at]];
                 if (at + 1 < order.size() && !precedes(member, m_members[first + order[at + 1]]))
                     continue;
-                object.emplace_hint(object.end(), std::move(member.name), std::move(member.value));
+                members.emplace_back(std::move(member.name), std::move(member.value));
             }
         }
         m_members.erase(begin, end);
-        return JSONValue(std::move(object));
+        return JSONValue(JSONObject::fromSorted(std::move(members)));
     }
 
     // The positions of the members from `first` on, stably sorted by name.

@@ -4,11 +4,13 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <bit>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include <locale.h>
 
@@ -93,6 +95,62 @@ locale_t cLocale()
 
 } // namespace
 
+JSONObject::JSONObject(std::initializer_list<value_type> members)
+{
+    m_members.reserve(members.size());
+    for (const value_type &member : members)
+        try_emplace(member.first, member.second);
+}
+
+JSONObject::iterator JSONObject::lower_bound(QStringView key)
+{
+    return std::lower_bound(m_members.begin(), m_members.end(), key,
+                            [](const value_type &member, QStringView name) { return QStringView(member.first) < name; });
+}
+
+JSONObject::const_iterator JSONObject::lower_bound(QStringView key) const
+{
+    return std::lower_bound(m_members.begin(), m_members.end(), key,
+                            [](const value_type &member, QStringView name) { return QStringView(member.first) < name; });
+}
+
+JSONObject::iterator JSONObject::find(QStringView key)
+{
+    const iterator at = lower_bound(key);
+    return at != end() && QStringView(at->first) == key ? at : end();
+}
+
+JSONObject::const_iterator JSONObject::find(QStringView key) const
+{
+    const const_iterator at = lower_bound(key);
+    return at != end() && QStringView(at->first) == key ? at : end();
+}
+
+JSONValue &JSONObject::at(const QString &key)
+{
+    const iterator found = find(key);
+    if (found == end())
+        throw std::out_of_range("JSON object has no member " + key.toStdString());
+    return found->second;
+}
+
+const JSONValue &JSONObject::at(const QString &key) const
+{
+    const const_iterator found = find(key);
+    if (found == end())
+        throw std::out_of_range("JSON object has no member " + key.toStdString());
+    return found->second;
+}
+
+JSONObject::size_type JSONObject::erase(QStringView key)
+{
+    const const_iterator found = find(key);
+    if (found == cend())
+        return 0;
+    m_members.erase(found);
+    return 1;
+}
+
 JSONValue::JSONValue(Object members) : m_value(std::make_shared<const Object>(std::move(members))) {}
 
 JSONValue::JSONValue(Array elements) : m_value(std::make_shared<const Array>(std::move(elements))) {}
@@ -155,9 +213,7 @@ const JSONValue *JSONValue::find(QStringView key) const
     const Object *object = asObject();
     if (!object)
         return nullptr;
-    // std::map<QString> has no heterogeneous lookup; a QString over the caller's characters avoids a copy.
-    const QString probe = QString::fromRawData(key.data(), key.size());
-    const auto found = object->find(probe);
+    const auto found = object->find(key);
     return found == object->end() ? nullptr : &found->second;
 }
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
-#include <map>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -21,13 +21,15 @@
 
 namespace tessary {
 
+class JSONObject;
+
 // The one generic JSON value of the program: tool arguments and results, schemas, RPC payloads and the free-form
 // parts of the configuration. Every JSON number is a double. Objects and arrays are immutable once built and shared
 // between copies, so copying a value is cheap and copies stay independent.
 class JSONValue {
 public:
     enum class Kind { String, Number, Bool, Object, Array, Null }; // order = case index used by hashing
-    using Object = std::map<QString, JSONValue>;                      // keys unique, sorted (UTF-16 order)
+    using Object = JSONObject; // keys unique, sorted (UTF-16 order)
     using Array = std::vector<JSONValue>;
 
     JSONValue() = default;
@@ -109,6 +111,128 @@ private:
     using ArrayPointer = std::shared_ptr<const Array>;
     // Alternative order matches Kind so that index() is the case index.
     std::variant<QString, double, bool, ObjectPointer, ArrayPointer, std::monostate> m_value = std::monostate{};
+};
+
+// The members of a JSON object: unique names in UTF-16 order, each with its value, kept in one sorted array. It
+// reads like a std::map (find, [], emplace, insert_or_assign, erase, iteration in name order) but costs one
+// allocation for all members instead of one per member, which is most of the price of reading a large document.
+// Unlike a map's, an insertion or erasure moves the members after it: iterators and references into the object
+// do not survive a change of its members.
+class JSONObject {
+public:
+    using key_type = QString;
+    using mapped_type = JSONValue;
+    using value_type = std::pair<QString, JSONValue>;
+    using Storage = std::vector<value_type>;
+    using iterator = Storage::iterator;
+    using const_iterator = Storage::const_iterator;
+    using size_type = std::size_t;
+
+    JSONObject() = default;
+    // Of members with the same name the first one is kept, as a map built from the same list would.
+    JSONObject(std::initializer_list<value_type> members);
+    template<std::input_iterator Iterator>
+    JSONObject(Iterator first, Iterator last)
+    {
+        insert(first, last);
+    }
+    // Members already in order and unique (a reader that sorted them): taken as they are.
+    static JSONObject fromSorted(Storage members)
+    {
+        JSONObject object;
+        object.m_members = std::move(members);
+        return object;
+    }
+
+    [[nodiscard]] iterator begin() { return m_members.begin(); }
+    [[nodiscard]] iterator end() { return m_members.end(); }
+    [[nodiscard]] const_iterator begin() const { return m_members.begin(); }
+    [[nodiscard]] const_iterator end() const { return m_members.end(); }
+    [[nodiscard]] const_iterator cbegin() const { return m_members.cbegin(); }
+    [[nodiscard]] const_iterator cend() const { return m_members.cend(); }
+    [[nodiscard]] bool empty() const { return m_members.empty(); }
+    [[nodiscard]] size_type size() const { return m_members.size(); }
+    void clear() { m_members.clear(); }
+    void reserve(size_type count) { m_members.reserve(count); }
+
+    [[nodiscard]] iterator lower_bound(QStringView key);
+    [[nodiscard]] const_iterator lower_bound(QStringView key) const;
+    [[nodiscard]] iterator find(QStringView key);
+    [[nodiscard]] const_iterator find(QStringView key) const;
+    [[nodiscard]] iterator find(const QString &key) { return find(QStringView(key)); }
+    [[nodiscard]] const_iterator find(const QString &key) const { return find(QStringView(key)); }
+    [[nodiscard]] bool contains(QStringView key) const { return find(key) != end(); }
+    [[nodiscard]] bool contains(const QString &key) const { return find(key) != end(); }
+    [[nodiscard]] size_type count(QStringView key) const { return contains(key) ? 1 : 0; }
+    [[nodiscard]] size_type count(const QString &key) const { return contains(key) ? 1 : 0; }
+    // Throws std::out_of_range when there is no such member.
+    [[nodiscard]] JSONValue &at(const QString &key);
+    [[nodiscard]] const JSONValue &at(const QString &key) const;
+    JSONValue &operator[](const QString &key) { return try_emplace(key).first->second; }
+    JSONValue &operator[](QString &&key) { return try_emplace(std::move(key)).first->second; }
+
+    template<typename Key, typename... Arguments>
+    std::pair<iterator, bool> try_emplace(Key &&key, Arguments &&...arguments)
+    {
+        QString name(std::forward<Key>(key));
+        const iterator at = lower_bound(name);
+        if (at != end() && at->first == name)
+            return {at, false};
+        return {m_members.emplace(at, std::move(name), JSONValue(std::forward<Arguments>(arguments)...)), true};
+    }
+    template<typename Key, typename... Arguments>
+    std::pair<iterator, bool> emplace(Key &&key, Arguments &&...arguments)
+    {
+        return try_emplace(std::forward<Key>(key), std::forward<Arguments>(arguments)...);
+    }
+    // Appends at once when the member belongs at the hint (the usual case of building in order).
+    template<typename Key, typename... Arguments>
+    iterator emplace_hint(const_iterator hint, Key &&key, Arguments &&...arguments)
+    {
+        QString name(std::forward<Key>(key));
+        if (fitsBefore(hint, name))
+            return m_members.emplace(hint, std::move(name), JSONValue(std::forward<Arguments>(arguments)...));
+        return try_emplace(std::move(name), std::forward<Arguments>(arguments)...).first;
+    }
+    std::pair<iterator, bool> insert(const value_type &member) { return try_emplace(member.first, member.second); }
+    std::pair<iterator, bool> insert(value_type &&member)
+    {
+        return try_emplace(std::move(member.first), std::move(member.second));
+    }
+    iterator insert(const_iterator hint, value_type member)
+    {
+        return emplace_hint(hint, std::move(member.first), std::move(member.second));
+    }
+    template<std::input_iterator Iterator>
+    void insert(Iterator first, Iterator last)
+    {
+        for (; first != last; ++first)
+            insert(value_type(*first));
+    }
+    template<typename Key, typename Value>
+    std::pair<iterator, bool> insert_or_assign(Key &&key, Value &&value)
+    {
+        auto [at, inserted] = try_emplace(std::forward<Key>(key));
+        at->second = JSONValue(std::forward<Value>(value));
+        return {at, inserted};
+    }
+
+    size_type erase(QStringView key);
+    size_type erase(const QString &key) { return erase(QStringView(key)); }
+    iterator erase(const_iterator at) { return m_members.erase(at); }
+    iterator erase(const_iterator first, const_iterator last) { return m_members.erase(first, last); }
+    void swap(JSONObject &other) noexcept { m_members.swap(other.m_members); }
+
+    // Names spelled alike and values equal (JSONValue's equality).
+    friend bool operator==(const JSONObject &a, const JSONObject &b) { return a.m_members == b.m_members; }
+
+private:
+    [[nodiscard]] bool fitsBefore(const_iterator hint, const QString &name) const
+    {
+        return (hint == cbegin() || std::prev(hint)->first < name) && (hint == cend() || name < hint->first);
+    }
+
+    Storage m_members;
 };
 
 class JSONDecodeError : public std::runtime_error {

@@ -139,7 +139,7 @@ struct ProjectVideoSettings {
     std::vector<VideoEngineChoice> engines;
     std::optional<QString> resolution;
     QStringList resolutions;
-    std::map<QString, JSONValue> engineSettings;
+    JSONValue::Object engineSettings;
     std::optional<QString> speechLanguage;
     std::optional<QString> recommendedEngine;
     bool operator==(const ProjectVideoSettings &) const = default;

@@ -84,7 +84,7 @@ const QByteArray &document()
 void writeShuffled(const JSONValue &value, QRandomGenerator &random, QByteArray &out)
 {
     if (const auto *object = value.asObject()) {
-        std::vector<const std::pair<const QString, JSONValue> *> members;
+        std::vector<const JSONValue::Object::value_type *> members;
         for (const auto &member : *object)
             members.push_back(&member);
         for (size_t i = members.size(); i > 1; --i)

@@ -155,6 +155,29 @@ TEST(JSONValue, EqualityAndHashFollowTheValue)
     EXPECT_EQ(set.size(), 2u);
 }
 
+TEST(JSONObject, KeepsMembersUniqueAndInNameOrderWhateverTheOrderOfChanges)
+{
+    // A list with a repeated name keeps the first, as a map built from it would.
+    JSONValue::Object object{{QStringLiteral("b"), JSONValue(1)},
+                             {QStringLiteral("a"), JSONValue(2)},
+                             {QStringLiteral("b"), JSONValue(3)}};
+    object[QStringLiteral("c")] = JSONValue(4);
+    object.emplace_hint(object.end(), QStringLiteral("A"), JSONValue(5)); // a wrong hint still lands in order
+    object.emplace_hint(object.begin(), QStringLiteral("a"), JSONValue(6)); // an existing name is left alone
+    object.insert_or_assign(QStringLiteral("b"), JSONValue(7));
+    EXPECT_EQ(object.erase(QStringLiteral("missing")), 0u);
+    EXPECT_EQ(object.erase(QStringLiteral("c")), 1u);
+
+    QStringList names;
+    for (const auto &[name, value] : object)
+        names << name + u'=' + value.plainText().value_or(QString());
+    EXPECT_EQ(names, (QStringList{QStringLiteral("A=5"), QStringLiteral("a=2"), QStringLiteral("b=7")}));
+    EXPECT_TRUE(object.contains(QStringView(u"A")));
+    EXPECT_EQ(object.find(QStringLiteral("z")), object.end());
+    EXPECT_THROW((void)object.at(QStringLiteral("z")), std::out_of_range);
+    EXPECT_EQ(JSONValue(object), JSONValue::parse(R"({"b":7,"a":2,"A":5})"));
+}
+
 TEST(JSONValue, CopiesAreIndependentValues)
 {
     JSONValue original = JSONValue::object({{"a", 1}});
