@@ -114,16 +114,33 @@ JSONObject::const_iterator JSONObject::lower_bound(QStringView key) const
                             [](const value_type &member, QStringView name) { return QStringView(member.first) < name; });
 }
 
+namespace {
+
+// Most objects have a handful of members: there a scan that compares lengths first beats a search that must order
+// whole names, which readers that look up dozens of members per record notice.
+constexpr std::size_t kLongestScannedObject = 16;
+
+bool sameName(const QString &name, QStringView key)
+{
+    return name.size() == key.size() && (key.isEmpty() || name.front() == key.front())
+        && std::memcmp(name.constData(), key.data(), std::size_t(key.size()) * sizeof(QChar)) == 0;
+}
+
+} // namespace
+
 JSONObject::iterator JSONObject::find(QStringView key)
 {
+    if (m_members.size() <= kLongestScannedObject) {
+        return std::find_if(m_members.begin(), m_members.end(),
+                            [key](const value_type &member) { return sameName(member.first, key); });
+    }
     const iterator at = lower_bound(key);
     return at != end() && QStringView(at->first) == key ? at : end();
 }
 
 JSONObject::const_iterator JSONObject::find(QStringView key) const
 {
-    const const_iterator at = lower_bound(key);
-    return at != end() && QStringView(at->first) == key ? at : end();
+    return const_cast<JSONObject *>(this)->find(key);
 }
 
 JSONValue &JSONObject::at(const QString &key)

@@ -60,8 +60,7 @@ QString oneBasedNumberText(qint64 index)
 
 const JSONValue *member(const JSONValue::Object &object, QStringView key)
 {
-    // A key that refers to the caller's characters: a lookup allocates nothing (readers look up dozens per record).
-    const auto found = object.find(QString::fromRawData(key.data(), key.size()));
+    const auto found = object.find(key);
     return found == object.end() ? nullptr : &found->second;
 }
 

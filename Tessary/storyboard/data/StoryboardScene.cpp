@@ -58,8 +58,9 @@ std::optional<StoryboardScene> StoryboardScene::fromJSON(const JSONValue &value)
 
     StoryboardScene scene;
     for (const char16_t *key : kSceneCardKeys) {
-        if (const JSONValue *field = member(object, key))
-            scene.cardFields.emplace(QString::fromUtf16(key), *field);
+        // The reply's own name is shared, not spelled anew for every scene.
+        if (const auto field = object.find(QStringView(key)); field != object.end())
+            scene.cardFields.emplace(field->first, field->second);
     }
     scene.position = integer(object, u"pos").value_or(0);
     scene.uid = trimmedText(object, u"uid").value_or(QStringLiteral("scene-") + QString::number(scene.position));
