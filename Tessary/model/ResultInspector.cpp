@@ -239,7 +239,12 @@ std::optional<QUrl> ResultInspector::allowedURL(const QString &text) const
 {
     // Most texts are sentences or ids: look at the scheme before paying for a full URL parse.
     const qsizetype colon = text.indexOf(u':');
-    if (colon <= 0 || !m_allowedSchemes.contains(text.left(colon).toLower()))
+    if (colon <= 0)
+        return std::nullopt;
+    const QStringView scheme = QStringView(text).left(colon);
+    if (std::none_of(m_allowedSchemes.begin(), m_allowedSchemes.end(), [scheme](const QString &allowed) {
+            return scheme.compare(allowed, Qt::CaseInsensitive) == 0;
+        }))
         return std::nullopt;
     const QUrl url(text, QUrl::StrictMode);
     // A link without a host reaches nothing; taking it would only make an asset that never loads.
@@ -275,10 +280,10 @@ std::optional<GenerationQuote> ResultInspector::quote(const MCPTool &tool, const
     const ConfirmationConfiguration &confirmation) const
 {
     const QString readable = text();
-    const QString lowered = readable.toLower();
-    // An empty term is in every text; it would turn every answer into a price.
+    // An empty term is in every text; it would turn every answer into a price. The search ignores case in place:
+    // a lower-case copy of a large result would cost more than the search.
     const bool signalled = std::any_of(confirmation.signalTerms.begin(), confirmation.signalTerms.end(),
-        [&](const QString &term) { return !term.isEmpty() && lowered.contains(term.toLower()); });
+        [&](const QString &term) { return !term.isEmpty() && readable.contains(term, Qt::CaseInsensitive); });
     const QStringList operationIDs = values(m_operationIDKeys);
     if (!signalled && operationIDs.isEmpty())
         return std::nullopt;
