@@ -14,6 +14,7 @@ import { siteRouter } from './site.mjs';
 import { ServiceState } from './state.mjs';
 import { storyboardRoutes } from './tools/storyboard.mjs';
 import { billingRoutes } from './tools/billing.mjs';
+import { paidActionRoutes } from './tools/paidactions.mjs';
 import { storychatActionRoutes } from './tools/storychatactions.mjs';
 import { workspaceRoutes } from './tools/workspace.mjs';
 
@@ -41,6 +42,7 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(workspaceRoutes());
   app.use(billingRoutes());
   app.use(storychatActionRoutes());
+  app.use(paidActionRoutes());
   app.use(rawRouter());
   app.use(accountRoutes({ state }));
   app.use(oauthRoutes({ state, describe }));

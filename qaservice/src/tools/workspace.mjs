@@ -108,7 +108,7 @@ const SIMPLE_TOOLS = [
   'add_board_reference', 'storychat_cancel_turn', 'storychat_list_turns', 'list_agents', 'read_agent',
   'create_agent', 'edit_agent', 'storychat_agent_training_thread',
   'set_film_agent', 'read_agent_complexity', 'storychat_read_production', 'create_reference', 'agent_log',
-  'agent_run', 'prepare_scene',
+  'agent_run',
 ];
 
 export function register(server, { state }) {
