@@ -32,6 +32,7 @@
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 
 #include <QApplication>
@@ -96,6 +97,7 @@ Program::~Program()
         m_siteDomainChecks->cancellation.cancel();
     // The windows first (they show the model's state), then the model with its features, in reverse order.
     m_controller.reset();
+    ScenePaidAction::setAcceptsExpectedCost({});
     m_model.reset();
     mcp::setClientTextLookup({});
 }
@@ -171,6 +173,10 @@ void Program::attachFeatures()
             return production ? production->pricingPageURL() : std::nullopt;
         };
     }
+    // A paid action sends the amount the person confirmed only to a workspace whose production tool takes it.
+    ScenePaidAction::setAcceptsExpectedCost([hub = QPointer<WorkspaceToolHub>(WorkspaceToolHub::of(*m_model))] {
+        return hub && ScenePaidAction::toolsAcceptExpectedCost(hub->workspaceTools());
+    });
 }
 
 void Program::buildShell()

@@ -27,6 +27,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
@@ -104,6 +105,9 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_TRUE(ProviderConnections::of(model)->isStoryboardWorkspaceProvider);
         // A provider change fits the create draft through the generation runs.
         EXPECT_TRUE(ProviderConnections::of(model)->applySourceSelection);
+        // Paid actions ask the workspace's tools whether to send the expected cost (none here: no workspace).
+        EXPECT_TRUE(ScenePaidAction::hasAcceptsExpectedCostPredicate());
+        EXPECT_FALSE(ScenePaidAction::acceptsExpectedCost());
         // The Studio's folders use the standard defaults, the environment's chooser and Movies folder.
         editlab::FolderAccessContext &folders = editlab::EditLabFolders::of(model)->context();
         EXPECT_EQ(folders.defaults, environment.standardDefaults);
@@ -143,6 +147,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
                             QStringLiteral("tessary::StoryboardProjects"), QStringLiteral("tessary::DockBadge"), QStringLiteral("tessary::QAOverride"),
                             QStringLiteral("tessary::ManagedAccountSignIn"), QStringLiteral("tessary::CustomServices"),
                             QStringLiteral("tessary::ProviderConnections")}));
+    EXPECT_FALSE(ScenePaidAction::hasAcceptsExpectedCostPredicate());
 }
 
 TEST(Program, WithoutAPrivateRuntimeFolderTheHandOffIsNotOffered)

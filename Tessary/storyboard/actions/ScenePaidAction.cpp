@@ -147,6 +147,11 @@ bool ScenePaidAction::acceptsExpectedCost()
     return predicate && predicate();
 }
 
+bool ScenePaidAction::hasAcceptsExpectedCostPredicate()
+{
+    return bool(installedPredicate());
+}
+
 bool ScenePaidAction::toolsAcceptExpectedCost(const std::vector<MCPTool> &tools)
 {
     return std::any_of(tools.begin(), tools.end(), [](const MCPTool &tool) {

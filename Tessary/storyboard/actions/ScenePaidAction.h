@@ -85,6 +85,7 @@ public:
     // The predicate the application installs where it builds the model (none: never send "expected_cost").
     static void setAcceptsExpectedCost(ExpectedCostPredicate predicate);
     [[nodiscard]] static bool acceptsExpectedCost();
+    [[nodiscard]] static bool hasAcceptsExpectedCostPredicate();
     // What the installed predicate asks of the workspace's tools: a "storychat_production_action" whose input
     // schema is an object with a "properties" object naming "expected_cost".
     [[nodiscard]] static bool toolsAcceptExpectedCost(const std::vector<MCPTool> &tools);
