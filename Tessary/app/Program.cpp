@@ -29,6 +29,8 @@
 #include "Tessary/ui/LauncherBadge.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/editing/SceneReferences.h"
+#include "Tessary/storyboard/editing/StoryboardCastEditing.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/StoryChatLists.h"
@@ -64,6 +66,8 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return StoryboardProjects::attach(model); },
         [](AppModel &model) -> QObject * { return WorkspaceToolHub::attach(model); },
         [](AppModel &model) -> QObject * { return StoryboardEditing::attach(model); },
+        [](AppModel &model) -> QObject * { return StoryboardCastEditing::attach(model); },
+        [](AppModel &model) -> QObject * { return SceneReferences::attach(model); },
         [](AppModel &model) -> QObject * { return StoryboardProduction::attach(model); },
         [](AppModel &model) -> QObject * { return GenerationRuns::attach(model); },
         [](AppModel &model) -> QObject * { return Credits::attach(model); },

@@ -25,6 +25,8 @@
 #include "Tessary/mcp/SiteDomainNetworkWatch.h"
 #include "Tessary/ui/TessaryStyle.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/editing/SceneReferences.h"
+#include "Tessary/storyboard/editing/StoryboardCastEditing.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
@@ -84,7 +86,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
 
         const std::vector<QObject *> expected{ProviderConnections::of(model), CustomServices::of(model),
             ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model), StoryboardProjects::of(model),
-            WorkspaceToolHub::of(model), StoryboardEditing::of(model), StoryboardProduction::of(model),
+            WorkspaceToolHub::of(model), StoryboardEditing::of(model), StoryboardCastEditing::of(model),
+            SceneReferences::of(model), StoryboardProduction::of(model),
             GenerationRuns::of(model), Credits::of(model), StoryChatLists::of(model), editlab::EditLabFolders::of(model),
             ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
@@ -108,6 +111,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         // Paid actions ask the workspace's tools whether to send the expected cost (none here: no workspace).
         EXPECT_TRUE(ScenePaidAction::hasAcceptsExpectedCostPredicate());
         EXPECT_FALSE(ScenePaidAction::acceptsExpectedCost());
+        // A storyboard load fills the scene reference cache.
+        EXPECT_TRUE(StoryboardProjects::of(model)->prefetchSceneReferences);
         // The Studio's folders use the standard defaults, the environment's chooser and Movies folder.
         editlab::FolderAccessContext &folders = editlab::EditLabFolders::of(model)->context();
         EXPECT_EQ(folders.defaults, environment.standardDefaults);
@@ -142,7 +147,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
     EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::ShellRequests"),
                             QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::StoryChatLists"),
                             QStringLiteral("tessary::Credits"), QStringLiteral("tessary::GenerationRuns"),
-                            QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::StoryboardEditing"),
+                            QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::SceneReferences"),
+                            QStringLiteral("tessary::StoryboardCastEditing"), QStringLiteral("tessary::StoryboardEditing"),
                             QStringLiteral("tessary::WorkspaceToolHub"),
                             QStringLiteral("tessary::StoryboardProjects"), QStringLiteral("tessary::DockBadge"), QStringLiteral("tessary::QAOverride"),
                             QStringLiteral("tessary::ManagedAccountSignIn"), QStringLiteral("tessary::CustomServices"),
