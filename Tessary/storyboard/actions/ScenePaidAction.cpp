@@ -61,14 +61,13 @@ bool isDuplicate(const StoryChatRemoteError &error)
 
 QByteArray ScenePaidAction::Receipt::encoded() const
 {
-    JSONValue::Object object{{QStringLiteral("id"), JSONValue(id)}, {QStringLiteral("parameters"), JSONValue(parameters)},
-        {QStringLiteral("credits"), JSONValue(credits)}, {QStringLiteral("confirmed"), JSONValue(confirmed)}};
+    JSONValue::Object object = ActionReceipt{id, parameters, turn}.toObject();
+    object.emplace(QStringLiteral("credits"), JSONValue(credits));
+    object.emplace(QStringLiteral("confirmed"), JSONValue(confirmed));
     if (estimate)
         object.emplace(QStringLiteral("estimate"), JSONValue(*estimate));
     if (unpriced)
         object.emplace(QStringLiteral("unpriced"), JSONValue(*unpriced));
-    if (turn)
-        object.emplace(QStringLiteral("turn"), JSONValue(*turn));
     return JSONValue(std::move(object)).serialized();
 }
 
@@ -78,16 +77,14 @@ std::optional<ScenePaidAction::Receipt> ScenePaidAction::Receipt::decoded(const 
     if (!value || !value->isObject())
         return std::nullopt;
     const JSONValue::Object &object = *value->asObject();
-    const JSONValue *id = member(object, "id");
-    const JSONValue *parameters = member(object, "parameters");
+    const std::optional<ActionReceipt> common = ActionReceipt::fromObject(object);
     const JSONValue *credits = member(object, "credits");
     const JSONValue *confirmed = member(object, "confirmed");
-    if (!id || !id->isString() || !parameters || !parameters->isObject() || !credits || !credits->isNumber()
-        || !confirmed || !confirmed->isBool())
+    if (!common || !credits || !credits->isNumber() || !confirmed || !confirmed->isBool())
         return std::nullopt;
-    Receipt receipt{*id->asString(), *parameters->asObject(), *credits->asNumber(), std::nullopt, std::nullopt,
-        *confirmed->asBool(), std::nullopt};
-    // Optional members may be missing or null; any other kind makes the record unreadable.
+    Receipt receipt{common->id, common->parameters, *credits->asNumber(), std::nullopt, std::nullopt,
+        *confirmed->asBool(), common->turn};
+    // Optional flags may be missing or null; any other kind makes the record unreadable.
     const auto optionalFlag = [&object](const char *key, std::optional<bool> &into) {
         const JSONValue *flag = member(object, key);
         if (!flag || flag->isNull())
@@ -97,11 +94,6 @@ std::optional<ScenePaidAction::Receipt> ScenePaidAction::Receipt::decoded(const 
     };
     if (!optionalFlag("estimate", receipt.estimate) || !optionalFlag("unpriced", receipt.unpriced))
         return std::nullopt;
-    if (const JSONValue *turn = member(object, "turn"); turn && !turn->isNull()) {
-        if (!turn->isString())
-            return std::nullopt;
-        receipt.turn = turn->asString();
-    }
     return receipt;
 }
 
@@ -203,37 +195,25 @@ QCoro::Task<> ScenePaidAction::quote(QString action, JSONValue::Object parameter
 
     setPrice(Price::of(Price::Kind::loading));
     QPointer<ScenePaidAction> self(this);
-    JSONValue::Object schemaReply;
-    try {
-        auto checking = call(QStringLiteral("storychat_action_schema"), {{QStringLiteral("action"), JSONValue(action)}});
-        schemaReply = co_await checking;
-    } catch (...) {
-        if (self)
-            self->setPrice(Price::unavailableBecause(actionFailureMessage(std::current_exception())));
+    auto checking = askForQuote(call, QStringLiteral("storychat_action_schema"),
+        {{QStringLiteral("action"), JSONValue(action)}});
+    const std::optional<JSONValue::Object> schemaReply = co_await checking;
+    if (!self || !schemaReply)
         co_return;
-    }
-    if (!self)
-        co_return;
-    if (!actionSchemaAccepts(schemaReply, parameters)) {
+    if (!actionSchemaAccepts(*schemaReply, parameters)) {
         setPrice(Price::unavailableBecause(actiontext::unsupported()));
         co_return;
     }
 
     const QString operationID = newOperationID();
-    JSONValue::Object reply;
-    try {
-        auto pricing = call(QStringLiteral("storychat_production_action"),
-            {{QStringLiteral("thread_id"), JSONValue(threadID)}, {QStringLiteral("action"), JSONValue(action)},
-                {QStringLiteral("parameters"), JSONValue(parameters)}, {QStringLiteral("confirm"), JSONValue(false)},
-                {QStringLiteral("op_id"), JSONValue(operationID)}});
-        reply = co_await pricing;
-    } catch (...) {
-        if (self)
-            self->setPrice(Price::unavailableBecause(actionFailureMessage(std::current_exception())));
+    auto pricing = askForQuote(call, QStringLiteral("storychat_production_action"),
+        {{QStringLiteral("thread_id"), JSONValue(threadID)}, {QStringLiteral("action"), JSONValue(action)},
+            {QStringLiteral("parameters"), JSONValue(parameters)}, {QStringLiteral("confirm"), JSONValue(false)},
+            {QStringLiteral("op_id"), JSONValue(operationID)}});
+    const std::optional<JSONValue::Object> answer = co_await pricing;
+    if (!self || !answer)
         co_return;
-    }
-    if (!self)
-        co_return;
+    const JSONValue::Object &reply = *answer;
     // A price answer asks for confirmation and has started nothing: any turn id, null included, says otherwise.
     const JSONValue *confirmRequired = member(reply, "confirm_required");
     if (!confirmRequired || confirmRequired->asBool() != true || member(reply, "turn_id")) {
@@ -265,6 +245,23 @@ QCoro::Task<> ScenePaidAction::quote(QString action, JSONValue::Object parameter
         co_return;
     }
     setPrice(Price::of(Price::Kind::notNamed));
+}
+
+QCoro::Task<std::optional<JSONValue::Object>> ScenePaidAction::askForQuote(WorkspaceToolCaller call, QString tool,
+    JSONValue::Object arguments)
+{
+    QPointer<ScenePaidAction> self(this);
+    std::optional<JSONValue::Object> answer;
+    std::exception_ptr failure;
+    try {
+        auto asking = call(std::move(tool), std::move(arguments));
+        answer = co_await asking;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && failure)
+        setPrice(Price::unavailableBecause(actionFailureMessage(failure)));
+    co_return answer;
 }
 
 QCoro::Task<> ScenePaidAction::run(QString action, double credits, QString threadID, QString scope, QString key,

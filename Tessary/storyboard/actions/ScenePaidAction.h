@@ -129,6 +129,10 @@ Q_SIGNALS:
     void usuallyUpToChanged();
 
 private:
+    // One tool call of the quote: its answer, or none once the price was made unavailable with the failure's
+    // message.
+    QCoro::Task<std::optional<JSONValue::Object>> askForQuote(WorkspaceToolCaller call, QString tool,
+        JSONValue::Object arguments);
     // How a run ends, once the request has been sent or resumed.
     QCoro::Task<> follow(Receipt receipt, QString storedKey, WorkspaceToolCaller call);
     void endRequest(const QString &storedKey);

@@ -54,20 +54,21 @@ ActionReceipt ActionReceipt::fresh(JSONValue::Object parameters)
     return {QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), std::move(parameters), std::nullopt};
 }
 
-QByteArray ActionReceipt::encoded() const
+JSONValue::Object ActionReceipt::toObject() const
 {
     JSONValue::Object object{{QStringLiteral("id"), JSONValue(id)}, {QStringLiteral("parameters"), JSONValue(parameters)}};
     if (turn)
         object.emplace(QStringLiteral("turn"), JSONValue(*turn));
-    return JSONValue(std::move(object)).serialized();
+    return object;
 }
 
-std::optional<ActionReceipt> ActionReceipt::decoded(const QByteArray &data)
+QByteArray ActionReceipt::encoded() const
 {
-    const std::optional<JSONValue> value = JSONValue::tryParse(data);
-    if (!value || !value->isObject())
-        return std::nullopt;
-    const JSONValue::Object &object = *value->asObject();
+    return JSONValue(toObject()).serialized();
+}
+
+std::optional<ActionReceipt> ActionReceipt::fromObject(const JSONValue::Object &object)
+{
     const JSONValue *id = member(object, "id");
     const JSONValue *parameters = member(object, "parameters");
     const JSONValue *turn = member(object, "turn");
@@ -79,6 +80,14 @@ std::optional<ActionReceipt> ActionReceipt::decoded(const QByteArray &data)
     if (turn && turn->isString())
         receipt.turn = turn->asString();
     return receipt;
+}
+
+std::optional<ActionReceipt> ActionReceipt::decoded(const QByteArray &data)
+{
+    const std::optional<JSONValue> value = JSONValue::tryParse(data);
+    if (!value || !value->isObject())
+        return std::nullopt;
+    return fromObject(*value->asObject());
 }
 
 bool actionSchemaAccepts(const JSONValue::Object &reply, const JSONValue::Object &parameters)

@@ -30,6 +30,10 @@ struct ActionReceipt {
     [[nodiscard]] QByteArray encoded() const;
     // None for anything that is not such an object (empty data included).
     [[nodiscard]] static std::optional<ActionReceipt> decoded(const QByteArray &data);
+    // The same members as an object, for records that add their own; none when "id" or "parameters" is missing or
+    // "turn" is neither text nor null.
+    [[nodiscard]] JSONValue::Object toObject() const;
+    [[nodiscard]] static std::optional<ActionReceipt> fromObject(const JSONValue::Object &object);
 
     bool operator==(const ActionReceipt &) const = default;
 };

@@ -3,7 +3,6 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/AppModel.h"
-#include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/async/WhenAll.h"
 #include "Tessary/storyboard/editing/StoryboardToolRoad.h"
 #include "Tessary/storyboard/projects/StoryboardProjectRules.h"
@@ -178,8 +177,7 @@ QCoro::Task<QSet<QString>> SceneReferences::readSceneReferences(StoryboardScene 
     if (!self)
         co_return {};
     if (failure) {
-        m_model->setActivityText(m_model->localized(QStringLiteral("Could not read scene references: "))
-            + connectionErrorText(failure));
+        showStoryboardFailure(*m_model, "Could not read scene references: ", failure);
         co_return {};
     }
     co_return ids;
@@ -374,8 +372,7 @@ QCoro::Task<bool> SceneReferences::setSceneReferences(StoryboardScene scene, QSe
     if (!self)
         co_return false;
     if (failure) {
-        m_model->setActivityText(m_model->localized(QStringLiteral("Could not update scene references: "))
-            + connectionErrorText(failure));
+        showStoryboardFailure(*m_model, "Could not update scene references: ", failure);
         co_return false;
     }
     auto refreshing = refreshCards(scene);

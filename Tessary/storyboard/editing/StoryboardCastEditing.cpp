@@ -3,7 +3,6 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/AppModel.h"
-#include "Tessary/model/ProviderConnections.h"
 #include "Tessary/storyboard/editing/StoryboardToolRoad.h"
 #include "Tessary/storyboard/editing/WorkspaceUploads.h"
 #include "Tessary/storyboard/projects/StoryboardProjectRules.h"
@@ -52,7 +51,7 @@ StoryboardCastEditing *StoryboardCastEditing::of(const AppModel &model)
 
 void StoryboardCastEditing::showFailure(const char *prefix, const std::exception_ptr &error)
 {
-    m_model->setActivityText(m_model->localized(QString::fromUtf8(prefix)) + connectionErrorText(error));
+    showStoryboardFailure(*m_model, prefix, error);
 }
 
 QCoro::Task<QUrl> StoryboardCastEditing::upload(QString file)
@@ -185,41 +184,41 @@ QCoro::Task<bool> StoryboardCastEditing::editCharacter(StoryboardCharacter chara
         Reload::loud, character.name + QStringLiteral(" was updated."), "Could not update the character: ", {}});
 }
 
-QCoro::Task<bool> StoryboardCastEditing::uploadCharacterPortrait(StoryboardCharacter character, QString file,
-    bool asMainImage)
+QCoro::Task<std::optional<QUrl>> StoryboardCastEditing::uploadShowingFailure(QString file, const char *failurePrefix)
 {
     QPointer<StoryboardCastEditing> self(this);
-    QUrl uploaded;
+    std::optional<QUrl> uploaded;
     try {
         auto uploading = upload(std::move(file));
         uploaded = co_await uploading;
     } catch (...) {
         if (self)
-            self->showFailure("Could not upload the portrait: ", std::current_exception());
-        co_return false;
+            self->showFailure(failurePrefix, std::current_exception());
     }
     if (!self)
+        co_return std::nullopt;
+    co_return uploaded;
+}
+
+QCoro::Task<bool> StoryboardCastEditing::uploadCharacterPortrait(StoryboardCharacter character, QString file,
+    bool asMainImage)
+{
+    auto uploading = uploadShowingFailure(std::move(file), "Could not upload the portrait: ");
+    const std::optional<QUrl> uploaded = co_await uploading;
+    if (!uploaded)
         co_return false;
     const QString key = asMainImage ? QStringLiteral("image_url") : QStringLiteral("portrait_url");
-    auto editing = editCharacter(std::move(character), {{key, JSONValue(uploaded.toString(QUrl::FullyEncoded))}});
+    auto editing = editCharacter(std::move(character), {{key, JSONValue(uploaded->toString(QUrl::FullyEncoded))}});
     co_return co_await editing;
 }
 
 QCoro::Task<bool> StoryboardCastEditing::uploadCharacterView(StoryboardCharacter character, QString file)
 {
-    QPointer<StoryboardCastEditing> self(this);
-    QUrl uploaded;
-    try {
-        auto uploading = upload(std::move(file));
-        uploaded = co_await uploading;
-    } catch (...) {
-        if (self)
-            self->showFailure("Could not upload the character view: ", std::current_exception());
+    auto uploading = uploadShowingFailure(std::move(file), "Could not upload the character view: ");
+    const std::optional<QUrl> uploaded = co_await uploading;
+    if (!uploaded)
         co_return false;
-    }
-    if (!self)
-        co_return false;
-    auto attaching = attachCharacterView(std::move(character), uploaded);
+    auto attaching = attachCharacterView(std::move(character), *uploaded);
     co_return co_await attaching;
 }
 

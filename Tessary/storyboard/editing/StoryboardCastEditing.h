@@ -80,6 +80,8 @@ private:
     };
     QCoro::Task<bool> write(Write write);
     QCoro::Task<QUrl> upload(QString file);
+    // The uploaded address, or none once the failure was shown with the prefix.
+    QCoro::Task<std::optional<QUrl>> uploadShowingFailure(QString file, const char *failurePrefix);
     void showFailure(const char *prefix, const std::exception_ptr &error);
 
     QPointer<AppModel> m_model;

@@ -1,6 +1,8 @@
 #include "Tessary/storyboard/editing/StoryboardToolRoad.h"
 
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/async/Cancellation.h"
 
 #include <QUuid>
@@ -21,6 +23,11 @@ QCoro::Task<MCPCallResult> callStoryboardTool(QPointer<StoryboardProjects> proje
     if (result.isError)
         throw MCPClientError::transport(0, result.text());
     co_return result;
+}
+
+void showStoryboardFailure(AppModel &model, const char *prefix, const std::exception_ptr &failure)
+{
+    model.setActivityText(model.localized(QString::fromUtf8(prefix)) + connectionErrorText(failure));
 }
 
 QString newStoryboardOperationID()

@@ -87,6 +87,15 @@ function sceneCards(film, scene) {
   return ids.map((id) => film.board.cards.find((card) => String(card.id) === String(id)) ?? { id });
 }
 
+// A scene's list after an "add", "remove" or "replace" of these values; undefined for another mode.
+function withMode(list, mode, values) {
+  const current = Array.isArray(list) ? list : [];
+  if (mode === 'add') return [...current, ...values.filter((value) => !current.includes(value))];
+  if (mode === 'remove') return current.filter((value) => !values.includes(value));
+  if (mode === 'replace') return [...values];
+  return undefined;
+}
+
 const anyObject = z.any().optional();
 
 export function register(server, { state }) {
@@ -240,12 +249,10 @@ export function register(server, { state }) {
       const found = findScene(film, scene);
       if (!found) return errorResult('NOT_FOUND', 'No such scene.');
       const names = characters.map((character) => character?.name ?? character?.uid);
-      const cast = Array.isArray(found.characters) ? found.characters : [];
-      if (mode === 'add') found.characters = [...cast, ...names.filter((name) => !cast.includes(name))];
-      else if (mode === 'remove') found.characters = cast.filter((name) => !names.includes(name));
-      else if (mode === 'replace') found.characters = names;
-      else return errorResult('INVALID_MODE', `Unknown mode ${mode}.`);
-      return text({ ok: true, characters: found.characters });
+      const cast = withMode(found.characters, mode, names);
+      if (cast === undefined) return errorResult('INVALID_MODE', `Unknown mode ${mode}.`);
+      found.characters = cast;
+      return text({ ok: true, characters: cast });
     }),
   );
 
@@ -256,12 +263,10 @@ export function register(server, { state }) {
     filmWrite((film, { scene, mode, reference_ids }) => {
       const found = findScene(film, scene);
       if (!found) return errorResult('NOT_FOUND', 'No such scene.');
-      const ids = Array.isArray(found.reference_ids) ? found.reference_ids : [];
-      if (mode === 'add') found.reference_ids = [...ids, ...reference_ids.filter((id) => !ids.includes(id))];
-      else if (mode === 'remove') found.reference_ids = ids.filter((id) => !reference_ids.includes(id));
-      else if (mode === 'replace') found.reference_ids = [...reference_ids];
-      else return errorResult('INVALID_MODE', `Unknown mode ${mode}.`);
-      return text({ ok: true, reference_ids: found.reference_ids });
+      const ids = withMode(found.reference_ids, mode, reference_ids);
+      if (ids === undefined) return errorResult('INVALID_MODE', `Unknown mode ${mode}.`);
+      found.reference_ids = ids;
+      return text({ ok: true, reference_ids: ids });
     }),
   );
 }

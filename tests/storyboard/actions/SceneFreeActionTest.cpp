@@ -6,6 +6,7 @@
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/projects/StoryChatRemoteError.h"
+#include "tests/storyboard/actions/LoggedDefaults.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,31 +23,6 @@ using namespace tessary;
 using namespace tessary::test;
 
 namespace {
-
-// Defaults that write every save and sync into the shared call log, and can be told to fail the sync.
-class LoggedDefaults final : public Defaults {
-public:
-    explicit LoggedDefaults(QStringList &log) : m_log(log) {}
-    QVariant value(const QString &key, const QVariant &fallback) const override { return m_store.value(key, fallback); }
-    void setValue(const QString &key, const QVariant &value) override
-    {
-        m_log.append(QStringLiteral("save ") + QString::fromUtf8(value.toByteArray()));
-        m_store.setValue(key, value);
-    }
-    void remove(const QString &key) override { m_store.remove(key); }
-    bool contains(const QString &key) const override { return m_store.contains(key); }
-    QStringList keys() const override { return m_store.keys(); }
-    bool sync() override
-    {
-        m_log.append(QStringLiteral("sync"));
-        return !failSync;
-    }
-    bool failSync = false;
-
-private:
-    QStringList &m_log;
-    MemoryDefaults m_store;
-};
 
 const QString kThread = QStringLiteral("th-1");
 const QString kScope = QStringLiteral("scope");

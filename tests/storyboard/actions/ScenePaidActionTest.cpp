@@ -8,6 +8,7 @@
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/projects/StoryChatRemoteError.h"
+#include "tests/storyboard/actions/LoggedDefaults.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,31 +26,6 @@ using namespace tessary::test;
 namespace {
 
 using Kind = ScenePaidAction::Price::Kind;
-
-// Defaults that log every save and sync into the call log, and can be told to fail the sync.
-class PaidLoggedDefaults final : public Defaults {
-public:
-    explicit PaidLoggedDefaults(QStringList &log) : m_log(log) {}
-    QVariant value(const QString &key, const QVariant &fallback) const override { return m_store.value(key, fallback); }
-    void setValue(const QString &key, const QVariant &value) override
-    {
-        m_log.append(QStringLiteral("save ") + QString::fromUtf8(value.toByteArray()));
-        m_store.setValue(key, value);
-    }
-    void remove(const QString &key) override { m_store.remove(key); }
-    bool contains(const QString &key) const override { return m_store.contains(key); }
-    QStringList keys() const override { return m_store.keys(); }
-    bool sync() override
-    {
-        m_log.append(QStringLiteral("sync"));
-        return !failSync;
-    }
-    bool failSync = false;
-
-private:
-    QStringList &m_log;
-    MemoryDefaults m_store;
-};
 
 const QString kPaidThread = QStringLiteral("th-7");
 const QString kPaidScope = QStringLiteral("scope");
@@ -143,7 +119,7 @@ struct PaidActionFixture {
     static JSONValue::Object language() { return {{QStringLiteral("language"), JSONValue("de")}}; }
 
     QStringList log;
-    PaidLoggedDefaults defaults{log};
+    LoggedDefaults defaults{log};
     TestClock clock;
     TestSleeper sleeper{clock};
     ScenePaidAction paid{defaults, sleeper};
