@@ -8,7 +8,7 @@
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/projects/StoryChatRemoteError.h"
-#include "tests/storyboard/actions/LoggedDefaults.h"
+#include "tests/storyboard/actions/ScriptedActionTools.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ JSONValue::Object paidObject(const char *json)
     return *JSONValue::parse(json).asObject();
 }
 
-struct PaidActionFixture {
+struct PaidActionFixture : ScriptedActionTools {
     PaidActionFixture()
     {
         answerDefaults();
@@ -73,20 +73,6 @@ struct PaidActionFixture {
         };
     }
 
-    WorkspaceToolCaller caller()
-    {
-        return [this](QString name, JSONValue::Object arguments) -> QCoro::Task<JSONValue::Object> {
-            log.append(name + u' ' + QString::fromUtf8(JSONValue(arguments).serialized()));
-            if (suspend) {
-                auto pausing = QCoro::sleepFor(std::chrono::milliseconds(1));
-                co_await pausing;
-            }
-            if (thrown.contains(name))
-                std::rethrow_exception(thrown.at(name));
-            co_return answers.at(name)(arguments);
-        };
-    }
-
     void quote(const QString &action = kPaidAction)
     {
         run(paid.quote(action, language(), kPaidThread, kPaidScope, kPaidKey, caller()));
@@ -94,17 +80,6 @@ struct PaidActionFixture {
     void confirm(double credits, const QString &action = kPaidAction)
     {
         run(paid.run(action, credits, kPaidThread, kPaidScope, kPaidKey, caller()));
-    }
-
-    [[nodiscard]] int calls(const QString &tool) const
-    {
-        return int(log.filter(QRegularExpression(QStringLiteral("^") + tool + u' ')).size());
-    }
-    // The arguments of the last call of a tool.
-    [[nodiscard]] JSONValue lastArguments(const QString &tool) const
-    {
-        const QStringList sent = log.filter(QRegularExpression(QStringLiteral("^") + tool + u' '));
-        return sent.isEmpty() ? JSONValue() : JSONValue::parse(sent.last().mid(tool.size() + 1).toUtf8());
     }
 
     [[nodiscard]] static QString storedKey(const QString &action = kPaidAction)
@@ -118,7 +93,6 @@ struct PaidActionFixture {
 
     static JSONValue::Object language() { return {{QStringLiteral("language"), JSONValue("de")}}; }
 
-    QStringList log;
     LoggedDefaults defaults{log};
     TestClock clock;
     TestSleeper sleeper{clock};
@@ -126,9 +100,6 @@ struct PaidActionFixture {
     bool acceptsExpectedCost = true;
     const char *quoteReply = R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 25})";
     QString result = QStringLiteral(R"({"success": true})");
-    std::map<QString, std::function<JSONValue::Object(const JSONValue::Object &)>> answers;
-    std::map<QString, std::exception_ptr> thrown;
-    bool suspend = false;
 };
 
 } // namespace
