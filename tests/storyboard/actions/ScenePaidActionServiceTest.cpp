@@ -151,6 +151,19 @@ TEST(ScenePaidActionService, AChangedPriceIsConfirmedAgainUnderANewOperation)
     EXPECT_EQ(state[QStringLiteral("balance")].toDouble(), 60);
 }
 
+TEST(ScenePaidActionService, AQuoteForAnAccountNoLongerSignedInAsksNothing)
+{
+    PaidServiceFixture fixture;
+    ScenePaidAction paid(fixture.receipts, *fixture.model->environment().sleeper);
+    const WorkspaceToolCaller stale = [hub = fixture.hub](QString name, JSONValue::Object arguments) {
+        return hub->callWorkspaceTool(std::move(name), std::move(arguments), QStringLiteral("another-account"));
+    };
+    run(paid.quote(kTranslate, filmParameters(), kServiceThread, QStringLiteral("another-account"), kServiceKey, stale));
+    EXPECT_EQ(paid.price(), ScenePaidAction::Price::unavailableBecause(QStringLiteral("The server's answer could not be read.")));
+    EXPECT_FALSE(paid.receipt());
+    EXPECT_EQ(fixture.toolCalls("storychat_action_schema") + fixture.toolCalls("storychat_production_action"), 0);
+}
+
 TEST(ScenePaidActionService, WithoutExpectedCostInTheSchemaTheRunSendsNone)
 {
     PaidServiceFixture fixture({{QStringLiteral("expectedCostInSchema"), false}});
