@@ -29,9 +29,12 @@
 #include "Tessary/ui/LauncherBadge.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/editing/SceneReferences.h"
+#include "Tessary/storyboard/editing/StoryboardCastEditing.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 
 #include <QApplication>
@@ -63,6 +66,8 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return StoryboardProjects::attach(model); },
         [](AppModel &model) -> QObject * { return WorkspaceToolHub::attach(model); },
         [](AppModel &model) -> QObject * { return StoryboardEditing::attach(model); },
+        [](AppModel &model) -> QObject * { return StoryboardCastEditing::attach(model); },
+        [](AppModel &model) -> QObject * { return SceneReferences::attach(model); },
         [](AppModel &model) -> QObject * { return StoryboardProduction::attach(model); },
         [](AppModel &model) -> QObject * { return GenerationRuns::attach(model); },
         [](AppModel &model) -> QObject * { return Credits::attach(model); },
@@ -96,6 +101,7 @@ Program::~Program()
         m_siteDomainChecks->cancellation.cancel();
     // The windows first (they show the model's state), then the model with its features, in reverse order.
     m_controller.reset();
+    ScenePaidAction::setAcceptsExpectedCost({});
     m_model.reset();
     mcp::setClientTextLookup({});
 }
@@ -171,6 +177,10 @@ void Program::attachFeatures()
             return production ? production->pricingPageURL() : std::nullopt;
         };
     }
+    // A paid action sends the amount the person confirmed only to a workspace whose production tool takes it.
+    ScenePaidAction::setAcceptsExpectedCost([hub = QPointer<WorkspaceToolHub>(WorkspaceToolHub::of(*m_model))] {
+        return hub && ScenePaidAction::toolsAcceptExpectedCost(hub->workspaceTools());
+    });
 }
 
 void Program::buildShell()

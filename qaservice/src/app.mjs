@@ -13,7 +13,9 @@ import { rawRouter } from './routes/raw.mjs';
 import { siteRouter } from './site.mjs';
 import { ServiceState } from './state.mjs';
 import { storyboardRoutes } from './tools/storyboard.mjs';
+import { storyboardEditingRoutes } from './tools/storyboardediting.mjs';
 import { billingRoutes } from './tools/billing.mjs';
+import { paidActionRoutes } from './tools/paidactions.mjs';
 import { storychatActionRoutes } from './tools/storychatactions.mjs';
 import { workspaceRoutes } from './tools/workspace.mjs';
 
@@ -38,9 +40,11 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   });
   app.use(mediaRoutes({ state, fixturesDir: stateDir ? path.join(stateDir, 'media') : null }));
   app.use(storyboardRoutes());
+  app.use(storyboardEditingRoutes());
   app.use(workspaceRoutes());
   app.use(billingRoutes());
   app.use(storychatActionRoutes());
+  app.use(paidActionRoutes());
   app.use(rawRouter());
   app.use(accountRoutes({ state }));
   app.use(oauthRoutes({ state, describe }));

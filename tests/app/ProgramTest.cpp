@@ -25,8 +25,11 @@
 #include "Tessary/mcp/SiteDomainNetworkWatch.h"
 #include "Tessary/ui/TessaryStyle.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/editing/SceneReferences.h"
+#include "Tessary/storyboard/editing/StoryboardCastEditing.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
@@ -83,7 +86,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
 
         const std::vector<QObject *> expected{ProviderConnections::of(model), CustomServices::of(model),
             ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model), StoryboardProjects::of(model),
-            WorkspaceToolHub::of(model), StoryboardEditing::of(model), StoryboardProduction::of(model),
+            WorkspaceToolHub::of(model), StoryboardEditing::of(model), StoryboardCastEditing::of(model),
+            SceneReferences::of(model), StoryboardProduction::of(model),
             GenerationRuns::of(model), Credits::of(model), StoryChatLists::of(model), editlab::EditLabFolders::of(model),
             ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
@@ -104,6 +108,11 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_TRUE(ProviderConnections::of(model)->isStoryboardWorkspaceProvider);
         // A provider change fits the create draft through the generation runs.
         EXPECT_TRUE(ProviderConnections::of(model)->applySourceSelection);
+        // Paid actions ask the workspace's tools whether to send the expected cost (none here: no workspace).
+        EXPECT_TRUE(ScenePaidAction::hasAcceptsExpectedCostPredicate());
+        EXPECT_FALSE(ScenePaidAction::acceptsExpectedCost());
+        // A storyboard load fills the scene reference cache.
+        EXPECT_TRUE(StoryboardProjects::of(model)->prefetchSceneReferences);
         // The Studio's folders use the standard defaults, the environment's chooser and Movies folder.
         editlab::FolderAccessContext &folders = editlab::EditLabFolders::of(model)->context();
         EXPECT_EQ(folders.defaults, environment.standardDefaults);
@@ -138,11 +147,13 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
     EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::ShellRequests"),
                             QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::StoryChatLists"),
                             QStringLiteral("tessary::Credits"), QStringLiteral("tessary::GenerationRuns"),
-                            QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::StoryboardEditing"),
+                            QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::SceneReferences"),
+                            QStringLiteral("tessary::StoryboardCastEditing"), QStringLiteral("tessary::StoryboardEditing"),
                             QStringLiteral("tessary::WorkspaceToolHub"),
                             QStringLiteral("tessary::StoryboardProjects"), QStringLiteral("tessary::DockBadge"), QStringLiteral("tessary::QAOverride"),
                             QStringLiteral("tessary::ManagedAccountSignIn"), QStringLiteral("tessary::CustomServices"),
                             QStringLiteral("tessary::ProviderConnections")}));
+    EXPECT_FALSE(ScenePaidAction::hasAcceptsExpectedCostPredicate());
 }
 
 TEST(Program, WithoutAPrivateRuntimeFolderTheHandOffIsNotOffered)

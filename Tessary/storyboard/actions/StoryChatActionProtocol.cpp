@@ -34,27 +34,8 @@ JSONValue::Object arguments(std::initializer_list<std::pair<QString, JSONValue>>
 
 void checkSchema(const JSONValue::Object &reply, const JSONValue::Object &parameters)
 {
-    if (reply.empty())
+    if (!actionSchemaAccepts(reply, parameters))
         failWith(actiontext::unsupported());
-    const JSONValue *available = member(reply, "available");
-    if (available && available->asBool() == false)
-        failWith(actiontext::unsupported());
-    const JSONValue *schema = member(reply, "input_schema");
-    if (!schema || !parametersMatch(parameters, *schema))
-        failWith(actiontext::unsupported());
-}
-
-// The verdict of a finished action's result object.
-bool resultFailed(const JSONValue::Object &result)
-{
-    const JSONValue *success = member(result, "success");
-    if (success && success->asBool() == false)
-        return true;
-    const JSONValue *errors = member(result, "errors");
-    if (errors && errors->isArray() && !errors->asArray()->empty())
-        return true;
-    const JSONValue *error = member(result, "error");
-    return error && !error->isNull();
 }
 
 } // namespace
@@ -73,20 +54,21 @@ ActionReceipt ActionReceipt::fresh(JSONValue::Object parameters)
     return {QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), std::move(parameters), std::nullopt};
 }
 
-QByteArray ActionReceipt::encoded() const
+JSONValue::Object ActionReceipt::toObject() const
 {
     JSONValue::Object object{{QStringLiteral("id"), JSONValue(id)}, {QStringLiteral("parameters"), JSONValue(parameters)}};
     if (turn)
         object.emplace(QStringLiteral("turn"), JSONValue(*turn));
-    return JSONValue(std::move(object)).serialized();
+    return object;
 }
 
-std::optional<ActionReceipt> ActionReceipt::decoded(const QByteArray &data)
+QByteArray ActionReceipt::encoded() const
 {
-    const std::optional<JSONValue> value = JSONValue::tryParse(data);
-    if (!value || !value->isObject())
-        return std::nullopt;
-    const JSONValue::Object &object = *value->asObject();
+    return JSONValue(toObject()).serialized();
+}
+
+std::optional<ActionReceipt> ActionReceipt::fromObject(const JSONValue::Object &object)
+{
     const JSONValue *id = member(object, "id");
     const JSONValue *parameters = member(object, "parameters");
     const JSONValue *turn = member(object, "turn");
@@ -100,7 +82,54 @@ std::optional<ActionReceipt> ActionReceipt::decoded(const QByteArray &data)
     return receipt;
 }
 
+std::optional<ActionReceipt> ActionReceipt::decoded(const QByteArray &data)
+{
+    const std::optional<JSONValue> value = JSONValue::tryParse(data);
+    if (!value || !value->isObject())
+        return std::nullopt;
+    return fromObject(*value->asObject());
+}
+
+bool actionSchemaAccepts(const JSONValue::Object &reply, const JSONValue::Object &parameters)
+{
+    if (reply.empty())
+        return false;
+    const JSONValue *available = member(reply, "available");
+    if (available && available->asBool() == false)
+        return false;
+    const JSONValue *schema = member(reply, "input_schema");
+    return schema && parametersMatch(parameters, *schema);
+}
+
+bool actionResultFailed(const JSONValue::Object &result)
+{
+    const JSONValue *success = member(result, "success");
+    if (success && success->asBool() == false)
+        return true;
+    const JSONValue *errors = member(result, "errors");
+    if (errors && errors->isArray() && !errors->asArray()->empty())
+        return true;
+    const JSONValue *error = member(result, "error");
+    return error && !error->isNull();
+}
+
+std::optional<QString> turnStopText(const JSONValue::Object &lastStatus)
+{
+    const JSONValue *status = member(lastStatus, "status");
+    if (status && status->asString() == QStringLiteral("completed"))
+        return std::nullopt;
+    const JSONValue *error = member(lastStatus, "error");
+    const std::optional<QString> text = error ? error->plainText() : std::nullopt;
+    return text ? *text : actiontext::stopped();
+}
+
 QCoro::Task<JSONValue::Object> followTurnToEnd(QString turnID, WorkspaceToolCaller call, Sleeper *sleeper)
+{
+    return followTurnToEnd(std::move(turnID), std::move(call), sleeper, kStatusRequests);
+}
+
+QCoro::Task<JSONValue::Object> followTurnToEnd(QString turnID, WorkspaceToolCaller call, Sleeper *sleeper,
+    int statusRequests)
 {
     const QString statusTool = QStringLiteral("storychat_turn_status");
     for (int polls = 0;; ++polls) {
@@ -112,7 +141,7 @@ QCoro::Task<JSONValue::Object> followTurnToEnd(QString turnID, WorkspaceToolCall
             co_return reply;
         auto waiting = sleeper ? sleeper->sleepFor(kPollInterval) : systemSleeper().sleepFor(kPollInterval);
         co_await waiting;
-        if (polls == kStatusRequests - 1)
+        if (polls == statusRequests - 1)
             failWith(actiontext::stillProcessing());
     }
 }
@@ -157,16 +186,12 @@ QCoro::Task<JSONValue::Object> runStoryChatAction(StoryChatActionRequest request
 
     auto following = followTurnToEnd(*receipt.turn, request.call, request.sleeper);
     const JSONValue::Object last = co_await following;
-    const JSONValue *status = member(last, "status");
-    if (!status || status->asString() != QStringLiteral("completed")) {
-        const JSONValue *error = member(last, "error");
-        const std::optional<QString> text = error ? error->plainText() : std::nullopt;
-        failWith(text ? *text : actiontext::stopped());
-    }
+    if (const std::optional<QString> stop = turnStopText(last))
+        failWith(*stop);
 
     auto reading = actionResult(*receipt.turn, request.call);
     JSONValue::Object result = co_await reading;
-    if (resultFailed(result))
+    if (actionResultFailed(result))
         failWith(actiontext::failed());
     co_return result;
 }

@@ -30,6 +30,10 @@ struct ActionReceipt {
     [[nodiscard]] QByteArray encoded() const;
     // None for anything that is not such an object (empty data included).
     [[nodiscard]] static std::optional<ActionReceipt> decoded(const QByteArray &data);
+    // The same members as an object, for records that add their own; none when "id" or "parameters" is missing or
+    // "turn" is neither text nor null.
+    [[nodiscard]] JSONValue::Object toObject() const;
+    [[nodiscard]] static std::optional<ActionReceipt> fromObject(const JSONValue::Object &object);
 
     bool operator==(const ActionReceipt &) const = default;
 };
@@ -65,8 +69,23 @@ namespace actiontext {
 QCoro::Task<JSONValue::Object> runStoryChatAction(StoryChatActionRequest request, ActionReceipt receipt);
 
 // Polls a started turn until it leaves "queued"/"running" and returns the last status answer (any other status);
-// throws the still-processing text after 45 status requests.
+// the first status request goes out at once, the next a second after each answer; throws the still-processing
+// text after `statusRequests` status requests (45 for a free action).
 QCoro::Task<JSONValue::Object> followTurnToEnd(QString turnID, WorkspaceToolCaller call, Sleeper *sleeper);
+QCoro::Task<JSONValue::Object> followTurnToEnd(QString turnID, WorkspaceToolCaller call, Sleeper *sleeper,
+    int statusRequests);
+
+// Why a turn that left "queued"/"running" did not complete: none for the status "completed" (exactly); else the
+// answer's "error" in plain text form, or the stopped text.
+[[nodiscard]] std::optional<QString> turnStopText(const JSONValue::Object &lastStatus);
+
+// Whether an action schema answer lets the parameters be sent: not empty, "available" not the boolean false, and an
+// "input_schema" the parameters match.
+[[nodiscard]] bool actionSchemaAccepts(const JSONValue::Object &reply, const JSONValue::Object &parameters);
+
+// The verdict on a finished action's result object: failed when "success" is the boolean false, "errors" is a
+// non-empty array or "error" holds anything but null.
+[[nodiscard]] bool actionResultFailed(const JSONValue::Object &result);
 
 // The message a person sees for a failed action step.
 [[nodiscard]] QString actionFailureMessage(const std::exception_ptr &error);

@@ -92,6 +92,16 @@ export function generateVideo(args) {
   return text({ cost_credits: cost, currency: 'credits', confirm_required: true });
 }
 
+// The account's balance, and a charge taken from it (the paid production actions' ledger).
+export function balanceCredits() {
+  return billing.balance;
+}
+
+export function spendCredits(amount) {
+  billing.charges += 1;
+  billing.balance -= amount;
+}
+
 // POST /__billing (loopback only): any of the members of the state above. GET shows the state.
 export function billingRoutes() {
   return featureControlRoute('/__billing', {

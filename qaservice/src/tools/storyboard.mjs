@@ -87,7 +87,7 @@ function errorResult(code, detail) {
   return { content: [{ type: 'text', text: JSON.stringify({ error: code, detail }) }], isError: true };
 }
 
-function findFilm(id) {
+export function findFilm(id) {
   return workspace.films.find((film) => String(film.storyboard_id) === String(id));
 }
 
@@ -172,10 +172,18 @@ export function register(server, { state }) {
 
   server.registerTool(
     'read_characters',
-    { description: "A film's cast.", inputSchema: { storyboard_id: z.string() } },
-    withFaults('read_characters', async ({ storyboard_id }) => {
+    {
+      description: "A film's cast, or one character in full.",
+      inputSchema: { storyboard_id: z.string(), detail: z.string().optional(), character: z.any().optional() },
+    },
+    withFaults('read_characters', async ({ storyboard_id, detail, character }) => {
       const film = findFilm(storyboard_id);
       if (!film) return errorResult('NOT_FOUND', 'No such film.');
+      if (detail === 'full') {
+        const found = film.characters.find((each) => String(each.uid) === String(character?.uid));
+        if (!found) return errorResult('NOT_FOUND', 'No such character.');
+        return text({ character: found });
+      }
       return text({ characters: film.characters });
     }),
   );

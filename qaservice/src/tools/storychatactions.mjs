@@ -5,6 +5,7 @@
 import { z } from 'zod';
 
 import { featureControlRoute } from '../control.mjs';
+import { paidProductionAnswer, productionSchemaExtras, recordPaidRun } from './paidactions.mjs';
 import { setActionResult, setChatModelPreference } from './workspace.mjs';
 
 const actions = {};
@@ -51,16 +52,18 @@ export function register(server, { state }) {
         parameters: z.any().optional(),
         confirm: z.boolean().optional(),
         op_id: z.string().optional(),
-        expected_cost: z.number().optional(),
+        ...productionSchemaExtras(),
         storyboard_id: z.any().optional(),
       },
     },
-    async ({ thread_id, action, parameters, op_id }) => {
+    async ({ thread_id, action, parameters, confirm, op_id, expected_cost }) => {
       // A preference is a setting, not a run: it starts no turn.
       if (action === 'set_model_preference') {
         setChatModelPreference(parameters?.model);
         return text({ ok: true, model: parameters?.model ?? null, thread_id: thread_id ?? null });
       }
+      const paid = paidProductionAnswer({ action, confirm, op_id, expected_cost, repeated: actions.runs.has(op_id) });
+      if (paid.reply) return paid.reply;
       if (actions.confirmRequired) return text({ confirm_required: true, estimated_credits: 12 });
       const known = op_id === undefined ? undefined : actions.runs.get(op_id);
       if (known) {
@@ -73,6 +76,7 @@ export function register(server, { state }) {
       if (op_id !== undefined) actions.runs.set(op_id, run);
       actions.turns.set(String(turn), { polls: 0, op: op_id ?? null });
       setActionResult(String(turn), JSON.stringify({ ...actions.result, op_id: op_id ?? null, runs: run.runs }));
+      if (paid.charge !== undefined) recordPaidRun(op_id, action, paid.charge, turn);
       return text({ turn_id: turn });
     },
   );

@@ -105,10 +105,10 @@ const anyArguments = { storyboard_id: z.any().optional(), op_id: z.string().opti
 
 // Tools that answer with a small fixed object naming themselves (the hub's plain and shared calls).
 const SIMPLE_TOOLS = [
-  'add_board_reference', 'storychat_cancel_turn', 'storychat_list_turns', 'list_agents', 'read_agent',
+  'storychat_cancel_turn', 'storychat_list_turns', 'list_agents', 'read_agent',
   'create_agent', 'edit_agent', 'storychat_agent_training_thread',
   'set_film_agent', 'read_agent_complexity', 'storychat_read_production', 'create_reference', 'agent_log',
-  'agent_run', 'prepare_scene',
+  'agent_run',
 ];
 
 export function register(server, { state }) {

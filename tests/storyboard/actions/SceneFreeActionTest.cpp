@@ -6,6 +6,7 @@
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/projects/StoryChatRemoteError.h"
+#include "tests/storyboard/actions/ScriptedActionTools.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,37 +24,12 @@ using namespace tessary::test;
 
 namespace {
 
-// Defaults that write every save and sync into the shared call log, and can be told to fail the sync.
-class LoggedDefaults final : public Defaults {
-public:
-    explicit LoggedDefaults(QStringList &log) : m_log(log) {}
-    QVariant value(const QString &key, const QVariant &fallback) const override { return m_store.value(key, fallback); }
-    void setValue(const QString &key, const QVariant &value) override
-    {
-        m_log.append(QStringLiteral("save ") + QString::fromUtf8(value.toByteArray()));
-        m_store.setValue(key, value);
-    }
-    void remove(const QString &key) override { m_store.remove(key); }
-    bool contains(const QString &key) const override { return m_store.contains(key); }
-    QStringList keys() const override { return m_store.keys(); }
-    bool sync() override
-    {
-        m_log.append(QStringLiteral("sync"));
-        return !failSync;
-    }
-    bool failSync = false;
-
-private:
-    QStringList &m_log;
-    MemoryDefaults m_store;
-};
-
 const QString kThread = QStringLiteral("th-1");
 const QString kScope = QStringLiteral("scope");
 const QString kKey = QStringLiteral("scene.3");
 const QString kAction = QStringLiteral("select_scene_take");
 
-struct FreeActionFixture {
+struct FreeActionFixture : ScriptedActionTools {
     FreeActionFixture() { answerDefaults(); }
 
     // Answers that succeed: a matching schema, turn "42" (a number), completed at once, a one-page result.
@@ -78,28 +54,9 @@ struct FreeActionFixture {
 
     static JSONValue::Object object(const char *json) { return *JSONValue::parse(json).asObject(); }
 
-    WorkspaceToolCaller caller()
-    {
-        return [this](QString name, JSONValue::Object arguments) -> QCoro::Task<JSONValue::Object> {
-            log.append(name + u' ' + QString::fromUtf8(JSONValue(arguments).serialized()));
-            if (suspend) {
-                auto pausing = QCoro::sleepFor(std::chrono::milliseconds(1));
-                co_await pausing;
-            }
-            if (thrown.contains(name))
-                std::rethrow_exception(thrown.at(name));
-            co_return answers.at(name)(arguments);
-        };
-    }
-
     void runAction(JSONValue::Object parameters, const QString &action = kAction)
     {
         run(free.run(action, std::move(parameters), kThread, kScope, kKey, caller()));
-    }
-
-    [[nodiscard]] int calls(const QString &tool) const
-    {
-        return int(log.filter(QRegularExpression(QStringLiteral("^") + tool + u' ')).size());
     }
 
     [[nodiscard]] std::optional<ActionReceipt> stored() const
@@ -109,15 +66,11 @@ struct FreeActionFixture {
 
     static JSONValue::Object take(int number) { return {{QStringLiteral("take"), JSONValue(number)}}; }
 
-    QStringList log;
     LoggedDefaults defaults{log};
     TestClock clock;
     TestSleeper sleeper{clock};
     SceneFreeAction free{defaults, sleeper};
     QString result = QStringLiteral(R"({"success": true, "take": 2})");
-    std::map<QString, std::function<JSONValue::Object(const JSONValue::Object &)>> answers;
-    std::map<QString, std::exception_ptr> thrown;
-    bool suspend = false;
 };
 
 } // namespace

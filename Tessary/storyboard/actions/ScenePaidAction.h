@@ -1,0 +1,161 @@
+#pragma once
+
+#include "Tessary/mcp/MCPTool.h"
+#include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
+
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+class Defaults;
+class Sleeper;
+
+// One production action that costs credits: the quote asks the service for the price without starting anything
+// and keeps an unconfirmed receipt in memory; the confirmed run stores the receipt (confirmed, synced) before the
+// paid request, sends the quoted op_id with the confirmation, follows the turn and removes the stored receipt when
+// the request has ended. A stored confirmed receipt is picked up by the next quote under the same four parts, so a
+// restart resumes the request instead of paying for it twice. A plain object owned by its caller; the defaults and
+// the sleeper must outlive it. Main thread only.
+class ScenePaidAction final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool complete READ complete NOTIFY completeChanged)
+    Q_PROPERTY(bool pending READ pending NOTIFY pendingChanged)
+    Q_PROPERTY(bool priceChanged READ priceChanged NOTIFY priceChangedChanged)
+
+public:
+    // What the action costs, as far as it is known.
+    struct Price {
+        enum class Kind { credits, estimate, unavailable, unknown, loading, notNamed, unpriced };
+        Kind kind = Kind::unknown;
+        // The credits of `credits` and `estimate`; 0 otherwise.
+        double amount = 0;
+        // Why no price can be had (`unavailable`); empty otherwise.
+        QString reason;
+
+        [[nodiscard]] static Price exactly(double credits) { return {Kind::credits, credits, {}}; }
+        [[nodiscard]] static Price estimated(double credits) { return {Kind::estimate, credits, {}}; }
+        [[nodiscard]] static Price unavailableBecause(QString reason) { return {Kind::unavailable, 0, std::move(reason)}; }
+        [[nodiscard]] static Price of(Kind kind) { return {kind, 0, {}}; }
+
+        bool operator==(const Price &) const = default;
+    };
+
+    // The record of one paid request. Stored (always confirmed) as compact JSON under the request's key.
+    struct Receipt {
+        // The op_id of the price request; the confirmed request sends the same one.
+        QString id;
+        // The parameters exactly as the price request sent them; the confirmed request sends these.
+        JSONValue::Object parameters;
+        // The quoted credits: the admission estimate, the exact price, or 0 for an unpriced action.
+        double credits = 0;
+        std::optional<bool> estimate;
+        std::optional<bool> unpriced;
+        bool confirmed = false;
+        std::optional<QString> turn;
+
+        // Compact JSON with "id", "parameters", "credits", "confirmed" and, when present, "estimate", "unpriced",
+        // "turn". Throws JSONEncodeError when the credits or a parameter is not a finite number.
+        [[nodiscard]] QByteArray encoded() const;
+        // None unless the data is such an object with "id", "parameters", "credits" (a number) and "confirmed".
+        [[nodiscard]] static std::optional<Receipt> decoded(const QByteArray &data);
+
+        bool operator==(const Receipt &) const = default;
+    };
+
+    // Asked before every paid request: whether the service takes "expected_cost".
+    using ExpectedCostPredicate = std::function<bool()>;
+
+    ScenePaidAction(Defaults &defaults, Sleeper &sleeper, QObject *parent = nullptr);
+
+    // The 13 actions the quote and the run accept, in their table order.
+    [[nodiscard]] static const QStringList &knownActions();
+    // The actions offered without a price when the service names none.
+    [[nodiscard]] static const QSet<QString> &unpricedActions();
+    // "scene.paid.<scope>.<thread>.<key>.<action>", joined as given.
+    [[nodiscard]] static QString receiptKey(const QString &action, const QString &threadID, const QString &scope,
+        const QString &key);
+
+    // The predicate the application installs where it builds the model (none: never send "expected_cost").
+    static void setAcceptsExpectedCost(ExpectedCostPredicate predicate);
+    [[nodiscard]] static bool acceptsExpectedCost();
+    [[nodiscard]] static bool hasAcceptsExpectedCostPredicate();
+    // What the installed predicate asks of the workspace's tools: a "storychat_production_action" whose input
+    // schema is an object with a "properties" object naming "expected_cost".
+    [[nodiscard]] static bool toolsAcceptExpectedCost(const std::vector<MCPTool> &tools);
+
+    [[nodiscard]] bool busy() const { return m_busy; }
+    [[nodiscard]] bool complete() const { return m_complete; }
+    [[nodiscard]] bool pending() const { return m_pending; }
+    [[nodiscard]] bool priceChanged() const { return m_priceChanged; }
+    [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
+    [[nodiscard]] const Price &price() const { return m_price; }
+    [[nodiscard]] const std::optional<double> &usuallyUpTo() const { return m_usuallyUpTo; }
+    [[nodiscard]] const std::optional<Receipt> &receipt() const { return m_receipt; }
+
+    // Prices the action, or resumes the confirmed request stored under these four parts without asking the
+    // service. Never fails: every failure ends as an unavailable price with its reason. Writes nothing to the
+    // defaults. An unknown action or a call while a run is busy changes nothing.
+    QCoro::Task<> quote(QString action, JSONValue::Object parameters, QString threadID, QString scope, QString key,
+        WorkspaceToolCaller call);
+
+    // Runs the quoted (or resumed) request once the person confirmed `credits`, which must equal the receipt's.
+    // Never fails: the outcome is in the properties and the stored receipt. Does nothing for an unknown action,
+    // while busy, without a receipt or for other credits.
+    QCoro::Task<> run(QString action, double credits, QString threadID, QString scope, QString key,
+        WorkspaceToolCaller call);
+
+    // Stores the receipt and syncs the store (throws with the saving text when either fails, the encoder's error
+    // when it cannot be encoded), then makes it the object's receipt and marks the request pending.
+    void saveReceipt(const Receipt &receipt, const QString &key);
+
+    // "The price changed to <n> cr. Confirm again to go on.", n rounded half away from zero (what the next run
+    // sends as expected_cost) and written in the interface language's number format.
+    [[nodiscard]] static QString priceChangedText(double credits);
+
+Q_SIGNALS:
+    void busyChanged();
+    void errorChanged();
+    void completeChanged();
+    void pendingChanged();
+    void priceChangedChanged();
+    void currentPriceChanged();
+    void usuallyUpToChanged();
+
+private:
+    // One tool call of the quote: its answer, or none once the price was made unavailable with the failure's
+    // message.
+    QCoro::Task<std::optional<JSONValue::Object>> askForQuote(WorkspaceToolCaller call, QString tool,
+        JSONValue::Object arguments);
+    // How a run ends, once the request has been sent or resumed.
+    QCoro::Task<> follow(Receipt receipt, QString storedKey, WorkspaceToolCaller call);
+    void endRequest(const QString &storedKey);
+    void fail(QString message);
+
+    void setBusy(bool busy);
+    void setError(std::optional<QString> error);
+    void setComplete(bool complete);
+    void setPending(bool pending);
+    void setPriceChanged(bool changed);
+    void setPrice(Price price);
+    void setUsuallyUpTo(std::optional<double> credits);
+
+    Defaults &m_defaults;
+    Sleeper &m_sleeper;
+    bool m_busy = false;
+    std::optional<QString> m_error;
+    bool m_complete = false;
+    bool m_pending = false;
+    bool m_priceChanged = false;
+    Price m_price;
+    std::optional<double> m_usuallyUpTo;
+    std::optional<Receipt> m_receipt;
+};
+
+} // namespace tessary

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/MCPTool.h"
+#include "Tessary/storyboard/projects/ActionResultReader.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <exception>
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+// Prices and starts the preparation of one scene through the workspace tool `prepare_scene`: an estimate-only call
+// that charges nothing, then, once the person confirmed that price, a confirming call carrying it. Overlapping
+// requests are settled by a token renewed by every quote and reset: a reply is applied only while its token is
+// still in force. A quote is refused while a start waits, so that a start the service charged is never dropped.
+// A plain object owned by its caller. Main thread only.
+class ScenePreparation final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool starting READ starting NOTIFY startingChanged)
+    Q_PROPERTY(bool started READ started NOTIFY startedChanged)
+
+public:
+    enum class Availability { unknown, unsupported, ready };
+
+    struct Quote {
+        // Finite and at least 0.
+        double credits = 0;
+        QStringList lines;
+        std::optional<double> shareOfBalance;
+        std::optional<double> budgetRemaining;
+
+        bool operator==(const Quote &) const = default;
+    };
+
+    explicit ScenePreparation(QObject *parent = nullptr);
+
+    [[nodiscard]] Availability availability() const { return m_availability; }
+    [[nodiscard]] const std::optional<Quote> &quote() const { return m_quote; }
+    [[nodiscard]] bool loading() const { return m_loading; }
+    [[nodiscard]] bool starting() const { return m_starting; }
+    [[nodiscard]] bool started() const { return m_started; }
+    [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
+
+    // Back to the initial state under a new token, so every request in flight is superseded.
+    void reset();
+
+    // Whether the server can price a preparation: the first tool named "prepare_scene" has an input schema whose
+    // "properties" object names "estimate_only".
+    [[nodiscard]] static bool availability(const std::vector<MCPTool> &tools);
+
+    // Asks the price of preparing the scene. Never fails; the outcome is in availability, quote, loading and
+    // error. Does nothing while a start waits.
+    QCoro::Task<> quote(QString storyboardID, QString sceneUID, std::vector<MCPTool> tools, WorkspaceToolCaller call);
+    // Starts the preparation at the confirmed price. Never fails; the outcome is in starting, started and error.
+    // Does nothing while starting or once started.
+    QCoro::Task<> start(QString storyboardID, QString sceneUID, double expectedCost, WorkspaceToolCaller call);
+
+    // The text a person sees for a failure: the two budget codes get their own sentences, anything else its
+    // message.
+    [[nodiscard]] static QString message(const std::exception_ptr &failure);
+    // One line of a quote's breakdown: a text, a number (interface locale), a bool, or an object's "item" with
+    // ": <credits>" when it names credits; none for anything else.
+    [[nodiscard]] static std::optional<QString> breakdownLine(const JSONValue &entry);
+
+Q_SIGNALS:
+    void availabilityChanged();
+    void quoteChanged();
+    void loadingChanged();
+    void startingChanged();
+    void startedChanged();
+    void errorChanged();
+
+private:
+    void setAvailability(Availability availability);
+    void setQuote(std::optional<Quote> quote);
+    void setLoading(bool loading);
+    void setStarting(bool starting);
+    void setStarted(bool started);
+    void setError(std::optional<QString> error);
+
+    Availability m_availability = Availability::unknown;
+    std::optional<Quote> m_quote;
+    bool m_loading = false;
+    bool m_starting = false;
+    bool m_started = false;
+    std::optional<QString> m_error;
+    QString m_identity;
+};
+
+} // namespace tessary

@@ -1,0 +1,210 @@
+// Paid production actions and scene preparation, with a ledger that charges each op_id once from the account's
+// balance (the billing module's). storychat_production_action asks this module first for a paid action: without
+// confirm it answers a price in one of the service's forms; with confirm it answers a changed price when the
+// expected_cost no longer matches, or lets the action run as a turn and records the charge. prepare_scene prices a
+// scene's preparation (estimate_only) and starts it once per scene at the confirmed price. Steered through the
+// loopback route POST /__paid-actions; back to defaults on /__reset.
+import { z } from 'zod';
+
+import { featureControlRoute, SteeringRefusal } from '../control.mjs';
+import { balanceCredits, spendCredits } from './billing.mjs';
+
+const paid = {};
+
+// "narration" is also a free action's name; the stand-in keeps it free so that both kinds can be tried.
+const PAID_ACTIONS = [
+  'generate_draft_sheet', 'generate_scene_board', 'export_film', 'upscale_film', 'generate_trailer', 'rewrite_scene',
+  'translate_project', 'regenerate_script', 'generate_all', 'generate_reference', 'remake_scene', 'advanced_scene',
+];
+
+function resetPaid() {
+  // action → price: {variable: true, admission, typicalHigh} for a variable cost, {credits} for a fixed one,
+  // {} for an action the service does not price in advance (export_film).
+  paid.prices = {
+    generate_all: { variable: true, admission: 40, typicalHigh: '120' },
+    translate_project: { credits: 25 },
+    rewrite_scene: { credits: 12.5 },
+    export_film: {},
+  };
+  paid.defaultPrice = { credits: 10 };
+  // How a price answer looks: "service" (from the table), "noVariable" (estimated_credits without variable_cost),
+  // "negative" (variable_cost false with -3), "withTurn" (a turn_id as well), "nullTurn" (turn_id null),
+  // "noConfirm" (confirm_required left out).
+  paid.quoteForm = 'service';
+  // Whether storychat_production_action declares expected_cost in sessions opened from now on.
+  paid.expectedCostInSchema = true;
+  // op_id → {action, credits, turn, at}: every charge, each op_id once.
+  paid.ledger = new Map();
+  // Answered verbatim to the next confirmed paid request instead of running it (then cleared).
+  paid.nextConfirmReply = null;
+  // prepare_scene: whether its schema names estimate_only (sessions opened from now on), the estimate, the code a
+  // start fails with ("NO_BUDGET", "ALREADY_RUNNING" or null), and the scenes started: "<storyboard>|<uid>" → credits.
+  paid.prepareEstimateOnly = true;
+  paid.prepareCredits = 30;
+  paid.prepareFailure = null;
+  paid.prepared = new Map();
+  paid.prepareCalls = 0;
+}
+resetPaid();
+
+function text(value) {
+  return { content: [{ type: 'text', text: JSON.stringify(value) }] };
+}
+
+function errorResult(code, detail) {
+  return { content: [{ type: 'text', text: JSON.stringify({ error: code, detail }) }], isError: true };
+}
+
+function priceOf(action) {
+  return paid.prices[action] ?? paid.defaultPrice;
+}
+
+// What a confirmed run of the action costs now (0 for an action priced only afterwards).
+function chargeOf(action) {
+  const price = priceOf(action);
+  if (price.variable) return Number(price.admission);
+  return price.credits === undefined ? 0 : Number(price.credits);
+}
+
+function quoteAnswer(action) {
+  const price = priceOf(action);
+  const answer = { confirm_required: true, action };
+  switch (paid.quoteForm) {
+    case 'noVariable':
+      answer.estimated_credits = chargeOf(action);
+      return answer;
+    case 'negative':
+      answer.variable_cost = false;
+      answer.estimated_credits = -3;
+      return answer;
+    case 'withTurn':
+      answer.turn_id = 'quoted';
+      break;
+    case 'nullTurn':
+      answer.turn_id = null;
+      break;
+    case 'noConfirm':
+      delete answer.confirm_required;
+      break;
+    default:
+      break;
+  }
+  if (price.variable) {
+    answer.variable_cost = true;
+    answer.estimated_admission_credits = price.admission;
+    if (price.typicalHigh !== undefined) answer.typical_high_credits = price.typicalHigh;
+  } else if (price.credits !== undefined) {
+    answer.variable_cost = false;
+    answer.estimated_credits = price.credits;
+  }
+  return answer;
+}
+
+// The extra members of storychat_production_action's input schema.
+export function productionSchemaExtras() {
+  return paid.expectedCostInSchema ? { expected_cost: z.number().optional() } : {};
+}
+
+// A paid action's answer to storychat_production_action: {reply} to answer at once, {charge} to run it as a turn
+// and then call recordPaidRun, {} for an action that is not paid (or a repeated op_id, which the caller answers).
+export function paidProductionAnswer({ action, confirm, op_id, expected_cost, repeated }) {
+  if (!PAID_ACTIONS.includes(action)) return {};
+  if (confirm !== true) return { reply: text(quoteAnswer(action)) };
+  if (repeated) return {};
+  if (paid.nextConfirmReply !== null) {
+    const reply = paid.nextConfirmReply;
+    paid.nextConfirmReply = null;
+    return { reply: text(reply) };
+  }
+  const charge = chargeOf(action);
+  // The service only knows the price moved when the client says what it expects to pay.
+  if (expected_cost !== undefined && expected_cost !== Math.round(charge)) {
+    return { reply: text({ price_changed: true, estimated_credits: charge, detail: 'The price changed.' }) };
+  }
+  if (balanceCredits() < charge) return { reply: errorResult('INSUFFICIENT_CREDITS', 'Not enough credits.') };
+  return { charge };
+}
+
+export function recordPaidRun(opID, action, credits, turn) {
+  if (opID === undefined || paid.ledger.has(opID)) return;
+  paid.ledger.set(opID, { action, credits, turn: String(turn), at: new Date().toISOString() });
+  spendCredits(credits);
+}
+
+export function register(server, { state }) {
+  if (!state.paidActionsResetHooked) {
+    state.paidActionsResetHooked = true;
+    state.onReset(resetPaid);
+  }
+
+  const schema = {
+    storyboard_id: z.any().optional(),
+    scene: z.any().optional(),
+    confirm: z.boolean().optional(),
+    expected_cost: z.number().optional(),
+  };
+  if (paid.prepareEstimateOnly) schema.estimate_only = z.boolean().optional();
+  server.registerTool(
+    'prepare_scene',
+    { description: "Prepares a scene for shooting; estimate_only prices it without starting.", inputSchema: schema },
+    async ({ storyboard_id, scene, estimate_only, confirm, expected_cost }) => {
+      paid.prepareCalls += 1;
+      const key = `${storyboard_id}|${scene?.uid}`;
+      const credits = paid.prepareCredits;
+      if (estimate_only === true) {
+        const balance = balanceCredits();
+        return text({
+          estimate_only: true,
+          estimate_credits: credits,
+          breakdown: ['Director review', 3, { item: 'Shot plan', credits: credits - 10 }, { item: 'Continuity' },
+            { credits: 10 }, null, []],
+          share_of_balance_pct: balance > 0 ? Math.round((credits / balance) * 1000) / 10 : null,
+          budget_remaining: String(balance),
+        });
+      }
+      if (confirm !== true) return errorResult('CONFIRM_REQUIRED', 'Ask for an estimate first.');
+      if (paid.prepareFailure === 'NO_BUDGET') return errorResult('NO_BUDGET', 'This key has no budget.');
+      if (paid.prepared.has(key) || paid.prepareFailure === 'ALREADY_RUNNING') {
+        return errorResult('ALREADY_RUNNING', 'The scene is already being prepared.');
+      }
+      if (expected_cost !== credits) return text({ estimate_only: false, started: false, estimate_credits: credits });
+      paid.prepared.set(key, credits);
+      spendCredits(credits);
+      return text({ started: true, storyboard_id, scene: { uid: scene?.uid } });
+    },
+  );
+}
+
+// POST /__paid-actions (loopback only), each member optional: {"prices": {action: price}, "quoteForm": form,
+// "expectedCostInSchema": bool, "nextConfirmReply": object|null, "prepareEstimateOnly": bool, "prepareCredits": n,
+// "prepareFailure": code|null}. GET shows the ledger, the prepared scenes and the balance.
+export function paidActionRoutes() {
+  return featureControlRoute('/__paid-actions', {
+    show: () => ({
+      ledger: Object.fromEntries(paid.ledger),
+      prepared: Object.fromEntries(paid.prepared),
+      prepareCalls: paid.prepareCalls,
+      balance: balanceCredits(),
+    }),
+    apply: (body) => {
+      if (body.prices !== undefined) {
+        if (body.prices === null || typeof body.prices !== 'object') throw new SteeringRefusal('prices must be an object');
+        Object.assign(paid.prices, body.prices);
+      }
+      const forms = ['service', 'noVariable', 'negative', 'withTurn', 'nullTurn', 'noConfirm'];
+      if (body.quoteForm !== undefined) {
+        if (!forms.includes(body.quoteForm)) throw new SteeringRefusal(`quoteForm must be one of ${forms.join(', ')}`);
+        paid.quoteForm = body.quoteForm;
+      }
+      if (typeof body.expectedCostInSchema === 'boolean') paid.expectedCostInSchema = body.expectedCostInSchema;
+      if (body.nextConfirmReply === null || (body.nextConfirmReply && typeof body.nextConfirmReply === 'object')) {
+        paid.nextConfirmReply = body.nextConfirmReply;
+      }
+      if (typeof body.prepareEstimateOnly === 'boolean') paid.prepareEstimateOnly = body.prepareEstimateOnly;
+      if (typeof body.prepareCredits === 'number') paid.prepareCredits = body.prepareCredits;
+      if (body.prepareFailure === null || ['NO_BUDGET', 'ALREADY_RUNNING'].includes(body.prepareFailure)) {
+        paid.prepareFailure = body.prepareFailure;
+      }
+    },
+  });
+}

@@ -1,0 +1,94 @@
+// The stand-in's paid production actions and scene preparation: prices without a charge, one charge per op_id,
+// a changed price, and a preparation started once per scene; in process on 127.0.0.1.
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import { after, before, beforeEach, test } from 'node:test';
+
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
+
+import { createApp } from '../src/app.mjs';
+
+const KEY = 'paid-test-key';
+let server;
+let base;
+let service;
+
+before(async () => {
+  service = createApp({ key: KEY, describe: () => ({ name: 'test' }) });
+  server = http.createServer(service.app);
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  base = `http://127.0.0.1:${server.address().port}`;
+});
+
+after(async () => {
+  service.state.reset();
+  server.closeAllConnections();
+  await new Promise((resolve) => server.close(resolve));
+});
+
+beforeEach(() => service.state.reset());
+
+async function paidState() {
+  const response = await fetch(`${base}/__paid-actions`, { signal: AbortSignal.timeout(10000) });
+  return response.json();
+}
+
+async function withClient(body) {
+  const client = new Client({ name: 'paid-test', version: '1.0.0' });
+  const transport = new StreamableHTTPClientTransport(new URL(`${base}/mcp`), {
+    requestInit: { headers: { Authorization: `Bearer ${KEY}` } },
+  });
+  await client.connect(transport);
+  try {
+    await body(async (name, args) => {
+      const result = await client.callTool({ name, arguments: args });
+      return { isError: result.isError === true, value: JSON.parse(result.content[0].text) };
+    });
+  } finally {
+    await client.close();
+  }
+}
+
+const production = (extra) => ({ thread_id: 'th-1', action: 'translate_project', parameters: { storyboard_id: 'film-1' }, ...extra });
+
+test('a paid action is priced without a charge and charged once for its op_id', async () => {
+  await withClient(async (call) => {
+    const quote = await call('storychat_production_action', production({ confirm: false, op_id: 'OP-1' }));
+    assert.deepEqual(quote.value, { confirm_required: true, action: 'translate_project', variable_cost: false, estimated_credits: 25 });
+    assert.deepEqual((await paidState()).ledger, {});
+
+    const run = await call('storychat_production_action', production({ confirm: true, op_id: 'OP-1', expected_cost: 25 }));
+    assert.ok(run.value.turn_id !== undefined);
+    const again = await call('storychat_production_action', production({ confirm: true, op_id: 'OP-1', expected_cost: 25 }));
+    assert.equal(again.isError, true);
+    assert.deepEqual(again.value, { error: 'DUPLICATE', detail: 'This op_id was already accepted.', turn_id: run.value.turn_id });
+
+    const state = await paidState();
+    assert.deepEqual(Object.keys(state.ledger), ['OP-1']);
+    assert.equal(state.ledger['OP-1'].credits, 25);
+    assert.equal(state.balance, 95);
+
+    // Expecting another price than the current one starts nothing.
+    const moved = await call('storychat_production_action', production({ confirm: true, op_id: 'OP-2', expected_cost: 20 }));
+    assert.deepEqual(moved.value, { price_changed: true, estimated_credits: 25, detail: 'The price changed.' });
+    assert.equal((await paidState()).balance, 95);
+  });
+});
+
+test('a scene preparation is priced, then started and charged once per scene', async () => {
+  await withClient(async (call) => {
+    const scene = { storyboard_id: 'film-1', scene: { uid: '4' } };
+    const estimate = await call('prepare_scene', { ...scene, estimate_only: true });
+    assert.equal(estimate.value.estimate_credits, 30);
+    assert.equal(estimate.value.share_of_balance_pct, 25);
+    assert.deepEqual((await call('prepare_scene', { ...scene, confirm: true, expected_cost: 29 })).value,
+      { estimate_only: false, started: false, estimate_credits: 30 });
+    assert.equal((await call('prepare_scene', { ...scene, confirm: true, expected_cost: 30 })).value.started, true);
+    const twice = await call('prepare_scene', { ...scene, confirm: true, expected_cost: 30 });
+    assert.equal(twice.value.error, 'ALREADY_RUNNING');
+    const state = await paidState();
+    assert.deepEqual(state.prepared, { 'film-1|4': 30 });
+    assert.equal(state.balance, 90);
+  });
+});

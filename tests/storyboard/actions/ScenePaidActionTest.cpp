@@ -1,0 +1,600 @@
+// The paid action against scripted tool answers: the quote's price forms and refusals, the resumed request, the
+// confirmed run with its receipt saved before sending, expected_cost, a changed price, the 60-poll limit and what
+// each way of ending does to the stored receipt.
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/storyboard/actions/ScenePaidAction.h"
+#include "Tessary/storyboard/projects/StoryChatRemoteError.h"
+#include "tests/storyboard/actions/ScriptedActionTools.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoroTimer>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <functional>
+#include <map>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+using Kind = ScenePaidAction::Price::Kind;
+
+const QString kPaidThread = QStringLiteral("th-7");
+const QString kPaidScope = QStringLiteral("scope");
+const QString kPaidKey = QStringLiteral("film");
+const QString kPaidAction = QStringLiteral("translate_project");
+
+JSONValue::Object paidObject(const char *json)
+{
+    return *JSONValue::parse(json).asObject();
+}
+
+struct PaidActionFixture : ScriptedActionTools {
+    PaidActionFixture()
+    {
+        answerDefaults();
+        ScenePaidAction::setAcceptsExpectedCost([this] { return acceptsExpectedCost; });
+        AppLanguage::setChosen(QStringLiteral("en"));
+    }
+    ~PaidActionFixture()
+    {
+        ScenePaidAction::setAcceptsExpectedCost({});
+        AppLanguage::setChosen(std::nullopt);
+    }
+
+    // A matching schema, a fixed price of 25 when asked without confirm, turn 42 when confirmed, completed at
+    // once, a one-page result that succeeded.
+    void answerDefaults()
+    {
+        answers[QStringLiteral("storychat_action_schema")] = [](const JSONValue::Object &) {
+            return paidObject(R"({"available": true, "input_schema": {"type": "object",
+                "properties": {"language": {"type": "string"}}, "required": ["language"]}})");
+        };
+        answers[QStringLiteral("storychat_production_action")] = [this](const JSONValue::Object &arguments) {
+            if (arguments.at(QStringLiteral("confirm")).asBool() == true)
+                return paidObject(R"({"turn_id": 42})");
+            return paidObject(quoteReply);
+        };
+        answers[QStringLiteral("storychat_turn_status")] = [](const JSONValue::Object &) {
+            return paidObject(R"({"status": "completed"})");
+        };
+        answers[QStringLiteral("storychat_action_result")] = [this](const JSONValue::Object &) {
+            JSONValue::Object page = paidObject(R"({"available": true})");
+            page.emplace(QStringLiteral("content"), JSONValue(result));
+            return page;
+        };
+    }
+
+    void quote(const QString &action = kPaidAction)
+    {
+        run(paid.quote(action, language(), kPaidThread, kPaidScope, kPaidKey, caller()));
+    }
+    void confirm(double credits, const QString &action = kPaidAction)
+    {
+        run(paid.run(action, credits, kPaidThread, kPaidScope, kPaidKey, caller()));
+    }
+
+    [[nodiscard]] static QString storedKey(const QString &action = kPaidAction)
+    {
+        return ScenePaidAction::receiptKey(action, kPaidThread, kPaidScope, kPaidKey);
+    }
+    [[nodiscard]] std::optional<ScenePaidAction::Receipt> stored(const QString &action = kPaidAction) const
+    {
+        return ScenePaidAction::Receipt::decoded(defaults.data(storedKey(action)));
+    }
+
+    static JSONValue::Object language() { return {{QStringLiteral("language"), JSONValue("de")}}; }
+
+    LoggedDefaults defaults{log};
+    TestClock clock;
+    TestSleeper sleeper{clock};
+    ScenePaidAction paid{defaults, sleeper};
+    bool acceptsExpectedCost = true;
+    const char *quoteReply = R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 25})";
+    QString result = QStringLiteral(R"({"success": true})");
+};
+
+} // namespace
+
+TEST(ScenePaidAction, QuoteReadsEachPriceForm)
+{
+    struct Case {
+        const char *action;
+        const char *reply;
+        ScenePaidAction::Price price;
+        // The receipt's credits, estimate and unpriced flags; none when the earlier receipt is kept.
+        std::optional<std::tuple<double, std::optional<bool>, std::optional<bool>>> receipt;
+        std::optional<double> usuallyUpTo;
+    };
+    using Price = ScenePaidAction::Price;
+    const QString unreadable = MCPClientError::invalidResponse().message();
+    const std::vector<Case> cases{
+        {"generate_all", R"({"confirm_required": true, "variable_cost": true, "estimated_admission_credits": 40, "typical_high_credits": "120"})",
+            Price::estimated(40), {{40, true, std::nullopt}}, 120},
+        {"translate_project", R"({"confirm_required": true, "variable_cost": false, "estimated_credits": "25"})",
+            Price::exactly(25), {{25, std::nullopt, std::nullopt}}, std::nullopt},
+        {"export_film", R"({"confirm_required": true, "variable_cost": true, "estimated_credits": 25})",
+            Price::of(Kind::unpriced), {{0, std::nullopt, true}}, std::nullopt},
+        {"export_film", R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 30})",
+            Price::exactly(30), {{30, std::nullopt, std::nullopt}}, std::nullopt},
+        {"generate_all", R"({"confirm_required": true, "estimated_credits": 25})", Price::of(Kind::notNamed), std::nullopt, std::nullopt},
+        {"narration", R"({"confirm_required": true, "variable_cost": false, "estimated_credits": -3})", Price::of(Kind::notNamed), std::nullopt, std::nullopt},
+        {"narration", R"({"confirm_required": true, "variable_cost": "false", "estimated_credits": 3, "typical_high_credits": 7})",
+            Price::of(Kind::notNamed), std::nullopt, 7},
+        {"generate_all", R"({"confirm_required": true, "variable_cost": true, "estimated_admission_credits": 0})",
+            Price::estimated(0), {{0, true, std::nullopt}}, std::nullopt},
+        {"translate_project", R"({"confirm_required": true, "variable_cost": false, "estimated_credits": "1e3"})",
+            Price::exactly(1000), {{1000, std::nullopt, std::nullopt}}, std::nullopt},
+        {"translate_project", R"({"confirm_required": true, "variable_cost": false, "estimated_credits": " 5"})",
+            Price::of(Kind::notNamed), std::nullopt, std::nullopt},
+        {"translate_project", R"({"confirm_required": true, "variable_cost": false, "estimated_credits": "nan"})",
+            Price::of(Kind::notNamed), std::nullopt, std::nullopt},
+        {"generate_all", R"({"confirm_required": true, "variable_cost": true, "estimated_credits": 9})",
+            Price::of(Kind::notNamed), std::nullopt, std::nullopt},
+        {"translate_project", R"({"confirm_required": true, "turn_id": null, "variable_cost": false, "estimated_credits": 5})",
+            Price::unavailableBecause(unreadable), std::nullopt, 99},
+        {"translate_project", R"({"confirm_required": "true", "variable_cost": false, "estimated_credits": 5})",
+            Price::unavailableBecause(unreadable), std::nullopt, 99},
+        {"translate_project", R"({})", Price::unavailableBecause(unreadable), std::nullopt, 99},
+    };
+    for (const Case &row : cases) {
+        PaidActionFixture fixture;
+        const QString action = QString::fromLatin1(row.action);
+        // An earlier quote left a receipt and a typical high of 99.
+        fixture.quoteReply = R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 7, "typical_high_credits": 99})";
+        fixture.quote(action);
+        const ScenePaidAction::Receipt earlier = *fixture.paid.receipt();
+        fixture.quoteReply = row.reply;
+        fixture.quote(action);
+
+        const QString context = action + u' ' + QString::fromLatin1(row.reply);
+        EXPECT_EQ(fixture.paid.price(), row.price) << qPrintable(context);
+        EXPECT_EQ(fixture.paid.usuallyUpTo(), row.usuallyUpTo) << qPrintable(context);
+        ASSERT_TRUE(fixture.paid.receipt()) << qPrintable(context);
+        const ScenePaidAction::Receipt &receipt = *fixture.paid.receipt();
+        if (!row.receipt) {
+            EXPECT_EQ(receipt, earlier) << qPrintable(context);
+        } else {
+            EXPECT_EQ(receipt.id, fixture.lastArguments(QStringLiteral("storychat_production_action"))["op_id"].asString())
+                << qPrintable(context);
+            EXPECT_NE(receipt.id, earlier.id);
+            EXPECT_EQ(receipt.parameters, PaidActionFixture::language());
+            EXPECT_EQ(receipt.credits, std::get<0>(*row.receipt)) << qPrintable(context);
+            EXPECT_EQ(receipt.estimate, std::get<1>(*row.receipt)) << qPrintable(context);
+            EXPECT_EQ(receipt.unpriced, std::get<2>(*row.receipt)) << qPrintable(context);
+            EXPECT_FALSE(receipt.confirmed);
+            EXPECT_FALSE(receipt.turn);
+        }
+        // The quote writes nothing to the defaults, ever.
+        EXPECT_FALSE(fixture.log.contains(QStringLiteral("sync"))) << qPrintable(context);
+        EXPECT_FALSE(fixture.paid.pending());
+    }
+}
+
+TEST(ScenePaidAction, QuoteSendsThePriceRequestAndRefusesAsUnavailable)
+{
+    PaidActionFixture fixture;
+    fixture.quote();
+    ASSERT_TRUE(fixture.paid.receipt());
+    const QString op = fixture.paid.receipt()->id;
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")).match(op).hasMatch());
+    EXPECT_EQ(fixture.log,
+        (QStringList{QStringLiteral(R"(storychat_action_schema {"action":"translate_project"})"),
+            QStringLiteral(R"(storychat_production_action {"action":"translate_project","confirm":false,"op_id":"%1","parameters":{"language":"de"},"thread_id":"th-7"})")
+                .arg(op)}));
+
+    struct Case {
+        const char *tool;
+        std::function<void(PaidActionFixture &)> arrange;
+        QString reason;
+        int productions;
+    };
+    const StoryChatRemoteError remote(QStringLiteral("PRICING_UNAVAILABLE"), QStringLiteral("later"), std::nullopt);
+    const std::vector<Case> cases{
+        {"empty schema", [](PaidActionFixture &f) { f.answers[QStringLiteral("storychat_action_schema")] = [](const JSONValue::Object &) { return JSONValue::Object{}; }; },
+            actiontext::unsupported(), 0},
+        {"unavailable", [](PaidActionFixture &f) { f.answers[QStringLiteral("storychat_action_schema")] = [](const JSONValue::Object &) { return paidObject(R"({"available": false, "input_schema": {"type": "object"}})"); }; },
+            actiontext::unsupported(), 0},
+        {"mismatch", [](PaidActionFixture &f) { f.answers[QStringLiteral("storychat_action_schema")] = [](const JSONValue::Object &) { return paidObject(R"({"input_schema": {"type": "object", "properties": {}}})"); }; },
+            actiontext::unsupported(), 0},
+        {"schema call fails", [](PaidActionFixture &f) { f.thrown[QStringLiteral("storychat_action_schema")] = std::make_exception_ptr(MCPClientError::invalidResponse()); },
+            MCPClientError::invalidResponse().message(), 0},
+        {"price call fails", [remote](PaidActionFixture &f) { f.thrown[QStringLiteral("storychat_production_action")] = std::make_exception_ptr(remote); },
+            remote.message(), 1},
+        {"cancelled", [](PaidActionFixture &f) { f.thrown[QStringLiteral("storychat_production_action")] = std::make_exception_ptr(CancellationError()); },
+            QString::fromUtf8(CancellationError().what()), 1},
+    };
+    for (const Case &row : cases) {
+        PaidActionFixture failing;
+        row.arrange(failing);
+        failing.quote();
+        EXPECT_EQ(failing.paid.price(), ScenePaidAction::Price::unavailableBecause(row.reason)) << row.tool;
+        EXPECT_EQ(failing.calls(QStringLiteral("storychat_production_action")), row.productions) << row.tool;
+        EXPECT_FALSE(failing.paid.receipt()) << row.tool;
+        EXPECT_FALSE(failing.paid.error()) << row.tool;
+    }
+}
+
+TEST(ScenePaidAction, QuoteResumesAStoredConfirmedRequestWithoutAsking)
+{
+    struct Case {
+        const char *stored;
+        ScenePaidAction::Price price;
+    };
+    const std::vector<Case> cases{
+        {R"({"id":"OP","parameters":{},"credits":0,"unpriced":true,"confirmed":true})", ScenePaidAction::Price::of(Kind::unpriced)},
+        {R"({"id":"OP","parameters":{},"credits":40,"estimate":true,"confirmed":true,"turn":"5"})", ScenePaidAction::Price::estimated(40)},
+        {R"({"id":"OP","parameters":{},"credits":25,"confirmed":true})", ScenePaidAction::Price::exactly(25)},
+    };
+    for (const Case &row : cases) {
+        PaidActionFixture fixture;
+        fixture.defaults.setValue(PaidActionFixture::storedKey(), QByteArray(row.stored));
+        fixture.log.clear();
+        fixture.quote();
+        EXPECT_TRUE(fixture.log.isEmpty()) << row.stored;
+        EXPECT_EQ(fixture.paid.price(), row.price) << row.stored;
+        EXPECT_TRUE(fixture.paid.pending());
+        EXPECT_EQ(fixture.paid.receipt()->id, QStringLiteral("OP"));
+        EXPECT_EQ(fixture.paid.usuallyUpTo(), std::nullopt);
+    }
+
+    // Unconfirmed or unreadable data is ignored and left where it is.
+    for (const char *data : {R"({"id":"OP","parameters":{},"credits":25,"confirmed":false})",
+             R"({"id":"OP","parameters":{},"confirmed":true})", ""}) {
+        PaidActionFixture fixture;
+        fixture.defaults.setValue(PaidActionFixture::storedKey(), QByteArray(data));
+        fixture.quote();
+        EXPECT_EQ(fixture.calls(QStringLiteral("storychat_production_action")), 1) << data;
+        EXPECT_EQ(fixture.paid.price(), ScenePaidAction::Price::exactly(25)) << data;
+        EXPECT_EQ(fixture.defaults.data(PaidActionFixture::storedKey()), QByteArray(data)) << data;
+        EXPECT_FALSE(fixture.paid.pending());
+    }
+}
+
+TEST(ScenePaidAction, QuoteIgnoresUnknownActionsAndCallsWhileRunning)
+{
+    PaidActionFixture fixture;
+    fixture.quote(QStringLiteral("select_scene_take"));
+    EXPECT_TRUE(fixture.log.isEmpty());
+    EXPECT_EQ(fixture.paid.price(), ScenePaidAction::Price::of(Kind::unknown));
+
+    fixture.quote();
+    fixture.thrown[QStringLiteral("storychat_turn_status")] = std::make_exception_ptr(MCPClientError::invalidResponse());
+    fixture.confirm(25);
+    const std::optional<QString> error = fixture.paid.error();
+    ASSERT_TRUE(error);
+    fixture.suspend = true;
+    fixture.thrown.clear();
+    auto running = fixture.paid.run(kPaidAction, 25, kPaidThread, kPaidScope, kPaidKey, fixture.caller());
+    ASSERT_TRUE(fixture.paid.busy());
+    const int before = int(fixture.log.size());
+    fixture.quote();
+    EXPECT_EQ(int(fixture.log.size()), before);
+    EXPECT_EQ(fixture.paid.price(), ScenePaidAction::Price::exactly(25));
+    run(std::move(running));
+    EXPECT_TRUE(fixture.paid.complete());
+}
+
+TEST(ScenePaidAction, ConfirmedRunSavesTheReceiptBeforeSendingAndRemovesItAtTheEnd)
+{
+    PaidActionFixture fixture;
+    fixture.quoteReply = R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 12.5})";
+    fixture.quote();
+    const QString op = fixture.paid.receipt()->id;
+    fixture.log.clear();
+    fixture.confirm(12.5);
+
+    EXPECT_EQ(fixture.log,
+        (QStringList{QStringLiteral(R"(save {"confirmed":true,"credits":12.5,"id":"%1","parameters":{"language":"de"}})").arg(op),
+            QStringLiteral("sync"),
+            QStringLiteral(R"(storychat_production_action {"action":"translate_project","confirm":true,"expected_cost":13,"op_id":"%1","parameters":{"language":"de"},"thread_id":"th-7"})")
+                .arg(op),
+            QStringLiteral(R"(save {"confirmed":true,"credits":12.5,"id":"%1","parameters":{"language":"de"},"turn":"42"})").arg(op),
+            QStringLiteral("sync"), QStringLiteral(R"(storychat_turn_status {"turn_id":"42"})"),
+            QStringLiteral(R"(storychat_action_result {"offset":0,"turn_id":"42"})"), QStringLiteral("sync")}));
+    EXPECT_TRUE(fixture.paid.complete());
+    EXPECT_FALSE(fixture.paid.pending());
+    EXPECT_FALSE(fixture.paid.busy());
+    EXPECT_EQ(fixture.paid.error(), std::nullopt);
+    EXPECT_FALSE(fixture.defaults.contains(PaidActionFixture::storedKey()));
+    // The object keeps the request: another run with the same credits only polls the same turn.
+    EXPECT_EQ(fixture.paid.receipt()->turn, QStringLiteral("42"));
+    fixture.log.clear();
+    fixture.confirm(12.5);
+    EXPECT_EQ(fixture.calls(QStringLiteral("storychat_production_action")), 0);
+    EXPECT_EQ(fixture.calls(QStringLiteral("storychat_turn_status")), 1);
+
+    // A quote after success clears complete.
+    fixture.quote();
+    EXPECT_FALSE(fixture.paid.complete());
+}
+
+TEST(ScenePaidAction, RunGuardsChangeNothing)
+{
+    PaidActionFixture noReceipt;
+    noReceipt.confirm(25);
+    EXPECT_TRUE(noReceipt.log.isEmpty());
+
+    PaidActionFixture fixture;
+    fixture.quoteReply = R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 12})";
+    fixture.quote();
+    fixture.log.clear();
+    fixture.confirm(12.5);
+    fixture.confirm(std::nan(""));
+    fixture.confirm(12, QStringLiteral("rename_project"));
+    EXPECT_TRUE(fixture.log.isEmpty());
+    EXPECT_FALSE(fixture.paid.busy());
+    EXPECT_FALSE(fixture.paid.pending());
+
+    fixture.suspend = true;
+    auto first = fixture.paid.run(kPaidAction, 12, kPaidThread, kPaidScope, kPaidKey, fixture.caller());
+    fixture.confirm(12);
+    run(std::move(first));
+    EXPECT_EQ(fixture.calls(QStringLiteral("storychat_production_action")), 1);
+    EXPECT_EQ(fixture.calls(QStringLiteral("storychat_turn_status")), 1);
+}
+
+TEST(ScenePaidAction, ExpectedCostOnlyForExactPricesTheServiceTakes)
+{
+    struct Case {
+        const char *quote;
+        bool accepts;
+        bool install;
+        std::optional<double> sent;
+    };
+    const std::vector<Case> cases{
+        {R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 12.5})", true, true, 13},
+        {R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 12.49})", true, true, 12},
+        {R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 12.5})", false, true, std::nullopt},
+        {R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 12.5})", true, false, std::nullopt},
+        {R"({"confirm_required": true, "variable_cost": true, "estimated_admission_credits": 40})", true, true, std::nullopt},
+    };
+    for (const Case &row : cases) {
+        PaidActionFixture fixture;
+        fixture.acceptsExpectedCost = row.accepts;
+        if (!row.install)
+            ScenePaidAction::setAcceptsExpectedCost({});
+        fixture.quoteReply = row.quote;
+        fixture.quote();
+        fixture.confirm(fixture.paid.receipt()->credits);
+        const JSONValue sent = fixture.lastArguments(QStringLiteral("storychat_production_action"));
+        EXPECT_EQ(sent["confirm"], JSONValue(true)) << row.quote;
+        EXPECT_EQ(sent["expected_cost"].asNumber(), row.sent) << row.quote;
+    }
+
+    // Unpriced sends none; an explicit "estimate": false does not prevent it.
+    PaidActionFixture unpriced;
+    unpriced.quoteReply = R"({"confirm_required": true})";
+    unpriced.quote(QStringLiteral("export_film"));
+    unpriced.confirm(0, QStringLiteral("export_film"));
+    EXPECT_FALSE(unpriced.lastArguments(QStringLiteral("storychat_production_action")).find("expected_cost"));
+    PaidActionFixture explicitFlag;
+    explicitFlag.defaults.setValue(PaidActionFixture::storedKey(),
+        QByteArray(R"({"id":"OP","parameters":{"language":"de"},"credits":8,"estimate":false,"confirmed":true})"));
+    explicitFlag.quote();
+    explicitFlag.confirm(8);
+    EXPECT_EQ(explicitFlag.lastArguments(QStringLiteral("storychat_production_action"))["expected_cost"], JSONValue(8));
+    EXPECT_EQ(explicitFlag.lastArguments(QStringLiteral("storychat_production_action"))["op_id"], JSONValue("OP"));
+}
+
+TEST(ScenePaidAction, PriceChangeDropsTheRequestAndAsksAgain)
+{
+    PaidActionFixture fixture;
+    fixture.quote();
+    const ScenePaidAction::Receipt quoted = *fixture.paid.receipt();
+    fixture.answers[QStringLiteral("storychat_production_action")] = [](const JSONValue::Object &) {
+        return paidObject(R"({"price_changed": true, "estimated_credits": 1250, "turn_id": "9"})");
+    };
+    fixture.confirm(25);
+    EXPECT_FALSE(fixture.defaults.contains(PaidActionFixture::storedKey()));
+    EXPECT_FALSE(fixture.paid.pending());
+    EXPECT_TRUE(fixture.paid.priceChanged());
+    EXPECT_EQ(fixture.paid.price(), ScenePaidAction::Price::exactly(1250));
+    EXPECT_EQ(fixture.paid.error(), QStringLiteral("The price changed to 1,250 cr. Confirm again to go on."));
+    EXPECT_EQ(fixture.calls(QStringLiteral("storychat_turn_status")), 0);
+    const ScenePaidAction::Receipt renewed = *fixture.paid.receipt();
+    EXPECT_NE(renewed.id, quoted.id);
+    EXPECT_EQ(renewed, (ScenePaidAction::Receipt{renewed.id, quoted.parameters, 1250, std::nullopt, std::nullopt, false, std::nullopt}));
+
+    fixture.answerDefaults();
+    fixture.confirm(1250);
+    const JSONValue sent = fixture.lastArguments(QStringLiteral("storychat_production_action"));
+    EXPECT_EQ(sent["op_id"], JSONValue(renewed.id));
+    EXPECT_EQ(sent["expected_cost"], JSONValue(1250));
+    EXPECT_FALSE(fixture.paid.priceChanged());
+    EXPECT_TRUE(fixture.paid.complete());
+
+    // The sentence names the whole number the next run sends.
+    EXPECT_EQ(ScenePaidAction::priceChangedText(12.5), QStringLiteral("The price changed to 13 cr. Confirm again to go on."));
+    AppLanguage::setChosen(QStringLiteral("de"));
+    EXPECT_EQ(ScenePaidAction::priceChangedText(1250), QStringLiteral("The price changed to 1.250 cr. Confirm again to go on."));
+}
+
+TEST(ScenePaidAction, RepliesThatAreNoPriceChangeAreReadForATurn)
+{
+    const QString unreadable = MCPClientError::invalidResponse().message();
+    struct Case {
+        const char *reply;
+        QString error;
+    };
+    const std::vector<Case> cases{
+        {R"({"price_changed": true, "estimated_credits": "15"})", QStringLiteral("The price changed to 15 cr. Confirm again to go on.")},
+        {R"({"price_changed": true, "estimated_credits": -1})", unreadable},
+        {R"({"price_changed": true, "estimated_credits": "abc"})", unreadable},
+        {R"({"price_changed": true})", unreadable},
+        {R"({"price_changed": "true", "estimated_credits": 15})", unreadable},
+        {R"({"price_changed": true, "estimated_credits": -1, "turn_id": 8})", {}},
+        {R"({"confirm_required": true, "turn_id": 8})", {}},
+    };
+    for (const Case &row : cases) {
+        PaidActionFixture fixture;
+        fixture.quote();
+        fixture.answers[QStringLiteral("storychat_production_action")] = [reply = row.reply](const JSONValue::Object &) {
+            return paidObject(reply);
+        };
+        fixture.confirm(25);
+        EXPECT_EQ(fixture.paid.error().value_or(QString()), row.error) << row.reply;
+        if (row.error == unreadable) {
+            // Kept confirmed without a turn, to be sent again under the same op_id.
+            const auto stored = fixture.stored();
+            ASSERT_TRUE(stored) << row.reply;
+            EXPECT_TRUE(stored->confirmed);
+            EXPECT_FALSE(stored->turn);
+            EXPECT_TRUE(fixture.paid.pending());
+        }
+    }
+}
+
+TEST(ScenePaidAction, SixtyStatusRequestsThenTheNextRunPollsTheSameTurn)
+{
+    PaidActionFixture fixture;
+    fixture.quote();
+    fixture.answers[QStringLiteral("storychat_turn_status")] = [](const JSONValue::Object &) {
+        return paidObject(R"({"status": "running"})");
+    };
+    fixture.confirm(25);
+    EXPECT_EQ(fixture.paid.error(), actiontext::stillProcessing());
+    EXPECT_EQ(fixture.calls(QStringLiteral("storychat_turn_status")), 60);
+    EXPECT_EQ(fixture.sleeper.sleepCount(), 60);
+    EXPECT_EQ(fixture.stored()->turn, QStringLiteral("42"));
+    EXPECT_TRUE(fixture.paid.pending());
+
+    fixture.log.clear();
+    fixture.confirm(25);
+    EXPECT_EQ(fixture.calls(QStringLiteral("storychat_production_action")), 0);
+    EXPECT_EQ(fixture.calls(QStringLiteral("storychat_turn_status")), 60);
+
+    // A new object after a restart resumes it through the quote, and polls at once without a paid request.
+    fixture.answerDefaults();
+    ScenePaidAction restarted(fixture.defaults, fixture.sleeper);
+    fixture.log.clear();
+    run(restarted.quote(kPaidAction, {}, kPaidThread, kPaidScope, kPaidKey, fixture.caller()));
+    run(restarted.run(kPaidAction, 25, kPaidThread, kPaidScope, kPaidKey, fixture.caller()));
+    EXPECT_EQ(fixture.log.first(), QStringLiteral(R"(storychat_turn_status {"turn_id":"42"})"));
+    EXPECT_EQ(fixture.calls(QStringLiteral("storychat_production_action")), 0);
+    EXPECT_TRUE(restarted.complete());
+    EXPECT_FALSE(fixture.defaults.contains(PaidActionFixture::storedKey()));
+}
+
+TEST(ScenePaidAction, EachEndRemovesOrKeepsTheStoredReceipt)
+{
+    struct Case {
+        const char *name;
+        std::function<void(PaidActionFixture &)> arrange;
+        QString error;
+        // none: removed; otherwise whether the kept receipt has its turn.
+        std::optional<bool> keptWithTurn;
+    };
+    const QString failed = actiontext::failed();
+    const std::vector<Case> cases{
+        {"success", [](PaidActionFixture &) {}, {}, std::nullopt},
+        {"result failed", [](PaidActionFixture &f) { f.result = QStringLiteral(R"({"errors": ["x"]})"); }, failed, std::nullopt},
+        {"stopped with error", [](PaidActionFixture &f) { f.answers[QStringLiteral("storychat_turn_status")] = [](const JSONValue::Object &) { return paidObject(R"({"status": "failed", "error": " No takes. "})"); }; },
+            QStringLiteral("No takes."), std::nullopt},
+        {"other case", [](PaidActionFixture &f) { f.answers[QStringLiteral("storychat_turn_status")] = [](const JSONValue::Object &) { return paidObject(R"({"status": "Completed"})"); }; },
+            actiontext::stopped(), std::nullopt},
+        {"production fails", [](PaidActionFixture &f) { f.thrown[QStringLiteral("storychat_production_action")] = std::make_exception_ptr(MCPClientError::transport(0, QStringLiteral("Offline."))); },
+            QStringLiteral("Offline."), false},
+        {"unreadable reply", [](PaidActionFixture &f) { f.answers[QStringLiteral("storychat_production_action")] = [](const JSONValue::Object &) { return JSONValue::Object{}; }; },
+            MCPClientError::invalidResponse().message(), false},
+        {"status fails", [](PaidActionFixture &f) { f.thrown[QStringLiteral("storychat_turn_status")] = std::make_exception_ptr(CancellationError()); },
+            QString::fromUtf8(CancellationError().what()), true},
+        {"result read fails", [](PaidActionFixture &f) { f.result = QStringLiteral("not json"); }, {}, true},
+    };
+    for (const Case &row : cases) {
+        PaidActionFixture fixture;
+        fixture.quote();
+        row.arrange(fixture);
+        fixture.confirm(25);
+        if (!row.error.isEmpty())
+            EXPECT_EQ(fixture.paid.error(), row.error) << row.name;
+        else if (row.keptWithTurn)
+            EXPECT_TRUE(fixture.paid.error()) << row.name;
+        else
+            EXPECT_FALSE(fixture.paid.error()) << row.name;
+        EXPECT_EQ(fixture.paid.complete(), std::string_view(row.name) == "success") << row.name;
+        EXPECT_FALSE(fixture.paid.busy());
+        EXPECT_EQ(fixture.paid.pending(), row.keptWithTurn.has_value()) << row.name;
+        const auto stored = fixture.stored();
+        EXPECT_EQ(stored.has_value(), row.keptWithTurn.has_value()) << row.name;
+        if (stored && row.keptWithTurn) {
+            EXPECT_TRUE(stored->confirmed);
+            EXPECT_EQ(stored->turn.has_value(), *row.keptWithTurn) << row.name;
+        }
+    }
+}
+
+TEST(ScenePaidAction, DuplicateAnswers)
+{
+    PaidActionFixture withTurn;
+    withTurn.quote();
+    withTurn.thrown[QStringLiteral("storychat_production_action")] =
+        std::make_exception_ptr(StoryChatRemoteError(QStringLiteral("DUPLICATE"), {}, QStringLiteral("77")));
+    withTurn.answers[QStringLiteral("storychat_turn_status")] = [&withTurn](const JSONValue::Object &) {
+        // The adopted turn is saved before it is polled.
+        EXPECT_EQ(withTurn.stored()->turn, QStringLiteral("77"));
+        return paidObject(R"({"status": "completed"})");
+    };
+    withTurn.confirm(25);
+    EXPECT_TRUE(withTurn.paid.complete());
+    EXPECT_TRUE(withTurn.log.contains(QStringLiteral(R"(storychat_turn_status {"turn_id":"77"})")));
+    EXPECT_FALSE(withTurn.stored());
+
+    PaidActionFixture without;
+    without.quote();
+    const StoryChatRemoteError duplicate(QStringLiteral("DUPLICATE"), {}, std::nullopt);
+    without.thrown[QStringLiteral("storychat_production_action")] = std::make_exception_ptr(duplicate);
+    without.confirm(25);
+    EXPECT_EQ(without.paid.error(), duplicate.message());
+    EXPECT_FALSE(without.stored());
+    EXPECT_FALSE(without.paid.pending());
+    EXPECT_EQ(without.calls(QStringLiteral("storychat_turn_status")), 0);
+    // The next quote asks afresh instead of resuming a request the service cannot answer.
+    without.thrown.clear();
+    without.quote();
+    EXPECT_EQ(without.calls(QStringLiteral("storychat_production_action")), 3);
+}
+
+TEST(ScenePaidAction, FailedSaveSendsNothing)
+{
+    PaidActionFixture fixture;
+    fixture.quote();
+    fixture.defaults.failSync = true;
+    fixture.confirm(25);
+    EXPECT_EQ(fixture.paid.error(), actiontext::notSaved());
+    EXPECT_EQ(fixture.calls(QStringLiteral("storychat_production_action")), 1);
+    EXPECT_FALSE(fixture.paid.pending());
+    EXPECT_FALSE(fixture.paid.busy());
+}
+
+TEST(ScenePaidAction, ReceiptRecordAndKeys)
+{
+    const ScenePaidAction::Receipt receipt{QStringLiteral("OP"), {{QStringLiteral("a"), JSONValue(1)}}, 40, true,
+        std::nullopt, true, QStringLiteral("5")};
+    EXPECT_EQ(receipt.encoded(), QByteArray(R"({"confirmed":true,"credits":40,"estimate":true,"id":"OP","parameters":{"a":1},"turn":"5"})"));
+    EXPECT_EQ(ScenePaidAction::Receipt::decoded(receipt.encoded()), receipt);
+    for (const char *bad : {R"({"id":"OP","parameters":{},"credits":"4","confirmed":true})",
+             R"({"id":"OP","parameters":{},"credits":4,"confirmed":true,"estimate":"yes"})",
+             R"({"id":"OP","parameters":{},"credits":4,"confirmed":true,"turn":5})", R"([1])"})
+        EXPECT_FALSE(ScenePaidAction::Receipt::decoded(QByteArray(bad))) << bad;
+    EXPECT_EQ(ScenePaidAction::receiptKey(QStringLiteral("export_film"), QStringLiteral("t.1"), QStringLiteral("s"),
+                  QStringLiteral("film.final")),
+        QStringLiteral("scene.paid.s.t.1.film.final.export_film"));
+    EXPECT_EQ(ScenePaidAction::knownActions().size(), 13);
+
+    // The installed predicate's rule over the workspace's tools.
+    const auto tool = [](const char *name, const char *schema) { return MCPTool{QString::fromLatin1(name), std::nullopt, JSONValue::parse(schema)}; };
+    EXPECT_TRUE(ScenePaidAction::toolsAcceptExpectedCost(
+        {tool("echo", "{}"), tool("storychat_production_action", R"({"type":"object","properties":{"expected_cost":{}}})")}));
+    EXPECT_FALSE(ScenePaidAction::toolsAcceptExpectedCost(
+        {tool("storychat_production_action", R"({"type":"object","expected_cost":{},"properties":{}})")}));
+    EXPECT_FALSE(ScenePaidAction::toolsAcceptExpectedCost({tool("other", R"({"properties":{"expected_cost":{}}})")}));
+}
