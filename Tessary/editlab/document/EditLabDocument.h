@@ -133,6 +133,60 @@ public:
     [[nodiscard]] qsizetype historySize() const { return m_history.size(); }
     [[nodiscard]] qsizetype futureSize() const { return m_future.size(); }
 
+    // ---- Named changes: one undo step each, under the coalescing key their callers use (ops:: has the rules) ----
+    void removeSegment(qsizetype index);
+    void removeLayer(qsizetype index);
+    void removeOverlay(qsizetype index);
+    void removeCue(qsizetype index);
+    void removeEffect(qsizetype index);
+    void removeAdjustment(qsizetype index);
+    void moveSegment(qsizetype from, qsizetype to);
+    void duplicateSegment(qsizetype index);
+    void trimSegment(qsizetype index, bool start, double sourceTime);
+    void trimCue(qsizetype index, bool start, double sourceTime, double timelineTime);
+    void moveItem(qsizetype index, double time, std::optional<qint64> track, EditLabSelection::Kind kind);
+    void setKeyframe(const EditRecipe::Keyframe &keyframe, bool remove, double localTime, double tolerance,
+                     const EditLabSelection &item);
+    // Key "placed-<index>".
+    void placeOverlay(qsizetype index, double x, double y);
+    // Key "duck".
+    void setDuckUnder(double value, qsizetype segment);
+    void applySpeedToAllClips(double speed);
+    void toggleMarker(double time);
+    void clearMarkers();
+    // Key "adj-dur".
+    void setAdjustmentDuration(double value, qsizetype index);
+    void setCaptionsLinked(bool linked);
+    // Keys "m-gain", "m-duck", "m-in", "m-out".
+    void setMusicGain(double value);
+    void setMusicDuck(double value);
+    void setMusicFadeIn(double value);
+    void setMusicFadeOut(double value);
+    void removeMusic();
+    void setOutputSize(qint64 width, qint64 height);
+    void setOutputFrameRate(qint64 fps);
+    void setLoudnessTarget(double target);
+    void editFilmLook(const std::optional<QString> &key, const std::function<void(EditRecipe::Look &)> &change);
+    void resetFilmLook();
+    void removeFilmLUT();
+    void restoreSourceClip(const QString &path, double duration, qsizetype segment);
+    void adoptReversedClip(const QString &path, double duration, qsizetype segment, const EditRecipe::Segment &source);
+    void appendCue(const QString &path, const QString &role, double time, qint64 track);
+    // The recipe paths of the files (`recipePathFor`), in order, each once.
+    void addMediaPaths(const QList<QString> &files);
+    void appendOverlay(const EditRecipe::Overlay &overlay);
+    void appendEffect(const QString &kind, double time, qint64 track);
+    void appendAdjustment(const std::optional<QString> &name, const EditRecipe::Look &look, double time,
+                          qint64 track);
+    // Key "transition-<index>".
+    void applyTransition(qsizetype index, const std::optional<QString> &kind, std::optional<double> duration);
+    void pasteSegment(const EditRecipe::Segment &segment, qsizetype index);
+    void pasteLayer(const EditRecipe::Layer &layer);
+    void pasteOverlay(const EditRecipe::Overlay &overlay);
+    void pasteCue(const EditRecipe::AudioCue &cue);
+    void pasteEffect(const EditRecipe::Effect &effect);
+    void pasteAdjustment(const EditRecipe::Adjustment &adjustment);
+
     // ---- Media facts and placements ----
     [[nodiscard]] const QHash<QString, double> &sourceDurations() const { return m_sourceDurations; }
     [[nodiscard]] const QHash<QString, QList<EditLabThumbnail>> &thumbnails() const { return m_thumbnails; }
