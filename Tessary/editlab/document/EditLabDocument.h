@@ -4,6 +4,7 @@
 #include "Tessary/editlab/document/EditLabMediaReaders.h"
 #include "Tessary/editlab/document/EditStudioLive.h"
 #include "Tessary/editlab/recipe/EditLabSelection.h"
+#include "Tessary/editlab/recipe/EditRecipePlacing.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
 #include "Tessary/platform/async/TaskSlot.h"
 
@@ -187,6 +188,48 @@ public:
     void pasteEffect(const EditRecipe::Effect &effect);
     void pasteAdjustment(const EditRecipe::Adjustment &adjustment);
 
+    // ---- Commands that add media and items ----
+    // They take file paths, keep access to the files, put them into the recipe under their recipe paths and read
+    // their facts; each selects what it added. Unusable input is ignored without a message.
+    // Every media path the project uses, each once.
+    [[nodiscard]] QList<QString> mediaFiles() const;
+    // Adds the movies, sounds and stills among `files` to the media list; a project without a file is first given
+    // one named after the first file's folder (and the files are added even when that is declined).
+    QCoro::Task<> importMedia(QList<QString> files);
+    void removeFromMedia(const QString &path);
+    // One media file by kind: a sound to a free sound lane ("sfx"), a still or anything meant for an upper track
+    // to a layer, a clip to the main track where the drop time falls among the clips' middles. Without a time, at
+    // the playhead.
+    QCoro::Task<> dropFiles(QString path, std::optional<double> time, bool upper, std::optional<qint64> track);
+    // A picture or clip on an upper track: the given track, else the first free one from track 1.
+    void addLayers(const QString &file, std::optional<qint64> track, double time);
+    // The movies among `files` on the main track at `index` (at the end without one or past the end); a project
+    // without a file is first given one.
+    QCoro::Task<> insertClips(QList<QString> files, std::optional<qsizetype> index);
+    void insertClipSegments(const QList<QString> &files, std::optional<qsizetype> index);
+    void setMusic(const QString &file);
+    // A title (or a copy of a styled one) at the frame of `time`, on the first free title track from `track`.
+    void addText(const std::optional<EditRecipe::Overlay> &style, const QString &text, std::optional<qint64> track,
+                 double time);
+    void addEffect(const QString &kind, std::optional<qint64> track, double time);
+    void addAdjustment(const std::optional<QString> &name, const EditRecipe::Look &look, std::optional<qint64> track,
+                       double time);
+    // Nothing unless a segment follows `index`; selects the transition, also after clearing it.
+    void setTransition(qsizetype index, const std::optional<QString> &kind, std::optional<double> duration);
+    // The transition shown (none: nothing happens) on every cut.
+    void applyTransitionToAllCuts(const std::optional<EditRecipe::Transition> &transition);
+    // The cut nearest to the playhead.
+    [[nodiscard]] std::optional<qsizetype> nearestCut() const;
+    void toggleTrackLocked(const QString &laneKey);
+    void toggleTrackHidden(const QString &laneKey);
+    void toggleTrackMuted(const QString &laneKey);
+    [[nodiscard]] double layerLength(const EditRecipe::Layer &layer) const;
+    [[nodiscard]] double cueLength(const EditRecipe::AudioCue &cue) const;
+    // A sound on the given lane, else the first free one at `time` (3 s assumed while its length is unknown).
+    void addSound(const QString &file, std::optional<qint64> lane, const QString &role, double time);
+    // How far the items above the main track reach.
+    [[nodiscard]] double contentEnd() const;
+
     // ---- Media facts and placements ----
     [[nodiscard]] const QHash<QString, double> &sourceDurations() const { return m_sourceDurations; }
     [[nodiscard]] const QHash<QString, QList<EditLabThumbnail>> &thumbnails() const { return m_thumbnails; }
@@ -228,6 +271,9 @@ signals:
     void failureChanged();
 
 private:
+    // Keeps access to files the person chose (nothing without a folder context).
+    void rememberAccess(const QList<QString> &files);
+    [[nodiscard]] MediaLengths mediaLengths() const;
     void commitLive(EditRecipe changed);
     void commit(const std::optional<QString> &key, EditRecipe changed);
     void didChangeRecipe(const EditRecipe &old, bool immediately);

@@ -15,6 +15,12 @@ constexpr double kUnitSpeedTolerance = 0.01;
 constexpr double kDefaultTransitionDuration = 0.5;
 constexpr double kNewItemDuration = 3;
 constexpr double kNewEffectIntensity = 0.6;
+constexpr double kNewLayerScale = 0.5;
+constexpr double kStillLayerDuration = 5;
+constexpr double kMusicGainDB = -16;
+constexpr double kMusicDuckDB = -12;
+constexpr double kMusicFadeIn = 1;
+constexpr double kMusicFadeOut = 3;
 
 template<typename Item>
 bool names(const QList<Item> &list, qsizetype index)
@@ -80,6 +86,24 @@ std::optional<QList<EditRecipe::Keyframe>> *keyframesOf(EditRecipe &recipe, cons
     default:
         return nullptr;
     }
+}
+
+void toggleTrackFlag(EditRecipe &recipe, const QString &laneKey, std::optional<bool> EditRecipe::TrackState::*flag)
+{
+    QMap<QString, EditRecipe::TrackState> tracks = recipe.tracks.value_or(QMap<QString, EditRecipe::TrackState>{});
+    EditRecipe::TrackState state = tracks.value(laneKey);
+    if (state.*flag == true)
+        (state.*flag).reset();
+    else
+        state.*flag = true;
+    if (!state.locked && !state.hidden && !state.muted)
+        tracks.remove(laneKey);
+    else
+        tracks.insert(laneKey, state);
+    if (tracks.isEmpty())
+        recipe.tracks.reset();
+    else
+        recipe.tracks = std::move(tracks);
 }
 
 } // namespace
@@ -426,6 +450,75 @@ void appendAdjustment(EditRecipe &recipe, const std::optional<QString> &name, co
     adjustment.look = look;
     adjustment.track = track;
     appendTo(recipe.adjustments, adjustment);
+}
+
+void removeFromMedia(EditRecipe &recipe, const QString &path)
+{
+    if (recipe.media)
+        recipe.media->removeAll(path);
+}
+
+void appendLayer(EditRecipe &recipe, const QString &path, double time, qint64 track)
+{
+    EditRecipe::Layer layer;
+    layer.file = path;
+    layer.at = timeNotBelowZero(time);
+    if (isStillImagePath(path))
+        layer.duration = kStillLayerDuration;
+    layer.track = track;
+    layer.transform = EditRecipe::Transform{.scale = kNewLayerScale};
+    appendTo(recipe.layers, layer);
+    addMediaPaths(recipe, {path});
+}
+
+void insertClipSegments(EditRecipe &recipe, const QList<QString> &paths, std::optional<qsizetype> index)
+{
+    if (paths.isEmpty())
+        return;
+    qsizetype at = index && *index >= 0 && *index <= recipe.segments.size() ? *index : recipe.segments.size();
+    for (const QString &path : paths) {
+        EditRecipe::Segment segment;
+        segment.file = path;
+        segment.role = QStringLiteral("voice");
+        recipe.segments.insert(at++, segment);
+    }
+    addMediaPaths(recipe, paths);
+}
+
+void setMusic(EditRecipe &recipe, const QString &path)
+{
+    const std::optional<EditRecipe::Music> &old = recipe.music;
+    const auto kept = [&old](std::optional<double> EditRecipe::Music::*field, double fallback) {
+        return old && (*old).*field ? *((*old).*field) : fallback;
+    };
+    recipe.music = EditRecipe::Music{
+        .file = path,
+        .gainDB = kept(&EditRecipe::Music::gainDB, kMusicGainDB),
+        .duckDB = kept(&EditRecipe::Music::duckDB, kMusicDuckDB),
+        .fadeIn = kept(&EditRecipe::Music::fadeIn, kMusicFadeIn),
+        .fadeOut = kept(&EditRecipe::Music::fadeOut, kMusicFadeOut),
+    };
+}
+
+void applyTransitionToAllCuts(EditRecipe &recipe, const EditRecipe::Transition &transition)
+{
+    for (qsizetype i = 0; i + 1 < recipe.segments.size(); ++i)
+        recipe.segments[i].transition = transition;
+}
+
+void toggleTrackLocked(EditRecipe &recipe, const QString &laneKey)
+{
+    toggleTrackFlag(recipe, laneKey, &EditRecipe::TrackState::locked);
+}
+
+void toggleTrackHidden(EditRecipe &recipe, const QString &laneKey)
+{
+    toggleTrackFlag(recipe, laneKey, &EditRecipe::TrackState::hidden);
+}
+
+void toggleTrackMuted(EditRecipe &recipe, const QString &laneKey)
+{
+    toggleTrackFlag(recipe, laneKey, &EditRecipe::TrackState::muted);
 }
 
 void applyTransition(EditRecipe &recipe, qsizetype index, const std::optional<QString> &kind,

@@ -98,6 +98,25 @@ void appendEffect(EditRecipe &recipe, const QString &kind, double time, qint64 t
 void appendAdjustment(EditRecipe &recipe, const std::optional<QString> &name, const EditRecipe::Look &look,
                       double time, qint64 track);
 
+// ---- Adding media and items ----
+// Every entry equal to `path` leaves `media`; an absent list stays absent.
+void removeFromMedia(EditRecipe &recipe, const QString &path);
+// A layer of the file at `time` (not below 0) on `track`, at half size; a still lasts 5 s. The path joins `media`.
+void appendLayer(EditRecipe &recipe, const QString &path, double time, qint64 track);
+// One segment a path (role "voice"), inserted together at `index`, or at the end without one or past the end;
+// each path joins `media` once.
+void insertClipSegments(EditRecipe &recipe, const QList<QString> &paths, std::optional<qsizetype> index);
+// The music bed becomes the file; its levels and fades stay, or take the defaults (-16 dB, duck -12 dB, fades 1 s
+// in and 3 s out), all stored.
+void setMusic(EditRecipe &recipe, const QString &path);
+// Every segment but the last gets the transition.
+void applyTransitionToAllCuts(EditRecipe &recipe, const EditRecipe::Transition &transition);
+// A true flag of a lane becomes absent (the lane's entry goes with its last flag, the map with its last entry); an
+// absent or false flag becomes true.
+void toggleTrackLocked(EditRecipe &recipe, const QString &laneKey);
+void toggleTrackHidden(EditRecipe &recipe, const QString &laneKey);
+void toggleTrackMuted(EditRecipe &recipe, const QString &laneKey);
+
 // ---- Transitions ----
 // Sets the transition after segment `index`, or clears it for no kind or "none". Without a duration the one it had
 // stays (0.5 s when it had none).

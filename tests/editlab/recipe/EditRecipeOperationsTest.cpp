@@ -419,5 +419,70 @@ TEST(EditRecipeOperations, PastesInsertOrAppend)
     });
 }
 
+TEST(EditRecipeOperations, AddingChangesOfTheCommands)
+{
+    constexpr char kThree[] = R"("segments": [{"file": "A.mp4"}, {"file": "B.mp4"}, {"file": "C.mp4"}])";
+    const QList<QString> clips{QStringLiteral("X.mp4"), QStringLiteral("Y.mp4")};
+    expectOperationCases({
+        {"clips at 10 of 3", kThree, [&](EditRecipe &r) { ops::insertClipSegments(r, clips, 10); },
+         R"("segments": [{"file": "A.mp4"}, {"file": "B.mp4"}, {"file": "C.mp4"},
+             {"file": "X.mp4", "role": "voice"}, {"file": "Y.mp4", "role": "voice"}], "media": ["X.mp4", "Y.mp4"])"},
+        {"clips at 1", kThree, [&](EditRecipe &r) { ops::insertClipSegments(r, clips, 1); },
+         R"("segments": [{"file": "A.mp4"}, {"file": "X.mp4", "role": "voice"}, {"file": "Y.mp4", "role": "voice"},
+             {"file": "B.mp4"}, {"file": "C.mp4"}], "media": ["X.mp4", "Y.mp4"])"},
+        {"clips without index", R"("segments": [], "media": ["Y.mp4"])",
+         [&](EditRecipe &r) { ops::insertClipSegments(r, clips, std::nullopt); },
+         R"("segments": [{"file": "X.mp4", "role": "voice"}, {"file": "Y.mp4", "role": "voice"}],
+             "media": ["Y.mp4", "X.mp4"])"},
+        {"no clips", kThree, [](EditRecipe &r) { ops::insertClipSegments(r, {}, 0); }, kThree},
+        {"still layer", R"("segments": [])",
+         [](EditRecipe &r) { ops::appendLayer(r, QStringLiteral("p.png"), -2, 1); },
+         R"("segments": [], "media": ["p.png"],
+             "layers": [{"file": "p.png", "at": 0, "duration": 5, "track": 1, "transform": {"scale": 0.5}}])"},
+        {"clip layer", R"("segments": [], "media": ["c.mov"])",
+         [](EditRecipe &r) { ops::appendLayer(r, QStringLiteral("c.mov"), 2.5, 3); },
+         R"("segments": [], "media": ["c.mov"],
+             "layers": [{"file": "c.mov", "at": 2.5, "track": 3, "transform": {"scale": 0.5}}])"},
+        {"music keeps -6", R"("segments": [], "music": {"file": "old.mp3", "gainDB": -6})",
+         [](EditRecipe &r) { ops::setMusic(r, QStringLiteral("new.mp3")); },
+         R"("segments": [], "music": {"file": "new.mp3", "gainDB": -6, "duckDB": -12, "fadeIn": 1, "fadeOut": 3})"},
+        {"music defaults", R"("segments": [])", [](EditRecipe &r) { ops::setMusic(r, QStringLiteral("m.mp3")); },
+         R"("segments": [], "music": {"file": "m.mp3", "gainDB": -16, "duckDB": -12, "fadeIn": 1, "fadeOut": 3})"},
+        {"remove from media", R"("segments": [{"file": "a.mp4"}], "media": ["a.mp4", "b.png", "a.mp4"])",
+         [](EditRecipe &r) { ops::removeFromMedia(r, QStringLiteral("a.mp4")); },
+         R"("segments": [{"file": "a.mp4"}], "media": ["b.png"])"},
+        {"remove from no media", R"("segments": [])",
+         [](EditRecipe &r) { ops::removeFromMedia(r, QStringLiteral("a.mp4")); }, R"("segments": [])"},
+        {"all cuts", kThree,
+         [](EditRecipe &r) { ops::applyTransitionToAllCuts(r, {QStringLiteral("wipe"), 0.8}); },
+         R"("segments": [{"file": "A.mp4", "transition": {"kind": "wipe", "duration": 0.8}},
+             {"file": "B.mp4", "transition": {"kind": "wipe", "duration": 0.8}}, {"file": "C.mp4"}])"},
+    });
+}
+
+TEST(EditRecipeOperations, TrackSwitchesLeaveNoEmptyEntryOrMap)
+{
+    const QString main = QStringLiteral("main");
+    expectOperationCases({
+        {"lock", R"("segments": [])", [&](EditRecipe &r) { ops::toggleTrackLocked(r, main); },
+         R"("segments": [], "tracks": {"main": {"locked": true}})"},
+        {"lock twice", R"("segments": [])",
+         [&](EditRecipe &r) {
+             ops::toggleTrackLocked(r, main);
+             ops::toggleTrackLocked(r, main);
+         },
+         R"("segments": [])"},
+        {"unlock keeps the other lane", R"("segments": [], "tracks": {"main": {"locked": true}, "music": {"muted": true}})",
+         [&](EditRecipe &r) { ops::toggleTrackLocked(r, main); },
+         R"("segments": [], "tracks": {"music": {"muted": true}})"},
+        {"unhide keeps mute", R"("segments": [], "tracks": {"main": {"hidden": true, "muted": true}})",
+         [&](EditRecipe &r) { ops::toggleTrackHidden(r, main); },
+         R"("segments": [], "tracks": {"main": {"muted": true}})"},
+        {"false becomes true", R"("segments": [], "tracks": {"main": {"muted": false}})",
+         [&](EditRecipe &r) { ops::toggleTrackMuted(r, main); },
+         R"("segments": [], "tracks": {"main": {"muted": true}})"},
+    });
+}
+
 } // namespace
 } // namespace tessary::editlab
