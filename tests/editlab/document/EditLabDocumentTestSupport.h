@@ -59,6 +59,12 @@ struct DocumentRig {
     std::shared_ptr<RecordingPreview::Record> preview = std::make_shared<RecordingPreview::Record>();
     QTemporaryDir folder;
 
+    DocumentRig() = default;
+    // The documents of a test go before their rig: the debounces they cancelled finish on this last turn.
+    ~DocumentRig() { QCoreApplication::processEvents(); }
+    DocumentRig(const DocumentRig &) = delete;
+    DocumentRig &operator=(const DocumentRig &) = delete;
+
     [[nodiscard]] EditLabEnvironment environment() const
     {
         EditLabEnvironment environment = EditLabEnvironment::standard();
