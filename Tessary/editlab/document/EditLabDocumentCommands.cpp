@@ -142,6 +142,9 @@ QCoro::Task<> EditLabDocument::insertClips(QList<QString> files, std::optional<q
     insertClipSegments(kept, index);
     const qsizetype wanted = index && *index >= 0 ? *index : formerCount;
     setSelection(EditLabSelection::segment(std::min(wanted, m_recipe.segments.size() - 1)));
+    // The new clips' lengths are wanted for the placements before any preview is built.
+    for (const QString &file : kept)
+        readMedia(recipePathFor(file));
 }
 
 void EditLabDocument::insertClipSegments(const QList<QString> &files, std::optional<qsizetype> index)

@@ -125,6 +125,7 @@ TEST(EditLabDocumentCommands, ClipsGoOnTheMainTrackAndTheLastIsSelected)
     EXPECT_EQ(document->recipe().segments.at(4).file, QStringLiteral("y.m4v"));
     EXPECT_EQ(document->selection(), EditLabSelection::segment(4));
     EXPECT_EQ(document->historySize(), 1);
+    EXPECT_EQ(rig.readers->durationReads, (QStringList{files.at(0), files.at(2)}));
 
     QCoro::waitFor(document->insertClips({rig.path(QStringLiteral("z.mov"))}, 1));
     EXPECT_EQ(document->recipe().segments.at(1).file, QStringLiteral("z.mov"));
