@@ -230,6 +230,46 @@ public:
     // How far the items above the main track reach.
     [[nodiscard]] double contentEnd() const;
 
+    // ---- Splits, trims, detach and removal (no coalescing key: each call is its own step) ----
+    void splitSegment(const EditRecipe::Segment &segment, qsizetype index, double sourceTime);
+    void splitLayer(const EditRecipe::Layer &layer, qsizetype index, double offset, double time);
+    void splitOverlay(const EditRecipe::Overlay &overlay, qsizetype index, double time);
+    void splitCue(const EditRecipe::AudioCue &cue, qsizetype index, double sourceTime, double time);
+    void splitEffect(const EditRecipe::Effect &effect, qsizetype index, double time);
+    void splitAdjustment(const EditRecipe::Adjustment &adjustment, qsizetype index, double time);
+    void trimLayer(const EditRecipe::Layer &layer, bool start, qsizetype index, double offset, double time);
+    void trimOverlay(bool start, qsizetype index, const EditRecipe::Overlay &overlay, double time);
+    void trimEffect(bool start, qsizetype index, double time, double at, double duration);
+    void trimAdjustment(bool start, qsizetype index, const EditRecipe::Adjustment &adjustment, double time);
+    void detachSound(qsizetype index, const EditRecipe::Segment &segment, qint64 track, double time);
+    void insertSegment(const std::optional<QString> &key, const EditRecipe::Segment &segment, qsizetype index);
+    // Runs a removal routine on the recipe as one step.
+    void removeItems(const Change &removal);
+
+    // ---- Commands on the selection and the playhead ----
+    // Several selected items go in one step (the last clip stays); one item by its kind (a transition is cleared
+    // and stays selected). The project is selected afterwards.
+    void deleteSelection();
+    // The primary selection into the document's own clipboard; transitions, the music and the project are not
+    // copied.
+    void copySelection();
+    // The clipboard's item at `time` (the playhead without one): a clip after the selected clip or among the clips'
+    // middles, layers, titles and sounds on a free lane, captions, effects and adjustments on their own track.
+    void paste(std::optional<double> time);
+    // The selected item when the playhead lies more than 0.05 s inside it, else the clip under the playhead.
+    [[nodiscard]] std::optional<EditLabSelection> splitTarget() const;
+    // Splits the split target at the playhead and selects the second half.
+    void splitAtPlayhead();
+    // Cuts the split target's part before (`start`) or after the playhead.
+    void trimToPlayhead(bool start);
+    void reorderSegment(qsizetype from, qsizetype to);
+    // Moves the playhead to `seconds` (within 0...totalDuration; not a number is 0) and seeks the preview exactly.
+    void seek(double seconds);
+    [[nodiscard]] const std::optional<double> &scrubPending() const { return m_scrubPending; }
+    void setScrubPending(std::optional<double> seconds) { m_scrubPending = seconds; }
+    // The clip's sound onto the first free sound lane under it, the clip muted; the new sound is selected.
+    void extractAudio(qsizetype segment);
+
     // ---- Media facts and placements ----
     [[nodiscard]] const QHash<QString, double> &sourceDurations() const { return m_sourceDurations; }
     [[nodiscard]] const QHash<QString, QList<EditLabThumbnail>> &thumbnails() const { return m_thumbnails; }
@@ -327,6 +367,7 @@ private:
 
     std::unique_ptr<EditLabPreview> m_preview;
     double m_currentTime = 0;
+    std::optional<double> m_scrubPending;
     bool m_isPlaying = false;
     QString m_previewStatus;
     bool m_hasPreviewTimeline = false;

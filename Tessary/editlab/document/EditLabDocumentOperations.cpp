@@ -246,4 +246,72 @@ void EditLabDocument::pasteAdjustment(const EditRecipe::Adjustment &adjustment)
     edit([&adjustment](EditRecipe &recipe) { ops::pasteAdjustment(recipe, adjustment); });
 }
 
+void EditLabDocument::splitSegment(const EditRecipe::Segment &segment, qsizetype index, double sourceTime)
+{
+    edit([&](EditRecipe &recipe) { ops::splitSegment(recipe, segment, index, sourceTime); });
+}
+
+void EditLabDocument::splitLayer(const EditRecipe::Layer &layer, qsizetype index, double offset, double time)
+{
+    edit([&](EditRecipe &recipe) { ops::splitLayer(recipe, layer, index, offset, time); });
+}
+
+void EditLabDocument::splitOverlay(const EditRecipe::Overlay &overlay, qsizetype index, double time)
+{
+    edit([&](EditRecipe &recipe) { ops::splitOverlay(recipe, overlay, index, time); });
+}
+
+void EditLabDocument::splitCue(const EditRecipe::AudioCue &cue, qsizetype index, double sourceTime, double time)
+{
+    edit([&](EditRecipe &recipe) { ops::splitCue(recipe, cue, index, sourceTime, time); });
+}
+
+void EditLabDocument::splitEffect(const EditRecipe::Effect &effect, qsizetype index, double time)
+{
+    edit([&](EditRecipe &recipe) { ops::splitEffect(recipe, effect, index, time); });
+}
+
+void EditLabDocument::splitAdjustment(const EditRecipe::Adjustment &adjustment, qsizetype index, double time)
+{
+    edit([&](EditRecipe &recipe) { ops::splitAdjustment(recipe, adjustment, index, time); });
+}
+
+void EditLabDocument::trimLayer(const EditRecipe::Layer &layer, bool start, qsizetype index, double offset,
+                                double time)
+{
+    edit([&](EditRecipe &recipe) { ops::trimLayer(recipe, layer, start, index, offset, time); });
+}
+
+void EditLabDocument::trimOverlay(bool start, qsizetype index, const EditRecipe::Overlay &overlay, double time)
+{
+    edit([&](EditRecipe &recipe) { ops::trimOverlay(recipe, start, index, overlay, time); });
+}
+
+void EditLabDocument::trimEffect(bool start, qsizetype index, double time, double at, double duration)
+{
+    edit([=](EditRecipe &recipe) { ops::trimEffect(recipe, start, index, time, at, duration); });
+}
+
+void EditLabDocument::trimAdjustment(bool start, qsizetype index, const EditRecipe::Adjustment &adjustment,
+                                     double time)
+{
+    edit([&](EditRecipe &recipe) { ops::trimAdjustment(recipe, start, index, adjustment, time); });
+}
+
+void EditLabDocument::detachSound(qsizetype index, const EditRecipe::Segment &segment, qint64 track, double time)
+{
+    edit([&](EditRecipe &recipe) { ops::detachSound(recipe, index, segment, track, time); });
+}
+
+void EditLabDocument::insertSegment(const std::optional<QString> &key, const EditRecipe::Segment &segment,
+                                    qsizetype index)
+{
+    edit(key, [&](EditRecipe &recipe) { ops::insertSegment(recipe, segment, index); });
+}
+
+void EditLabDocument::removeItems(const Change &removal)
+{
+    edit(removal);
+}
+
 } // namespace tessary::editlab

@@ -1,12 +1,19 @@
 #include "Tessary/editlab/recipe/EditRecipeOperations.h"
 
 #include "Tessary/editlab/recipe/EditLabMediaKinds.h"
+#include "Tessary/editlab/recipe/EditRecipeItems.h"
 #include "Tessary/editlab/recipe/EditLabRounding.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace tessary::editlab::ops {
+
+using items::appendTo;
+using items::itemAt;
+using items::names;
+using items::removeFrom;
+using items::segmentAt;
 
 namespace {
 
@@ -21,45 +28,6 @@ constexpr double kMusicGainDB = -16;
 constexpr double kMusicDuckDB = -12;
 constexpr double kMusicFadeIn = 1;
 constexpr double kMusicFadeOut = 3;
-
-template<typename Item>
-bool names(const QList<Item> &list, qsizetype index)
-{
-    return index >= 0 && index < list.size();
-}
-
-template<typename Item>
-bool names(const std::optional<QList<Item>> &list, qsizetype index)
-{
-    return list && names(*list, index);
-}
-
-// The item at `index` of a present list, or none.
-template<typename Item>
-Item *itemAt(std::optional<QList<Item>> &list, qsizetype index)
-{
-    return names(list, index) ? &(*list)[index] : nullptr;
-}
-
-EditRecipe::Segment *segmentAt(EditRecipe &recipe, qsizetype index)
-{
-    return names(recipe.segments, index) ? &recipe.segments[index] : nullptr;
-}
-
-template<typename Item>
-void removeFrom(std::optional<QList<Item>> &list, qsizetype index)
-{
-    if (names(list, index))
-        list->removeAt(index);
-}
-
-template<typename Item>
-void appendTo(std::optional<QList<Item>> &list, const Item &item)
-{
-    if (!list)
-        list.emplace();
-    list->append(item);
-}
 
 // The music controls store their values to a tenth; without music there is nothing to set.
 void setMusicValue(EditRecipe &recipe, std::optional<double> EditRecipe::Music::*field, double value)

@@ -132,6 +132,37 @@ void pasteCue(EditRecipe &recipe, const EditRecipe::AudioCue &cue);
 void pasteEffect(EditRecipe &recipe, const EditRecipe::Effect &effect);
 void pasteAdjustment(EditRecipe &recipe, const EditRecipe::Adjustment &adjustment);
 
+// ---- Splits, trims, sound detach, removal of a selection ----
+// Each takes the item as the caller read it just before (a copy) and writes the halves or the trimmed fields at
+// `index`. A split or trim that would leave an item without length, or with its out point at or before its in
+// point, changes nothing. A segment's `sourceTime` is seconds into its file; `time` is timeline seconds; `offset`
+// is seconds from a layer's `at`.
+// First half at `index` (no transition, fade-out or out-animation), second half right after it (no fade-in or
+// in-animation): the transition into the next clip stays with the second half.
+void splitSegment(EditRecipe &recipe, const EditRecipe::Segment &segment, qsizetype index, double sourceTime);
+// A clip layer splits its source range; a still its duration (5 s when it sets none). The second half goes to the
+// end of `layers`, starting at `time`.
+void splitLayer(EditRecipe &recipe, const EditRecipe::Layer &layer, qsizetype index, double offset, double time);
+void splitOverlay(EditRecipe &recipe, const EditRecipe::Overlay &overlay, qsizetype index, double time);
+void splitCue(EditRecipe &recipe, const EditRecipe::AudioCue &cue, qsizetype index, double sourceTime, double time);
+void splitEffect(EditRecipe &recipe, const EditRecipe::Effect &effect, qsizetype index, double time);
+void splitAdjustment(EditRecipe &recipe, const EditRecipe::Adjustment &adjustment, qsizetype index, double time);
+// Trims the start (the layer then begins at `time`) or the end to the playhead.
+void trimLayer(EditRecipe &recipe, const EditRecipe::Layer &layer, bool start, qsizetype index, double offset,
+               double time);
+void trimOverlay(EditRecipe &recipe, bool start, qsizetype index, const EditRecipe::Overlay &overlay, double time);
+void trimEffect(EditRecipe &recipe, bool start, qsizetype index, double time, double at, double duration);
+void trimAdjustment(EditRecipe &recipe, bool start, qsizetype index, const EditRecipe::Adjustment &adjustment,
+                    double time);
+// Mutes the segment and puts its sound on lane `track` at `time`: the same file, range, speed, gain and fades.
+void detachSound(EditRecipe &recipe, qsizetype index, const EditRecipe::Segment &segment, qint64 track, double time);
+// The segment becomes `segments[index + 1]`; nothing when that position is outside the main track.
+void insertSegment(EditRecipe &recipe, const EditRecipe::Segment &segment, qsizetype index);
+// Removes the listed items in one change: segments from the highest index down while more than one is left, then
+// each other family from the highest index down; a listed transition (by the index of its segment before the
+// removal) goes with its segment or is cleared where that segment now is; a listed music bed goes.
+void removeSelectedItems(EditRecipe &recipe, const QList<EditLabSelection> &items);
+
 // The time a new item is given: not below 0 (and 0 for a time that is not a number).
 [[nodiscard]] double timeNotBelowZero(double time);
 

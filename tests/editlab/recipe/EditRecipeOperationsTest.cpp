@@ -484,5 +484,173 @@ TEST(EditRecipeOperations, TrackSwitchesLeaveNoEmptyEntryOrMap)
     });
 }
 
+TEST(EditRecipeOperations, SplitsMakeTwoHalvesOrNothing)
+{
+    constexpr char kClip[] = R"("segments": [{"file": "c.mp4", "start": 1, "end": 9, "speed": 2, "fadeIn": 0.5,
+        "fadeOut": 0.5, "animIn": {"kind": "pop"}, "animOut": {"kind": "fade"}, "transition": {"kind": "wipe"},
+        "keyframes": [{"t": 1}]}, {"file": "d.mp4"}])";
+    const EditRecipe::Segment clip = operationRecipe(kClip).segments.at(0);
+    constexpr char kLayers[] = R"("segments": [], "layers": [
+        {"file": "c.mov", "at": 10, "start": 1, "speed": 2, "animIn": {"kind": "pop"}, "animOut": {"kind": "fade"}},
+        {"file": "p.png", "at": 2, "fadeIn": 1}])";
+    const EditRecipe layers = operationRecipe(kLayers);
+    constexpr char kTitle[] = R"("segments": [], "overlays": [{"text": "t", "start": 2, "duration": 3, "fade": 0.3,
+        "animIn": {"kind": "pop"}, "animOut": {"kind": "fade"}}])";
+    const EditRecipe::Overlay title = operationRecipe(kTitle).overlays->at(0);
+    constexpr char kCue[] = R"("segments": [], "audio": [{"file": "v.wav", "at": 4, "start": 1, "fadeIn": 1, "fadeOut": 1}])";
+    const EditRecipe::AudioCue cue = operationRecipe(kCue).audio->at(0);
+    constexpr char kEffect[] = R"("segments": [], "effects": [{"kind": "x", "at": 1, "duration": 4, "track": 2}])";
+    const EditRecipe::Effect effect = operationRecipe(kEffect).effects->at(0);
+    constexpr char kAdjustment[] = R"("segments": [], "adjustments": [{"at": 1, "duration": 4, "look": {"hue": 3}}])";
+    const EditRecipe::Adjustment adjustment = operationRecipe(kAdjustment).adjustments->at(0);
+    expectOperationCases({
+        {"segment at 5", kClip, [&](EditRecipe &r) { ops::splitSegment(r, clip, 0, 5); },
+         R"("segments": [
+             {"file": "c.mp4", "start": 1, "end": 5, "speed": 2, "fadeIn": 0.5, "animIn": {"kind": "pop"},
+              "keyframes": [{"t": 1}]},
+             {"file": "c.mp4", "start": 5, "end": 9, "speed": 2, "fadeOut": 0.5, "animOut": {"kind": "fade"},
+              "transition": {"kind": "wipe"}, "keyframes": [{"t": 1}]},
+             {"file": "d.mp4"}])"},
+        {"segment at its in point", kClip, [&](EditRecipe &r) { ops::splitSegment(r, clip, 0, 1); }, kClip},
+        {"segment past its out point", kClip, [&](EditRecipe &r) { ops::splitSegment(r, clip, 0, 9.5); }, kClip},
+        {"segment outside the list", kClip, [&](EditRecipe &r) { ops::splitSegment(r, clip, 3, 5); }, kClip},
+        {"clip layer 2 s in", kLayers, [&](EditRecipe &r) { ops::splitLayer(r, layers.layers->at(0), 0, 2, 12); },
+         R"("segments": [], "layers": [
+             {"file": "c.mov", "at": 10, "start": 1, "end": 5, "speed": 2, "animIn": {"kind": "pop"}},
+             {"file": "p.png", "at": 2, "fadeIn": 1},
+             {"file": "c.mov", "at": 12, "start": 5, "speed": 2, "animOut": {"kind": "fade"}}])"},
+        {"still layer 1.5 s in", kLayers, [&](EditRecipe &r) { ops::splitLayer(r, layers.layers->at(1), 1, 1.5, 3.5); },
+         R"("segments": [], "layers": [
+             {"file": "c.mov", "at": 10, "start": 1, "speed": 2, "animIn": {"kind": "pop"}, "animOut": {"kind": "fade"}},
+             {"file": "p.png", "at": 2, "duration": 1.5, "fadeIn": 1},
+             {"file": "p.png", "at": 3.5, "duration": 3.5, "fadeIn": 1}])"},
+        {"still layer past its 5 s", kLayers, [&](EditRecipe &r) { ops::splitLayer(r, layers.layers->at(1), 1, 5, 7); },
+         kLayers},
+        {"title at 3", kTitle, [&](EditRecipe &r) { ops::splitOverlay(r, title, 0, 3); },
+         R"("segments": [], "overlays": [
+             {"text": "t", "start": 2, "duration": 1, "fade": 0.3, "animIn": {"kind": "pop"}},
+             {"text": "t", "start": 3, "duration": 2, "fade": 0.3, "animOut": {"kind": "fade"}}])"},
+        {"title at its end", kTitle, [&](EditRecipe &r) { ops::splitOverlay(r, title, 0, 5); }, kTitle},
+        {"sound", kCue, [&](EditRecipe &r) { ops::splitCue(r, cue, 0, 3, 6); },
+         R"("segments": [], "audio": [{"file": "v.wav", "at": 4, "start": 1, "end": 3, "fadeIn": 1},
+             {"file": "v.wav", "at": 6, "start": 3, "fadeOut": 1}])"},
+        {"effect", kEffect, [&](EditRecipe &r) { ops::splitEffect(r, effect, 0, 2.5); },
+         R"("segments": [], "effects": [{"kind": "x", "at": 1, "duration": 1.5, "track": 2},
+             {"kind": "x", "at": 2.5, "duration": 2.5, "track": 2}])"},
+        {"effect before it", kEffect, [&](EditRecipe &r) { ops::splitEffect(r, effect, 0, 0.5); }, kEffect},
+        {"adjustment", kAdjustment, [&](EditRecipe &r) { ops::splitAdjustment(r, adjustment, 0, 4); },
+         R"("segments": [], "adjustments": [{"at": 1, "duration": 3, "look": {"hue": 3}},
+             {"at": 4, "duration": 1, "look": {"hue": 3}}])"},
+    });
+}
+
+TEST(EditRecipeOperations, TrimsToThePlayhead)
+{
+    constexpr char kTitle[] = R"("segments": [], "overlays": [{"text": "t", "start": 2, "duration": 3}])";
+    const EditRecipe::Overlay title = operationRecipe(kTitle).overlays->at(0);
+    constexpr char kEffect[] = R"("segments": [], "effects": [{"kind": "x", "at": 1, "duration": 4}])";
+    constexpr char kAdjustment[] = R"("segments": [], "adjustments": [{"at": 1, "duration": 4, "look": {}}])";
+    const EditRecipe::Adjustment adjustment = operationRecipe(kAdjustment).adjustments->at(0);
+    constexpr char kLayers[] = R"("segments": [], "layers": [{"file": "c.mov", "at": 10, "start": 1, "end": 9, "speed": 2},
+        {"file": "p.png", "at": 2}, {"file": "q.png", "at": 2, "duration": 8}])";
+    const EditRecipe layers = operationRecipe(kLayers);
+    expectOperationCases({
+        {"title left of 3", kTitle, [&](EditRecipe &r) { ops::trimOverlay(r, true, 0, title, 3); },
+         R"("segments": [], "overlays": [{"text": "t", "start": 3, "duration": 2}])"},
+        {"title right of 3", kTitle, [&](EditRecipe &r) { ops::trimOverlay(r, false, 0, title, 3); },
+         R"("segments": [], "overlays": [{"text": "t", "start": 2, "duration": 1}])"},
+        {"title outside", kTitle, [&](EditRecipe &r) { ops::trimOverlay(r, false, 0, title, 1); }, kTitle},
+        {"effect right of 2.5", kEffect, [](EditRecipe &r) { ops::trimEffect(r, false, 0, 2.5, 1, 4); },
+         R"("segments": [], "effects": [{"kind": "x", "at": 1, "duration": 1.5}])"},
+        {"effect left of 2.5", kEffect, [](EditRecipe &r) { ops::trimEffect(r, true, 0, 2.5, 1, 4); },
+         R"("segments": [], "effects": [{"kind": "x", "at": 2.5, "duration": 2.5}])"},
+        {"effect left of its end", kEffect, [](EditRecipe &r) { ops::trimEffect(r, true, 0, 5, 1, 4); }, kEffect},
+        {"adjustment left of 2", kAdjustment, [&](EditRecipe &r) { ops::trimAdjustment(r, true, 0, adjustment, 2); },
+         R"("segments": [], "adjustments": [{"at": 2, "duration": 3, "look": {}}])"},
+        {"clip layer left", kLayers, [&](EditRecipe &r) { ops::trimLayer(r, layers.layers->at(0), true, 0, 2, 12); },
+         R"("segments": [], "layers": [{"file": "c.mov", "at": 12, "start": 5, "end": 9, "speed": 2},
+             {"file": "p.png", "at": 2}, {"file": "q.png", "at": 2, "duration": 8}])"},
+        {"clip layer right", kLayers, [&](EditRecipe &r) { ops::trimLayer(r, layers.layers->at(0), false, 0, 2, 12); },
+         R"("segments": [], "layers": [{"file": "c.mov", "at": 10, "start": 1, "end": 5, "speed": 2},
+             {"file": "p.png", "at": 2}, {"file": "q.png", "at": 2, "duration": 8}])"},
+        {"clip layer left past its end", kLayers,
+         [&](EditRecipe &r) { ops::trimLayer(r, layers.layers->at(0), true, 0, 4, 14); }, kLayers},
+        {"still left, 5 s by default", kLayers,
+         [&](EditRecipe &r) { ops::trimLayer(r, layers.layers->at(1), true, 1, 1, 3); },
+         R"("segments": [], "layers": [{"file": "c.mov", "at": 10, "start": 1, "end": 9, "speed": 2},
+             {"file": "p.png", "at": 3, "duration": 4}, {"file": "q.png", "at": 2, "duration": 8}])"},
+        {"still right", kLayers, [&](EditRecipe &r) { ops::trimLayer(r, layers.layers->at(2), false, 2, 3, 5); },
+         R"("segments": [], "layers": [{"file": "c.mov", "at": 10, "start": 1, "end": 9, "speed": 2},
+             {"file": "p.png", "at": 2}, {"file": "q.png", "at": 2, "duration": 3}])"},
+        {"still right at its start", kLayers,
+         [&](EditRecipe &r) { ops::trimLayer(r, layers.layers->at(2), false, 2, 0, 2); }, kLayers},
+    });
+}
+
+TEST(EditRecipeOperations, DetachInsertAndRemoveSelected)
+{
+    using Selection = EditLabSelection;
+    constexpr char kFull[] = R"("segments": [{"file": "a.mp4", "gainDB": -3, "role": "voice", "start": 1, "end": 4,
+        "fadeIn": 0.2, "fadeOut": 0.3, "speed": 1.5, "duckUnder": 0.4, "mute": true}])";
+    const EditRecipe::Segment full = operationRecipe(kFull).segments.at(0);
+    constexpr char kFour[] = R"("segments": [{"file": "A.mp4", "transition": {"kind": "wipe"}},
+        {"file": "B.mp4", "transition": {"kind": "wipe"}}, {"file": "C.mp4", "transition": {"kind": "wipe"}},
+        {"file": "D.mp4"}], "music": {"file": "m.mp3"},
+        "layers": [{"file": "0.png", "at": 0}, {"file": "1.png", "at": 0}, {"file": "2.png", "at": 0}],
+        "effects": [{"kind": "0", "at": 0, "duration": 1}, {"kind": "1", "at": 0, "duration": 1}])";
+    expectOperationCases({
+        {"detach, already muted", kFull,
+         [&](EditRecipe &r) { ops::detachSound(r, 0, full, 1, 6); },
+         R"("segments": [{"file": "a.mp4", "gainDB": -3, "role": "voice", "start": 1, "end": 4,
+             "fadeIn": 0.2, "fadeOut": 0.3, "speed": 1.5, "duckUnder": 0.4, "mute": true}],
+             "audio": [{"file": "a.mp4", "at": 6, "gainDB": -3, "role": "voice", "start": 1, "end": 4,
+             "fadeIn": 0.2, "fadeOut": 0.3, "speed": 1.5, "track": 1}])"},
+        {"detach a plain clip", R"("segments": [{"file": "a.mp4"}], "audio": [])",
+         [](EditRecipe &r) { ops::detachSound(r, 0, {.file = QStringLiteral("a.mp4")}, 0, 2); },
+         R"("segments": [{"file": "a.mp4", "mute": true}], "audio": [{"file": "a.mp4", "at": 2, "track": 0}])"},
+        {"insert after the last", R"("segments": [{"file": "A.mp4"}])",
+         [](EditRecipe &r) { ops::insertSegment(r, {.file = QStringLiteral("F.png")}, 0); },
+         R"("segments": [{"file": "A.mp4"}, {"file": "F.png"}])"},
+        {"insert past the end", R"("segments": [{"file": "A.mp4"}])",
+         [](EditRecipe &r) { ops::insertSegment(r, {.file = QStringLiteral("F.png")}, 1); },
+         R"("segments": [{"file": "A.mp4"}])"},
+        {"segments 1, 2 with transitions 0, 2", kFour,
+         [](EditRecipe &r) {
+             ops::removeSelectedItems(r, {Selection::segment(2), Selection::transition(0), Selection::segment(1),
+                                          Selection::transition(2)});
+         },
+         R"("segments": [{"file": "A.mp4"}, {"file": "D.mp4"}], "music": {"file": "m.mp3"},
+             "layers": [{"file": "0.png", "at": 0}, {"file": "1.png", "at": 0}, {"file": "2.png", "at": 0}],
+             "effects": [{"kind": "0", "at": 0, "duration": 1}, {"kind": "1", "at": 0, "duration": 1}])"},
+        {"segment 0 with transition 2", kFour,
+         [](EditRecipe &r) { ops::removeSelectedItems(r, {Selection::segment(0), Selection::transition(2)}); },
+         R"("segments": [{"file": "B.mp4", "transition": {"kind": "wipe"}}, {"file": "C.mp4"}, {"file": "D.mp4"}],
+             "music": {"file": "m.mp3"},
+             "layers": [{"file": "0.png", "at": 0}, {"file": "1.png", "at": 0}, {"file": "2.png", "at": 0}],
+             "effects": [{"kind": "0", "at": 0, "duration": 1}, {"kind": "1", "at": 0, "duration": 1}])"},
+        {"every segment keeps the first", kFour,
+         [](EditRecipe &r) {
+             ops::removeSelectedItems(r, {Selection::segment(0), Selection::segment(1), Selection::segment(2),
+                                          Selection::segment(3)});
+         },
+         R"("segments": [{"file": "A.mp4", "transition": {"kind": "wipe"}}], "music": {"file": "m.mp3"},
+             "layers": [{"file": "0.png", "at": 0}, {"file": "1.png", "at": 0}, {"file": "2.png", "at": 0}],
+             "effects": [{"kind": "0", "at": 0, "duration": 1}, {"kind": "1", "at": 0, "duration": 1}])"},
+        {"layers 0 and 2, effect 1, music, project", kFour,
+         [](EditRecipe &r) {
+             ops::removeSelectedItems(r, {Selection::layer(0), Selection::music(), Selection::layer(2),
+                                          Selection::effect(1), Selection::project(), Selection::layer(0),
+                                          Selection::overlay(0), Selection::adjustment(3)});
+         },
+         R"("segments": [{"file": "A.mp4", "transition": {"kind": "wipe"}},
+             {"file": "B.mp4", "transition": {"kind": "wipe"}}, {"file": "C.mp4", "transition": {"kind": "wipe"}},
+             {"file": "D.mp4"}], "layers": [{"file": "1.png", "at": 0}],
+             "effects": [{"kind": "0", "at": 0, "duration": 1}])"},
+        {"the only segment stays", R"("segments": [{"file": "A.mp4"}])",
+         [](EditRecipe &r) { ops::removeSelectedItems(r, {Selection::segment(0), Selection::segment(0)}); },
+         R"("segments": [{"file": "A.mp4"}])"},
+    });
+}
+
 } // namespace
 } // namespace tessary::editlab
