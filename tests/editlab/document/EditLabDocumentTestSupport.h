@@ -9,11 +9,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QList>
 #include <QMap>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <utility>
 
 namespace tessary::editlab::test {
 
@@ -27,6 +29,8 @@ public:
         int redraws = 0;
         QString lastBaseFolder;
         bool livePlan = false;
+        // Each seek asked for: the time and the tolerance.
+        QList<std::pair<double, double>> seeks;
     };
 
     explicit RecordingPreview(std::shared_ptr<Record> record) : m_record(std::move(record)) {}
@@ -44,7 +48,7 @@ public:
         return true;
     }
     void redrawPausedFrame() override { ++m_record->redraws; }
-    void seek(double, double) override {}
+    void seek(double seconds, double tolerance) override { m_record->seeks.append({seconds, tolerance}); }
     void play() override {}
     void pause() override {}
 
