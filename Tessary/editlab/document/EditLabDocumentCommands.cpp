@@ -5,6 +5,7 @@
 
 #include "Tessary/editlab/folders/FolderAccess.h"
 #include "Tessary/editlab/recipe/EditLabMediaKinds.h"
+#include "Tessary/editlab/recipe/EditRecipeItems.h"
 #include "Tessary/editlab/recipe/EditRecipeOperations.h"
 #include "Tessary/editlab/recipe/EditRecipePlacing.h"
 
@@ -13,9 +14,9 @@
 
 namespace tessary::editlab {
 
-namespace {
+using items::lastIndex;
 
-constexpr double kNewItemLength = 3;
+namespace {
 
 const EditRecipe::Overlay &defaultTitle()
 {
@@ -33,13 +34,6 @@ const EditRecipe::Overlay &defaultTitle()
 bool isUsableMedia(const QString &file)
 {
     return isMoviePath(file) || isSoundPath(file) || isStillImagePath(file);
-}
-
-// The index of the last item of a list that an append has just made present.
-template<typename Item>
-qsizetype lastIndex(const std::optional<QList<Item>> &list)
-{
-    return list ? list->size() - 1 : -1;
 }
 
 } // namespace
@@ -180,7 +174,7 @@ void EditLabDocument::addText(const std::optional<EditRecipe::Overlay> &style, c
 void EditLabDocument::addEffect(const QString &kind, std::optional<qint64> track, double time)
 {
     const double start = snappedTime(m_recipe, time);
-    appendEffect(kind, start, freeEffectTrack(m_recipe, start, kNewItemLength, track));
+    appendEffect(kind, start, freeEffectTrack(m_recipe, start, ops::kNewItemDuration, track));
     setSelection(EditLabSelection::effect(lastIndex(m_recipe.effects)));
 }
 
@@ -188,7 +182,7 @@ void EditLabDocument::addAdjustment(const std::optional<QString> &name, const Ed
                                     std::optional<qint64> track, double time)
 {
     const double start = snappedTime(m_recipe, time);
-    appendAdjustment(name, look, start, freeAdjustmentTrack(m_recipe, start, kNewItemLength, track));
+    appendAdjustment(name, look, start, freeAdjustmentTrack(m_recipe, start, ops::kNewItemDuration, track));
     setSelection(EditLabSelection::adjustment(lastIndex(m_recipe.adjustments)));
 }
 

@@ -15,6 +15,7 @@
 namespace tessary::editlab {
 
 using items::itemAt;
+using items::lastIndex;
 using items::segmentAt;
 
 namespace {
@@ -34,12 +35,6 @@ double segmentSpeed(const EditRecipe::Segment &segment)
 {
     const double speed = segment.speed.value_or(1);
     return std::isnan(speed) ? 0.1 : std::clamp(speed, 0.1, 8.0);
-}
-
-template<typename Item>
-qsizetype lastOf(const std::optional<QList<Item>> &list)
-{
-    return list ? list->size() - 1 : -1;
 }
 
 } // namespace
@@ -145,26 +140,26 @@ void EditLabDocument::paste(std::optional<double> time)
                 copy.at = at;
                 copy.track = freeLayerTrack(m_recipe, m_sourceDurations, at, layerLength(copy));
                 pasteLayer(copy);
-                setSelection(EditLabSelection::layer(lastOf(m_recipe.layers)));
+                setSelection(EditLabSelection::layer(lastIndex(m_recipe.layers)));
             } else if constexpr (std::is_same_v<Item, EditRecipe::Overlay>) {
                 copy.start = at;
                 if (!copy.isCaption())
                     copy.track = freeTitleTrack(m_recipe, at, copy.duration, 0);
                 pasteOverlay(copy);
-                setSelection(EditLabSelection::overlay(lastOf(m_recipe.overlays)));
+                setSelection(EditLabSelection::overlay(lastIndex(m_recipe.overlays)));
             } else if constexpr (std::is_same_v<Item, EditRecipe::AudioCue>) {
                 copy.at = at;
                 copy.track = freeSoundLane(m_recipe, mediaLengths(), at, cueLength(copy));
                 pasteCue(copy);
-                setSelection(EditLabSelection::cue(lastOf(m_recipe.audio)));
+                setSelection(EditLabSelection::cue(lastIndex(m_recipe.audio)));
             } else if constexpr (std::is_same_v<Item, EditRecipe::Effect>) {
                 copy.at = at;
                 pasteEffect(copy);
-                setSelection(EditLabSelection::effect(lastOf(m_recipe.effects)));
+                setSelection(EditLabSelection::effect(lastIndex(m_recipe.effects)));
             } else {
                 copy.at = at;
                 pasteAdjustment(copy);
-                setSelection(EditLabSelection::adjustment(lastOf(m_recipe.adjustments)));
+                setSelection(EditLabSelection::adjustment(lastIndex(m_recipe.adjustments)));
             }
         },
         item);
@@ -232,31 +227,31 @@ void EditLabDocument::splitAtPlayhead()
     case Kind::layer: {
         const EditRecipe::Layer layer = m_recipe.layers->at(i);
         splitLayer(layer, i, t - layer.at, t);
-        second = EditLabSelection::layer(lastOf(m_recipe.layers));
+        second = EditLabSelection::layer(lastIndex(m_recipe.layers));
         break;
     }
     case Kind::overlay: {
         const EditRecipe::Overlay overlay = m_recipe.overlays->at(i);
         splitOverlay(overlay, i, t);
-        second = EditLabSelection::overlay(lastOf(m_recipe.overlays));
+        second = EditLabSelection::overlay(lastIndex(m_recipe.overlays));
         break;
     }
     case Kind::cue: {
         const EditRecipe::AudioCue cue = m_recipe.audio->at(i);
         splitCue(cue, i, cue.start.value_or(0) + (t - cue.at) * cue.effectiveSpeed(), t);
-        second = EditLabSelection::cue(lastOf(m_recipe.audio));
+        second = EditLabSelection::cue(lastIndex(m_recipe.audio));
         break;
     }
     case Kind::effect: {
         const EditRecipe::Effect effect = m_recipe.effects->at(i);
         splitEffect(effect, i, t);
-        second = EditLabSelection::effect(lastOf(m_recipe.effects));
+        second = EditLabSelection::effect(lastIndex(m_recipe.effects));
         break;
     }
     case Kind::adjustment: {
         const EditRecipe::Adjustment adjustment = m_recipe.adjustments->at(i);
         splitAdjustment(adjustment, i, t);
-        second = EditLabSelection::adjustment(lastOf(m_recipe.adjustments));
+        second = EditLabSelection::adjustment(lastIndex(m_recipe.adjustments));
         break;
     }
     default:
@@ -341,7 +336,7 @@ void EditLabDocument::extractAudio(qsizetype segment)
     const EditRecipe::Placement placement = m_placements.at(segment);
     const qint64 lane = freeSoundLane(m_recipe, mediaLengths(), placement.start, placement.duration);
     detachSound(segment, copy, lane, placement.start);
-    setSelection(EditLabSelection::cue(lastOf(m_recipe.audio)));
+    setSelection(EditLabSelection::cue(lastIndex(m_recipe.audio)));
     // The lanes and the waveform view learn of the new sound's file.
     emit mediaFactsChanged();
     if (m_placements.size() != m_recipe.segments.size())

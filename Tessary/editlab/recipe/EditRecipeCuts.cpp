@@ -3,6 +3,7 @@
 #include "Tessary/editlab/recipe/EditLabMediaKinds.h"
 #include "Tessary/editlab/recipe/EditRecipeItems.h"
 #include "Tessary/editlab/recipe/EditRecipeOperations.h"
+#include "Tessary/editlab/recipe/EditRecipePlacing.h"
 
 #include <algorithm>
 
@@ -13,8 +14,6 @@ using items::itemAt;
 using items::segmentAt;
 
 namespace {
-
-constexpr double kStillLayerDuration = 5;
 
 // A source range that still plays something: its out point (when set) after its in point.
 bool isPlayableRange(std::optional<double> start, std::optional<double> end)
@@ -115,7 +114,7 @@ void splitLayer(EditRecipe &recipe, const EditRecipe::Layer &layer, qsizetype in
     tail.at = time;
     tail.animIn.reset();
     if (isStillImagePath(layer.file)) {
-        const double rest = layer.duration.value_or(kStillLayerDuration) - offset;
+        const double rest = layer.duration.value_or(kDefaultLayerLength) - offset;
         if (!(rest > 0))
             return;
         head.duration = offset;
@@ -175,7 +174,7 @@ void trimLayer(EditRecipe &recipe, const EditRecipe::Layer &layer, bool start, q
     if (!stored)
         return;
     if (isStillImagePath(layer.file)) {
-        const double duration = start ? layer.duration.value_or(kStillLayerDuration) - offset : offset;
+        const double duration = start ? layer.duration.value_or(kDefaultLayerLength) - offset : offset;
         if (!(duration > 0))
             return;
         stored->duration = duration;

@@ -51,6 +51,13 @@ void removeFrom(std::optional<QList<Item>> &list, qsizetype index)
         list->removeAt(index);
 }
 
+// The index of a list's last item; -1 for an absent or empty list.
+template<typename Item>
+[[nodiscard]] qsizetype lastIndex(const std::optional<QList<Item>> &list)
+{
+    return list ? list->size() - 1 : -1;
+}
+
 // An absent list becomes a list of the one item.
 template<typename Item>
 void appendTo(std::optional<QList<Item>> &list, const Item &item)

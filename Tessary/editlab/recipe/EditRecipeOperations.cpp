@@ -2,6 +2,7 @@
 
 #include "Tessary/editlab/recipe/EditLabMediaKinds.h"
 #include "Tessary/editlab/recipe/EditRecipeItems.h"
+#include "Tessary/editlab/recipe/EditRecipePlacing.h"
 #include "Tessary/editlab/recipe/EditLabRounding.h"
 
 #include <algorithm>
@@ -20,10 +21,8 @@ namespace {
 constexpr double kMarkerWindow = 0.1;
 constexpr double kUnitSpeedTolerance = 0.01;
 constexpr double kDefaultTransitionDuration = 0.5;
-constexpr double kNewItemDuration = 3;
 constexpr double kNewEffectIntensity = 0.6;
 constexpr double kNewLayerScale = 0.5;
-constexpr double kStillLayerDuration = 5;
 constexpr double kMusicGainDB = -16;
 constexpr double kMusicDuckDB = -12;
 constexpr double kMusicFadeIn = 1;
@@ -432,7 +431,7 @@ void appendLayer(EditRecipe &recipe, const QString &path, double time, qint64 tr
     layer.file = path;
     layer.at = timeNotBelowZero(time);
     if (isStillImagePath(path))
-        layer.duration = kStillLayerDuration;
+        layer.duration = kDefaultLayerLength;
     layer.track = track;
     layer.transform = EditRecipe::Transform{.scale = kNewLayerScale};
     appendTo(recipe.layers, layer);

@@ -15,6 +15,9 @@
 // present; `markers` and `keyframes` become absent when emptied. Appends create their list.
 namespace tessary::editlab::ops {
 
+// How long a new effect or adjustment lasts.
+inline constexpr double kNewItemDuration = 3;
+
 // ---- Removing, moving, trimming ----
 void removeSegment(EditRecipe &recipe, qsizetype index);
 void removeLayer(EditRecipe &recipe, qsizetype index);

@@ -46,10 +46,10 @@ TEST(EditLabDocumentOperations, KeysCoalesceRunsOfTheSameControl)
              d.placeOverlay(3, 0.2, 0.2);
          },
          3},
-        {"transition 1 twice",
+        {"transition 2 twice",
          [](EditLabDocument &d) {
-             d.applyTransition(1, QStringLiteral("dissolve"), 0.5);
-             d.applyTransition(1, QStringLiteral("dissolve"), 0.8);
+             d.applyTransition(2, QStringLiteral("dissolve"), 0.5);
+             d.applyTransition(2, QStringLiteral("dissolve"), 0.8);
          },
          1},
         {"transitions 0 and 1",
