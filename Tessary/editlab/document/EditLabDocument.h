@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tessary::editlab {
 
@@ -313,7 +314,12 @@ signals:
 private:
     // Keeps access to files the person chose (nothing without a folder context).
     void rememberAccess(const QList<QString> &files);
+    // Keeps access to files about to be added and gives a project without a file its file, named after the
+    // first one's folder (the files are added whether or not that is declined).
+    QCoro::Task<> giveFileForMedia(QList<QString> files);
     [[nodiscard]] MediaLengths mediaLengths() const;
+    // Where an item other than a segment lies on the timeline: its start and end.
+    [[nodiscard]] std::pair<double, double> timelineSpan(const EditLabClipboard &item) const;
     void commitLive(EditRecipe changed);
     void commit(const std::optional<QString> &key, EditRecipe changed);
     void didChangeRecipe(const EditRecipe &old, bool immediately);

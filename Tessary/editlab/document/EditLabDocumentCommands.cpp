@@ -31,9 +31,20 @@ const EditRecipe::Overlay &defaultTitle()
     return title;
 }
 
-bool isUsableMedia(const QString &file)
+bool isUsableMedia(QStringView file)
 {
     return isMoviePath(file) || isSoundPath(file) || isStillImagePath(file);
+}
+
+// The files of one kind, in their order.
+QList<QString> filesOfKind(const QList<QString> &files, bool (*isOfKind)(QStringView))
+{
+    QList<QString> kept;
+    for (const QString &file : files) {
+        if (isOfKind(file))
+            kept.append(file);
+    }
+    return kept;
 }
 
 } // namespace
@@ -54,23 +65,24 @@ QList<QString> EditLabDocument::mediaFiles() const
     return editlab::mediaFiles(m_recipe);
 }
 
+QCoro::Task<> EditLabDocument::giveFileForMedia(QList<QString> files)
+{
+    rememberAccess(files);
+    if (!m_recipePath.isEmpty() || files.isEmpty())
+        co_return;
+    const std::optional<QString> folder = QFileInfo(files.first()).absolutePath();
+    co_await ensureSaved(folder);
+}
+
 QCoro::Task<> EditLabDocument::importMedia(QList<QString> files)
 {
-    QList<QString> kept;
-    for (const QString &file : files) {
-        if (isUsableMedia(file))
-            kept.append(file);
-    }
+    const QList<QString> kept = filesOfKind(files, isUsableMedia);
     if (kept.isEmpty())
         co_return;
-    rememberAccess(kept);
     QPointer<EditLabDocument> self(this);
-    if (m_recipePath.isEmpty()) {
-        const std::optional<QString> folder = QFileInfo(kept.first()).absolutePath();
-        co_await ensureSaved(folder);
-        if (!self)
-            co_return;
-    }
+    co_await giveFileForMedia(kept);
+    if (!self)
+        co_return;
     addMediaPaths(kept);
     for (const QString &file : kept)
         readMedia(recipePathFor(file));
@@ -117,21 +129,13 @@ void EditLabDocument::addLayers(const QString &file, std::optional<qint64> track
 
 QCoro::Task<> EditLabDocument::insertClips(QList<QString> files, std::optional<qsizetype> index)
 {
-    QList<QString> kept;
-    for (const QString &file : files) {
-        if (isMoviePath(file))
-            kept.append(file);
-    }
+    const QList<QString> kept = filesOfKind(files, isMoviePath);
     if (kept.isEmpty())
         co_return;
-    rememberAccess(kept);
     QPointer<EditLabDocument> self(this);
-    if (m_recipePath.isEmpty()) {
-        const std::optional<QString> folder = QFileInfo(kept.first()).absolutePath();
-        co_await ensureSaved(folder);
-        if (!self)
-            co_return;
-    }
+    co_await giveFileForMedia(kept);
+    if (!self)
+        co_return;
     const qsizetype formerCount = m_recipe.segments.size();
     insertClipSegments(kept, index);
     const qsizetype wanted = index && *index >= 0 ? *index : formerCount;

@@ -85,38 +85,7 @@ void EditLabDocument::deleteSelection()
 
 void EditLabDocument::copySelection()
 {
-    using Kind = EditLabSelection::Kind;
-    const qsizetype index = m_selection.index();
-    std::optional<EditLabClipboard> copied;
-    switch (m_selection.kind()) {
-    case Kind::segment:
-        if (const auto *segment = segmentAt(m_recipe, index))
-            copied = *segment;
-        break;
-    case Kind::layer:
-        if (const auto *layer = itemAt(m_recipe.layers, index))
-            copied = *layer;
-        break;
-    case Kind::overlay:
-        if (const auto *overlay = itemAt(m_recipe.overlays, index))
-            copied = *overlay;
-        break;
-    case Kind::cue:
-        if (const auto *cue = itemAt(m_recipe.audio, index))
-            copied = *cue;
-        break;
-    case Kind::effect:
-        if (const auto *effect = itemAt(m_recipe.effects, index))
-            copied = *effect;
-        break;
-    case Kind::adjustment:
-        if (const auto *adjustment = itemAt(m_recipe.adjustments, index))
-            copied = *adjustment;
-        break;
-    default:
-        break;
-    }
-    if (copied)
+    if (std::optional<EditLabClipboard> copied = itemCopy(m_recipe, m_selection))
         setClipboard(copied);
 }
 
@@ -165,38 +134,35 @@ void EditLabDocument::paste(std::optional<double> time)
         item);
 }
 
+std::pair<double, double> EditLabDocument::timelineSpan(const EditLabClipboard &item) const
+{
+    return std::visit(
+        [this](const auto &value) -> std::pair<double, double> {
+            using Item = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Item, EditRecipe::Segment>)
+                return {0, 0};
+            else if constexpr (std::is_same_v<Item, EditRecipe::Layer>)
+                return {value.at, value.at + layerLength(value)};
+            else if constexpr (std::is_same_v<Item, EditRecipe::Overlay>)
+                return {value.start, value.start + value.duration};
+            else if constexpr (std::is_same_v<Item, EditRecipe::AudioCue>)
+                return {value.at, value.at + cueLength(value)};
+            else
+                return {value.at, value.at + value.duration};
+        },
+        item);
+}
+
 std::optional<EditLabSelection> EditLabDocument::splitTarget() const
 {
-    using Kind = EditLabSelection::Kind;
     const double t = m_currentTime;
-    const qsizetype index = m_selection.index();
-    bool selectedHolds = false;
-    switch (m_selection.kind()) {
-    case Kind::layer:
-        if (const auto *layer = itemAt(m_recipe.layers, index))
-            selectedHolds = isInside(t, layer->at, layer->at + layerLength(*layer));
-        break;
-    case Kind::overlay:
-        if (const auto *overlay = itemAt(m_recipe.overlays, index))
-            selectedHolds = isInside(t, overlay->start, overlay->start + overlay->duration);
-        break;
-    case Kind::cue:
-        if (const auto *cue = itemAt(m_recipe.audio, index))
-            selectedHolds = isInside(t, cue->at, cue->at + cueLength(*cue));
-        break;
-    case Kind::effect:
-        if (const auto *effect = itemAt(m_recipe.effects, index))
-            selectedHolds = isInside(t, effect->at, effect->at + effect->duration);
-        break;
-    case Kind::adjustment:
-        if (const auto *adjustment = itemAt(m_recipe.adjustments, index))
-            selectedHolds = isInside(t, adjustment->at, adjustment->at + adjustment->duration);
-        break;
-    default:
-        break;
+    if (m_selection.kind() != EditLabSelection::Kind::segment) {
+        if (const std::optional<EditLabClipboard> selected = itemCopy(m_recipe, m_selection)) {
+            const auto [start, end] = timelineSpan(*selected);
+            if (isInside(t, start, end))
+                return m_selection;
+        }
     }
-    if (selectedHolds)
-        return m_selection;
     const qsizetype count = std::min(m_placements.size(), m_recipe.segments.size());
     for (qsizetype i = 0; i < count; ++i) {
         const EditRecipe::Placement &placement = m_placements.at(i);
@@ -208,105 +174,72 @@ std::optional<EditLabSelection> EditLabDocument::splitTarget() const
 
 void EditLabDocument::splitAtPlayhead()
 {
-    using Kind = EditLabSelection::Kind;
     const std::optional<EditLabSelection> target = splitTarget();
-    if (!target)
+    const std::optional<EditLabClipboard> item = target ? itemCopy(m_recipe, *target) : std::nullopt;
+    if (!item)
         return;
     const double t = m_currentTime;
     const qsizetype i = target->index();
     const EditRecipe before = m_recipe;
-    std::optional<EditLabSelection> second;
-    switch (target->kind()) {
-    case Kind::segment: {
-        const EditRecipe::Segment segment = m_recipe.segments.at(i);
-        const double sourceTime = segment.start.value_or(0) + (t - m_placements.at(i).start) * segmentSpeed(segment);
-        splitSegment(segment, i, sourceTime);
-        second = EditLabSelection::segment(i + 1);
-        break;
-    }
-    case Kind::layer: {
-        const EditRecipe::Layer layer = m_recipe.layers->at(i);
-        splitLayer(layer, i, t - layer.at, t);
-        second = EditLabSelection::layer(lastIndex(m_recipe.layers));
-        break;
-    }
-    case Kind::overlay: {
-        const EditRecipe::Overlay overlay = m_recipe.overlays->at(i);
-        splitOverlay(overlay, i, t);
-        second = EditLabSelection::overlay(lastIndex(m_recipe.overlays));
-        break;
-    }
-    case Kind::cue: {
-        const EditRecipe::AudioCue cue = m_recipe.audio->at(i);
-        splitCue(cue, i, cue.start.value_or(0) + (t - cue.at) * cue.effectiveSpeed(), t);
-        second = EditLabSelection::cue(lastIndex(m_recipe.audio));
-        break;
-    }
-    case Kind::effect: {
-        const EditRecipe::Effect effect = m_recipe.effects->at(i);
-        splitEffect(effect, i, t);
-        second = EditLabSelection::effect(lastIndex(m_recipe.effects));
-        break;
-    }
-    case Kind::adjustment: {
-        const EditRecipe::Adjustment adjustment = m_recipe.adjustments->at(i);
-        splitAdjustment(adjustment, i, t);
-        second = EditLabSelection::adjustment(lastIndex(m_recipe.adjustments));
-        break;
-    }
-    default:
-        break;
-    }
+    // Each split puts its second half last in its list, except a clip's, which follows the first.
+    const EditLabSelection second = std::visit(
+        [&](const auto &value) -> EditLabSelection {
+            using Item = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Item, EditRecipe::Segment>) {
+                splitSegment(value, i, value.start.value_or(0) + (t - m_placements.at(i).start) * segmentSpeed(value));
+                return EditLabSelection::segment(i + 1);
+            } else if constexpr (std::is_same_v<Item, EditRecipe::Layer>) {
+                splitLayer(value, i, t - value.at, t);
+                return EditLabSelection::layer(lastIndex(m_recipe.layers));
+            } else if constexpr (std::is_same_v<Item, EditRecipe::Overlay>) {
+                splitOverlay(value, i, t);
+                return EditLabSelection::overlay(lastIndex(m_recipe.overlays));
+            } else if constexpr (std::is_same_v<Item, EditRecipe::AudioCue>) {
+                splitCue(value, i, value.start.value_or(0) + (t - value.at) * value.effectiveSpeed(), t);
+                return EditLabSelection::cue(lastIndex(m_recipe.audio));
+            } else if constexpr (std::is_same_v<Item, EditRecipe::Effect>) {
+                splitEffect(value, i, t);
+                return EditLabSelection::effect(lastIndex(m_recipe.effects));
+            } else {
+                splitAdjustment(value, i, t);
+                return EditLabSelection::adjustment(lastIndex(m_recipe.adjustments));
+            }
+        },
+        *item);
     // A split that was refused (nothing left on one side) selects nothing new.
-    if (second && !(m_recipe == before))
-        setSelection(*second);
+    if (!(m_recipe == before))
+        setSelection(second);
 }
 
 void EditLabDocument::trimToPlayhead(bool start)
 {
-    using Kind = EditLabSelection::Kind;
     const std::optional<EditLabSelection> target = splitTarget();
-    if (!target)
+    const std::optional<EditLabClipboard> item = target ? itemCopy(m_recipe, *target) : std::nullopt;
+    if (!item)
         return;
     const double t = m_currentTime;
     const qsizetype i = target->index();
-    switch (target->kind()) {
-    case Kind::segment: {
-        const EditRecipe::Segment segment = m_recipe.segments.at(i);
-        const double placementStart = m_placements.at(i).start;
-        trimSegment(i, start, segment.start.value_or(0) + (t - placementStart) * segmentSpeed(segment));
-        if (start)
-            seek(placementStart);
-        return;
-    }
-    case Kind::layer: {
-        const EditRecipe::Layer layer = m_recipe.layers->at(i);
-        trimLayer(layer, start, i, t - layer.at, t);
-        return;
-    }
-    case Kind::overlay: {
-        const EditRecipe::Overlay overlay = m_recipe.overlays->at(i);
-        trimOverlay(start, i, overlay, t);
-        return;
-    }
-    case Kind::cue: {
-        const EditRecipe::AudioCue cue = m_recipe.audio->at(i);
-        trimCue(i, start, cue.start.value_or(0) + (t - cue.at) * cue.effectiveSpeed(), t);
-        return;
-    }
-    case Kind::effect: {
-        const EditRecipe::Effect effect = m_recipe.effects->at(i);
-        trimEffect(start, i, t, effect.at, effect.duration);
-        return;
-    }
-    case Kind::adjustment: {
-        const EditRecipe::Adjustment adjustment = m_recipe.adjustments->at(i);
-        trimAdjustment(start, i, adjustment, t);
-        return;
-    }
-    default:
-        return;
-    }
+    std::visit(
+        [&](const auto &value) {
+            using Item = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Item, EditRecipe::Segment>) {
+                const double placementStart = m_placements.at(i).start;
+                trimSegment(i, start, value.start.value_or(0) + (t - placementStart) * segmentSpeed(value));
+                if (start)
+                    seek(placementStart);
+            } else if constexpr (std::is_same_v<Item, EditRecipe::Layer>) {
+                trimLayer(value, start, i, t - value.at, t);
+            } else if constexpr (std::is_same_v<Item, EditRecipe::Overlay>) {
+                trimOverlay(start, i, value, t);
+            } else if constexpr (std::is_same_v<Item, EditRecipe::AudioCue>) {
+                trimCue(i, start, value.start.value_or(0) + (t - value.at) * value.effectiveSpeed(), t);
+            } else if constexpr (std::is_same_v<Item, EditRecipe::Effect>) {
+                trimEffect(start, i, t, value.at, value.duration);
+            } else {
+                trimAdjustment(start, i, value, t);
+            }
+        },
+        *item);
 }
 
 void EditLabDocument::reorderSegment(qsizetype from, qsizetype to)
