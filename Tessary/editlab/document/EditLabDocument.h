@@ -4,6 +4,7 @@
 #include "Tessary/editlab/document/EditLabMediaReaders.h"
 #include "Tessary/editlab/document/EditStudioLive.h"
 #include "Tessary/editlab/recipe/EditLabSelection.h"
+#include "Tessary/editlab/recipe/EditRecipePlacing.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
 #include "Tessary/platform/async/TaskSlot.h"
 
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tessary::editlab {
 
@@ -133,6 +135,142 @@ public:
     [[nodiscard]] qsizetype historySize() const { return m_history.size(); }
     [[nodiscard]] qsizetype futureSize() const { return m_future.size(); }
 
+    // ---- Named changes: one undo step each, under the coalescing key their callers use (ops:: has the rules) ----
+    void removeSegment(qsizetype index);
+    void removeLayer(qsizetype index);
+    void removeOverlay(qsizetype index);
+    void removeCue(qsizetype index);
+    void removeEffect(qsizetype index);
+    void removeAdjustment(qsizetype index);
+    void moveSegment(qsizetype from, qsizetype to);
+    void duplicateSegment(qsizetype index);
+    void trimSegment(qsizetype index, bool start, double sourceTime);
+    void trimCue(qsizetype index, bool start, double sourceTime, double timelineTime);
+    void moveItem(qsizetype index, double time, std::optional<qint64> track, EditLabSelection::Kind kind);
+    void setKeyframe(const EditRecipe::Keyframe &keyframe, bool remove, double localTime, double tolerance,
+                     const EditLabSelection &item);
+    // Key "placed-<index>".
+    void placeOverlay(qsizetype index, double x, double y);
+    // Key "duck".
+    void setDuckUnder(double value, qsizetype segment);
+    void applySpeedToAllClips(double speed);
+    void toggleMarker(double time);
+    void clearMarkers();
+    // Key "adj-dur".
+    void setAdjustmentDuration(double value, qsizetype index);
+    void setCaptionsLinked(bool linked);
+    // Keys "m-gain", "m-duck", "m-in", "m-out".
+    void setMusicGain(double value);
+    void setMusicDuck(double value);
+    void setMusicFadeIn(double value);
+    void setMusicFadeOut(double value);
+    void removeMusic();
+    void setOutputSize(qint64 width, qint64 height);
+    void setOutputFrameRate(qint64 fps);
+    void setLoudnessTarget(double target);
+    void editFilmLook(const std::optional<QString> &key, const std::function<void(EditRecipe::Look &)> &change);
+    void resetFilmLook();
+    void removeFilmLUT();
+    void restoreSourceClip(const QString &path, double duration, qsizetype segment);
+    void adoptReversedClip(const QString &path, double duration, qsizetype segment, const EditRecipe::Segment &source);
+    void appendCue(const QString &path, const QString &role, double time, qint64 track);
+    // The recipe paths of the files (`recipePathFor`), in order, each once.
+    void addMediaPaths(const QList<QString> &files);
+    void appendOverlay(const EditRecipe::Overlay &overlay);
+    void appendEffect(const QString &kind, double time, qint64 track);
+    void appendAdjustment(const std::optional<QString> &name, const EditRecipe::Look &look, double time,
+                          qint64 track);
+    // Key "transition-<index>".
+    void applyTransition(qsizetype index, const std::optional<QString> &kind, std::optional<double> duration);
+    void pasteSegment(const EditRecipe::Segment &segment, qsizetype index);
+    void pasteLayer(const EditRecipe::Layer &layer);
+    void pasteOverlay(const EditRecipe::Overlay &overlay);
+    void pasteCue(const EditRecipe::AudioCue &cue);
+    void pasteEffect(const EditRecipe::Effect &effect);
+    void pasteAdjustment(const EditRecipe::Adjustment &adjustment);
+
+    // ---- Commands that add media and items ----
+    // They take file paths, keep access to the files, put them into the recipe under their recipe paths and read
+    // their facts; each selects what it added. Unusable input is ignored without a message.
+    // Every media path the project uses, each once.
+    [[nodiscard]] QList<QString> mediaFiles() const;
+    // Adds the movies, sounds and stills among `files` to the media list; a project without a file is first given
+    // one named after the first file's folder (and the files are added even when that is declined).
+    QCoro::Task<> importMedia(QList<QString> files);
+    void removeFromMedia(const QString &path);
+    // One media file by kind: a sound to a free sound lane ("sfx"), a still or anything meant for an upper track
+    // to a layer, a clip to the main track where the drop time falls among the clips' middles. Without a time, at
+    // the playhead.
+    QCoro::Task<> dropFiles(QString path, std::optional<double> time, bool upper, std::optional<qint64> track);
+    // A picture or clip on an upper track: the given track, else the first free one from track 1.
+    void addLayers(const QString &file, std::optional<qint64> track, double time);
+    // The movies among `files` on the main track at `index` (at the end without one or past the end); a project
+    // without a file is first given one.
+    QCoro::Task<> insertClips(QList<QString> files, std::optional<qsizetype> index);
+    void insertClipSegments(const QList<QString> &files, std::optional<qsizetype> index);
+    void setMusic(const QString &file);
+    // A title (or a copy of a styled one) at the frame of `time`, on the first free title track from `track`.
+    void addText(const std::optional<EditRecipe::Overlay> &style, const QString &text, std::optional<qint64> track,
+                 double time);
+    void addEffect(const QString &kind, std::optional<qint64> track, double time);
+    void addAdjustment(const std::optional<QString> &name, const EditRecipe::Look &look, std::optional<qint64> track,
+                       double time);
+    // Nothing unless a segment follows `index`; selects the transition, also after clearing it.
+    void setTransition(qsizetype index, const std::optional<QString> &kind, std::optional<double> duration);
+    // The transition shown (none: nothing happens) on every cut.
+    void applyTransitionToAllCuts(const std::optional<EditRecipe::Transition> &transition);
+    // The cut nearest to the playhead.
+    [[nodiscard]] std::optional<qsizetype> nearestCut() const;
+    void toggleTrackLocked(const QString &laneKey);
+    void toggleTrackHidden(const QString &laneKey);
+    void toggleTrackMuted(const QString &laneKey);
+    [[nodiscard]] double layerLength(const EditRecipe::Layer &layer) const;
+    [[nodiscard]] double cueLength(const EditRecipe::AudioCue &cue) const;
+    // A sound on the given lane, else the first free one at `time` (3 s assumed while its length is unknown).
+    void addSound(const QString &file, std::optional<qint64> lane, const QString &role, double time);
+    // How far the items above the main track reach.
+    [[nodiscard]] double contentEnd() const;
+
+    // ---- Splits, trims, detach and removal (no coalescing key: each call is its own step) ----
+    void splitSegment(const EditRecipe::Segment &segment, qsizetype index, double sourceTime);
+    void splitLayer(const EditRecipe::Layer &layer, qsizetype index, double offset, double time);
+    void splitOverlay(const EditRecipe::Overlay &overlay, qsizetype index, double time);
+    void splitCue(const EditRecipe::AudioCue &cue, qsizetype index, double sourceTime, double time);
+    void splitEffect(const EditRecipe::Effect &effect, qsizetype index, double time);
+    void splitAdjustment(const EditRecipe::Adjustment &adjustment, qsizetype index, double time);
+    void trimLayer(const EditRecipe::Layer &layer, bool start, qsizetype index, double offset, double time);
+    void trimOverlay(bool start, qsizetype index, const EditRecipe::Overlay &overlay, double time);
+    void trimEffect(bool start, qsizetype index, double time, double at, double duration);
+    void trimAdjustment(bool start, qsizetype index, const EditRecipe::Adjustment &adjustment, double time);
+    void detachSound(qsizetype index, const EditRecipe::Segment &segment, qint64 track, double time);
+    void insertSegment(const std::optional<QString> &key, const EditRecipe::Segment &segment, qsizetype index);
+    // Runs a removal routine on the recipe as one step.
+    void removeItems(const Change &removal);
+
+    // ---- Commands on the selection and the playhead ----
+    // Several selected items go in one step (the last clip stays); one item by its kind (a transition is cleared
+    // and stays selected). The project is selected afterwards.
+    void deleteSelection();
+    // The primary selection into the document's own clipboard; transitions, the music and the project are not
+    // copied.
+    void copySelection();
+    // The clipboard's item at `time` (the playhead without one): a clip after the selected clip or among the clips'
+    // middles, layers, titles and sounds on a free lane, captions, effects and adjustments on their own track.
+    void paste(std::optional<double> time);
+    // The selected item when the playhead lies more than 0.05 s inside it, else the clip under the playhead.
+    [[nodiscard]] std::optional<EditLabSelection> splitTarget() const;
+    // Splits the split target at the playhead and selects the second half.
+    void splitAtPlayhead();
+    // Cuts the split target's part before (`start`) or after the playhead.
+    void trimToPlayhead(bool start);
+    void reorderSegment(qsizetype from, qsizetype to);
+    // Moves the playhead to `seconds` (within 0...totalDuration; not a number is 0) and seeks the preview exactly.
+    void seek(double seconds);
+    [[nodiscard]] const std::optional<double> &scrubPending() const { return m_scrubPending; }
+    void setScrubPending(std::optional<double> seconds) { m_scrubPending = seconds; }
+    // The clip's sound onto the first free sound lane under it, the clip muted; the new sound is selected.
+    void extractAudio(qsizetype segment);
+
     // ---- Media facts and placements ----
     [[nodiscard]] const QHash<QString, double> &sourceDurations() const { return m_sourceDurations; }
     [[nodiscard]] const QHash<QString, QList<EditLabThumbnail>> &thumbnails() const { return m_thumbnails; }
@@ -174,6 +312,14 @@ signals:
     void failureChanged();
 
 private:
+    // Keeps access to files the person chose (nothing without a folder context).
+    void rememberAccess(const QList<QString> &files);
+    // Keeps access to files about to be added and gives a project without a file its file, named after the
+    // first one's folder (the files are added whether or not that is declined).
+    QCoro::Task<> giveFileForMedia(QList<QString> files);
+    [[nodiscard]] MediaLengths mediaLengths() const;
+    // Where an item other than a segment lies on the timeline: its start and end.
+    [[nodiscard]] std::pair<double, double> timelineSpan(const EditLabClipboard &item) const;
     void commitLive(EditRecipe changed);
     void commit(const std::optional<QString> &key, EditRecipe changed);
     void didChangeRecipe(const EditRecipe &old, bool immediately);
@@ -227,6 +373,7 @@ private:
 
     std::unique_ptr<EditLabPreview> m_preview;
     double m_currentTime = 0;
+    std::optional<double> m_scrubPending;
     bool m_isPlaying = false;
     QString m_previewStatus;
     bool m_hasPreviewTimeline = false;

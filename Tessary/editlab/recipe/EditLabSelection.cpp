@@ -1,5 +1,7 @@
 #include "Tessary/editlab/recipe/EditLabSelection.h"
 
+#include "Tessary/editlab/recipe/EditRecipeItems.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -91,6 +93,33 @@ QList<EditRecipe::Keyframe> keyframesInTimeOrder(QList<EditRecipe::Keyframe> key
     std::stable_sort(keyframes.begin(), keyframes.end(),
         [](const EditRecipe::Keyframe &a, const EditRecipe::Keyframe &b) { return a.t < b.t; });
     return keyframes;
+}
+
+std::optional<EditLabClipboard> itemCopy(const EditRecipe &recipe, const EditLabSelection &selection)
+{
+    using Kind = EditLabSelection::Kind;
+    const qsizetype index = selection.index();
+    const auto copyOf = [](const auto *item) -> std::optional<EditLabClipboard> {
+        if (!item)
+            return std::nullopt;
+        return EditLabClipboard(*item);
+    };
+    switch (selection.kind()) {
+    case Kind::segment:
+        return copyOf(editlab::items::segmentAt(recipe, index));
+    case Kind::layer:
+        return copyOf(editlab::items::itemAt(recipe.layers, index));
+    case Kind::overlay:
+        return copyOf(editlab::items::itemAt(recipe.overlays, index));
+    case Kind::cue:
+        return copyOf(editlab::items::itemAt(recipe.audio, index));
+    case Kind::effect:
+        return copyOf(editlab::items::itemAt(recipe.effects, index));
+    case Kind::adjustment:
+        return copyOf(editlab::items::itemAt(recipe.adjustments, index));
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace tessary

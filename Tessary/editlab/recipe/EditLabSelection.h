@@ -5,6 +5,7 @@
 #include <QHashFunctions>
 #include <QList>
 
+#include <optional>
 #include <variant>
 
 namespace tessary {
@@ -52,6 +53,10 @@ size_t qHash(const EditLabSelection &selection, size_t seed = 0) noexcept;
 // The one copied item, held by value. Music, transitions and the project cannot be copied.
 using EditLabClipboard = std::variant<EditRecipe::Segment, EditRecipe::Layer, EditRecipe::Overlay,
     EditRecipe::AudioCue, EditRecipe::Effect, EditRecipe::Adjustment>;
+
+// A copy of the segment, layer, title, sound, effect or adjustment that `selection` names; none for the other
+// kinds and for an index that names nothing.
+[[nodiscard]] std::optional<EditLabClipboard> itemCopy(const EditRecipe &recipe, const EditLabSelection &selection);
 
 // The orders in which competing items are taken (stable: equal keys keep their recipe order), as indices into
 // the recipe's lists.

@@ -2,12 +2,20 @@
 
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/document/EditLabPreview.h"
+#include "Tessary/editlab/folders/FolderAccess.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/TestSleeper.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QList>
+#include <QMap>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <utility>
 
 namespace tessary::editlab::test {
 
@@ -21,6 +29,8 @@ public:
         int redraws = 0;
         QString lastBaseFolder;
         bool livePlan = false;
+        // Each seek asked for: the time and the tolerance.
+        QList<std::pair<double, double>> seeks;
     };
 
     explicit RecordingPreview(std::shared_ptr<Record> record) : m_record(std::move(record)) {}
@@ -38,7 +48,7 @@ public:
         return true;
     }
     void redrawPausedFrame() override { ++m_record->redraws; }
-    void seek(double, double) override {}
+    void seek(double seconds, double tolerance) override { m_record->seeks.append({seconds, tolerance}); }
     void play() override {}
     void pause() override {}
 
@@ -52,6 +62,12 @@ struct DocumentRig {
     std::shared_ptr<TestSleeper> sleeper = std::make_shared<TestSleeper>(*clock, TestSleeper::Mode::Manual);
     std::shared_ptr<RecordingPreview::Record> preview = std::make_shared<RecordingPreview::Record>();
     QTemporaryDir folder;
+
+    DocumentRig() = default;
+    // The documents of a test go before their rig: the debounces they cancelled finish on this last turn.
+    ~DocumentRig() { QCoreApplication::processEvents(); }
+    DocumentRig(const DocumentRig &) = delete;
+    DocumentRig &operator=(const DocumentRig &) = delete;
 
     [[nodiscard]] EditLabEnvironment environment() const
     {
@@ -77,6 +93,102 @@ struct DocumentRig {
     }
 
     [[nodiscard]] QString path(const QString &name) const { return folder.filePath(name); }
+};
+
+// Readers whose answers the test gives, one pending answer per file and kind.
+class HeldMediaReaders final : public EditLabMediaReaders {
+public:
+    QCoro::Task<double> readDuration(QString file) override
+    {
+        durationReads.append(file);
+        Completion<double> answer;
+        durations.insert(file, answer);
+        co_return co_await answer;
+    }
+    QCoro::Task<QList<EditLabThumbnail>> readThumbnails(QString file) override
+    {
+        thumbnailReads.append(file);
+        Completion<QList<EditLabThumbnail>> answer;
+        thumbnails.insert(file, answer);
+        co_return co_await answer;
+    }
+    QCoro::Task<QList<float>> readWaveform(QString file) override
+    {
+        waveformReads.append(file);
+        Completion<QList<float>> answer;
+        waveforms.insert(file, answer);
+        co_return co_await answer;
+    }
+
+    // Answers whatever is still pending, so no read stays suspended past its test.
+    void answerTheRest()
+    {
+        for (Completion<double> &answer : durations)
+            answer.complete(0.0);
+        for (Completion<QList<EditLabThumbnail>> &answer : thumbnails)
+            answer.complete(QList<EditLabThumbnail>{});
+        for (Completion<QList<float>> &answer : waveforms)
+            answer.complete(QList<float>{});
+        QCoreApplication::processEvents();
+    }
+
+    QStringList durationReads;
+    QStringList thumbnailReads;
+    QStringList waveformReads;
+    QMap<QString, Completion<double>> durations;
+    QMap<QString, Completion<QList<EditLabThumbnail>>> thumbnails;
+    QMap<QString, Completion<QList<float>>> waveforms;
+};
+
+// A chooser that answers the Studio folder panel with the given folder, or declines.
+class StudioFolderChooser final : public FileChooser {
+public:
+    explicit StudioFolderChooser(std::optional<QString> answer) : m_answer(std::move(answer)) {}
+    QCoro::Task<std::optional<QString>> chooseFolder(FileChooserRequest) override
+    {
+        ++panels;
+        co_return m_answer;
+    }
+    QCoro::Task<std::optional<QString>> openFile(FileChooserRequest) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> saveFile(FileChooserRequest) override { co_return std::nullopt; }
+    int panels = 0;
+
+private:
+    std::optional<QString> m_answer;
+};
+
+struct MediaRig : DocumentRig {
+    std::shared_ptr<HeldMediaReaders> readers = std::make_shared<HeldMediaReaders>();
+    std::shared_ptr<FolderAccessContext> folders = std::make_shared<FolderAccessContext>();
+    std::shared_ptr<StudioFolderChooser> chooser;
+    QString studio;
+
+    explicit MediaRig(bool declineStudioFolder = false)
+    {
+        studio = path(QStringLiteral("Studio"));
+        QDir().mkpath(studio);
+        chooser = std::make_shared<StudioFolderChooser>(declineStudioFolder ? std::nullopt
+                                                                            : std::optional<QString>(studio));
+        folders->defaults = std::make_shared<MemoryDefaults>();
+        folders->chooser = chooser;
+        folders->facts = std::make_shared<SystemFileSystemFacts>();
+    }
+
+    ~MediaRig() { readers->answerTheRest(); }
+    MediaRig(const MediaRig &) = delete;
+    MediaRig &operator=(const MediaRig &) = delete;
+
+    [[nodiscard]] std::unique_ptr<EditLabDocument> makeWithMedia(EditRecipe recipe, QString file = {}) const
+    {
+        EditLabEnvironment environment = this->environment();
+        environment.mediaReaders = readers;
+        environment.folders = folders;
+        environment.chooser = chooser;
+        return std::make_unique<EditLabDocument>(std::move(recipe), std::move(file), environment);
+    }
+
+    // Lets the readers' answers reach the document.
+    static void settle() { QCoreApplication::processEvents(); }
 };
 
 } // namespace tessary::editlab::test
