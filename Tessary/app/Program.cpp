@@ -194,11 +194,10 @@ void Program::buildShell()
     }
 
     AppModel &model = *m_model;
-    // Unseen work shows on the launcher icon and is cleared when the window comes forward.
+    // Unseen work shows on the launcher icon; each main window's root clears it when the window comes forward.
     DockBadge &badge = *DockBadge::of(model);
     new LauncherBadge(badge, m_environment.appInfo.bundleId + QStringLiteral(".desktop"), QDBusConnection::sessionBus(),
         &badge);
-    clearDockBadgeWhenActivated(window, badge);
 
     // Until the root view exists, the status line shows the selected provider's connection.
     ProviderConnections &connections = *ProviderConnections::of(model);

@@ -2,6 +2,13 @@
 
 #include "Tessary/app/PlaceholderView.h"
 
+#include "Tessary/model/AppModel.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
+
 namespace tessary {
 
 void WindowMetrics::setSize(QSize size)
@@ -10,6 +17,26 @@ void WindowMetrics::setSize(QSize size)
         return;
     m_size = size;
     Q_EMIT sizeChanged();
+}
+
+void WindowMetrics::setScreenAreaWidth(qreal width)
+{
+    if (qFuzzyCompare(m_screenAreaWidth, width))
+        return;
+    const bool compact = railCompact();
+    const bool narrow = windowNarrow();
+    m_screenAreaWidth = width;
+    if (compact != railCompact() || narrow != windowNarrow())
+        Q_EMIT widthClassChanged();
+}
+
+WindowMetrics *WindowMetrics::of(const QWidget *widget)
+{
+    for (const QWidget *current = widget; current; current = current->parentWidget()) {
+        if (auto *metrics = current->findChild<WindowMetrics *>(QString(), Qt::FindDirectChildrenOnly))
+            return metrics;
+    }
+    return nullptr;
 }
 
 namespace {
@@ -27,6 +54,30 @@ ViewSlot placeholderSlot(ViewKind kind, const char *id, const char *symbol, cons
     ViewSlot slot = viewSlot(kind, id, symbol, title, subtitle, {});
     slot.factory = [symbol = slot.symbol, title = slot.title, subtitle = slot.subtitle](ViewContext &,
                        QWidget *parent) -> QWidget * { return new PlaceholderView(symbol, title, subtitle, parent); };
+    return slot;
+}
+
+// Until the intro lands, a card that says what will be there and lets the person close it.
+ViewSlot firstFilmIntroPlaceholder()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::firstFilmIntro, "firstFilmIntro", "film", "Your first film", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        QWidget *view = base(context, parent);
+        view->setAutoFillBackground(true);
+        view->setMinimumSize(360, 240);
+        if (AppModel *model = context.model) {
+            auto *close = new TessaryButton(ButtonKind::secondary, model->localized(QStringLiteral("Close")), view);
+            close->setObjectName(QStringLiteral("firstFilmIntro.close"));
+            auto *layout = static_cast<QVBoxLayout *>(view->layout());
+            layout->insertWidget(layout->count() - 1, close, 0, Qt::AlignHCenter);
+            QPointer<AppModel> owner(model);
+            QObject::connect(close, &QPushButton::clicked, view, [owner] {
+                if (owner)
+                    owner->setShowsFirstFilmIntro(false);
+            });
+        }
+        return view;
+    };
     return slot;
 }
 
@@ -55,6 +106,8 @@ std::vector<ViewSlot> buildCatalog()
         placeholderSlot(studio, "studio", "film", "Studio", ""),
         placeholderSlot(filmWorkspace, "film", "film", "Film", ""),
         placeholderSlot(sidebar, "sidebar", "sidebar.left", "Sidebar", ""),
+        firstFilmIntroPlaceholder(),
+        placeholderSlot(palette, "palette", "magnifyingglass", "Find a film, a piece of work or a tool", ""),
         placeholderSlot(chatWindow, "chat", "bubble.left.and.bubble.right.fill", "Chat", ""),
 
         // The settings window's tabs, in tab order, by their tags.
