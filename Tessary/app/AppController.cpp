@@ -42,6 +42,8 @@ AppController::AppController(AppModel *model, ShellServices services, QObject *p
     m_actions.recordUsage = [analytics = m_services.analytics](const QString &event, const QVariantMap &properties) {
         analytics->record(event, properties);
     };
+    m_actions.usageConsentPending = [analytics = m_services.analytics] { return analytics->consentPending(); };
+    m_actions.setUsageConsent = [analytics = m_services.analytics](bool share) { analytics->setConsent(share); };
 
     m_commands = std::make_unique<CommandRegistry>(m_model, m_actions, m_services.commands);
     m_primaryWindow = std::make_unique<MainWindow>(m_model, &m_actions);

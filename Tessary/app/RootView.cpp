@@ -1,5 +1,6 @@
 #include "Tessary/app/RootView.h"
 
+#include "Tessary/app/UsageConsentQuestion.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PalettePanel.h"
@@ -66,6 +67,8 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
         [this](QWidget *parent) { return makeSlotView(ViewKind::palette, QStringLiteral("palette"), parent); }, this);
     connect(m_navigator, &RootNavigator::paletteShownChanged, m_palette, &PalettePanel::setShown);
     connect(m_palette, &PalettePanel::shownChanged, m_navigator, &RootNavigator::setPaletteShown);
+
+    m_consent = new UsageConsentQuestion(this, m_model, m_actions.usageConsentPending, m_actions.setUsageConsent);
 
     connect(m_navigator, &RootNavigator::pointChanged, this, &RootView::updateScreen);
     connect(m_navigator, &RootNavigator::studioOpenChanged, this, &RootView::updateFace);
@@ -269,6 +272,12 @@ bool RootView::eventFilter(QObject *watched, QEvent *event)
         placeOverlays();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void RootView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_consent->update();
 }
 
 void RootView::resizeEvent(QResizeEvent *event)

@@ -12,6 +12,7 @@ class QStackedWidget;
 namespace tessary {
 
 class PalettePanel;
+class UsageConsentQuestion;
 
 // The content of a main window, over its navigator. Three faces: the Studio (from the Studio's open request until
 // its leave action), the welcome and sign-in screen (while the model requires the welcome), and the main layout:
@@ -19,7 +20,8 @@ class PalettePanel;
 // beside the screen's detail otherwise. Over the screen area floats the banner layer; over everything, while the
 // model shows it and no welcome is due, the first-film intro; and the command palette's panel. Views come from
 // the catalogue, made fresh when their place changes. The window's activation clears the dock badge and reloads an
-// open film that is older than 20 s. Main thread only.
+// open film that is older than 20 s. Once signed in, the usage-statistics consent is asked while it is pending.
+// Main thread only.
 class RootView final : public QWidget {
     Q_OBJECT
 
@@ -49,11 +51,13 @@ public:
     // The first-film intro while it shows; none otherwise.
     [[nodiscard]] QWidget *firstFilmIntro() const { return m_intro; }
     [[nodiscard]] PalettePanel &palettePanel() const { return *m_palette; }
+    [[nodiscard]] UsageConsentQuestion &consentQuestion() const { return *m_consent; }
 
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildMainLayout();
@@ -86,6 +90,7 @@ private:
     QWidget *m_bannerLayer;
     QPointer<QWidget> m_intro;
     PalettePanel *m_palette;
+    UsageConsentQuestion *m_consent;
 };
 
 } // namespace tessary

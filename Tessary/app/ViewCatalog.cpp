@@ -3,9 +3,12 @@
 #include "Tessary/app/PlaceholderView.h"
 
 #include "Tessary/model/AppModel.h"
+#include "Tessary/ui/ModelAccessRows.h"
+#include "Tessary/ui/SettingsLanguageRow.h"
 #include "Tessary/ui/TessaryButton.h"
 
 #include <QPointer>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -81,6 +84,28 @@ ViewSlot firstFilmIntroPlaceholder()
     return slot;
 }
 
+// Until the settings page lands, its General tab shows the rows the shell owns: the interface language and the
+// chat model's browser and folders.
+ViewSlot generalSettingsPlaceholder()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::settingsTab, "general", "gearshape", "General", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        QWidget *view = base(context, parent);
+        auto *layout = static_cast<QVBoxLayout *>(view->layout());
+        auto *language = new SettingsLanguageRow(view);
+        layout->insertWidget(layout->count() - 1, language);
+        if (AppModel *model = context.model) {
+            const AppEnvironment &environment = model->environment();
+            auto *browser = new ModelBrowserRow(environment.standardDefaults ? environment.standardDefaults
+                                                                             : environment.defaults,
+                nullptr, QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), view);
+            layout->insertWidget(layout->count() - 1, browser);
+        }
+        return view;
+    };
+    return slot;
+}
+
 std::vector<ViewSlot> buildCatalog()
 {
     using enum ViewKind;
@@ -111,7 +136,7 @@ std::vector<ViewSlot> buildCatalog()
         placeholderSlot(chatWindow, "chat", "bubble.left.and.bubble.right.fill", "Chat", ""),
 
         // The settings window's tabs, in tab order, by their tags.
-        placeholderSlot(settingsTab, "general", "gearshape", "General", ""),
+        generalSettingsPlaceholder(),
         placeholderSlot(settingsTab, "account", "person.crop.circle", "Account", ""),
         placeholderSlot(settingsTab, "spending", "creditcard", "Spending", ""),
         placeholderSlot(settingsTab, "notifications", "bell.badge", "Notifications", ""),

@@ -57,8 +57,10 @@ struct RootActions {
     std::function<void(const QString &threadID)> openChatWindow;
     std::function<void(const std::optional<QString> &tab)> openSettingsWindow;
     std::function<void()> requestQuit;
-    // Queues a usage event (the program's usage-statistics queue).
+    // The program's usage-statistics queue: queues an event; whether the consent question is pending; the answer.
     std::function<void(const QString &event, const QVariantMap &properties)> recordUsage;
+    std::function<bool()> usageConsentPending;
+    std::function<void(bool share)> setUsageConsent;
     // Set per main window by its root view: a destination, closing the palette, leaving the Studio.
     std::function<void(AppTool tool)> openTool;
     std::function<void()> closePalette;

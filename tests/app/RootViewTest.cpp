@@ -3,6 +3,7 @@
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/PlaceholderView.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/app/UsageConsentQuestion.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/DockBadge.h"
 #include "Tessary/model/ProviderConnections.h"
@@ -35,6 +36,8 @@ struct RootFixture {
         actions.recordUsage = [this](const QString &event, const QVariantMap &properties) {
             analytics.record(event, properties);
         };
+        actions.usageConsentPending = [this] { return analytics.consentPending(); };
+        actions.setUsageConsent = [this](bool share) { analytics.setConsent(share); };
         window = std::make_unique<MainWindow>(model.get(), &actions);
     }
     RootView &root() const { return window->root(); }
@@ -175,4 +178,33 @@ TEST(RootView, ActivationClearsTheDockBadge)
     QApplication::setActiveWindow(shell.window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(shell.window.get()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return badge.unseen() == 0; }, 1000));
+}
+
+TEST(RootView, UsageConsentIsAskedOnlyWhenSignedInAndPending)
+{
+    RootFixture shell;
+    shell.analytics.pending = true;
+    shell.model->setRequiresWelcome(true);
+    shell.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.window.get()));
+    UsageConsentQuestion &question = shell.root().consentQuestion();
+    // Signed out: never asked, pending or not.
+    EXPECT_EQ(question.alert(), nullptr);
+
+    shell.model->setRequiresWelcome(false);
+    ASSERT_NE(question.alert(), nullptr);
+    EXPECT_EQ(question.alert()->text(), QStringLiteral("Help improve Vemaris?"));
+    EXPECT_TRUE(question.alert()->informativeText().contains(QStringLiteral("the app and Linux versions")));
+    EXPECT_EQ(question.alert()->windowModality(), Qt::WindowModal);
+    ASSERT_NE(question.shareButton(), nullptr);
+    EXPECT_EQ(question.shareButton()->text(), QStringLiteral("Share"));
+    EXPECT_EQ(question.declineButton()->text(), QStringLiteral("Don't share"));
+    question.declineButton()->click();
+    EXPECT_EQ(shell.analytics.consent, false);
+    EXPECT_EQ(question.alert(), nullptr);
+
+    // Answered: not asked again.
+    shell.model->setRequiresWelcome(true);
+    shell.model->setRequiresWelcome(false);
+    EXPECT_EQ(question.alert(), nullptr);
 }
