@@ -2,6 +2,7 @@
 
 #include "Tessary/app/UsageConsentQuestion.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/storychat/StoryChatValues.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PalettePanel.h"
 
@@ -51,6 +52,13 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
     m_actions.openTool = [navigator = m_navigator](AppTool tool) { navigator->open(tool); };
     m_actions.closePalette = [navigator = m_navigator] { navigator->setPaletteShown(false); };
     m_actions.leaveStudio = [navigator = m_navigator] { navigator->setStudioOpen(false); };
+    // Until the film opening of the root lands, a film opens as the current film on the film screen; scenes and
+    // pieces of work have no screen to open in yet.
+    m_actions.openFilm = [navigator = m_navigator, model = QPointer<AppModel>(model)](const StoryChatConversation &film) {
+        if (ShellRequests *requests = model ? ShellRequests::of(*model) : nullptr)
+            requests->setCurrentFilmID(film.id);
+        navigator->show(RootScreen::film());
+    };
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

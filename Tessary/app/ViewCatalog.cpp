@@ -1,5 +1,6 @@
 #include "Tessary/app/ViewCatalog.h"
 
+#include "Tessary/app/CommandPaletteView.h"
 #include "Tessary/app/PlaceholderView.h"
 
 #include "Tessary/model/AppModel.h"
@@ -132,7 +133,12 @@ std::vector<ViewSlot> buildCatalog()
         placeholderSlot(filmWorkspace, "film", "film", "Film", ""),
         placeholderSlot(sidebar, "sidebar", "sidebar.left", "Sidebar", ""),
         firstFilmIntroPlaceholder(),
-        placeholderSlot(palette, "palette", "magnifyingglass", "Find a film, a piece of work or a tool", ""),
+        viewSlot(palette, "palette", "magnifyingglass", "Find a film, a piece of work or a tool", "",
+            [](ViewContext &context, QWidget *parent) -> QWidget * {
+                PaletteSources sources = context.model ? PaletteSources::from(*context.model) : PaletteSources{};
+                ShellRequests *requests = context.model ? ShellRequests::of(*context.model) : nullptr;
+                return new CommandPaletteView(std::move(sources), requests, context.actions, parent);
+            }),
         placeholderSlot(chatWindow, "chat", "bubble.left.and.bubble.right.fill", "Chat", ""),
 
         // The settings window's tabs, in tab order, by their tags.

@@ -15,6 +15,9 @@ namespace tessary {
 
 class AppModel;
 enum class AppTool;
+struct GeneratedAsset;
+struct StoryboardScene;
+struct StoryChatConversation;
 
 // Whether the side rail draws compact (icons only) and whether the window counts as narrow, for a screen area of
 // `width` pixels: below kRailCompactWidth and below kWindowNarrowWidth.
@@ -61,8 +64,12 @@ struct RootActions {
     std::function<void(const QString &event, const QVariantMap &properties)> recordUsage;
     std::function<bool()> usageConsentPending;
     std::function<void(bool share)> setUsageConsent;
-    // Set per main window by its root view: a destination, closing the palette, leaving the Studio.
+    // Set per main window by its root view: a destination, a film, a scene of the open storyboard, a piece of work,
+    // closing the palette, leaving the Studio.
     std::function<void(AppTool tool)> openTool;
+    std::function<void(const StoryChatConversation &film)> openFilm;
+    std::function<void(const StoryboardScene &scene)> openScene;
+    std::function<void(const GeneratedAsset &asset)> openAsset;
     std::function<void()> closePalette;
     std::function<void()> leaveStudio;
 };
