@@ -1,6 +1,7 @@
 #include "Tessary/app/CommandPaletteView.h"
 
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 
@@ -49,7 +50,7 @@ protected:
             shape.addRoundedRect(fill, 7, 7);
             painter.fillPath(shape, QColor::fromRgbF(1, 1, 1, 0.07));
         }
-        const QColor secondary = secondaryColor(ColorScheme::dark);
+        const QColor secondary = secondaryColor(Appearance::instance().colorScheme());
         const QRectF content = fill.adjusted(14, 0, -14, 0);
         const QPixmap glyph = symbolIcon(m_symbol, secondary).pixmap(QSize(12, 12), devicePixelRatioF());
         painter.drawPixmap(QPointF(content.left() + 3, content.center().y() - 6), glyph);
@@ -65,7 +66,7 @@ protected:
         painter.setFont(uiFont(13));
         const QRectF titleRect(content.left() + 18 + 10, content.top(),
             std::max<qreal>(0, detailRect.left() - 8 - (content.left() + 28)), content.height());
-        painter.setPen(primaryColor(ColorScheme::dark));
+        painter.setPen(primaryColor(Appearance::instance().colorScheme()));
         painter.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
             QFontMetricsF(painter.font()).elidedText(m_title, Qt::ElideRight, titleRect.width()));
     }
@@ -107,7 +108,7 @@ CommandPaletteView::CommandPaletteView(PaletteSources sources, ShellRequests *re
     headerLayout->setContentsMargins(16, 0, 16, 0);
     headerLayout->setSpacing(9);
     auto *magnifier = new QLabel(header);
-    magnifier->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), secondaryColor(ColorScheme::dark)).pixmap(13, 13));
+    magnifier->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), secondaryColor(Appearance::instance().colorScheme())).pixmap(13, 13));
     headerLayout->addWidget(magnifier);
     m_search->setObjectName(QStringLiteral("palette.search"));
     m_search->setFrame(false);
@@ -120,7 +121,7 @@ CommandPaletteView::CommandPaletteView(PaletteSources sources, ShellRequests *re
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                               .arg(withOpacity(primaryColor(ColorScheme::dark), 0.1).name(QColor::HexArgb)));
+                               .arg(withOpacity(primaryColor(Appearance::instance().colorScheme()), 0.1).name(QColor::HexArgb)));
     layout->addWidget(divider);
 
     m_listLayout->setContentsMargins(0, kListPadding, 0, kListPadding);
@@ -240,7 +241,7 @@ void CommandPaletteView::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     painter.fillPath(shape, namedColor(NamedColor::studioLevel2));
-    painter.setPen(QPen(withOpacity(primaryColor(ColorScheme::dark), 0.1), 1));
+    painter.setPen(QPen(withOpacity(primaryColor(Appearance::instance().colorScheme()), 0.1), 1));
     painter.drawPath(shape);
 }
 

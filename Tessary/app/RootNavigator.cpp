@@ -214,7 +214,7 @@ void RootNavigator::handleMenuCommand(std::optional<AppCommand> command)
 {
     ShellRequests *shell = requests();
     // While the Studio fills the window the main layout is not there to act.
-    if (!command || m_studioOpen)
+    if (!command || m_studioOpen || (m_services.inFront && !m_services.inFront()))
         return;
     const auto take = [shell] {
         if (shell)
@@ -286,6 +286,8 @@ void RootNavigator::toolRequested()
     if (!shell || shell->toolRequestSerial() == m_toolRequestSerial)
         return;
     m_toolRequestSerial = shell->toolRequestSerial();
+    if (m_services.inFront && !m_services.inFront())
+        return;
     // A request made during the welcome (or while the Studio is open) is dropped, never carried out later.
     if (!shell->toolRequest() || requiresWelcome() || m_studioOpen)
         return;

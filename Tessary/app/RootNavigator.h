@@ -52,6 +52,9 @@ struct RootNavigatorServices {
     std::function<void()> clearDockBadge;
     // Queues a usage event.
     std::function<void(const QString &event, const QVariantMap &properties)> recordUsage;
+    // Whether this window takes the shared menu commands and destination requests (empty: always). With several
+    // main windows only the one in front acts on a menu item.
+    std::function<bool()> inFront;
 };
 
 // The navigation state of one main window, without widgets: the screen and the start screen's mode, a back and

@@ -3,10 +3,13 @@
 #include "Tessary/app/UsageConsentQuestion.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storychat/StoryChatValues.h"
+#include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PalettePanel.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QMainWindow>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -39,12 +42,24 @@ std::optional<AppTool> creationTool(const HomeMode &mode)
 
 } // namespace
 
+RootNavigatorServices RootView::servicesFor(AppModel *model, const RootActions &actions)
+{
+    RootNavigatorServices services = RootNavigator::servicesFor(model, actions.recordUsage);
+    // A menu item or a destination request is this window's when it is in front, or when no main window is (then
+    // the first window to hear it takes it).
+    services.inFront = [this] {
+        QWidget *active = QApplication::activeWindow();
+        return !active || active == window() || !qobject_cast<QMainWindow *>(active);
+    };
+    return services;
+}
+
 RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_actions(actions)
     , m_metrics(new WindowMetrics(this))
-    , m_navigator(new RootNavigator(model, RootNavigator::servicesFor(model, actions.recordUsage), this))
+    , m_navigator(new RootNavigator(model, servicesFor(model, actions), this))
 {
     setObjectName(QStringLiteral("rootView"));
     m_metrics->setObjectName(QStringLiteral("windowMetrics"));
@@ -105,7 +120,7 @@ void RootView::buildMainLayout()
     m_topStrip->setAttribute(Qt::WA_StyledBackground);
     m_topStrip->setStyleSheet(QStringLiteral("#root\\.topStrip { background: %1; border-bottom: 1px solid %2; }")
                                   .arg(namedColor(NamedColor::appBackground).name(QColor::HexArgb),
-                                      withOpacity(primaryColor(ColorScheme::dark), 0.08).name(QColor::HexArgb)));
+                                      withOpacity(primaryColor(Appearance::instance().colorScheme()), 0.08).name(QColor::HexArgb)));
     m_mainLayout->layout()->addWidget(m_topStrip);
 
     m_screenArea = emptySlot("root.screenArea", m_mainLayout);

@@ -60,6 +60,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    RootNavigatorServices servicesFor(AppModel *model, const RootActions &actions);
     void buildMainLayout();
     void updateFace();
     void updateScreen();

@@ -5,6 +5,7 @@
 #include "Tessary/model/ModelFileAccess.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 
@@ -44,7 +45,7 @@ QToolButton *removeButton(const QString &toolTip, const QString &accessibleName,
 {
     auto *button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), secondaryColor(ColorScheme::dark)));
+    button->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), secondaryColor(Appearance::instance().colorScheme())));
     button->setToolTip(toolTip);
     button->setAccessibleName(accessibleName);
     return button;
@@ -103,7 +104,7 @@ void ModelFoldersList::refresh()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         auto *glyph = new QLabel(line);
-        glyph->setPixmap(symbolIcon(QStringLiteral("folder"), secondaryColor(ColorScheme::dark)).pixmap(11, 11));
+        glyph->setPixmap(symbolIcon(QStringLiteral("folder"), secondaryColor(Appearance::instance().colorScheme())).pixmap(11, 11));
         row->addWidget(glyph);
         auto *name = label(folder.name, 11.5, QFont::Normal, line);
         name->setToolTip(folder.path);

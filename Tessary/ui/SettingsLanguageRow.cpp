@@ -4,6 +4,7 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/NamedColors.h"
 
 #include <QEvent>
@@ -94,7 +95,7 @@ void SettingsLanguageRow::retranslate()
     QPalette palette = m_status->palette();
     if (m_switching) {
         m_status->setText(mcp::fillFormat(text("Switching to %@…"), {*m_switching}));
-        palette.setColor(QPalette::WindowText, secondaryColor(ColorScheme::dark));
+        palette.setColor(QPalette::WindowText, secondaryColor(Appearance::instance().colorScheme()));
     } else if (m_failed) {
         m_status->setText(text("Restart Vemaris to finish switching the language."));
         palette.setColor(QPalette::WindowText, namedColor(NamedColor::appCoral));

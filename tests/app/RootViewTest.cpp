@@ -208,3 +208,20 @@ TEST(RootView, UsageConsentIsAskedOnlyWhenSignedInAndPending)
     shell.model->setRequiresWelcome(false);
     EXPECT_EQ(question.alert(), nullptr);
 }
+
+TEST(RootView, WithTwoMainWindowsOnlyTheOneInFrontTakesAMenuCommand)
+{
+    RootFixture shell;
+    MainWindow second(shell.model.get(), &shell.actions);
+    shell.window->show();
+    second.show();
+    QApplication::setActiveWindow(&second);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+
+    shell.requests->post(AppCommand::commandPalette);
+    EXPECT_TRUE(second.root().navigator().paletteShown());
+    EXPECT_FALSE(shell.root().navigator().paletteShown());
+    shell.requests->requestTool(AppTool::library);
+    EXPECT_EQ(second.root().detailID(), QStringLiteral("library"));
+    EXPECT_EQ(shell.root().detailID(), QStringLiteral("home"));
+}
