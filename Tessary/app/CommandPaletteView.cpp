@@ -1,5 +1,9 @@
 #include "Tessary/app/CommandPaletteView.h"
 
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/NamedColors.h"
@@ -14,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QTimer>
 
 namespace tessary {
 
@@ -147,6 +152,40 @@ CommandPaletteView::CommandPaletteView(PaletteSources sources, ShellRequests *re
     });
     retranslate();
     rebuild();
+}
+
+void CommandPaletteView::followModel(AppModel *model)
+{
+    m_model = model;
+    if (!model)
+        return;
+    m_sources = PaletteSources::from(*model);
+    rebuild();
+    connect(model, &AppModel::configurationChanged, this, &CommandPaletteView::scheduleRefresh);
+    connect(&model->library(), &LibraryState::changed, this, &CommandPaletteView::scheduleRefresh);
+    if (StoryChatLists *lists = StoryChatLists::of(*model))
+        connect(lists, &StoryChatLists::storyChatFilmsChanged, this, &CommandPaletteView::scheduleRefresh);
+    if (StoryboardProjects *projects = StoryboardProjects::of(*model)) {
+        connect(projects, &StoryboardProjects::projectsChanged, this, &CommandPaletteView::scheduleRefresh);
+        connect(projects, &StoryboardProjects::openStoryboardChanged, this, &CommandPaletteView::scheduleRefresh);
+    }
+    if (m_requests)
+        connect(m_requests, &ShellRequests::currentFilmChanged, this, &CommandPaletteView::scheduleRefresh);
+}
+
+void CommandPaletteView::scheduleRefresh()
+{
+    // Several changes in a row read the sources once.
+    if (m_refreshScheduled)
+        return;
+    m_refreshScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshScheduled = false;
+        if (!m_model)
+            return;
+        m_sources = PaletteSources::from(*m_model);
+        rebuild();
+    });
 }
 
 QList<QWidget *> CommandPaletteView::rowWidgets() const

@@ -17,8 +17,8 @@ namespace tessary {
 // 48 px header with the search field (focused when shown) over up to 340 px of 32 px rows, or "Nothing with this
 // name". Typing narrows the rows; Return opens the first one (nothing without rows). There is no arrow-key
 // selection. Opening a row closes the palette first, then a storyboard is asked for through the shell's project
-// request (storyboard view) and every other row goes to its action. The sources are read once when it is made
-// (the root makes it afresh each time it opens).
+// request (storyboard view) and every other row goes to its action. Following a model, it reads the sources again
+// whenever the films, storyboards, open scenes, library, configuration or open film change.
 class CommandPaletteView final : public QFrame {
     Q_OBJECT
 
@@ -37,6 +37,8 @@ public:
     [[nodiscard]] QList<QWidget *> rowWidgets() const;
     [[nodiscard]] bool showsNothingFound() const;
     void open(const PaletteRow &row);
+    // Reads the sources from `model` now and after each change of what the rows show.
+    void followModel(AppModel *model);
 
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -48,9 +50,12 @@ protected:
 private:
     void retranslate();
     void rebuild();
+    void scheduleRefresh();
 
     PaletteSources m_sources;
     QPointer<ShellRequests> m_requests;
+    QPointer<AppModel> m_model;
+    bool m_refreshScheduled = false;
     RootActions m_actions;
     std::vector<PaletteRow> m_rows;
     QLineEdit *m_search;

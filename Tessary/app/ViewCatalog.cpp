@@ -135,9 +135,10 @@ std::vector<ViewSlot> buildCatalog()
         firstFilmIntroPlaceholder(),
         viewSlot(palette, "palette", "magnifyingglass", "Find a film, a piece of work or a tool", "",
             [](ViewContext &context, QWidget *parent) -> QWidget * {
-                PaletteSources sources = context.model ? PaletteSources::from(*context.model) : PaletteSources{};
                 ShellRequests *requests = context.model ? ShellRequests::of(*context.model) : nullptr;
-                return new CommandPaletteView(std::move(sources), requests, context.actions, parent);
+                auto *palette = new CommandPaletteView({}, requests, context.actions, parent);
+                palette->followModel(context.model);
+                return palette;
             }),
         placeholderSlot(chatWindow, "chat", "bubble.left.and.bubble.right.fill", "Chat", ""),
 

@@ -2,6 +2,8 @@
 #include "Tessary/app/CommandPalette.h"
 #include "Tessary/app/CommandPaletteView.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "tests/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -209,4 +211,21 @@ TEST(CommandPaletteView, TypingNarrowsReturnOpensTheFirstRowAndStoryboardsGoThro
     ASSERT_TRUE(requests->projectViewRequest().has_value());
     EXPECT_EQ(requests->projectViewRequest()->view, ProjectView::storyboard);
     EXPECT_EQ(requests->projectViewRequest()->project.id, QStringLiteral("s1"));
+}
+
+TEST(CommandPaletteView, FollowsTheModelWhileOpen)
+{
+    ModelFixture fixture;
+    std::unique_ptr<AppModel> model = fixture.makeModel();
+    ProviderConnections::attach(*model);
+    StoryboardProjects *projects = StoryboardProjects::attach(*model);
+    ShellRequests *requests = ShellRequests::attach(*model);
+    CommandPaletteView palette({}, requests, RootActions{});
+    palette.followModel(model.get());
+    palette.searchField()->setText(QStringLiteral("scene"));
+    EXPECT_TRUE(palette.rows().empty());
+
+    projects->setStoryboardScenes({paletteScene(0, QStringLiteral("A rainy street"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return palette.rows().size() == 1; }, 1000));
+    EXPECT_EQ(palette.rows().front().title, QStringLiteral("Scene 1 · A rainy street"));
 }
