@@ -99,6 +99,7 @@ Program::~Program()
     if (m_siteDomainChecks)
         m_siteDomainChecks->cancellation.cancel();
     AppLanguage::setRelaunchHandler({});
+    AppLanguage::setPersistentStore(nullptr);
     // The windows first (they show the model's state), then the model with its features, in reverse order.
     m_controller.reset();
     m_model.reset();

@@ -5,6 +5,7 @@
 #include "Tessary/app/RootView.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/ProviderConnections.h"
 #include "Tessary/ui/PalettePanel.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
@@ -27,6 +28,9 @@ TEST(ProgramRoot, TheMainWindowNavigatesOverTheProgramsModel)
     AppModel &model = *program.model();
     RootView &root = program.window().root();
     EXPECT_EQ(root.face(), RootView::Face::welcome);
+    // The welcome's language check restarts through the program's one relaunch.
+    const ProviderConnections &connections = *ProviderConnections::of(model);
+    EXPECT_TRUE(connections.relaunch && connections.languageOverride && connections.launchLanguage);
 
     model.setRequiresWelcome(false);
     EXPECT_EQ(root.face(), RootView::Face::main);
