@@ -198,15 +198,15 @@ QStringList libraryProviderNames(const std::vector<GeneratedAsset> &assets)
     return names;
 }
 
-std::vector<LibraryBlock> libraryBlocks(const std::vector<GeneratedAsset> &assets, qsizetype size)
+std::vector<LibraryMasonry::Block> LibraryMasonry::blocks(const std::vector<GeneratedAsset> &assets, qsizetype size)
 {
     size = std::max<qsizetype>(size, 1);
-    std::vector<LibraryBlock> blocks;
+    std::vector<Block> blocks;
     const auto count = static_cast<qsizetype>(assets.size());
     for (qsizetype index = 0; index < count; ++index) {
         const qsizetype key = (count - 1 - index) / size;
         if (blocks.empty() || blocks.back().id != key)
-            blocks.push_back(LibraryBlock{key, {}});
+            blocks.push_back(Block{key, {}});
         blocks.back().assets.push_back(assets[static_cast<std::size_t>(index)]);
     }
     return blocks;

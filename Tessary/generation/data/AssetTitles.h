@@ -43,11 +43,13 @@ void sortLibrary(std::vector<GeneratedAsset> &assets, LibrarySortOrder order);
 // The sorted library cut into blocks for its masonry: the last `size` assets form block 0, the `size` before them
 // block 1, and so on, so that work added at the front leaves every older block's id as it was. Blocks come in list
 // order (descending ids); `size` below 1 is taken as 1.
-struct LibraryBlock {
-    qsizetype id = 0;
-    std::vector<GeneratedAsset> assets;
-    bool operator==(const LibraryBlock &) const = default;
+struct LibraryMasonry {
+    struct Block {
+        qsizetype id = 0;
+        std::vector<GeneratedAsset> assets;
+        bool operator==(const Block &) const = default;
+    };
+    [[nodiscard]] static std::vector<Block> blocks(const std::vector<GeneratedAsset> &assets, qsizetype size = 30);
 };
-[[nodiscard]] std::vector<LibraryBlock> libraryBlocks(const std::vector<GeneratedAsset> &assets, qsizetype size = 30);
 
 } // namespace tessary

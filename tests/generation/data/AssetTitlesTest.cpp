@@ -126,9 +126,9 @@ TEST(AssetTitles, LibraryOrdersAndProviderNames)
 
 TEST(AssetTitles, MasonryBlocksKeepTheirIdsWhenWorkIsAddedAtTheFront)
 {
-    EXPECT_TRUE(libraryBlocks({}).empty());
+    EXPECT_TRUE(LibraryMasonry::blocks({}).empty());
     std::vector<GeneratedAsset> assets = numberedAssets(65);
-    std::vector<LibraryBlock> blocks = libraryBlocks(assets);
+    std::vector<LibraryMasonry::Block> blocks = LibraryMasonry::blocks(assets);
     ASSERT_EQ(blocks.size(), 3U);
     EXPECT_EQ((std::vector<qsizetype>{blocks[0].id, blocks[1].id, blocks[2].id}), (std::vector<qsizetype>{2, 1, 0}));
     EXPECT_EQ((std::vector<std::size_t>{blocks[0].assets.size(), blocks[1].assets.size(), blocks[2].assets.size()}),
@@ -136,7 +136,7 @@ TEST(AssetTitles, MasonryBlocksKeepTheirIdsWhenWorkIsAddedAtTheFront)
     EXPECT_EQ(blocks[2].assets.back().id, assets.back().id);
 
     assets.insert(assets.begin(), titledAsset(QStringLiteral("new"), {}));
-    const std::vector<LibraryBlock> after = libraryBlocks(assets);
+    const std::vector<LibraryMasonry::Block> after = LibraryMasonry::blocks(assets);
     ASSERT_EQ(after.size(), 3U);
     EXPECT_EQ(after[0].assets.size(), 6U);
     // Every older asset stays in the block it was in.
