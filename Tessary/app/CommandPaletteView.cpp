@@ -292,8 +292,11 @@ void CommandPaletteView::showEvent(QShowEvent *event)
 
 void CommandPaletteView::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         retranslate();
+        // The rows' fixed texts ("Film", "My work", the destinations) are looked up as the rows are made.
+        rebuild();
+    }
     QFrame::changeEvent(event);
 }
 
