@@ -3,6 +3,7 @@
 #include "Tessary/app/ChatWindowManager.h"
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/SettingsWindow.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/AnalyticsQueue.h"
 #include "Tessary/platform/Logging.h"
@@ -38,6 +39,11 @@ AppController::AppController(AppModel *model, ShellServices services, QObject *p
     m_actions.openChatWindow = [this](const QString &threadID) { openChatWindow(threadID); };
     m_actions.openSettingsWindow = [this](const std::optional<QString> &tab) { openSettingsWindow(tab); };
     m_actions.requestQuit = [this] { requestQuit(); };
+    m_actions.recordUsage = [analytics = m_services.analytics](const QString &event, const QVariantMap &properties) {
+        analytics->record(event, properties);
+    };
+    m_actions.usageConsentPending = [analytics = m_services.analytics] { return analytics->consentPending(); };
+    m_actions.setUsageConsent = [analytics = m_services.analytics](bool share) { analytics->setConsent(share); };
 
     m_commands = std::make_unique<CommandRegistry>(m_model, m_actions, m_services.commands);
     m_primaryWindow = std::make_unique<MainWindow>(m_model, &m_actions);
@@ -49,6 +55,17 @@ AppController::AppController(AppModel *model, ShellServices services, QObject *p
     if (m_model) {
         // Any part of the program may ask for the settings (the spending limit, the notifier's settings link).
         connect(m_model, &AppModel::settingsWindowRequested, this, [this] { openSettingsWindow(); });
+        // The Create screen asks for a destination by its raw value ("music" for a soundtrack); the windows follow
+        // the shell's requests.
+        GenerationRuns *runs = GenerationRuns::of(*m_model);
+        if (runs && ShellRequests::of(*m_model)) {
+            connect(runs, &GenerationRuns::toolRequested, this, [this, runs] {
+                const std::optional<QString> &raw = runs->toolRequest();
+                const std::optional<AppTool> tool = raw ? appToolFromRawValue(*raw) : std::nullopt;
+                if (tool)
+                    ShellRequests::of(*m_model)->requestTool(tool);
+            });
+        }
     }
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         // Closing the last window goes through requestQuit(), so pending work can finish first.

@@ -50,10 +50,25 @@ std::optional<QString> importedLanguageToApply(const QStringList &writtenKeys, c
     return language;
 }
 
+std::optional<QString> applyStoredInterfaceLanguage(const Defaults &defaults)
+{
+    const QVariant stored = defaults.value(QString::fromLatin1(kInterfaceLanguageKey));
+    if (stored.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString language = stored.toString();
+    if (!AppLanguage::apply(language, false))
+        return std::nullopt;
+    return language;
+}
+
 QStringList importLaunchPreferences(const AppEnvironment &environment)
 {
     const std::shared_ptr<Defaults> defaults = environment.standardDefaults ? environment.standardDefaults
                                                                             : environment.defaults;
+    if (defaults)
+        (void)applyStoredInterfaceLanguage(*defaults);
+    // Fixed now: the stored choice is the language this run started in; an imported one below is a switch.
+    (void)AppLanguage::launchLanguage();
     if (environment.testRun || !defaults)
         return {};
     const QDateTime now = environment.clock ? environment.clock->currentDateTime() : QDateTime::currentDateTimeUtc();
@@ -64,7 +79,7 @@ QStringList importLaunchPreferences(const AppEnvironment &environment)
         // Only a language the program has a table for; for this run, not written again.
         const auto available = bestLanguageMatch(applicationLanguages(), {*language});
         if (available && normalizedLanguageCode(*available) != normalizedLanguageCode(launchLanguage))
-            AppLanguage::setChosen(*available);
+            AppLanguage::apply(*available, false);
     }
     return written;
 }

@@ -1,6 +1,7 @@
 #include "Tessary/app/MainWindow.h"
 
 #include "Tessary/app/AppTexts.h"
+#include "Tessary/app/RootView.h"
 
 #include <QAction>
 #include <QResizeEvent>
@@ -15,9 +16,11 @@ MainWindow::MainWindow(AppModel *model, const RootActions *actions, QWidget *par
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QString::fromLatin1(kApplicationName));
+    m_root = new RootView(model, m_actions, this);
+    setCentralWidget(m_root);
     setMinimumSize(kMinimumSize);
     resize(kDefaultSize);
-    m_metrics.setSize(size());
+    m_root->metrics().setSize(size());
 
     // Quit is a window shortcut here: the desktop gives a program no application menu to hold it.
     auto *quit = new QAction(QStringLiteral("Quit"), this);
@@ -31,18 +34,23 @@ MainWindow::MainWindow(AppModel *model, const RootActions *actions, QWidget *par
     addAction(quit);
     m_quitAction = quit;
 
-    showScreen(QStringLiteral("home"));
     statusBar()->setSizeGripEnabled(false);
+}
+
+WindowMetrics &MainWindow::metrics()
+{
+    return m_root->metrics();
+}
+
+const QString &MainWindow::screen() const
+{
+    return m_root->detailID();
 }
 
 void MainWindow::showScreen(const QString &screen)
 {
-    ViewContext context{m_model, m_actions, m_metrics, {}};
-    QWidget *view = makeView(ViewKind::screen, screen, context, this);
-    if (!view)
-        return;
-    m_screen = screen;
-    setCentralWidget(view);
+    if (const std::optional<AppTool> tool = appToolFromRawValue(screen))
+        m_root->navigator().open(*tool);
 }
 
 void MainWindow::setStatusText(const QString &text)
@@ -53,7 +61,7 @@ void MainWindow::setStatusText(const QString &text)
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    m_metrics.setSize(event->size());
+    m_root->metrics().setSize(event->size());
 }
 
 } // namespace tessary

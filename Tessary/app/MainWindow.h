@@ -6,6 +6,8 @@
 
 namespace tessary {
 
+class RootView;
+
 // A main window ("main"): 1440 × 900 by default, at least 680 × 600, with the desktop's own decorations. Each one
 // has its own content and metrics, so two main windows keep separate state. Ctrl+Q asks the shell to quit.
 class MainWindow final : public QMainWindow {
@@ -18,13 +20,14 @@ public:
     static constexpr QSize kDefaultSize{1440, 900};
     static constexpr QSize kMinimumSize{680, 600};
 
-    [[nodiscard]] WindowMetrics &metrics() { return m_metrics; }
+    [[nodiscard]] WindowMetrics &metrics();
+    [[nodiscard]] RootView &root() const { return *m_root; }
     // The window's own Ctrl+Q, which the menu bar's File menu shows.
     [[nodiscard]] QAction *quitAction() const { return m_quitAction; }
-    // The screen shown (a destination's raw value) and its view.
-    [[nodiscard]] const QString &screen() const { return m_screen; }
+    // The detail shown (a destination's raw value, "home", "films" for the film start) and the window's content.
+    [[nodiscard]] const QString &screen() const;
     [[nodiscard]] QWidget *content() const { return centralWidget(); }
-    // Shows a destination's screen, made fresh from the catalogue; an unknown one changes nothing.
+    // Opens a destination by its raw value; an unknown one changes nothing.
     void showScreen(const QString &screen);
 
     // Shows a one-line status at the foot of the window (connection state until the root view has its own place).
@@ -36,8 +39,7 @@ protected:
 private:
     AppModel *m_model;
     RootActions m_actions;
-    WindowMetrics m_metrics;
-    QString m_screen;
+    RootView *m_root;
     QAction *m_quitAction = nullptr;
 };
 

@@ -3,6 +3,8 @@
 #include "Tessary/app/AppController.h"
 #include "Tessary/app/LaunchPreferences.h"
 #include "Tessary/app/MainWindow.h"
+#include "Tessary/app/ProgramRelaunch.h"
+#include "Tessary/config/AppLanguage.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/editlab/folders/FileChooser.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
@@ -40,6 +42,7 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QNetworkAccessManager>
+#include <QProcess>
 
 namespace tessary {
 
@@ -88,6 +91,7 @@ Program::Program(AppEnvironment environment)
     installClientTexts();
     // A test run keeps the dark appearance instead of following the desktop's.
     installApplicationUi(!m_environment.doNotStartLaunchTasks);
+    AppLanguage::setPersistentStore(m_environment.standardDefaults ? m_environment.standardDefaults : m_environment.defaults);
     m_importedPreferences = importLaunchPreferences(m_environment);
     buildModel();
     attachFeatures();
@@ -99,6 +103,8 @@ Program::~Program()
 {
     if (m_siteDomainChecks)
         m_siteDomainChecks->cancellation.cancel();
+    AppLanguage::setRelaunchHandler({});
+    AppLanguage::setPersistentStore(nullptr);
     // The windows first (they show the model's state), then the model with its features, in reverse order.
     m_controller.reset();
     ScenePaidAction::setAcceptsExpectedCost({});
@@ -198,17 +204,31 @@ void Program::buildShell()
     // A later launch without callback addresses brings a main window forward instead of starting a second program.
     QObject::connect(m_handoffReceiver.get(), &CallbackHandoffReceiver::activationRequested, m_controller.get(),
         [controller = m_controller.get()] { controller->openMainWindow(); });
+    // A language switch restarts the program; the new instance takes over the single-instance socket.
+    AppLanguage::setRelaunchHandler([receiver = m_handoffReceiver.get(), controller = m_controller.get()](
+                                        std::function<void()> onFailure) {
+        relaunchProgram(RelaunchServices{receiver, [](const QString &program, const QStringList &arguments) {
+                                             return QProcess::startDetached(program, arguments);
+                                         },
+                            [controller] { controller->requestQuit(); }},
+            onFailure);
+    });
     if (!m_model) {
         window.setStatusText(m_configurationFailure);
         return;
     }
 
     AppModel &model = *m_model;
-    // Unseen work shows on the launcher icon and is cleared when the window comes forward.
+    // Unseen work shows on the launcher icon; each main window's root clears it when the window comes forward.
     DockBadge &badge = *DockBadge::of(model);
     new LauncherBadge(badge, m_environment.appInfo.bundleId + QStringLiteral(".desktop"), QDBusConnection::sessionBus(),
         &badge);
-    clearDockBadgeWhenActivated(window, badge);
+
+    // The welcome's language check restarts through the same road.
+    ProviderConnections &welcome = *ProviderConnections::of(model);
+    welcome.languageOverride = [] { return AppLanguage::chosen(); };
+    welcome.launchLanguage = [] { return AppLanguage::launchLanguage(); };
+    welcome.relaunch = [](std::function<void()> onFailure) { AppLanguage::relaunch(std::move(onFailure)); };
 
     // Until the root view exists, the status line shows the selected provider's connection.
     ProviderConnections &connections = *ProviderConnections::of(model);

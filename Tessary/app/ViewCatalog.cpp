@@ -1,6 +1,17 @@
 #include "Tessary/app/ViewCatalog.h"
 
+#include "Tessary/app/CommandPaletteView.h"
 #include "Tessary/app/PlaceholderView.h"
+
+#include "Tessary/model/AppModel.h"
+#include "Tessary/ui/ModelAccessRows.h"
+#include "Tessary/ui/SettingsLanguageRow.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QPointer>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <QWidget>
 
 namespace tessary {
 
@@ -10,6 +21,26 @@ void WindowMetrics::setSize(QSize size)
         return;
     m_size = size;
     Q_EMIT sizeChanged();
+}
+
+void WindowMetrics::setScreenAreaWidth(qreal width)
+{
+    if (qFuzzyCompare(m_screenAreaWidth, width))
+        return;
+    const bool compact = railCompact();
+    const bool narrow = windowNarrow();
+    m_screenAreaWidth = width;
+    if (compact != railCompact() || narrow != windowNarrow())
+        Q_EMIT widthClassChanged();
+}
+
+WindowMetrics *WindowMetrics::of(const QWidget *widget)
+{
+    for (const QWidget *current = widget; current; current = current->parentWidget()) {
+        if (auto *metrics = current->findChild<WindowMetrics *>(QString(), Qt::FindDirectChildrenOnly))
+            return metrics;
+    }
+    return nullptr;
 }
 
 namespace {
@@ -27,6 +58,52 @@ ViewSlot placeholderSlot(ViewKind kind, const char *id, const char *symbol, cons
     ViewSlot slot = viewSlot(kind, id, symbol, title, subtitle, {});
     slot.factory = [symbol = slot.symbol, title = slot.title, subtitle = slot.subtitle](ViewContext &,
                        QWidget *parent) -> QWidget * { return new PlaceholderView(symbol, title, subtitle, parent); };
+    return slot;
+}
+
+// Until the intro lands, a card that says what will be there and lets the person close it.
+ViewSlot firstFilmIntroPlaceholder()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::firstFilmIntro, "firstFilmIntro", "film", "Your first film", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        QWidget *view = base(context, parent);
+        view->setAutoFillBackground(true);
+        view->setMinimumSize(360, 240);
+        if (AppModel *model = context.model) {
+            auto *close = new TessaryButton(ButtonKind::secondary, model->localized(QStringLiteral("Close")), view);
+            close->setObjectName(QStringLiteral("firstFilmIntro.close"));
+            auto *layout = static_cast<QVBoxLayout *>(view->layout());
+            layout->insertWidget(layout->count() - 1, close, 0, Qt::AlignHCenter);
+            QPointer<AppModel> owner(model);
+            QObject::connect(close, &QPushButton::clicked, view, [owner] {
+                if (owner)
+                    owner->setShowsFirstFilmIntro(false);
+            });
+        }
+        return view;
+    };
+    return slot;
+}
+
+// Until the settings page lands, its General tab shows the rows the shell owns: the interface language and the
+// chat model's browser and folders.
+ViewSlot generalSettingsPlaceholder()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::settingsTab, "general", "gearshape", "General", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        QWidget *view = base(context, parent);
+        auto *layout = static_cast<QVBoxLayout *>(view->layout());
+        auto *language = new SettingsLanguageRow(view);
+        layout->insertWidget(layout->count() - 1, language);
+        if (AppModel *model = context.model) {
+            const AppEnvironment &environment = model->environment();
+            auto *browser = new ModelBrowserRow(environment.standardDefaults ? environment.standardDefaults
+                                                                             : environment.defaults,
+                nullptr, QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), view);
+            layout->insertWidget(layout->count() - 1, browser);
+        }
+        return view;
+    };
     return slot;
 }
 
@@ -55,10 +132,18 @@ std::vector<ViewSlot> buildCatalog()
         placeholderSlot(studio, "studio", "film", "Studio", ""),
         placeholderSlot(filmWorkspace, "film", "film", "Film", ""),
         placeholderSlot(sidebar, "sidebar", "sidebar.left", "Sidebar", ""),
+        firstFilmIntroPlaceholder(),
+        viewSlot(palette, "palette", "magnifyingglass", "Find a film, a piece of work or a tool", "",
+            [](ViewContext &context, QWidget *parent) -> QWidget * {
+                ShellRequests *requests = context.model ? ShellRequests::of(*context.model) : nullptr;
+                auto *palette = new CommandPaletteView({}, requests, context.actions, parent);
+                palette->followModel(context.model);
+                return palette;
+            }),
         placeholderSlot(chatWindow, "chat", "bubble.left.and.bubble.right.fill", "Chat", ""),
 
         // The settings window's tabs, in tab order, by their tags.
-        placeholderSlot(settingsTab, "general", "gearshape", "General", ""),
+        generalSettingsPlaceholder(),
         placeholderSlot(settingsTab, "account", "person.crop.circle", "Account", ""),
         placeholderSlot(settingsTab, "spending", "creditcard", "Spending", ""),
         placeholderSlot(settingsTab, "notifications", "bell.badge", "Notifications", ""),

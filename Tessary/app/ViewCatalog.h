@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <optional>
@@ -13,21 +14,43 @@ class QWidget;
 namespace tessary {
 
 class AppModel;
+enum class AppTool;
+struct GeneratedAsset;
+struct StoryboardScene;
+struct StoryChatConversation;
 
-// The size of the window a view lives in, for views that lay themselves out by it. One per window.
+// Whether the side rail draws compact (icons only) and whether the window counts as narrow, for a screen area of
+// `width` pixels: below kRailCompactWidth and below kWindowNarrowWidth.
+inline constexpr qreal kRailCompactWidth = 1060;
+inline constexpr qreal kWindowNarrowWidth = 1240;
+[[nodiscard]] constexpr bool isRailCompact(qreal width) { return width < kRailCompactWidth; }
+[[nodiscard]] constexpr bool isWindowNarrow(qreal width) { return width < kWindowNarrowWidth; }
+
+// The size of the window a view lives in and the width of its screen area, for views that lay themselves out by
+// them. One per window, owned by its root view; any view inside finds it with `of`.
 class WindowMetrics final : public QObject {
     Q_OBJECT
 
 public:
     using QObject::QObject;
+    // The metrics of the window `widget` is in (the nearest ancestor's, itself included); none outside a root.
+    [[nodiscard]] static WindowMetrics *of(const QWidget *widget);
+
     [[nodiscard]] QSize size() const { return m_size; }
     void setSize(QSize size);
+    [[nodiscard]] qreal screenAreaWidth() const { return m_screenAreaWidth; }
+    void setScreenAreaWidth(qreal width);
+    [[nodiscard]] bool railCompact() const { return isRailCompact(m_screenAreaWidth); }
+    [[nodiscard]] bool windowNarrow() const { return isWindowNarrow(m_screenAreaWidth); }
 
 Q_SIGNALS:
     void sizeChanged();
+    // After a change of the screen area's width that changed railCompact or windowNarrow.
+    void widthClassChanged();
 
 private:
     QSize m_size;
+    qreal m_screenAreaWidth = kWindowNarrowWidth;
 };
 
 // What the shell lets a view ask of it. Every member is set by the shell.
@@ -37,6 +60,18 @@ struct RootActions {
     std::function<void(const QString &threadID)> openChatWindow;
     std::function<void(const std::optional<QString> &tab)> openSettingsWindow;
     std::function<void()> requestQuit;
+    // The program's usage-statistics queue: queues an event; whether the consent question is pending; the answer.
+    std::function<void(const QString &event, const QVariantMap &properties)> recordUsage;
+    std::function<bool()> usageConsentPending;
+    std::function<void(bool share)> setUsageConsent;
+    // Set per main window by its root view: a destination, a film, a scene of the open storyboard, a piece of work,
+    // closing the palette, leaving the Studio.
+    std::function<void(AppTool tool)> openTool;
+    std::function<void(const StoryChatConversation &film)> openFilm;
+    std::function<void(const StoryboardScene &scene)> openScene;
+    std::function<void(const GeneratedAsset &asset)> openAsset;
+    std::function<void()> closePalette;
+    std::function<void()> leaveStudio;
 };
 
 // What a factory of the catalogue gets: the model (none when the configuration could not be read), the shell's
@@ -49,7 +84,20 @@ struct ViewContext {
 };
 
 // The places where the program's views plug into the shell.
-enum class ViewKind { screen, welcome, studio, filmWorkspace, sidebar, settingsTab, chatWindow, sheet, banner, topBarItem };
+enum class ViewKind {
+    screen,
+    welcome,
+    studio,
+    filmWorkspace,
+    sidebar,
+    settingsTab,
+    chatWindow,
+    sheet,
+    banner,
+    topBarItem,
+    firstFilmIntro,
+    palette,
+};
 
 using ViewFactory = std::function<QWidget *(ViewContext &context, QWidget *parent)>;
 

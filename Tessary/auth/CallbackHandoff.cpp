@@ -182,6 +182,11 @@ bool CallbackHandoffReceiver::listen()
     return m_server->listen(m_serverName);
 }
 
+void CallbackHandoffReceiver::close()
+{
+    m_server->close();
+}
+
 bool CallbackHandoffReceiver::isListening() const
 {
     return m_server->isListening();

@@ -83,6 +83,8 @@ public:
     // another running instance, and then this one does not listen (false). Nor does it in a folder that is not
     // private.
     bool listen();
+    // Stops listening and frees the name, so that a fresh instance of the program can take it.
+    void close();
     [[nodiscard]] bool isListening() const;
     [[nodiscard]] const QString &serverName() const { return m_serverName; }
 

@@ -7,6 +7,10 @@ namespace {
 class NoAnalyticsQueue final : public AnalyticsQueue {
 public:
     QCoro::Task<> flush() override { co_return; }
+    void record(const QString &, const QVariantMap &) override {}
+    // Nothing is ever sent, so there is nothing to ask.
+    [[nodiscard]] bool consentPending() const override { return false; }
+    void setConsent(bool) override {}
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QString>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -14,6 +16,12 @@ public:
     virtual ~AnalyticsQueue() = default;
     // Sends what is queued through the sender and trims the queue. Never throws.
     virtual QCoro::Task<> flush() = 0;
+    // Queues one usage event ("screen_view" with its "screen") when the person agreed to share them.
+    virtual void record(const QString &event, const QVariantMap &properties) = 0;
+    // Whether the person has not been asked about sharing usage statistics yet.
+    [[nodiscard]] virtual bool consentPending() const = 0;
+    // The person's answer to the consent question.
+    virtual void setConsent(bool share) = 0;
 };
 
 // A queue that holds nothing and sends nothing.

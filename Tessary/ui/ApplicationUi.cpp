@@ -1,5 +1,7 @@
 #include "Tessary/ui/ApplicationUi.h"
 
+#include "Tessary/ui/InterfaceLanguage.h"
+
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/TessaryStyle.h"
@@ -20,6 +22,7 @@ void installApplicationUi(bool followDesktop)
         QApplication::setStyle(new TessaryStyle);
     QApplication::setPalette(paletteFor(Appearance::instance().colorScheme()));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/BrandOrb.svg")));
+    followInterfaceLanguage();
     if (followDesktop)
         Appearance::instance().followPortal(QDBusConnection::sessionBus());
 }

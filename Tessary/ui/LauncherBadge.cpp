@@ -1,35 +1,8 @@
 #include "Tessary/ui/LauncherBadge.h"
 
 #include <QDBusMessage>
-#include <QEvent>
-#include <QWidget>
 
 namespace tessary {
-
-namespace {
-
-// Clears the badge when the watched window is activated.
-class ActivationWatch final : public QObject {
-public:
-    ActivationWatch(DockBadge &badge, QObject *parent)
-        : QObject(parent)
-        , m_badge(&badge)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::WindowActivate && m_badge)
-            m_badge->clear();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QPointer<DockBadge> m_badge;
-};
-
-} // namespace
 
 QVariantMap launcherEntryProperties(int unseen, const std::optional<DockBadgeProgress> &progress)
 {
@@ -62,11 +35,6 @@ void LauncherBadge::update()
         QStringLiteral("Update"));
     signal << applicationUri() << launcherEntryProperties(m_badge->unseen(), m_badge->progress());
     m_bus.send(signal);
-}
-
-void clearDockBadgeWhenActivated(QWidget &window, DockBadge &badge)
-{
-    window.installEventFilter(new ActivationWatch(badge, &window));
 }
 
 } // namespace tessary

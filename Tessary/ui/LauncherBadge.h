@@ -7,8 +7,6 @@
 #include <QPointer>
 #include <QVariantMap>
 
-class QWidget;
-
 namespace tessary {
 
 // The properties of a launcher entry update for the badge's state: the unseen count, or the render's progress
@@ -38,8 +36,5 @@ private:
     QString m_desktopFileId;
     QDBusConnection m_bus;
 };
-
-// Clears `badge` whenever `window` comes forward (becomes the active window).
-void clearDockBadgeWhenActivated(QWidget &window, DockBadge &badge);
 
 } // namespace tessary

@@ -91,6 +91,17 @@ struct ProjectViewRequest {
     StoryboardProject project;
 };
 
+// The chat screen's built-in browser as the root's back and forward see it: while it is open with a tab selected,
+// back and forward move that tab's page history instead of the window's.
+class ChatBrowserHistory {
+public:
+    virtual ~ChatBrowserHistory() = default;
+    [[nodiscard]] virtual bool isOpen() const = 0;
+    [[nodiscard]] virtual bool hasSelectedTab() const = 0;
+    virtual void goBack() = 0;
+    virtual void goForward() = 0;
+};
+
 // The requests the shell and the screens pass to each other through the model: the posted menu command, the
 // destination asked for, the trim sheet's state, the inspector, the open film and its reloads. A feature object;
 // every setter notifies only when the value changes. Main thread only.
@@ -137,6 +148,10 @@ public:
     bool refreshOpenFilm(double seconds);
     void setClockForTesting(Clock clock) { m_clock = std::move(clock); }
 
+    // The chat screen's browser, when it has one; it sets none before it goes.
+    [[nodiscard]] ChatBrowserHistory *chatBrowser() const { return m_chatBrowser; }
+    void setChatBrowser(ChatBrowserHistory *browser) { m_chatBrowser = browser; }
+
     // Asks the root to open the Edit Studio (the Go menu and the Studio's own entry points).
     void requestEditStudio() { Q_EMIT editStudioOpenRequested(); }
 
@@ -163,6 +178,7 @@ private:
     int m_filmReloadSerial = 0;
     std::optional<QDateTime> m_lastFilmReload;
     Clock m_clock;
+    ChatBrowserHistory *m_chatBrowser = nullptr;
 };
 
 } // namespace tessary

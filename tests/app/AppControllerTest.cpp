@@ -6,6 +6,7 @@
 #include "Tessary/app/SettingsWindow.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/AnalyticsQueue.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -18,16 +19,6 @@ using namespace tessary::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-class RecordingAnalyticsQueue final : public AnalyticsQueue {
-public:
-    QCoro::Task<> flush() override
-    {
-        ++flushes;
-        co_return;
-    }
-    int flushes = 0;
-};
 
 // A shell on manual time: nothing waits until the test moves the clock.
 struct ControllerFixture {

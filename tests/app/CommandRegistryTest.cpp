@@ -40,6 +40,11 @@ struct MenuFixture {
     MenuFixture()
         : model(fixture.makeModel())
         , requests(ShellRequests::attach(*model))
+        // Connected before the windows' roots, which take the commands they act on: this sees every post first.
+        , postWatch(QObject::connect(requests, &ShellRequests::menuCommandChanged, [this] {
+            if (requests->menuCommand())
+                posted.push_back(*requests->menuCommand());
+        }))
         , controller(model.get(), services())
     {
     }
@@ -62,6 +67,8 @@ struct MenuFixture {
     ModelFixture fixture;
     std::unique_ptr<AppModel> model;
     ShellRequests *requests;
+    std::vector<AppCommand> posted;
+    QMetaObject::Connection postWatch;
     RecordingUpdater updater;
     QList<QUrl> opened;
     AppController controller;
@@ -144,9 +151,10 @@ TEST(CommandRegistry, EveryItemPostsItsCommandOrAsksForItsDestination)
         EXPECT_EQ(action->shortcut().toString(QKeySequence::NativeText), QString::fromUtf8(row.shortcut));
         EXPECT_TRUE(action->isEnabled());
         menus.requests->setMenuCommand(std::nullopt);
+        menus.posted.clear();
         const int serial = menus.requests->toolRequestSerial();
         action->trigger();
-        EXPECT_EQ(menus.requests->menuCommand(), row.command);
+        EXPECT_EQ(menus.posted, row.command ? std::vector<AppCommand>{*row.command} : std::vector<AppCommand>{});
         if (row.tool) {
             EXPECT_EQ(menus.requests->toolRequest(), row.tool);
             EXPECT_EQ(menus.requests->toolRequestSerial(), serial + 1);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 using namespace tessary;
 
 TEST(LaunchPreferences, AnImportedLanguageApplesOnlyWhenWrittenReadableAndDifferent)
@@ -33,4 +35,23 @@ TEST(LaunchPreferences, AnImportedLanguageApplesOnlyWhenWrittenReadableAndDiffer
             defaults.setValue(QString::fromLatin1(test.key), test.value);
         EXPECT_EQ(importedLanguageToApply(test.written, defaults, QStringLiteral("en")), test.expected);
     }
+}
+
+TEST(LaunchPreferences, TheStoredLanguageIsPutInForceOnlyWhenTheProgramHasItsTable)
+{
+    AppLanguage::setLanguagesForTesting(QStringList{QStringLiteral("en"), QStringLiteral("de")});
+    MemoryDefaults defaults;
+    const QString key = QString::fromLatin1(kInterfaceLanguageKey);
+    EXPECT_EQ(applyStoredInterfaceLanguage(defaults), std::nullopt);
+    defaults.setValue(key, QStringLiteral("fr"));
+    EXPECT_EQ(applyStoredInterfaceLanguage(defaults), std::nullopt);
+    EXPECT_EQ(AppLanguage::chosen(), std::nullopt);
+    defaults.setValue(key, QStringList{QStringLiteral("de")});
+    EXPECT_EQ(applyStoredInterfaceLanguage(defaults), std::nullopt);
+    defaults.setValue(key, QStringLiteral("de"));
+    EXPECT_EQ(applyStoredInterfaceLanguage(defaults), QStringLiteral("de"));
+    EXPECT_EQ(AppLanguage::current(), QStringLiteral("de"));
+    AppLanguage::setLanguagesForTesting(std::nullopt);
+    AppLanguage::setChosen(std::nullopt);
+    QLocale::setDefault(QLocale::system());
 }

@@ -51,6 +51,9 @@ TEST(ViewCatalog, EveryPlaceShowsAPlaceholderWithWhatItIs)
     EXPECT_EQ(ids, screens);
     for (const ViewSlot &slot : viewCatalog()) {
         SCOPED_TRACE(slot.id.toStdString());
+        // The command palette has landed.
+        if (slot.kind == ViewKind::palette)
+            continue;
         std::unique_ptr<QWidget> view(makeView(slot.kind, slot.id, context, nullptr));
         auto *placeholder = qobject_cast<PlaceholderView *>(view.get());
         ASSERT_NE(placeholder, nullptr);

@@ -248,6 +248,14 @@ ProjectOrigin StoryboardProjects::origin(const StoryboardProject &project) const
     return projectOrigin(project);
 }
 
+void StoryboardProjects::setStoryboardViewOfFilm(std::optional<QString> filmID)
+{
+    if (m_storyboardViewOfFilm == filmID)
+        return;
+    m_storyboardViewOfFilm = std::move(filmID);
+    emit storyboardViewOfFilmChanged();
+}
+
 std::vector<StoryboardProject> StoryboardProjects::storyboardProjects(ProjectOrigin wanted) const
 {
     std::vector<StoryboardProject> projects;

@@ -90,6 +90,10 @@ public:
     [[nodiscard]] const StoryboardProject *selectedStoryboardProject() const;
     [[nodiscard]] std::vector<StoryboardProject> storyboardProjects(ProjectOrigin origin) const;
     [[nodiscard]] ProjectOrigin origin(const StoryboardProject &project) const;
+    // The story-chat film the person opened as a storyboard (its project id); the shell sets it and clears it
+    // when the storyboards screen is left.
+    [[nodiscard]] const std::optional<QString> &storyboardViewOfFilm() const { return m_storyboardViewOfFilm; }
+    void setStoryboardViewOfFilm(std::optional<QString> filmID);
 
     // Loads the first page, keeps or drops the selection and opens the selected project when its scenes are not
     // loaded. Never throws: a cancellation leaves the state idle without a message, other failures show.
@@ -205,6 +209,7 @@ signals:
     void stateChanged();
     void openStoryboardChanged();
     void creationOptionsChanged();
+    void storyboardViewOfFilmChanged();
 
 private:
     StoryboardProjects(AppModel &model, ProviderConnections &connections);
@@ -222,6 +227,7 @@ private:
     QPointer<ProviderConnections> m_connections;
 
     std::vector<StoryboardProject> m_projects;
+    std::optional<QString> m_storyboardViewOfFilm;
     std::optional<qint64> m_nextOffset;
     StoryboardWorkspaceState m_state;
 

@@ -1,0 +1,303 @@
+#include "Tessary/app/CommandPaletteView.h"
+
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Symbols.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTimer>
+
+namespace tessary {
+
+namespace {
+
+constexpr int kRowSpacing = 1;
+constexpr int kListPadding = 6;
+
+// One row: symbol, title, detail; a soft fill under the pointer or while pressed.
+class PaletteRowButton final : public QAbstractButton {
+public:
+    PaletteRowButton(const PaletteRow &row, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_symbol(row.symbol)
+        , m_title(row.title)
+        , m_detail(row.detail)
+    {
+        setObjectName(row.id);
+        setFixedHeight(CommandPaletteView::kRowHeight);
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(row.title);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF fill = QRectF(rect()).adjusted(6, 0, -6, 0);
+        if (underMouse() || isDown()) {
+            QPainterPath shape;
+            shape.addRoundedRect(fill, 7, 7);
+            painter.fillPath(shape, QColor::fromRgbF(1, 1, 1, 0.07));
+        }
+        const QColor secondary = secondaryColor(Appearance::instance().colorScheme());
+        const QRectF content = fill.adjusted(14, 0, -14, 0);
+        const QPixmap glyph = symbolIcon(m_symbol, secondary).pixmap(QSize(12, 12), devicePixelRatioF());
+        painter.drawPixmap(QPointF(content.left() + 3, content.center().y() - 6), glyph);
+
+        painter.setFont(uiFont(10.5));
+        const QFontMetricsF detailMetrics(painter.font());
+        const qreal detailWidth = std::min(detailMetrics.horizontalAdvance(m_detail), content.width() / 2);
+        const QRectF detailRect(content.right() - detailWidth, content.top(), detailWidth, content.height());
+        painter.setPen(secondary);
+        painter.drawText(detailRect, Qt::AlignVCenter | Qt::AlignRight,
+            detailMetrics.elidedText(m_detail, Qt::ElideRight, detailWidth));
+
+        painter.setFont(uiFont(13));
+        const QRectF titleRect(content.left() + 18 + 10, content.top(),
+            std::max<qreal>(0, detailRect.left() - 8 - (content.left() + 28)), content.height());
+        painter.setPen(primaryColor(Appearance::instance().colorScheme()));
+        painter.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
+            QFontMetricsF(painter.font()).elidedText(m_title, Qt::ElideRight, titleRect.width()));
+    }
+
+private:
+    QString m_symbol;
+    QString m_title;
+    QString m_detail;
+};
+
+} // namespace
+
+CommandPaletteView::CommandPaletteView(PaletteSources sources, ShellRequests *requests, const RootActions &actions,
+    QWidget *parent)
+    : QFrame(parent)
+    , m_sources(std::move(sources))
+    , m_requests(requests)
+    , m_actions(actions)
+    , m_search(new QLineEdit(this))
+    , m_list(new QScrollArea(this))
+    , m_listContent(new QWidget)
+    , m_listLayout(new QVBoxLayout(m_listContent))
+    , m_nothing(new QLabel(this))
+{
+    setObjectName(QStringLiteral("commandPalette"));
+    setFixedWidth(kWidth);
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.35));
+    shadow->setBlurRadius(28);
+    shadow->setOffset(0, 12);
+    setGraphicsEffect(shadow);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *header = new QWidget(this);
+    header->setFixedHeight(kHeaderHeight);
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(16, 0, 16, 0);
+    headerLayout->setSpacing(9);
+    auto *magnifier = new QLabel(header);
+    magnifier->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), secondaryColor(Appearance::instance().colorScheme())).pixmap(13, 13));
+    headerLayout->addWidget(magnifier);
+    m_search->setObjectName(QStringLiteral("palette.search"));
+    m_search->setFrame(false);
+    m_search->setFont(uiFont(15));
+    m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_search->setStyleSheet(QStringLiteral("background: transparent;"));
+    headerLayout->addWidget(m_search, 1);
+    layout->addWidget(header);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                               .arg(withOpacity(primaryColor(Appearance::instance().colorScheme()), 0.1).name(QColor::HexArgb)));
+    layout->addWidget(divider);
+
+    m_listLayout->setContentsMargins(0, kListPadding, 0, kListPadding);
+    m_listLayout->setSpacing(kRowSpacing);
+    m_list->setWidget(m_listContent);
+    m_list->setWidgetResizable(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_listContent->setAutoFillBackground(false);
+    layout->addWidget(m_list);
+    m_nothing->setObjectName(QStringLiteral("palette.nothing"));
+    m_nothing->setFont(uiFont(12));
+    m_nothing->setAlignment(Qt::AlignCenter);
+    m_nothing->setContentsMargins(0, 22, 0, 22);
+    m_nothing->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(m_nothing);
+
+    connect(m_search, &QLineEdit::textChanged, this, &CommandPaletteView::rebuild);
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        if (!m_rows.empty())
+            open(m_rows.front());
+    });
+    retranslate();
+    rebuild();
+}
+
+void CommandPaletteView::followModel(AppModel *model)
+{
+    m_model = model;
+    if (!model)
+        return;
+    m_sources = PaletteSources::from(*model);
+    rebuild();
+    connect(model, &AppModel::configurationChanged, this, &CommandPaletteView::scheduleRefresh);
+    connect(&model->library(), &LibraryState::changed, this, &CommandPaletteView::scheduleRefresh);
+    if (StoryChatLists *lists = StoryChatLists::of(*model))
+        connect(lists, &StoryChatLists::storyChatFilmsChanged, this, &CommandPaletteView::scheduleRefresh);
+    if (StoryboardProjects *projects = StoryboardProjects::of(*model)) {
+        connect(projects, &StoryboardProjects::projectsChanged, this, &CommandPaletteView::scheduleRefresh);
+        connect(projects, &StoryboardProjects::openStoryboardChanged, this, &CommandPaletteView::scheduleRefresh);
+    }
+    if (m_requests)
+        connect(m_requests, &ShellRequests::currentFilmChanged, this, &CommandPaletteView::scheduleRefresh);
+}
+
+void CommandPaletteView::scheduleRefresh()
+{
+    // Several changes in a row read the sources once.
+    if (m_refreshScheduled)
+        return;
+    m_refreshScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshScheduled = false;
+        if (!m_model)
+            return;
+        m_sources = PaletteSources::from(*m_model);
+        rebuild();
+    });
+}
+
+QList<QWidget *> CommandPaletteView::rowWidgets() const
+{
+    QList<QWidget *> widgets;
+    for (int index = 0; index < m_listLayout->count(); ++index) {
+        if (QWidget *widget = m_listLayout->itemAt(index)->widget())
+            widgets.append(widget);
+    }
+    return widgets;
+}
+
+bool CommandPaletteView::showsNothingFound() const
+{
+    return !m_nothing->isHidden();
+}
+
+void CommandPaletteView::retranslate()
+{
+    const auto text = [this](const char *key) {
+        const QString english = QString::fromUtf8(key);
+        return m_sources.localized ? m_sources.localized(english) : english;
+    };
+    m_search->setPlaceholderText(text("Find a film, a piece of work or a tool"));
+    m_nothing->setText(text("Nothing with this name"));
+}
+
+void CommandPaletteView::rebuild()
+{
+    m_rows = paletteRows(m_search->text(), m_sources);
+    while (QLayoutItem *item = m_listLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const PaletteRow &row : m_rows) {
+        auto *button = new PaletteRowButton(row, m_listContent);
+        connect(button, &QAbstractButton::clicked, this, [this, row] { open(row); });
+        m_listLayout->addWidget(button);
+    }
+    const bool empty = m_rows.empty();
+    m_list->setHidden(empty);
+    m_nothing->setHidden(!empty);
+    const int content = static_cast<int>(m_rows.size()) * (kRowHeight + kRowSpacing) - kRowSpacing + 2 * kListPadding;
+    m_list->setFixedHeight(empty ? 0 : std::min(content, kListMaximumHeight));
+    updateGeometry();
+    adjustSize();
+}
+
+QSize CommandPaletteView::sizeHint() const
+{
+    int height = kHeaderHeight + 1;
+    height += m_rows.empty() ? m_nothing->sizeHint().height() : m_list->height();
+    return {kWidth, height};
+}
+
+void CommandPaletteView::open(const PaletteRow &row)
+{
+    // Closed first, so the palette is gone when what it opens is shown. The actions are copied: the close may
+    // delete this view.
+    const RootActions actions = m_actions;
+    const QPointer<ShellRequests> requests = m_requests;
+    if (actions.closePalette)
+        actions.closePalette();
+    switch (row.kind) {
+    case PaletteRow::Kind::film:
+        if (actions.openFilm)
+            actions.openFilm(std::get<StoryChatConversation>(row.item));
+        return;
+    case PaletteRow::Kind::storyboard:
+        if (requests)
+            requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, std::get<StoryboardProject>(row.item)});
+        return;
+    case PaletteRow::Kind::scene:
+        if (actions.openScene)
+            actions.openScene(std::get<StoryboardScene>(row.item));
+        return;
+    case PaletteRow::Kind::tool:
+        if (actions.openTool)
+            actions.openTool(std::get<AppTool>(row.item));
+        return;
+    case PaletteRow::Kind::asset:
+        if (actions.openAsset)
+            actions.openAsset(std::get<GeneratedAsset>(row.item));
+        return;
+    }
+}
+
+void CommandPaletteView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    painter.fillPath(shape, namedColor(NamedColor::studioLevel2));
+    painter.setPen(QPen(withOpacity(primaryColor(Appearance::instance().colorScheme()), 0.1), 1));
+    painter.drawPath(shape);
+}
+
+void CommandPaletteView::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    m_search->setFocus(Qt::PopupFocusReason);
+}
+
+void CommandPaletteView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        // The rows' fixed texts ("Film", "My work", the destinations) are looked up as the rows are made.
+        rebuild();
+    }
+    QFrame::changeEvent(event);
+}
+
+} // namespace tessary

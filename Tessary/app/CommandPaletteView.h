@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Tessary/app/CommandPalette.h"
+#include "Tessary/app/ViewCatalog.h"
+
+#include <QFrame>
+#include <QPointer>
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tessary {
+
+// The command palette: 520 px wide on the studio's second level, rounded 14 with a hairline and a shadow; a
+// 48 px header with the search field (focused when shown) over up to 340 px of 32 px rows, or "Nothing with this
+// name". Typing narrows the rows; Return opens the first one (nothing without rows). There is no arrow-key
+// selection. Opening a row closes the palette first, then a storyboard is asked for through the shell's project
+// request (storyboard view) and every other row goes to its action. Following a model, it reads the sources again
+// whenever the films, storyboards, open scenes, library, configuration or open film change.
+class CommandPaletteView final : public QFrame {
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 520;
+    static constexpr int kHeaderHeight = 48;
+    static constexpr int kRowHeight = 32;
+    static constexpr int kListMaximumHeight = 340;
+
+    CommandPaletteView(PaletteSources sources, ShellRequests *requests, const RootActions &actions,
+        QWidget *parent = nullptr);
+
+    [[nodiscard]] QLineEdit *searchField() const { return m_search; }
+    [[nodiscard]] const std::vector<PaletteRow> &rows() const { return m_rows; }
+    // The row buttons shown, in order.
+    [[nodiscard]] QList<QWidget *> rowWidgets() const;
+    [[nodiscard]] bool showsNothingFound() const;
+    void open(const PaletteRow &row);
+    // Reads the sources from `model` now and after each change of what the rows show.
+    void followModel(AppModel *model);
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void retranslate();
+    void rebuild();
+    void scheduleRefresh();
+
+    PaletteSources m_sources;
+    QPointer<ShellRequests> m_requests;
+    QPointer<AppModel> m_model;
+    bool m_refreshScheduled = false;
+    RootActions m_actions;
+    std::vector<PaletteRow> m_rows;
+    QLineEdit *m_search;
+    QScrollArea *m_list;
+    QWidget *m_listContent;
+    QVBoxLayout *m_listLayout;
+    QLabel *m_nothing;
+};
+
+} // namespace tessary

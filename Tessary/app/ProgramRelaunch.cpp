@@ -1,0 +1,36 @@
+#include "Tessary/app/ProgramRelaunch.h"
+
+#include "Tessary/auth/CallbackHandoff.h"
+#include "Tessary/platform/Logging.h"
+
+namespace tessary {
+
+QStringList relaunchArguments(const QStringList &arguments)
+{
+    QStringList kept = arguments.mid(1);
+    const QList<QUrl> callbacks = callbackURLArguments(kept);
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                   [&callbacks](const QString &argument) { return callbacks.contains(QUrl(argument)); }),
+        kept.end());
+    return kept;
+}
+
+void relaunchProgram(const RelaunchServices &services, const std::function<void()> &onFailure)
+{
+    if (services.receiver)
+        services.receiver->close();
+    const QStringList arguments = relaunchArguments(QCoreApplication::arguments());
+    if (services.startDetached && services.startDetached(QCoreApplication::applicationFilePath(), arguments)) {
+        qCInfo(lcApp) << "A fresh instance started; this one quits.";
+        if (services.requestQuit)
+            services.requestQuit();
+        return;
+    }
+    qCWarning(lcApp) << "The program could not start a fresh instance of itself.";
+    if (services.receiver)
+        (void)services.receiver->listen();
+    if (onFailure)
+        onFailure();
+}
+
+} // namespace tessary

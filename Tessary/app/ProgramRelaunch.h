@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tessary {
+
+class CallbackHandoffReceiver;
+
+// The arguments of a fresh instance: this launch's own, without the program's path and without callback
+// addresses (a sign-in callback was handed over once already).
+[[nodiscard]] QStringList relaunchArguments(const QStringList &arguments);
+
+// What a relaunch uses: the single-instance receiver, the start of a detached process (program, arguments; true
+// when it started) and the program's quit, which lets pending work finish.
+struct RelaunchServices {
+    CallbackHandoffReceiver *receiver = nullptr;
+    std::function<bool(const QString &program, const QStringList &arguments)> startDetached;
+    std::function<void()> requestQuit;
+};
+
+// Starts a fresh instance of this program and ends this one: the receiver stops listening first, so that the new
+// instance takes over the single-instance socket instead of handing itself to this one; then the new process
+// starts and this one quits. When it cannot start, the receiver listens again and `onFailure` runs.
+void relaunchProgram(const RelaunchServices &services, const std::function<void()> &onFailure);
+
+} // namespace tessary

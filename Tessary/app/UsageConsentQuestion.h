@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+namespace tessary {
+
+class AppModel;
+
+// The one-time question whether usage statistics may be shared: a window-modal alert over `window`, shown while
+// the person is signed in and the question is pending, closed only by an answer ("Share" or "Don't share", the
+// latter also for Escape). Looked at again whenever the welcome changes and after every answer.
+class UsageConsentQuestion final : public QObject {
+    Q_OBJECT
+
+public:
+    UsageConsentQuestion(QWidget *window, AppModel *model, std::function<bool()> pending,
+        std::function<void(bool share)> answer);
+    ~UsageConsentQuestion() override;
+
+    // Shows or hides the alert as the state says.
+    void update();
+    [[nodiscard]] QMessageBox *alert() const { return m_alert; }
+    [[nodiscard]] QAbstractButton *shareButton() const;
+    [[nodiscard]] QAbstractButton *declineButton() const;
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<AppModel> m_model;
+    std::function<bool()> m_pending;
+    std::function<void(bool)> m_answer;
+    QPointer<QMessageBox> m_alert;
+    QPointer<QAbstractButton> m_share;
+    QPointer<QAbstractButton> m_decline;
+};
+
+} // namespace tessary

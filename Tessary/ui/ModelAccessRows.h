@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class QVBoxLayout;
+
+namespace tessary {
+
+class Defaults;
+class ModelFileAccess;
+
+// The defaults key of the sites the chat model's browser may open without asking (a list of texts).
+inline constexpr char kModelBrowserSitesKey[] = "chat.modelBrowserSites";
+
+// The sites stored under kModelBrowserSitesKey (absent or unreadable: none), in ascending order of the plain
+// string comparison.
+[[nodiscard]] QStringList storedBrowserSites(const Defaults &defaults);
+
+// The folders the chat model may read: a heading, one line per folder (its name with the path as tooltip, "always"
+// when its path is in "chat.modelFoldersAlways", read afresh each time the list is drawn; a "Remove" button except
+// for the Downloads folder, which instead has "Ask again" when it is allowed always), and "Give the model access to
+// a folder…". Follows the access object live; without one it lists nothing and cannot add.
+class ModelFoldersList final : public QWidget {
+    Q_OBJECT
+
+public:
+    ModelFoldersList(std::shared_ptr<Defaults> defaults, ModelFileAccess *files, QString downloadsPath,
+        QWidget *parent = nullptr);
+    // Draws the list again from the access object and the defaults.
+    void refresh();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    std::shared_ptr<Defaults> m_defaults;
+    QPointer<ModelFileAccess> m_files;
+    QString m_downloadsPath;
+    QVBoxLayout *m_lines;
+};
+
+// The settings row of the chat model's browser: the title, the explanation, the sites it may open without asking
+// (read once when the row is made; each can be removed, which writes the rest, an empty list after the last), the
+// access-mode chip's place, and below it the folder list.
+class ModelBrowserRow final : public QWidget {
+    Q_OBJECT
+
+public:
+    ModelBrowserRow(std::shared_ptr<Defaults> defaults, ModelFileAccess *files, QString downloadsPath,
+        QWidget *parent = nullptr);
+
+    [[nodiscard]] const QStringList &sites() const { return m_sites; }
+    void removeSite(const QString &site);
+    [[nodiscard]] ModelFoldersList *folders() const { return m_folders; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void retranslate();
+
+    std::shared_ptr<Defaults> m_defaults;
+    QStringList m_sites;
+    QWidget *m_browser;
+    ModelFoldersList *m_folders;
+};
+
+} // namespace tessary

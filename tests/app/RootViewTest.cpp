@@ -1,0 +1,227 @@
+// The main window's content offscreen: its three faces, the sidebar on the chat screen, the width classes, the
+// palette over everything, the first-film intro and the window's activation.
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/PlaceholderView.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/app/UsageConsentQuestion.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/DockBadge.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/ui/PalettePanel.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/model/ModelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+struct RootFixture {
+    RootFixture()
+        : model(fixture.makeModel())
+    {
+        ProviderConnections::attach(*model);
+        DockBadge::attach(*model);
+        StoryboardProjects::attach(*model);
+        requests = ShellRequests::attach(*model);
+        model->setRequiresWelcome(false);
+        model->setShowsFirstFilmIntro(false);
+        actions.recordUsage = [this](const QString &event, const QVariantMap &properties) {
+            analytics.record(event, properties);
+        };
+        actions.usageConsentPending = [this] { return analytics.consentPending(); };
+        actions.setUsageConsent = [this](bool share) { analytics.setConsent(share); };
+        window = std::make_unique<MainWindow>(model.get(), &actions);
+    }
+    RootView &root() const { return window->root(); }
+
+    ModelFixture fixture;
+    std::unique_ptr<AppModel> model;
+    ShellRequests *requests = nullptr;
+    RecordingAnalyticsQueue analytics;
+    RootActions actions;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+TEST(RootView, FacesFollowTheWelcomeAndTheStudio)
+{
+    RootFixture shell;
+    RootView &root = shell.root();
+    EXPECT_EQ(root.face(), RootView::Face::main);
+    EXPECT_EQ(root.minimumSize(), QSize(678, 560));
+    EXPECT_EQ(root.topStrip()->height(), 52);
+
+    shell.model->setRequiresWelcome(true);
+    EXPECT_EQ(root.face(), RootView::Face::welcome);
+    EXPECT_NE(root.findChild<PlaceholderView *>(), nullptr);
+    shell.model->setRequiresWelcome(false);
+    EXPECT_EQ(root.face(), RootView::Face::main);
+
+    // The Studio fills the window from its open request until its leave action, welcome or not.
+    shell.requests->requestEditStudio();
+    EXPECT_EQ(root.face(), RootView::Face::studio);
+    shell.model->setRequiresWelcome(true);
+    EXPECT_EQ(root.face(), RootView::Face::studio);
+    root.navigator().setStudioOpen(false);
+    EXPECT_EQ(root.face(), RootView::Face::welcome);
+}
+
+TEST(RootView, ScreensComeFromTheCatalogueAndChatHidesTheSidebar)
+{
+    RootFixture shell;
+    RootView &root = shell.root();
+    shell.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.window.get()));
+    EXPECT_EQ(root.detailID(), QStringLiteral("home"));
+
+    // The film destination is the start screen in film mode: the "Film" start.
+    shell.requests->requestTool(AppTool::films);
+    EXPECT_EQ(root.detailID(), QStringLiteral("films"));
+    auto *detail = qobject_cast<PlaceholderView *>(root.detail());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->title(), QStringLiteral("Film"));
+    root.navigator().show(RootScreen::film());
+    EXPECT_EQ(root.detailID(), QStringLiteral("film"));
+    EXPECT_FALSE(root.sidebar()->isVisible());
+
+    // Chat hides the sidebar; leaving it shows it again, even when it was hidden before.
+    root.navigator().open(AppTool::library);
+    EXPECT_TRUE(root.sidebar()->isVisible());
+    root.navigator().setSidebarVisible(false);
+    EXPECT_FALSE(root.sidebar()->isVisible());
+    root.navigator().open(AppTool::chat);
+    EXPECT_FALSE(root.sidebar()->isVisible());
+    root.navigator().open(AppTool::tools);
+    EXPECT_TRUE(root.sidebar()->isVisible());
+    EXPECT_EQ(shell.analytics.events.back().second.value(QStringLiteral("screen")), QStringLiteral("tools"));
+}
+
+TEST(RootView, WidthClassesOfTheScreenArea)
+{
+    RootFixture shell;
+    RootView &root = shell.root();
+    shell.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.window.get()));
+    WindowMetrics &metrics = root.metrics();
+    EXPECT_EQ(WindowMetrics::of(root.detail()), &metrics);
+    EXPECT_EQ(WindowMetrics::of(root.screenArea()), &metrics);
+
+    // The window's screen area sets the classes as the window is resized.
+    shell.window->resize(1440, 900);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return root.screenArea()->width() == 1440; }, 1000));
+    EXPECT_FALSE(metrics.railCompact());
+    EXPECT_FALSE(metrics.windowNarrow());
+    shell.window->resize(1100, 800);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return root.screenArea()->width() == 1100; }, 1000));
+    EXPECT_FALSE(metrics.railCompact());
+    EXPECT_TRUE(metrics.windowNarrow());
+
+    const std::tuple<qreal, bool, bool> widths[] = {
+        {1060, false, true}, {1059.5, true, true}, {1240, false, false}, {1239.5, false, true}};
+    for (const auto &[width, compact, narrow] : widths) {
+        metrics.setScreenAreaWidth(width);
+        EXPECT_EQ(metrics.railCompact(), compact) << width;
+        EXPECT_EQ(metrics.windowNarrow(), narrow) << width;
+    }
+}
+
+TEST(RootView, PaletteLiesOverTheWindowAndFollowsTheNavigator)
+{
+    RootFixture shell;
+    RootView &root = shell.root();
+    shell.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.window.get()));
+
+    shell.requests->post(AppCommand::commandPalette);
+    PalettePanel &panel = root.palettePanel();
+    EXPECT_TRUE(panel.isShown());
+    EXPECT_EQ(panel.geometry(), root.rect());
+    ASSERT_NE(panel.palette(), nullptr);
+    EXPECT_EQ(panel.palette()->y(), 72);
+
+    QTest::mouseClick(panel.backdrop(), Qt::LeftButton, {}, QPoint(5, panel.height() - 5));
+    EXPECT_FALSE(panel.isShown());
+    EXPECT_FALSE(root.navigator().paletteShown());
+}
+
+TEST(RootView, FirstFilmIntroShowsOnlyWithoutTheWelcome)
+{
+    RootFixture shell;
+    RootView &root = shell.root();
+    shell.model->setRequiresWelcome(true);
+    shell.model->setShowsFirstFilmIntro(true);
+    EXPECT_EQ(root.firstFilmIntro(), nullptr);
+    shell.model->setRequiresWelcome(false);
+    ASSERT_NE(root.firstFilmIntro(), nullptr);
+    auto *close = root.firstFilmIntro()->findChild<QAbstractButton *>(QStringLiteral("firstFilmIntro.close"));
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_FALSE(shell.model->showsFirstFilmIntro());
+    EXPECT_EQ(root.firstFilmIntro(), nullptr);
+}
+
+TEST(RootView, ActivationClearsTheDockBadge)
+{
+    RootFixture shell;
+    DockBadge &badge = *DockBadge::of(*shell.model);
+    badge.addUnseen(2);
+    shell.window->show();
+    QApplication::setActiveWindow(shell.window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.window.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return badge.unseen() == 0; }, 1000));
+}
+
+TEST(RootView, UsageConsentIsAskedOnlyWhenSignedInAndPending)
+{
+    RootFixture shell;
+    shell.analytics.pending = true;
+    shell.model->setRequiresWelcome(true);
+    shell.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.window.get()));
+    UsageConsentQuestion &question = shell.root().consentQuestion();
+    // Signed out: never asked, pending or not.
+    EXPECT_EQ(question.alert(), nullptr);
+
+    shell.model->setRequiresWelcome(false);
+    ASSERT_NE(question.alert(), nullptr);
+    EXPECT_EQ(question.alert()->text(), QStringLiteral("Help improve Vemaris?"));
+    EXPECT_TRUE(question.alert()->informativeText().contains(QStringLiteral("the app and Linux versions")));
+    EXPECT_EQ(question.alert()->windowModality(), Qt::WindowModal);
+    ASSERT_NE(question.shareButton(), nullptr);
+    EXPECT_EQ(question.shareButton()->text(), QStringLiteral("Share"));
+    EXPECT_EQ(question.declineButton()->text(), QStringLiteral("Don't share"));
+    question.declineButton()->click();
+    EXPECT_EQ(shell.analytics.consent, false);
+    EXPECT_EQ(question.alert(), nullptr);
+
+    // Answered: not asked again.
+    shell.model->setRequiresWelcome(true);
+    shell.model->setRequiresWelcome(false);
+    EXPECT_EQ(question.alert(), nullptr);
+}
+
+TEST(RootView, WithTwoMainWindowsOnlyTheOneInFrontTakesAMenuCommand)
+{
+    RootFixture shell;
+    MainWindow second(shell.model.get(), &shell.actions);
+    shell.window->show();
+    second.show();
+    QApplication::setActiveWindow(&second);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+
+    shell.requests->post(AppCommand::commandPalette);
+    EXPECT_TRUE(second.root().navigator().paletteShown());
+    EXPECT_FALSE(shell.root().navigator().paletteShown());
+    shell.requests->requestTool(AppTool::library);
+    EXPECT_EQ(second.root().detailID(), QStringLiteral("library"));
+    EXPECT_EQ(shell.root().detailID(), QStringLiteral("home"));
+}
