@@ -107,7 +107,7 @@ struct FrameGrabber::Private {
         }
     }
 
-    std::optional<QImage> convert(const AVFrame *frame, int box)
+    std::optional<QImage> convert(const AVFrame *frame, QSize box)
     {
         if (frame->width <= 0 || frame->height <= 0 || frame->width > kMaxFrameSide || frame->height > kMaxFrameSide)
             return std::nullopt;
@@ -115,8 +115,11 @@ struct FrameGrabber::Private {
         const AVRational aspect = frame->sample_aspect_ratio;
         if (aspect.num > 0 && aspect.den > 0)
             displayWidth = displayWidth * aspect.num / aspect.den;
-        // The longer side is the same upright or turned, so the box applies before the turn.
-        const double scale = std::min(1.0, double(std::max(box, 1)) / std::max(displayWidth, double(frame->height)));
+        // The box holds the upright picture: a quarter turn swaps the sides it bounds.
+        if (upright.m11() == 0 && upright.m22() == 0)
+            box.transpose();
+        const double scale = std::min({1.0, double(std::max(box.width(), 1)) / displayWidth,
+                                       double(std::max(box.height(), 1)) / double(frame->height)});
         const int width = std::clamp(int(std::lround(displayWidth * scale)), 1, kMaxFrameSide);
         const int height = std::clamp(int(std::lround(frame->height * scale)), 1, kMaxFrameSide);
         scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format), width,
@@ -243,7 +246,22 @@ FrameGrabber::FrameGrabber(const QUrl &source, Options options) : d(std::make_un
 
 FrameGrabber::~FrameGrabber() = default;
 
+double FrameGrabber::duration() const
+{
+    if (d->format->duration != AV_NOPTS_VALUE && d->format->duration > 0)
+        return double(d->format->duration) / AV_TIME_BASE;
+    const AVRational base = d->stream->time_base;
+    if (d->stream->duration != AV_NOPTS_VALUE && d->stream->duration > 0 && base.num > 0 && base.den > 0)
+        return double(d->stream->duration) * base.num / base.den;
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
 std::optional<QImage> FrameGrabber::frameAt(double seconds, int box)
+{
+    return frameAt(seconds, QSize(box, box));
+}
+
+std::optional<QImage> FrameGrabber::frameAt(double seconds, QSize box)
 {
     if (!std::isfinite(seconds) || d->token.isCancelled())
         return std::nullopt;
