@@ -1,6 +1,7 @@
 #include "Tessary/media/FrameGrabber.h"
 
 #include "Tessary/media/FFmpegHandles.h"
+#include "Tessary/media/MediaInput.h"
 
 #include <QFile>
 #include <QTransform>
@@ -10,7 +11,6 @@
 #include <limits>
 #include <mutex>
 
-#include <sys/stat.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -28,21 +28,11 @@ namespace {
 constexpr int kMaxFrameSide = 16'384;
 constexpr int kDecodeThreads = 2;
 constexpr int kMaxDecodeErrors = 64;
-constexpr char kProtocolWhitelist[] = "file,http,https,tcp,tls,crypto";
-// Demuxer names as FFmpeg lists them: "mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm" and "mp3".
-constexpr char kFormatWhitelist[] = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,mp3";
-
 using ffmpeg::errorText;
 using ffmpeg::FormatCloser;
 using ffmpeg::CodecCloser;
 using ffmpeg::FrameCloser;
 using ffmpeg::PacketCloser;
-using ffmpeg::DictionaryCloser;
-
-int interruptRequested(void *opaque)
-{
-    return static_cast<const CancellationToken *>(opaque)->isCancelled() ? 1 : 0;
-}
 
 // The clockwise quarter turns that bring the stored picture upright, and whether it is mirrored first.
 QTransform uprightTransform(const AVStream *stream)
@@ -167,52 +157,11 @@ QString FrameGrabber::systemCAFile()
 
 FrameGrabber::FrameGrabber(const QUrl &source, Options options) : d(std::make_unique<Private>())
 {
-    // Failures reach the caller as errors; FFmpeg's own messages about a bad file would only fill the terminal.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     d->token = options.token;
-
-    QByteArray address;
-    const QString scheme = source.scheme().toLower();
-    if (source.isLocalFile()) {
-        // A FIFO would block and a device never ends: regular files only.
-        struct stat status {};
-        const QByteArray local = QFile::encodeName(source.toLocalFile());
-        if (::stat(local.constData(), &status) != 0 || !S_ISREG(status.st_mode))
-            throw FrameGrabError(QStringLiteral("%1 is not a media file.").arg(source.toLocalFile()));
-        address = QByteArrayLiteral("file:") + local;
-    } else if ((scheme == u"http" || scheme == u"https") && !source.host().isEmpty()) {
-        address = source.toEncoded();
-    } else {
-        throw FrameGrabError(QStringLiteral("%1 cannot be opened for frames.").arg(source.toString()));
-    }
-
-    AVDictionary *rawOptions = nullptr;
-    av_dict_set(&rawOptions, "protocol_whitelist", kProtocolWhitelist, 0);
-    av_dict_set(&rawOptions, "format_whitelist", kFormatWhitelist, 0);
-    av_dict_set(&rawOptions, "enable_drefs", "0", 0); // an MP4 must not point the reader at other files
-    av_dict_set_int(&rawOptions, "rw_timeout", std::int64_t(options.ioTimeout.count()) * 1000, 0);
-    av_dict_set(&rawOptions, "tls_verify", "1", 0);
-    if (!options.caFile.isEmpty())
-        av_dict_set(&rawOptions, "ca_file", QFile::encodeName(options.caFile).constData(), 0);
-    std::unique_ptr<AVDictionary, DictionaryCloser> openOptions(rawOptions);
-
-    AVFormatContext *raw = avformat_alloc_context();
-    if (raw == nullptr)
-        throw FrameGrabError(QStringLiteral("No memory to open %1.").arg(source.toString()));
-    raw->interrupt_callback.callback = &interruptRequested;
-    raw->interrupt_callback.opaque = &d->token;
-    AVDictionary *passed = openOptions.release();
-    int result = avformat_open_input(&raw, address.constData(), nullptr, &passed);
-    openOptions.reset(passed);
-    if (result < 0) // avformat_open_input frees the context on failure
-        throw FrameGrabError(QStringLiteral("%1 could not be opened: %2").arg(source.toString(), errorText(result)),
-                             d->token.isCancelled());
-    d->format.reset(raw);
-    result = avformat_find_stream_info(d->format.get(), nullptr);
-    if (result < 0)
-        throw FrameGrabError(QStringLiteral("%1 could not be read: %2").arg(source.toString(), errorText(result)),
-                             d->token.isCancelled());
+    QString error;
+    d->format = openMediaInput(source, {options.caFile, options.ioTimeout}, &d->token, error);
+    if (!d->format)
+        throw FrameGrabError(error, d->token.isCancelled());
     d->streamIndex = av_find_best_stream(d->format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (d->streamIndex < 0)
         throw FrameGrabError(QStringLiteral("No picture in %1.").arg(source.toString()));
@@ -234,7 +183,7 @@ FrameGrabber::FrameGrabber(const QUrl &source, Options options) : d(std::make_un
     d->decoder.reset(avcodec_alloc_context3(codec));
     if (!d->decoder)
         throw FrameGrabError(QStringLiteral("%1 could not be decoded.").arg(source.toString()));
-    result = avcodec_parameters_to_context(d->decoder.get(), parameters);
+    int result = avcodec_parameters_to_context(d->decoder.get(), parameters);
     if (result >= 0) {
         d->decoder->thread_count = kDecodeThreads;
         d->decoder->pkt_timebase = d->stream->time_base;
