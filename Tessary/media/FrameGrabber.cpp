@@ -60,6 +60,9 @@ struct FrameGrabber::Private {
     int streamIndex = -1;
     AVStream *stream = nullptr;
     std::int64_t origin = 0;
+    // Where the decoder stands after the last frame handed out (none: it must seek first).
+    std::int64_t lastStamp = AV_NOPTS_VALUE;
+    bool draining = false;
     QTransform upright;
     SwsContext *scaler = nullptr;
 
@@ -221,19 +224,32 @@ std::optional<QImage> FrameGrabber::frameAt(double seconds, QSize box)
     if (offset > double(std::numeric_limits<std::int64_t>::max() / 2))
         return std::nullopt;
     const std::int64_t target = d->origin + std::int64_t(std::llround(offset));
-    // Back to the key frame at or before the target, then forward to the first frame that reaches it.
-    avformat_seek_file(d->format.get(), d->streamIndex, std::numeric_limits<std::int64_t>::min(), target, target,
-                       AVSEEK_FLAG_BACKWARD);
-    avcodec_flush_buffers(d->decoder.get());
-    bool draining = false;
+    // Frames asked in time order (a strip) decode on from where the last one stopped, as long as no key frame lies
+    // between: seeking back to a key frame for each one would decode the same frames again and again.
+    bool decodeOn = d->lastStamp != AV_NOPTS_VALUE && !d->draining && target > d->lastStamp;
+    if (decodeOn) {
+        const int index = av_index_search_timestamp(d->stream, target, AVSEEK_FLAG_BACKWARD);
+        const AVIndexEntry *key = index >= 0 ? avformat_index_get_entry(d->stream, index) : nullptr;
+        decodeOn = key != nullptr && key->timestamp <= d->lastStamp;
+    }
+    if (!decodeOn) {
+        // Back to the key frame at or before the target, then forward to the first frame that reaches it.
+        avformat_seek_file(d->format.get(), d->streamIndex, std::numeric_limits<std::int64_t>::min(), target, target,
+                           AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(d->decoder.get());
+        d->draining = false;
+    }
+    d->lastStamp = AV_NOPTS_VALUE;
     std::unique_ptr<AVFrame, FrameCloser> last;
-    while (auto frame = d->decodeNext(draining)) {
+    while (auto frame = d->decodeNext(d->draining)) {
         std::int64_t stamp = frame->best_effort_timestamp;
         if (stamp == AV_NOPTS_VALUE)
             stamp = frame->pts;
         last = std::move(frame);
-        if (stamp != AV_NOPTS_VALUE && stamp >= target)
+        if (stamp != AV_NOPTS_VALUE && stamp >= target) {
+            d->lastStamp = stamp;
             break;
+        }
     }
     if (!last)
         return std::nullopt;
