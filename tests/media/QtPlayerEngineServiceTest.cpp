@@ -1,0 +1,111 @@
+#include "Tessary/media/QtPlayerEngine.h"
+#include "Tessary/media/TessaryVideoPlayerController.h"
+#include "tests/qaservice/QAService.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <cmath>
+
+using namespace tessary;
+using tessary::test::QAService;
+
+namespace {
+
+// The red level of a frame of the stand-in's red-time fixture tells its time: 20 + 100·t.
+double redLevelSeconds(const QVideoFrame &frame)
+{
+    const QImage image = frame.toImage();
+    if (image.isNull())
+        return std::nan("");
+    return (qRed(image.pixel(image.width() / 2, image.height() / 2)) - 20) / 100.0;
+}
+
+class QtPlayerEngineService : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_service.reset();
+        QMediaPlayer probe;
+        if (!probe.isAvailable())
+            GTEST_SKIP() << "no media backend is usable here";
+        QObject::connect(m_engine.videoSink(), &QVideoSink::videoFrameChanged, &m_engine,
+                         [this](const QVideoFrame &frame) {
+                             if (!frame.isValid())
+                                 return;
+                             ++m_frames;
+                             m_lastSeconds = redLevelSeconds(frame);
+                         });
+    }
+
+    [[nodiscard]] QUrl fixture(const QString &name) const
+    {
+        return m_service.httpBase().resolved(QUrl(QStringLiteral("/media/") + name));
+    }
+
+    QAService m_service;
+    QtPlayerEngine m_engine;
+    int m_frames = 0;
+    double m_lastSeconds = std::nan("");
+};
+
+} // namespace
+
+TEST_F(QtPlayerEngineService, PlaysOverHTTPToTheEndAndTheControllerRewinds)
+{
+    TessaryVideoPlayerController::Services services;
+    services.makeEngine = [] { return std::make_unique<QtPlayerEngine>(); };
+    const QUrl clip = fixture(QStringLiteral("red-time.mp4"));
+    TessaryVideoPlayerController controller(clip, true, {}, services);
+    auto *engine = static_cast<QtPlayerEngine *>(controller.player());
+    int frames = 0;
+    QObject::connect(engine->videoSink(), &QVideoSink::videoFrameChanged, engine,
+                     [&frames](const QVideoFrame &frame) { frames += frame.isValid() ? 1 : 0; });
+    ASSERT_TRUE(test::waitUntil([&] { return controller.isPlaying() && controller.duration() > 0; },
+                                std::chrono::seconds(15)));
+    EXPECT_NEAR(controller.duration(), 2.0, 0.1);
+    bool ended = false;
+    QObject::connect(engine, &PlayerEngine::ended, engine, [&ended] { ended = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return ended; }, std::chrono::seconds(15)));
+    QCoreApplication::processEvents();
+    EXPECT_GT(frames, 10) << "frames reached the sink";
+    EXPECT_FALSE(controller.isPlaying());
+    EXPECT_EQ(controller.currentTime(), 0);
+    EXPECT_FALSE(engine->isPlayRequested());
+    EXPECT_FALSE(engine->hasAudioOutput() && engine->isMuted());
+
+    // The clip was read with range requests.
+    bool ranged = false;
+    for (const auto &entry : m_service.log(0, QStringLiteral("/media/red-time.mp4")))
+        ranged = ranged || entry.header(QStringLiteral("Range")).has_value();
+    EXPECT_TRUE(ranged);
+}
+
+TEST_F(QtPlayerEngineService, PausedSeeksShowTheFrameOfTheTime)
+{
+    m_engine.setSource(fixture(QStringLiteral("red-time.mp4")));
+    m_engine.pause();
+    ASSERT_TRUE(test::waitUntil([&] { return m_engine.duration() > 0 && m_frames > 0; }, std::chrono::seconds(15)));
+    for (const double seconds : {1.0, 0.4, 1.6}) {
+        m_engine.setPosition(seconds);
+        const bool shown = test::waitUntil([&] { return std::abs(m_lastSeconds - seconds) < 0.06; },
+                                           std::chrono::seconds(10));
+        EXPECT_TRUE(shown) << seconds << " showed " << m_lastSeconds;
+    }
+    EXPECT_FALSE(m_engine.isPlaying());
+}
+
+TEST_F(QtPlayerEngineService, MissingClipFailsOnce)
+{
+    int failures = 0;
+    QObject::connect(&m_engine, &PlayerEngine::failed, &m_engine, [&failures] { ++failures; });
+    m_engine.setSource(fixture(QStringLiteral("no-such-clip.mp4")));
+    m_engine.play();
+    ASSERT_TRUE(test::waitUntil([&] { return failures > 0; }, std::chrono::seconds(15)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failures, 1);
+    EXPECT_FALSE(m_engine.isPlaying());
+}
