@@ -21,6 +21,23 @@ QCoro::Task<std::optional<FilmstripCache::Strip>> noStrip()
 
 } // namespace
 
+void drawPlayBadge(QPainter &painter, QPointF center)
+{
+    painter.save();
+    QRectF badge(0, 0, ClipPoster::kBadgeSide, ClipPoster::kBadgeSide);
+    badge.moveCenter(center);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, int(255 * kBadgeOpacity)));
+    painter.drawEllipse(badge);
+    const QPixmap glyph = symbolIcon(QStringLiteral("play.fill"), Qt::white).pixmap(kBadgeGlyph, kBadgeGlyph);
+    QRectF glyphRect(0, 0, kBadgeGlyph, kBadgeGlyph);
+    // The triangle's weight sits left of its box: a point to the right centres it by eye.
+    glyphRect.moveCenter(badge.center() + QPointF(1, 0));
+    painter.drawPixmap(glyphRect.toRect(), glyph);
+    painter.restore();
+}
+
 double meanLuminance(const QImage &picture)
 {
     if (picture.isNull())
@@ -108,16 +125,7 @@ void ClipPoster::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), Qt::black);
     drawPicture(painter, rect(), m_pixmap, m_fit ? ImageContentMode::fit : ImageContentMode::fill);
 
-    QRectF badge(0, 0, kBadgeSide, kBadgeSide);
-    badge.moveCenter(QRectF(rect()).center());
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, int(255 * kBadgeOpacity)));
-    painter.drawEllipse(badge);
-    const QPixmap glyph = symbolIcon(QStringLiteral("play.fill"), Qt::white).pixmap(kBadgeGlyph, kBadgeGlyph);
-    QRectF glyphRect(0, 0, kBadgeGlyph, kBadgeGlyph);
-    glyphRect.moveCenter(badge.center());
-    painter.drawPixmap(glyphRect.toRect(), glyph);
+    drawPlayBadge(painter, QRectF(rect()).center());
 }
 
 void ClipPoster::showEvent(QShowEvent *event)

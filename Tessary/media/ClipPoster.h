@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <QPainter>
+
 #include <functional>
 #include <optional>
 
@@ -24,6 +26,9 @@ inline constexpr double kPosterMinimumLuminance = 0.08;
 // The frame that stands for a clip: the first that is not dark, else the brightest (the earliest among equals);
 // none for no frames.
 [[nodiscard]] std::optional<QImage> posterFrame(const QList<QImage> &frames);
+
+// The play mark over clips: a 36 × 36 circle of black at 58 % with a white play glyph, centred on `center`.
+void drawPlayBadge(QPainter &painter, QPointF center);
 
 // A still that stands for a video clip: a frame picked from the clip's strip of 10 on black, with a play badge
 // always on top. A new URL keeps the shown frame until the new strip's frame, or nothing, replaces it.
