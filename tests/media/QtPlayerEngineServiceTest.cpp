@@ -1,4 +1,7 @@
 #include "Tessary/media/QtPlayerEngine.h"
+#include "Tessary/media/StyleLoopPlayer.h"
+#include "Tessary/media/TessaryVideoPlayer.h"
+#include "Tessary/media/VideoSurface.h"
 #include "Tessary/media/TessaryVideoPlayerController.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
@@ -108,4 +111,54 @@ TEST_F(QtPlayerEngineService, MissingClipFailsOnce)
     QCoreApplication::processEvents();
     EXPECT_EQ(failures, 1);
     EXPECT_FALSE(m_engine.isPlaying());
+}
+
+TEST_F(QtPlayerEngineService, FullPlayerShowsItsPosterUntilPlaybackRuns)
+{
+    TessaryVideoPlayer::Services services;
+    services.makeEngine = [] { return std::make_unique<QtPlayerEngine>(); };
+    TessaryVideoPlayer player(fixture(QStringLiteral("clip.mp4")), TessaryVideoPlayerStyle::full, false, {},
+                              fixture(QStringLiteral("photo.jpg")), nullptr, services);
+    player.resize(320, 240);
+    player.show();
+    EXPECT_TRUE(player.posterShown());
+    player.controller().togglePlayPause();
+    ASSERT_TRUE(test::waitUntil([&] { return player.started(); }, std::chrono::seconds(15)));
+    EXPECT_FALSE(player.posterShown());
+    ASSERT_TRUE(test::waitUntil([&] { return player.surface()->hasFrame(); }, std::chrono::seconds(15)));
+    ASSERT_TRUE(test::waitUntil([&] { return !player.controller().isPlaying(); }, std::chrono::seconds(15)));
+    EXPECT_FALSE(player.posterShown()) << "the poster never comes back";
+    EXPECT_EQ(player.controller().currentTime(), 0);
+}
+
+TEST_F(QtPlayerEngineService, LoopPlayerRestartsMutedAndShowsNothingBeforeItsFirstFrame)
+{
+    StyleLoopPlayer loop(fixture(QStringLiteral("red-time.mp4")), false, nullptr,
+                         [] { return std::make_unique<QtPlayerEngine>(); });
+    loop.resize(160, 120);
+    loop.show();
+    EXPECT_FALSE(loop.surfaceShown());
+    ASSERT_TRUE(loop.engine()->isMuted());
+    double latest = std::nan("");
+    bool reachedLate = false;
+    bool wrapped = false;
+    QObject::connect(loop.engine()->videoSink(), &QVideoSink::videoFrameChanged, &loop,
+                     [&](const QVideoFrame &frame) {
+                         if (!frame.isValid())
+                             return;
+                         latest = redLevelSeconds(frame);
+                         reachedLate = reachedLate || latest > 1.6;
+                         wrapped = wrapped || (reachedLate && latest < 0.4);
+                     });
+    loop.setPlaying(true);
+    ASSERT_TRUE(test::waitUntil([&] { return loop.surfaceShown(); }, std::chrono::seconds(15)));
+    ASSERT_TRUE(test::waitUntil([&] { return wrapped; }, std::chrono::seconds(15))) << "last frame at " << latest;
+    EXPECT_TRUE(loop.engine()->isMuted());
+    EXPECT_TRUE(loop.engine()->isPlayRequested());
+    loop.setPlaying(false);
+    EXPECT_FALSE(loop.engine()->isPlayRequested());
+
+    // A new address builds a new player, hidden again until its own first frame.
+    loop.setURL(fixture(QStringLiteral("clip.mp4")));
+    EXPECT_FALSE(loop.surfaceShown());
 }
