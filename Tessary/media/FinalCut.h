@@ -56,8 +56,4 @@ struct FinalCut {
     bool operator==(const FinalCut &) const = default;
 };
 
-namespace cachefolders {
-inline constexpr char16_t kCuts[] = u"cuts";
-} // namespace cachefolders
-
 } // namespace tessary

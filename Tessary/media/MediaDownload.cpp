@@ -26,11 +26,6 @@ namespace {
 constexpr int kMaxNameCharacters = 120;
 constexpr int kRingSide = 14;
 
-QString text(const char *english)
-{
-    return QString::fromUtf8(english);
-}
-
 QIcon progressRing(double fraction, const QColor &color)
 {
     QPixmap ring(kRingSide * 2, kRingSide * 2);
@@ -158,7 +153,7 @@ QCoro::Task<> MediaDownload::saveWithPanel(QUrl source, QString suggestedName)
         m_error = result.writeError;
         break;
     case MediaFetchResult::Outcome::noAnswer:
-        m_error = text(downloadtexts::kCouldNotDownload);
+        m_error = mediaText(downloadtexts::kCouldNotDownload);
         break;
     }
     m_progress.reset();
@@ -235,7 +230,7 @@ QString DownloadFileButton::buttonText() const
 
 void DownloadFileButton::retranslate()
 {
-    m_reveal->setText(text(downloadtexts::kShowInFolder));
+    m_reveal->setText(mediaText(downloadtexts::kShowInFolder));
     refresh();
 }
 
@@ -248,7 +243,7 @@ void DownloadFileButton::refresh()
         m_button->setText(percentText(*progress));
     } else {
         m_button->setIcon(symbolIcon(QStringLiteral("arrow.down.circle.fill"), foreground));
-        m_button->setText(text(downloadtexts::kDownload));
+        m_button->setText(mediaText(downloadtexts::kDownload));
     }
     m_button->setEnabled(!progress);
     m_reveal->setVisible(m_download->saved().has_value());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/media/MediaCache.h"
+#include "Tessary/media/MediaTexts.h"
 
 #include <QCoroTask>
 #include <QDBusConnection>
@@ -17,12 +18,6 @@ class QNetworkAccessManager;
 class QPushButton;
 
 namespace tessary {
-
-namespace downloadtexts {
-inline constexpr char kDownload[] = "Download";
-inline constexpr char kShowInFolder[] = "Show in Folder";
-inline constexpr char kCouldNotDownload[] = "The file could not be downloaded. Try again.";
-} // namespace downloadtexts
 
 // The file name offered for a title: the ten characters no file name should carry become spaces, the ends are
 // trimmed, an empty result becomes "Vemaris", at most 120 characters are kept; then "." and the extension.

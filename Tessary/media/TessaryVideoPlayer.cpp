@@ -29,11 +29,6 @@ constexpr int kTimeMinimumWidth = 34;
 constexpr int kBadgeHeight = 23;
 constexpr int kBadgeInset = 8;
 
-QString text(const char *english)
-{
-    return QString::fromUtf8(english);
-}
-
 // The strip that darkens the picture towards the bar, and the bar's own backdrop with its hairline.
 class ControlsBackdrop final : public QWidget {
 public:
@@ -219,11 +214,11 @@ void TessaryVideoPlayer::build()
 
 void TessaryVideoPlayer::retranslate()
 {
-    setAccessibleName(text(playertexts::kVideoPlayer));
-    m_slider->setAccessibleName(text(playertexts::kPlaybackPosition));
-    m_badge->setText(text(playertexts::kSilentPreview));
-    m_fullScreenButton->setAccessibleName(text(playertexts::kFullScreen));
-    m_fullScreenButton->setToolTip(text(playertexts::kFullScreen));
+    setAccessibleName(mediaText(playertexts::kVideoPlayer));
+    m_slider->setAccessibleName(mediaText(playertexts::kPlaybackPosition));
+    m_badge->setText(mediaText(playertexts::kSilentPreview));
+    m_fullScreenButton->setAccessibleName(mediaText(playertexts::kFullScreen));
+    m_fullScreenButton->setToolTip(mediaText(playertexts::kFullScreen));
     refresh();
 }
 
@@ -306,13 +301,13 @@ void TessaryVideoPlayer::refresh()
 
     const QColor glyph(255, 255, 255, int(255 * 0.92));
     m_playButton->setIcon(symbolIcon(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), glyph));
-    const QString playText = text(playing ? playertexts::kPause : playertexts::kPlay);
+    const QString playText = mediaText(playing ? playertexts::kPause : playertexts::kPlay);
     m_playButton->setAccessibleName(playText);
     m_playButton->setToolTip(playText);
     const bool muted = m_controller->isMuted();
     m_muteButton->setIcon(
         symbolIcon(muted ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill"), glyph));
-    const QString muteText = text(muted ? playertexts::kUnmute : playertexts::kMute);
+    const QString muteText = mediaText(muted ? playertexts::kUnmute : playertexts::kMute);
     m_muteButton->setAccessibleName(muteText);
     m_muteButton->setToolTip(muteText);
     m_fullScreenButton->setIcon(symbolIcon(QStringLiteral("arrow.up.left.and.arrow.down.right"), glyph));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/media/MediaTexts.h"
 #include "Tessary/media/TessaryVideoPlayerController.h"
 
 #include <QPointer>
@@ -20,18 +21,6 @@ class ImagePipeline;
 class VideoSurface;
 
 enum class TessaryVideoPlayerStyle { thumbnail, full };
-
-// The texts the player shows or names.
-namespace playertexts {
-inline constexpr char kVideoPlayer[] = "Video player";
-inline constexpr char kPlay[] = "Play";
-inline constexpr char kPause[] = "Pause";
-inline constexpr char kMute[] = "Mute";
-inline constexpr char kUnmute[] = "Unmute";
-inline constexpr char kFullScreen[] = "Full screen";
-inline constexpr char kPlaybackPosition[] = "Playback position";
-inline constexpr char kSilentPreview[] = "Silent preview";
-} // namespace playertexts
 
 // Which items of the full player's control bar fit a width, and how tight the bar is.
 struct ControlBarItems {

@@ -162,6 +162,16 @@ TEST_F(FinalCutTest, SoundOnlyPictureOnlyAndRotatedClips)
     EXPECT_EQ(frame->size(), QSize(120, 160)) << "upright like the clip";
 }
 
+TEST_F(FinalCutTest, NothingKeptGivesAnEmptyCut)
+{
+    for (const Windows &windows : {Windows{}, Windows{{12, 14}, {3, 3}}}) {
+        const FinalCut cut = make(redTenSeconds(), windows);
+        EXPECT_EQ(cut.windows, windows);
+        EXPECT_TRUE(QFileInfo(cut.source.toLocalFile()).isFile());
+        EXPECT_LT(shapeOf(cut.source.toLocalFile()).seconds, 0.05);
+    }
+}
+
 TEST_F(FinalCutTest, ExistingCutIsReusedAndFailuresAreReported)
 {
     const QString clip = redTenSeconds();
