@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -344,10 +345,12 @@ private:
         const int channels = decoded->ch_layout.nb_channels;
         const int bytes = av_get_bytes_per_sample(AVSampleFormat(decoded->format));
         const bool planar = av_sample_fmt_is_planar(AVSampleFormat(decoded->format));
-        const uint8_t *planes[AV_NUM_DATA_POINTERS] = {};
-        for (int plane = 0; plane < (planar ? channels : 1) && plane < AV_NUM_DATA_POINTERS; ++plane)
+        if (channels <= 0 || bytes <= 0)
+            return;
+        std::vector<const uint8_t *> planes(std::size_t(planar ? channels : 1));
+        for (std::size_t plane = 0; plane < planes.size(); ++plane)
             planes[plane] = decoded->extended_data[plane] + std::size_t(first) * bytes * (planar ? 1 : channels);
-        resampleIntoFifo(planes, last - first);
+        resampleIntoFifo(planes.data(), last - first);
     }
 
     void resampleIntoFifo(const uint8_t **planes, int samples)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -161,4 +162,30 @@ TEST_F(QtPlayerEngineService, LoopPlayerRestartsMutedAndShowsNothingBeforeItsFir
     // A new address builds a new player, hidden again until its own first frame.
     loop.setURL(fixture(QStringLiteral("clip.mp4")));
     EXPECT_FALSE(loop.surfaceShown());
+}
+
+TEST_F(QtPlayerEngineService, KeptWindowsPlayAsTheirCut)
+{
+    QTemporaryDir folder;
+    TessaryVideoPlayerController::Services services;
+    services.makeEngine = [] { return std::make_unique<QtPlayerEngine>(); };
+    services.makeCut = [cuts = folder.filePath(QStringLiteral("cuts"))](QUrl url, QList<StoryboardCut> windows) {
+        return FinalCut::make(std::move(url), std::move(windows), FinalCut::Settings{cuts, {}, {}});
+    };
+    // The clip streams from the stand-in; the cut is made from the stream.
+    TessaryVideoPlayerController controller(fixture(QStringLiteral("red-time.mp4")), true, {{0.5, 1.0}, {1.5, 2.0}},
+                                            services);
+    auto *engine = static_cast<QtPlayerEngine *>(controller.player());
+    QList<double> shown;
+    QObject::connect(engine->videoSink(), &QVideoSink::videoFrameChanged, engine, [&shown](const QVideoFrame &frame) {
+        if (frame.isValid())
+            shown << redLevelSeconds(frame);
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return controller.showsFinalCut(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(test::waitUntil([&] { return controller.isPlaying(); }, std::chrono::seconds(15)));
+    ASSERT_TRUE(test::waitUntil([&] { return std::abs(controller.duration() - 1.0) < 0.1; }, std::chrono::seconds(15)));
+    ASSERT_TRUE(test::waitUntil([&] { return !controller.isPlaying(); }, std::chrono::seconds(15)));
+    ASSERT_FALSE(shown.isEmpty());
+    for (const double seconds : shown)
+        EXPECT_TRUE((seconds > 0.45 && seconds < 1.05) || (seconds > 1.45 && seconds < 2.05)) << seconds;
 }
