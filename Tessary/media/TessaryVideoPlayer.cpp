@@ -65,6 +65,53 @@ protected:
     }
 };
 
+// "Silent preview" with its muted-speaker glyph on a dark capsule.
+class SilentPreviewBadge final : public QWidget {
+public:
+    explicit SilentPreviewBadge(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        QFont badgeFont = font();
+        badgeFont.setPixelSize(10);
+        badgeFont.setWeight(QFont::DemiBold);
+        setFont(badgeFont);
+    }
+    void setText(const QString &text)
+    {
+        m_text = text;
+        setAccessibleName(text);
+        setFixedSize(sizeHint());
+        update();
+    }
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        const int textWidth = QFontMetrics(font()).horizontalAdvance(m_text);
+        return {kBadgePadding * 2 + kBadgeGlyph + kBadgeGap + textWidth, kBadgeHeight};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, int(255 * 0.56)));
+        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        const QColor ink(255, 255, 255, int(255 * 0.84));
+        const QRect glyph(kBadgePadding, (height() - kBadgeGlyph) / 2, kBadgeGlyph, kBadgeGlyph);
+        painter.drawPixmap(glyph, symbolIcon(QStringLiteral("speaker.slash.fill"), ink).pixmap(kBadgeGlyph, kBadgeGlyph));
+        painter.setPen(ink);
+        painter.drawText(rect().adjusted(kBadgePadding + kBadgeGlyph + kBadgeGap, 0, -kBadgePadding, 0),
+                         Qt::AlignVCenter | Qt::AlignLeft, m_text);
+    }
+
+private:
+    static constexpr int kBadgePadding = 8;
+    static constexpr int kBadgeGlyph = 10;
+    static constexpr int kBadgeGap = 4;
+    QString m_text;
+};
+
 QToolButton *controlButton(QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -150,15 +197,7 @@ void TessaryVideoPlayer::build()
     m_posterView->setURL(m_poster);
 
     m_playMark = new PlayMark(this);
-    m_badge = new QLabel(this);
-    m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_badge->setFixedHeight(kBadgeHeight);
-    QFont badgeFont = m_badge->font();
-    badgeFont.setPixelSize(10);
-    badgeFont.setWeight(QFont::DemiBold);
-    m_badge->setFont(badgeFont);
-    m_badge->setStyleSheet(QStringLiteral("QLabel { color: rgba(255, 255, 255, 214); background: rgba(0, 0, 0, 143);"
-                                          " border-radius: 11px; padding: 0 8px; }"));
+    m_badge = new SilentPreviewBadge(this);
 
     m_controls = new ControlsBackdrop(this);
     m_bar = new QWidget(m_controls);
@@ -166,8 +205,12 @@ void TessaryVideoPlayer::build()
     m_playButton = controlButton(m_bar);
     m_currentLabel = timeLabel(m_bar);
     m_slider = new QSlider(Qt::Horizontal, m_bar);
-    m_slider->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: %1; }")
-                                .arg(namedColor(NamedColor::appCoral).name()));
+    m_slider->setStyleSheet(
+        QStringLiteral("QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: rgba(255, 255, 255, 56); }"
+                       "QSlider::sub-page:horizontal { height: 4px; border-radius: 2px; background: %1; }"
+                       "QSlider::handle:horizontal { width: 12px; height: 12px; margin: -4px 0; border-radius: 6px;"
+                       " background: white; }")
+            .arg(namedColor(NamedColor::appCoral).name()));
     m_durationLabel = timeLabel(m_bar);
     m_muteButton = controlButton(m_bar);
     m_fullScreenButton = controlButton(m_bar);
@@ -216,7 +259,7 @@ void TessaryVideoPlayer::retranslate()
 {
     setAccessibleName(mediaText(playertexts::kVideoPlayer));
     m_slider->setAccessibleName(mediaText(playertexts::kPlaybackPosition));
-    m_badge->setText(mediaText(playertexts::kSilentPreview));
+    static_cast<SilentPreviewBadge *>(m_badge)->setText(mediaText(playertexts::kSilentPreview));
     m_fullScreenButton->setAccessibleName(mediaText(playertexts::kFullScreen));
     m_fullScreenButton->setToolTip(mediaText(playertexts::kFullScreen));
     refresh();
@@ -332,7 +375,6 @@ void TessaryVideoPlayer::layoutChildren()
     QRect mark(QPoint(), m_playMark->size());
     mark.moveCenter(area.center());
     m_playMark->setGeometry(mark);
-    m_badge->adjustSize();
     m_badge->move(area.right() - kBadgeInset - m_badge->width() + 1, area.top() + kBadgeInset);
     const int controlsHeight = kGradientHeight + kBarHeight;
     m_controls->setGeometry(0, height() - controlsHeight, width(), controlsHeight);
@@ -401,6 +443,8 @@ void TessaryVideoPlayer::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     layoutChildren();
     refresh();
+    // The bar's items change with the width: place them now, not on the next pass of the event loop.
+    m_bar->layout()->activate();
 }
 
 void TessaryVideoPlayer::paintEvent(QPaintEvent *)

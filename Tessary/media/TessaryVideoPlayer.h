@@ -70,6 +70,7 @@ public:
     [[nodiscard]] bool posterShown() const;
     [[nodiscard]] bool controlsShown() const;
     [[nodiscard]] bool silentPreviewBadgeShown() const;
+    [[nodiscard]] QString silentPreviewBadgeText() const { return m_badge->accessibleName(); }
     [[nodiscard]] bool playMarkShown() const;
     [[nodiscard]] QString currentTimeText() const;
     [[nodiscard]] QSlider *positionSlider() const { return m_slider; }
@@ -100,7 +101,7 @@ private:
     VideoSurface *m_surface = nullptr;
     CachedImageView *m_posterView = nullptr;
     QWidget *m_playMark = nullptr;
-    QLabel *m_badge = nullptr;
+    QWidget *m_badge = nullptr;
     QWidget *m_controls = nullptr;
     QWidget *m_bar = nullptr;
     QToolButton *m_playButton = nullptr;

@@ -168,6 +168,7 @@ TEST(VideoPlayerView, ThumbnailPreviewsSilentlyWhileHovered)
     EXPECT_TRUE(player.playMarkShown()) << "still loading";
     rig.engine->setRunning(true);
     EXPECT_TRUE(player.silentPreviewBadgeShown());
+    EXPECT_EQ(player.silentPreviewBadgeText(), QStringLiteral("Silent preview"));
     EXPECT_FALSE(player.playMarkShown());
 
     hover(player, false);
