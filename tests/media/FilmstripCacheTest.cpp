@@ -47,6 +47,8 @@ QCoro::Task<> stripInto(FilmstripCache &cache, QUrl url, int count, std::optiona
     out = co_await cache.strip(url, count);
 }
 
+} // namespace
+
 class FilmstripCacheTest : public ::testing::Test {
 protected:
     [[nodiscard]] FilmstripCache::Settings settings() const
@@ -70,8 +72,6 @@ protected:
 
     QTemporaryDir m_folder;
 };
-
-} // namespace
 
 TEST_F(FilmstripCacheTest, FramesAreTakenInTheMiddleOfEvenIntervals)
 {

@@ -59,6 +59,8 @@ CutShape shapeOf(const QString &path)
     return shape;
 }
 
+} // namespace
+
 class FinalCutTest : public ::testing::Test {
 protected:
     [[nodiscard]] FinalCut::Settings settings() const { return {m_folder.filePath(QStringLiteral("cuts")), {}, {}}; }
@@ -69,8 +71,6 @@ protected:
 
     QTemporaryDir m_folder;
 };
-
-} // namespace
 
 TEST(FinalCutTimes, MapBetweenClipAndCut)
 {

@@ -34,6 +34,8 @@ void writeDownloadFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+} // namespace
+
 class MediaDownloadService : public ::testing::Test {
 protected:
     void SetUp() override { m_service.reset(); }
@@ -73,8 +75,6 @@ protected:
     QStringList m_asked;
     QList<QUrl> m_opened;
 };
-
-} // namespace
 
 TEST(MediaDownloadNames, SuggestedFileNames)
 {

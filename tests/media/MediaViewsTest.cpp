@@ -32,6 +32,8 @@ QString writePNG(const QTemporaryDir &folder, const QString &name, const QImage 
     return path;
 }
 
+} // namespace
+
 class MediaViewsTest : public ::testing::Test {
 protected:
     MediaViewsTest()
@@ -61,8 +63,6 @@ protected:
     std::unique_ptr<ImagePipeline> m_pipeline;
     std::unique_ptr<FilmstripCache> m_strips;
 };
-
-} // namespace
 
 TEST(MediaPosterChoice, MeanLuminanceWeighsTheChannels)
 {
@@ -102,8 +102,9 @@ TEST(MediaPosterChoice, PicksTheFirstBrightFrameElseTheBrightest)
                             Case{"empty", {}, std::nullopt}}) {
         const std::optional<QImage> chosen = posterFrame(row.frames);
         ASSERT_EQ(chosen.has_value(), row.chosen.has_value()) << row.name;
-        if (chosen)
+        if (chosen) {
             EXPECT_EQ(*chosen, *row.chosen) << row.name;
+        }
     }
     // The earliest among equally bright frames: tell two equal-brightness frames apart by their size.
     const QImage first = flatPicture(QColor(10, 10, 10), QSize(10, 10));

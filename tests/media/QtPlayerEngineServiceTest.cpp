@@ -28,6 +28,8 @@ double redLevelSeconds(const QVideoFrame &frame)
     return (qRed(image.pixel(image.width() / 2, image.height() / 2)) - 20) / 100.0;
 }
 
+} // namespace
+
 class QtPlayerEngineService : public ::testing::Test {
 protected:
     void SetUp() override
@@ -55,8 +57,6 @@ protected:
     int m_frames = 0;
     double m_lastSeconds = std::nan("");
 };
-
-} // namespace
 
 TEST_F(QtPlayerEngineService, PlaysOverHTTPToTheEndAndTheControllerRewinds)
 {
