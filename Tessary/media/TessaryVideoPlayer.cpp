@@ -432,9 +432,10 @@ void TessaryVideoPlayer::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;
-    if (m_style == Style::full)
-        m_controller->player()->pause();
-    else
+    if (m_style == Style::full) {
+        if (PlayerEngine *player = m_controller->player())
+            player->pause();
+    } else
         m_controller->stopPreview();
 }
 

@@ -121,6 +121,9 @@ void TessaryVideoPlayerController::onTick()
 
 void TessaryVideoPlayerController::onEnded()
 {
+    // A caller's player may go before this controller does: then there is nothing left to drive.
+    if (!m_player)
+        return;
     if (m_isPreviewing) {
         seek(0);
         m_player->play();
@@ -134,6 +137,8 @@ void TessaryVideoPlayerController::onEnded()
 
 void TessaryVideoPlayerController::onFailed()
 {
+    if (!m_player)
+        return;
     // The kept cut is our own file; only a clip address can be moved to another host.
     if (m_showsFinalCut)
         return;
@@ -148,6 +153,8 @@ void TessaryVideoPlayerController::onFailed()
 
 void TessaryVideoPlayerController::seek(double seconds)
 {
+    if (!m_player)
+        return;
     double target = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
     if (m_duration > 0 && target > m_duration)
         target = m_duration;
@@ -157,6 +164,8 @@ void TessaryVideoPlayerController::seek(double seconds)
 
 void TessaryVideoPlayerController::togglePlayPause()
 {
+    if (!m_player)
+        return;
     if (m_isPlaying) {
         m_player->pause();
         return;
@@ -168,6 +177,8 @@ void TessaryVideoPlayerController::togglePlayPause()
 
 void TessaryVideoPlayerController::play()
 {
+    if (!m_player)
+        return;
     if (m_keep.isEmpty() || m_showsFinalCut) {
         m_player->play();
         return;
@@ -231,18 +242,24 @@ void TessaryVideoPlayerController::keepDidChange(const QList<StoryboardCut> &pre
 
 void TessaryVideoPlayerController::installClip()
 {
+    if (!m_player)
+        return;
     m_player->setSource(m_services.localClipURL ? m_services.localClipURL(*m_sourceURL) : *m_sourceURL);
     m_showsFinalCut = false;
 }
 
 void TessaryVideoPlayerController::toggleMute()
 {
+    if (!m_player)
+        return;
     m_player->setMuted(!m_player->isMuted());
     setIsMuted(m_player->isMuted());
 }
 
 void TessaryVideoPlayerController::startPreview()
 {
+    if (!m_player)
+        return;
     if (m_isPreviewing)
         return;
     m_isPreviewing = true;
@@ -256,6 +273,8 @@ void TessaryVideoPlayerController::startPreview()
 
 void TessaryVideoPlayerController::stopPreview()
 {
+    if (!m_player)
+        return;
     if (!m_isPreviewing)
         return;
     m_isPreviewing = false;

@@ -308,6 +308,19 @@ TEST(VideoPlayerController, SharedPlayerIsObservedNotOwned)
     }
     EXPECT_TRUE(shared.isPlaying()) << "leaving the screen does not stop another's player";
 
+    {
+        // A caller's player that goes first leaves a controller that does nothing.
+        auto gone = std::make_unique<FakePlayerEngine>();
+        Controller controller(gone.get(), rig.services());
+        gone.reset();
+        controller.togglePlayPause();
+        controller.seek(3);
+        controller.toggleMute();
+        controller.startPreview();
+        controller.stopPreview();
+        EXPECT_EQ(controller.player(), nullptr);
+    }
+
     Controller empty(nullptr, rig.services());
     ASSERT_TRUE(rig.engine);
     EXPECT_TRUE(rig.engine->source().isEmpty());
