@@ -1,6 +1,7 @@
 #include "Tessary/media/FrameGrabber.h"
 
 #include "Tessary/media/FFmpegHandles.h"
+#include "Tessary/media/MediaInput.h"
 
 #include <QFile>
 #include <QTransform>
@@ -10,7 +11,6 @@
 #include <limits>
 #include <mutex>
 
-#include <sys/stat.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -28,21 +28,11 @@ namespace {
 constexpr int kMaxFrameSide = 16'384;
 constexpr int kDecodeThreads = 2;
 constexpr int kMaxDecodeErrors = 64;
-constexpr char kProtocolWhitelist[] = "file,http,https,tcp,tls,crypto";
-// Demuxer names as FFmpeg lists them: "mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm" and "mp3".
-constexpr char kFormatWhitelist[] = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,mp3";
-
 using ffmpeg::errorText;
 using ffmpeg::FormatCloser;
 using ffmpeg::CodecCloser;
 using ffmpeg::FrameCloser;
 using ffmpeg::PacketCloser;
-using ffmpeg::DictionaryCloser;
-
-int interruptRequested(void *opaque)
-{
-    return static_cast<const CancellationToken *>(opaque)->isCancelled() ? 1 : 0;
-}
 
 // The clockwise quarter turns that bring the stored picture upright, and whether it is mirrored first.
 QTransform uprightTransform(const AVStream *stream)
@@ -70,6 +60,9 @@ struct FrameGrabber::Private {
     int streamIndex = -1;
     AVStream *stream = nullptr;
     std::int64_t origin = 0;
+    // Where the decoder stands after the last frame handed out (none: it must seek first).
+    std::int64_t lastStamp = AV_NOPTS_VALUE;
+    bool draining = false;
     QTransform upright;
     SwsContext *scaler = nullptr;
 
@@ -107,7 +100,7 @@ struct FrameGrabber::Private {
         }
     }
 
-    std::optional<QImage> convert(const AVFrame *frame, int box)
+    std::optional<QImage> convert(const AVFrame *frame, QSize box)
     {
         if (frame->width <= 0 || frame->height <= 0 || frame->width > kMaxFrameSide || frame->height > kMaxFrameSide)
             return std::nullopt;
@@ -115,8 +108,11 @@ struct FrameGrabber::Private {
         const AVRational aspect = frame->sample_aspect_ratio;
         if (aspect.num > 0 && aspect.den > 0)
             displayWidth = displayWidth * aspect.num / aspect.den;
-        // The longer side is the same upright or turned, so the box applies before the turn.
-        const double scale = std::min(1.0, double(std::max(box, 1)) / std::max(displayWidth, double(frame->height)));
+        // The box holds the upright picture: a quarter turn swaps the sides it bounds.
+        if (upright.m11() == 0 && upright.m22() == 0)
+            box.transpose();
+        const double scale = std::min({1.0, double(std::max(box.width(), 1)) / displayWidth,
+                                       double(std::max(box.height(), 1)) / double(frame->height)});
         const int width = std::clamp(int(std::lround(displayWidth * scale)), 1, kMaxFrameSide);
         const int height = std::clamp(int(std::lround(frame->height * scale)), 1, kMaxFrameSide);
         scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format), width,
@@ -164,52 +160,11 @@ QString FrameGrabber::systemCAFile()
 
 FrameGrabber::FrameGrabber(const QUrl &source, Options options) : d(std::make_unique<Private>())
 {
-    // Failures reach the caller as errors; FFmpeg's own messages about a bad file would only fill the terminal.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     d->token = options.token;
-
-    QByteArray address;
-    const QString scheme = source.scheme().toLower();
-    if (source.isLocalFile()) {
-        // A FIFO would block and a device never ends: regular files only.
-        struct stat status {};
-        const QByteArray local = QFile::encodeName(source.toLocalFile());
-        if (::stat(local.constData(), &status) != 0 || !S_ISREG(status.st_mode))
-            throw FrameGrabError(QStringLiteral("%1 is not a media file.").arg(source.toLocalFile()));
-        address = QByteArrayLiteral("file:") + local;
-    } else if ((scheme == u"http" || scheme == u"https") && !source.host().isEmpty()) {
-        address = source.toEncoded();
-    } else {
-        throw FrameGrabError(QStringLiteral("%1 cannot be opened for frames.").arg(source.toString()));
-    }
-
-    AVDictionary *rawOptions = nullptr;
-    av_dict_set(&rawOptions, "protocol_whitelist", kProtocolWhitelist, 0);
-    av_dict_set(&rawOptions, "format_whitelist", kFormatWhitelist, 0);
-    av_dict_set(&rawOptions, "enable_drefs", "0", 0); // an MP4 must not point the reader at other files
-    av_dict_set_int(&rawOptions, "rw_timeout", std::int64_t(options.ioTimeout.count()) * 1000, 0);
-    av_dict_set(&rawOptions, "tls_verify", "1", 0);
-    if (!options.caFile.isEmpty())
-        av_dict_set(&rawOptions, "ca_file", QFile::encodeName(options.caFile).constData(), 0);
-    std::unique_ptr<AVDictionary, DictionaryCloser> openOptions(rawOptions);
-
-    AVFormatContext *raw = avformat_alloc_context();
-    if (raw == nullptr)
-        throw FrameGrabError(QStringLiteral("No memory to open %1.").arg(source.toString()));
-    raw->interrupt_callback.callback = &interruptRequested;
-    raw->interrupt_callback.opaque = &d->token;
-    AVDictionary *passed = openOptions.release();
-    int result = avformat_open_input(&raw, address.constData(), nullptr, &passed);
-    openOptions.reset(passed);
-    if (result < 0) // avformat_open_input frees the context on failure
-        throw FrameGrabError(QStringLiteral("%1 could not be opened: %2").arg(source.toString(), errorText(result)),
-                             d->token.isCancelled());
-    d->format.reset(raw);
-    result = avformat_find_stream_info(d->format.get(), nullptr);
-    if (result < 0)
-        throw FrameGrabError(QStringLiteral("%1 could not be read: %2").arg(source.toString(), errorText(result)),
-                             d->token.isCancelled());
+    QString error;
+    d->format = openMediaInput(source, {options.caFile, options.ioTimeout}, &d->token, error);
+    if (!d->format)
+        throw FrameGrabError(error, d->token.isCancelled());
     d->streamIndex = av_find_best_stream(d->format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (d->streamIndex < 0)
         throw FrameGrabError(QStringLiteral("No picture in %1.").arg(source.toString()));
@@ -231,7 +186,7 @@ FrameGrabber::FrameGrabber(const QUrl &source, Options options) : d(std::make_un
     d->decoder.reset(avcodec_alloc_context3(codec));
     if (!d->decoder)
         throw FrameGrabError(QStringLiteral("%1 could not be decoded.").arg(source.toString()));
-    result = avcodec_parameters_to_context(d->decoder.get(), parameters);
+    int result = avcodec_parameters_to_context(d->decoder.get(), parameters);
     if (result >= 0) {
         d->decoder->thread_count = kDecodeThreads;
         d->decoder->pkt_timebase = d->stream->time_base;
@@ -243,7 +198,22 @@ FrameGrabber::FrameGrabber(const QUrl &source, Options options) : d(std::make_un
 
 FrameGrabber::~FrameGrabber() = default;
 
+double FrameGrabber::duration() const
+{
+    if (d->format->duration != AV_NOPTS_VALUE && d->format->duration > 0)
+        return double(d->format->duration) / AV_TIME_BASE;
+    const AVRational base = d->stream->time_base;
+    if (d->stream->duration != AV_NOPTS_VALUE && d->stream->duration > 0 && base.num > 0 && base.den > 0)
+        return double(d->stream->duration) * base.num / base.den;
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
 std::optional<QImage> FrameGrabber::frameAt(double seconds, int box)
+{
+    return frameAt(seconds, QSize(box, box));
+}
+
+std::optional<QImage> FrameGrabber::frameAt(double seconds, QSize box)
 {
     if (!std::isfinite(seconds) || d->token.isCancelled())
         return std::nullopt;
@@ -254,19 +224,32 @@ std::optional<QImage> FrameGrabber::frameAt(double seconds, int box)
     if (offset > double(std::numeric_limits<std::int64_t>::max() / 2))
         return std::nullopt;
     const std::int64_t target = d->origin + std::int64_t(std::llround(offset));
-    // Back to the key frame at or before the target, then forward to the first frame that reaches it.
-    avformat_seek_file(d->format.get(), d->streamIndex, std::numeric_limits<std::int64_t>::min(), target, target,
-                       AVSEEK_FLAG_BACKWARD);
-    avcodec_flush_buffers(d->decoder.get());
-    bool draining = false;
+    // Frames asked in time order (a strip) decode on from where the last one stopped, as long as no key frame lies
+    // between: seeking back to a key frame for each one would decode the same frames again and again.
+    bool decodeOn = d->lastStamp != AV_NOPTS_VALUE && !d->draining && target > d->lastStamp;
+    if (decodeOn) {
+        const int index = av_index_search_timestamp(d->stream, target, AVSEEK_FLAG_BACKWARD);
+        const AVIndexEntry *key = index >= 0 ? avformat_index_get_entry(d->stream, index) : nullptr;
+        decodeOn = key != nullptr && key->timestamp <= d->lastStamp;
+    }
+    if (!decodeOn) {
+        // Back to the key frame at or before the target, then forward to the first frame that reaches it.
+        avformat_seek_file(d->format.get(), d->streamIndex, std::numeric_limits<std::int64_t>::min(), target, target,
+                           AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(d->decoder.get());
+        d->draining = false;
+    }
+    d->lastStamp = AV_NOPTS_VALUE;
     std::unique_ptr<AVFrame, FrameCloser> last;
-    while (auto frame = d->decodeNext(draining)) {
+    while (auto frame = d->decodeNext(d->draining)) {
         std::int64_t stamp = frame->best_effort_timestamp;
         if (stamp == AV_NOPTS_VALUE)
             stamp = frame->pts;
         last = std::move(frame);
-        if (stamp != AV_NOPTS_VALUE && stamp >= target)
+        if (stamp != AV_NOPTS_VALUE && stamp >= target) {
+            d->lastStamp = stamp;
             break;
+        }
     }
     if (!last)
         return std::nullopt;

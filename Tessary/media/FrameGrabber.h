@@ -3,6 +3,7 @@
 #include "Tessary/platform/async/Cancellation.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 
@@ -56,6 +57,12 @@ public:
     // clip's display rotation and scaled down to fit a `box` × `box` square (never enlarged). None when nothing
     // can be decoded there.
     [[nodiscard]] std::optional<QImage> frameAt(double seconds, int box);
+    // The same scaled down to fit `box` as the picture stands upright (a portrait clip fits a landscape box by
+    // its height).
+    [[nodiscard]] std::optional<QImage> frameAt(double seconds, QSize box);
+
+    // The clip's length in seconds (the container's, else the picture's), or NaN when it does not say.
+    [[nodiscard]] double duration() const;
 
     // The first frame of `source` at `seconds`, or none for any failure; what posters use.
     [[nodiscard]] static std::optional<QImage> grab(const QUrl &source, double seconds, int box);

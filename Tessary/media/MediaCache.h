@@ -23,6 +23,7 @@ inline constexpr char16_t kStrips[] = u"strips";
 inline constexpr char16_t kClips[] = u"clips";
 inline constexpr char16_t kShapes[] = u"shapes";
 inline constexpr char16_t kMediaFiles[] = u"media-files";
+inline constexpr char16_t kCuts[] = u"cuts"; // kept cuts of clips, made for playback
 } // namespace cachefolders
 
 // Where one cache keeps its files and which media rules its loads follow.

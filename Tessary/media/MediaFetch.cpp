@@ -143,7 +143,7 @@ struct ReplyDeleter {
 };
 
 QCoro::Task<CandidateOutcome> fetchCandidate(QNetworkAccessManager *network, QUrl url, QString destinationPath,
-                                             QString *writeError)
+                                             QString *writeError, MediaFetchProgress progress)
 {
     for (int redirects = 0;; ++redirects) {
         if (!isFetchableMediaURL(url))
@@ -160,6 +160,12 @@ QCoro::Task<CandidateOutcome> fetchCandidate(QNetworkAccessManager *network, QUr
             if (sink->writeFailed())
                 raw->abort();
         });
+        if (progress) {
+            QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, progress](qint64 received, qint64 total) {
+                if (isSuccessStatus(statusOf(raw)))
+                    progress(received, total);
+            });
+        }
         auto finished = awaitReply(raw);
         co_await finished;
 
@@ -196,12 +202,12 @@ QCoro::Task<CandidateOutcome> fetchCandidate(QNetworkAccessManager *network, QUr
 } // namespace
 
 QCoro::Task<MediaFetchResult> fetchFirstCandidate(QNetworkAccessManager *network, QList<QUrl> candidates,
-                                                  QString destinationPath)
+                                                  QString destinationPath, MediaFetchProgress progress)
 {
     MediaFetchResult result;
     for (const QUrl &candidate : candidates) {
         QString writeError;
-        auto attempt = fetchCandidate(network, candidate, destinationPath, &writeError);
+        auto attempt = fetchCandidate(network, candidate, destinationPath, &writeError, progress);
         const CandidateOutcome outcome = co_await attempt;
         if (outcome == CandidateOutcome::saved) {
             result.outcome = MediaFetchResult::Outcome::saved;

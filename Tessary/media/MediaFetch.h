@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class QNetworkAccessManager;
 
 namespace tessary {
@@ -40,7 +42,10 @@ struct MediaFetchResult {
 // answer ended cleanly, so a cut transfer, a timeout or an error status leave no file (and an existing file is
 // kept until a new one replaces it whole). Redirects to another origin fail that candidate; a write failure ends
 // the walk.
+// `progress`, when given, hears the bytes of 2xx bodies as they arrive: received, and the announced total (-1 when
+// the answer does not say).
+using MediaFetchProgress = std::function<void(qint64 received, qint64 total)>;
 QCoro::Task<MediaFetchResult> fetchFirstCandidate(QNetworkAccessManager *network, QList<QUrl> candidates,
-                                                  QString destinationPath);
+                                                  QString destinationPath, MediaFetchProgress progress = {});
 
 } // namespace tessary

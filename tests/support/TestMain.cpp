@@ -10,6 +10,9 @@ int main(int argc, char **argv)
     qputenv("TESSARY_TEST_RUN", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Playback on the backend the program uses (see main()).
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
     // Keep whatever a test writes through QStandardPaths out of the person's own folders.
     QStandardPaths::setTestModeEnabled(true);
 

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "Tessary/media/MediaCache.h"
+#include "Tessary/media/MediaTexts.h"
+
+#include <QCoroTask>
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QNetworkAccessManager;
+class QPushButton;
+
+namespace tessary {
+
+// The file name offered for a title: the ten characters no file name should carry become spaces, the ends are
+// trimmed, an empty result becomes "Vemaris", at most 120 characters are kept; then "." and the extension.
+[[nodiscard]] QString suggestedFileName(const QString &title, const QString &fileExtension);
+
+// Shows a file selected in the person's file manager (the desktop's FileManager1 service on `bus`), or, without
+// one, opens its folder through `openFolder`. The answer comes later; nothing waits for it.
+void showInFolder(const QString &path, QDBusConnection bus, std::function<bool(const QUrl &)> openFolder);
+
+// Saves a remote media file where the person chooses: asks for the place, tries the media object's addresses in
+// turn, streams the body into the destination's folder and puts it in place with one rename (a file already there
+// is replaced only by a whole new one, and kept when that fails). One save at a time; the state is published.
+class MediaDownload final : public QObject {
+    Q_OBJECT
+
+public:
+    // Asks where to save (the suggested name pre-filled); none when the person cancels.
+    using SaveLocationChooser = std::function<std::optional<QString>(const QString &suggestedName)>;
+
+    struct Settings {
+        MediaCacheSettings media; // the media hosts and the interface language (no folder)
+        QNetworkAccessManager *network = nullptr;   // none: the program's media network
+        SaveLocationChooser chooseLocation;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        std::function<bool(const QUrl &)> openFolder; // the fallback of "Show in Folder"
+
+        [[nodiscard]] static Settings program();
+    };
+
+    explicit MediaDownload(Settings settings = Settings::program(), QObject *parent = nullptr);
+
+    // None while idle; the fraction from 0 to 1 while a save runs.
+    [[nodiscard]] const std::optional<double> &progress() const { return m_progress; }
+    [[nodiscard]] const std::optional<QString> &saved() const { return m_saved; }
+    [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
+
+    // Does nothing while a save runs or when no place is chosen; the outcome is published.
+    QCoro::Task<> saveWithPanel(QUrl source, QString suggestedName);
+    void revealInFolder();
+
+    // The fraction shown for bytes received of a total: 0 when the total is unknown, never outside 0…1.
+    [[nodiscard]] static double fraction(qint64 received, qint64 total);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void setProgress(std::optional<double> progress);
+
+    Settings m_settings;
+    std::optional<double> m_progress;
+    std::optional<QString> m_saved;
+    std::optional<QString> m_error;
+};
+
+// The download control: a button that saves `url` under `suggestedName` and shows the progress while it runs,
+// "Show in Folder" after a success, and the message of a failure. Prominent: the large green form.
+class DownloadFileButton final : public QWidget {
+    Q_OBJECT
+
+public:
+    DownloadFileButton(QUrl url, QString suggestedName, bool prominent, QWidget *parent = nullptr,
+                       MediaDownload::Settings settings = MediaDownload::Settings::program());
+
+    [[nodiscard]] MediaDownload &download() { return *m_download; }
+    [[nodiscard]] QPushButton *button() const { return m_button; }
+    [[nodiscard]] QPushButton *showInFolderButton() const { return m_reveal; }
+    [[nodiscard]] QLabel *errorLabel() const { return m_errorLabel; }
+    // What the button reads now: "Download", or the percentage while a save runs.
+    [[nodiscard]] QString buttonText() const;
+
+    // The percentage of a fraction, rounded half away from zero.
+    [[nodiscard]] static QString percentText(double fraction);
+
+    void retranslate();
+
+private:
+    void refresh();
+
+    QUrl m_url;
+    QString m_suggestedName;
+    bool m_prominent;
+    MediaDownload *m_download;
+    QPushButton *m_button;
+    QPushButton *m_reveal;
+    QLabel *m_errorLabel;
+};
+
+} // namespace tessary

@@ -1,0 +1,27 @@
+#pragma once
+
+// Opening outside media for FFmpeg under one set of rules, shared by the frame grabber and the kept cut. Only their
+// sources include this (it pulls in FFmpeg's headers).
+#include "Tessary/media/FFmpegHandles.h"
+#include "Tessary/platform/async/Cancellation.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+
+namespace tessary::mediacache {
+
+struct MediaInputOptions {
+    QString caFile;                           // web addresses are verified against it
+    std::chrono::milliseconds ioTimeout{15'000}; // a read or write that waits longer fails
+};
+
+// Opens `source` (a regular local file, or an http(s) address) with only the file and web protocols and the
+// mov/mp4, Matroska/WebM and MP3 containers, so an address can never make the reader open playlists, lists of
+// other files or other hosts' protocols; stream information is read too. `token` (kept alive by the caller for the
+// context's life) interrupts a blocking open or read. Null with `error` set on failure.
+[[nodiscard]] ffmpeg::FormatPointer openMediaInput(const QUrl &source, const MediaInputOptions &options,
+                                                   const CancellationToken *token, QString &error);
+
+} // namespace tessary::mediacache

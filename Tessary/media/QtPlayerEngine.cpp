@@ -1,0 +1,116 @@
+#include "Tessary/media/QtPlayerEngine.h"
+
+#include <QAudioOutput>
+#include <QVideoSink>
+
+#include <cmath>
+
+namespace tessary {
+
+QtPlayerEngine::QtPlayerEngine(QObject *parent) : PlayerEngine(parent), m_sink(new QVideoSink(this))
+{
+    m_player.setVideoSink(m_sink);
+    connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &QtPlayerEngine::updatePlaying);
+    connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        updatePlaying();
+        if (status == QMediaPlayer::EndOfMedia) {
+            m_playRequested = false;
+            Q_EMIT ended();
+        } else if (status == QMediaPlayer::InvalidMedia) {
+            reportFailure();
+        }
+    });
+    connect(&m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
+        if (error != QMediaPlayer::NoError)
+            reportFailure();
+    });
+    connect(&m_player, &QMediaPlayer::durationChanged, this, &PlayerEngine::durationChanged);
+    connect(&m_devices, &QMediaDevices::audioOutputsChanged, this, &QtPlayerEngine::followAudioOutputs);
+    followAudioOutputs();
+}
+
+QtPlayerEngine::~QtPlayerEngine()
+{
+    // Stop before the sink and output go, so the backend's threads hand nothing to them meanwhile.
+    m_player.stop();
+    m_player.setVideoSink(nullptr);
+    m_player.setAudioOutput(nullptr);
+}
+
+void QtPlayerEngine::setSource(const QUrl &source)
+{
+    m_failed = false;
+    m_playRequested = false;
+    m_player.setSource(source);
+    updatePlaying();
+}
+
+void QtPlayerEngine::play()
+{
+    m_playRequested = true;
+    m_player.play();
+}
+
+void QtPlayerEngine::pause()
+{
+    m_playRequested = false;
+    m_player.pause();
+}
+
+void QtPlayerEngine::setPosition(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return;
+    m_player.setPosition(qint64(std::llround(std::max(0.0, seconds) * 1000.0)));
+}
+
+void QtPlayerEngine::setMuted(bool muted)
+{
+    if (muted == m_muted)
+        return;
+    m_muted = muted;
+    if (m_audio)
+        m_audio->setMuted(muted);
+    Q_EMIT mutedChanged();
+}
+
+void QtPlayerEngine::setLooping(bool looping)
+{
+    m_player.setLoops(looping ? QMediaPlayer::Infinite : QMediaPlayer::Once);
+}
+
+void QtPlayerEngine::updatePlaying()
+{
+    const QMediaPlayer::MediaStatus status = m_player.mediaStatus();
+    const bool playing = m_player.playbackState() == QMediaPlayer::PlayingState
+                         && status != QMediaPlayer::LoadingMedia && status != QMediaPlayer::BufferingMedia
+                         && status != QMediaPlayer::StalledMedia && status != QMediaPlayer::InvalidMedia;
+    if (playing == m_playing)
+        return;
+    m_playing = playing;
+    Q_EMIT playingChanged();
+}
+
+void QtPlayerEngine::followAudioOutputs()
+{
+    const bool available = !QMediaDevices::audioOutputs().isEmpty();
+    if (available && !m_audio) {
+        m_audio = new QAudioOutput(this);
+        m_audio->setMuted(m_muted);
+        m_player.setAudioOutput(m_audio);
+    } else if (!available && m_audio) {
+        m_player.setAudioOutput(nullptr);
+        delete m_audio;
+    }
+}
+
+void QtPlayerEngine::reportFailure()
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    // The wish to play stays: whoever repairs the item goes on playing when it was asked for.
+    Q_EMIT failed();
+}
+
+} // namespace tessary

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Tessary/media/PlayerEngine.h"
+
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QPointer>
+
+#include <QAudioDevice>
+#include <QAudioOutput>
+class QVideoSink;
+
+namespace tessary {
+
+// The player on Qt Multimedia: frames go into a video sink of its own, sound to the default output while the system
+// has one. Without a sound device no output is attached (a backend may fail on one that goes nowhere); the mute
+// flag is kept and applies once an output appears.
+class QtPlayerEngine final : public PlayerEngine {
+    Q_OBJECT
+
+public:
+    explicit QtPlayerEngine(QObject *parent = nullptr);
+    ~QtPlayerEngine() override;
+
+    [[nodiscard]] QUrl source() const override { return m_player.source(); }
+    void setSource(const QUrl &source) override;
+    void play() override;
+    void pause() override;
+    [[nodiscard]] bool isPlayRequested() const override { return m_playRequested; }
+    [[nodiscard]] bool isPlaying() const override { return m_playing; }
+    [[nodiscard]] double position() const override { return double(m_player.position()) / 1000.0; }
+    void setPosition(double seconds) override;
+    [[nodiscard]] double duration() const override { return double(m_player.duration()) / 1000.0; }
+    [[nodiscard]] bool isMuted() const override { return m_muted; }
+    void setMuted(bool muted) override;
+    void setLooping(bool looping) override;
+    [[nodiscard]] QVideoSink *videoSink() const override { return m_sink; }
+
+    [[nodiscard]] QMediaPlayer &mediaPlayer() { return m_player; }
+    [[nodiscard]] bool hasAudioOutput() const { return m_audio != nullptr; }
+
+private:
+    void updatePlaying();
+    void followAudioOutputs();
+    void reportFailure();
+
+    QMediaPlayer m_player;
+    QVideoSink *m_sink;
+    QMediaDevices m_devices;
+    QPointer<QAudioOutput> m_audio;
+    bool m_muted = false;
+    bool m_playRequested = false;
+    bool m_playing = false;
+    bool m_failed = false;
+};
+
+} // namespace tessary

@@ -1,0 +1,191 @@
+#include "Tessary/media/QtPlayerEngine.h"
+#include "Tessary/media/StyleLoopPlayer.h"
+#include "Tessary/media/TessaryVideoPlayer.h"
+#include "Tessary/media/VideoSurface.h"
+#include "Tessary/media/TessaryVideoPlayerController.h"
+#include "tests/qaservice/QAService.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <cmath>
+
+using namespace tessary;
+using tessary::test::QAService;
+
+namespace {
+
+// The red level of a frame of the stand-in's red-time fixture tells its time: 20 + 100·t.
+double redLevelSeconds(const QVideoFrame &frame)
+{
+    const QImage image = frame.toImage();
+    if (image.isNull())
+        return std::nan("");
+    return (qRed(image.pixel(image.width() / 2, image.height() / 2)) - 20) / 100.0;
+}
+
+} // namespace
+
+class QtPlayerEngineService : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_service.reset();
+        QMediaPlayer probe;
+        if (!probe.isAvailable())
+            GTEST_SKIP() << "no media backend is usable here";
+        QObject::connect(m_engine.videoSink(), &QVideoSink::videoFrameChanged, &m_engine,
+                         [this](const QVideoFrame &frame) {
+                             if (!frame.isValid())
+                                 return;
+                             ++m_frames;
+                             m_lastSeconds = redLevelSeconds(frame);
+                         });
+    }
+
+    [[nodiscard]] QUrl fixture(const QString &name) const
+    {
+        return m_service.httpBase().resolved(QUrl(QStringLiteral("/media/") + name));
+    }
+
+    QAService m_service;
+    QtPlayerEngine m_engine;
+    int m_frames = 0;
+    double m_lastSeconds = std::nan("");
+};
+
+TEST_F(QtPlayerEngineService, PlaysOverHTTPToTheEndAndTheControllerRewinds)
+{
+    TessaryVideoPlayerController::Services services;
+    services.makeEngine = [] { return std::make_unique<QtPlayerEngine>(); };
+    const QUrl clip = fixture(QStringLiteral("red-time.mp4"));
+    TessaryVideoPlayerController controller(clip, true, {}, services);
+    auto *engine = static_cast<QtPlayerEngine *>(controller.player());
+    int frames = 0;
+    QObject::connect(engine->videoSink(), &QVideoSink::videoFrameChanged, engine,
+                     [&frames](const QVideoFrame &frame) { frames += frame.isValid() ? 1 : 0; });
+    ASSERT_TRUE(test::waitUntil([&] { return controller.isPlaying() && controller.duration() > 0; },
+                                std::chrono::seconds(15)));
+    EXPECT_NEAR(controller.duration(), 2.0, 0.1);
+    bool ended = false;
+    QObject::connect(engine, &PlayerEngine::ended, engine, [&ended] { ended = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return ended; }, std::chrono::seconds(15)));
+    QCoreApplication::processEvents();
+    EXPECT_GT(frames, 10) << "frames reached the sink";
+    EXPECT_FALSE(controller.isPlaying());
+    EXPECT_EQ(controller.currentTime(), 0);
+    EXPECT_FALSE(engine->isPlayRequested());
+    EXPECT_FALSE(engine->hasAudioOutput() && engine->isMuted());
+
+    // The clip was read with range requests.
+    bool ranged = false;
+    for (const auto &entry : m_service.log(0, QStringLiteral("/media/red-time.mp4")))
+        ranged = ranged || entry.header(QStringLiteral("Range")).has_value();
+    EXPECT_TRUE(ranged);
+}
+
+TEST_F(QtPlayerEngineService, PausedSeeksShowTheFrameOfTheTime)
+{
+    m_engine.setSource(fixture(QStringLiteral("red-time.mp4")));
+    m_engine.pause();
+    ASSERT_TRUE(test::waitUntil([&] { return m_engine.duration() > 0 && m_frames > 0; }, std::chrono::seconds(15)));
+    for (const double seconds : {1.0, 0.4, 1.6}) {
+        m_engine.setPosition(seconds);
+        const bool shown = test::waitUntil([&] { return std::abs(m_lastSeconds - seconds) < 0.06; },
+                                           std::chrono::seconds(10));
+        EXPECT_TRUE(shown) << seconds << " showed " << m_lastSeconds;
+    }
+    EXPECT_FALSE(m_engine.isPlaying());
+}
+
+TEST_F(QtPlayerEngineService, MissingClipFailsOnce)
+{
+    int failures = 0;
+    QObject::connect(&m_engine, &PlayerEngine::failed, &m_engine, [&failures] { ++failures; });
+    m_engine.setSource(fixture(QStringLiteral("no-such-clip.mp4")));
+    m_engine.play();
+    ASSERT_TRUE(test::waitUntil([&] { return failures > 0; }, std::chrono::seconds(15)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failures, 1);
+    EXPECT_FALSE(m_engine.isPlaying());
+}
+
+TEST_F(QtPlayerEngineService, FullPlayerShowsItsPosterUntilPlaybackRuns)
+{
+    TessaryVideoPlayer::Services services;
+    services.makeEngine = [] { return std::make_unique<QtPlayerEngine>(); };
+    TessaryVideoPlayer player(fixture(QStringLiteral("clip.mp4")), TessaryVideoPlayerStyle::full, false, {},
+                              fixture(QStringLiteral("photo.jpg")), nullptr, services);
+    player.resize(320, 240);
+    player.show();
+    EXPECT_TRUE(player.posterShown());
+    player.controller().togglePlayPause();
+    ASSERT_TRUE(test::waitUntil([&] { return player.started(); }, std::chrono::seconds(15)));
+    EXPECT_FALSE(player.posterShown());
+    ASSERT_TRUE(test::waitUntil([&] { return player.surface()->hasFrame(); }, std::chrono::seconds(15)));
+    ASSERT_TRUE(test::waitUntil([&] { return !player.controller().isPlaying(); }, std::chrono::seconds(15)));
+    EXPECT_FALSE(player.posterShown()) << "the poster never comes back";
+    EXPECT_EQ(player.controller().currentTime(), 0);
+}
+
+TEST_F(QtPlayerEngineService, LoopPlayerRestartsMutedAndShowsNothingBeforeItsFirstFrame)
+{
+    StyleLoopPlayer loop(fixture(QStringLiteral("red-time.mp4")), false, nullptr,
+                         [] { return std::make_unique<QtPlayerEngine>(); });
+    loop.resize(160, 120);
+    loop.show();
+    EXPECT_FALSE(loop.surfaceShown());
+    ASSERT_TRUE(loop.engine()->isMuted());
+    double latest = std::nan("");
+    bool reachedLate = false;
+    bool wrapped = false;
+    QObject::connect(loop.engine()->videoSink(), &QVideoSink::videoFrameChanged, &loop,
+                     [&](const QVideoFrame &frame) {
+                         if (!frame.isValid())
+                             return;
+                         latest = redLevelSeconds(frame);
+                         reachedLate = reachedLate || latest > 1.6;
+                         wrapped = wrapped || (reachedLate && latest < 0.4);
+                     });
+    loop.setPlaying(true);
+    ASSERT_TRUE(test::waitUntil([&] { return loop.surfaceShown(); }, std::chrono::seconds(15)));
+    ASSERT_TRUE(test::waitUntil([&] { return wrapped; }, std::chrono::seconds(15))) << "last frame at " << latest;
+    EXPECT_TRUE(loop.engine()->isMuted());
+    EXPECT_TRUE(loop.engine()->isPlayRequested());
+    loop.setPlaying(false);
+    EXPECT_FALSE(loop.engine()->isPlayRequested());
+
+    // A new address builds a new player, hidden again until its own first frame.
+    loop.setURL(fixture(QStringLiteral("clip.mp4")));
+    EXPECT_FALSE(loop.surfaceShown());
+}
+
+TEST_F(QtPlayerEngineService, KeptWindowsPlayAsTheirCut)
+{
+    QTemporaryDir folder;
+    TessaryVideoPlayerController::Services services;
+    services.makeEngine = [] { return std::make_unique<QtPlayerEngine>(); };
+    services.makeCut = [cuts = folder.filePath(QStringLiteral("cuts"))](QUrl url, QList<StoryboardCut> windows) {
+        return FinalCut::make(std::move(url), std::move(windows), FinalCut::Settings{cuts, {}, {}});
+    };
+    // The clip streams from the stand-in; the cut is made from the stream.
+    TessaryVideoPlayerController controller(fixture(QStringLiteral("red-time.mp4")), true, {{0.5, 1.0}, {1.5, 2.0}},
+                                            services);
+    auto *engine = static_cast<QtPlayerEngine *>(controller.player());
+    QList<double> shown;
+    QObject::connect(engine->videoSink(), &QVideoSink::videoFrameChanged, engine, [&shown](const QVideoFrame &frame) {
+        if (frame.isValid())
+            shown << redLevelSeconds(frame);
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return controller.showsFinalCut(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(test::waitUntil([&] { return controller.isPlaying(); }, std::chrono::seconds(15)));
+    ASSERT_TRUE(test::waitUntil([&] { return std::abs(controller.duration() - 1.0) < 0.1; }, std::chrono::seconds(15)));
+    ASSERT_TRUE(test::waitUntil([&] { return !controller.isPlaying(); }, std::chrono::seconds(15)));
+    ASSERT_FALSE(shown.isEmpty());
+    for (const double seconds : shown)
+        EXPECT_TRUE((seconds > 0.45 && seconds < 1.05) || (seconds > 1.45 && seconds < 2.05)) << seconds;
+}
