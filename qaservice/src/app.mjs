@@ -14,6 +14,7 @@ import { siteRouter } from './site.mjs';
 import { ServiceState } from './state.mjs';
 import { storyboardRoutes } from './tools/storyboard.mjs';
 import { billingRoutes } from './tools/billing.mjs';
+import { uploadRoutes, uploadSlotRoute } from './tools/mediaupload.mjs';
 import { storychatActionRoutes } from './tools/storychatactions.mjs';
 import { workspaceRoutes } from './tools/workspace.mjs';
 
@@ -21,12 +22,16 @@ export const MCP_PATH = '/mcp';
 
 export function createApp({ key, describe = () => ({}), stateDir = null }) {
   const state = new ServiceState();
+  // Tools that hand out addresses of this service (upload slots) read its listeners from here.
+  state.describe = describe;
   const mcp = new McpEndpoint({ state, key });
 
   const app = express();
   app.disable('x-powered-by');
 
   app.use(requestRecorder(state));
+  // Upload slots take their bodies as a stream, so they come before the body reader.
+  app.use(uploadSlotRoute(state));
   app.use(bodyReader());
   app.use(controlRouter({ state, describe: () => ({ ...describe(), sessions: mcp.sessionCount }) }));
   app.all(MCP_PATH, (req, res, next) => {
@@ -40,6 +45,7 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(storyboardRoutes());
   app.use(workspaceRoutes());
   app.use(billingRoutes());
+  app.use(uploadRoutes());
   app.use(storychatActionRoutes());
   app.use(rawRouter());
   app.use(accountRoutes({ state }));

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Tessary/config/StoryboardCreationConfiguration.h"
+#include "Tessary/config/WorkspaceConfiguration.h"
+#include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/storyboard/data/StoryboardAttachmentTarget.h"
 #include "Tessary/storyboard/data/StoryboardMediaType.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
 #include "Tessary/storyboard/data/StoryboardVoicePage.h"
@@ -9,13 +13,18 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
 
+#include <functional>
 #include <optional>
+
+class QNetworkAccessManager;
 
 namespace tessary {
 
 class AppModel;
 class StoryboardProjects;
+struct UploadFile;
 class WorkspaceToolHub;
 
 // The storyboard's editing operations that read the workspace server without changing the open project: the
@@ -46,8 +55,36 @@ public:
     // error answer or an answer without a price; the client's and the reader's errors as they are.
     QCoro::Task<double> quoteSceneStart(StoryboardScene scene, StoryboardMediaType kind);
 
+    // --- Workspace uploads (StoryboardUploads.cpp). The file is a local path; every message the operations make
+    // themselves is MCPClientError::transport(0, message), a refused PUT transport(HTTP status, ...).
+    // A picture, clip or sound put into the workspace's media storage through an upload slot; its https address.
+    QCoro::Task<QUrl> uploadToStoryboardWorkspace(QString path, StoryboardMediaType kind);
+    // The same for one upload field of the creation form, checked against the field's upload rules.
+    QCoro::Task<QUrl> uploadReferenceFile(QString path, StoryboardCreationFieldConfiguration field);
+    struct UploadedPicture {
+        QString imageID;
+        std::optional<QString> imageURL;
+        bool operator==(const UploadedPicture &) const = default;
+    };
+    // A picture sent inline (PNG, JPEG and WebP as they are, any other picture as JPEG); the server's image id.
+    QCoro::Task<UploadedPicture> uploadReferencePicture(QString path);
+    // Uploads a scene's frame, clip or voice track and hands it to the attach step. Never throws: false with the
+    // failure in the status line, or false without a word when no workspace or project is open.
+    QCoro::Task<bool> uploadSceneMedia(StoryboardScene scene, QString path, StoryboardMediaType kind);
+    // Saves uploaded media into its scene and reports on its own (the generation runs plug in here). Empty: the
+    // media is not attached.
+    std::function<QCoro::Task<>(GeneratedAsset asset, StoryboardAttachmentTarget target, QString providerName,
+        QString modelName, std::optional<QString> externalGenerationID)>
+        attachToStoryboard;
+
 private:
     StoryboardEditing(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub &hub);
+
+    // Asks the workspace for a slot and PUTs the checked file there; the slot's media address.
+    QCoro::Task<QUrl> uploadThroughSlot(WorkspaceConfiguration workspace, UploadFile file, QString failureText);
+    // The network access of upload PUTs only: no cookies, no credentials, no redirects of its own.
+    QNetworkAccessManager &uploadNetwork();
+    QPointer<QNetworkAccessManager> m_uploadNetwork;
 
     QPointer<AppModel> m_model;
     QPointer<StoryboardProjects> m_projects;
