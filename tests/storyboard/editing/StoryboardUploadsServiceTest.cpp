@@ -240,3 +240,35 @@ TEST(StoryboardUploadsService, AnInlinePictureAndASceneFrameReachTheWorkspace)
     EXPECT_EQ(target.destination, StoryboardAttachmentDestination::scene);
     EXPECT_EQ(fixture.uploads()[QStringLiteral("received")].toArray().size(), 1);
 }
+
+TEST(StoryboardEditingService, VoicePagesAndAStartPriceThatStartsNothing)
+{
+    UploadServiceFixture fixture;
+    const QString provider = QStringLiteral("elevenlabs");
+    const auto first = run(fixture.editing->storyboardVoicePage(provider, std::nullopt, std::nullopt, QString(), false, 0, 80));
+    EXPECT_EQ(first.voices.size(), 50u);
+    EXPECT_EQ(first.nextOffset, 50);
+    ASSERT_TRUE(first.facets);
+    EXPECT_EQ(first.facets->languages.size(), 3u);
+    const auto rest = run(fixture.editing->storyboardVoicePage(provider, std::nullopt, std::nullopt, QString(), false, 50, 50));
+    EXPECT_EQ(rest.voices.size(), 10u);
+    EXPECT_EQ(rest.nextOffset, std::nullopt);
+    const auto german = run(fixture.editing->storyboardVoicePage(provider, QStringLiteral("de"), QString(),
+        QStringLiteral("  voice 2 "), false, -5, 50));
+    ASSERT_FALSE(german.voices.empty());
+    for (const auto &voice : german.voices)
+        EXPECT_EQ(voice.language, QStringLiteral("de"));
+    EXPECT_EQ(fixture.service.toolCalls(QLatin1String("list_voices")), 3);
+
+    fixture.model->openStoryboard().setSelectedStoryboardID(QStringLiteral("film-3"));
+    StoryboardScene scene;
+    scene.uid = QStringLiteral("sc-1");
+    EXPECT_EQ(run(fixture.editing->quoteSceneStart(scene, StoryboardMediaType::video)), 12.5);
+    (void)fixture.service.controlRequest("POST", QStringLiteral("/__scene-starts"), R"({"priceForm": "text"})");
+    EXPECT_EQ(run(fixture.editing->quoteSceneStart(scene, StoryboardMediaType::image)), 4);
+    const QJsonObject starts = QJsonDocument::fromJson(
+        fixture.service.controlRequest("GET", QStringLiteral("/__scene-starts"))).object();
+    EXPECT_EQ(starts[QStringLiteral("quotes")].toArray().size(), 2);
+    EXPECT_TRUE(starts[QStringLiteral("starts")].toArray().isEmpty());
+    EXPECT_TRUE(starts[QStringLiteral("violations")].toArray().isEmpty());
+}
