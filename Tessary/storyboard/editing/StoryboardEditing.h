@@ -5,6 +5,7 @@
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/storyboard/data/StoryboardAttachmentTarget.h"
+#include "Tessary/storyboard/data/StoryboardCharacter.h"
 #include "Tessary/storyboard/data/StoryboardMediaType.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
 #include "Tessary/storyboard/data/StoryboardVoicePage.h"
@@ -15,15 +16,21 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QNetworkAccessManager;
 
 namespace tessary {
 
 class AppModel;
+class MCPClient;
 class StoryboardProjects;
+struct SceneOperationRoute;
 struct UploadFile;
 class WorkspaceToolHub;
 
@@ -77,8 +84,48 @@ public:
         QString modelName, std::optional<QString> externalGenerationID)>
         attachToStoryboard;
 
+    // --- Scene operations (SceneOperations.cpp). Each reports in the status line (editScenes throws instead) and
+    // reloads the storyboard, so the screen shows what the server holds afterwards.
+    // Whether the insert tool takes a scene type; whether the edit tool's patch takes cuts. Read afresh each time.
+    [[nodiscard]] bool supportsSceneTypes() const;
+    [[nodiscard]] bool supportsClipTrimming() const;
+    // Adds a scene after `after` (none: at the start) with the optional fields the insert tool's schema names.
+    QCoro::Task<bool> insertScene(std::optional<StoryboardScene> after, QString imagePrompt, QString videoPrompt,
+        qint64 duration, QStringList characterIDs, std::vector<StoryboardDialogueLine> dialogue,
+        std::optional<QString> sceneType);
+    // Saves the changed fields of a scene as one patch and replaces its cast when the set of names changed.
+    QCoro::Task<bool> editScene(StoryboardScene scene, QString imagePrompt, QString videoPrompt, qint64 duration,
+        std::vector<StoryboardDialogueLine> dialogue, QString videoReferenceMode, bool ownAudio,
+        std::vector<StoryboardCharacter> cast);
+    // Drops scene `movingUID` onto scene `ontoUID`; moves a scene one place up (earlier) or down.
+    QCoro::Task<bool> moveScene(QString movingUID, QString ontoUID);
+    QCoro::Task<bool> moveScene(StoryboardScene scene, bool earlier);
+    QCoro::Task<bool> deleteScene(StoryboardScene scene);
+    // Sends a scene card's setting patch after checking the edit tool's patch schema and the scene's card fields.
+    QCoro::Task<bool> applySceneSettings(StoryboardScene scene, JSONValue::Object patch);
+    // Sends many scenes' patches in batches of 50. Throws MCPClientError::invalidResponse without a workspace or
+    // open storyboard, and the first failure after a quiet reload of what earlier batches changed.
+    QCoro::Task<> editScenes(std::vector<std::pair<StoryboardScene, JSONValue::Object>> edits);
+    // Saves a scene's trim as its cuts (none: the full clip).
+    QCoro::Task<bool> saveSceneCuts(StoryboardScene scene, std::vector<StoryboardCut> cuts);
+    // Refreshes the storyboard's prices of a medium after a scene setting changed (the scene rendering plugs in
+    // here). Empty: nothing is refreshed.
+    std::function<QCoro::Task<>(StoryboardMediaType kind)> refreshStoryboardPricing;
+
 private:
     StoryboardEditing(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub &hub);
+
+    // The input schema's properties of the workspace tool of a route, from the provider's last tool list.
+    [[nodiscard]] const JSONValue::Object *sceneToolProperties(const WorkspaceConfiguration &workspace,
+        const SceneOperationRoute &route) const;
+    // One call of the scene-operation road: the route's tool with "storyboard_id", the arguments and a fresh
+    // "op_id". An error result throws MCPClientError::transport(0, its text).
+    QCoro::Task<> callSceneTool(std::shared_ptr<MCPClient> client, WorkspaceConfiguration workspace,
+        SceneOperationRoute route, QString storyboardID, JSONValue::Object arguments);
+    // The move call with its "after", then a quiet reload (selecting `selecting`) while the same storyboard is open.
+    QCoro::Task<bool> sendMove(QString sceneUID, JSONValue after, std::optional<QString> selecting);
+    // Shows the route's failure prefix and the error's message in the status line.
+    void reportSceneFailure(const SceneOperationRoute &route, std::exception_ptr error);
 
     // Asks the workspace for a slot and PUTs the checked file there; the slot's media address.
     QCoro::Task<QUrl> uploadThroughSlot(WorkspaceConfiguration workspace, UploadFile file, QString failureText);
