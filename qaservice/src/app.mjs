@@ -15,6 +15,7 @@ import { ServiceState } from './state.mjs';
 import { storyboardRoutes } from './tools/storyboard.mjs';
 import { billingRoutes } from './tools/billing.mjs';
 import { uploadRoutes, uploadSlotRoute } from './tools/mediaupload.mjs';
+import { sceneWriteRoutes } from './tools/scenewrites.mjs';
 import { sceneStartRoutes } from './tools/storyboardediting.mjs';
 import { storychatActionRoutes } from './tools/storychatactions.mjs';
 import { workspaceRoutes } from './tools/workspace.mjs';
@@ -48,6 +49,7 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(billingRoutes());
   app.use(uploadRoutes());
   app.use(sceneStartRoutes());
+  app.use(sceneWriteRoutes());
   app.use(storychatActionRoutes());
   app.use(rawRouter());
   app.use(accountRoutes({ state }));

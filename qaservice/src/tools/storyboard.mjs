@@ -144,7 +144,7 @@ function errorResult(code, detail) {
   return { content: [{ type: 'text', text: JSON.stringify({ error: code, detail }) }], isError: true };
 }
 
-function findFilm(id) {
+export function findFilm(id) {
   return workspace.films.find((film) => String(film.storyboard_id) === String(id));
 }
 
