@@ -13,6 +13,7 @@
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/storyboard/editing/WorkspaceUploads.h"
+#include "bench/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,51 +24,19 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 using namespace tessary;
+using namespace tessary::bench;
 
 namespace {
-
-// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
-qint64 statusKilobytes(const char *name)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(name) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0)
-            return std::stoll(line.substr(prefix.size()));
-    }
-    return -1;
-}
-
-// Starts the peak (VmHWM) afresh at the current resident size.
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-void writeFile(const QString &path, qint64 size)
-{
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
-    for (qint64 written = 0; written < size; written += chunk.size()) {
-        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / 4);
-        out.write(chunk.constData(), std::min<qint64>(chunk.size(), size - written));
-    }
-}
 
 // Trusts the stand-in's test CA on every request.
 class TrustingNetwork final : public QNetworkAccessManager {
@@ -183,7 +152,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath(QStringLiteral("clip.mp4"));
-    writeFile(path, size);
+    writeRandomFile(path, size);
     const UploadSlot slot = askForSlot(stand, size);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.addCaCertificates(QSslCertificate::fromPath(stand.caFile, QSsl::Pem));

@@ -7,7 +7,6 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelRules.h"
-#include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storyboard/editing/SceneOperationRules.h"
@@ -49,14 +48,8 @@ QString failureMessage(std::exception_ptr error)
 const JSONValue::Object *StoryboardEditing::sceneToolProperties(const WorkspaceConfiguration &workspace,
     const SceneOperationRoute &route) const
 {
-    const auto &info = ProviderConnections::of(*m_model)->serverInfo();
-    const auto found = info.find(workspace.providerId);
-    if (found == info.end())
-        return nullptr;
-    const QString name = routeToolName(workspace, route);
-    const auto &tools = found->second.tools;
-    const auto tool = std::find_if(tools.begin(), tools.end(), [&](const MCPTool &each) { return each.name == name; });
-    return tool == tools.end() ? nullptr : schemaProperties(tool->inputSchema);
+    const MCPTool *tool = listedTool(workspace.providerId, routeToolName(workspace, route));
+    return tool ? schemaProperties(tool->inputSchema) : nullptr;
 }
 
 bool StoryboardEditing::supportsSceneTypes() const
@@ -96,6 +89,40 @@ void StoryboardEditing::reportSceneFailure(const SceneOperationRoute &route, std
         m_model->setActivityText(QString::fromLatin1(route.failurePrefix) + failureMessage(std::move(error)));
 }
 
+QCoro::Task<bool> StoryboardEditing::sendSceneOperation(SceneOperationRoute route, WorkspaceConfiguration workspace,
+    QString storyboardID, JSONValue::Object arguments)
+{
+    QPointer<StoryboardEditing> self(this);
+    std::exception_ptr failure;
+    try {
+        auto connecting = m_projects->storyboardClient(workspace);
+        std::shared_ptr<MCPClient> client = co_await connecting;
+        if (!self)
+            co_return false;
+        auto calling = callSceneTool(client, workspace, route, storyboardID, std::move(arguments));
+        co_await calling;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (failure) {
+        reportSceneFailure(route, failure);
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> StoryboardEditing::reloadAfterSceneOperation(QString storyboardID, SceneReload reload)
+{
+    if (reload.onlyWhileOpen && m_projects->selectedStoryboardID() != storyboardID)
+        co_return false;
+    const std::optional<QString> selecting = reload.keepSelection ? m_projects->selectedStoryboardSceneID() : reload.selecting;
+    auto loading = m_projects->loadStoryboard(storyboardID, selecting, reload.quietly);
+    co_await loading;
+    co_return true;
+}
+
 // --- Insertion
 
 QCoro::Task<bool> StoryboardEditing::insertScene(std::optional<StoryboardScene> after, QString imagePrompt,
@@ -109,28 +136,15 @@ QCoro::Task<bool> StoryboardEditing::insertScene(std::optional<StoryboardScene> 
     if (!workspace || !storyboardID
         || !m_projects->storyboardHasTool(QString::fromLatin1(route.role), QString::fromLatin1(route.defaultName)))
         co_return false;
-    std::exception_ptr failure;
-    try {
-        auto connecting = m_projects->storyboardClient(*workspace);
-        std::shared_ptr<MCPClient> client = co_await connecting;
-        if (!self)
-            co_return false;
-        JSONValue::Object arguments = insertSceneArguments(*storyboardID, after, imagePrompt, videoPrompt, duration,
-            characterIDs, dialogue, sceneType, sceneToolProperties(*workspace, route));
-        auto calling = callSceneTool(client, *workspace, route, *storyboardID, std::move(arguments));
-        co_await calling;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    JSONValue::Object arguments = insertSceneArguments(*storyboardID, after, imagePrompt, videoPrompt, duration,
+        characterIDs, dialogue, sceneType, sceneToolProperties(*workspace, route));
+    auto sending = sendSceneOperation(route, *workspace, *storyboardID, std::move(arguments));
+    const bool sent = co_await sending;
+    if (!sent || !self)
         co_return false;
-    if (failure) {
-        reportSceneFailure(route, failure);
-        co_return false;
-    }
     // The new scene's id is not taken from the answer: the selection stays where it was.
-    auto loading = m_projects->loadStoryboard(*storyboardID, m_projects->selectedStoryboardSceneID(), false);
-    co_await loading;
+    auto reloading = reloadAfterSceneOperation(*storyboardID, {std::nullopt, true, false, false});
+    co_await reloading;
     co_return true;
 }
 
@@ -200,7 +214,7 @@ QCoro::Task<bool> StoryboardEditing::editScene(StoryboardScene scene, QString im
     if (failure) {
         // What the server already saved shows before the failure is reported.
         if (patchSaved) {
-            auto reloading = m_projects->loadStoryboard(*storyboardID, scene.id, true);
+            auto reloading = reloadAfterSceneOperation(*storyboardID, {scene.id, false, true, false});
             co_await reloading;
             if (!self)
                 co_return false;
@@ -208,11 +222,10 @@ QCoro::Task<bool> StoryboardEditing::editScene(StoryboardScene scene, QString im
         reportSceneFailure(route, failure);
         co_return false;
     }
-    auto loading = m_projects->loadStoryboard(*storyboardID, scene.id, false);
-    co_await loading;
-    if (!self || !m_model)
-        co_return true;
-    m_model->setActivityText(QStringLiteral("Scene ") + sceneNumber(scene) + QStringLiteral(" was updated."));
+    auto reloading = reloadAfterSceneOperation(*storyboardID, {scene.id, false, false, false});
+    co_await reloading;
+    if (self && m_model)
+        m_model->setActivityText(QStringLiteral("Scene ") + sceneNumber(scene) + QStringLiteral(" was updated."));
     co_return true;
 }
 
@@ -248,38 +261,16 @@ QCoro::Task<bool> StoryboardEditing::sendMove(QString sceneUID, JSONValue after,
     const auto storyboardID = m_projects->selectedStoryboardID();
     const SceneOperationRoute route = sceneRoutes::move;
     // Only a tool of exactly this name moves scenes; the role table is not asked.
-    const QString toolName = QString::fromLatin1(route.defaultName);
-    if (!workspace || !storyboardID)
+    if (!workspace || !storyboardID || !listedTool(workspace->providerId, QString::fromLatin1(route.defaultName)))
         co_return false;
-    const auto &info = ProviderConnections::of(*m_model)->serverInfo();
-    const auto listed = info.find(workspace->providerId);
-    if (listed == info.end()
-        || std::none_of(listed->second.tools.begin(), listed->second.tools.end(),
-            [&](const MCPTool &tool) { return tool.name == toolName; }))
+    auto sending = sendSceneOperation(route, *workspace, *storyboardID,
+        JSONValue::Object{{QStringLiteral("scene"), sceneReference(sceneUID)}, {QStringLiteral("after"), after}});
+    const bool sent = co_await sending;
+    if (!sent || !self)
         co_return false;
-    std::exception_ptr failure;
-    try {
-        auto connecting = m_projects->storyboardClient(*workspace);
-        std::shared_ptr<MCPClient> client = co_await connecting;
-        if (!self)
-            co_return false;
-        auto calling = callSceneTool(client, *workspace, route, *storyboardID,
-            JSONValue::Object{{QStringLiteral("scene"), sceneReference(sceneUID)}, {QStringLiteral("after"), after}});
-        co_await calling;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return false;
-    if (failure) {
-        reportSceneFailure(route, failure);
-        co_return false;
-    }
     // A storyboard opened meanwhile is never replaced by this one.
-    if (m_projects->selectedStoryboardID() == storyboardID) {
-        auto loading = m_projects->loadStoryboard(*storyboardID, selecting, true);
-        co_await loading;
-    }
+    auto reloading = reloadAfterSceneOperation(*storyboardID, {selecting, false, true, true});
+    co_await reloading;
     co_return true;
 }
 
@@ -292,27 +283,14 @@ QCoro::Task<bool> StoryboardEditing::deleteScene(StoryboardScene scene)
     if (!workspace || !storyboardID
         || !m_projects->storyboardHasTool(QString::fromLatin1(route.role), QString::fromLatin1(route.defaultName)))
         co_return false;
-    std::exception_ptr failure;
-    try {
-        auto connecting = m_projects->storyboardClient(*workspace);
-        std::shared_ptr<MCPClient> client = co_await connecting;
-        if (!self)
-            co_return false;
-        // The views ask before calling: the server is told the removal is confirmed.
-        auto calling = callSceneTool(client, *workspace, route, *storyboardID,
-            JSONValue::Object{{QStringLiteral("scene"), sceneReference(scene.uid)}, {QStringLiteral("confirm"), true}});
-        co_await calling;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    // The views ask before calling: the server is told the removal is confirmed.
+    auto sending = sendSceneOperation(route, *workspace, *storyboardID,
+        JSONValue::Object{{QStringLiteral("scene"), sceneReference(scene.uid)}, {QStringLiteral("confirm"), true}});
+    const bool sent = co_await sending;
+    if (!sent || !self)
         co_return false;
-    if (failure) {
-        reportSceneFailure(route, failure);
-        co_return false;
-    }
-    auto loading = m_projects->loadStoryboard(*storyboardID, std::nullopt, false);
-    co_await loading;
+    auto reloading = reloadAfterSceneOperation(*storyboardID, {std::nullopt, false, false, false});
+    co_await reloading;
     if (self && m_model)
         m_model->setActivityText(QStringLiteral("Scene ") + sceneNumber(scene) + QStringLiteral(" was removed."));
     co_return true;
@@ -326,46 +304,23 @@ QCoro::Task<bool> StoryboardEditing::applySceneSettings(StoryboardScene scene, J
     const auto workspace = m_projects->currentStoryboardWorkspace();
     const auto storyboardID = m_projects->selectedStoryboardID();
     const SceneOperationRoute route = sceneRoutes::settings;
-    const MCPTool *tool = nullptr;
-    if (workspace && storyboardID) {
-        const auto &info = ProviderConnections::of(*m_model)->serverInfo();
-        if (const auto listed = info.find(workspace->providerId); listed != info.end()) {
-            const QString name = routeToolName(*workspace, route);
-            const auto &tools = listed->second.tools;
-            const auto found = std::find_if(tools.begin(), tools.end(), [&](const MCPTool &each) { return each.name == name; });
-            tool = found == tools.end() ? nullptr : &*found;
-        }
-    }
+    const MCPTool *tool = workspace && storyboardID
+        ? listedTool(workspace->providerId, routeToolName(*workspace, route))
+        : nullptr;
     if (!tool || !sceneSettingsAllowed(tool->inputSchema, scene.cardFields, patch)) {
         m_model->setActivityText(QStringLiteral("This scene setting is unavailable on the server."));
         co_return false;
     }
-    std::exception_ptr failure;
-    try {
-        auto connecting = m_projects->storyboardClient(*workspace);
-        std::shared_ptr<MCPClient> client = co_await connecting;
-        if (!self)
-            co_return false;
-        auto calling = callSceneTool(client, *workspace, route, *storyboardID,
-            JSONValue::Object{{QStringLiteral("scene"), sceneReference(scene.uid)},
-                {QStringLiteral("patch"), JSONValue(std::move(patch))}});
-        co_await calling;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    auto sending = sendSceneOperation(route, *workspace, *storyboardID,
+        JSONValue::Object{{QStringLiteral("scene"), sceneReference(scene.uid)},
+            {QStringLiteral("patch"), JSONValue(std::move(patch))}});
+    const bool sent = co_await sending;
+    if (!sent || !self)
         co_return false;
-    if (failure) {
-        reportSceneFailure(route, failure);
-        co_return false;
-    }
-    if (m_projects->selectedStoryboardID() != storyboardID)
-        co_return true;
-    auto loading = m_projects->loadStoryboard(*storyboardID, scene.id, false);
-    co_await loading;
-    if (!self)
-        co_return true;
-    if (refreshStoryboardPricing) {
+    auto reloading = reloadAfterSceneOperation(*storyboardID, {scene.id, false, false, true});
+    const bool reloaded = co_await reloading;
+    // Prices follow the reload, and only for the storyboard still open.
+    if (reloaded && self && refreshStoryboardPricing) {
         auto refresh = refreshStoryboardPricing;
         auto refreshing = refresh(StoryboardMediaType::video);
         co_await refreshing;
@@ -406,16 +361,14 @@ QCoro::Task<> StoryboardEditing::editScenes(std::vector<std::pair<StoryboardScen
     }
     if (failure) {
         // The batches already sent stay applied: the screen shows them before the caller hears of the failure.
-        if (applied > 0 && m_projects->selectedStoryboardID() == storyboardID) {
-            auto reloading = m_projects->loadStoryboard(*storyboardID, m_projects->selectedStoryboardSceneID(), true);
+        if (applied > 0) {
+            auto reloading = reloadAfterSceneOperation(*storyboardID, {std::nullopt, true, true, true});
             co_await reloading;
         }
         std::rethrow_exception(failure);
     }
-    if (m_projects->selectedStoryboardID() == storyboardID) {
-        auto loading = m_projects->loadStoryboard(*storyboardID, m_projects->selectedStoryboardSceneID(), false);
-        co_await loading;
-    }
+    auto reloading = reloadAfterSceneOperation(*storyboardID, {std::nullopt, true, false, true});
+    co_await reloading;
 }
 
 QCoro::Task<bool> StoryboardEditing::saveSceneCuts(StoryboardScene scene, std::vector<StoryboardCut> cuts)
@@ -428,27 +381,14 @@ QCoro::Task<bool> StoryboardEditing::saveSceneCuts(StoryboardScene scene, std::v
         m_model->setActivityText(QStringLiteral("This storyboard server does not support clip trimming."));
         co_return false;
     }
-    std::exception_ptr failure;
-    try {
-        auto connecting = m_projects->storyboardClient(*workspace);
-        std::shared_ptr<MCPClient> client = co_await connecting;
-        if (!self)
-            co_return false;
-        auto calling = callSceneTool(client, *workspace, route, *storyboardID,
-            JSONValue::Object{{QStringLiteral("scene"), sceneReference(scene.uid)},
-                {QStringLiteral("patch"), JSONValue(JSONValue::Object{{QStringLiteral("cuts"), cutsValue(cuts)}})}});
-        co_await calling;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    auto sending = sendSceneOperation(route, *workspace, *storyboardID,
+        JSONValue::Object{{QStringLiteral("scene"), sceneReference(scene.uid)},
+            {QStringLiteral("patch"), JSONValue(JSONValue::Object{{QStringLiteral("cuts"), cutsValue(cuts)}})}});
+    const bool sent = co_await sending;
+    if (!sent || !self)
         co_return false;
-    if (failure) {
-        reportSceneFailure(route, failure);
-        co_return false;
-    }
-    auto loading = m_projects->loadStoryboard(*storyboardID, scene.id, false);
-    co_await loading;
+    auto reloading = reloadAfterSceneOperation(*storyboardID, {scene.id, false, false, false});
+    co_await reloading;
     if (self && m_model) {
         m_model->setActivityText(QStringLiteral("Scene ") + sceneNumber(scene)
             + (cuts.empty() ? QStringLiteral(" now uses the full clip.") : QStringLiteral(" trim was saved.")));

@@ -29,6 +29,7 @@ namespace tessary {
 
 class AppModel;
 class MCPClient;
+struct MCPTool;
 class StoryboardProjects;
 struct SceneOperationRoute;
 struct UploadFile;
@@ -115,6 +116,8 @@ public:
 private:
     StoryboardEditing(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub &hub);
 
+    // The first tool named `name` in the provider's last tool list, or none.
+    [[nodiscard]] const MCPTool *listedTool(const QUuid &providerID, const QString &name) const;
     // The input schema's properties of the workspace tool of a route, from the provider's last tool list.
     [[nodiscard]] const JSONValue::Object *sceneToolProperties(const WorkspaceConfiguration &workspace,
         const SceneOperationRoute &route) const;
@@ -124,9 +127,27 @@ private:
         SceneOperationRoute route, QString storyboardID, JSONValue::Object arguments);
     // The move call with its "after", then a quiet reload (selecting `selecting`) while the same storyboard is open.
     QCoro::Task<bool> sendMove(QString sceneUID, JSONValue after, std::optional<QString> selecting);
+    // The scene-operation road from the client on: the call, and on failure the route's prefix and the reason in
+    // the status line and false.
+    QCoro::Task<bool> sendSceneOperation(SceneOperationRoute route, WorkspaceConfiguration workspace,
+        QString storyboardID, JSONValue::Object arguments);
+    // How a scene operation reloads after success: the scene to select (or the one selected now), whether quietly
+    // and whether only while the same storyboard is still open.
+    struct SceneReload {
+        std::optional<QString> selecting;
+        bool keepSelection = false;
+        bool quietly = false;
+        bool onlyWhileOpen = false;
+    };
+    // False when the storyboard was no longer open and nothing was reloaded.
+    QCoro::Task<bool> reloadAfterSceneOperation(QString storyboardID, SceneReload reload);
     // Shows the route's failure prefix and the error's message in the status line.
     void reportSceneFailure(const SceneOperationRoute &route, std::exception_ptr error);
 
+    // One unshared upload tool call on the workspace's client, with its default time-out; the reply object. An error
+    // result throws MCPClientError::transport(0, its text).
+    QCoro::Task<JSONValue::Object> callUploadTool(WorkspaceConfiguration workspace, QString role, QString defaultName,
+        JSONValue::Object arguments);
     // Asks the workspace for a slot and PUTs the checked file there; the slot's media address.
     QCoro::Task<QUrl> uploadThroughSlot(WorkspaceConfiguration workspace, UploadFile file, QString failureText);
     // The network access of upload PUTs only: no cookies, no credentials, no redirects of its own.

@@ -88,27 +88,37 @@ QNetworkAccessManager &StoryboardEditing::uploadNetwork()
     return *m_uploadNetwork;
 }
 
-QCoro::Task<QUrl> StoryboardEditing::uploadThroughSlot(WorkspaceConfiguration workspace, UploadFile file,
-    QString failureText)
+QCoro::Task<JSONValue::Object> StoryboardEditing::callUploadTool(WorkspaceConfiguration workspace, QString role,
+    QString defaultName, JSONValue::Object arguments)
 {
     QPointer<StoryboardEditing> self(this);
     auto connecting = m_projects->storyboardClient(workspace);
     std::shared_ptr<MCPClient> client = co_await connecting;
     if (!self)
         throw CancellationError();
-    StoryboardToolCall call{
-        storyboardToolName(workspace, QStringLiteral("prepareCreationUpload"), QStringLiteral("prepare_media_upload")),
-        JSONValue::Object{{QStringLiteral("filename"), file.fileName}, {QStringLiteral("mime_type"), file.mimeType},
-            {QStringLiteral("file_size"), file.size}},
-        std::nullopt, false, false};
+    // No operation id: an upload that is asked for again only makes another unused place.
+    StoryboardToolCall call{storyboardToolName(workspace, role, defaultName), std::move(arguments), std::nullopt, false,
+        false};
     auto calling = m_projects->callTool(client, std::move(call), CancellationToken());
     const MCPCallResult result = co_await calling;
-    if (!self)
-        throw CancellationError();
     if (result.isError)
         refuse(result.text());
+    co_return storyboardObject(result);
+}
+
+QCoro::Task<QUrl> StoryboardEditing::uploadThroughSlot(WorkspaceConfiguration workspace, UploadFile file,
+    QString failureText)
+{
+    QPointer<StoryboardEditing> self(this);
+    auto calling = callUploadTool(workspace, QStringLiteral("prepareCreationUpload"),
+        QStringLiteral("prepare_media_upload"),
+        JSONValue::Object{{QStringLiteral("filename"), file.fileName}, {QStringLiteral("mime_type"), file.mimeType},
+            {QStringLiteral("file_size"), file.size}});
+    const JSONValue::Object reply = co_await calling;
+    if (!self)
+        throw CancellationError();
     // Both addresses are checked before a byte of the file goes anywhere.
-    UploadSlot slot = readUploadSlot(storyboardObject(result), file.mimeType);
+    UploadSlot slot = readUploadSlot(reply, file.mimeType);
     const QUrl mediaURL = slot.mediaURL;
     auto putting = putToUploadSlot(uploadNetwork(), std::move(slot), file.path, std::move(failureText));
     co_await putting;
@@ -154,21 +164,12 @@ QCoro::Task<StoryboardEditing::UploadedPicture> StoryboardEditing::uploadReferen
         refuse(m_model->localized(*refusal));
     InlinePicture picture = std::get<InlinePicture>(std::move(prepared));
 
-    auto connecting = m_projects->storyboardClient(*workspace);
-    std::shared_ptr<MCPClient> client = co_await connecting;
-    if (!self)
-        throw CancellationError();
-    StoryboardToolCall call{storyboardToolName(*workspace, QStringLiteral("uploadMedia"), QStringLiteral("upload_media")),
+    auto calling = callUploadTool(*workspace, QStringLiteral("uploadMedia"), QStringLiteral("upload_media"),
         JSONValue::Object{{QStringLiteral("filename"), picture.fileName}, {QStringLiteral("mime_type"), picture.mimeType},
-            {QStringLiteral("file_base64"), QString::fromLatin1(picture.bytes.toBase64())}},
-        std::nullopt, false, false};
-    auto calling = m_projects->callTool(client, std::move(call), CancellationToken());
-    const MCPCallResult result = co_await calling;
+            {QStringLiteral("file_base64"), QString::fromLatin1(picture.bytes.toBase64())}});
+    const JSONValue::Object reply = co_await calling;
     if (!self)
         throw CancellationError();
-    if (result.isError)
-        refuse(result.text());
-    const JSONValue::Object reply = storyboardObject(result);
     const auto text = [&reply](const char *key) -> std::optional<QString> {
         const auto found = reply.find(QString::fromLatin1(key));
         return found == reply.end() ? std::nullopt : found->second.plainText();

@@ -5,6 +5,7 @@
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "tests/storyboard/projects/WorkspaceServiceSupport.h"
+#include "tests/storyboard/actions/FreeActionReceipts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -66,15 +67,7 @@ struct ProductionServiceFixture : WorkspaceServiceFixture {
         ASSERT_EQ(projects->storyboardScenes().size(), 2u);
     }
 
-    [[nodiscard]] QStringList receiptKeys() const
-    {
-        QStringList keys;
-        for (const QString &key : environment.defaults->keys()) {
-            if (key.startsWith(QLatin1String("scene.free.")))
-                keys.append(key);
-        }
-        return keys;
-    }
+    [[nodiscard]] QStringList receiptKeys() const { return freeActionReceiptKeys(*environment.defaults); }
 
     StoryboardProjects *projects = nullptr;
     WorkspaceToolHub *hub = nullptr;

@@ -9,6 +9,7 @@
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "tests/storyboard/actions/FreeActionReceipts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -106,15 +107,7 @@ struct ProductionFixture : StoryboardFixture {
         return found;
     }
 
-    [[nodiscard]] QStringList receiptKeys() const
-    {
-        QStringList keys;
-        for (const QString &key : environment.defaults->keys()) {
-            if (key.startsWith(QLatin1String("scene.free.")))
-                keys.append(key);
-        }
-        return keys;
-    }
+    [[nodiscard]] QStringList receiptKeys() const { return freeActionReceiptKeys(*environment.defaults); }
 
     WorkspaceToolHub *hub;
     StoryboardProduction *production;
