@@ -184,6 +184,19 @@ TEST(StoryboardUploadsService, TheAnswerOfThePutDecidesAndOnlySameOriginRedirect
         for (int index = before; index < received.size(); ++index)
             EXPECT_EQ(received[index][QStringLiteral("sha256")], digest);
     }
+
+    // A creation-form reference takes the same road with its own failure text.
+    StoryboardCreationFieldConfiguration field;
+    field.upload = StoryboardCreationUploadConfiguration{};
+    field.upload->maximumBytes = 8192;
+    field.upload->allowedExtensions = {QStringLiteral(".MP3")};
+    field.upload->allowedMIMETypes = {QStringLiteral("audio/mpeg")};
+    fixture.steerUploads({{QStringLiteral("redirect"), QStringLiteral("none")}, {QStringLiteral("slotScheme"), QStringLiteral("https")},
+        {QStringLiteral("status"), 200}});
+    EXPECT_EQ(run(fixture.editing->uploadReferenceFile(path, field)).scheme(), QStringLiteral("https"));
+    fixture.steerUploads({{QStringLiteral("status"), 403}});
+    EXPECT_EQ(uploadError(fixture.editing->uploadReferenceFile(path, field)),
+        std::make_pair(qint64(403), QStringLiteral("Server error 403: Reference upload failed.")));
 }
 
 TEST(StoryboardUploadsService, AnInlinePictureAndASceneFrameReachTheWorkspace)
