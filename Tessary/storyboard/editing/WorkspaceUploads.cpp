@@ -13,6 +13,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <memory>
@@ -99,10 +101,6 @@ constexpr int kUploadRedirectLimit = 5;
 // No progress for this long ends the PUT.
 constexpr int kUploadTransferTimeoutMs = 60'000;
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
-
 } // namespace
 
 qint64 workspaceUploadLimit(StoryboardMediaType kind)
@@ -173,8 +171,12 @@ UploadFile checkReferenceUploadFile(const QString &path, const StoryboardCreatio
 
 QCoro::Task<> putToUploadSlot(QNetworkAccessManager &network, UploadSlot slot, QString path, QString failureText)
 {
+    // The network access and its replies may go while the body is on its way (their owner torn down).
+    const QPointer<QNetworkAccessManager> access(&network);
     QUrl target = slot.uploadURL;
     for (int redirects = 0;; ++redirects) {
+        if (!access)
+            throw CancellationError();
         auto file = std::make_unique<QFile>(path);
         if (!file->open(QIODevice::ReadOnly))
             refuse(QStringLiteral("The selected file is not readable."));
@@ -188,10 +190,16 @@ QCoro::Task<> putToUploadSlot(QNetworkAccessManager &network, UploadSlot slot, Q
         for (const auto &[name, value] : slot.headers)
             request.setRawHeader(name, value);
         // The file is read in pieces as the body goes out (its size gives the length), never whole.
-        std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network.put(request, file.get()));
-        file.release()->setParent(reply.get());
-        auto transfer = awaitReply(reply.get());
+        const QPointer<QNetworkReply> reply = access->put(request, file.get());
+        file.release()->setParent(reply);
+        const auto cleanUp = qScopeGuard([reply] {
+            if (reply)
+                reply->deleteLater();
+        });
+        auto transfer = awaitReply(reply);
         co_await transfer;
+        if (!reply)
+            throw CancellationError();
         const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int status = statusValue.isValid() ? statusValue.toInt() : 0;
         if (status >= 200 && status <= 299)

@@ -5,9 +5,12 @@
 //
 //   POST /__uploads  each member optional: {"status": 200..599, "redirect": "none"|"same-origin"|"other-origin",
 //                    "slotScheme": "https"|"http", "contentType": text|null (null leaves "content_type" out),
-//                    "headers": {name: any} (the slot's "upload_headers"), "inlineWithoutID": bool}
+//                    "headers": {name: any} (the slot's "upload_headers"), "inlineWithoutID": bool,
+//                    "putDelayMs": n (the slot answers that long after the body arrived)}
 //   GET  /__uploads  {"slots": [...], "received": [{slot, method, path, headers, bytes, sha256}], "inline": [...]}
 import { createHash, randomUUID } from 'node:crypto';
+
+import { setTimeout as sleep } from 'node:timers/promises';
 
 import express from 'express';
 import { z } from 'zod';
@@ -29,6 +32,8 @@ function resetUploads() {
   uploads.contentType = undefined;
   uploads.headers = {};
   uploads.inlineWithoutID = false;
+  // The slot answers this long after the body has arrived.
+  uploads.putDelayMs = 0;
 }
 resetUploads();
 
@@ -102,11 +107,12 @@ export function uploadSlotRoute(state) {
       bytes += chunk.length;
       hash.update(chunk);
     });
-    req.on('end', () => {
+    req.on('end', async () => {
       const headers = [];
       for (let index = 0; index + 1 < req.rawHeaders.length; index += 2) headers.push([req.rawHeaders[index], req.rawHeaders[index + 1]]);
       const moved = req.query.moved === '1';
       uploads.received.push({ slot: req.params.id, method: req.method, path: req.originalUrl, headers, bytes, sha256: hash.digest('hex') });
+      if (uploads.putDelayMs > 0) await sleep(uploads.putDelayMs);
       if (!uploads.slots.some((slot) => slot.id === req.params.id)) {
         res.status(404).json({ error: 'no_such_slot' });
         return;
@@ -146,6 +152,8 @@ export function uploadRoutes() {
         uploads.headers = body.headers;
       }
       if (typeof body.inlineWithoutID === 'boolean') uploads.inlineWithoutID = body.inlineWithoutID;
+      if (Number.isInteger(body.putDelayMs) && body.putDelayMs >= 0 && body.putDelayMs <= 60000)
+        uploads.putDelayMs = body.putDelayMs;
     },
   });
 }

@@ -2,6 +2,7 @@
 // network factory), the file's bytes as they arrive, the headers that never leave, the answers and redirects of
 // the PUT, an inline picture and a scene's media handed to the attach step.
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
@@ -284,4 +285,17 @@ TEST(StoryboardEditingService, VoicePagesAndAStartPriceThatStartsNothing)
     EXPECT_EQ(starts[QStringLiteral("quotes")].toArray().size(), 2);
     EXPECT_TRUE(starts[QStringLiteral("starts")].toArray().isEmpty());
     EXPECT_TRUE(starts[QStringLiteral("violations")].toArray().isEmpty());
+}
+
+TEST(StoryboardUploadsService, AnUploadWhoseFeatureGoesMidwayEndsAsCancelled)
+{
+    UploadServiceFixture fixture;
+    fixture.steerUploads({{QStringLiteral("putDelayMs"), 3000}});
+    const auto [path, digest] = fixture.randomFile(QStringLiteral("clip.mp4"), 65536);
+    auto uploading = fixture.editing->uploadToStoryboardWorkspace(path, StoryboardMediaType::video);
+    // The body has arrived and the slot holds its answer back: the program closes meanwhile.
+    ASSERT_TRUE(waitUntil([&] { return fixture.uploads()[QStringLiteral("received")].toArray().size() == 1; },
+        std::chrono::seconds(10)));
+    fixture.model.reset();
+    EXPECT_THROW(run(std::move(uploading)), CancellationError);
 }
