@@ -239,8 +239,9 @@ QCoro::Task<bool> StoryboardEditing::uploadSceneMedia(StoryboardScene scene, QSt
         : kind == StoryboardMediaType::video         ? scene.videoPrompt
                                                      : dialogueText(scene);
     if (attachToStoryboard) {
-        auto attaching = attachToStoryboard(std::move(asset), std::move(target), QStringLiteral("Uploaded"), QString(),
-            std::nullopt);
+        // A copy: the attach step's own state must outlive this feature if the program closes meanwhile.
+        auto attach = attachToStoryboard;
+        auto attaching = attach(std::move(asset), std::move(target), QStringLiteral("Uploaded"), QString(), std::nullopt);
         co_await attaching;
     }
     co_return true;
