@@ -2,6 +2,7 @@
 
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/platform/async/NetworkAwait.h"
+#include "Tessary/storyboard/editing/HeifPicture.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -229,7 +230,12 @@ InlinePicture inlinePicture(const QString &fileName, const QByteArray &bytes)
         source.setData(bytes);
         source.open(QIODevice::ReadOnly);
         QImageReader reader(&source);
-        const QImage image = reader.read();
+        QImage image = reader.read();
+        // Qt reads no HEIC or HEIF picture: libheif does, where this build has it.
+        if (image.isNull()) {
+            if (auto decoded = decodeHeifPicture(bytes))
+                image = std::move(*decoded);
+        }
         QByteArray jpeg;
         QBuffer target(&jpeg);
         target.open(QIODevice::WriteOnly);

@@ -4,6 +4,7 @@
 
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/storyboard/editing/HeifPicture.h"
 #include "Tessary/storyboard/editing/WorkspaceUploads.h"
 #include "tests/support/TestSupport.h"
 
@@ -13,6 +14,10 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+
+#ifdef TESSARY_TEST_HAS_LIBHEIF
+#include <libheif/heif.h>
+#endif
 
 using namespace tessary;
 using namespace tessary::test;
@@ -59,6 +64,44 @@ std::vector<StoryboardToolCall> uploadCalls(const EditingFixture &f, const char 
     }
     return found;
 }
+
+#ifdef TESSARY_TEST_HAS_LIBHEIF
+// A HEIC picture of one colour, encoded with libheif; empty when it cannot be made.
+QByteArray encodedHeic(int width, int height)
+{
+    heif_context *context = heif_context_alloc();
+    heif_encoder *encoder = nullptr;
+    heif_image *image = nullptr;
+    QByteArray bytes;
+    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok
+        && heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code == heif_error_Ok
+        && heif_image_add_plane(image, heif_channel_interleaved, width, height, 8).code == heif_error_Ok) {
+        int stride = 0;
+        uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                plane[y * stride + x * 3] = 200;
+                plane[y * stride + x * 3 + 1] = 80;
+                plane[y * stride + x * 3 + 2] = 40;
+            }
+        }
+        heif_writer writer{};
+        writer.writer_api_version = 1;
+        writer.write = [](heif_context *, const void *data, size_t size, void *target) {
+            static_cast<QByteArray *>(target)->append(static_cast<const char *>(data), qsizetype(size));
+            return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+        };
+        if (heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok)
+            (void)heif_context_write(context, &writer, &bytes);
+    }
+    if (image)
+        heif_image_release(image);
+    if (encoder)
+        heif_encoder_release(encoder);
+    heif_context_free(context);
+    return bytes;
+}
+#endif
 
 // The fixture with the project "sb-1" in the loaded list, so that it is the selected project.
 struct UploadFixture : EditingFixture {
@@ -119,7 +162,7 @@ TEST(InlinePicture, RefusalsAndTheLimitAfterConversion)
         }
         return QStringLiteral("(accepted)");
     };
-    // Pictures this build cannot decode, and what is no picture at all.
+    // A HEIC header with nothing behind it, and what is no picture at all.
     EXPECT_EQ(refusal(QStringLiteral("phone.heic"), QByteArray("\0\0\0\x18" "ftypheic", 12)),
         QStringLiteral("Choose an image file."));
     EXPECT_EQ(refusal(QStringLiteral("notes.txt"), QByteArray("plain words")), QStringLiteral("Choose an image file."));
@@ -135,6 +178,29 @@ TEST(InlinePicture, RefusalsAndTheLimitAfterConversion)
     EXPECT_EQ(inlinePicture(QStringLiteral("big.png"), exact).bytes.size(), kInlinePictureLimit);
     exact.append('\0');
     EXPECT_EQ(refusal(QStringLiteral("big.png"), exact), QStringLiteral("The picture is larger than 20 MB."));
+}
+
+TEST(InlinePicture, HeicIsConvertedWhereThisBuildDecodesIt)
+{
+#ifdef TESSARY_TEST_HAS_LIBHEIF
+    const QByteArray heic = encodedHeic(64, 48);
+    ASSERT_FALSE(heic.isEmpty());
+    if (!canDecodeHeifPictures()) {
+        EXPECT_THROW((void)inlinePicture(QStringLiteral("phone.heic"), heic), MCPClientError);
+        return;
+    }
+    const InlinePicture picture = inlinePicture(QStringLiteral("IMG_0042.HEIC"), heic);
+    EXPECT_EQ(picture.fileName, QStringLiteral("IMG_0042.jpg"));
+    EXPECT_EQ(picture.mimeType, QStringLiteral("image/jpeg"));
+    const QImage decoded = QImage::fromData(picture.bytes, "JPEG");
+    ASSERT_EQ(decoded.size(), QSize(64, 48));
+    const QColor middle = decoded.pixelColor(32, 24);
+    EXPECT_NEAR(middle.red(), 200, 12);
+    EXPECT_NEAR(middle.green(), 80, 12);
+    EXPECT_NEAR(middle.blue(), 40, 12);
+#else
+    GTEST_SKIP() << "libheif is not installed: HEIC pictures are refused like any unreadable picture";
+#endif
 }
 
 TEST(WorkspaceUploadOperations, RefusalsBeforeThePut)
