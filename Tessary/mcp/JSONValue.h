@@ -222,6 +222,12 @@ public:
     iterator erase(const_iterator at) { return m_members.erase(at); }
     iterator erase(const_iterator first, const_iterator last) { return m_members.erase(first, last); }
     void swap(JSONObject &other) noexcept { m_members.swap(other.m_members); }
+    // The members `predicate` holds for removed, as std::erase_if does for a map (call it unqualified).
+    template<typename Predicate>
+    friend size_type erase_if(JSONObject &object, Predicate predicate)
+    {
+        return size_type(std::erase_if(object.m_members, predicate));
+    }
 
     // Names spelled alike and values equal (JSONValue's equality).
     friend bool operator==(const JSONObject &a, const JSONObject &b) { return a.m_members == b.m_members; }

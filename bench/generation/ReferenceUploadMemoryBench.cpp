@@ -9,56 +9,30 @@
 //   qaservice/scripts/stop.sh --state /tmp/bench-upload
 #include "Tessary/generation/routing/GenerationRouter.h"
 #include "Tessary/mcp/MCPClient.h"
+#include "bench/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <QCoroTask>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 using namespace tessary;
+using namespace tessary::bench;
 
 namespace {
 
 constexpr qint64 kFileBytes = 50LL * 1024 * 1024;
 
-// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
-qint64 statusKilobytes(const char *name)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(name) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0)
-            return std::stoll(line.substr(prefix.size()));
-    }
-    return -1;
-}
-
-// Starts the peak (VmHWM) afresh at the current resident size.
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 QUrl writeFile(const QString &path, qint64 size)
 {
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
-    for (qint64 written = 0; written < size; written += chunk.size()) {
-        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / 4);
-        out.write(chunk.constData(), std::min<qint64>(chunk.size(), size - written));
-    }
+    writeRandomFile(path, size);
     return QUrl::fromLocalFile(path);
 }
 

@@ -16,6 +16,9 @@ import { storyboardRoutes } from './tools/storyboard.mjs';
 import { storyboardEditingRoutes } from './tools/storyboardediting.mjs';
 import { billingRoutes } from './tools/billing.mjs';
 import { paidActionRoutes } from './tools/paidactions.mjs';
+import { uploadRoutes, uploadSlotRoute } from './tools/mediaupload.mjs';
+import { sceneWriteRoutes } from './tools/scenewrites.mjs';
+import { sceneStartRoutes } from './tools/scenestarts.mjs';
 import { storychatActionRoutes } from './tools/storychatactions.mjs';
 import { workspaceRoutes } from './tools/workspace.mjs';
 
@@ -23,12 +26,16 @@ export const MCP_PATH = '/mcp';
 
 export function createApp({ key, describe = () => ({}), stateDir = null }) {
   const state = new ServiceState();
+  // Tools that hand out addresses of this service (upload slots) read its listeners from here.
+  state.describe = describe;
   const mcp = new McpEndpoint({ state, key });
 
   const app = express();
   app.disable('x-powered-by');
 
   app.use(requestRecorder(state));
+  // Upload slots take their bodies as a stream, so they come before the body reader.
+  app.use(uploadSlotRoute(state));
   app.use(bodyReader());
   app.use(controlRouter({ state, describe: () => ({ ...describe(), sessions: mcp.sessionCount }) }));
   app.all(MCP_PATH, (req, res, next) => {
@@ -43,6 +50,9 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(storyboardEditingRoutes());
   app.use(workspaceRoutes());
   app.use(billingRoutes());
+  app.use(uploadRoutes());
+  app.use(sceneStartRoutes());
+  app.use(sceneWriteRoutes());
   app.use(storychatActionRoutes());
   app.use(paidActionRoutes());
   app.use(rawRouter());

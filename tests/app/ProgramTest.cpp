@@ -113,6 +113,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_FALSE(ScenePaidAction::acceptsExpectedCost());
         // A storyboard load fills the scene reference cache.
         EXPECT_TRUE(StoryboardProjects::of(model)->prefetchSceneReferences);
+        // Character and board pictures go up through the workspace upload.
+        EXPECT_TRUE(StoryboardCastEditing::of(model)->uploadToStoryboardWorkspace);
         // The Studio's folders use the standard defaults, the environment's chooser and Movies folder.
         editlab::FolderAccessContext &folders = editlab::EditLabFolders::of(model)->context();
         EXPECT_EQ(folders.defaults, environment.standardDefaults);

@@ -69,3 +69,27 @@ TEST(WorkGate, ALeaveOnAnErrorPathFreesThePlace)
     gate.leave();
     EXPECT_EQ(gate.holders(), 0);
 }
+
+TEST(WorkGate, AWaiterIsLetGoWithCancellationWhenTheGateIsDestroyed)
+{
+    auto gate = std::make_unique<WorkGate>(1);
+    auto holding = gate->enter();
+    test::run(std::move(holding));
+    bool cancelled = false;
+    bool entered = false;
+    const auto waiting = [&]() -> QCoro::Task<> {
+        try {
+            co_await gate->enter();
+            entered = true;
+        } catch (const CancellationError &) {
+            cancelled = true;
+        }
+    };
+    auto waiter = waiting();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gate->waiting(), 1);
+    gate.reset();
+    test::run(std::move(waiter));
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(entered);
+}

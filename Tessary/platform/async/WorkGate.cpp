@@ -6,6 +6,13 @@ namespace tessary {
 
 WorkGate::WorkGate(int limit) : m_limit(std::max(1, limit)) {}
 
+WorkGate::~WorkGate()
+{
+    // A waiter resumes on a later turn of the event loop and touches nothing of the gate after its wait.
+    for (Completion<> &waiter : m_waiters)
+        waiter.fail(std::make_exception_ptr(CancellationError()));
+}
+
 QCoro::Task<> WorkGate::enter()
 {
     if (m_holders < m_limit && m_waiters.empty()) {

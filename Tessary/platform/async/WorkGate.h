@@ -14,10 +14,12 @@ namespace tessary {
 class WorkGate {
 public:
     explicit WorkGate(int limit);
+    // Whoever still waits in line is let go with CancellationError: the gate it waited for is gone.
+    ~WorkGate();
     WorkGate(const WorkGate &) = delete;
     WorkGate &operator=(const WorkGate &) = delete;
 
-    // Waits until a place is free and takes it.
+    // Waits until a place is free and takes it. Throws CancellationError when the gate is destroyed first.
     QCoro::Task<> enter();
     // Hands the place to the oldest waiter, or frees it.
     void leave();

@@ -85,7 +85,12 @@ QCoro::Task<std::optional<JSONValue::Object>> StoryboardProduction::sceneDetails
         if (const auto *entry = cachedEntry(scene, fingerprint))
             co_return entry->value;
     }
-    co_await m_sceneDetailGate.enter();
+    try {
+        co_await m_sceneDetailGate.enter();
+    } catch (const CancellationError &) {
+        // The gate went with its owner while this read waited in line: there is nothing left to leave.
+        co_return std::nullopt;
+    }
     if (!self) {
         // The gate went with its owner: there is nothing left to leave.
         co_return std::nullopt;

@@ -3,6 +3,7 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/editing/StoryboardToolRoad.h"
 #include "Tessary/storyboard/editing/WorkspaceUploads.h"
 #include "Tessary/storyboard/projects/StoryboardProjectRules.h"
@@ -32,6 +33,16 @@ StoryboardCastEditing::StoryboardCastEditing(AppModel &model, StoryboardProjects
 {
 }
 
+namespace {
+
+QCoro::Task<QUrl> unavailableUpload()
+{
+    throw MCPClientError::invalidResponse();
+    co_return QUrl();
+}
+
+} // namespace
+
 StoryboardCastEditing *StoryboardCastEditing::attach(AppModel &model)
 {
     if (auto *existing = of(model))
@@ -40,6 +51,15 @@ StoryboardCastEditing *StoryboardCastEditing::attach(AppModel &model)
     if (!projects)
         throw std::logic_error("StoryboardCastEditing needs StoryboardProjects attached first");
     auto *editing = new StoryboardCastEditing(model, *projects);
+    // Pictures go up through the workspace upload when it is attached (the program attaches it first).
+    if (StoryboardEditing *uploads = StoryboardEditing::of(model)) {
+        editing->uploadToStoryboardWorkspace = [uploads = QPointer<StoryboardEditing>(uploads)](
+                                                   QString file, StoryboardMediaType kind) -> QCoro::Task<QUrl> {
+            if (!uploads)
+                return unavailableUpload();
+            return uploads->uploadToStoryboardWorkspace(std::move(file), kind);
+        };
+    }
     model.addFeature(editing);
     return editing;
 }

@@ -17,20 +17,6 @@
 
 namespace tessary {
 
-namespace {
-
-const MCPTool *listedTool(const AppModel &model, const QUuid &providerID, const QString &name)
-{
-    const auto &info = ProviderConnections::of(model)->serverInfo();
-    const auto found = info.find(providerID);
-    if (found == info.end())
-        return nullptr;
-    const auto &tools = found->second.tools;
-    const auto tool = std::find_if(tools.begin(), tools.end(), [&](const MCPTool &each) { return each.name == name; });
-    return tool == tools.end() ? nullptr : &*tool;
-}
-
-} // namespace
 
 StoryboardEditing::StoryboardEditing(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub &hub)
     : QObject(nullptr)
@@ -55,6 +41,17 @@ StoryboardEditing *StoryboardEditing::attach(AppModel &model)
 StoryboardEditing *StoryboardEditing::of(const AppModel &model)
 {
     return model.feature<StoryboardEditing>();
+}
+
+const MCPTool *StoryboardEditing::listedTool(const QUuid &providerID, const QString &name) const
+{
+    const auto &info = ProviderConnections::of(*m_model)->serverInfo();
+    const auto found = info.find(providerID);
+    if (found == info.end())
+        return nullptr;
+    const auto &tools = found->second.tools;
+    const auto tool = std::find_if(tools.begin(), tools.end(), [&](const MCPTool &each) { return each.name == name; });
+    return tool == tools.end() ? nullptr : &*tool;
 }
 
 // --- Tool input options
@@ -88,7 +85,7 @@ QStringList StoryboardEditing::storyboardToolOptions(const QString &role, const 
     const auto workspace = m_projects->currentStoryboardWorkspace();
     if (!workspace)
         return fallback;
-    const MCPTool *tool = listedTool(*m_model, workspace->providerId, storyboardToolName(*workspace, role, defaultName));
+    const MCPTool *tool = listedTool(workspace->providerId, storyboardToolName(*workspace, role, defaultName));
     if (!tool)
         return fallback;
     QStringList texts = schemaOptionTexts(tool->inputSchema, path);
@@ -129,7 +126,7 @@ QCoro::Task<StoryboardVoicePage> StoryboardEditing::storyboardVoicePage(QString 
     if (!found || found->kind != QLatin1String("catalog") || !found->catalogToolRole)
         throw MCPClientError::invalidResponse();
     const QString toolName = storyboardToolName(*workspace, *found->catalogToolRole, QStringLiteral("list_voices"));
-    if (!listedTool(*m_model, workspace->providerId, toolName))
+    if (!listedTool(workspace->providerId, toolName))
         throw MCPClientError::transport(0, QStringLiteral("This MCP has not exposed its voice library yet."));
     StoryboardToolCall call{toolName, voicePageArguments(provider, language, gender, query, mineOnly, offset, limit),
         std::nullopt, false, false};

@@ -1,12 +1,24 @@
 #include "Tessary/storyboard/editing/WorkspaceUploads.h"
 
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/platform/async/NetworkAwait.h"
+#include "Tessary/storyboard/editing/HeifPicture.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <memory>
 
 namespace tessary {
 
@@ -78,6 +90,18 @@ bool hasControlCharacters(const QString &value)
     return std::any_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
 }
 
+bool isSameHTTPSOrigin(const QUrl &from, const QUrl &to)
+{
+    return to.isValid() && to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        && from.scheme().compare(to.scheme(), Qt::CaseInsensitive) == 0
+        && from.host().compare(to.host(), Qt::CaseInsensitive) == 0 && from.port(443) == to.port(443);
+}
+
+// Redirects of one upload that our code follows before it takes the 3xx as the answer.
+constexpr int kUploadRedirectLimit = 5;
+// No progress for this long ends the PUT.
+constexpr int kUploadTransferTimeoutMs = 60'000;
+
 } // namespace
 
 qint64 workspaceUploadLimit(StoryboardMediaType kind)
@@ -144,6 +168,85 @@ UploadFile checkReferenceUploadFile(const QString &path, const StoryboardCreatio
     if (!rules.allowedMIMETypes.contains(mimeType))
         refuse(QStringLiteral("The selected reference has an unsupported media type."));
     return UploadFile{path, fileName, mimeType, *size};
+}
+
+QCoro::Task<> putToUploadSlot(QNetworkAccessManager &network, UploadSlot slot, QString path, QString failureText)
+{
+    // The network access and its replies may go while the body is on its way (their owner torn down).
+    const QPointer<QNetworkAccessManager> access(&network);
+    QUrl target = slot.uploadURL;
+    for (int redirects = 0;; ++redirects) {
+        if (!access)
+            throw CancellationError();
+        auto file = std::make_unique<QFile>(path);
+        if (!file->open(QIODevice::ReadOnly))
+            refuse(QStringLiteral("The selected file is not readable."));
+        QNetworkRequest request(target);
+        request.setTransferTimeout(kUploadTransferTimeoutMs);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        // Nothing of the person's sessions travels with the file: no cookies either way, no stored credentials.
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+        for (const auto &[name, value] : slot.headers)
+            request.setRawHeader(name, value);
+        // The file is read in pieces as the body goes out (its size gives the length), never whole.
+        const QPointer<QNetworkReply> reply = access->put(request, file.get());
+        file.release()->setParent(reply);
+        const auto cleanUp = qScopeGuard([reply] {
+            if (reply)
+                reply->deleteLater();
+        });
+        auto transfer = awaitReply(reply);
+        co_await transfer;
+        if (!reply)
+            throw CancellationError();
+        const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const int status = statusValue.isValid() ? statusValue.toInt() : 0;
+        if (status >= 200 && status <= 299)
+            co_return;
+        if (status >= 300 && status <= 399 && redirects < kUploadRedirectLimit) {
+            const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+            const QUrl next = target.resolved(location);
+            if (!location.isEmpty() && isSameHTTPSOrigin(target, next)) {
+                target = next;
+                continue;
+            }
+        }
+        throw MCPClientError::transport(status, failureText);
+    }
+}
+
+InlinePicture inlinePicture(const QString &fileName, const QByteArray &bytes)
+{
+    const auto type = typeOfName(fileName);
+    static const QStringList asTheyAre{
+        QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/webp")};
+    InlinePicture picture;
+    if (type && asTheyAre.contains(type->name())) {
+        picture = InlinePicture{fileName, type->name(), bytes};
+    } else {
+        QBuffer source;
+        source.setData(bytes);
+        source.open(QIODevice::ReadOnly);
+        QImageReader reader(&source);
+        QImage image = reader.read();
+        // Qt reads no HEIC or HEIF picture: libheif does, where this build has it.
+        if (image.isNull()) {
+            if (auto decoded = decodeHeifPicture(bytes))
+                image = std::move(*decoded);
+        }
+        QByteArray jpeg;
+        QBuffer target(&jpeg);
+        target.open(QIODevice::WriteOnly);
+        if (image.isNull() || !image.save(&target, "JPEG", 90) || jpeg.isEmpty())
+            refuse(QStringLiteral("Choose an image file."));
+        picture = InlinePicture{QFileInfo(fileName).completeBaseName() + QStringLiteral(".jpg"),
+            QStringLiteral("image/jpeg"), jpeg};
+    }
+    if (picture.bytes.size() > kInlinePictureLimit)
+        refuse(QStringLiteral("The picture is larger than 20 MB."));
+    return picture;
 }
 
 UploadSlot readUploadSlot(const JSONValue::Object &reply, const QString &mimeType)

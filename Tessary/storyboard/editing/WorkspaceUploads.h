@@ -5,11 +5,14 @@
 #include "Tessary/storyboard/data/StoryboardMediaType.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 #include <QUrl>
 
 #include <utility>
 #include <vector>
+
+class QNetworkAccessManager;
 
 namespace tessary {
 
@@ -48,5 +51,28 @@ struct UploadSlot {
 // in order as plain text, replacing a header of the same name; entries without a text value, framing, hop-by-hop,
 // host, cookie and proxy headers, and values with control characters are left out.
 [[nodiscard]] UploadSlot readUploadSlot(const JSONValue::Object &reply, const QString &mimeType);
+
+// Sends the file as the body of one HTTP PUT to the slot, streamed from disk, with the slot's headers only, no
+// cookies and no credentials, 60 s without progress at most. A redirect is followed only to the same https origin
+// (a few hops at most); any other 3xx is the answer. Only 200-299 succeed, the body unread; otherwise
+// MCPClientError::transport(HTTP status, or 0 without an HTTP answer, failureText).
+QCoro::Task<> putToUploadSlot(QNetworkAccessManager &network, UploadSlot slot, QString path, QString failureText);
+
+// The largest inline picture, counted after any conversion.
+inline constexpr qint64 kInlinePictureLimit = 20LL * 1024 * 1024;
+
+// A picture as the inline upload sends it.
+struct InlinePicture {
+    QString fileName;
+    QString mimeType;
+    QByteArray bytes;
+
+    bool operator==(const InlinePicture &) const = default;
+};
+
+// PNG, JPEG and WebP (by name extension) go as they are; any other picture is decoded and written as JPEG at
+// quality 90 under its name stem + ".jpg". Throws MCPClientError::transport(0, "Choose an image file.") when it
+// cannot be decoded or written, transport(0, "The picture is larger than 20 MB.") above the limit.
+[[nodiscard]] InlinePicture inlinePicture(const QString &fileName, const QByteArray &bytes);
 
 } // namespace tessary

@@ -69,7 +69,64 @@ function normalisedFilm(seed, index) {
       analyzing: seed.board?.analyzing === true,
     },
     endless: seed.endless === true,
+    // The settings part of film_status: the seed's object as it is, else the workspace's usual engines.
+    settings: seed.settings !== undefined ? seed.settings : defaultSettings(),
   };
+}
+
+// The engines, labels and lists a film's settings name when the seed gives none.
+function defaultSettings() {
+  return {
+    engine: 'cinema_v2',
+    video_providers: [
+      { value: 'cinema_v2', label: 'Cinema 2', resolutions: ['720p', '1080p'] },
+      { value: 'swift-motion', note: 'Fast drafts', resolutions: ['480p', 720] },
+    ],
+    video_resolution: '1080p',
+    engine_limits: { resolutions: ['720p', '1080p'], max_duration: 10 },
+    engine_settings: { motion: 'medium', seed: 7 },
+    speech_language: 'en',
+    recommended_engine: 'cinema_v2',
+    image_provider: 'north_star_pro',
+    image_providers: [
+      { value: 'north_star_pro', label: 'North Star Pro' },
+      { value: 'pixel-forge' },
+    ],
+    project_image_providers: [{ value: 'north_star_pro' }, { value: 'lumen_v4', label: 'Lumen 4' }],
+    image_provider_labels: { north_star_pro: 'North Star Pro', lumen_v4: 'Lumen 4' },
+    scene_cinematography: { camera: ['static', 'dolly in', 'orbit'], lens: ['24mm', 50], mood: [] },
+  };
+}
+
+// The free actions of the story-chat action protocol, applied to a film when their turn completes: stopping a
+// frame or a portrait, choosing a clip or a picture the scene already has. Scenes are found by their "pos" (their
+// place when they have none), characters by their place in the cast. Unknown actions and targets change nothing.
+export function applyFreeAction(storyboardID, action, parameters) {
+  const film = findFilm(storyboardID);
+  if (!film || parameters === null || typeof parameters !== 'object') return false;
+  const sceneAt = (index) => film.scenes.find((scene, place) => (scene.pos ?? place) === index);
+  let changed = false;
+  if (action === 'stop_character_portrait') {
+    const character = film.characters[parameters.character_index];
+    if (character) {
+      character.portrait_status = 'stopped';
+      changed = true;
+    }
+  } else {
+    const scene = sceneAt(parameters.scene_index);
+    if (scene && action === 'stop_scene_frame') {
+      scene.image_status = 'stopped';
+      changed = true;
+    } else if (scene && action === 'select_scene_take' && typeof parameters.video_url === 'string') {
+      Object.assign(scene, { video_url: parameters.video_url, video_status: 'ready', has_video: true });
+      changed = true;
+    } else if (scene && action === 'select_scene_frame' && typeof parameters.image_url === 'string') {
+      Object.assign(scene, { image_url: parameters.image_url, image_status: 'ready', has_image: true });
+      changed = true;
+    }
+  }
+  if (changed) film.updated_at = new Date().toISOString();
+  return changed;
 }
 
 // A scene as a brief page lists it: its full prompts and dialogue stay for the full read.
@@ -158,15 +215,18 @@ export function register(server, { state }) {
       description: "A film's status and counts.",
       inputSchema: { storyboard_id: z.string(), include: z.array(z.string()).optional() },
     },
-    withFaults('film_status', async ({ storyboard_id }) => {
+    withFaults('film_status', async ({ storyboard_id, include }) => {
       const film = findFilm(storyboard_id);
       if (!film) return errorResult('NOT_FOUND', 'No such film.');
-      return text({
+      const answer = {
         storyboard_id: film.storyboard_id,
         status: film.status,
         title: film.title,
         counts: { scenes: film.scenes.length, characters: film.characters.length },
-      });
+      };
+      // The settings are the expensive part: only sent when asked for.
+      if (Array.isArray(include) && include.includes('settings')) answer.settings = film.settings;
+      return text(answer);
     }),
   );
 

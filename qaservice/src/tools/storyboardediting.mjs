@@ -242,21 +242,6 @@ export function register(server, { state }) {
   );
 
   tool(
-    'set_scene_cast',
-    "Adds or removes a character of a scene's cast, or replaces it.",
-    { storyboard_id: z.string(), scene: anyObject, mode: z.string(), characters: z.array(z.any()), op_id: z.string() },
-    filmWrite((film, { scene, mode, characters }) => {
-      const found = findScene(film, scene);
-      if (!found) return errorResult('NOT_FOUND', 'No such scene.');
-      const names = characters.map((character) => character?.name ?? character?.uid);
-      const cast = withMode(found.characters, mode, names);
-      if (cast === undefined) return errorResult('INVALID_MODE', `Unknown mode ${mode}.`);
-      found.characters = cast;
-      return text({ ok: true, characters: cast });
-    }),
-  );
-
-  tool(
     'attach_scene_references',
     'Adds, removes or replaces the board references a scene uses.',
     { storyboard_id: z.string(), scene: anyObject, mode: z.string(), reference_ids: z.array(z.string()), op_id: z.string() },

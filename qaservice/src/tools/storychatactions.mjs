@@ -6,7 +6,8 @@ import { z } from 'zod';
 
 import { featureControlRoute } from '../control.mjs';
 import { paidProductionAnswer, productionSchemaExtras, recordPaidRun } from './paidactions.mjs';
-import { setActionResult, setChatModelPreference } from './workspace.mjs';
+import { applyFreeAction } from './storyboard.mjs';
+import { filmOfThread, setActionResult, setChatModelPreference } from './workspace.mjs';
 
 const actions = {};
 
@@ -74,7 +75,7 @@ export function register(server, { state }) {
       const turn = actions.nextTurn++;
       const run = { turn, action, parameters, thread: thread_id, runs: 1 };
       if (op_id !== undefined) actions.runs.set(op_id, run);
-      actions.turns.set(String(turn), { polls: 0, op: op_id ?? null });
+      actions.turns.set(String(turn), { polls: 0, op: op_id ?? null, run });
       setActionResult(String(turn), JSON.stringify({ ...actions.result, op_id: op_id ?? null, runs: run.runs }));
       if (paid.charge !== undefined) recordPaidRun(op_id, action, paid.charge, turn);
       return text({ turn_id: turn });
@@ -91,6 +92,11 @@ export function register(server, { state }) {
       if (turn.polls < actions.completeAfterPolls) return text({ status: turn.polls === 1 ? 'queued' : 'running' });
       const reply = { status: actions.finalStatus };
       if (actions.finalError !== null) reply.error = actions.finalError;
+      // A completed free action changes its film once, however often its status is read afterwards.
+      if (actions.finalStatus === 'completed' && !turn.applied) {
+        turn.applied = true;
+        applyFreeAction(filmOfThread(turn.run.thread), turn.run.action, turn.run.parameters);
+      }
       return text(reply);
     },
   );

@@ -20,6 +20,8 @@ function resetHub() {
   hub.account = { id: 'acct-1', email: 'person@example.com' };
   hub.threads = new Map();
   hub.nextThread = 1;
+  // How storychat_ensure_thread names a thread: "string" ("th-3") or "number" (3), as services have sent both.
+  hub.threadIDForm = 'string';
   // turn id → the action result text served in pages.
   hub.actionResults = new Map();
   // tool name → { delayMs, switchAccountTo }: the next calls wait; a switch happens as the wait starts.
@@ -45,6 +47,14 @@ function resetHub() {
   resetBilling();
 }
 resetHub();
+
+// The film whose story-chat thread this is (in either form of its id), or undefined.
+export function filmOfThread(threadID) {
+  for (const [key, id] of hub.threads) {
+    if (String(id) === String(threadID)) return key.split('|')[1];
+  }
+  return undefined;
+}
 
 // Serves `result` as the finished turn's action result (the production actions' module records its runs here).
 export function setActionResult(turn, result) {
@@ -101,6 +111,27 @@ function findChatThread(threadID) {
   return hub.chatThreads.find((thread) => thread.thread_id === String(threadID) && thread.account === hub.account.id);
 }
 
+// The free scene actions take the scene or character by its place and, to choose one, the medium's address.
+const sceneIndex = { type: 'integer', minimum: 0 };
+const FREE_ACTION_SCHEMAS = {
+  stop_scene_frame: { type: 'object', properties: { scene_index: sceneIndex }, required: ['scene_index'] },
+  stop_character_portrait: {
+    type: 'object',
+    properties: { character_index: sceneIndex },
+    required: ['character_index'],
+  },
+  select_scene_take: {
+    type: 'object',
+    properties: { scene_index: sceneIndex, video_url: { type: 'string' } },
+    required: ['scene_index', 'video_url'],
+  },
+  select_scene_frame: {
+    type: 'object',
+    properties: { scene_index: sceneIndex, image_url: { type: 'string' } },
+    required: ['scene_index', 'image_url'],
+  },
+};
+
 const anyArguments = { storyboard_id: z.any().optional(), op_id: z.string().optional(), action: z.any().optional() };
 
 // Tools that answer with a small fixed object naming themselves (the hub's plain and shared calls).
@@ -128,7 +159,10 @@ export function register(server, { state }) {
     { description: "Finds or makes the film's story-chat thread for a purpose.", inputSchema: ensureSchema },
     async ({ storyboard_id, purpose }) => {
       const key = `${hub.account.id}|${storyboard_id}|${purpose ?? ''}`;
-      if (!hub.threads.has(key)) hub.threads.set(key, `th-${hub.nextThread++}`);
+      if (!hub.threads.has(key)) {
+        const number = hub.nextThread++;
+        hub.threads.set(key, hub.threadIDForm === 'number' ? number : `th-${number}`);
+      }
       return text({ thread_id: hub.threads.get(key), storyboard_id, purpose: purpose ?? null });
     },
   );
@@ -140,7 +174,11 @@ export function register(server, { state }) {
       text({
         action,
         available: action !== 'retired',
-        input_schema: { type: 'object', properties: { storyboard_id: { type: 'string' } }, required: ['storyboard_id'] },
+        input_schema: FREE_ACTION_SCHEMAS[action] ?? {
+          type: 'object',
+          properties: { storyboard_id: { type: 'string' } },
+          required: ['storyboard_id'],
+        },
       }),
   );
 
@@ -292,6 +330,7 @@ export function register(server, { state }) {
 }
 
 // POST /__workspace (loopback only), each member optional: {"omitted": [tool...], "ensurePurpose": bool,
+// "threadIDForm": "string"|"number",
 // "accountID": text, "actionResults": {turn: text}, "delays": {tool: {delayMs, switchAccountTo}},
 // "seedChatThreads": count (for the account in effect), "trainingEvery": n, "listKey": "threads"|"items",
 // "nextOffsetForm": "number"|"text"|"absent", "estimateKey": key, "estimateValue": any,
@@ -314,6 +353,7 @@ export function workspaceRoutes() {
         hub.omitted = body.omitted;
       }
       if (typeof body.ensurePurpose === 'boolean') hub.ensurePurpose = body.ensurePurpose;
+      if (body.threadIDForm === 'string' || body.threadIDForm === 'number') hub.threadIDForm = body.threadIDForm;
       if (typeof body.accountID === 'string') hub.account = { ...hub.account, id: body.accountID };
       if (body.actionResults && typeof body.actionResults === 'object') {
         for (const [turn, result] of Object.entries(body.actionResults)) hub.actionResults.set(turn, String(result));

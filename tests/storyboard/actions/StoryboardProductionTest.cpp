@@ -9,6 +9,7 @@
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "tests/storyboard/actions/FreeActionReceipts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,6 @@ using namespace tessary;
 using namespace tessary::test;
 
 namespace {
-
-JSONValue::Object productionObject(const char *json)
-{
-    return *JSONValue::parse(QByteArray(json)).asObject();
-}
 
 StoryboardScene productionScene(const char *uid, qint64 position = 0)
 {
@@ -111,15 +107,7 @@ struct ProductionFixture : StoryboardFixture {
         return found;
     }
 
-    [[nodiscard]] QStringList receiptKeys() const
-    {
-        QStringList keys;
-        for (const QString &key : environment.defaults->keys()) {
-            if (key.startsWith(QLatin1String("scene.free.")))
-                keys.append(key);
-        }
-        return keys;
-    }
+    [[nodiscard]] QStringList receiptKeys() const { return freeActionReceiptKeys(*environment.defaults); }
 
     WorkspaceToolHub *hub;
     StoryboardProduction *production;
@@ -246,6 +234,21 @@ TEST(SceneDetails, NothingIsReusedForAnotherAccountOrProjectAndNothingIsReadWith
     EXPECT_EQ(f.production->sceneDetailGate().holders(), 0);
 }
 
+TEST(SceneDetails, AReadWaitingInLineWhenTheFeatureGoesEndsWithNothing)
+{
+    ProductionFixture f;
+    WorkGate &gate = f.production->sceneDetailGate();
+    // Two other reads hold both places, so this one waits in line.
+    test::run(gate.enter());
+    test::run(gate.enter());
+    auto waiting = f.production->sceneDetails(productionScene("u1"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(gate.waiting(), 1);
+    f.model.reset();
+    EXPECT_EQ(test::run(std::move(waiting)), std::nullopt);
+    EXPECT_TRUE(f.callsOf("read_scenes").empty());
+}
+
 // --- Free scene actions
 
 TEST(FreeSceneActions, EachOperationSendsItsActionParametersAndKey)
@@ -335,8 +338,9 @@ TEST(FreeSceneActions, FailuresAreReturnedAndNothingIsRefreshed)
         c.arrange(f);
         const auto result = test::run(f.production->stopSceneFrame(productionScene("u", 3)));
         ASSERT_TRUE(result);
-        if (!c.expected.isEmpty())
+        if (!c.expected.isEmpty()) {
             EXPECT_EQ(*result, c.expected);
+        }
         EXPECT_TRUE(f.callsOf("storychat_production_action").empty());
         EXPECT_TRUE(f.loads.empty());
     }

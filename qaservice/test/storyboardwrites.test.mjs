@@ -1,0 +1,121 @@
+// The stand-in's scene writes and upload slots, in process on 127.0.0.1 with free ports, through the SDK's client.
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import http from 'node:http';
+import { after, before, beforeEach, test } from 'node:test';
+
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
+
+import { createApp } from '../src/app.mjs';
+
+const KEY = 'test-key-writes-0123';
+let server;
+let base;
+let service;
+
+before(async () => {
+  // The slot is handed out on this plain listener here: the route does not care which listener takes the PUT.
+  service = createApp({ key: KEY, describe: () => ({ httpsBase: base, httpBase: base }) });
+  server = http.createServer(service.app);
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  base = `http://127.0.0.1:${server.address().port}`;
+});
+
+after(async () => {
+  service.state.reset();
+  server.closeAllConnections();
+  await new Promise((resolve) => server.close(resolve));
+});
+
+beforeEach(async () => {
+  await control('POST', '/__reset', {});
+});
+
+async function control(method, path, body) {
+  const response = await fetch(base + path, {
+    method,
+    headers: { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(10000),
+  });
+  return response.json();
+}
+
+async function withClient(work) {
+  const client = new Client({ name: 'writes-test', version: '1.0.0' });
+  const transport = new StreamableHTTPClientTransport(new URL(`${base}/mcp`), {
+    requestInit: { headers: { Authorization: `Bearer ${KEY}` } },
+  });
+  await client.connect(transport);
+  try {
+    return await work(client);
+  } finally {
+    await transport.terminateSession().catch(() => {});
+    await client.close();
+  }
+}
+
+async function call(client, name, args) {
+  const result = await client.callTool({ name, arguments: args });
+  return { isError: result.isError === true, value: JSON.parse(result.content[0].text) };
+}
+
+async function order() {
+  const { films } = await control('GET', '/__storyboard');
+  return films[0].scenes.map((scene) => `${scene.pos}:${scene.uid}`);
+}
+
+test('scene writes change the film once per op_id and number the scenes afresh', async () => {
+  await control('POST', '/__storyboard', { films: [{ storyboard_id: 'f1', scenes: [{ uid: 'a' }, { uid: 'b' }] }] });
+  await withClient(async (client) => {
+    const insert = { storyboard_id: 'f1', after: { uid: 'a' }, image_prompt: 'Rain.', op_id: 'op-1' };
+    const first = await call(client, 'insert_scene', insert);
+    const again = await call(client, 'insert_scene', insert);
+    assert.equal(again.value.duplicate, true);
+    assert.equal(again.value.scene.uid, first.value.scene.uid);
+    const added = first.value.scene.uid;
+    assert.deepEqual(await order(), ['0:a', `1:${added}`, '2:b']);
+
+    await call(client, 'move_scene', { storyboard_id: 'f1', scene: { uid: 'b' }, after: 'start', op_id: 'op-2' });
+    assert.deepEqual(await order(), ['0:b', '1:a', `2:${added}`]);
+
+    const unconfirmed = await call(client, 'delete_scene', { storyboard_id: 'f1', scene: { uid: 'a' }, op_id: 'op-3' });
+    assert.equal(unconfirmed.isError, true);
+    await call(client, 'delete_scene', { storyboard_id: 'f1', scene: { uid: 'a' }, confirm: true, op_id: 'op-4' });
+    assert.deepEqual(await order(), ['0:b', `1:${added}`]);
+
+    await control('POST', '/__scene-writes', { failBatch: 2 });
+    const edit = (op) => call(client, 'edit_scenes', { storyboard_id: 'f1', edits: [{ scene: { uid: 'b' }, patch: { duration: 9 } }], op_id: op });
+    assert.equal((await edit('op-5')).isError, false);
+    assert.equal((await edit('op-6')).isError, true);
+  });
+});
+
+test('a basic server lists neither move_scene nor the optional fields', async () => {
+  await control('POST', '/__scene-writes', { profile: 'basic' });
+  await withClient(async (client) => {
+    const { tools } = await client.listTools();
+    const names = tools.map((tool) => tool.name);
+    assert.ok(!names.includes('move_scene'));
+    assert.ok(!names.includes('set_scene_cast'));
+    const insert = tools.find((tool) => tool.name === 'insert_scene');
+    assert.ok(!('scene_type' in insert.inputSchema.properties));
+  });
+});
+
+test('an upload slot takes the body as a stream and keeps only its length, hash and headers', async () => {
+  await control('POST', '/__uploads', { headers: { 'x-meta': 'one' } });
+  const body = Buffer.alloc(300000, 7);
+  await withClient(async (client) => {
+    const { value: slot } = await call(client, 'prepare_media_upload', { filename: 'a.mp4', mime_type: 'video/mp4', file_size: body.length });
+    assert.equal(slot.content_type, 'video/mp4');
+    assert.deepEqual(slot.upload_headers, { 'x-meta': 'one' });
+    const response = await fetch(slot.upload_url, { method: 'PUT', body, headers: { 'Content-Type': 'video/mp4' } });
+    assert.equal(response.status, 200);
+  });
+  const { received } = await control('GET', '/__uploads');
+  assert.equal(received.length, 1);
+  assert.equal(received[0].bytes, body.length);
+  assert.equal(received[0].sha256, createHash('sha256').update(body).digest('hex'));
+});
