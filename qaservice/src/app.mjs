@@ -15,6 +15,7 @@ import { ServiceState } from './state.mjs';
 import { storyboardRoutes } from './tools/storyboard.mjs';
 import { billingRoutes } from './tools/billing.mjs';
 import { storychatActionRoutes } from './tools/storychatactions.mjs';
+import { storychatSessionRoutes } from './tools/storychatsession.mjs';
 import { workspaceRoutes } from './tools/workspace.mjs';
 
 export const MCP_PATH = '/mcp';
@@ -41,6 +42,7 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(workspaceRoutes());
   app.use(billingRoutes());
   app.use(storychatActionRoutes());
+  app.use(storychatSessionRoutes());
   app.use(rawRouter());
   app.use(accountRoutes({ state }));
   app.use(oauthRoutes({ state, describe }));

@@ -249,8 +249,11 @@ QCoro::Task<JSONValue::Object> WorkspaceToolHub::callWorkspaceTool(QString name,
         threadKey = ensuredThreadKey(scope, arguments);
         if (threadKey) {
             const auto cached = m_ensuredThreads.find(*threadKey);
-            if (cached != m_ensuredThreads.end() && isFresh(cached->second.at, now, kEnsuredThreadLifetimeMs))
-                co_return cached->second.result;
+            if (cached != m_ensuredThreads.end() && isFresh(cached->second.at, now, kEnsuredThreadLifetimeMs)) {
+                // A named copy: GCC 12 moves from a member named in co_return, which would empty the cache.
+                JSONValue::Object answer = cached->second.result;
+                co_return answer;
+            }
         }
     }
     if (name == QLatin1String("storychat_archive_thread"))
@@ -266,8 +269,10 @@ QCoro::Task<JSONValue::Object> WorkspaceToolHub::callWorkspaceTool(QString name,
         schemaKey = scope + u'|' + argumentKeyText(arguments, "action") + u'|'
             + QString::number(qHash(names.join(u',')));
         const auto cached = m_actionSchemas.find(*schemaKey);
-        if (cached != m_actionSchemas.end() && isFresh(cached->second.at, now, kActionSchemaLifetimeMs))
-            co_return cached->second.result;
+        if (cached != m_actionSchemas.end() && isFresh(cached->second.at, now, kActionSchemaLifetimeMs)) {
+            JSONValue::Object answer = cached->second.result;
+            co_return answer;
+        }
     }
 
     StoryboardToolCall call{name, arguments};

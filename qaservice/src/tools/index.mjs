@@ -6,11 +6,12 @@ import * as generation from './generation.mjs';
 import * as library from './library.mjs';
 import * as storyboard from './storyboard.mjs';
 import * as storychatactions from './storychatactions.mjs';
+import * as storychatsession from './storychatsession.mjs';
 import * as uploads from './uploads.mjs';
 import * as workspace from './workspace.mjs';
 
 // generation comes last: it wraps the SDK's tools/list and tools/call handlers that the others caused.
-const toolModules = [echo, clientprobe, library, storyboard, workspace, storychatactions, uploads, generation];
+const toolModules = [echo, clientprobe, library, storyboard, workspace, storychatactions, storychatsession, uploads, generation];
 
 export function registerTools(server, context) {
   for (const module of toolModules) module.register(server, context);

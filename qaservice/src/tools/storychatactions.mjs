@@ -5,6 +5,7 @@
 import { z } from 'zod';
 
 import { featureControlRoute } from '../control.mjs';
+import { createdFilm, loseReplyIfArmed } from './storychatsession.mjs';
 import { setActionResult, setChatModelPreference } from './workspace.mjs';
 
 const actions = {};
@@ -29,6 +30,18 @@ resetActions();
 
 function text(value) {
   return { content: [{ type: 'text', text: JSON.stringify(value) }] };
+}
+
+// Starts a turn whose status answers come from script(turn) (turn.polls counts the status calls, this one
+// included); returns its id.
+export function startTurn(script, op) {
+  const turn = actions.nextTurn++;
+  actions.turns.set(String(turn), { polls: 0, op, script });
+  return turn;
+}
+
+export function turnOf(turnID) {
+  return actions.turns.get(String(turnID));
 }
 
 function errorResult(payload) {
@@ -72,7 +85,9 @@ export function register(server, { state }) {
       const run = { turn, action, parameters, thread: thread_id, runs: 1 };
       if (op_id !== undefined) actions.runs.set(op_id, run);
       actions.turns.set(String(turn), { polls: 0, op: op_id ?? null });
-      setActionResult(String(turn), JSON.stringify({ ...actions.result, op_id: op_id ?? null, runs: run.runs }));
+      const made = action === 'create_storychat_project' ? createdFilm() : {};
+      setActionResult(String(turn), JSON.stringify({ ...actions.result, ...made, op_id: op_id ?? null, runs: run.runs }));
+      loseReplyIfArmed('storychat_production_action');
       return text({ turn_id: turn });
     },
   );
@@ -84,6 +99,7 @@ export function register(server, { state }) {
       const turn = actions.turns.get(String(turn_id));
       if (!turn) return errorResult({ error: 'NOT_FOUND', detail: 'No such turn.' });
       turn.polls += 1;
+      if (turn.script) return text(turn.script(turn));
       if (turn.polls < actions.completeAfterPolls) return text({ status: turn.polls === 1 ? 'queued' : 'running' });
       const reply = { status: actions.finalStatus };
       if (actions.finalError !== null) reply.error = actions.finalError;

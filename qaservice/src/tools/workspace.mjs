@@ -7,6 +7,7 @@ import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { accountProfile, generateVideo, generateVideoSchema, quoteGeneration, resetBilling } from './billing.mjs';
+import { creationSchema, loseReplyIfArmed, sendMessage } from './storychatsession.mjs';
 
 const ACTION_RESULT_PAGE = 64;
 
@@ -34,6 +35,8 @@ function resetHub() {
   hub.nextOffsetForm = 'number';
   // op_id of every storychat_create_thread call, in order.
   hub.createdOps = [];
+  // op_id → the thread storychat_create_thread made for it (a repeat answers the same thread).
+  hub.threadsByOp = new Map();
   // The one estimate key storychat_send_message answers without confirm, and its value.
   hub.estimateKey = 'estimated_admission_credits';
   hub.estimateValue = 4;
@@ -71,7 +74,9 @@ function delayed(name, handler) {
     const delay = hub.delays[name];
     if (delay?.switchAccountTo) hub.account = { ...hub.account, id: delay.switchAccountTo };
     if (delay?.delayMs) await sleep(delay.delayMs);
-    return handler(args ?? {});
+    const answer = await handler(args ?? {});
+    loseReplyIfArmed(name);
+    return answer;
   };
 }
 
@@ -105,21 +110,24 @@ const anyArguments = { storyboard_id: z.any().optional(), op_id: z.string().opti
 
 // Tools that answer with a small fixed object naming themselves (the hub's plain and shared calls).
 const SIMPLE_TOOLS = [
-  'add_board_reference', 'storychat_cancel_turn', 'storychat_list_turns', 'list_agents', 'read_agent',
+  'storychat_list_turns', 'list_agents', 'read_agent',
   'create_agent', 'edit_agent', 'storychat_agent_training_thread',
-  'set_film_agent', 'read_agent_complexity', 'storychat_read_production', 'create_reference', 'agent_log',
+  'read_agent_complexity', 'storychat_read_production', 'create_reference', 'agent_log',
   'agent_run', 'prepare_scene',
 ];
+
+// Registers a workspace tool unless the stand-in was told to leave it out, with the delays and lost replies that
+// tests steer (other modules' workspace tools go through here too).
+export function registerWorkspaceTool(server, name, definition, handler) {
+  if (!hub.omitted.includes(name)) server.registerTool(name, definition, delayed(name, handler));
+}
 
 export function register(server, { state }) {
   if (!state.workspaceResetHooked) {
     state.workspaceResetHooked = true;
     state.onReset(resetHub);
   }
-  const offered = (name) => !hub.omitted.includes(name);
-  const registerTool = (name, definition, handler) => {
-    if (offered(name)) server.registerTool(name, definition, delayed(name, handler));
-  };
+  const registerTool = (name, definition, handler) => registerWorkspaceTool(server, name, definition, handler);
 
   const ensureSchema = { storyboard_id: z.any().optional() };
   if (hub.ensurePurpose) ensureSchema.purpose = z.string().optional();
@@ -140,7 +148,9 @@ export function register(server, { state }) {
       text({
         action,
         available: action !== 'retired',
-        input_schema: { type: 'object', properties: { storyboard_id: { type: 'string' } }, required: ['storyboard_id'] },
+        input_schema: creationSchema(action) ?? {
+          type: 'object', properties: { storyboard_id: { type: 'string' } }, required: ['storyboard_id'],
+        },
       }),
   );
 
@@ -227,10 +237,13 @@ export function register(server, { state }) {
     { description: 'Starts a story-chat thread.', inputSchema: { op_id: z.string().optional(), title: z.string().optional() } },
     async ({ op_id, title }) => {
       hub.createdOps.push(op_id ?? null);
+      const known = op_id === undefined ? undefined : hub.threadsByOp.get(op_id);
+      if (known) return text({ thread_id: known.thread_id, storyboard_id: known.storyboard_id });
       seedChatThreads(1, 0);
       const thread = hub.chatThreads.pop();
       thread.title = title ?? 'Untitled';
       hub.chatThreads.unshift(thread);
+      if (op_id !== undefined) hub.threadsByOp.set(op_id, thread);
       return text({ thread_id: thread.thread_id, storyboard_id: thread.storyboard_id });
     },
   );
@@ -249,10 +262,11 @@ export function register(server, { state }) {
         confirm: z.boolean().optional(),
       },
     },
-    async ({ thread_id, confirm }) => {
-      if (!findChatThread(thread_id)) return errorResult('NOT_FOUND', 'No such thread.');
-      if (confirm !== true) return text({ confirm_required: true, [hub.estimateKey]: hub.estimateValue });
-      return text({ accepted: true, turn_id: 1 });
+    async (args) => {
+      const ensured = [...hub.threads.values()].includes(String(args.thread_id));
+      if (!findChatThread(args.thread_id) && !ensured) return errorResult('NOT_FOUND', 'No such thread.');
+      if (args.confirm !== true) return text({ confirm_required: true, [hub.estimateKey]: hub.estimateValue });
+      return sendMessage(args);
     },
   );
 

@@ -249,7 +249,8 @@ TEST(WorkspaceToolHub, ActionSchemasAreCachedUntilOldOrTheToolListChanges)
     EXPECT_EQ(fixture.sent("storychat_action_schema"), 2);
 
     fixture.clock->advance(1799s);
-    (void)fixture.call("storychat_action_schema", R"({"action": "prepare"})");
+    // A second answer from the cache is still the whole answer.
+    EXPECT_EQ(fixture.call("storychat_action_schema", R"({"action": "prepare"})").count(QStringLiteral("input_schema")), 1u);
     EXPECT_EQ(fixture.sent("storychat_action_schema"), 2);
     fixture.clock->advance(2s);
     (void)fixture.call("storychat_action_schema", R"({"action": "prepare"})");
