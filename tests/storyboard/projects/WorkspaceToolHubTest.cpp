@@ -340,10 +340,9 @@ TEST(WorkspaceToolHub, WorkspaceToolsAndDirectorAvatars)
     HubFixture fixture;
     EXPECT_EQ(fixture.hub->workspaceTools().size(), size_t(WorkspaceToolHub::toolNames().size() + 1));
     // The workspace provider's endpoint is the base.
-    AccountDirector director;
-    director.avatar = QStringLiteral("noir_1");
+    const std::optional<QString> avatar = QStringLiteral("noir_1");
     const auto base = fixture.model->provider(fixture.workspaceProvider())->endpoint;
-    EXPECT_EQ(fixture.hub->directorAvatarURL(director),
+    EXPECT_EQ(fixture.hub->directorAvatarURL(avatar),
         QUrl(QStringLiteral("https://") + base.host() + QStringLiteral("/images/agents/noir_1.png")));
     EXPECT_EQ(fixture.hub->directorAvatarURL(std::nullopt), std::nullopt);
 
@@ -362,6 +361,9 @@ TEST(WorkspaceToolHub, WorkspaceToolsAndDirectorAvatars)
         {"noir", std::nullopt, std::nullopt},
         {"no/ir", https, std::nullopt},
         {"a b", https, std::nullopt},
+        {"caf\u00e9", https, std::nullopt},
+        {"no.ir", https, std::nullopt},
+        {"noir", QUrl(QStringLiteral("HTTPS://boards.example.com/mcp")), QUrl(QStringLiteral("https://boards.example.com/images/agents/noir.png"))},
         {"", https, std::nullopt},
     };
     for (const auto &c : cases) {
