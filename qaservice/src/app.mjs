@@ -16,6 +16,7 @@ import { storyboardRoutes } from './tools/storyboard.mjs';
 import { billingRoutes } from './tools/billing.mjs';
 import { storychatActionRoutes } from './tools/storychatactions.mjs';
 import { storychatSessionRoutes } from './tools/storychatsession.mjs';
+import { directorRoutes } from './tools/directors.mjs';
 import { workspaceRoutes } from './tools/workspace.mjs';
 
 export const MCP_PATH = '/mcp';
@@ -43,6 +44,7 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(billingRoutes());
   app.use(storychatActionRoutes());
   app.use(storychatSessionRoutes());
+  app.use(directorRoutes());
   app.use(rawRouter());
   app.use(accountRoutes({ state }));
   app.use(oauthRoutes({ state, describe }));

@@ -5,7 +5,7 @@
 import { z } from 'zod';
 
 import { featureControlRoute } from '../control.mjs';
-import { createdFilm, loseReplyIfArmed } from './storychatsession.mjs';
+import { actionResultMembers, loseReplyIfArmed } from './storychatsession.mjs';
 import { setActionResult, setChatModelPreference } from './workspace.mjs';
 
 const actions = {};
@@ -68,7 +68,7 @@ export function register(server, { state }) {
         storyboard_id: z.any().optional(),
       },
     },
-    async ({ thread_id, action, parameters, op_id }) => {
+    async ({ thread_id, action, parameters, op_id, confirm, expected_cost }) => {
       // A preference is a setting, not a run: it starts no turn.
       if (action === 'set_model_preference') {
         setChatModelPreference(parameters?.model);
@@ -85,7 +85,7 @@ export function register(server, { state }) {
       const run = { turn, action, parameters, thread: thread_id, runs: 1 };
       if (op_id !== undefined) actions.runs.set(op_id, run);
       actions.turns.set(String(turn), { polls: 0, op: op_id ?? null });
-      const made = action === 'create_storychat_project' ? createdFilm() : {};
+      const made = actionResultMembers(action, { parameters, op_id, confirm, expected_cost });
       setActionResult(String(turn), JSON.stringify({ ...actions.result, ...made, op_id: op_id ?? null, runs: run.runs }));
       loseReplyIfArmed('storychat_production_action');
       return text({ turn_id: turn });

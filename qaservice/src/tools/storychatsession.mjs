@@ -7,6 +7,7 @@
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
+import { resolveStop } from './directors.mjs';
 import { startTurn, turnOf } from './storychatactions.mjs';
 import { registerWorkspaceTool } from './workspace.mjs';
 
@@ -56,9 +57,12 @@ export function loseReplyIfArmed(name) {
   throw new Error('The connection closed before the reply arrived.');
 }
 
-// The result members of a finished "create_storychat_project": the new film.
-export function createdFilm() {
-  return { storyboard_id: `sbf-${session.nextFilm++}` };
+// The members a new production run adds to its result: the new film of "create_storychat_project", the outcome of
+// "agent_stop_resolve".
+export function actionResultMembers(action, run) {
+  if (action === 'create_storychat_project') return { storyboard_id: `sbf-${session.nextFilm++}` };
+  if (action === 'agent_stop_resolve') return resolveStop(run);
+  return {};
 }
 
 function scriptedAnswer(turn) {

@@ -7,6 +7,7 @@ import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { accountProfile, generateVideo, generateVideoSchema, quoteGeneration, resetBilling } from './billing.mjs';
+import { presentationPage } from './directors.mjs';
 import { creationSchema, loseReplyIfArmed, sendMessage } from './storychatsession.mjs';
 
 const ACTION_RESULT_PAGE = 64;
@@ -110,7 +111,7 @@ const anyArguments = { storyboard_id: z.any().optional(), op_id: z.string().opti
 
 // Tools that answer with a small fixed object naming themselves (the hub's plain and shared calls).
 const SIMPLE_TOOLS = [
-  'storychat_list_turns', 'list_agents', 'read_agent',
+  'storychat_list_turns',
   'create_agent', 'edit_agent', 'storychat_agent_training_thread',
   'read_agent_complexity', 'storychat_read_production', 'create_reference', 'agent_log',
   'agent_run', 'prepare_scene',
@@ -217,8 +218,19 @@ export function register(server, { state }) {
 
   registerTool(
     'storychat_read_message',
-    { description: 'The rest of a long message.', inputSchema: { message_id: z.any(), offset: z.number().optional() } },
-    async ({ offset = 0 }) => text({ content: 'The first part of a long answer.'.slice(offset) }),
+    {
+      description: 'The rest of a long message, or its presentation card.',
+      inputSchema: {
+        message_id: z.any(),
+        thread_id: z.any().optional(),
+        offset: z.number().optional(),
+        part: z.string().optional(),
+        version: z.any().optional(),
+      },
+    },
+    async (args) =>
+      (args.part === 'presentation' ? presentationPage(args) : undefined) ??
+      text({ content: 'The first part of a long answer.'.slice(args.offset ?? 0) }),
   );
 
   registerTool(

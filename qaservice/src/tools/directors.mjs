@@ -1,0 +1,139 @@
+// The directors of each account: list_agents (own agents, directors offered by task, showcase cards; a bad entry
+// or duplicate ids on request), read_agent (manner, rules, lessons, budget; an id mismatch on request), the
+// decision cards ("agent_stop") served as presentation pages with a version, and agent_stop_resolve, which records
+// its op_ids and charges a priced option once. Steered through POST /__directors (loopback only); back to defaults
+// on /__reset.
+import { z } from 'zod';
+
+import { featureControlRoute, SteeringRefusal } from '../control.mjs';
+import { registerWorkspaceTool } from './workspace.mjs';
+
+const PRESENTATION_PAGE = 40;
+
+const directors = {};
+
+function resetDirectors() {
+  directors.agents = [
+    { id: 'agent-noir', name: 'Noir', task: 'ad', rules: 4, lessons: ['Keep the logo late'], default: true },
+    { id: 'agent-kid', name: 'Kid', task: 'cartoon', manner: 'Warm and bright.' },
+    { id: 'agent-mirel', name: 'Mirel', locked: true, avatar: 'mirel' },
+  ];
+  directors.available = [
+    { task: 'ad', name: 'Ads', showcase: { tagline: 'Ads that stop the scroll' } },
+    { task: 'music_video', name: 'Music', showcase: { tagline: 'On the beat', defaults: { target_duration: 30, aspect_ratio: '9:16' } } },
+  ];
+  directors.manners = { 'agent-noir': 'Hook first, logo last.' };
+  // list_agents adds an entry without a name, or repeats the first agent's id.
+  directors.badEntry = false;
+  directors.duplicateIds = false;
+  // read_agent answers with another id for this agent.
+  directors.mismatchID = null;
+  // message id → the card object served as its presentation.
+  directors.cards = new Map();
+  directors.version = 1;
+  // Every agent_stop_resolve run: { op_id, message_id, option_index, credits }.
+  directors.resolutions = [];
+  directors.charges = [];
+}
+resetDirectors();
+
+function text(value) {
+  return { content: [{ type: 'text', text: JSON.stringify(value) }] };
+}
+
+function errorResult(code, detail) {
+  return { content: [{ type: 'text', text: JSON.stringify({ error: code, detail }) }], isError: true };
+}
+
+// The result members of a new "agent_stop_resolve" run (one per op_id: the action module answers a repeat with
+// DUPLICATE): the price of a chosen option is charged here, once. Throws a refusal when the expected cost differs.
+export function resolveStop({ parameters, op_id, confirm, expected_cost }) {
+  const card = directors.cards.get(String(parameters?.message_id));
+  if (!card) return { success: false, errors: ['No such decision.'] };
+  const index = parameters?.option_index;
+  const option = Number.isInteger(index) ? card.metadata?.options?.[index] : undefined;
+  const credits = typeof option?.cost_credits === 'number' ? option.cost_credits : 0;
+  if (confirm === true && credits > 0 && expected_cost !== undefined && expected_cost !== Math.round(credits))
+    return { success: false, errors: ['The price changed.'] };
+  directors.resolutions.push({ op_id: op_id ?? null, message_id: parameters?.message_id, option_index: index ?? null, credits });
+  if (credits > 0) directors.charges.push({ op_id: op_id ?? null, credits });
+  card.metadata = { ...card.metadata, status: 'resolved' };
+  const result = { success: true };
+  if (option?.result_command !== undefined) result.command = option.result_command;
+  return result;
+}
+
+// A page of a message's presentation, or undefined when the message carries no card.
+export function presentationPage({ message_id, offset = 0 }) {
+  const card = directors.cards.get(String(message_id));
+  if (!card) return undefined;
+  const whole = JSON.stringify(card);
+  const end = offset + PRESENTATION_PAGE;
+  const page = { content: whole.slice(offset, end), version: directors.version };
+  if (end < whole.length) page.next_offset = end;
+  return text(page);
+}
+
+export function register(server, { state }) {
+  if (!state.directorsResetHooked) {
+    state.directorsResetHooked = true;
+    state.onReset(resetDirectors);
+  }
+
+  registerWorkspaceTool(
+    server,
+    'list_agents',
+    { description: "The account's directors and those offered by task.", inputSchema: { lang: z.string().optional() } },
+    async () => {
+      const agents = directors.agents.map((agent) => ({ ...agent, lessons: agent.lessons?.length ?? 0 }));
+      if (directors.badEntry) agents.push({ id: 'agent-nameless' });
+      if (directors.duplicateIds) agents.push({ ...agents[0], name: 'Twin' });
+      return text({ agents, available: directors.available });
+    },
+  );
+
+  registerWorkspaceTool(
+    server,
+    'read_agent',
+    { description: "One director's passport.", inputSchema: { agent_id: z.any().optional(), lang: z.string().optional() } },
+    async ({ agent_id }) => {
+      const agent = directors.agents.find((entry) => entry.id === String(agent_id));
+      if (!agent) return errorResult('NOT_FOUND', 'No such agent.');
+      const answer = {
+        id: directors.mismatchID === agent.id ? 'agent-other' : agent.id,
+        name: agent.name,
+        locked: agent.locked === true,
+        rules: [],
+        lessons: (agent.lessons ?? []).join('\n'),
+        budget_credits: 100,
+      };
+      const manner = agent.manner ?? directors.manners[agent.id];
+      if (manner !== undefined) answer.manner = manner;
+      return text(answer);
+    },
+  );
+}
+
+// POST /__directors (loopback only), each member optional: {"agents": [entry...], "available": [entry...],
+// "manners": {id: text}, "badEntry": bool, "duplicateIds": bool, "mismatchID": id|null, "cards": {message id: card},
+// "version": n}. GET shows the resolutions and charges.
+export function directorRoutes() {
+  return featureControlRoute('/__directors', {
+    show: () => ({ resolutions: directors.resolutions, charges: directors.charges, cards: Object.fromEntries(directors.cards) }),
+    apply: (body) => {
+      for (const name of ['agents', 'available']) {
+        if (body[name] === undefined) continue;
+        if (!Array.isArray(body[name])) throw new SteeringRefusal(`${name} must be an array`);
+        directors[name] = body[name];
+      }
+      if (body.manners && typeof body.manners === 'object') directors.manners = body.manners;
+      if (typeof body.badEntry === 'boolean') directors.badEntry = body.badEntry;
+      if (typeof body.duplicateIds === 'boolean') directors.duplicateIds = body.duplicateIds;
+      if (body.mismatchID === null || typeof body.mismatchID === 'string') directors.mismatchID = body.mismatchID;
+      if (body.cards && typeof body.cards === 'object') {
+        for (const [id, card] of Object.entries(body.cards)) directors.cards.set(id, card);
+      }
+      if (Number.isInteger(body.version)) directors.version = body.version;
+    },
+  });
+}

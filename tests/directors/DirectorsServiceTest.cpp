@@ -1,0 +1,154 @@
+// Directors against the local stand-in: the catalogue with its cache and a lost connection that heals, and a priced
+// decision resolved once across a restart.
+#include "Tessary/directors/AccountAgentCatalogue.h"
+#include "Tessary/directors/DirectorDecisions.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "tests/storyboard/projects/WorkspaceServiceSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+struct DirectorsServiceFixture : WorkspaceServiceFixture {
+    DirectorsServiceFixture()
+    {
+        start();
+        StoryboardProjects::attach(*model);
+        hub = WorkspaceToolHub::attach(*model);
+        connectAndSignIn();
+        scope = *hub->accountScope();
+    }
+
+    void steer(const char *path, const QJsonObject &body) const
+    {
+        (void)service.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson(QJsonDocument::Compact));
+    }
+    [[nodiscard]] QJsonObject shown(const char *path) const
+    {
+        return QJsonDocument::fromJson(service.controlRequest("GET", QString::fromLatin1(path))).object();
+    }
+
+    [[nodiscard]] WorkspaceToolCaller toolCaller() const
+    {
+        WorkspaceToolHub *workspace = hub;
+        const QString callerScope = scope;
+        return [workspace, callerScope](QString name, JSONValue::Object arguments) {
+            return workspace->callWorkspaceTool(std::move(name), std::move(arguments), callerScope);
+        };
+    }
+
+    WorkspaceToolHub *hub = nullptr;
+    QString scope;
+};
+
+} // namespace
+
+TEST(DirectorsService, TheCatalogueCachesItsListAndRidesOutALostConnection)
+{
+    DirectorsServiceFixture fixture;
+    fixture.steer("/__directors", {{QStringLiteral("mismatchID"), QStringLiteral("agent-mirel")}});
+    Defaults &defaults = *fixture.environment.defaults;
+    AccountAgentCatalogue catalogue(defaults, systemSleeper());
+    catalogue.retryDelays = {0.05, 0.05, 0.05};
+    run(catalogue.load(QStringLiteral("en"), fixture.scope, {}, fixture.toolCaller()));
+
+    QStringList ids;
+    for (const AccountDirector &director : catalogue.agents())
+        ids << director.id;
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("agent-noir"), QStringLiteral("agent-kid"), QStringLiteral("agent-mirel"),
+                       QStringLiteral("task:music_video")}));
+    EXPECT_EQ(catalogue.agents().back().showcase->defaults, (AgentShowcase::Defaults{30, QStringLiteral("9:16")}));
+    EXPECT_EQ(catalogue.manners().at(QStringLiteral("agent-noir")), QStringLiteral("Hook first, logo last."));
+    EXPECT_EQ(catalogue.manners().at(QStringLiteral("agent-kid")), QStringLiteral("Warm and bright."));
+    EXPECT_EQ(catalogue.detailErrors(), QSet<QString>{QStringLiteral("agent-mirel")});
+    EXPECT_EQ(fixture.service.toolCalls(QLatin1String("read_agent")), 2); // the kid's manner came with the list
+    EXPECT_TRUE(defaults.contains(AccountAgentCatalogue::cacheKey(fixture.scope, QStringLiteral("en"))));
+
+    // The service fails at the gateway until the second reconnect: the cached list stays up meanwhile. (Another
+    // language, so that the client's few seconds of shared answers do not answer for the service.)
+    defaults.setValue(AccountAgentCatalogue::cacheKey(fixture.scope, QStringLiteral("de")),
+        defaults.data(AccountAgentCatalogue::cacheKey(fixture.scope, QStringLiteral("en"))));
+    fixture.service.setScenario({{QStringLiteral("mcpStatus"), 502}});
+    int reconnects = 0;
+    bool cachedWhileWaiting = false;
+    AccountAgentCatalogue second(defaults, systemSleeper());
+    second.retryDelays = {0.05, 0.05, 0.05};
+    QObject::connect(&second, &AccountAgentCatalogue::progressChanged, &second, [&] {
+        if (second.reconnecting() && second.agents().size() == 4)
+            cachedWhileWaiting = true;
+    });
+    const AccountAgentCatalogue::Reconnect reconnect = [&]() -> QCoro::Task<> {
+        if (++reconnects == 2)
+            fixture.service.setScenario({{QStringLiteral("mcpStatus"), 0}});
+        co_return;
+    };
+    fixture.steer("/__directors", {{QStringLiteral("agents"),
+        QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("agent-new")}, {QStringLiteral("name"), QStringLiteral("New")},
+            {QStringLiteral("manner"), QStringLiteral("Fresh")}}}}});
+    run(second.load(QStringLiteral("de"), fixture.scope, reconnect, fixture.toolCaller()));
+    EXPECT_TRUE(cachedWhileWaiting);
+    EXPECT_EQ(reconnects, 2);
+    ASSERT_EQ(second.agents().size(), 3u); // the new own director and the two offered by task
+    EXPECT_EQ(second.agents().front().id, QStringLiteral("agent-new"));
+    EXPECT_FALSE(second.outage());
+    EXPECT_FALSE(second.error());
+}
+
+TEST(DirectorsService, APricedDecisionIsChargedOnceAcrossARestart)
+{
+    DirectorsServiceFixture fixture;
+    fixture.steer("/__workspace", {{QStringLiteral("seedChatThreads"), 1}});
+    const QJsonObject card{{QStringLiteral("card_type"), QStringLiteral("agent_stop")},
+        {QStringLiteral("metadata"),
+            QJsonObject{{QStringLiteral("status"), QStringLiteral("open")}, {QStringLiteral("title"), QStringLiteral("Scene 2 is too dark")},
+                {QStringLiteral("options"),
+                    QJsonArray{QJsonObject{{QStringLiteral("label"), QStringLiteral("Reshoot")}, {QStringLiteral("cost_credits"), 12.5},
+                                   {QStringLiteral("command"), QStringLiteral("Reshoot scene 2")}},
+                        QJsonObject{{QStringLiteral("label"), QStringLiteral("Keep it")}}}}}}};
+    fixture.steer("/__directors", {{QStringLiteral("cards"), QJsonObject{{QStringLiteral("m-7"), card}}}, {QStringLiteral("version"), 4}});
+    // The turn first answers with a status nobody knows: the receipt and its turn must survive that.
+    fixture.steer("/__storychat-actions", {{QStringLiteral("finalStatus"), QStringLiteral("paused")}});
+
+    Defaults &defaults = *fixture.environment.defaults;
+    TestClock clock;
+    TestSleeper sleeper(clock);
+    const QString thread = QStringLiteral("ct-1");
+    {
+        DirectorDecisions decisions(defaults, sleeper);
+        decisions.acceptsExpectedCost = [&] { return productionActionAcceptsExpectedCost(fixture.hub->workspaceTools()); };
+        run(decisions.load(thread, {QStringLiteral("m-7")}, fixture.toolCaller()));
+        ASSERT_EQ(decisions.open().size(), 1u);
+        const DirectorDecisions::Card loaded = decisions.open()[0];
+        EXPECT_EQ(loaded.options[0].credits, 12.5);
+        EXPECT_GT(fixture.service.toolCalls(QLatin1String("storychat_read_message")), 1); // paged
+        EXPECT_EQ(run(decisions.resolve(loaded, 0, thread, fixture.scope, fixture.toolCaller())), std::nullopt);
+        EXPECT_EQ(decisions.error(), QStringLiteral("The server's answer could not be read."));
+    }
+
+    // After a restart the same choice only follows the saved turn.
+    fixture.steer("/__storychat-actions", {{QStringLiteral("finalStatus"), QStringLiteral("completed")}});
+    DirectorDecisions restarted(defaults, sleeper);
+    restarted.acceptsExpectedCost = [&] { return productionActionAcceptsExpectedCost(fixture.hub->workspaceTools()); };
+    DirectorDecisions::Card card7;
+    card7.id = QStringLiteral("m-7");
+    card7.options = {{QStringLiteral("Reshoot"), QStringLiteral("Reshoot scene 2"), 12.5, false}};
+    EXPECT_EQ(run(restarted.resolve(card7, 0, thread, fixture.scope, fixture.toolCaller())), QStringLiteral("Reshoot scene 2"));
+    EXPECT_FALSE(restarted.error());
+
+    EXPECT_EQ(fixture.service.toolCalls(QLatin1String("storychat_production_action")), 1);
+    const QJsonObject state = fixture.shown("/__directors");
+    EXPECT_EQ(state.value(QStringLiteral("charges")).toArray().size(), 1);
+    EXPECT_EQ(state.value(QStringLiteral("charges")).toArray()[0].toObject().value(QStringLiteral("credits")).toDouble(), 12.5);
+    EXPECT_FALSE(defaults.contains(DirectorDecisions::receiptKey(fixture.scope, thread, QStringLiteral("m-7"))));
+}
