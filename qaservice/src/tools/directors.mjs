@@ -1,5 +1,5 @@
 // The directors of each account: list_agents (own agents, directors offered by task, showcase cards; a bad entry
-// or duplicate ids on request), read_agent (manner, rules, lessons, budget; an id mismatch on request), the
+// or duplicate ids on request), create_agent, read_agent (manner, rules, lessons, budget; an id mismatch on request), the
 // decision cards ("agent_stop") served as presentation pages with a version, and agent_stop_resolve, which records
 // its op_ids and charges a priced option once. Steered through POST /__directors (loopback only); back to defaults
 // on /__reset.
@@ -34,6 +34,9 @@ function resetDirectors() {
   // Every agent_stop_resolve run: { op_id, message_id, option_index, credits }.
   directors.resolutions = [];
   directors.charges = [];
+  // Every create_agent call's arguments, and the next new agent's number.
+  directors.creations = [];
+  directors.nextAgent = 1;
 }
 resetDirectors();
 
@@ -94,6 +97,21 @@ export function register(server, { state }) {
 
   registerWorkspaceTool(
     server,
+    'create_agent',
+    {
+      description: 'Creates a director in the account.',
+      inputSchema: { name: z.string().optional(), from: z.string().optional(), manner: z.string().optional(), make_default: z.boolean().optional() },
+    },
+    async (args) => {
+      directors.creations.push(args);
+      const agent = { id: `agent-made-${directors.nextAgent++}`, name: args.name ?? '', manner: args.manner ?? '' };
+      directors.agents.push(agent);
+      return text({ created: true, agent: { id: agent.id, name: agent.name } });
+    },
+  );
+
+  registerWorkspaceTool(
+    server,
     'read_agent',
     { description: "One director's passport.", inputSchema: { agent_id: z.any().optional(), lang: z.string().optional() } },
     async ({ agent_id }) => {
@@ -116,10 +134,16 @@ export function register(server, { state }) {
 
 // POST /__directors (loopback only), each member optional: {"agents": [entry...], "available": [entry...],
 // "manners": {id: text}, "badEntry": bool, "duplicateIds": bool, "mismatchID": id|null, "cards": {message id: card},
-// "version": n}. GET shows the resolutions and charges.
+// "version": n}. GET shows the resolutions, charges and creations. A lost create_agent reply is steered through
+// /__storychat-session's lostReplies.
 export function directorRoutes() {
   return featureControlRoute('/__directors', {
-    show: () => ({ resolutions: directors.resolutions, charges: directors.charges, cards: Object.fromEntries(directors.cards) }),
+    show: () => ({
+      resolutions: directors.resolutions,
+      charges: directors.charges,
+      cards: Object.fromEntries(directors.cards),
+      creations: directors.creations,
+    }),
     apply: (body) => {
       for (const name of ['agents', 'available']) {
         if (body[name] === undefined) continue;

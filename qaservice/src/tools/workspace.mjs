@@ -112,7 +112,7 @@ const anyArguments = { storyboard_id: z.any().optional(), op_id: z.string().opti
 // Tools that answer with a small fixed object naming themselves (the hub's plain and shared calls).
 const SIMPLE_TOOLS = [
   'storychat_list_turns',
-  'create_agent', 'edit_agent', 'storychat_agent_training_thread',
+  'edit_agent', 'storychat_agent_training_thread',
   'read_agent_complexity', 'storychat_read_production', 'create_reference', 'agent_log',
   'agent_run', 'prepare_scene',
 ];

@@ -1,0 +1,99 @@
+// The create director sheet on screen (offscreen) against the stand-in: a lost reply blocks it across reopening,
+// "I checked" frees it, a confirmed creation closes it, and another account closes it.
+#include "Tessary/directors/CreateDirectorFlow.h"
+#include "Tessary/directors/CreateDirectorSheet.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "tests/storyboard/projects/WorkspaceServiceSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+struct SheetServiceFixture : WorkspaceServiceFixture {
+    SheetServiceFixture()
+    {
+        start();
+        StoryboardProjects::attach(*model);
+        WorkspaceToolHub::attach(*model);
+        connectAndSignIn();
+    }
+
+    std::unique_ptr<CreateDirectorSheet> openSheet()
+    {
+        auto sheet = std::make_unique<CreateDirectorSheet>(*model, *environment.standardDefaults);
+        sheet->show();
+        return sheet;
+    }
+
+    [[nodiscard]] QJsonArray creations() const
+    {
+        return QJsonDocument::fromJson(service.controlRequest("GET", QStringLiteral("/__directors")))
+            .object()
+            .value(QStringLiteral("creations"))
+            .toArray();
+    }
+};
+
+} // namespace
+
+TEST(CreateDirectorSheetService, ALostReplyBlocksUntilCheckedAndAConfirmedOneCloses)
+{
+    SheetServiceFixture fixture;
+    (void)fixture.service.controlRequest("POST", QStringLiteral("/__storychat-session"),
+        R"({"lostReplies": {"create_agent": 1}})");
+    {
+        auto sheet = fixture.openSheet();
+        EXPECT_FALSE(sheet->createButton()->isEnabled());
+        sheet->nameField()->setText(QStringLiteral(" Noir "));
+        sheet->mannerField()->setPlainText(QStringLiteral("Slow and dark."));
+        ASSERT_TRUE(sheet->createButton()->isEnabled());
+        sheet->createButton()->click();
+        EXPECT_TRUE(sheet->flow().busy());
+        EXPECT_FALSE(sheet->cancelButton()->isEnabled());
+        sheet->reject(); // not while the request runs
+        EXPECT_TRUE(sheet->isVisible());
+        ASSERT_TRUE(waitUntil([&] { return !sheet->flow().busy(); }));
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_FALSE(sheet->errorLabel()->isHidden());
+        EXPECT_FALSE(sheet->checkedButton()->isHidden());
+        EXPECT_FALSE(sheet->createButton()->isEnabled());
+    }
+    EXPECT_EQ(fixture.creations().size(), 1); // it was made, only the reply was lost
+
+    auto reopened = fixture.openSheet();
+    reopened->nameField()->setText(QStringLiteral("Noir"));
+    EXPECT_FALSE(reopened->checkedButton()->isHidden());
+    EXPECT_FALSE(reopened->createButton()->isEnabled());
+    reopened->checkedButton()->click();
+    EXPECT_TRUE(reopened->checkedButton()->isHidden());
+    ASSERT_TRUE(reopened->createButton()->isEnabled());
+    reopened->createButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !reopened->isVisible(); }));
+    EXPECT_EQ(reopened->result(), QDialog::Accepted);
+    EXPECT_EQ(fixture.creations().size(), 2);
+    EXPECT_EQ(fixture.creations()[1].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Noir"));
+}
+
+TEST(CreateDirectorSheetService, AnotherAccountClosesTheSheet)
+{
+    SheetServiceFixture fixture;
+    auto sheet = fixture.openSheet();
+    ASSERT_TRUE(sheet->flow().scope());
+    (void)fixture.service.controlRequest("POST", QStringLiteral("/__workspace"), R"({"accountID": "acct-2"})");
+    run(fixture.refreshAccount());
+    EXPECT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
+    EXPECT_EQ(sheet->result(), QDialog::Rejected);
+}
