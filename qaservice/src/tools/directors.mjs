@@ -6,7 +6,7 @@
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
-import { registerWorkspaceTool } from './workspace.mjs';
+import { registerWorkspaceTool, trainingThread } from './workspace.mjs';
 
 const PRESENTATION_PAGE = 40;
 
@@ -34,6 +34,8 @@ function resetDirectors() {
   // Every agent_stop_resolve run: { op_id, message_id, option_index, credits }.
   directors.resolutions = [];
   directors.charges = [];
+  // storychat_agent_training_thread answers for another agent, or with another kind.
+  directors.trainingMode = 'normal';
   // Every create_agent call's arguments, and the next new agent's number.
   directors.creations = [];
   directors.nextAgent = 1;
@@ -97,6 +99,20 @@ export function register(server, { state }) {
 
   registerWorkspaceTool(
     server,
+    'storychat_agent_training_thread',
+    { description: "An agent's training conversation.", inputSchema: { agent_id: z.any().optional() } },
+    async ({ agent_id }) => {
+      const thread = trainingThread(String(agent_id));
+      return text({
+        agent_id: directors.trainingMode === 'wrongAgent' ? 'agent-other' : agent_id,
+        kind: directors.trainingMode === 'wrongKind' ? 'film' : 'agent_training',
+        thread_id: thread.thread_id,
+      });
+    },
+  );
+
+  registerWorkspaceTool(
+    server,
     'create_agent',
     {
       description: 'Creates a director in the account.',
@@ -134,7 +150,7 @@ export function register(server, { state }) {
 
 // POST /__directors (loopback only), each member optional: {"agents": [entry...], "available": [entry...],
 // "manners": {id: text}, "badEntry": bool, "duplicateIds": bool, "mismatchID": id|null, "cards": {message id: card},
-// "version": n}. GET shows the resolutions, charges and creations. A lost create_agent reply is steered through
+// "version": n, "trainingMode": "normal"|"wrongAgent"|"wrongKind"}. GET shows the resolutions, charges and creations. A lost create_agent reply is steered through
 // /__storychat-session's lostReplies.
 export function directorRoutes() {
   return featureControlRoute('/__directors', {
@@ -158,6 +174,7 @@ export function directorRoutes() {
         for (const [id, card] of Object.entries(body.cards)) directors.cards.set(id, card);
       }
       if (Number.isInteger(body.version)) directors.version = body.version;
+      if (['normal', 'wrongAgent', 'wrongKind'].includes(body.trainingMode)) directors.trainingMode = body.trainingMode;
     },
   });
 }

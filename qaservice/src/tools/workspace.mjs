@@ -103,6 +103,34 @@ function seedChatThreads(count, trainingEvery) {
   }
 }
 
+// The training thread of an agent for the account in effect, made on first use with a transcript of five
+// messages (read two at a time, newest first).
+export function trainingThread(agentID) {
+  let thread = hub.chatThreads.find((entry) => entry.training_agent === agentID && entry.account === hub.account.id);
+  if (!thread) {
+    seedChatThreads(1, 0);
+    thread = hub.chatThreads[hub.chatThreads.length - 1];
+    thread.agent_training = true;
+    thread.training_agent = agentID;
+    thread.messages = [1, 2, 3, 4, 5].map((number) => ({
+      id: `${thread.thread_id}-t${number}`,
+      role: number % 2 === 1 ? 'user' : 'assistant',
+      content: number === 5 ? 'Use colder light in night scenes, and' : `Lesson ${number}.`,
+      ...(number === 5 ? { next_offset: 37 } : {}),
+    }));
+  }
+  return thread;
+}
+
+// A page of a thread's own transcript: the two messages before `before_id` (or the newest two).
+function transcriptPage(thread, beforeID) {
+  const end = beforeID === undefined ? thread.messages.length : thread.messages.findIndex((message) => message.id === String(beforeID));
+  const start = Math.max(0, end - 2);
+  const answer = { messages: thread.messages.slice(start, Math.max(end, 0)) };
+  if (start > 0) answer.before_id = thread.messages[start].id;
+  return text(answer);
+}
+
 function findChatThread(threadID) {
   return hub.chatThreads.find((thread) => thread.thread_id === String(threadID) && thread.account === hub.account.id);
 }
@@ -112,7 +140,7 @@ const anyArguments = { storyboard_id: z.any().optional(), op_id: z.string().opti
 // Tools that answer with a small fixed object naming themselves (the hub's plain and shared calls).
 const SIMPLE_TOOLS = [
   'storychat_list_turns',
-  'edit_agent', 'storychat_agent_training_thread',
+  'edit_agent',
   'read_agent_complexity', 'storychat_read_production', 'create_reference', 'agent_log',
   'agent_run', 'prepare_scene',
 ];
@@ -202,9 +230,10 @@ export function register(server, { state }) {
   registerTool(
     'storychat_read_thread',
     { description: "A thread's messages.", inputSchema: { thread_id: z.any(), before_id: z.any().optional() } },
-    async ({ thread_id }) => {
+    async ({ thread_id, before_id }) => {
       const thread = findChatThread(thread_id);
       if (!thread) return errorResult('NOT_FOUND', 'No such thread.');
+      if (thread.messages) return transcriptPage(thread, before_id);
       return text({
         messages: [
           { id: `${thread.thread_id}-m1`, role: 'user', content: 'Make it rain.', created_at: '2025-03-01T10:20:30Z' },
@@ -230,7 +259,7 @@ export function register(server, { state }) {
     },
     async (args) =>
       (args.part === 'presentation' ? presentationPage(args) : undefined) ??
-      text({ content: 'The first part of a long answer.'.slice(args.offset ?? 0) }),
+      text({ id: args.message_id, content: 'The first part of a long answer.'.slice(args.offset ?? 0) }),
   );
 
   registerTool(
