@@ -1,11 +1,14 @@
-// Directors against the local stand-in: the catalogue with its cache and a lost connection that heals, and a priced
-// decision resolved once across a restart.
+// Directors against the local stand-in: the catalogue with its cache and a lost connection that heals, a priced
+// decision resolved once across a restart, and a director trained in its own conversation.
 #include "Tessary/directors/AccountAgentCatalogue.h"
+#include "Tessary/directors/AgentTrainingConversation.h"
 #include "Tessary/directors/DirectorDecisions.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storychat/StoryChatSession.h"
 #include "tests/storyboard/projects/WorkspaceServiceSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -151,4 +154,55 @@ TEST(DirectorsService, APricedDecisionIsChargedOnceAcrossARestart)
     EXPECT_EQ(state.value(QStringLiteral("charges")).toArray().size(), 1);
     EXPECT_EQ(state.value(QStringLiteral("charges")).toArray()[0].toObject().value(QStringLiteral("credits")).toDouble(), 12.5);
     EXPECT_FALSE(defaults.contains(DirectorDecisions::receiptKey(fixture.scope, thread, QStringLiteral("m-7"))));
+}
+
+TEST(DirectorsService, TrainingADirectorSendsTheMessageOnce)
+{
+    DirectorsServiceFixture fixture;
+    TestClock clock;
+    TestSleeper sleeper(clock);
+    WorkspaceToolHub *hub = fixture.hub;
+    StoryChatLists *lists = StoryChatLists::attach(*fixture.model);
+    AgentTrainingConversation conversation(QStringLiteral("agent-noir"), QStringLiteral("Noir"), *fixture.environment.defaults,
+        sleeper, [hub] { return hub->accountScope(); },
+        [hub](QString name, JSONValue::Object arguments, QString scope) {
+            return hub->callWorkspaceTool(std::move(name), std::move(arguments), std::move(scope));
+        },
+        [lists](QString threadID, QString content, QString opID) {
+            return lists->estimateMessageAdmission(threadID, content, std::nullopt, std::nullopt, {}, opID);
+        });
+    run(conversation.openTrainingThread());
+    ASSERT_TRUE(conversation.threadID());
+    ASSERT_EQ(conversation.messages().size(), 2u);
+    run(conversation.loadThread(true));
+    EXPECT_EQ(conversation.messages().size(), 4u);
+    const QString longMessage = conversation.messages().back().id;
+    run(conversation.readMore(longMessage));
+    EXPECT_FALSE(conversation.messages().back().nextOffset);
+
+    conversation.setText(QStringLiteral("Use colder light at night."));
+    run(conversation.requestSend());
+    EXPECT_EQ(conversation.estimate(), 4.0); // the stand-in's estimate
+    run(conversation.send());
+    EXPECT_FALSE(conversation.failure());
+    EXPECT_FALSE(conversation.session().pending());
+    ASSERT_TRUE(conversation.session().answered());
+    EXPECT_EQ(conversation.session().answered()->line, QStringLiteral("Here is the plan."));
+
+    const QJsonObject messages = fixture.shown("/__storychat-session").value(QStringLiteral("messages")).toObject();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.keys().front().endsWith(QStringLiteral(".message")));
+    EXPECT_EQ(messages.begin()->toObject().value(QStringLiteral("calls")).toInt(), 1);
+    EXPECT_EQ(messages.begin()->toObject().value(QStringLiteral("thread")).toString(), *conversation.threadID());
+
+    fixture.steer("/__directors", {{QStringLiteral("trainingMode"), QStringLiteral("wrongKind")}});
+    AgentTrainingConversation refused(QStringLiteral("agent-kid"), QStringLiteral("Kid"), *fixture.environment.defaults,
+        sleeper, [hub] { return hub->accountScope(); },
+        [hub](QString name, JSONValue::Object arguments, QString scope) {
+            return hub->callWorkspaceTool(std::move(name), std::move(arguments), std::move(scope));
+        },
+        {});
+    run(refused.openTrainingThread());
+    EXPECT_FALSE(refused.threadID());
+    EXPECT_EQ(refused.failure(), QStringLiteral("The server's answer could not be read."));
 }
