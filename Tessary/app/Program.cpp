@@ -32,6 +32,7 @@
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 
 #include <QApplication>
@@ -67,6 +68,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return GenerationRuns::attach(model); },
         [](AppModel &model) -> QObject * { return Credits::attach(model); },
         [](AppModel &model) -> QObject * { return StoryChatLists::attach(model); },
+        [](AppModel &model) -> QObject * { return DirectorChanges::attach(model); },
         [](AppModel &model) -> QObject * { return editlab::EditLabFolders::attach(model); },
         [](AppModel &model) -> QObject * { return ShellRequests::attach(model); },
     };

@@ -1,7 +1,9 @@
 // Directors against the local stand-in: the catalogue with its cache and a lost connection that heals, a priced
-// decision resolved once across a restart, and a director trained in its own conversation.
+// decision resolved once across a restart, a director trained in its own conversation, and passport saves.
 #include "Tessary/directors/AccountAgentCatalogue.h"
+#include "Tessary/directors/AgentPassportEditor.h"
 #include "Tessary/directors/AgentTrainingConversation.h"
+#include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/directors/DirectorDecisions.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -205,4 +207,53 @@ TEST(DirectorsService, TrainingADirectorSendsTheMessageOnce)
     run(refused.openTrainingThread());
     EXPECT_FALSE(refused.threadID());
     EXPECT_EQ(refused.failure(), QStringLiteral("The server's answer could not be read."));
+}
+
+TEST(DirectorsService, APassportSaveOfASharedDirectorForksAndALostReplyLocksUntilReload)
+{
+    DirectorsServiceFixture fixture;
+    DirectorChanges *changes = DirectorChanges::attach(*fixture.model);
+    WorkspaceToolHub *hub = fixture.hub;
+    const auto makeEditor = [&](const char *id, const char *name) {
+        AccountDirector agent;
+        agent.id = QString::fromLatin1(id);
+        agent.name = QString::fromLatin1(name);
+        return std::make_unique<AgentPassportEditor>(
+            agent, [hub] { return hub->accountScope(); },
+            [hub](QString tool, JSONValue::Object arguments, QString scope) {
+                return hub->callWorkspaceTool(std::move(tool), std::move(arguments), std::move(scope));
+            },
+            QStringLiteral("en"), [changes] { changes->noteDirectorSaved(); });
+    };
+
+    auto shared = makeEditor("agent-mirel", "Mirel");
+    run(shared->load());
+    ASSERT_TRUE(shared->draft());
+    EXPECT_TRUE(shared->locked());
+    shared->addRule();
+    shared->setEntryText(false, shared->draft()->rules.back().id, QStringLiteral("Faces stay the same"));
+    run(shared->save());
+    EXPECT_EQ(shared->currentID(), QStringLiteral("agent-mirel-copy"));
+    EXPECT_TRUE(shared->savedCopy());
+    EXPECT_FALSE(shared->locked());
+    EXPECT_EQ(shared->draft()->rules.size(), 2u); // read back from the copy
+    EXPECT_EQ(changes->agentRevision(), 1);
+
+    // A reply lost after the service applied the patch: nothing more is sent until the passport is read again.
+    auto own = makeEditor("agent-kid", "Kid");
+    run(own->load());
+    EXPECT_EQ(own->draft()->budget, QStringLiteral("40")); // sent as text by the service
+    own->addRule();
+    own->setEntryText(false, own->draft()->rules.back().id, QStringLiteral("Bright colours"));
+    (void)fixture.service.controlRequest("POST", QStringLiteral("/__storychat-session"), R"({"lostReplies": {"edit_agent": 1}})");
+    run(own->save());
+    EXPECT_TRUE(own->mustReload());
+    run(own->save());
+    run(own->load());
+    EXPECT_FALSE(own->mustReload());
+    EXPECT_EQ(own->draft()->rules.size(), 1u); // the rule the lost reply applied, once
+    EXPECT_FALSE(own->hasChanges());
+    const QJsonArray edits = fixture.shown("/__directors").value(QStringLiteral("edits")).toArray();
+    EXPECT_EQ(edits.size(), 2); // the fork and the one lost save
+    EXPECT_EQ(changes->agentRevision(), 1);
 }

@@ -14,10 +14,20 @@ const directors = {};
 
 function resetDirectors() {
   directors.agents = [
-    { id: 'agent-noir', name: 'Noir', task: 'ad', rules: 4, lessons: ['Keep the logo late'], default: true },
+    { id: 'agent-noir', name: 'Noir', task: 'ad', default: true },
     { id: 'agent-kid', name: 'Kid', task: 'cartoon', manner: 'Warm and bright.' },
     { id: 'agent-mirel', name: 'Mirel', locked: true, avatar: 'mirel' },
   ];
+  // agent id → { rules: [{id, text, scope, enabled}], lessons: [{id, text, scope, film}], budget }: the passport
+  // read_agent shows and edit_agent changes; the budget goes out as a number, or as text for "agent-kid".
+  directors.passports = new Map([
+    ['agent-noir', { rules: [{ id: 'r1', text: 'Hook in the first second', scope: 'write', enabled: true }, { id: 'r2', text: 'Logo last', scope: 'edit', enabled: true }], lessons: [{ id: 'l1', text: 'Keep the logo late', scope: 'edit', film: 'Rain' }], budget: 250 }],
+    ['agent-kid', { rules: [], lessons: [], budget: 40 }],
+    ['agent-mirel', { rules: [{ id: 'm1', text: 'One place, one story', scope: 'write', enabled: true }], lessons: [], budget: 0 }],
+  ]);
+  directors.nextRule = 1;
+  // Every edit_agent call: { agent_id, patch }.
+  directors.edits = [];
   directors.available = [
     { task: 'ad', name: 'Ads', showcase: { tagline: 'Ads that stop the scroll' } },
     { task: 'music_video', name: 'Music', showcase: { tagline: 'On the beat', defaults: { target_duration: 30, aspect_ratio: '9:16' } } },
@@ -68,6 +78,27 @@ export function resolveStop({ parameters, op_id, confirm, expected_cost }) {
   return result;
 }
 
+function passportOf(agentID) {
+  if (!directors.passports.has(agentID)) directors.passports.set(agentID, { rules: [], lessons: [], budget: 0 });
+  return directors.passports.get(agentID);
+}
+
+// Applies an edit_agent patch to a passport: new rules, rule and lesson changes or removals, the budget.
+function applyPatch(passport, patch) {
+  for (const rule of patch?.add_rules ?? []) {
+    passport.rules.push({ id: `r-new-${directors.nextRule++}`, text: rule.text, scope: rule.scope ?? 'write', enabled: true });
+  }
+  for (const [key, list] of [['rules', passport.rules], ['lessons', passport.lessons]]) {
+    for (const change of patch?.[key] ?? []) {
+      const index = list.findIndex((entry) => entry.id === change.id);
+      if (index < 0) continue;
+      if (change.remove === true) list.splice(index, 1);
+      else Object.assign(list[index], Object.fromEntries(['text', 'scope', 'enabled'].filter((name) => name in change).map((name) => [name, change[name]])));
+    }
+  }
+  if (typeof patch?.budget_credits === 'number') passport.budget = patch.budget_credits;
+}
+
 // A page of a message's presentation, or undefined when the message carries no card.
 export function presentationPage({ message_id, offset = 0 }) {
   const card = directors.cards.get(String(message_id));
@@ -90,7 +121,10 @@ export function register(server, { state }) {
     'list_agents',
     { description: "The account's directors and those offered by task.", inputSchema: { lang: z.string().optional() } },
     async () => {
-      const agents = directors.agents.map((agent) => ({ ...agent, lessons: agent.lessons?.length ?? 0 }));
+      const agents = directors.agents.map((agent) => {
+        const passport = directors.passports.get(agent.id);
+        return passport ? { ...agent, rules: passport.rules.length, lessons: passport.lessons.length } : agent;
+      });
       if (directors.badEntry) agents.push({ id: 'agent-nameless' });
       if (directors.duplicateIds) agents.push({ ...agents[0], name: 'Twin' });
       return text({ agents, available: directors.available });
@@ -128,18 +162,44 @@ export function register(server, { state }) {
 
   registerWorkspaceTool(
     server,
+    'edit_agent',
+    { description: "Changes a director's passport; a shared director is copied first.", inputSchema: { agent_id: z.any().optional(), patch: z.any().optional() } },
+    async ({ agent_id, patch }) => {
+      directors.edits.push({ agent_id: agent_id ?? null, patch: patch ?? null });
+      let agent = directors.agents.find((entry) => entry.id === String(agent_id));
+      if (!agent) return errorResult('NOT_FOUND', 'No such agent.');
+      let forkedFrom;
+      if (agent.locked) {
+        const copy = { ...agent, id: `${agent.id}-copy`, locked: false };
+        directors.agents.push(copy);
+        directors.passports.set(copy.id, structuredClone(passportOf(agent.id)));
+        forkedFrom = agent.id;
+        agent = copy;
+      }
+      applyPatch(passportOf(agent.id), patch);
+      const answer = { agent: { id: agent.id, name: agent.name, locked: agent.locked === true } };
+      if (forkedFrom !== undefined) answer.forked_from = forkedFrom;
+      return text(answer);
+    },
+  );
+
+  registerWorkspaceTool(
+    server,
     'read_agent',
     { description: "One director's passport.", inputSchema: { agent_id: z.any().optional(), lang: z.string().optional() } },
     async ({ agent_id }) => {
       const agent = directors.agents.find((entry) => entry.id === String(agent_id));
       if (!agent) return errorResult('NOT_FOUND', 'No such agent.');
+      const passport = passportOf(agent.id);
       const answer = {
         id: directors.mismatchID === agent.id ? 'agent-other' : agent.id,
         name: agent.name,
         locked: agent.locked === true,
-        rules: [],
-        lessons: (agent.lessons ?? []).join('\n'),
-        budget_credits: 100,
+        rules: passport.rules,
+        lessons: passport.lessons,
+        budget_credits: agent.id === 'agent-kid' ? String(passport.budget) : passport.budget,
+        watch_model: 'watch-2',
+        image_engine_locations: 'engine-a',
       };
       const manner = agent.manner ?? directors.manners[agent.id];
       if (manner !== undefined) answer.manner = manner;
@@ -150,8 +210,9 @@ export function register(server, { state }) {
 
 // POST /__directors (loopback only), each member optional: {"agents": [entry...], "available": [entry...],
 // "manners": {id: text}, "badEntry": bool, "duplicateIds": bool, "mismatchID": id|null, "cards": {message id: card},
-// "version": n, "trainingMode": "normal"|"wrongAgent"|"wrongKind"}. GET shows the resolutions, charges and creations. A lost create_agent reply is steered through
-// /__storychat-session's lostReplies.
+// "version": n, "trainingMode": "normal"|"wrongAgent"|"wrongKind"}. GET shows the resolutions, charges, creations,
+// edits and passports. A lost create_agent or edit_agent reply is steered through /__storychat-session's
+// lostReplies.
 export function directorRoutes() {
   return featureControlRoute('/__directors', {
     show: () => ({
@@ -159,6 +220,8 @@ export function directorRoutes() {
       charges: directors.charges,
       cards: Object.fromEntries(directors.cards),
       creations: directors.creations,
+      edits: directors.edits,
+      passports: Object.fromEntries(directors.passports),
     }),
     apply: (body) => {
       for (const name of ['agents', 'available']) {

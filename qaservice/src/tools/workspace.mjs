@@ -140,7 +140,6 @@ const anyArguments = { storyboard_id: z.any().optional(), op_id: z.string().opti
 // Tools that answer with a small fixed object naming themselves (the hub's plain and shared calls).
 const SIMPLE_TOOLS = [
   'storychat_list_turns',
-  'edit_agent',
   'read_agent_complexity', 'storychat_read_production', 'create_reference', 'agent_log',
   'agent_run', 'prepare_scene',
 ];
