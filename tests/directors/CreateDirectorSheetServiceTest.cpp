@@ -1,5 +1,7 @@
-// The create director sheet on screen (offscreen) against the stand-in: a lost reply blocks it across reopening,
-// "I checked" frees it, a confirmed creation closes it, and another account closes it.
+// The directors' sheets on screen (offscreen) against the stand-in: the create director sheet (a lost reply blocks
+// it across reopening, "I checked" frees it, a confirmed creation closes it, another account closes it) and the
+// director picker.
+#include "Tessary/directors/AccountDirectorPicker.h"
 #include "Tessary/directors/CreateDirectorFlow.h"
 #include "Tessary/directors/CreateDirectorSheet.h"
 #include "Tessary/platform/Defaults.h"
@@ -14,6 +16,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -96,4 +99,23 @@ TEST(CreateDirectorSheetService, AnotherAccountClosesTheSheet)
     run(fixture.refreshAccount());
     EXPECT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
     EXPECT_EQ(sheet->result(), QDialog::Rejected);
+}
+
+TEST(CreateDirectorSheetService, ThePickerListsTheAccountsDirectorsAndClosesAfterTheChoice)
+{
+    SheetServiceFixture fixture;
+    std::vector<QString> chosen;
+    AccountDirectorPicker picker(*fixture.model, QStringLiteral("agent-kid"), std::nullopt,
+        [&chosen](AccountDirector director) -> QCoro::Task<> {
+            chosen.push_back(director.id);
+            co_return;
+        });
+    picker.show();
+    ASSERT_TRUE(waitUntil([&] { return !picker.state().loading(); }));
+    ASSERT_EQ(picker.list()->count(), 3); // own directors only
+    EXPECT_TRUE(picker.list()->item(1)->text().endsWith(QStringLiteral("✓")));
+    picker.list()->itemClicked(picker.list()->item(0));
+    ASSERT_TRUE(waitUntil([&] { return !picker.isVisible(); }));
+    EXPECT_EQ(chosen, std::vector<QString>{QStringLiteral("agent-noir")});
+    EXPECT_EQ(picker.result(), QDialog::Accepted);
 }
