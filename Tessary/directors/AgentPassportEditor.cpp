@@ -118,6 +118,7 @@ QCoro::Task<> AgentPassportEditor::load()
         m_name = directorvalues::memberText(value, "name").value_or(m_agent.name);
         m_details = std::move(answer);
         m_mustReload = false;
+        ++m_readCount;
     } catch (...) {
         if (self)
             m_failure = actionFailureMessage(std::current_exception());

@@ -36,6 +36,8 @@ public:
     [[nodiscard]] bool savedCopy() const { return m_savedCopy; }
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] bool mustReload() const { return m_mustReload; }
+    // Successful reads so far: a view rebuilds its cards when a read replaced the draft.
+    [[nodiscard]] int readCount() const { return m_readCount; }
 
     [[nodiscard]] bool hasChanges() const { return m_draft && m_draft->hasChanges(); }
     [[nodiscard]] bool isValid() const { return m_draft && m_draft->isValid(); }
@@ -79,6 +81,7 @@ private:
     bool m_savedCopy = false;
     bool m_busy = false;
     bool m_mustReload = false;
+    int m_readCount = 0;
 };
 
 } // namespace tessary
