@@ -1,8 +1,12 @@
 // The directors' sheets on screen (offscreen) against the stand-in: the create director sheet (a lost reply blocks
 // it across reopening, "I checked" frees it, a confirmed creation closes it, another account closes it) and the
-// director picker.
+// director picker, and the rules sheets.
 #include "Tessary/directors/AccountDirectorPicker.h"
+#include "Tessary/directors/AgentPassportEditor.h"
+#include "Tessary/directors/AgentPassportView.h"
+#include "Tessary/directors/AgentRulesSheets.h"
 #include "Tessary/directors/CreateDirectorFlow.h"
+#include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/directors/CreateDirectorSheet.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
@@ -118,4 +122,39 @@ TEST(CreateDirectorSheetService, ThePickerListsTheAccountsDirectorsAndClosesAfte
     ASSERT_TRUE(waitUntil([&] { return !picker.isVisible(); }));
     EXPECT_EQ(chosen, std::vector<QString>{QStringLiteral("agent-noir")});
     EXPECT_EQ(picker.result(), QDialog::Accepted);
+}
+
+TEST(CreateDirectorSheetService, RulesSheetsRouteByDirectorAndCloseOnAnotherAccount)
+{
+    SheetServiceFixture fixture;
+    TestClock clock;
+    TestSleeper sleeper(clock);
+    AccountDirector offered;
+    offered.id = QStringLiteral("task:ad");
+    offered.name = QStringLiteral("Ads");
+    offered.isAvailable = true;
+    offered.rules = 5;
+    std::unique_ptr<QDialog> card(
+        makeAgentRulesSheet(*fixture.model, *fixture.environment.defaults, sleeper, offered, QStringLiteral("en")));
+    auto *available = qobject_cast<AvailableAgentRulesView *>(card.get());
+    ASSERT_NE(available, nullptr);
+    EXPECT_EQ(available->payload(), (JSONValue::Object{{QStringLiteral("manner"), JSONValue("")}}));
+    const QList<QLabel *> labels = available->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel *label) { return label->text() == QStringLiteral("Rules: 5"); }));
+
+    AccountDirector own;
+    own.id = QStringLiteral("agent-noir");
+    own.name = QStringLiteral("Noir");
+    std::unique_ptr<QDialog> sheet(
+        makeAgentRulesSheet(*fixture.model, *fixture.environment.defaults, sleeper, own, QStringLiteral("en")));
+    auto *passport = qobject_cast<AgentPassportView *>(sheet.get());
+    ASSERT_NE(passport, nullptr);
+    passport->show();
+    ASSERT_TRUE(waitUntil([&] { return passport->editor().draft().has_value(); }));
+    EXPECT_EQ(passport->editor().draft()->rules.size(), 2u);
+    EXPECT_EQ(passport->editor().draft()->budget, QStringLiteral("250"));
+
+    (void)fixture.service.controlRequest("POST", QStringLiteral("/__workspace"), R"({"accountID": "acct-2"})");
+    run(fixture.refreshAccount());
+    EXPECT_TRUE(waitUntil([&] { return !passport->isVisible(); }));
 }
