@@ -1,6 +1,7 @@
 #include "Tessary/directors/AccountDirectorPicker.h"
 
 #include "Tessary/directors/AccountScopeWatch.h"
+#include "Tessary/directors/DirectorTools.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/async/Cancellation.h"
@@ -120,16 +121,8 @@ AccountDirectorPicker::AccountDirectorPicker(AppModel &model, std::optional<QStr
 {
     setWindowModality(Qt::WindowModal);
     resize(560, 560);
-    QPointer<AppModel> modelPointer(&model);
     m_state = new AccountDirectorPickerState(
-        [modelPointer]() { return modelPointer ? AccountScopeWatch::currentScope(*modelPointer) : std::nullopt; },
-        [modelPointer](QString name, JSONValue::Object arguments, QString scope) -> QCoro::Task<JSONValue::Object> {
-            WorkspaceToolHub *hub = modelPointer ? WorkspaceToolHub::of(*modelPointer) : nullptr;
-            if (!hub)
-                throw CancellationError();
-            return hub->callWorkspaceTool(std::move(name), std::move(arguments), std::move(scope));
-        },
-        std::move(select), std::move(currentID), this);
+        accountScopeReader(model), workspaceToolCall(model), std::move(select), std::move(currentID), this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(18);

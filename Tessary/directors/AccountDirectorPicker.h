@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/directors/DirectorTools.h"
 #include "Tessary/directors/AccountDirector.h"
 #include "Tessary/platform/async/TaskSlot.h"
 
@@ -34,7 +35,7 @@ class AccountDirectorPickerState final : public QObject {
     Q_OBJECT
 
 public:
-    using ToolCall = std::function<QCoro::Task<JSONValue::Object>(QString name, JSONValue::Object arguments, QString scope)>;
+    using ToolCall = ScopedToolCall;
     using Select = std::function<QCoro::Task<>(AccountDirector director)>;
 
     AccountDirectorPickerState(std::function<std::optional<QString>()> currentScope, ToolCall call, Select select,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/directors/DirectorTools.h"
 #include "Tessary/directors/AccountDirector.h"
 #include "Tessary/directors/AgentPassportDraft.h"
 
@@ -19,7 +20,7 @@ class AgentPassportEditor final : public QObject {
     Q_OBJECT
 
 public:
-    using ToolCall = std::function<QCoro::Task<JSONValue::Object>(QString name, JSONValue::Object arguments, QString scope)>;
+    using ToolCall = ScopedToolCall;
 
     // `noteSaved` is called once per save answer with a readable director (the director change counter).
     AgentPassportEditor(AccountDirector agent, std::function<std::optional<QString>()> currentScope, ToolCall call,

@@ -2,6 +2,7 @@
 
 #include "Tessary/directors/AccountScopeWatch.h"
 #include "Tessary/directors/AgentPassportEditor.h"
+#include "Tessary/directors/DirectorTools.h"
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
@@ -58,16 +59,7 @@ QString directorInitials(const QString &name)
 AgentPassportEditor *makePassportEditor(AppModel &model, AccountDirector agent, QString language, QObject *parent)
 {
     QPointer<AppModel> modelPointer(&model);
-    return new AgentPassportEditor(
-        std::move(agent),
-        [modelPointer]() { return modelPointer ? AccountScopeWatch::currentScope(*modelPointer) : std::nullopt; },
-        [modelPointer](QString name, JSONValue::Object arguments, QString scope) -> QCoro::Task<JSONValue::Object> {
-            WorkspaceToolHub *hub = modelPointer ? WorkspaceToolHub::of(*modelPointer) : nullptr;
-            if (!hub)
-                throw CancellationError();
-            return hub->callWorkspaceTool(std::move(name), std::move(arguments), std::move(scope));
-        },
-        std::move(language),
+    return new AgentPassportEditor(std::move(agent), accountScopeReader(model), workspaceToolCall(model), std::move(language),
         [modelPointer] {
             if (DirectorChanges *changes = modelPointer ? DirectorChanges::of(*modelPointer) : nullptr)
                 changes->noteDirectorSaved();

@@ -5,6 +5,7 @@
 #include "Tessary/directors/AgentPassportView.h"
 #include "Tessary/directors/AgentTrainingConversation.h"
 #include "Tessary/directors/AgentTrainingView.h"
+#include "Tessary/directors/DirectorTools.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/async/Cancellation.h"
@@ -68,12 +69,6 @@ QDialog *makeAgentRulesSheet(AppModel &model, Defaults &defaults, Sleeper &sleep
         auto openTraining = [modelPointer, &defaults, &sleeper](const QString &agentID, const QString &name) -> QDialog * {
             if (!modelPointer)
                 return nullptr;
-            auto call = [modelPointer](QString tool, JSONValue::Object arguments, QString scope) -> QCoro::Task<JSONValue::Object> {
-                WorkspaceToolHub *hub = modelPointer ? WorkspaceToolHub::of(*modelPointer) : nullptr;
-                if (!hub)
-                    throw CancellationError();
-                return hub->callWorkspaceTool(std::move(tool), std::move(arguments), std::move(scope));
-            };
             auto estimate = [modelPointer](QString threadID, QString content, QString opID) -> QCoro::Task<std::optional<double>> {
                 StoryChatLists *lists = modelPointer ? StoryChatLists::of(*modelPointer) : nullptr;
                 if (!lists)
@@ -81,8 +76,7 @@ QDialog *makeAgentRulesSheet(AppModel &model, Defaults &defaults, Sleeper &sleep
                 return lists->estimateMessageAdmission(threadID, content, std::nullopt, std::nullopt, {}, opID);
             };
             auto *conversation = new AgentTrainingConversation(agentID, name, defaults, sleeper,
-                [modelPointer] { return modelPointer ? AccountScopeWatch::currentScope(*modelPointer) : std::nullopt; },
-                call, estimate);
+                accountScopeReader(*modelPointer), workspaceToolCall(*modelPointer), estimate);
             auto *training = new AgentTrainingView(conversation);
             training->setAttribute(Qt::WA_DeleteOnClose);
             closeWhenAccountChanges(training, *modelPointer);

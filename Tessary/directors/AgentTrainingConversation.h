@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/directors/DirectorTools.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/storychat/StoryChatValues.h"
 
@@ -26,8 +27,7 @@ class AgentTrainingConversation final : public QObject {
     Q_OBJECT
 
 public:
-    // Calls a workspace tool for an account scope (the hub's callWorkspaceTool).
-    using ToolCall = std::function<QCoro::Task<JSONValue::Object>(QString name, JSONValue::Object arguments, QString scope)>;
+    using ToolCall = ScopedToolCall;
     // Prices admitting a message on a thread with "confirm" false under its own op_id; none when no estimate came back.
     using Estimate = std::function<QCoro::Task<std::optional<double>>(QString threadID, QString content, QString opID)>;
 

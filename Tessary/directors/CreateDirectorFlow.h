@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/directors/DirectorTools.h"
 #include "Tessary/mcp/JSONValue.h"
 
 #include <QCoroTask>
@@ -24,8 +25,7 @@ public:
     static constexpr qsizetype kNameLimit = 200;
     static constexpr qsizetype kMannerLimit = 32000;
 
-    // Calls a workspace tool for an account scope (the hub's callWorkspaceTool).
-    using ToolCall = std::function<QCoro::Task<JSONValue::Object>(QString name, JSONValue::Object arguments, QString scope)>;
+    using ToolCall = ScopedToolCall;
 
     // `defaults` must outlive the flow; `currentScope` reads the signed-in account scope.
     CreateDirectorFlow(Defaults &defaults, std::function<std::optional<QString>()> currentScope, ToolCall call,

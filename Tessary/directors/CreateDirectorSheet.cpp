@@ -2,6 +2,7 @@
 
 #include "Tessary/directors/AccountScopeWatch.h"
 #include "Tessary/directors/CreateDirectorFlow.h"
+#include "Tessary/directors/DirectorTools.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
@@ -46,17 +47,7 @@ CreateDirectorSheet::CreateDirectorSheet(AppModel &model, Defaults &defaults, QW
 {
     setWindowModality(Qt::WindowModal);
     setFixedWidth(540);
-    QPointer<AppModel> modelPointer(&model);
-    m_flow = new CreateDirectorFlow(
-        defaults,
-        [modelPointer]() { return modelPointer ? AccountScopeWatch::currentScope(*modelPointer) : std::nullopt; },
-        [modelPointer](QString name, JSONValue::Object arguments, QString scope) -> QCoro::Task<JSONValue::Object> {
-            WorkspaceToolHub *hub = modelPointer ? WorkspaceToolHub::of(*modelPointer) : nullptr;
-            if (!hub)
-                throw CancellationError();
-            return hub->callWorkspaceTool(std::move(name), std::move(arguments), std::move(scope));
-        },
-        this);
+    m_flow = new CreateDirectorFlow(defaults, accountScopeReader(model), workspaceToolCall(model), this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(18);

@@ -1,43 +1,34 @@
 #include "Tessary/directors/DirectorValues.h"
 
-#include <cmath>
+#include "Tessary/storyboard/data/StoryboardReading.h"
 
 namespace tessary::directorvalues {
 
 std::optional<QString> memberText(const JSONValue &object, const char *key)
 {
     const JSONValue *member = object.find(key);
-    return member ? member->plainText() : std::nullopt;
+    return member ? storyboardjson::text(*member) : std::nullopt;
 }
 
 std::optional<double> decimalNumber(const JSONValue &value)
 {
-    if (const auto number = value.asNumber())
-        return std::isfinite(*number) ? number : std::nullopt;
-    const auto text = value.asString();
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    for (const QChar character : *text) {
-        const char16_t unit = character.unicode();
-        const bool allowed = (unit >= u'0' && unit <= u'9') || unit == u'+' || unit == u'-' || unit == u'.'
-            || unit == u'e' || unit == u'E';
-        if (!allowed)
+    // The shared reader takes whatever strtod takes; a director's counts and prices are decimal only (no hex).
+    if (const auto text = value.asString()) {
+        const bool decimal = std::all_of(text->begin(), text->end(), [](QChar character) {
+            const char16_t unit = character.unicode();
+            return (unit >= u'0' && unit <= u'9') || unit == u'+' || unit == u'-' || unit == u'.' || unit == u'e'
+                || unit == u'E';
+        });
+        if (!decimal)
             return std::nullopt;
     }
-    const auto number = value.doubleValue();
-    return number && std::isfinite(*number) ? number : std::nullopt;
+    return storyboardjson::number(value);
 }
 
 std::optional<qint64> wholeNumber(const JSONValue &value)
 {
     const auto number = decimalNumber(value);
-    if (!number)
-        return std::nullopt;
-    const double whole = std::trunc(*number);
-    // 2^63 itself does not fit.
-    if (whole < -9223372036854775808.0 || whole >= 9223372036854775808.0)
-        return std::nullopt;
-    return qint64(whole);
+    return number ? storyboardjson::truncatedInteger64(*number) : std::nullopt;
 }
 
 } // namespace tessary::directorvalues

@@ -10,7 +10,7 @@
 #include "Tessary/directors/CreateDirectorSheet.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
-#include "tests/storyboard/projects/WorkspaceServiceSupport.h"
+#include "tests/storychat/StoryChatServiceSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,15 +29,7 @@ using namespace tessary::test;
 
 namespace {
 
-struct SheetServiceFixture : WorkspaceServiceFixture {
-    SheetServiceFixture()
-    {
-        start();
-        StoryboardProjects::attach(*model);
-        WorkspaceToolHub::attach(*model);
-        connectAndSignIn();
-    }
-
+struct SheetServiceFixture : StoryChatServiceFixture {
     std::unique_ptr<CreateDirectorSheet> openSheet()
     {
         auto sheet = std::make_unique<CreateDirectorSheet>(*model, *environment.standardDefaults);

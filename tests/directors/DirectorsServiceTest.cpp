@@ -11,7 +11,7 @@
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/StoryChatSession.h"
-#include "tests/storyboard/projects/WorkspaceServiceSupport.h"
+#include "tests/storychat/StoryChatServiceSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,36 +25,8 @@ using namespace tessary::test;
 
 namespace {
 
-struct DirectorsServiceFixture : WorkspaceServiceFixture {
-    DirectorsServiceFixture()
-    {
-        start();
-        StoryboardProjects::attach(*model);
-        hub = WorkspaceToolHub::attach(*model);
-        connectAndSignIn();
-        scope = *hub->accountScope();
-    }
-
-    void steer(const char *path, const QJsonObject &body) const
-    {
-        (void)service.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson(QJsonDocument::Compact));
-    }
-    [[nodiscard]] QJsonObject shown(const char *path) const
-    {
-        return QJsonDocument::fromJson(service.controlRequest("GET", QString::fromLatin1(path))).object();
-    }
-
-    [[nodiscard]] WorkspaceToolCaller toolCaller() const
-    {
-        WorkspaceToolHub *workspace = hub;
-        const QString callerScope = scope;
-        return [workspace, callerScope](QString name, JSONValue::Object arguments) {
-            return workspace->callWorkspaceTool(std::move(name), std::move(arguments), callerScope);
-        };
-    }
-
-    WorkspaceToolHub *hub = nullptr;
-    QString scope;
+struct DirectorsServiceFixture : StoryChatServiceFixture {
+    QString scope = *hub->accountScope();
 };
 
 } // namespace

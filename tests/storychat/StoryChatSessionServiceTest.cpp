@@ -5,7 +5,7 @@
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
-#include "tests/storyboard/projects/WorkspaceServiceSupport.h"
+#include "tests/storychat/StoryChatServiceSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,35 +19,7 @@ using namespace tessary::test;
 
 namespace {
 
-struct SessionServiceFixture : WorkspaceServiceFixture {
-    SessionServiceFixture()
-    {
-        start();
-        StoryboardProjects::attach(*model);
-        hub = WorkspaceToolHub::attach(*model);
-        connectAndSignIn();
-    }
-
-    void steer(const char *path, const QJsonObject &body) const
-    {
-        (void)service.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson(QJsonDocument::Compact));
-    }
-    [[nodiscard]] QJsonObject shown(const char *path) const
-    {
-        return QJsonDocument::fromJson(service.controlRequest("GET", QString::fromLatin1(path))).object();
-    }
-
-    // Over the hub with the scope read now, as a view builds it.
-    [[nodiscard]] WorkspaceToolCaller toolCaller() const
-    {
-        WorkspaceToolHub *workspace = hub;
-        const QString scope = *workspace->accountScope();
-        return [workspace, scope](QString name, JSONValue::Object arguments) {
-            return workspace->callWorkspaceTool(std::move(name), std::move(arguments), scope);
-        };
-    }
-
-    WorkspaceToolHub *hub = nullptr;
+struct SessionServiceFixture : StoryChatServiceFixture {
     TestClock turnClock;
     TestSleeper turnSleeper{turnClock};
 };
