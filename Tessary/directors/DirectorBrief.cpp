@@ -10,12 +10,6 @@ namespace tessary {
 
 namespace {
 
-void putFlag(JSONValue::Object &object, const char *key, const std::optional<bool> &flag)
-{
-    if (flag)
-        object.emplace(QString::fromLatin1(key), JSONValue(*flag));
-}
-
 // An optional sign and one or more ASCII digits in the signed 64-bit range.
 std::optional<qint64> wholeDecimal(const QString &text)
 {
@@ -66,8 +60,8 @@ JSONValue DirectorBriefDraft::toJSON() const
     if (pendingArguments)
         object.emplace(QStringLiteral("pendingArguments"), JSONValue(*pendingArguments));
     json::put(object, "operationID", operationID);
-    putFlag(object, "durationChosen", durationChosen);
-    putFlag(object, "aspectChosen", aspectChosen);
+    json::put(object, "durationChosen", durationChosen);
+    json::put(object, "aspectChosen", aspectChosen);
     json::putNumber(object, "choicesVersion", choicesVersion);
     if (productImages) {
         JSONValue::Array images;
@@ -75,7 +69,7 @@ JSONValue DirectorBriefDraft::toJSON() const
             images.push_back(image.toJSON());
         object.emplace(QStringLiteral("productImages"), JSONValue(std::move(images)));
     }
-    putFlag(object, "productRightsConfirmed", productRightsConfirmed);
+    json::put(object, "productRightsConfirmed", productRightsConfirmed);
     return JSONValue(std::move(object));
 }
 

@@ -8,12 +8,6 @@ namespace tessary {
 
 namespace {
 
-void putFlag(JSONValue::Object &object, const char *key, const std::optional<bool> &flag)
-{
-    if (flag)
-        object.emplace(QString::fromLatin1(key), JSONValue(*flag));
-}
-
 // A list of records read strictly: the member must be an array whose every element reads.
 template<typename Record>
 std::optional<std::vector<Record>> optionalRecordList(const json::MemberReader &reader, const char *key)
@@ -82,7 +76,7 @@ JSONValue StoryChatIntent::toJSON() const
     json::put(object, "messageTurnID", messageTurnID);
     json::put(object, "agentID", agentID);
     json::put(object, "agentTask", agentTask);
-    putFlag(object, "agentBound", agentBound);
+    json::put(object, "agentBound", agentBound);
     json::put(object, "model", model);
     json::put(object, "creativity", creativity);
     if (imageIDs) {
@@ -97,11 +91,11 @@ JSONValue StoryChatIntent::toJSON() const
             pictures.push_back(picture.toJSON());
         object.emplace(QStringLiteral("boardPictures"), JSONValue(std::move(pictures)));
     }
-    putFlag(object, "boardPinned", boardPinned);
+    json::put(object, "boardPinned", boardPinned);
     if (chatHandoff)
         object.emplace(QStringLiteral("chatHandoff"), chatHandoff->toJSON());
     json::put(object, "title", title);
-    putFlag(object, "titled", titled);
+    json::put(object, "titled", titled);
     return JSONValue(std::move(object));
 }
 
