@@ -32,11 +32,6 @@ std::optional<QString> argumentText(const JSONValue::Object &arguments, const ch
     return value.plainText();
 }
 
-bool isLockedWithoutTask(const AccountDirector &director)
-{
-    return director.locked && !director.task;
-}
-
 } // namespace
 
 QString formatCredits(double credits, const QString &language)
@@ -199,34 +194,6 @@ VideoToolCapabilities videoToolCapabilities(const VideoCapabilityConfiguration &
     capabilities.supportsBitrate = configuration.supportsBitrate.value_or(configuration.bitrates.has_value());
     capabilities.bitrates = configuration.bitrates.value_or(std::vector<StudioChoiceConfiguration>());
     return capabilities;
-}
-
-std::vector<AccountDirector> orderedDirectors(const std::vector<AccountDirector> &directors)
-{
-    std::vector<AccountDirector> ordered;
-    for (const auto &director : directors) {
-        if (isLockedWithoutTask(director))
-            ordered.push_back(director);
-    }
-    for (const auto &director : directors) {
-        if (!isLockedWithoutTask(director) && director.isAvailable)
-            ordered.push_back(director);
-    }
-    for (const auto &director : directors) {
-        if (!isLockedWithoutTask(director) && !director.isAvailable)
-            ordered.push_back(director);
-    }
-    return ordered;
-}
-
-std::vector<AccountDirector> filterOfferedDirectors(const std::vector<AccountDirector> &directors)
-{
-    std::vector<AccountDirector> kept;
-    for (const auto &director : directors) {
-        if (director.isAvailable || isLockedWithoutTask(director))
-            kept.push_back(director);
-    }
-    return orderedDirectors(kept);
 }
 
 } // namespace tessary

@@ -62,24 +62,8 @@ namespace tessary {
 // list for pictures when it has one).
 [[nodiscard]] QStringList configuredAspectRatios(const TessaryRemoteConfiguration &configuration, CreationKind kind);
 
-// --- Default video capabilities and offered directors
+// --- Default video capabilities
 
 [[nodiscard]] VideoToolCapabilities videoToolCapabilities(const VideoCapabilityConfiguration &configuration);
-
-// One director agent of the account (the fields the shelves read).
-struct AccountDirector {
-    QString id;
-    bool locked = false;
-    std::optional<QString> task;
-    bool isAvailable = false;
-    // An address, or the short name of a picture on the service's site.
-    std::optional<QString> avatar;
-    bool operator==(const AccountDirector &) const = default;
-};
-
-// Showcase order: locked directors without a task, then the other available ones, then the rest; stable.
-[[nodiscard]] std::vector<AccountDirector> orderedDirectors(const std::vector<AccountDirector> &directors);
-// The directors the home shelves offer (available, or locked without a task), in showcase order.
-[[nodiscard]] std::vector<AccountDirector> filterOfferedDirectors(const std::vector<AccountDirector> &directors);
 
 } // namespace tessary

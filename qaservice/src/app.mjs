@@ -20,6 +20,8 @@ import { uploadRoutes, uploadSlotRoute } from './tools/mediaupload.mjs';
 import { sceneWriteRoutes } from './tools/scenewrites.mjs';
 import { sceneStartRoutes } from './tools/scenestarts.mjs';
 import { storychatActionRoutes } from './tools/storychatactions.mjs';
+import { storychatSessionRoutes } from './tools/storychatsession.mjs';
+import { directorRoutes } from './tools/directors.mjs';
 import { workspaceRoutes } from './tools/workspace.mjs';
 
 export const MCP_PATH = '/mcp';
@@ -55,6 +57,8 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(sceneWriteRoutes());
   app.use(storychatActionRoutes());
   app.use(paidActionRoutes());
+  app.use(storychatSessionRoutes());
+  app.use(directorRoutes());
   app.use(rawRouter());
   app.use(accountRoutes({ state }));
   app.use(oauthRoutes({ state, describe }));

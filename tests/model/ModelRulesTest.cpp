@@ -247,21 +247,6 @@ TEST(DefaultVideoCapabilities, FromTheConfiguration)
     EXPECT_FALSE(videoToolCapabilities(withList).supportsDuration);
 }
 
-TEST(OfferedDirectors, FilterAndShowcaseOrder)
-{
-    const std::vector<AccountDirector> answer{
-        {QStringLiteral("available"), false, std::nullopt, true},
-        {QStringLiteral("locked with task"), true, QStringLiteral("t"), false},
-        {QStringLiteral("locked"), true, std::nullopt, false},
-        {QStringLiteral("unavailable"), false, std::nullopt, false},
-        {QStringLiteral("locked available"), true, std::nullopt, true},
-    };
-    std::vector<QString> ids;
-    for (const auto &director : filterOfferedDirectors(answer))
-        ids.push_back(director.id);
-    EXPECT_EQ(ids, (std::vector<QString>{QStringLiteral("locked"), QStringLiteral("locked available"), QStringLiteral("available")}));
-}
-
 TEST(ConfiguredChoices, ConnectorsCatalogAndAspectRatios)
 {
     TessaryRemoteConfiguration configuration;

@@ -92,4 +92,10 @@ void put(JSONValue::Object &object, const char *key, const std::optional<QUrl> &
         object.emplace(QString::fromLatin1(key), urlText(*value));
 }
 
+void put(JSONValue::Object &object, const char *key, const std::optional<bool> &value)
+{
+    if (value)
+        object.emplace(QString::fromLatin1(key), *value);
+}
+
 } // namespace tessary::json

@@ -29,6 +29,8 @@ namespace tessary::json {
 void put(JSONValue::Object &object, const char *key, const std::optional<QString> &value);
 void put(JSONValue::Object &object, const char *key, const std::optional<QUuid> &value);
 void put(JSONValue::Object &object, const char *key, const std::optional<QUrl> &value);
+// A flag: an absent one writes no key, so that absent and false stay different.
+void put(JSONValue::Object &object, const char *key, const std::optional<bool> &value);
 template<typename Number>
 void putNumber(JSONValue::Object &object, const char *key, const std::optional<Number> &value)
 {

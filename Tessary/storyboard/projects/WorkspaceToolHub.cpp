@@ -86,17 +86,17 @@ std::optional<QUrl> accountDirectorAvatarURL(const std::optional<QString> &avata
 {
     if (!avatar || avatar->isEmpty())
         return std::nullopt;
-    if (avatar->contains(QLatin1String("://"))) {
-        const QUrl url(*avatar, QUrl::StrictMode);
-        if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
-            return std::nullopt;
-        return url;
-    }
+    if (avatar->contains(QLatin1String("://")))
+        return httpsURL(*avatar);
+    // Only ASCII letters and digits: the name becomes a path on the service's host.
     const bool shortName = avatar->size() <= 64
         && std::all_of(avatar->begin(), avatar->end(), [](QChar character) {
-               return character.isLetterOrNumber() || character == u'_' || character == u'-';
+               const char16_t unit = character.unicode();
+               return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9')
+                   || unit == u'_' || unit == u'-';
            });
-    if (!shortName || !base || base->scheme() != QLatin1String("https") || base->host().isEmpty())
+    if (!shortName || !base || base->scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0
+        || base->host().isEmpty())
         return std::nullopt;
     return QUrl(QStringLiteral("https://") + base->host(QUrl::FullyEncoded) + QStringLiteral("/images/agents/")
         + *avatar + QStringLiteral(".png"));
@@ -194,15 +194,15 @@ std::vector<MCPTool> WorkspaceToolHub::workspaceTools() const
     return found == info.end() ? std::vector<MCPTool>{} : found->second.tools;
 }
 
-std::optional<QUrl> WorkspaceToolHub::directorAvatarURL(const std::optional<AccountDirector> &director) const
+std::optional<QUrl> WorkspaceToolHub::directorAvatarURL(const std::optional<QString> &avatar) const
 {
-    if (!director || !m_projects)
+    if (!avatar || !m_projects)
         return std::nullopt;
     const auto workspace = m_projects->currentStoryboardWorkspace();
     if (!workspace)
         return std::nullopt;
     const MCPProvider *provider = m_model->provider(workspace->providerId);
-    return accountDirectorAvatarURL(director->avatar, provider ? std::optional(provider->endpoint) : std::nullopt);
+    return accountDirectorAvatarURL(avatar, provider ? std::optional(provider->endpoint) : std::nullopt);
 }
 
 QCoro::Task<JSONValue::Object> WorkspaceToolHub::callWorkspaceTool(QString name, JSONValue::Object arguments,
@@ -249,8 +249,11 @@ QCoro::Task<JSONValue::Object> WorkspaceToolHub::callWorkspaceTool(QString name,
         threadKey = ensuredThreadKey(scope, arguments);
         if (threadKey) {
             const auto cached = m_ensuredThreads.find(*threadKey);
-            if (cached != m_ensuredThreads.end() && isFresh(cached->second.at, now, kEnsuredThreadLifetimeMs))
-                co_return cached->second.result;
+            if (cached != m_ensuredThreads.end() && isFresh(cached->second.at, now, kEnsuredThreadLifetimeMs)) {
+                // A named copy: GCC 12 moves from a member named in co_return, which would empty the cache.
+                JSONValue::Object answer = cached->second.result;
+                co_return answer;
+            }
         }
     }
     if (name == QLatin1String("storychat_archive_thread"))
@@ -266,8 +269,10 @@ QCoro::Task<JSONValue::Object> WorkspaceToolHub::callWorkspaceTool(QString name,
         schemaKey = scope + u'|' + argumentKeyText(arguments, "action") + u'|'
             + QString::number(qHash(names.join(u',')));
         const auto cached = m_actionSchemas.find(*schemaKey);
-        if (cached != m_actionSchemas.end() && isFresh(cached->second.at, now, kActionSchemaLifetimeMs))
-            co_return cached->second.result;
+        if (cached != m_actionSchemas.end() && isFresh(cached->second.at, now, kActionSchemaLifetimeMs)) {
+            JSONValue::Object answer = cached->second.result;
+            co_return answer;
+        }
     }
 
     StoryboardToolCall call{name, arguments};

@@ -22,7 +22,7 @@ class AppModel;
 class StoryboardProjects;
 
 // The address of a director's avatar: an avatar text holding "://" counts only as an https address with a host;
-// a short name (at most 64 letters, digits, "_" or "-") becomes "https://<base host>/images/agents/<name>.png" when
+// a short name (at most 64 ASCII letters, digits, "_" or "-") becomes "https://<base host>/images/agents/<name>.png" when
 // the base is an https address with a host; none otherwise.
 [[nodiscard]] std::optional<QUrl> accountDirectorAvatarURL(const std::optional<QString> &avatar,
     const std::optional<QUrl> &base);
@@ -60,8 +60,9 @@ public:
 
     // The tools of the workspace provider's server information; empty without a workspace or information.
     [[nodiscard]] std::vector<MCPTool> workspaceTools() const;
-    // The director's avatar with the workspace provider's endpoint as base; none without a workspace or director.
-    [[nodiscard]] std::optional<QUrl> directorAvatarURL(const std::optional<AccountDirector> &director) const;
+    // A director's avatar (its avatar text) with the workspace provider's endpoint as base; none without a
+    // workspace or avatar.
+    [[nodiscard]] std::optional<QUrl> directorAvatarURL(const std::optional<QString> &avatar) const;
 
     // One cached answer and when it arrived.
     struct CachedAnswer {

@@ -9,6 +9,7 @@ import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { findFilm } from './storyboard.mjs';
+import { loseReplyIfArmed, noteBoardPicture } from './storychatsession.mjs';
 
 const editing = {};
 
@@ -166,12 +167,23 @@ export function register(server, { state }) {
   tool(
     'add_board_reference',
     "Puts a picture on a film's reference board.",
-    { storyboard_id: z.string(), image_url: z.string(), label: z.string().optional(), description: z.string().optional(), asset_type: z.string().optional(), op_id: z.string() },
-    filmWrite((film, { image_url, label, description, asset_type }) => {
-      const id = `ref-${editing.nextReference++}`;
-      film.board.cards.push({ id, title: label ?? '', image_url, description: description ?? '', asset_type: asset_type ?? 'general' });
-      return text({ ok: true, id });
-    }),
+    {
+      storyboard_id: z.any().optional(), image_url: z.string().optional(), label: z.string().optional(),
+      description: z.string().optional(), asset_type: z.string().optional(), op_id: z.string().optional(),
+    },
+    async (args) => {
+      const refused = noteBoardPicture(args);
+      if (refused) return refused;
+      // A film the stand-in does not hold (a story-chat session's new film) still gets its picture.
+      if (!findFilm(args.storyboard_id)) return text({ reference_id: `ref-${args.op_id ?? 'none'}`, storyboard_id: args.storyboard_id });
+      const answer = filmWrite((film, { image_url, label, description, asset_type }) => {
+        const id = `ref-${editing.nextReference++}`;
+        film.board.cards.push({ id, title: label ?? '', image_url, description: description ?? '', asset_type: asset_type ?? 'general' });
+        return text({ ok: true, id, reference_id: id });
+      })(args);
+      loseReplyIfArmed('add_board_reference');
+      return answer;
+    },
   );
 
   tool(

@@ -7,6 +7,7 @@ import { z } from 'zod';
 import { featureControlRoute } from '../control.mjs';
 import { paidProductionAnswer, productionSchemaExtras, recordPaidRun } from './paidactions.mjs';
 import { applyFreeAction } from './storyboard.mjs';
+import { actionResultMembers, loseReplyIfArmed } from './storychatsession.mjs';
 import { filmOfThread, setActionResult, setChatModelPreference } from './workspace.mjs';
 
 const actions = {};
@@ -31,6 +32,18 @@ resetActions();
 
 function text(value) {
   return { content: [{ type: 'text', text: JSON.stringify(value) }] };
+}
+
+// Starts a turn whose status answers come from script(turn) (turn.polls counts the status calls, this one
+// included); returns its id.
+export function startTurn(script, op) {
+  const turn = actions.nextTurn++;
+  actions.turns.set(String(turn), { polls: 0, op, script });
+  return turn;
+}
+
+export function turnOf(turnID) {
+  return actions.turns.get(String(turnID));
 }
 
 function errorResult(payload) {
@@ -76,8 +89,10 @@ export function register(server, { state }) {
       const run = { turn, action, parameters, thread: thread_id, runs: 1 };
       if (op_id !== undefined) actions.runs.set(op_id, run);
       actions.turns.set(String(turn), { polls: 0, op: op_id ?? null, run });
-      setActionResult(String(turn), JSON.stringify({ ...actions.result, op_id: op_id ?? null, runs: run.runs }));
+      const made = actionResultMembers(action, { parameters, op_id, confirm, expected_cost });
+      setActionResult(String(turn), JSON.stringify({ ...actions.result, ...made, op_id: op_id ?? null, runs: run.runs }));
       if (paid.charge !== undefined) recordPaidRun(op_id, action, paid.charge, turn);
+      loseReplyIfArmed('storychat_production_action');
       return text({ turn_id: turn });
     },
   );
@@ -89,6 +104,7 @@ export function register(server, { state }) {
       const turn = actions.turns.get(String(turn_id));
       if (!turn) return errorResult({ error: 'NOT_FOUND', detail: 'No such turn.' });
       turn.polls += 1;
+      if (turn.script) return text(turn.script(turn));
       if (turn.polls < actions.completeAfterPolls) return text({ status: turn.polls === 1 ? 'queued' : 'running' });
       const reply = { status: actions.finalStatus };
       if (actions.finalError !== null) reply.error = actions.finalError;

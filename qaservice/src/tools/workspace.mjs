@@ -7,6 +7,8 @@ import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { accountProfile, generateVideo, generateVideoSchema, quoteGeneration, resetBilling } from './billing.mjs';
+import { presentationPage } from './directors.mjs';
+import { creationSchema, loseReplyIfArmed, sendMessage } from './storychatsession.mjs';
 
 const ACTION_RESULT_PAGE = 64;
 
@@ -36,6 +38,8 @@ function resetHub() {
   hub.nextOffsetForm = 'number';
   // op_id of every storychat_create_thread call, in order.
   hub.createdOps = [];
+  // op_id → the thread storychat_create_thread made for it (a repeat answers the same thread).
+  hub.threadsByOp = new Map();
   // The one estimate key storychat_send_message answers without confirm, and its value.
   hub.estimateKey = 'estimated_admission_credits';
   hub.estimateValue = 4;
@@ -81,7 +85,9 @@ function delayed(name, handler) {
     const delay = hub.delays[name];
     if (delay?.switchAccountTo) hub.account = { ...hub.account, id: delay.switchAccountTo };
     if (delay?.delayMs) await sleep(delay.delayMs);
-    return handler(args ?? {});
+    const answer = await handler(args ?? {});
+    loseReplyIfArmed(name);
+    return answer;
   };
 }
 
@@ -105,6 +111,34 @@ function seedChatThreads(count, trainingEvery) {
       updated_at: new Date(Date.UTC(2025, 0, 1, 0, 0, number)).toISOString(),
     });
   }
+}
+
+// The training thread of an agent for the account in effect, made on first use with a transcript of five
+// messages (read two at a time, newest first).
+export function trainingThread(agentID) {
+  let thread = hub.chatThreads.find((entry) => entry.training_agent === agentID && entry.account === hub.account.id);
+  if (!thread) {
+    seedChatThreads(1, 0);
+    thread = hub.chatThreads[hub.chatThreads.length - 1];
+    thread.agent_training = true;
+    thread.training_agent = agentID;
+    thread.messages = [1, 2, 3, 4, 5].map((number) => ({
+      id: `${thread.thread_id}-t${number}`,
+      role: number % 2 === 1 ? 'user' : 'assistant',
+      content: number === 5 ? 'Use colder light in night scenes, and' : `Lesson ${number}.`,
+      ...(number === 5 ? { next_offset: 37 } : {}),
+    }));
+  }
+  return thread;
+}
+
+// A page of a thread's own transcript: the two messages before `before_id` (or the newest two).
+function transcriptPage(thread, beforeID) {
+  const end = beforeID === undefined ? thread.messages.length : thread.messages.findIndex((message) => message.id === String(beforeID));
+  const start = Math.max(0, end - 2);
+  const answer = { messages: thread.messages.slice(start, Math.max(end, 0)) };
+  if (start > 0) answer.before_id = thread.messages[start].id;
+  return text(answer);
 }
 
 function findChatThread(threadID) {
@@ -136,21 +170,23 @@ const anyArguments = { storyboard_id: z.any().optional(), op_id: z.string().opti
 
 // Tools that answer with a small fixed object naming themselves (the hub's plain and shared calls).
 const SIMPLE_TOOLS = [
-  'storychat_cancel_turn', 'storychat_list_turns', 'list_agents', 'read_agent',
-  'create_agent', 'edit_agent', 'storychat_agent_training_thread',
-  'set_film_agent', 'read_agent_complexity', 'storychat_read_production', 'create_reference', 'agent_log',
+  'storychat_list_turns',
+  'read_agent_complexity', 'storychat_read_production', 'create_reference', 'agent_log',
   'agent_run',
 ];
+
+// Registers a workspace tool unless the stand-in was told to leave it out, with the delays and lost replies that
+// tests steer (other modules' workspace tools go through here too).
+export function registerWorkspaceTool(server, name, definition, handler) {
+  if (!hub.omitted.includes(name)) server.registerTool(name, definition, delayed(name, handler));
+}
 
 export function register(server, { state }) {
   if (!state.workspaceResetHooked) {
     state.workspaceResetHooked = true;
     state.onReset(resetHub);
   }
-  const offered = (name) => !hub.omitted.includes(name);
-  const registerTool = (name, definition, handler) => {
-    if (offered(name)) server.registerTool(name, definition, delayed(name, handler));
-  };
+  const registerTool = (name, definition, handler) => registerWorkspaceTool(server, name, definition, handler);
 
   const ensureSchema = { storyboard_id: z.any().optional() };
   if (hub.ensurePurpose) ensureSchema.purpose = z.string().optional();
@@ -174,10 +210,8 @@ export function register(server, { state }) {
       text({
         action,
         available: action !== 'retired',
-        input_schema: FREE_ACTION_SCHEMAS[action] ?? {
-          type: 'object',
-          properties: { storyboard_id: { type: 'string' } },
-          required: ['storyboard_id'],
+        input_schema: FREE_ACTION_SCHEMAS[action] ?? creationSchema(action) ?? {
+          type: 'object', properties: { storyboard_id: { type: 'string' } }, required: ['storyboard_id'],
         },
       }),
   );
@@ -229,9 +263,10 @@ export function register(server, { state }) {
   registerTool(
     'storychat_read_thread',
     { description: "A thread's messages.", inputSchema: { thread_id: z.any(), before_id: z.any().optional() } },
-    async ({ thread_id }) => {
+    async ({ thread_id, before_id }) => {
       const thread = findChatThread(thread_id);
       if (!thread) return errorResult('NOT_FOUND', 'No such thread.');
+      if (thread.messages) return transcriptPage(thread, before_id);
       return text({
         messages: [
           { id: `${thread.thread_id}-m1`, role: 'user', content: 'Make it rain.', created_at: '2025-03-01T10:20:30Z' },
@@ -245,8 +280,19 @@ export function register(server, { state }) {
 
   registerTool(
     'storychat_read_message',
-    { description: 'The rest of a long message.', inputSchema: { message_id: z.any(), offset: z.number().optional() } },
-    async ({ offset = 0 }) => text({ content: 'The first part of a long answer.'.slice(offset) }),
+    {
+      description: 'The rest of a long message, or its presentation card.',
+      inputSchema: {
+        message_id: z.any(),
+        thread_id: z.any().optional(),
+        offset: z.number().optional(),
+        part: z.string().optional(),
+        version: z.any().optional(),
+      },
+    },
+    async (args) =>
+      (args.part === 'presentation' ? presentationPage(args) : undefined) ??
+      text({ id: args.message_id, content: 'The first part of a long answer.'.slice(args.offset ?? 0) }),
   );
 
   registerTool(
@@ -265,10 +311,13 @@ export function register(server, { state }) {
     { description: 'Starts a story-chat thread.', inputSchema: { op_id: z.string().optional(), title: z.string().optional() } },
     async ({ op_id, title }) => {
       hub.createdOps.push(op_id ?? null);
+      const known = op_id === undefined ? undefined : hub.threadsByOp.get(op_id);
+      if (known) return text({ thread_id: known.thread_id, storyboard_id: known.storyboard_id });
       seedChatThreads(1, 0);
       const thread = hub.chatThreads.pop();
       thread.title = title ?? 'Untitled';
       hub.chatThreads.unshift(thread);
+      if (op_id !== undefined) hub.threadsByOp.set(op_id, thread);
       return text({ thread_id: thread.thread_id, storyboard_id: thread.storyboard_id });
     },
   );
@@ -287,10 +336,11 @@ export function register(server, { state }) {
         confirm: z.boolean().optional(),
       },
     },
-    async ({ thread_id, confirm }) => {
-      if (!findChatThread(thread_id)) return errorResult('NOT_FOUND', 'No such thread.');
-      if (confirm !== true) return text({ confirm_required: true, [hub.estimateKey]: hub.estimateValue });
-      return text({ accepted: true, turn_id: 1 });
+    async (args) => {
+      const ensured = [...hub.threads.values()].includes(String(args.thread_id));
+      if (!findChatThread(args.thread_id) && !ensured) return errorResult('NOT_FOUND', 'No such thread.');
+      if (args.confirm !== true) return text({ confirm_required: true, [hub.estimateKey]: hub.estimateValue });
+      return sendMessage(args);
     },
   );
 

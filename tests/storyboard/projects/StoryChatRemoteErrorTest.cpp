@@ -22,6 +22,7 @@ TEST(StoryChatRemoteError, ReadsThePayloadAndChoosesItsMessage)
         {R"({"error": 429, "detail": "Slow down"})", "429", "Slow down", std::nullopt, "429: Slow down"},
         // Numbers keep their plain form: an id goes back to the server as it came.
         {R"({"error": 12345, "turn_id": 1234567})", "12345", "", QStringLiteral("1234567"), "12345: "},
+        {R"({"error": 1234.5})", "1234.5", "", std::nullopt, "1234.5: "},
         {R"({"error": true})", "true", "", std::nullopt, "true: "},
         {R"({"error": {"code": "DUPLICATE"}})", "UNKNOWN", "", std::nullopt, "UNKNOWN: "},
         {R"({"error_code": "DUPLICATE"})", "UNKNOWN", "", std::nullopt, "UNKNOWN: "},

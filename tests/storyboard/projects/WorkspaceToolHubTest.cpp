@@ -249,7 +249,8 @@ TEST(WorkspaceToolHub, ActionSchemasAreCachedUntilOldOrTheToolListChanges)
     EXPECT_EQ(fixture.sent("storychat_action_schema"), 2);
 
     fixture.clock->advance(1799s);
-    (void)fixture.call("storychat_action_schema", R"({"action": "prepare"})");
+    // A second answer from the cache is still the whole answer.
+    EXPECT_EQ(fixture.call("storychat_action_schema", R"({"action": "prepare"})").count(QStringLiteral("input_schema")), 1u);
     EXPECT_EQ(fixture.sent("storychat_action_schema"), 2);
     fixture.clock->advance(2s);
     (void)fixture.call("storychat_action_schema", R"({"action": "prepare"})");
@@ -339,10 +340,9 @@ TEST(WorkspaceToolHub, WorkspaceToolsAndDirectorAvatars)
     HubFixture fixture;
     EXPECT_EQ(fixture.hub->workspaceTools().size(), size_t(WorkspaceToolHub::toolNames().size() + 1));
     // The workspace provider's endpoint is the base.
-    AccountDirector director;
-    director.avatar = QStringLiteral("noir_1");
+    const std::optional<QString> avatar = QStringLiteral("noir_1");
     const auto base = fixture.model->provider(fixture.workspaceProvider())->endpoint;
-    EXPECT_EQ(fixture.hub->directorAvatarURL(director),
+    EXPECT_EQ(fixture.hub->directorAvatarURL(avatar),
         QUrl(QStringLiteral("https://") + base.host() + QStringLiteral("/images/agents/noir_1.png")));
     EXPECT_EQ(fixture.hub->directorAvatarURL(std::nullopt), std::nullopt);
 
@@ -361,6 +361,9 @@ TEST(WorkspaceToolHub, WorkspaceToolsAndDirectorAvatars)
         {"noir", std::nullopt, std::nullopt},
         {"no/ir", https, std::nullopt},
         {"a b", https, std::nullopt},
+        {"caf\u00e9", https, std::nullopt},
+        {"no.ir", https, std::nullopt},
+        {"noir", QUrl(QStringLiteral("HTTPS://boards.example.com/mcp")), QUrl(QStringLiteral("https://boards.example.com/images/agents/noir.png"))},
         {"", https, std::nullopt},
     };
     for (const auto &c : cases) {

@@ -1,0 +1,92 @@
+#include "Tessary/directors/AgentRulesSheets.h"
+
+#include "Tessary/directors/AccountDirectorPicker.h"
+#include "Tessary/directors/AccountScopeWatch.h"
+#include "Tessary/directors/AgentPassportView.h"
+#include "Tessary/directors/AgentTrainingConversation.h"
+#include "Tessary/directors/AgentTrainingView.h"
+#include "Tessary/directors/DirectorTools.h"
+#include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+void closeWhenAccountChanges(QDialog *dialog, AppModel &model)
+{
+    auto *watch = new AccountScopeWatch(model, dialog);
+    QObject::connect(watch, &AccountScopeWatch::scopeChanged, dialog, [dialog] { dialog->done(QDialog::Rejected); });
+}
+
+AvailableAgentRulesView::AvailableAgentRulesView(AccountDirector agent, QWidget *parent)
+    : QDialog(parent)
+    , m_agent(std::move(agent))
+    , m_payload{{QStringLiteral("manner"), JSONValue(m_agent.manner.value_or(QString()))}}
+{
+    setWindowModality(Qt::WindowModal);
+    resize(640, 560);
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(18);
+    layout->setContentsMargins(24, 24, 24, 24);
+    auto *header = new QHBoxLayout();
+    auto *name = new QLabel(m_agent.name, this);
+    QFont bold = name->font();
+    bold.setBold(true);
+    bold.setPointSizeF(17);
+    name->setFont(bold);
+    header->addWidget(name);
+    header->addStretch(1);
+    auto *close = new QPushButton(mcp::clientText("Close"), this);
+    header->addWidget(close);
+    layout->addLayout(header);
+    if (const QString manner = m_agent.manner.value_or(QString()); !manner.isEmpty()) {
+        auto *text = new QLabel(manner, this);
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(text);
+    }
+    layout->addWidget(new QLabel(agentCountsText(m_agent), this));
+    layout->addStretch(1);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QDialog *makeAgentRulesSheet(AppModel &model, Defaults &defaults, Sleeper &sleeper, AccountDirector agent,
+    QString language, QWidget *parent)
+{
+    QDialog *sheet = nullptr;
+    if (agentRulesSheet(agent) == AgentRulesSheet::availableCard) {
+        sheet = new AvailableAgentRulesView(std::move(agent), parent);
+    } else {
+        QPointer<AppModel> modelPointer(&model);
+        auto openTraining = [modelPointer, &defaults, &sleeper](const QString &agentID, const QString &name) -> QDialog * {
+            if (!modelPointer)
+                return nullptr;
+            auto estimate = [modelPointer](QString threadID, QString content, QString opID) -> QCoro::Task<std::optional<double>> {
+                StoryChatLists *lists = modelPointer ? StoryChatLists::of(*modelPointer) : nullptr;
+                if (!lists)
+                    throw CancellationError();
+                return lists->estimateMessageAdmission(threadID, content, std::nullopt, std::nullopt, {}, opID);
+            };
+            auto *conversation = new AgentTrainingConversation(agentID, name, defaults, sleeper,
+                accountScopeReader(*modelPointer), workspaceToolCall(*modelPointer), estimate);
+            auto *training = new AgentTrainingView(conversation);
+            training->setAttribute(Qt::WA_DeleteOnClose);
+            closeWhenAccountChanges(training, *modelPointer);
+            training->show();
+            return training;
+        };
+        sheet = new AgentPassportView(makePassportEditor(model, std::move(agent), std::move(language)), openTraining, parent);
+    }
+    closeWhenAccountChanges(sheet, model);
+    return sheet;
+}
+
+} // namespace tessary

@@ -1,0 +1,269 @@
+#include "Tessary/directors/AgentTrainingConversation.h"
+
+#include "Tessary/directors/DirectorValues.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/platform/TextForms.h"
+#include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
+#include "Tessary/storychat/StoryChatSession.h"
+
+#include <QPointer>
+
+#include <cmath>
+
+namespace tessary {
+
+AgentTrainingConversation::AgentTrainingConversation(QString agentID, QString name, Defaults &defaults,
+    Sleeper &sleeper, std::function<std::optional<QString>()> currentScope, ToolCall call, Estimate estimate,
+    QObject *parent)
+    : QObject(parent)
+    , m_agentID(std::move(agentID))
+    , m_name(std::move(name))
+    , m_currentScope(std::move(currentScope))
+    , m_call(std::move(call))
+    , m_estimateCall(std::move(estimate))
+    , m_session(new StoryChatSession(defaults, sleeper, this))
+{
+    // The view redraws from one signal; the session's own changes reach it too.
+    for (auto signal : {&StoryChatSession::pendingChanged, &StoryChatSession::runningChanged,
+             &StoryChatSession::statusChanged, &StoryChatSession::partialTextChanged, &StoryChatSession::errorChanged,
+             &StoryChatSession::failureChanged})
+        connect(m_session, signal, this, &AgentTrainingConversation::changed);
+}
+
+std::optional<QString> AgentTrainingConversation::trainingScope() const
+{
+    const auto scope = m_currentScope();
+    if (!scope)
+        return std::nullopt;
+    return *scope + QStringLiteral(".training.") + m_agentID;
+}
+
+bool AgentTrainingConversation::canSend() const
+{
+    return !m_busy && !m_session->pending() && m_threadID && !m_text.trimmed().isEmpty();
+}
+
+void AgentTrainingConversation::setText(QString text)
+{
+    if (m_text == text)
+        return;
+    m_text = std::move(text);
+    emit changed();
+}
+
+QCoro::Task<JSONValue::Object> AgentTrainingConversation::callTool(QString name, JSONValue::Object arguments, QString scope)
+{
+    return m_call(std::move(name), std::move(arguments), std::move(scope));
+}
+
+void AgentTrainingConversation::setBusy(bool busy)
+{
+    m_busy = busy;
+    emit changed();
+}
+
+void AgentTrainingConversation::fail(const std::exception_ptr &error)
+{
+    m_failure = actionFailureMessage(error);
+    emit changed();
+}
+
+QCoro::Task<> AgentTrainingConversation::openTrainingThread()
+{
+    const auto scope = m_currentScope();
+    if (!scope)
+        co_return;
+    QPointer<AgentTrainingConversation> self(this);
+    m_failure.reset();
+    setBusy(true);
+    m_session->setScope(trainingScope());
+    std::exception_ptr failure;
+    try {
+        auto opening = callTool(QStringLiteral("storychat_agent_training_thread"),
+            {{QStringLiteral("agent_id"), JSONValue(m_agentID)}}, *scope);
+        const JSONValue answer(co_await opening);
+        if (!self)
+            co_return;
+        const auto thread = answer["thread_id"].plainText();
+        if (answer.asObject()->empty() || answer["agent_id"].plainText() != m_agentID
+            || answer["kind"].asString() != QLatin1String("agent_training") || !thread)
+            throw MCPClientError::invalidResponse();
+        m_threadID = thread;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        fail(failure);
+        setBusy(false);
+        co_return;
+    }
+    auto loading = loadThread(false);
+    co_await loading;
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<> AgentTrainingConversation::loadThread(bool older)
+{
+    const auto scope = m_currentScope();
+    if (!scope || !m_threadID)
+        co_return;
+    QPointer<AgentTrainingConversation> self(this);
+    setBusy(true);
+    JSONValue::Object arguments{{QStringLiteral("thread_id"), JSONValue(*m_threadID)}};
+    if (older && m_beforeID)
+        arguments.emplace(QStringLiteral("before_id"), JSONValue(*m_beforeID));
+    try {
+        auto reading = callTool(QStringLiteral("storychat_read_thread"), std::move(arguments), *scope);
+        const JSONValue answer(co_await reading);
+        if (!self)
+            co_return;
+        std::vector<StoryChatMessage> page;
+        if (const JSONValue::Array *elements = answer["messages"].asArray()) {
+            for (const JSONValue &element : *elements) {
+                if (auto message = StoryChatMessage::fromJSON(element))
+                    page.push_back(std::move(*message));
+            }
+        }
+        if (older) {
+            std::vector<StoryChatMessage> merged;
+            for (StoryChatMessage &message : page) {
+                const bool known = std::any_of(m_messages.begin(), m_messages.end(),
+                    [&](const StoryChatMessage &loaded) { return loaded.id == message.id; });
+                if (!known)
+                    merged.push_back(std::move(message));
+            }
+            merged.insert(merged.end(), m_messages.begin(), m_messages.end());
+            m_messages = std::move(merged);
+        } else {
+            m_messages = std::move(page);
+        }
+        m_beforeID = answer["before_id"].plainText();
+    } catch (...) {
+        if (self)
+            fail(std::current_exception());
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<> AgentTrainingConversation::readMore(QString messageID)
+{
+    const auto scope = m_currentScope();
+    const auto found = std::find_if(m_messages.begin(), m_messages.end(),
+        [&](const StoryChatMessage &message) { return message.id == messageID; });
+    if (!scope || !m_threadID || found == m_messages.end() || !found->nextOffset)
+        co_return;
+    QPointer<AgentTrainingConversation> self(this);
+    setBusy(true);
+    try {
+        auto reading = callTool(QStringLiteral("storychat_read_message"),
+            {{QStringLiteral("thread_id"), JSONValue(*m_threadID)}, {QStringLiteral("message_id"), JSONValue(messageID)},
+                {QStringLiteral("offset"), JSONValue(*found->nextOffset)}},
+            *scope);
+        const JSONValue answer(co_await reading);
+        if (!self)
+            co_return;
+        // A refresh may have replaced the transcript meanwhile.
+        const auto target = std::find_if(m_messages.begin(), m_messages.end(),
+            [&](const StoryChatMessage &message) { return message.id == messageID; });
+        if (target == m_messages.end() || answer.asObject()->empty() || answer["id"].plainText() != messageID)
+            throw MCPClientError::invalidResponse();
+        target->content += answer["content"].plainText().value_or(QString());
+        target->nextOffset = storyChatOffset(answer.find("next_offset"));
+    } catch (...) {
+        if (self)
+            fail(std::current_exception());
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<> AgentTrainingConversation::requestSend()
+{
+    if (!canSend())
+        co_return;
+    QPointer<AgentTrainingConversation> self(this);
+    std::optional<double> estimate;
+    try {
+        // An op id of its own: the estimate never stands for the send.
+        auto pricing = m_estimateCall(*m_threadID, m_text, newUUIDText());
+        estimate = co_await pricing;
+    } catch (...) {
+        // No estimate: the confirmation says only that the server decides the cost.
+    }
+    if (!self)
+        co_return;
+    m_estimate = estimate;
+    m_confirming = true;
+    emit changed();
+}
+
+void AgentTrainingConversation::cancelSend()
+{
+    m_confirming = false;
+    emit changed();
+}
+
+QCoro::Task<> AgentTrainingConversation::send()
+{
+    m_confirming = false;
+    const auto scope = trainingScope();
+    if (!scope || !m_threadID) {
+        emit changed();
+        co_return;
+    }
+    StoryChatIntent intent;
+    intent.scope = *scope;
+    intent.content = m_text;
+    intent.threadID = m_threadID;
+    try {
+        m_session->submit(intent);
+    } catch (...) {
+        fail(std::current_exception());
+        co_return;
+    }
+    m_text.clear();
+    emit changed();
+    auto resuming = resume();
+    co_await resuming;
+}
+
+QCoro::Task<> AgentTrainingConversation::resume()
+{
+    const auto scope = m_currentScope();
+    if (!scope)
+        co_return;
+    QPointer<AgentTrainingConversation> self(this);
+    const ToolCall call = m_call;
+    const QString accountScope = *scope;
+    auto performing = m_session->perform([call, accountScope](QString name, JSONValue::Object arguments) {
+        return call(std::move(name), std::move(arguments), accountScope);
+    });
+    co_await performing;
+    if (!self)
+        co_return;
+    auto loading = loadThread(false);
+    co_await loading;
+}
+
+void AgentTrainingConversation::closeReviewedRequest()
+{
+    m_session->dismissPending(true);
+}
+
+QString trainingSendConfirmationText(const std::optional<double> &estimate)
+{
+    const QString serverDecides =
+        mcp::clientText("Training replies spend credits. The final token-based cost is determined by the server, not a "
+                        "fixed price.");
+    if (!estimate)
+        return serverDecides;
+    return mcp::fillFormat(mcp::clientText("≈ %@ cr"), {plainNumberText(std::round(*estimate))}) + u'\n' + serverDecides;
+}
+
+} // namespace tessary

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Tessary/directors/DirectorTools.h"
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/storychat/StoryChatValues.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+class Defaults;
+class Sleeper;
+class StoryChatSession;
+
+// The state behind a director's training conversation: its own story-chat thread (checked to belong to the
+// director and to be a training thread), the transcript read page by page with older pages in front, the rest of
+// long messages on request, and paid sends carried by a StoryChatSession in the scope "<account>.training.<agent>"
+// so that a send survives a restart and is never sent twice. Every send is confirmed; the confirmation shows the
+// service's estimate of the reply's admission when one came back, never a made-up price. Main thread only.
+class AgentTrainingConversation final : public QObject {
+    Q_OBJECT
+
+public:
+    using ToolCall = ScopedToolCall;
+    // Prices admitting a message on a thread with "confirm" false under its own op_id; none when no estimate came back.
+    using Estimate = std::function<QCoro::Task<std::optional<double>>(QString threadID, QString content, QString opID)>;
+
+    // `defaults` and `sleeper` must outlive the conversation.
+    AgentTrainingConversation(QString agentID, QString name, Defaults &defaults, Sleeper &sleeper,
+        std::function<std::optional<QString>()> currentScope, ToolCall call, Estimate estimate,
+        QObject *parent = nullptr);
+
+    [[nodiscard]] const QString &agentID() const { return m_agentID; }
+    [[nodiscard]] const QString &name() const { return m_name; }
+    [[nodiscard]] StoryChatSession &session() const { return *m_session; }
+    [[nodiscard]] const std::optional<QString> &threadID() const { return m_threadID; }
+    [[nodiscard]] const std::vector<StoryChatMessage> &messages() const { return m_messages; }
+    [[nodiscard]] const std::optional<QString> &beforeID() const { return m_beforeID; }
+    [[nodiscard]] const QString &text() const { return m_text; }
+    [[nodiscard]] const std::optional<QString> &failure() const { return m_failure; }
+    [[nodiscard]] bool busy() const { return m_busy; }
+    // The paid-send confirmation is up, with the estimate asked for it (none: no estimate came back).
+    [[nodiscard]] bool confirming() const { return m_confirming; }
+    [[nodiscard]] const std::optional<double> &estimate() const { return m_estimate; }
+
+    // "<account scope>.training.<agent id>"; none without an account.
+    [[nodiscard]] std::optional<QString> trainingScope() const;
+    // Not busy, no pending request, a thread, and a composer text that is not blank.
+    [[nodiscard]] bool canSend() const;
+
+    void setText(QString text);
+
+    QCoro::Task<> openTrainingThread();
+    QCoro::Task<> loadThread(bool older);
+    QCoro::Task<> readMore(QString messageID);
+    // Asks the price of the composer's text, then shows the confirmation (also when no price came back).
+    QCoro::Task<> requestSend();
+    void cancelSend();
+    // "Send and pay with credits".
+    QCoro::Task<> send();
+    QCoro::Task<> resume();
+    // "I reviewed the chat and project — close request".
+    void closeReviewedRequest();
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<JSONValue::Object> callTool(QString name, JSONValue::Object arguments, QString scope);
+    void setBusy(bool busy);
+    void fail(const std::exception_ptr &error);
+
+    QString m_agentID;
+    QString m_name;
+    std::function<std::optional<QString>()> m_currentScope;
+    ToolCall m_call;
+    Estimate m_estimateCall;
+    StoryChatSession *m_session;
+    std::optional<QString> m_threadID;
+    std::vector<StoryChatMessage> m_messages;
+    std::optional<QString> m_beforeID;
+    QString m_text;
+    std::optional<QString> m_failure;
+    bool m_busy = false;
+    bool m_confirming = false;
+    std::optional<double> m_estimate;
+};
+
+// The confirmation's message: the estimate ("≈ N cr", N rounded half away from zero) when there is one, and always
+// the sentence that the server decides the final cost.
+[[nodiscard]] QString trainingSendConfirmationText(const std::optional<double> &estimate);
+
+} // namespace tessary

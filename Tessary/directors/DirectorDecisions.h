@@ -1,0 +1,118 @@
+#pragma once
+
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/MCPTool.h"
+#include "Tessary/storyboard/projects/ActionResultReader.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+class Defaults;
+class Sleeper;
+
+// The decision cards ("agent_stop") a director leaves in a chat, and their resolution through the production action
+// "agent_stop_resolve". A resolution is kept safe against repeats by a receipt in the defaults (the op_id and, once
+// known, the turn), so a second press, a reload or a restart follows the same request. Owned by the view that shows
+// the chat. Main thread only.
+//
+// Money: a priced option is sent with "expected_cost" when the service takes it, so that a changed price is refused;
+// the views confirm every option whose price is not zero (an unknown price included) before resolving it.
+class DirectorDecisions final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxPresentationPages = 32;
+    static constexpr int kMaxTurnPolls = 60;
+    static constexpr std::chrono::milliseconds kTurnPollInterval{1000};
+
+    struct Option {
+        QString label; // never empty
+        QString command;
+        // The price in credits: 0 when the card names none; none when it names one that cannot be read.
+        std::optional<double> credits = 0.0;
+        bool primary = false;
+
+        // None for a non-object or one without a label text.
+        [[nodiscard]] static std::optional<Option> fromJSON(const JSONValue &value);
+        // Whether the person must confirm it: a price above zero or an unknown one.
+        [[nodiscard]] bool needsConfirmation() const { return !credits || *credits > 0; }
+        bool operator==(const Option &) const = default;
+    };
+
+    struct Card {
+        QString id; // the message that carries it
+        QString title;
+        QString text;
+        std::optional<qint64> scene;
+        QStringList why;
+        std::vector<Option> options;
+
+        // The open "agent_stop" card of a message's presentation; none otherwise.
+        [[nodiscard]] static std::optional<Card> fromJSON(const JSONValue &value, const QString &messageID);
+        bool operator==(const Card &) const = default;
+    };
+
+    // Both must outlive the object.
+    DirectorDecisions(Defaults &defaults, Sleeper &sleeper, QObject *parent = nullptr);
+
+    [[nodiscard]] const std::vector<Card> &open() const { return m_open; }
+    [[nodiscard]] const std::optional<QString> &busyCard() const { return m_busyCard; }
+    [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
+
+    // Whether the service takes "expected_cost" on production actions; asked anew for every priced resolution.
+    // Until set, it answers false.
+    std::function<bool()> acceptsExpectedCost;
+
+    // "director.stop.<scope>.<thread>.<card>", thread and card through defaultsKeyPart.
+    [[nodiscard]] static QString receiptKey(const QString &scope, const QString &threadID, const QString &cardID);
+
+    void reset();
+    // Reads every stop message's presentation and publishes the open cards; a newer load or a reset drops it.
+    QCoro::Task<> load(QString threadID, QStringList messageIDs, WorkspaceToolCaller toolCaller);
+    // Resolves a card with an option (none dismisses it). Returns the command to send to the director next, or none.
+    // Never throws; failures go to `error`.
+    QCoro::Task<std::optional<QString>> resolve(Card card, std::optional<int> option, QString threadID, QString scope,
+        WorkspaceToolCaller toolCaller);
+
+signals:
+    void openChanged();
+    void busyCardChanged();
+    void errorChanged();
+
+private:
+    struct Receipt {
+        QString id;
+        std::optional<int> option;
+        std::optional<QString> turn;
+    };
+    [[nodiscard]] std::optional<Receipt> readReceipt(const QString &key) const;
+    void saveReceipt(const QString &key, const Receipt &receipt);
+    QCoro::Task<JSONValue> readPresentation(QString threadID, QString messageID, WorkspaceToolCaller toolCaller);
+    QCoro::Task<std::optional<QString>> runResolution(Card card, std::optional<int> option, QString threadID,
+        QString key, WorkspaceToolCaller toolCaller);
+
+    void setOpen(std::vector<Card> open);
+    void setBusyCard(std::optional<QString> card);
+    void setError(std::optional<QString> error);
+
+    Defaults &m_defaults;
+    Sleeper &m_sleeper;
+    std::vector<Card> m_open;
+    std::optional<QString> m_busyCard;
+    std::optional<QString> m_error;
+    QString m_identity;
+};
+
+// Whether the workspace's production action declares "expected_cost" among its input schema's properties.
+[[nodiscard]] bool productionActionAcceptsExpectedCost(const std::vector<MCPTool> &workspaceTools);
+
+} // namespace tessary

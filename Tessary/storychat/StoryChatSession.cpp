@@ -1,0 +1,570 @@
+#include "Tessary/storychat/StoryChatSession.h"
+
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/DefaultsKey.h"
+#include "Tessary/platform/TextForms.h"
+#include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
+#include "Tessary/storyboard/projects/ActionSchemaCheck.h"
+#include "Tessary/storyboard/projects/StoryChatRemoteError.h"
+
+#include <QPointer>
+
+namespace tessary {
+
+namespace {
+
+constexpr char kCreateAction[] = "create_storychat_project";
+
+QString text(const char *english)
+{
+    return mcp::clientText(english);
+}
+
+// An id, code or text of an answer: strings as they are, numbers in plain form (a turn id goes back to the server
+// exactly as it came), booleans as "true"/"false"; none otherwise.
+std::optional<QString> memberText(const JSONValue::Object &answer, const char *key)
+{
+    const auto found = answer.find(QString::fromLatin1(key));
+    if (found == answer.end())
+        return std::nullopt;
+    return found->second.plainText();
+}
+
+// A required id of an answer; MCPClientError::invalidResponse when missing.
+QString requiredText(const JSONValue::Object &answer, const char *key)
+{
+    auto value = memberText(answer, key);
+    if (!value)
+        throw MCPClientError::invalidResponse();
+    return std::move(*value);
+}
+
+bool flag(const JSONValue::Object &answer, const char *key)
+{
+    const auto found = answer.find(QString::fromLatin1(key));
+    return found != answer.end() && found->second.asBool() == true;
+}
+
+JSONValue::Object arguments(std::initializer_list<std::pair<QString, JSONValue>> members)
+{
+    return JSONValue::Object(members.begin(), members.end());
+}
+
+QString endedTurnMessage(const std::optional<QString> &errorCode, const std::optional<QString> &errorText)
+{
+    if (errorCode == QLatin1String("THREAD_BUSY"))
+        return text("The director is busy with another request in this chat. Wait for it to finish; this request has "
+                    "not started.");
+    if (errorCode == QLatin1String("NEVER_STARTED"))
+        return text("The server did not start this request. You can close it and send a new one with confirmation.");
+    if (errorCode == QLatin1String("MCP_SPEND_DENIED"))
+        return text("Work stopped because of the key budget or permissions. Check history and connection settings.");
+    if (errorCode == QLatin1String("INTERRUPTED") || errorCode == QLatin1String("INTERNAL"))
+        return text("The connection to the worker was interrupted. Some work may have completed and been charged. "
+                    "Review the chat and project before a new request.");
+    if (errorText)
+        return *errorText;
+    return text("Request stopped. Review history before starting again.");
+}
+
+bool isLineBreak(QChar character)
+{
+    const char16_t unit = character.unicode();
+    return (unit >= 0x0A && unit <= 0x0D) || unit == 0x85 || unit == 0x2028 || unit == 0x2029;
+}
+
+bool isHorizontalSpace(QChar character)
+{
+    return character == u'\t' || character.category() == QChar::Separator_Space;
+}
+
+} // namespace
+
+StoryChatSession::StoryChatSession(Defaults &defaults, Sleeper &sleeper, QObject *parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_sleeper(sleeper)
+{
+}
+
+QString StoryChatSession::storageKey(const QString &scope)
+{
+    return QStringLiteral("storychat.intent.") + defaultsKeyPart(scope);
+}
+
+// MARK: - Storage
+
+void StoryChatSession::savePending()
+{
+    if (!m_pending)
+        return;
+    QByteArray data;
+    try {
+        data = m_pending->encoded();
+    } catch (const JSONEncodeError &) {
+        return; // what was saved before stays
+    }
+    m_defaults.setValue(storageKey(m_pending->scope), data);
+    m_defaults.sync();
+}
+
+std::optional<QByteArray> StoryChatSession::savedIntentData(const QString &scope) const
+{
+    const QString key = storageKey(scope);
+    if (!m_defaults.contains(key))
+        return std::nullopt;
+    return m_defaults.data(key);
+}
+
+void StoryChatSession::updatePending(StoryChatIntent intent)
+{
+    if (!hasScope(intent.scope))
+        throw CancellationError();
+    setPending(std::move(intent));
+    savePending();
+}
+
+// MARK: - Requests
+
+void StoryChatSession::setScope(std::optional<QString> scope)
+{
+    if (scope == m_scope)
+        return;
+    m_scope = std::move(scope);
+    std::optional<StoryChatIntent> restored;
+    if (m_scope) {
+        if (const auto data = savedIntentData(*m_scope))
+            restored = StoryChatIntent::decoded(*data);
+    }
+    const bool wasRestored = restored.has_value();
+    setPending(std::move(restored));
+    setError(std::nullopt);
+    setPartialText(QString());
+    if (m_completedThreadID) {
+        m_completedThreadID.reset();
+        emit completionChanged();
+    }
+    setFailure(false, false, std::nullopt);
+    setStatus(wasRestored ? text("Request saved. Resume checking its status.") : QString());
+}
+
+void StoryChatSession::submit(StoryChatIntent intent)
+{
+    if (m_running || m_pending || !hasScope(intent.scope))
+        throw MCPClientError::invalidResponse();
+    setPending(std::move(intent));
+    setWarning(std::nullopt);
+    savePending();
+}
+
+void StoryChatSession::dismissPending(bool force)
+{
+    if (!m_terminalFailure || m_running || (m_requiresReview && !force) || !m_pending)
+        return;
+    m_defaults.remove(storageKey(m_pending->scope));
+    m_defaults.sync();
+    setPending(std::nullopt);
+    setError(std::nullopt);
+    setStatus(QString());
+    setPartialText(QString());
+    setFailure(false, false, std::nullopt);
+}
+
+QCoro::Task<> StoryChatSession::perform(WorkspaceToolCaller toolCaller)
+{
+    if (m_running || !m_pending || !hasScope(m_pending->scope))
+        co_return;
+    const StoryChatIntent intent = *m_pending;
+    QPointer<StoryChatSession> self(this);
+    setRunning(true);
+    setError(std::nullopt);
+
+    std::exception_ptr failure;
+    try {
+        auto road = runRoad(intent, std::move(toolCaller));
+        co_await road;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure && !isCancellation(failure) && hasScope(intent.scope)) {
+        setError(actionFailureMessage(failure));
+        try {
+            std::rethrow_exception(failure);
+        } catch (const StoryChatRemoteError &remote) {
+            setFailure(m_terminalFailure, m_requiresReview, remote.code());
+        } catch (...) {
+        }
+    }
+    setRunning(false);
+}
+
+QCoro::Task<> StoryChatSession::runRoad(StoryChatIntent intent, WorkspaceToolCaller toolCaller)
+{
+    QPointer<StoryChatSession> self(this);
+    const auto alive = [&self] {
+        if (!self)
+            throw CancellationError();
+    };
+    const StoryChatIntent &asked = intent;
+    StoryChatIntent progress = intent;
+    std::optional<QString> thread = asked.threadID;
+    std::optional<QString> project = asked.projectID;
+
+    if (asked.parameters) {
+        setStatus(text("Creating your film…"));
+        auto askingSchema = toolCaller(QStringLiteral("storychat_action_schema"),
+            arguments({{QStringLiteral("action"), JSONValue(kCreateAction)}}));
+        const JSONValue::Object schemaAnswer = co_await askingSchema;
+        alive();
+        const auto schema = schemaAnswer.find(QStringLiteral("input_schema"));
+        const auto available = schemaAnswer.find(QStringLiteral("available"));
+        const bool refused = available != schemaAnswer.end() && available->second.asBool() == false;
+        if (schema == schemaAnswer.end() || refused || !parametersMatch(*asked.parameters, schema->second))
+            throw MCPClientError::transport(0,
+                text("Project parameters do not match the current server schema. Refresh the connection."));
+
+        if (!thread) {
+            auto creatingThread = toolCaller(QStringLiteral("storychat_create_thread"),
+                arguments({{QStringLiteral("op_id"), JSONValue(asked.id + QStringLiteral(".thread"))}}));
+            const JSONValue::Object threadAnswer = co_await creatingThread;
+            alive();
+            thread = requiredText(threadAnswer, "thread_id");
+            progress.threadID = thread;
+            updatePending(progress);
+        }
+
+        std::optional<QString> creationTurn = asked.creationTurnID;
+        if (!creationTurn) {
+            std::optional<JSONValue::Object> creationAnswer;
+            try {
+                auto creating = toolCaller(QStringLiteral("storychat_production_action"),
+                    arguments({{QStringLiteral("thread_id"), JSONValue(*thread)},
+                        {QStringLiteral("action"), JSONValue(kCreateAction)},
+                        {QStringLiteral("parameters"), JSONValue(*asked.parameters)},
+                        {QStringLiteral("confirm"), JSONValue(true)},
+                        {QStringLiteral("op_id"), JSONValue(asked.id + QStringLiteral(".project"))}}));
+                creationAnswer = co_await creating;
+            } catch (const StoryChatRemoteError &remote) {
+                // The service already accepted this creation under the same op_id: follow that turn.
+                if (remote.code() != QLatin1String("DUPLICATE") || !remote.turnID())
+                    throw;
+                creationTurn = remote.turnID();
+            }
+            alive();
+            if (creationAnswer)
+                creationTurn = requiredText(*creationAnswer, "turn_id");
+            progress.creationTurnID = creationTurn;
+            updatePending(progress);
+        }
+
+        if (!project) {
+            auto following = followTurn(*creationTurn, asked.scope, toolCaller);
+            co_await following;
+            alive();
+            auto reading = actionResult(*creationTurn, toolCaller);
+            const JSONValue::Object result = co_await reading;
+            alive();
+            project = requiredText(result, "storyboard_id");
+            progress.projectID = project;
+            updatePending(progress);
+        }
+
+        auto ensuring = toolCaller(QStringLiteral("storychat_ensure_thread"),
+            arguments({{QStringLiteral("storyboard_id"), JSONValue(*project)},
+                {QStringLiteral("purpose"), JSONValue("conversation")}}));
+        const JSONValue::Object ensured = co_await ensuring;
+        alive();
+        thread = requiredText(ensured, "thread_id");
+        progress.threadID = thread;
+        progress.parameters.reset();
+        updatePending(progress);
+    }
+
+    const QString title = asked.title.value_or(QString()).trimmed();
+    if (!title.isEmpty() && project && asked.titled != true) {
+        if (!thread)
+            throw MCPClientError::invalidResponse();
+        // A failed rename is not retried: the film keeps its default title rather than blocking the message. A
+        // cancellation is no failure of the rename, though: it ends the road with the title still to set.
+        std::exception_ptr renameFailure;
+        try {
+            auto renaming = toolCaller(QStringLiteral("storychat_production_action"),
+                arguments({{QStringLiteral("thread_id"), JSONValue(*thread)},
+                    {QStringLiteral("action"), JSONValue("rename_project")},
+                    {QStringLiteral("parameters"),
+                        JSONValue::object({{QStringLiteral("title"), graphemePrefix(title, kTitleLimit)}})},
+                    {QStringLiteral("confirm"), JSONValue(true)},
+                    {QStringLiteral("op_id"), JSONValue(asked.id + QStringLiteral(".title"))}}));
+            const JSONValue::Object renamed = co_await renaming;
+            alive();
+            if (const auto renameTurn = memberText(renamed, "turn_id")) {
+                auto followingRename = followTurn(*renameTurn, asked.scope, toolCaller);
+                co_await followingRename;
+            }
+        } catch (...) {
+            renameFailure = std::current_exception();
+        }
+        alive();
+        if (renameFailure && isCancellation(renameFailure))
+            std::rethrow_exception(renameFailure);
+        progress.titled = true;
+        updatePending(progress);
+    }
+
+    if (!thread)
+        throw MCPClientError::invalidResponse();
+
+    if ((asked.agentID || asked.agentTask) && asked.agentBound != true) {
+        if (!project)
+            throw MCPClientError::invalidResponse();
+        setStatus(text("Connecting your chosen director…"));
+        JSONValue::Object bindArguments{{QStringLiteral("storyboard_id"), JSONValue(*project)}};
+        if (asked.agentTask)
+            bindArguments.emplace(QStringLiteral("task"), JSONValue(*asked.agentTask));
+        else
+            bindArguments.emplace(QStringLiteral("agent_id"), JSONValue(*asked.agentID));
+        auto binding = toolCaller(QStringLiteral("set_film_agent"), std::move(bindArguments));
+        const JSONValue::Object bound = co_await binding;
+        alive();
+        const auto agent = bound.find(QStringLiteral("agent"));
+        const JSONValue::Object *agentObject = agent == bound.end() ? nullptr : agent->second.asObject();
+        const std::optional<QString> agentID = agentObject ? memberText(*agentObject, "id") : std::nullopt;
+        if (!agentID || agentID->isEmpty())
+            throw MCPClientError::invalidResponse();
+        if (asked.agentTask) {
+            const auto task = agentObject->find(QStringLiteral("task"));
+            if (task == agentObject->end() || task->second.asString() != asked.agentTask)
+                throw MCPClientError::invalidResponse();
+        } else if (agentID != asked.agentID) {
+            throw MCPClientError::invalidResponse();
+        }
+        progress.agentID = agentID;
+        progress.agentBound = true;
+        updatePending(progress);
+    }
+
+    if (asked.boardPictures && !asked.boardPictures->empty() && project && asked.boardPinned != true) {
+        setStatus(text("Adding your product to the film board…"));
+        for (size_t index = 0; index < asked.boardPictures->size(); ++index) {
+            const StoryChatIntent::BoardPicture &picture = (*asked.boardPictures)[index];
+            std::exception_ptr pinFailure;
+            try {
+                auto pinning = toolCaller(QStringLiteral("add_board_reference"),
+                    arguments({{QStringLiteral("storyboard_id"), JSONValue(*project)},
+                        {QStringLiteral("image_url"), JSONValue(picture.url)},
+                        {QStringLiteral("label"), JSONValue(picture.label)},
+                        {QStringLiteral("asset_type"), JSONValue("prop")},
+                        {QStringLiteral("op_id"),
+                            JSONValue(asked.id + QStringLiteral(".product.") + QString::number(index))}}));
+                co_await pinning;
+            } catch (...) {
+                pinFailure = std::current_exception();
+            }
+            alive();
+            if (pinFailure && isCancellation(pinFailure))
+                std::rethrow_exception(pinFailure);
+            if (pinFailure)
+                setWarning(text("Couldn't add the product picture to the film board"));
+        }
+        progress.boardPinned = true;
+        updatePending(progress);
+    }
+
+    std::optional<QString> messageTurn = asked.messageTurnID;
+    if (!messageTurn) {
+        setStatus(text("Sending to director…"));
+        JSONValue::Object sendArguments = arguments({{QStringLiteral("thread_id"), JSONValue(*thread)},
+            {QStringLiteral("content"), JSONValue(asked.content)}, {QStringLiteral("confirm"), JSONValue(true)},
+            {QStringLiteral("op_id"), JSONValue(asked.id + QStringLiteral(".message"))}});
+        if (asked.model && !asked.model->isEmpty())
+            sendArguments.emplace(QStringLiteral("model"), JSONValue(*asked.model));
+        if (asked.creativity)
+            sendArguments.emplace(QStringLiteral("creativity"), JSONValue(*asked.creativity));
+        if (asked.imageIDs && !asked.imageIDs->isEmpty()) {
+            JSONValue::Array ids;
+            for (const QString &imageID : *asked.imageIDs)
+                ids.emplace_back(imageID);
+            sendArguments.emplace(QStringLiteral("uploaded_image_ids"), JSONValue(std::move(ids)));
+        }
+        auto sending = toolCaller(QStringLiteral("storychat_send_message"), std::move(sendArguments));
+        const JSONValue::Object sent = co_await sending;
+        alive();
+        messageTurn = requiredText(sent, "turn_id");
+        progress.messageTurnID = messageTurn;
+        updatePending(progress);
+    }
+
+    auto followingMessage = followTurn(*messageTurn, asked.scope, toolCaller);
+    co_await followingMessage;
+    alive();
+    throwUnlessScope(asked.scope);
+    m_completedThreadID = thread;
+    m_answered = Answered{*thread, answerLine(m_partialText)};
+    emit completionChanged();
+    m_defaults.remove(storageKey(asked.scope));
+    m_defaults.sync();
+    setPending(std::nullopt);
+    setStatus(QString());
+    setPartialText(QString());
+}
+
+// MARK: - Turns
+
+QCoro::Task<> StoryChatSession::followTurn(QString turnID, QString scope, WorkspaceToolCaller toolCaller)
+{
+    QPointer<StoryChatSession> self(this);
+    for (int polls = 0;;) {
+        throwUnlessScope(scope);
+        auto asking = toolCaller(QStringLiteral("storychat_turn_status"),
+            arguments({{QStringLiteral("turn_id"), JSONValue(turnID)}}));
+        const JSONValue::Object answer = co_await asking;
+        if (!self)
+            throw CancellationError();
+        throwUnlessScope(scope);
+
+        const bool message = memberText(answer, "kind") == QLatin1String("message");
+        setPartialText(message ? memberText(answer, "partial_text").value_or(QString()) : QString());
+        const QString status = memberText(answer, "status").value_or(QString());
+        if (status == QLatin1String("completed"))
+            co_return;
+        const bool ended = status == QLatin1String("failed") || status == QLatin1String("cancelled")
+            || status == QLatin1String("interrupted");
+        const bool needsAttention = flag(answer, "needs_attention");
+        if (ended || needsAttention) {
+            const auto errorCode = memberText(answer, "error_code");
+            const bool review = status == QLatin1String("interrupted") || errorCode == QLatin1String("INTERRUPTED")
+                || errorCode == QLatin1String("INTERNAL") || needsAttention;
+            setFailure(ended, review, errorCode);
+            throw MCPClientError::transport(0, endedTurnMessage(errorCode, memberText(answer, "error")));
+        }
+        if (status != QLatin1String("queued") && status != QLatin1String("running"))
+            throw MCPClientError::invalidResponse();
+
+        setStatus(flag(answer, "cancel_requested") ? text("Stopping…") : text("Director is working…"));
+        auto waiting = m_sleeper.sleepFor(kTurnPollInterval);
+        co_await waiting;
+        if (!self)
+            throw CancellationError();
+        if (++polls >= kMaxTurnPolls)
+            throw MCPClientError::transport(0, text("No response yet. Resume checking; generation will not run again."));
+    }
+}
+
+QCoro::Task<> StoryChatSession::cancel(WorkspaceToolCaller toolCaller)
+{
+    if (!m_pending)
+        co_return;
+    const std::optional<QString> turn = m_pending->messageTurnID ? m_pending->messageTurnID
+                                                                 : m_pending->creationTurnID;
+    if (!turn)
+        co_return;
+    QPointer<StoryChatSession> self(this);
+    std::exception_ptr failure;
+    try {
+        auto stopping = toolCaller(QStringLiteral("storychat_cancel_turn"),
+            arguments({{QStringLiteral("turn_id"), JSONValue(*turn)}}));
+        co_await stopping;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || (failure && isCancellation(failure)))
+        co_return;
+    if (failure)
+        setError(actionFailureMessage(failure));
+    else
+        setStatus(text("Stop requested. Work already completed is charged."));
+}
+
+QString StoryChatSession::answerLine(const QString &text)
+{
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !isLineBreak(text[end]))
+            ++end;
+        qsizetype first = start;
+        qsizetype last = end;
+        while (first < last && isHorizontalSpace(text[first]))
+            ++first;
+        while (last > first && isHorizontalSpace(text[last - 1]))
+            --last;
+        if (last > first)
+            return graphemePrefix(QStringView(text).mid(first, last - first), kAnswerLineLimit);
+        start = end + 1;
+    }
+    return QString();
+}
+
+// MARK: - Published state
+
+void StoryChatSession::throwUnlessScope(const QString &scope) const
+{
+    if (!hasScope(scope))
+        throw CancellationError();
+}
+
+void StoryChatSession::setPending(std::optional<StoryChatIntent> pending)
+{
+    if (m_pending == pending)
+        return;
+    m_pending = std::move(pending);
+    emit pendingChanged();
+}
+
+void StoryChatSession::setRunning(bool running)
+{
+    if (m_running == running)
+        return;
+    m_running = running;
+    emit runningChanged();
+}
+
+void StoryChatSession::setStatus(QString status)
+{
+    if (m_status == status)
+        return;
+    m_status = std::move(status);
+    emit statusChanged();
+}
+
+void StoryChatSession::setPartialText(QString text)
+{
+    if (m_partialText == text)
+        return;
+    m_partialText = std::move(text);
+    emit partialTextChanged();
+}
+
+void StoryChatSession::setError(std::optional<QString> error)
+{
+    if (m_error == error)
+        return;
+    m_error = std::move(error);
+    emit errorChanged();
+}
+
+void StoryChatSession::setFailure(bool terminalFailure, bool requiresReview, std::optional<QString> lastErrorCode)
+{
+    if (m_terminalFailure == terminalFailure && m_requiresReview == requiresReview && m_lastErrorCode == lastErrorCode)
+        return;
+    m_terminalFailure = terminalFailure;
+    m_requiresReview = requiresReview;
+    m_lastErrorCode = std::move(lastErrorCode);
+    emit failureChanged();
+}
+
+void StoryChatSession::setWarning(std::optional<QString> warning)
+{
+    if (m_warning == warning)
+        return;
+    m_warning = std::move(warning);
+    emit warningChanged();
+}
+
+} // namespace tessary

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "Tessary/storyboard/projects/ActionResultReader.h"
+#include "Tessary/storychat/StoryChatIntent.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace tessary {
+
+class Defaults;
+class Sleeper;
+
+// Carries one request of the person to a film's director from the moment it is accepted to the end of the
+// director's turn: creates the film when the request asks for one, binds the director, pins product pictures,
+// sends the message and follows the turn. The request is saved before the first call and after every step, and
+// every write carries an op_id made from the request id, so a resume skips what is done and the service can
+// recognise a repeat. Owned by the view that hosts a director conversation; the view switches it to its scope,
+// hands it requests and a tool caller built over the workspace tool hub. Main thread only.
+//
+// Money: the road sends with "confirm" true. Callers start it only after the person saw the message estimate or a
+// spend rule allowed the message.
+class StoryChatSession final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxTurnPolls = 300;
+    static constexpr std::chrono::milliseconds kTurnPollInterval{800};
+    static constexpr int kTitleLimit = 200;
+    static constexpr int kAnswerLineLimit = 160;
+
+    // The thread and first line of the director's answer of the last request that completed.
+    struct Answered {
+        QString threadID;
+        QString line;
+        bool operator==(const Answered &) const = default;
+    };
+
+    // Both must outlive the session.
+    StoryChatSession(Defaults &defaults, Sleeper &sleeper, QObject *parent = nullptr);
+
+    [[nodiscard]] const std::optional<StoryChatIntent> &pending() const { return m_pending; }
+    [[nodiscard]] bool running() const { return m_running; }
+    [[nodiscard]] const QString &status() const { return m_status; }
+    [[nodiscard]] const QString &partialText() const { return m_partialText; }
+    [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
+    [[nodiscard]] const std::optional<QString> &completedThreadID() const { return m_completedThreadID; }
+    [[nodiscard]] const std::optional<Answered> &answered() const { return m_answered; }
+    [[nodiscard]] bool terminalFailure() const { return m_terminalFailure; }
+    [[nodiscard]] bool requiresReview() const { return m_requiresReview; }
+    [[nodiscard]] const std::optional<QString> &lastErrorCode() const { return m_lastErrorCode; }
+    [[nodiscard]] const std::optional<QString> &warning() const { return m_warning; }
+    [[nodiscard]] const std::optional<QString> &scope() const { return m_scope; }
+
+    // Where the request of a scope is kept: "storychat.intent." and the scope through defaultsKeyPart (a derived
+    // scope may hold server text).
+    [[nodiscard]] static QString storageKey(const QString &scope);
+
+    // Switches to a scope and restores its saved request (unreadable data counts as none and is left alone).
+    // The same scope again changes nothing. A road still running for the old scope ends silently at its next step.
+    void setScope(std::optional<QString> scope);
+    // Accepts a request as pending and saves it; the road is not started. Throws
+    // MCPClientError::invalidResponse, changing nothing, while a request runs or is pending, or when the intent
+    // belongs to another scope than the session's.
+    void submit(StoryChatIntent intent);
+    // The request road: carries the pending request as far as it can. Never throws; reports through the
+    // published state. Returns at once while running, without a pending request or for another scope.
+    QCoro::Task<> perform(WorkspaceToolCaller toolCaller);
+    // Drops a request whose turn ended in a terminal failure (with `force` also one that requires review).
+    void dismissPending(bool force);
+
+    // Asks the service to stop the pending request's turn (the message turn, else the creation turn). Never
+    // throws: the outcome is in `status` or `error`.
+    QCoro::Task<> cancel(WorkspaceToolCaller toolCaller);
+    // Follows a turn to its end, every 0.8 s and at most 300 times, publishing the partial answer and the status
+    // line. Returns when it completed; throws CancellationError when the scope changed, the status call's error,
+    // MCPClientError::invalidResponse for an unknown status, transport(0, text) for a turn that ended without
+    // completing (after publishing terminalFailure, lastErrorCode and requiresReview) and after 300 polls.
+    QCoro::Task<> followTurn(QString turnID, QString scope, WorkspaceToolCaller toolCaller);
+
+    // Saves the pending request under its own scope's key; nothing without one or when it cannot be encoded.
+    void savePending();
+    [[nodiscard]] std::optional<QByteArray> savedIntentData(const QString &scope) const;
+    // Publishes and saves the request; CancellationError, changing nothing, when the session left its scope.
+    void updatePending(StoryChatIntent intent);
+
+    // The first non-empty line of an answer, trimmed of horizontal white space and cut to 160 characters.
+    [[nodiscard]] static QString answerLine(const QString &text);
+
+signals:
+    void pendingChanged();
+    void runningChanged();
+    void statusChanged();
+    void partialTextChanged();
+    void errorChanged();
+    // completedThreadID and answered.
+    void completionChanged();
+    // terminalFailure, requiresReview and lastErrorCode.
+    void failureChanged();
+    void warningChanged();
+
+private:
+    QCoro::Task<> runRoad(StoryChatIntent intent, WorkspaceToolCaller toolCaller);
+    [[nodiscard]] bool hasScope(const QString &scope) const { return m_scope && *m_scope == scope; }
+    void throwUnlessScope(const QString &scope) const;
+
+    void setPending(std::optional<StoryChatIntent> pending);
+    void setRunning(bool running);
+    void setStatus(QString status);
+    void setPartialText(QString text);
+    void setError(std::optional<QString> error);
+    void setFailure(bool terminalFailure, bool requiresReview, std::optional<QString> lastErrorCode);
+    void setWarning(std::optional<QString> warning);
+
+    Defaults &m_defaults;
+    Sleeper &m_sleeper;
+    std::optional<StoryChatIntent> m_pending;
+    bool m_running = false;
+    QString m_status;
+    QString m_partialText;
+    std::optional<QString> m_error;
+    std::optional<QString> m_completedThreadID;
+    std::optional<Answered> m_answered;
+    bool m_terminalFailure = false;
+    bool m_requiresReview = false;
+    std::optional<QString> m_lastErrorCode;
+    std::optional<QString> m_warning;
+    std::optional<QString> m_scope;
+};
+
+} // namespace tessary

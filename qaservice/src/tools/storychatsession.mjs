@@ -1,0 +1,180 @@
+// The story-chat request road's writing tools beyond the production actions: the messages sent to a film's
+// director (each new op_id starts a message turn; a repeated op_id answers the same turn), the director bound to a
+// film, product pictures pinned to its board (one label can be made to fail), stop requests, the films that
+// "create_storychat_project" makes, and the turn scripts that the message turns follow. Any writing tool can be
+// told to "perform, then lose the reply": the write happens and the caller gets a failure instead of the answer.
+// Steered through POST /__storychat-session (loopback only); back to defaults on /__reset.
+import { z } from 'zod';
+
+import { featureControlRoute, SteeringRefusal } from '../control.mjs';
+import { resolveStop } from './directors.mjs';
+import { startTurn, turnOf } from './storychatactions.mjs';
+import { registerWorkspaceTool } from './workspace.mjs';
+
+const session = {};
+
+function resetSession() {
+  // op_id → { turn, thread, content, calls } of storychat_send_message with confirm true.
+  session.messages = new Map();
+  // op_id → { storyboard_id, image_url, label, calls } of add_board_reference.
+  session.boardReferences = new Map();
+  // Every set_film_agent call: { storyboard_id, task, agent_id }.
+  session.filmAgents = [];
+  // storyboard_id → the agent bound to it.
+  session.boundAgents = new Map();
+  // Every storychat_cancel_turn call's turn id.
+  session.cancelled = [];
+  session.nextFilm = 1;
+  // What the message turns answer, poll by poll; the last entry repeats (so one "running" entry never ends).
+  session.messageScript = [
+    { status: 'queued' },
+    { status: 'running', kind: 'message', partial_text: 'Here is' },
+    { status: 'completed', kind: 'message', partial_text: '\n  Here is the plan.  \nScene one opens on rain.' },
+  ];
+  // set_film_agent answers with another task and id than asked for.
+  session.wrongAgent = false;
+  // The label of a board picture whose pinning fails.
+  session.failingPictureLabel = null;
+  // tool name → how many of its next calls lose their reply after doing their work.
+  session.lostReplies = {};
+}
+resetSession();
+
+function text(value) {
+  return { content: [{ type: 'text', text: JSON.stringify(value) }] };
+}
+
+function errorResult(code, detail) {
+  return { content: [{ type: 'text', text: JSON.stringify({ error: code, detail }) }], isError: true };
+}
+
+// Called once a writing tool has done its work: while a lost reply of `name` is armed, the caller fails instead of
+// answering (the SDK turns the error into an error result with this text).
+export function loseReplyIfArmed(name) {
+  const left = session.lostReplies[name] ?? 0;
+  if (left <= 0) return;
+  session.lostReplies[name] = left - 1;
+  throw new Error('The connection closed before the reply arrived.');
+}
+
+// The story-chat side of add_board_reference (the tool itself lives with the storyboard's board): a picture whose
+// label the tests marked as failing is refused, and the calls per op_id are counted. Answers an error result to
+// send instead, or nothing.
+export function noteBoardPicture({ storyboard_id, image_url, label, op_id }) {
+  if (label !== undefined && label === session.failingPictureLabel) return errorResult('BAD_IMAGE', 'The picture could not be read.');
+  const known = op_id === undefined ? undefined : session.boardReferences.get(op_id);
+  if (known) known.calls += 1;
+  else if (op_id !== undefined) session.boardReferences.set(op_id, { storyboard_id, image_url, label, calls: 1 });
+  return undefined;
+}
+
+// The members a new production run adds to its result: the new film of "create_storychat_project", the outcome of
+// "agent_stop_resolve".
+export function actionResultMembers(action, run) {
+  if (action === 'create_storychat_project') return { storyboard_id: `sbf-${session.nextFilm++}` };
+  if (action === 'agent_stop_resolve') return resolveStop(run);
+  return {};
+}
+
+function scriptedAnswer(turn) {
+  const script = session.messageScript;
+  const answer = { ...script[Math.min(turn.polls, script.length) - 1] };
+  if (turn.cancelRequested) {
+    // A stop is seen on the next poll and ends the turn on the one after.
+    turn.cancelPolls = (turn.cancelPolls ?? 0) + 1;
+    return turn.cancelPolls === 1 ? { status: 'running', kind: 'message', cancel_requested: true } : { status: 'cancelled' };
+  }
+  return answer;
+}
+
+// The input schema of "create_storychat_project" (undefined for other actions).
+export function creationSchema(action) {
+  if (action !== 'create_storychat_project') return undefined;
+  return {
+    type: 'object',
+    properties: {
+      idea: { type: 'string', maxLength: 12000 },
+      seconds: { type: 'integer', minimum: 10, maximum: 3600 },
+      aspect_ratio: { type: 'string', enum: ['16:9', '9:16', '1:1'] },
+    },
+    required: ['idea'],
+  };
+}
+
+// The answer of storychat_send_message with confirm true: one message turn per op_id.
+export function sendMessage({ thread_id, content, op_id }) {
+  const known = op_id === undefined ? undefined : session.messages.get(op_id);
+  if (known) {
+    known.calls += 1;
+    return text({ accepted: true, turn_id: known.turn });
+  }
+  const turn = startTurn(scriptedAnswer, op_id ?? null);
+  if (op_id !== undefined) session.messages.set(op_id, { turn, thread: thread_id, content, calls: 1 });
+  return text({ accepted: true, turn_id: turn });
+}
+
+export function register(server, { state }) {
+  if (!state.storychatSessionResetHooked) {
+    state.storychatSessionResetHooked = true;
+    state.onReset(resetSession);
+  }
+
+  registerWorkspaceTool(
+    server,
+    'set_film_agent',
+    {
+      description: "Binds a director to a film, by task or by the agent's id.",
+      inputSchema: { storyboard_id: z.any().optional(), task: z.string().optional(), agent_id: z.string().optional() },
+    },
+    async ({ storyboard_id, task, agent_id }) => {
+      session.filmAgents.push({ storyboard_id: storyboard_id ?? null, task: task ?? null, agent_id: agent_id ?? null });
+      let agent = task !== undefined ? { id: `agent-${task}`, task, name: `The ${task} director` } : { id: agent_id, task: 'custom', name: 'My director' };
+      if (session.wrongAgent) agent = { id: 'agent-other', task: 'other', name: 'Another director' };
+      session.boundAgents.set(String(storyboard_id), agent);
+      return text({ storyboard_id, agent });
+    },
+  );
+
+  registerWorkspaceTool(
+    server,
+    'storychat_cancel_turn',
+    { description: 'Asks the service to stop a turn.', inputSchema: { turn_id: z.any().optional() } },
+    async ({ turn_id }) => {
+      const turn = turnOf(turn_id);
+      if (!turn) return errorResult('NOT_FOUND', 'No such turn.');
+      session.cancelled.push(String(turn_id));
+      turn.cancelRequested = true;
+      return text({ turn_id, cancel_requested: true });
+    },
+  );
+}
+
+// POST /__storychat-session (loopback only), each member optional: {"messageScript": [answer...],
+// "wrongAgent": bool, "failingPictureLabel": text|null, "lostReplies": {tool: count}}. GET shows the messages and
+// board references by op_id, the film agent calls and the stop requests.
+export function storychatSessionRoutes() {
+  return featureControlRoute('/__storychat-session', {
+    show: () => ({
+      messages: Object.fromEntries(session.messages),
+      boardReferences: Object.fromEntries(session.boardReferences),
+      filmAgents: session.filmAgents,
+      cancelled: session.cancelled,
+    }),
+    apply: (body) => {
+      if (body.messageScript !== undefined) {
+        const valid = Array.isArray(body.messageScript) && body.messageScript.length > 0
+          && body.messageScript.every((entry) => entry !== null && typeof entry === 'object' && !Array.isArray(entry));
+        if (!valid) throw new SteeringRefusal('messageScript must be a non-empty array of objects');
+        session.messageScript = body.messageScript;
+      }
+      if (typeof body.wrongAgent === 'boolean') session.wrongAgent = body.wrongAgent;
+      if (body.failingPictureLabel === null || typeof body.failingPictureLabel === 'string') session.failingPictureLabel = body.failingPictureLabel;
+      if (body.lostReplies !== undefined) {
+        if (body.lostReplies === null || typeof body.lostReplies !== 'object' || Array.isArray(body.lostReplies)
+          || !Object.values(body.lostReplies).every((count) => Number.isInteger(count) && count >= 0))
+          throw new SteeringRefusal('lostReplies must map tool names to counts');
+        session.lostReplies = { ...body.lostReplies };
+      }
+    },
+  });
+}
