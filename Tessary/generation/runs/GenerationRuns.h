@@ -19,6 +19,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -55,8 +56,10 @@ struct ModelChoice {
 
 // The Create screen's logic without a screen: the engine that would run the draft and what it accepts, the choices
 // offered, the draft's checks, and every operation that changes the draft while keeping it within the engine.
-// Queries are computed afresh from the model's published state on each call (the configuration, the providers'
-// server information, the draft) and change nothing. A feature object of the model; main thread only.
+// Queries read the model's published state (the configuration, the providers' server information, the draft) and
+// change nothing. They run on every redraw, so the routers, ranked tools, model families, the chosen tool and its
+// capabilities are kept until the configuration, the providers or their tool lists change (the last two also until
+// the draft or the selected provider does). A feature object of the model; main thread only.
 class GenerationRuns final : public QObject {
     Q_OBJECT
 
@@ -142,6 +145,9 @@ public:
     void makeSoundtrack(const QUrl &media, const QString &title, const std::optional<QUrl> &preview);
     // Adds an inspiration to the music draft unless its kind is full or its address is already there.
     void applyMusicInspo(MusicInspo::Kind kind, const QUrl &url, const QString &title, const std::optional<QUrl> &preview);
+    // Drops every kept query result (also done whenever the configuration, the providers or their tools change).
+    void forgetQueries() const;
+
     // Asks the shell to show a section ("music"); the serial counts the requests.
     void requestTool(const std::optional<QString> &tool);
     [[nodiscard]] const std::optional<QString> &toolRequest() const { return m_toolRequest; }
@@ -161,7 +167,20 @@ private:
     [[nodiscard]] QString modelOrDefault(const MCPTool &tool) const;
     void updateDraft(const std::function<void(GenerationDraft &)> &change);
 
+    // The draft-bound results, valid while the selected provider and the draft are those kept here.
+    struct DraftQueries {
+        QUuid providerID;
+        GenerationDraft draft;
+        std::optional<std::optional<MCPTool>> tool;
+        std::optional<std::optional<VideoToolCapabilities>> capabilities;
+    };
+    DraftQueries &draftQueries() const;
+
     AppModel *m_model; // the owner: the model deletes its features before itself
+    mutable std::map<QUuid, GenerationRouter> m_routers;
+    mutable std::map<std::pair<CreationKind, QUuid>, std::vector<MCPTool>> m_rankedTools;
+    mutable std::optional<std::vector<VideoModelFamilyOption>> m_families;
+    mutable std::optional<DraftQueries> m_draftQueries;
     std::shared_ptr<const GenerationCreditsAccess> m_credits;
     std::optional<QString> m_toolRequest;
     qint64 m_toolRequestSerial = 0;
