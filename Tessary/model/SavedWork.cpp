@@ -51,9 +51,14 @@ SavedWork::~SavedWork()
 
 void SavedWork::cancelTasks()
 {
-    for (auto &[id, task] : std::exchange(m_recoveryTasks, {}))
-        task.source.cancel();
+    cancelRecoveryTasks();
     for (auto &[id, task] : std::exchange(m_importTasks, {}))
+        task.source.cancel();
+}
+
+void SavedWork::cancelRecoveryTasks()
+{
+    for (auto &[id, task] : std::exchange(m_recoveryTasks, {}))
         task.source.cancel();
 }
 

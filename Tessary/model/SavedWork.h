@@ -71,6 +71,8 @@ public:
     void dropStoryboardBatchItem(const StoryboardBatchItem &item);
     // Cancels every task that follows saved work (teardown).
     void cancelTasks();
+    // Cancels the tracking tasks of saved generations only; their jobs stay queued.
+    void cancelRecoveryTasks();
 
 signals:
     void changed();

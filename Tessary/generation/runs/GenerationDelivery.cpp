@@ -1,0 +1,111 @@
+// Finished media: into the library (replacing an earlier delivery of the same job), out of the recovery queue, and
+// announced when the result was made from the Create screen.
+#include "Tessary/generation/runs/GenerationRuns.h"
+
+#include "Tessary/mcp/MCPClient.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/DockBadge.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/model/LocalStores.h"
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/platform/Logging.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+
+#include <QPointer>
+
+namespace tessary {
+
+namespace {
+
+QString mediaKindText(const GeneratedAsset &asset)
+{
+    return rawValue(asset.kind);
+}
+
+} // namespace
+
+QCoro::Task<> GenerationRuns::completeGeneration(std::vector<GeneratedAsset> assets, QString message,
+    std::optional<QUuid> generationID, std::optional<StoryboardAttachmentTarget> target, QString providerName,
+    QString modelName, std::optional<QString> jobID, CancellationToken token)
+{
+    QPointer<GenerationRuns> self(this);
+    auto &library = model().library();
+    std::vector<GeneratedAsset> list = library.assets();
+    if (generationID)
+        std::erase_if(list, [&](const GeneratedAsset &asset) { return asset.generationID == generationID; });
+    list.insert(list.begin(), assets.begin(), assets.end());
+    library.setAssets(list);
+    library.setSelectedAssetID(assets.empty() ? std::nullopt : std::optional(assets.front().id));
+    model().setActivityText(message);
+    writeLibrary();
+
+    if (target && !assets.empty()) {
+        if (attachToStoryboard) {
+            auto attaching = attachToStoryboard(assets.front(), *target,
+                providerName.isEmpty() ? assets.front().providerName : providerName, modelName, jobID);
+            co_await std::move(attaching);
+            if (!self)
+                co_return;
+        }
+        if (auto *projects = StoryboardProjects::of(model())) {
+            auto completing = projects->completeStoryboardBatchItem(*target);
+            co_await std::move(completing);
+            if (!self)
+                co_return;
+        }
+    }
+    if (generationID) {
+        auto &savedWork = model().savedWork();
+        auto pending = savedWork.pendingGenerations();
+        std::erase_if(pending, [&](const PendingGeneration &entry) { return entry.id == *generationID; });
+        savedWork.setPendingGenerations(std::move(pending));
+        savePendingGenerations();
+    }
+    if (target) {
+        if (!generationID && !token.isCancelled())
+            model().setGenerationState(GenerationState::completed());
+        co_return;
+    }
+    if (!token.isCancelled()) {
+        const auto &pending = model().savedWork().pendingGenerations();
+        const bool soundQueued = std::any_of(pending.begin(), pending.end(), [](const PendingGeneration &entry) {
+            return !entry.storyboardTarget && (entry.kind == CreationKind::music || entry.kind == CreationKind::speech);
+        });
+        model().setGenerationState(soundQueued
+                ? GenerationState::running(model().savedWork().restoringGenerationsText())
+                : GenerationState::completed());
+    }
+    if (assets.empty())
+        co_return;
+    if (m_notices && m_notices->notificationSettingEnabled(QStringLiteral("notify.ready")))
+        m_notices->notifyAssetReady(assets.front());
+    if (auto *badge = DockBadge::of(model()))
+        badge->addUnseen(int(assets.size()));
+    m_readyNotice = assets.front();
+    emit readyNoticeChanged();
+    if (recordEvent)
+        recordEvent(QStringLiteral("generation_completed"), {{QStringLiteral("kind"), mediaKindText(assets.front())},
+                                                              {QStringLiteral("count"), JSONValue(double(assets.size()))}});
+}
+
+void GenerationRuns::writeLibrary()
+{
+    try {
+        model().library().assetStore().save(model().library().assets());
+    } catch (const std::exception &error) {
+        qCWarning(lcGeneration) << "the library could not be written:" << error.what();
+    }
+}
+
+QCoro::Task<> GenerationRuns::trackInRun(PendingGeneration pending, std::shared_ptr<MCPClient> client, CancellationToken token)
+{
+    // Until the tracking loop exists here, the model's own follow-up of saved work takes the job.
+    Q_UNUSED(client)
+    Q_UNUSED(token)
+    if (!token.isCancelled())
+        model().setGenerationState(GenerationState::completed());
+    model().savedWork().resumeSavedGenerations(pending.providerID);
+    co_return;
+}
+
+} // namespace tessary
