@@ -14,6 +14,7 @@ import { siteRouter } from './site.mjs';
 import { ServiceState } from './state.mjs';
 import { storyboardRoutes } from './tools/storyboard.mjs';
 import { billingRoutes } from './tools/billing.mjs';
+import { generationRoutes } from './tools/generation.mjs';
 import { storychatActionRoutes } from './tools/storychatactions.mjs';
 import { workspaceRoutes } from './tools/workspace.mjs';
 
@@ -40,6 +41,7 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(storyboardRoutes());
   app.use(workspaceRoutes());
   app.use(billingRoutes());
+  app.use(generationRoutes({ state }));
   app.use(storychatActionRoutes());
   app.use(rawRouter());
   app.use(accountRoutes({ state }));

@@ -213,7 +213,9 @@ QCoro::Task<> GenerationRuns::confirmedCall(GenerationQuote quote, CancellationT
             again->storyboardTarget = quote.storyboardTarget;
             again->providerID = providerID;
             again->draft = draft;
-            giveOperationID(*again);
+            // The same work priced again: it keeps its operation id unless the provider named a new one.
+            if (!again->operationID)
+                again->operationID = quote.operationID;
             if (!token.isCancelled()) {
                 model().setGenerationState(GenerationState::needsConfirmation(std::move(*again)));
                 model().setShowingQuote(true);
@@ -266,7 +268,7 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
         model().setGenerationState(GenerationState::running(
             model().localized(QStringLiteral("Starting scene %lld with the project engine")).replace(QLatin1String("%lld"), scene)));
         // No cancellation: once sent, the call's answer is read whatever happens to the run.
-        auto calling = client->callTool(quote.tool.name, arguments);
+        auto calling = projects->callTool(client, StoryboardToolCall{quote.tool.name, arguments, std::nullopt}, {});
         const MCPCallResult result = co_await std::move(calling);
         if (!self || !projects)
             co_return;
@@ -329,13 +331,13 @@ QCoro::Task<std::pair<QString, std::optional<double>>> GenerationRuns::improvePr
         throw MCPClientError::invalidResponse();
     auto connecting = projects->storyboardClient(*workspace);
     const std::shared_ptr<MCPClient> client = co_await std::move(connecting);
-    if (!self)
+    if (!self || !projects)
         throw CancellationError();
     const QString tool = QStringLiteral("enhance_prompt");
     JSONValue::Object arguments{{QStringLiteral("prompt"), JSONValue(prompt)}, {QStringLiteral("mode"), JSONValue(mode)}};
-    auto asking = client->callTool(tool, arguments, 60.0);
+    auto asking = projects->callTool(client, StoryboardToolCall{tool, arguments, 60.0}, {});
     const MCPCallResult first = co_await std::move(asking);
-    if (!self)
+    if (!self || !projects)
         throw CancellationError();
     if (first.isError)
         throw MCPClientError::transport(0, first.text());
@@ -370,7 +372,7 @@ QCoro::Task<std::pair<QString, std::optional<double>>> GenerationRuns::improvePr
             throw MCPClientError::transport(0, refusal);
         auto confirming = confirmer(*price);
         const bool agreed = co_await std::move(confirming);
-        if (!self)
+        if (!self || !projects)
             throw CancellationError();
         if (!agreed)
             throw MCPClientError::transport(0, refusal);
@@ -383,7 +385,7 @@ QCoro::Task<std::pair<QString, std::optional<double>>> GenerationRuns::improvePr
     std::optional<MCPCallResult> confirmed;
     std::exception_ptr failure;
     try {
-        auto paying = client->callTool(tool, arguments, 90.0);
+        auto paying = projects->callTool(client, StoryboardToolCall{tool, arguments, 90.0}, {});
         confirmed = co_await std::move(paying);
     } catch (...) {
         failure = std::current_exception();

@@ -7,7 +7,8 @@
 import { randomUUID } from 'node:crypto';
 
 import { CallToolRequestSchema, ListToolsRequestSchema } from '@modelcontextprotocol/sdk/types.js';
-import { defineKnob, isBoolean } from '../state.mjs';
+import { featureControlRoute } from '../control.mjs';
+import { defineKnob, isBoolean, isIntegerIn } from '../state.mjs';
 
 const confirmationProperties = {
   confirm: { type: 'boolean', description: 'Confirms a quoted charge' },
@@ -152,7 +153,52 @@ function textResult(value, isError = false) {
   return { ...(isError ? { isError: true } : {}), content: [{ type: 'text', text: JSON.stringify(value) }] };
 }
 
-function callGenerationTool(tool, args, state) {
+const PRICED_TOOLS = new Set(['generate_image', 'generate_video', 'generate_music']);
+const REPLIES = ['job', 'media', 'both', 'neither', 'secondQuote', 'error'];
+
+function mediaURL(tool, id) {
+  const extension = { generate_image: 'png', generate_video: 'mp4' }[tool] ?? 'mp3';
+  return `https://media.vemaris.com/generated/${id}.${extension}`;
+}
+
+// A start call that goes through: it charges once per op_id (a repeated op_id is the same work) and answers as the
+// generationReply knob says.
+async function startGeneration(tool, args, state) {
+  const confirmed = args.confirm === true;
+  const reply = state.knobs.generationReply;
+  if (reply === 'secondQuote' && confirmed && !state.generationRequoted.has(args.op_id)) {
+    state.generationRequoted.add(args.op_id);
+    return textResult({ message: 'The price changed. Confirm to proceed.', expected_cost: (args.expected_cost ?? 0) + 10 });
+  }
+  if (confirmed) {
+    const opID = typeof args.op_id === 'string' ? args.op_id : '(none)';
+    const entry = state.generationCharges.get(opID) ?? { charges: 0, calls: 0, cost: args.expected_cost ?? null };
+    entry.calls += 1;
+    // Charged when the call arrives, before any reply delay: the work goes on whoever waits for it.
+    if (entry.charges === 0) entry.charges = 1;
+    state.generationCharges.set(opID, entry);
+  }
+  const delay = state.knobs.generationDelayMs;
+  if (delay > 0) await new Promise((resolve) => setTimeout(resolve, delay));
+  const id = `job-${randomUUID()}`;
+  const url = mediaURL(tool.name, id);
+  switch (reply) {
+    case 'media':
+      return textResult({ status: 'completed', url });
+    case 'both':
+      return textResult({ status: 'completed', url, job_id: id });
+    case 'neither':
+      return textResult({ status: 'accepted', note: 'working on it' });
+    case 'error':
+      return textResult({ error: 'the engine is busy' }, true);
+    default:
+      break;
+  }
+  state.generationJobs.set(id, { tool: tool.name, arguments: args, url });
+  return textResult({ status: 'queued', job_id: id });
+}
+
+async function callGenerationTool(tool, args, state) {
   for (const name of tool.inputSchema.required ?? []) {
     if (name !== 'confirm' && args[name] === undefined) return textResult({ error: `missing ${name}` }, true);
   }
@@ -161,11 +207,35 @@ function callGenerationTool(tool, args, state) {
     if (!job) return textResult({ error: 'unknown job' }, true);
     return textResult({ status: 'completed', job_id: args.job_id, url: job.url });
   }
-  const id = `job-${randomUUID()}`;
-  const url = `https://media.vemaris.test/generated/${id}.bin`;
-  state.generationJobs.set(id, { tool: tool.name, arguments: args, url });
-  return textResult({ status: 'queued', job_id: id });
+  const price = state.knobs.generationPrice;
+  if (price > 0 && PRICED_TOOLS.has(tool.name) && args.confirm !== true) {
+    const quote = { message: `Confirm to proceed: this costs ${price} credits.`, expected_cost: price };
+    if (state.knobs.generationQuoteOpID) quote.op_id = `op-${randomUUID()}`;
+    return textResult(quote);
+  }
+  return startGeneration(tool, args, state);
 }
+
+defineKnob('generationPrice', {
+  defaultValue: 0,
+  check: (value) => typeof value === 'number' && Number.isFinite(value) && value >= 0 && value <= 1000000,
+  description: 'when above 0, generate_image, generate_video and generate_music answer a first call without confirm with a quote of this many credits',
+});
+defineKnob('generationQuoteOpID', {
+  defaultValue: true,
+  check: isBoolean,
+  description: 'a quote carries an op_id',
+});
+defineKnob('generationReply', {
+  defaultValue: 'job',
+  check: (value) => REPLIES.includes(value),
+  description: `what a start call answers: ${REPLIES.join(', ')} (secondQuote: a confirmed call is quoted again, 10 credits more, once per op_id)`,
+});
+defineKnob('generationDelayMs', {
+  defaultValue: 0,
+  check: isIntegerIn(0, 600000),
+  description: 'wait this long before answering a start call (the charge is made before the wait)',
+});
 
 // Off by default: the workspace module serves a generate_video of its own (priced, for the credits tests). Tests of
 // the router switch this on before they open their session; the raw tools then replace registered ones of the same
@@ -176,11 +246,34 @@ defineKnob('rawGenerationTools', {
   description: 'list and serve the generation tools with their raw JSON Schemas (replacing same-named tools)',
 });
 
+function ensureGenerationState(state) {
+  if (state.generationJobs) return;
+  state.generationJobs = new Map();
+  state.generationCharges = new Map();
+  state.generationRequoted = new Set();
+  state.onReset(() => {
+    state.generationJobs.clear();
+    state.generationCharges.clear();
+    state.generationRequoted.clear();
+  });
+}
+
+// GET /__generation (loopback only): the charges of the paid start calls by op_id ({charges, calls, cost}) and the
+// started jobs. POST {} changes nothing.
+export function generationRoutes({ state }) {
+  ensureGenerationState(state);
+  return featureControlRoute('/__generation', {
+    show: () => ({
+      charges: Object.fromEntries(state.generationCharges),
+      totalCharges: [...state.generationCharges.values()].reduce((sum, entry) => sum + entry.charges, 0),
+      jobs: [...state.generationJobs.keys()],
+    }),
+    apply: () => ({}),
+  });
+}
+
 export function register(server, { state }) {
-  if (!state.generationJobs) {
-    state.generationJobs = new Map();
-    state.onReset(() => state.generationJobs.clear());
-  }
+  ensureGenerationState(state);
   // The handlers the SDK installed for the registered tools; the raw tools come after them in the list.
   const handlers = server.server._requestHandlers;
   const listRegistered = handlers.get('tools/list');
