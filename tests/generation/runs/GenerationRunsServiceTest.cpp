@@ -1,9 +1,6 @@
 // The Create screen's logic on the real road: the stand-in's generation tools listed with their raw schemas through
 // a provider connection, the stand-in's routing section, a video draft conformed to the tool and the choices read.
-#include "tests/model/connections/ConnectionsServiceSupport.h"
-
-#include "Tessary/generation/runs/GenerationRuns.h"
-#include "tests/support/TestSupport.h"
+#include "tests/generation/runs/RunsServiceSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +9,6 @@
 using namespace tessary;
 using namespace tessary::test;
 
-namespace {
-
-// The stand-in's configuration with its generation routing section.
-TessaryRemoteConfiguration standInRouting(QAService &service)
-{
-    TessaryRemoteConfiguration document = configuration("1");
-    const JSONValue served = JSONValue::parse(
-        service.controlRequest("GET", QStringLiteral("/config/tessary-config-v1.json?routing=generation")));
-    document.routing = RoutingConfiguration::fromJSON(served[QStringLiteral("routing")]);
-    return document;
-}
-
-} // namespace
 
 TEST(GenerationRunsService, ConnectChooseTheVideoToolAndReadItsChoices)
 {
