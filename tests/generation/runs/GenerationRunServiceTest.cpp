@@ -155,3 +155,32 @@ TEST(GenerationRunService, StartAnswers)
         EXPECT_EQ(runs.generationState().value(QStringLiteral("totalCharges")), QJsonValue(0)) << "nothing was confirmed";
     }
 }
+
+TEST(GenerationRunService, ConfirmationGoesToTheQuotingProviderWithItsDraft)
+{
+    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}});
+    runs.videoDraft();
+    runs.runs->startGeneration(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return runs.model().showingQuote(); }, std::chrono::seconds(20)));
+
+    // While the sheet is open the person selects another connected provider and turns the draft into a picture.
+    const auto other = runs.fixture.addOwn("Other");
+    run(runs.connections->connect(other.id, runs.fixture.key(), true));
+    runs.model().setSelectedProviderID(other.id);
+    GenerationDraft draft = runs.model().draft();
+    draft.kind = CreationKind::image;
+    draft.prompt = QStringLiteral("something else");
+    runs.model().setDraft(draft);
+
+    runs.runs->confirmQuote();
+    ASSERT_TRUE(runs.waitForState(GenerationState::Case::completed)) << runs.model().generationState().text.toStdString();
+    const auto &pending = runs.model().savedWork().pendingGenerations();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].providerID, runs.provider.id);
+    EXPECT_EQ(pending[0].providerName, QStringLiteral("Stand-in"));
+    EXPECT_EQ(pending[0].kind, CreationKind::video);
+    EXPECT_EQ(pending[0].prompt, QStringLiteral("a lighthouse at dusk"));
+    EXPECT_EQ(runs.toolCalls("generate_video").size(), 2u);
+    EXPECT_EQ(runs.toolCalls("generate_image").size(), 0u);
+    EXPECT_EQ(runs.generationState().value(QStringLiteral("totalCharges")), QJsonValue(1));
+}
