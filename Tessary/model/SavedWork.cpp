@@ -56,6 +56,14 @@ void SavedWork::cancelTasks()
         task.source.cancel();
 }
 
+void SavedWork::markTracking(const QUuid &id, bool tracking)
+{
+    if (tracking)
+        m_activeTrackingIDs.insert(id);
+    else
+        m_activeTrackingIDs.remove(id);
+}
+
 void SavedWork::cancelRecoveryTasks()
 {
     for (auto &[id, task] : std::exchange(m_recoveryTasks, {}))

@@ -54,13 +54,8 @@ QCoro::Task<> GenerationRuns::completeGeneration(std::vector<GeneratedAsset> ass
                 co_return;
         }
     }
-    if (generationID) {
-        auto &savedWork = model().savedWork();
-        auto pending = savedWork.pendingGenerations();
-        std::erase_if(pending, [&](const PendingGeneration &entry) { return entry.id == *generationID; });
-        savedWork.setPendingGenerations(std::move(pending));
-        savePendingGenerations();
-    }
+    if (generationID)
+        removePendingGeneration(*generationID);
     if (target) {
         if (!generationID && !token.isCancelled())
             model().setGenerationState(GenerationState::completed());
@@ -92,20 +87,13 @@ void GenerationRuns::writeLibrary()
 {
     try {
         model().library().assetStore().save(model().library().assets());
+        m_libraryWriteOwed = false;
     } catch (const std::exception &error) {
         qCWarning(lcGeneration) << "the library could not be written:" << error.what();
+        if (!m_libraryWriteOwed)
+            model().setActivityText(QStringLiteral("Vemaris could not save the library: ") + QString::fromUtf8(error.what()));
+        m_libraryWriteOwed = true;
     }
-}
-
-QCoro::Task<> GenerationRuns::trackInRun(PendingGeneration pending, std::shared_ptr<MCPClient> client, CancellationToken token)
-{
-    // Until the tracking loop exists here, the model's own follow-up of saved work takes the job.
-    Q_UNUSED(client)
-    Q_UNUSED(token)
-    if (!token.isCancelled())
-        model().setGenerationState(GenerationState::completed());
-    model().savedWork().resumeSavedGenerations(pending.providerID);
-    co_return;
 }
 
 } // namespace tessary

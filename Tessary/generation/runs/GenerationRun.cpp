@@ -232,26 +232,6 @@ QCoro::Task<> GenerationRuns::handleStartOutput(GenerationOutput output, StartCo
     model().savedWork().resumeSavedGenerations(context.providerID);
 }
 
-void GenerationRuns::addPendingGeneration(const PendingGeneration &pending)
-{
-    auto &savedWork = model().savedWork();
-    auto list = savedWork.pendingGenerations();
-    list.push_back(pending);
-    savedWork.setPendingGenerations(std::move(list));
-    savePendingGenerations();
-}
-
-void GenerationRuns::savePendingGenerations()
-{
-    auto &savedWork = model().savedWork();
-    try {
-        savedWork.pendingGenerationStore().save(savedWork.pendingGenerations());
-    } catch (const std::exception &error) {
-        qCWarning(lcGeneration) << "the recovery queue could not be written:" << error.what();
-        model().setActivityText(QString::fromUtf8(error.what()));
-    }
-}
-
 void GenerationRuns::stopWaiting()
 {
     if (m_runTask)

@@ -1,6 +1,7 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/model/ProviderConnections.h"
 
@@ -100,6 +101,17 @@ GenerationRuns *GenerationRuns::attach(AppModel &model)
     auto *feature = new GenerationRuns(model);
     model.addFeature(feature);
     QObject::connect(&model, &AppModel::configurationChanged, feature, &GenerationRuns::forgetQueries);
+    // A library write that failed is made again with the next change of the library.
+    QObject::connect(&model.library(), &LibraryState::changed, feature, [feature] {
+        if (feature->m_libraryWriteOwed)
+            feature->writeLibrary();
+    });
+    QPointer<GenerationRuns> tracker(feature);
+    model.hooks().refreshPending = [tracker](PendingGeneration pending, std::shared_ptr<MCPClient> client,
+                                       CancellationToken token) -> QCoro::Task<> {
+        if (tracker)
+            co_await tracker->refreshPending(std::move(pending), std::move(client), token);
+    };
     QObject::connect(&model, &AppModel::providersChanged, feature, &GenerationRuns::forgetQueries);
     if (auto *connections = ProviderConnections::of(model)) {
         QObject::connect(connections, &ProviderConnections::serverInfoChanged, feature, &GenerationRuns::forgetQueries);

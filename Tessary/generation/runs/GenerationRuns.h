@@ -20,6 +20,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -65,6 +66,16 @@ public:
     [[nodiscard]] virtual bool notificationSettingEnabled(const QString & /*key*/) const { return true; }
     // Posts the notice of one finished piece of work, when notices are allowed.
     virtual void notifyAssetReady(const GeneratedAsset & /*asset*/) {}
+};
+
+// A job that the general chat's model started on the service: its status tool and that tool's arguments.
+struct GeneralChatJob {
+    QString jobID;
+    QString kind; // "video", "image", ...
+    QString tool;
+    JSONValue::Object arguments;
+
+    bool operator==(const GeneralChatJob &) const = default;
 };
 
 // Whether the relaxed queue takes the draft, and up to which length.
@@ -141,10 +152,28 @@ public:
     QCoro::Task<std::pair<QString, std::optional<double>>> improvePrompt(
         QString prompt, QString mode, ImprovementConfirmer confirmer);
 
-    // --- Delivery (GenerationDelivery.cpp)
+    // --- Tracking and the recovery queue (GenerationTracking.cpp)
 
-    // Enters a started job in the recovery queue and writes the queue file.
+    // Enters a started job in the recovery queue (an id already there keeps its entry) and writes the queue file.
     void addPendingGeneration(const PendingGeneration &pending);
+    // Writes the queue as it is now; a failure is shown on the activity line and the next save writes it all.
+    void saveRecoveryQueue();
+    [[nodiscard]] qint64 recoveryQueueSaves() const { return m_queueSaves; }
+    // The tool and arguments a saved job is polled with: the configured status tool the server lists, unless the
+    // job keeps its own.
+    [[nodiscard]] std::pair<QString, JSONValue::Object> statusCall(const PendingGeneration &pending) const;
+    // Polls a queued job until its media are delivered (returns), the provider reports a failed status (the job
+    // leaves the queue; throws), or the polls are used up (the job stays queued; throws the still-rendering text,
+    // or, when the job kept saying it was completed without media, removes it and says so). Sleeps on the
+    // environment's sleeper; a job resumed after a restart polls at once.
+    QCoro::Task<> track(PendingGeneration pending, std::shared_ptr<MCPClient> client, bool resumed, CancellationToken token = {});
+    // The recovery task of one saved job: tracks it again and says why when that fails. Never throws.
+    QCoro::Task<> refreshPending(PendingGeneration pending, std::shared_ptr<MCPClient> client, CancellationToken token = {});
+    // Queues and follows a job that the general chat started, when its tool is a configured status tool and its
+    // arguments confirm nothing; false when it was not taken (already known, no workspace, or refused).
+    bool trackChatGeneration(const GeneralChatJob &job, const QString &prompt);
+
+    // --- Delivery (GenerationDelivery.cpp)
     // Finished media: at the head of the library (an earlier delivery of the same generation replaced), selected,
     // the library written, attached to their storyboard target, the job out of the queue, and a result of the
     // Create screen announced. Never throws.
@@ -274,7 +303,8 @@ private:
     void giveOperationID(GenerationQuote &quote) const;
     // Music and speech without a storyboard target are followed inside the run.
     QCoro::Task<> trackInRun(PendingGeneration pending, std::shared_ptr<MCPClient> client, CancellationToken token);
-    void savePendingGenerations();
+    void removePendingGeneration(const QUuid &id);
+    // Writes the library file; a failure is said once and the file is written again at the next library change.
     void writeLibrary();
     // After a charge: the next reading of the balance asks the service.
     void forgetBalanceReading();
@@ -302,6 +332,9 @@ private:
     std::optional<CancellationSource> m_runTask;
     bool m_announcesReady = false;
     std::optional<GeneratedAsset> m_readyNotice;
+    QSet<QString> m_trackedChatJobs;
+    qint64 m_queueSaves = 0;
+    bool m_libraryWriteOwed = false;
     std::optional<QString> m_toolRequest;
     qint64 m_toolRequestSerial = 0;
 };

@@ -198,15 +198,37 @@ async function startGeneration(tool, args, state) {
   return textResult({ status: 'queued', job_id: id });
 }
 
+const STATUS_SCRIPTS = ['completed', 'steps', 'failed', 'completedWithoutMedia', 'error', 'running'];
+
+// A status poll: answers as the generationStatus knob says, counting the polls of each job.
+function generationStatus(args, state) {
+  const job = state.generationJobs.get(args.job_id);
+  if (!job) return textResult({ error: 'unknown job' }, true);
+  job.polls = (job.polls ?? 0) + 1;
+  const done = { status: 'completed', job_id: args.job_id, url: job.url };
+  switch (state.knobs.generationStatus) {
+    case 'steps':
+      if (job.polls === 1) return textResult({ status: 'queued', job_id: args.job_id });
+      if (job.polls === 2) return textResult({ status: 'running', job_id: args.job_id });
+      return textResult(done);
+    case 'failed':
+      return textResult({ status: 'Failed', job_id: args.job_id, reason: 'the engine refused the prompt' });
+    case 'completedWithoutMedia':
+      return textResult({ status: 'completed', job_id: args.job_id });
+    case 'error':
+      return textResult({ error: 'status unavailable' }, true);
+    case 'running':
+      return textResult({ status: 'running', job_id: args.job_id });
+    default:
+      return textResult(done);
+  }
+}
+
 async function callGenerationTool(tool, args, state) {
   for (const name of tool.inputSchema.required ?? []) {
     if (name !== 'confirm' && args[name] === undefined) return textResult({ error: `missing ${name}` }, true);
   }
-  if (tool.name === 'get_generation_status') {
-    const job = state.generationJobs.get(args.job_id);
-    if (!job) return textResult({ error: 'unknown job' }, true);
-    return textResult({ status: 'completed', job_id: args.job_id, url: job.url });
-  }
+  if (tool.name === 'get_generation_status') return generationStatus(args, state);
   const price = state.knobs.generationPrice;
   if (price > 0 && PRICED_TOOLS.has(tool.name) && args.confirm !== true) {
     const quote = { message: `Confirm to proceed: this costs ${price} credits.`, expected_cost: price };
@@ -230,6 +252,11 @@ defineKnob('generationReply', {
   defaultValue: 'job',
   check: (value) => REPLIES.includes(value),
   description: `what a start call answers: ${REPLIES.join(', ')} (secondQuote: a confirmed call is quoted again, 10 credits more, once per op_id)`,
+});
+defineKnob('generationStatus', {
+  defaultValue: 'completed',
+  check: (value) => STATUS_SCRIPTS.includes(value),
+  description: `what get_generation_status answers: ${STATUS_SCRIPTS.join(', ')} (steps: queued, running, then completed with media)`,
 });
 defineKnob('generationDelayMs', {
   defaultValue: 0,
@@ -266,7 +293,7 @@ export function generationRoutes({ state }) {
     show: () => ({
       charges: Object.fromEntries(state.generationCharges),
       totalCharges: [...state.generationCharges.values()].reduce((sum, entry) => sum + entry.charges, 0),
-      jobs: [...state.generationJobs.keys()],
+      jobs: Object.fromEntries([...state.generationJobs].map(([id, job]) => [id, { polls: job.polls ?? 0, tool: job.tool }])),
     }),
     apply: () => ({}),
   });

@@ -26,7 +26,7 @@ bool carriesConfirmation(const QJsonObject &arguments)
 
 TEST(GenerationRunService, VideoQuoteConfirmedLandsInTheQueueWithOneCharge)
 {
-    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}});
+    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}, {QStringLiteral("generationStatus"), QStringLiteral("running")}});
     runs.videoDraft();
     runs.runs->startGeneration(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return runs.model().showingQuote(); }, std::chrono::seconds(20)));
@@ -50,7 +50,7 @@ TEST(GenerationRunService, VideoQuoteConfirmedLandsInTheQueueWithOneCharge)
     EXPECT_EQ(runs.generationState().value(QStringLiteral("totalCharges")), QJsonValue(1));
 
     const auto &pending = runs.model().savedWork().pendingGenerations();
-    ASSERT_EQ(pending.size(), 1u);
+    ASSERT_EQ(pending.size(), 1u) << runs.model().activityText().toStdString();
     EXPECT_EQ(pending[0].statusToolName, QStringLiteral("get_generation_status"));
     EXPECT_EQ(pending[0].providerID, runs.provider.id);
     EXPECT_EQ(pending[0].kind, CreationKind::video);
@@ -86,7 +86,8 @@ TEST(GenerationRunService, RequotedWorkKeepsItsGeneratedOperationID)
 
 TEST(GenerationRunService, StoppingDuringTheConfirmedCallStillQueuesTheJob)
 {
-    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}, {QStringLiteral("generationDelayMs"), 1500}});
+    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}, {QStringLiteral("generationDelayMs"), 1500},
+        {QStringLiteral("generationStatus"), QStringLiteral("running")}});
     runs.videoDraft();
     runs.runs->startGeneration(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return runs.model().showingQuote(); }, std::chrono::seconds(20)));
@@ -126,7 +127,8 @@ TEST(GenerationRunService, StartAnswers)
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationReply"), QString::fromLatin1(testCase.reply)}});
+        RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationReply"), QString::fromLatin1(testCase.reply)},
+            {QStringLiteral("generationStatus"), QStringLiteral("running")}});
         runs.videoDraft();
         if (testCase.kind == CreationKind::image) {
             runs.runs->selectCreationKind(CreationKind::image);
@@ -158,7 +160,7 @@ TEST(GenerationRunService, StartAnswers)
 
 TEST(GenerationRunService, ConfirmationGoesToTheQuotingProviderWithItsDraft)
 {
-    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}});
+    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}, {QStringLiteral("generationStatus"), QStringLiteral("running")}});
     runs.videoDraft();
     runs.runs->startGeneration(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return runs.model().showingQuote(); }, std::chrono::seconds(20)));
