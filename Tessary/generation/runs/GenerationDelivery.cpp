@@ -40,13 +40,12 @@ QCoro::Task<> GenerationRuns::completeGeneration(std::vector<GeneratedAsset> ass
     writeLibrary();
 
     if (target && !assets.empty()) {
-        if (attachToStoryboard) {
-            auto attaching = attachToStoryboard(assets.front(), *target,
-                providerName.isEmpty() ? assets.front().providerName : providerName, modelName, jobID);
-            co_await std::move(attaching);
-            if (!self)
-                co_return;
-        }
+        const QString source = providerName.isEmpty() ? assets.front().providerName : providerName;
+        auto attaching = attachToStoryboard ? attachToStoryboard(assets.front(), *target, source, modelName, jobID)
+                                            : attachResult(assets.front(), *target, source, modelName, jobID);
+        co_await std::move(attaching);
+        if (!self)
+            co_return;
         if (auto *projects = StoryboardProjects::of(model())) {
             auto completing = projects->completeStoryboardBatchItem(*target);
             co_await std::move(completing);

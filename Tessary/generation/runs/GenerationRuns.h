@@ -180,11 +180,17 @@ public:
     QCoro::Task<> completeGeneration(std::vector<GeneratedAsset> assets, QString message,
         std::optional<QUuid> generationID, std::optional<StoryboardAttachmentTarget> target, QString providerName,
         QString modelName, std::optional<QString> jobID, CancellationToken token = {});
-    // Attaches a finished result to its storyboard target (installed with the storyboard attachment); empty: the
-    // result stays in the library only.
+    // Puts a finished result in place on its storyboard target and says how it went on the activity line. Never
+    // throws.
+    QCoro::Task<> attachResult(GeneratedAsset asset, StoryboardAttachmentTarget target, QString providerName,
+        QString modelName, std::optional<QString> jobID);
+    // Seams (tests replace them). The attachment a completion runs (attachResult when empty), and the address the
+    // storyboard server fetches a result from (its https source when empty).
     std::function<QCoro::Task<>(GeneratedAsset asset, StoryboardAttachmentTarget target, QString providerName,
         QString modelName, std::optional<QString> jobID)>
         attachToStoryboard;
+    std::function<QCoro::Task<QUrl>(GeneratedAsset asset, std::shared_ptr<MCPClient> client, WorkspaceConfiguration workspace)>
+        uploadGeneratedMedia;
     // The last finished result of the Create screen, for the in-app ready notice.
     [[nodiscard]] const std::optional<GeneratedAsset> &readyNotice() const { return m_readyNotice; }
 
@@ -304,6 +310,7 @@ private:
     // Music and speech without a storyboard target are followed inside the run.
     QCoro::Task<> trackInRun(PendingGeneration pending, std::shared_ptr<MCPClient> client, CancellationToken token);
     void removePendingGeneration(const QUuid &id);
+    static QCoro::Task<QUrl> reachableMedia(GeneratedAsset asset, std::shared_ptr<MCPClient> client, WorkspaceConfiguration workspace);
     // Writes the library file; a failure is said once and the file is written again at the next library change.
     void writeLibrary();
     // After a charge: the next reading of the balance asks the service.

@@ -219,3 +219,148 @@ TEST(DeliveryRules, AFailedLibraryWriteIsSaidOnceAndMadeAgain)
     fixture.model->library().setAssets({assets.front()});
     EXPECT_EQ(fixture.model->library().assetStore().load().size(), 1u) << "written again with the next change";
 }
+
+namespace {
+
+using Destination = StoryboardAttachmentDestination;
+
+// The arguments of the calls of one tool, in order.
+std::vector<JSONValue::Object> callsOf(const ScriptedStoryboardServer &server, const char *name)
+{
+    std::vector<JSONValue::Object> found;
+    for (const auto &call : server.calls) {
+        if (call.name == QLatin1String(name))
+            found.push_back(call.arguments);
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(DeliveryRules, AttachmentRoads)
+{
+    const struct {
+        const char *name;
+        std::function<void(StoryboardAttachmentTarget &)> target;
+        const char *tool;
+        const char *answer;
+        JSONValue::Object expected; // members the call must carry (op_id aside)
+        QString activity;
+    } cases[] = {
+        {"a scene without destination or packet", [](StoryboardAttachmentTarget &) {}, "attach_scene_media",
+            R"({"import_id":42})",
+            {{QStringLiteral("media_type"), JSONValue(QStringLiteral("video"))}, {QStringLiteral("external_generation_id"), JSONValue(QStringLiteral("job-1"))},
+                {QStringLiteral("scene"), JSONValue::object({{"uid", "scene-1"}})}, {QStringLiteral("provider_name"), JSONValue(QStringLiteral("Boards"))}},
+            QStringLiteral("Harbour is ready. Vemaris is saving it into scene 1.")},
+        {"a scene saved at once", [](StoryboardAttachmentTarget &t) { t.renderPacketID = QStringLiteral("rp-1"); }, "attach_scene_media",
+            R"({"status":"completed"})", {{QStringLiteral("render_packet_id"), JSONValue(QStringLiteral("rp-1"))}}, QString()},
+        {"a scene without an import id", [](StoryboardAttachmentTarget &) {}, "attach_scene_media", R"({"status":"queued"})", {},
+            QStringLiteral("The render finished, but it could not be attached to the storyboard: "
+                           "Vemaris accepted the media without returning an import id.")},
+        {"a portrait into image_url", [](StoryboardAttachmentTarget &t) {
+             t.destination = Destination::characterPortrait;
+             t.characterUID = QStringLiteral("c-1");
+             t.characterImageField = QStringLiteral("image_url");
+         }, "edit_character", R"({"ok":true})",
+            {{QStringLiteral("patch"), JSONValue::object({{"image_url", "https://media.vemaris.com/harbour.mp4"}})}},
+            QStringLiteral("The portrait is ready and attached to the character.")},
+        {"a portrait without a character", [](StoryboardAttachmentTarget &t) { t.destination = Destination::characterPortrait; },
+            nullptr, nullptr, {},
+            QStringLiteral("The render finished, but it could not be attached to the storyboard: "
+                           "The portrait finished without a character destination.")},
+        {"an extra view", [](StoryboardAttachmentTarget &t) {
+             t.destination = Destination::characterAngle;
+             t.characterUID = QStringLiteral("c-1");
+             t.characterName = QStringLiteral("Ann");
+         }, "set_character_angles", R"({"ok":true})", {{QStringLiteral("mode"), JSONValue(QStringLiteral("add"))}},
+            QStringLiteral("The extra view is attached to Ann")},
+        {"a board reference with a blank label", [](StoryboardAttachmentTarget &t) {
+             t.destination = Destination::boardReference;
+             t.referenceLabel = QStringLiteral("   ");
+         }, "add_board_reference", R"({"ok":true})",
+            {{QStringLiteral("label"), JSONValue(QStringLiteral("Generated reference"))},
+                {QStringLiteral("description"), JSONValue(QStringLiteral("Generated reference"))}, {QStringLiteral("asset_type"), JSONValue(QStringLiteral("general"))}},
+            QStringLiteral("Generated reference is now on the reference board.")},
+        {"a proposed slot", [](StoryboardAttachmentTarget &t) {
+             t.destination = Destination::boardReference;
+             t.referenceSlot = StoryboardReferenceSlot{QStringLiteral("Harbour"), QStringLiteral("a harbour"), QStringLiteral("location"), {1}};
+         }, "fill_reference_slot", R"({"ok":true})", {{QStringLiteral("image_url"), JSONValue(QStringLiteral("https://media.vemaris.com/harbour.mp4"))}},
+            QStringLiteral("Done.")},
+        {"an error answer", [](StoryboardAttachmentTarget &t) { t.destination = Destination::boardReference; },
+            "add_board_reference", nullptr, {},
+            QStringLiteral("The render finished, but it could not be attached to the storyboard: refused")},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        DeliveryFixture fixture;
+        fixture.connectWorkspace({"attach_scene_media", "edit_character", "set_character_angles", "add_board_reference", "fill_reference_slot"});
+        for (const char *tool : {"attach_scene_media", "edit_character", "set_character_angles", "add_board_reference", "fill_reference_slot"}) {
+            fixture.server.handlers[QString::fromLatin1(tool)] = [&](const StoryboardToolCall &) {
+                return testCase.answer ? jsonResult(testCase.answer) : textResult(QStringLiteral("refused"), true);
+            };
+        }
+        auto target = sceneTarget("sb-1", "scene-1", StoryboardMediaType::video);
+        testCase.target(target);
+        auto made = fixture.asset("harbour.mp4");
+        made.title = QStringLiteral("Harbour");
+        fixture.deliver({made}, std::nullopt, target);
+        ASSERT_TRUE(waitUntil([&] { return fixture.model->savedWork().storyboardImportTasks().empty(); }));
+        if (testCase.activity.isEmpty())
+            EXPECT_EQ(callsOf(fixture.server, "list_films").size(), 1u) << "saved at once: the storyboards are read again";
+        else
+            EXPECT_EQ(fixture.model->activityText(), testCase.activity);
+        if (!testCase.tool)
+            continue;
+        const auto calls = callsOf(fixture.server, testCase.tool);
+        ASSERT_EQ(calls.size(), 1u);
+        for (const auto &[name, value] : testCase.expected)
+            EXPECT_EQ(calls[0].at(name), value) << name.toStdString();
+        EXPECT_EQ(calls[0].count(QStringLiteral("render_packet_id")), target.renderPacketID ? 1u : 0u);
+        EXPECT_FALSE(QUuid::fromString(*calls[0].at(QStringLiteral("op_id")).asString()).isNull());
+        if (QByteArray(testCase.answer ? testCase.answer : "").contains("import_id")) {
+            const auto &imports = fixture.model->savedWork().pendingStoryboardImports();
+            ASSERT_EQ(imports.size(), 1u);
+            EXPECT_EQ(imports[0].importID, QStringLiteral("42"));
+            EXPECT_EQ(fixture.model->savedWork().pendingStoryboardImportStore().load(), imports);
+        }
+    }
+}
+
+TEST(DeliveryRules, ARepeatedDeliveryAttachesUnderTheSameOperation)
+{
+    DeliveryFixture fixture;
+    fixture.connectWorkspace({"add_board_reference", "attach_scene_media"});
+    fixture.server.handlers[QStringLiteral("add_board_reference")] = [](const StoryboardToolCall &) { return jsonResult(R"({"ok":true})"); };
+    fixture.server.handlers[QStringLiteral("attach_scene_media")] = [](const StoryboardToolCall &) { return jsonResult(R"({"import_id":"imp-1"})"); };
+    auto target = sceneTarget("sb-1", "scene-1");
+    target.destination = StoryboardAttachmentDestination::boardReference;
+    const QUuid generation = QUuid::createUuid();
+
+    // A tracked job delivered, then delivered again after a quit: one operation on the server.
+    fixture.deliver({fixture.asset("a.png", generation)}, generation, target);
+    fixture.deliver({fixture.asset("a.png", generation)}, generation, target);
+    // Two immediate results are two operations.
+    fixture.deliver({fixture.asset("b.png")}, std::nullopt, target);
+    fixture.deliver({fixture.asset("b.png")}, std::nullopt, target);
+    const auto calls = callsOf(fixture.server, "add_board_reference");
+    ASSERT_EQ(calls.size(), 4u);
+    const auto opID = [&](size_t index) { return *calls[index].at(QStringLiteral("op_id")).asString(); };
+    EXPECT_EQ(opID(0), opID(1));
+    EXPECT_EQ(opID(0), opID(0).toUpper());
+    EXPECT_NE(opID(2), opID(3));
+    EXPECT_NE(opID(0), opID(2));
+
+    // The same import id delivered twice keeps one queued import and says so both times.
+    auto scene = sceneTarget("sb-1", "scene-2");
+    scene.scenePosition = 1;
+    fixture.deliver({fixture.asset("c.mp4", generation)}, generation, scene);
+    fixture.model->setActivityText(QStringLiteral("between"));
+    fixture.deliver({fixture.asset("c.mp4", generation)}, generation, scene);
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->savedWork().storyboardImportTasks().empty(); }));
+    EXPECT_EQ(fixture.model->savedWork().pendingStoryboardImports().size(), 1u);
+    EXPECT_EQ(fixture.model->activityText(), QStringLiteral(" is ready. Vemaris is saving it into scene 2."));
+    const auto scenes = callsOf(fixture.server, "attach_scene_media");
+    ASSERT_EQ(scenes.size(), 2u);
+    EXPECT_EQ(scenes[0].at(QStringLiteral("op_id")), scenes[1].at(QStringLiteral("op_id")));
+    EXPECT_NE(scenes[0].at(QStringLiteral("op_id")), calls[0].at(QStringLiteral("op_id"))) << "another road, another operation";
+}
