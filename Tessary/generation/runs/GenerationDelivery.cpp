@@ -95,4 +95,50 @@ void GenerationRuns::writeLibrary()
     }
 }
 
+void GenerationRuns::updateConnectedProfile(const ConnectedAccountProfile &profile, const QUuid &providerID)
+{
+    auto &library = model().library();
+    const auto &accounts = library.connectedAccounts();
+    const auto known = accounts.find(providerID);
+    if (known == accounts.end() || !(known->second == profile))
+        library.setConnectedAccount(providerID, profile);
+    if (providerID == model().selectedProviderID())
+        switchLibraryAccount(profile.accountID);
+}
+
+void GenerationRuns::switchLibraryAccount(const std::optional<QString> &accountID)
+{
+    auto &library = model().library();
+    if (library.libraryAccountID() == accountID)
+        return;
+    // The core moves the store and reads the account's file at once, so no older read can land after this one.
+    library.setLibraryAccountID(accountID);
+    if (!accountID)
+        library.setAssets({});
+}
+
+void GenerationRuns::beginAwaitingCreateResult()
+{
+    m_createKnownAssetIDs.clear();
+    for (const auto &asset : model().library().assets())
+        m_createKnownAssetIDs.insert(asset.id);
+    m_createResultID.reset();
+    m_createAwaiting = true;
+    emit createResultChanged();
+}
+
+void GenerationRuns::noteCreateResult()
+{
+    if (!m_createAwaiting || m_createResultID)
+        return;
+    for (const auto &asset : model().library().assets()) {
+        if (!m_createKnownAssetIDs.contains(asset.id)) {
+            m_createResultID = asset.id;
+            m_createAwaiting = false;
+            emit createResultChanged();
+            return;
+        }
+    }
+}
+
 } // namespace tessary

@@ -103,6 +103,7 @@ GenerationRuns *GenerationRuns::attach(AppModel &model)
     QObject::connect(&model, &AppModel::configurationChanged, feature, &GenerationRuns::forgetQueries);
     // A library write that failed is made again with the next change of the library.
     QObject::connect(&model.library(), &LibraryState::changed, feature, [feature] {
+        feature->noteCreateResult();
         if (feature->m_libraryWriteOwed)
             feature->writeLibrary();
     });

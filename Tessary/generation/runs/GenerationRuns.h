@@ -4,6 +4,7 @@
 #include "Tessary/config/StudioUIConfiguration.h"
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/config/WorkspaceConfiguration.h"
+#include "Tessary/generation/data/ConnectedAccountProfile.h"
 #include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/generation/data/GenerationState.h"
 #include "Tessary/generation/data/PendingGeneration.h"
@@ -191,6 +192,19 @@ public:
         attachToStoryboard;
     std::function<QCoro::Task<QUrl>(GeneratedAsset asset, std::shared_ptr<MCPClient> client, WorkspaceConfiguration workspace)>
         uploadGeneratedMedia;
+    // --- Account library and the Create screen's result (GenerationDelivery.cpp)
+
+    // Keeps the account behind a provider's connection; for the selected provider the library follows it.
+    void updateConnectedProfile(const ConnectedAccountProfile &profile, const QUuid &providerID);
+    // Shows the library of another account (none: signed out, an empty library); the same account changes nothing.
+    void switchLibraryAccount(const std::optional<QString> &accountID);
+    // The Create screen starts a generation: the next asset that was not in the library becomes its result.
+    void beginAwaitingCreateResult();
+    // Picks the result while one is awaited (run after every change of the library's assets).
+    void noteCreateResult();
+    [[nodiscard]] const std::optional<QUuid> &createResultID() const { return m_createResultID; }
+    [[nodiscard]] bool createAwaiting() const { return m_createAwaiting; }
+
     // The last finished result of the Create screen, for the in-app ready notice.
     [[nodiscard]] const std::optional<GeneratedAsset> &readyNotice() const { return m_readyNotice; }
 
@@ -280,6 +294,7 @@ public:
 signals:
     void toolRequested();
     void readyNoticeChanged();
+    void createResultChanged();
 
 private:
     explicit GenerationRuns(AppModel &model);
@@ -340,6 +355,9 @@ private:
     bool m_announcesReady = false;
     std::optional<GeneratedAsset> m_readyNotice;
     QSet<QString> m_trackedChatJobs;
+    QSet<QUuid> m_createKnownAssetIDs;
+    bool m_createAwaiting = false;
+    std::optional<QUuid> m_createResultID;
     qint64 m_queueSaves = 0;
     bool m_libraryWriteOwed = false;
     std::optional<QString> m_toolRequest;

@@ -364,3 +364,60 @@ TEST(DeliveryRules, ARepeatedDeliveryAttachesUnderTheSameOperation)
     EXPECT_EQ(scenes[0].at(QStringLiteral("op_id")), scenes[1].at(QStringLiteral("op_id")));
     EXPECT_NE(scenes[0].at(QStringLiteral("op_id")), calls[0].at(QStringLiteral("op_id"))) << "another road, another operation";
 }
+
+TEST(DeliveryRules, CreateResultIsTheFirstNewAsset)
+{
+    DeliveryFixture fixture;
+    const auto a = fixture.asset("a.png");
+    const auto b = fixture.asset("b.png");
+    fixture.model->library().setAssets({a, b});
+    fixture.runs->beginAwaitingCreateResult();
+    fixture.model->library().setAssets({a, b});
+    EXPECT_EQ(fixture.runs->createResultID(), std::nullopt) << "nothing new yet";
+    const auto c = fixture.asset("c.png");
+    fixture.deliver({c}, std::nullopt);
+    EXPECT_EQ(fixture.runs->createResultID(), c.id);
+    EXPECT_FALSE(fixture.runs->createAwaiting());
+    fixture.deliver({fixture.asset("d.png")}, std::nullopt);
+    EXPECT_EQ(fixture.runs->createResultID(), c.id) << "kept until the next start";
+
+    fixture.model->library().setAssets({});
+    fixture.runs->beginAwaitingCreateResult();
+    EXPECT_EQ(fixture.runs->createResultID(), std::nullopt);
+    const auto e = fixture.asset("e.png");
+    fixture.deliver({e}, std::nullopt);
+    EXPECT_EQ(fixture.runs->createResultID(), e.id);
+}
+
+TEST(DeliveryRules, TheLibraryFollowsTheSelectedProvidersAccount)
+{
+    DeliveryFixture fixture;
+    const QUuid selected = fixture.workspaceProvider();
+    fixture.model->setSelectedProviderID(selected);
+    // The account's library on disk.
+    AssetStore(fixture.model->folders().accountFolder(QStringLiteral("acct-1")), fixture.model->storeClock())
+        .save({fixture.asset("saved.png")});
+
+    ConnectedAccountProfile other;
+    other.providerID = QUuid::createUuid();
+    other.accountID = QStringLiteral("acct-2");
+    fixture.runs->updateConnectedProfile(other, other.providerID);
+    EXPECT_EQ(fixture.model->library().connectedAccounts().at(other.providerID), other);
+    EXPECT_EQ(fixture.model->library().libraryAccountID(), std::nullopt) << "not the selected provider";
+
+    ConnectedAccountProfile mine;
+    mine.providerID = selected;
+    mine.accountID = QStringLiteral("acct-1");
+    int switches = 0;
+    QObject::connect(&fixture.model->library(), &LibraryState::changed, [&] { ++switches; });
+    fixture.runs->updateConnectedProfile(mine, selected);
+    fixture.runs->updateConnectedProfile(mine, selected);
+    EXPECT_EQ(fixture.model->library().libraryAccountID(), QStringLiteral("acct-1"));
+    EXPECT_EQ(fixture.model->library().assets().size(), 1u);
+    EXPECT_EQ(switches, 2) << "the profile stored once and the library switched once";
+
+    fixture.model->library().setSelectedAssetID(fixture.model->library().assets().front().id);
+    fixture.runs->switchLibraryAccount(std::nullopt);
+    EXPECT_TRUE(fixture.model->library().assets().empty());
+    EXPECT_EQ(fixture.model->library().selectedAssetID(), std::nullopt);
+}
