@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace tessary;
 using namespace tessary::test;
 
@@ -27,6 +29,8 @@ bool carriesConfirmation(const QJsonObject &arguments)
 TEST(GenerationRunService, VideoQuoteConfirmedLandsInTheQueueWithOneCharge)
 {
     RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}, {QStringLiteral("generationStatus"), QStringLiteral("running")}});
+    std::vector<std::pair<QString, JSONValue::Object>> events;
+    runs.runs->recordEvent = [&](const QString &event, const JSONValue::Object &properties) { events.emplace_back(event, properties); };
     runs.videoDraft();
     runs.runs->startGeneration(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return runs.model().showingQuote(); }, std::chrono::seconds(20)));
@@ -56,6 +60,13 @@ TEST(GenerationRunService, VideoQuoteConfirmedLandsInTheQueueWithOneCharge)
     EXPECT_EQ(pending[0].kind, CreationKind::video);
     EXPECT_EQ(pending[0].aspectRatio, runs.model().draft().aspectRatio);
     EXPECT_EQ(runs.model().savedWork().pendingGenerationStore().load(), pending) << "the queue file holds the job";
+
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], std::make_pair(QStringLiteral("generation_quoted"),
+        JSONValue::Object{{QStringLiteral("kind"), JSONValue(QStringLiteral("Video"))}, {QStringLiteral("credits"), JSONValue(40.0)}}));
+    EXPECT_EQ(events[1], std::make_pair(QStringLiteral("generation_started"),
+        JSONValue::Object{{QStringLiteral("kind"), JSONValue(QStringLiteral("Video"))}, {QStringLiteral("engine"), JSONValue(QStringLiteral("veo-3"))},
+            {QStringLiteral("credits"), JSONValue(40.0)}}));
 }
 
 TEST(GenerationRunService, RequotedWorkKeepsItsGeneratedOperationID)
@@ -185,4 +196,23 @@ TEST(GenerationRunService, ConfirmationGoesToTheQuotingProviderWithItsDraft)
     EXPECT_EQ(runs.toolCalls("generate_video").size(), 2u);
     EXPECT_EQ(runs.toolCalls("generate_image").size(), 0u);
     EXPECT_EQ(runs.generationState().value(QStringLiteral("totalCharges")), QJsonValue(1));
+}
+
+TEST(GenerationRunService, ANewStartDoesNotLoseTheJobOfTheCallAlreadySent)
+{
+    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationDelayMs"), 1500}, {QStringLiteral("generationStatus"), QStringLiteral("running")}});
+    runs.videoDraft("first");
+    runs.runs->startGeneration(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return runs.toolCalls("generate_video").size() == 1; }, std::chrono::seconds(20)));
+    runs.videoDraft("second");
+    runs.runs->startGeneration(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return runs.model().savedWork().pendingGenerations().size() == 2; }, std::chrono::seconds(20)))
+        << "the first call's job is queued too";
+    ASSERT_TRUE(runs.waitForState(GenerationState::Case::completed));
+    const auto &pending = runs.model().savedWork().pendingGenerations();
+    std::set<QString> prompts;
+    for (const auto &entry : pending)
+        prompts.insert(entry.prompt);
+    EXPECT_EQ(prompts, (std::set<QString>{QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_EQ(runs.toolCalls("generate_video").size(), 2u);
 }
