@@ -149,6 +149,57 @@ export const GENERATION_TOOLS = [
   },
 ];
 
+// The storyboard tools the runs call by name or role: the project engine's scene start, the prompt improvement and
+// the four attachment roads. Their writes are kept by op_id, so a repeated write is applied once.
+const anyObject = { type: 'object', properties: {}, additionalProperties: true };
+export const STORYBOARD_RUN_TOOLS = [
+  'start_scene_generation',
+  'enhance_prompt',
+  'attach_scene_media',
+  'edit_character',
+  'set_character_angles',
+  'fill_reference_slot',
+  'add_board_reference',
+].map((name) => ({ name, description: `The storyboard tool ${name}.`, inputSchema: anyObject }));
+
+const SCENE_START_REPLIES = ['started', 'requote', 'neither'];
+const ATTACH_REPLIES = ['completed', 'importNumber', 'importText'];
+
+function callStoryboardRunTool(name, args, state) {
+  if (name === 'start_scene_generation') {
+    const reply = state.knobs.sceneStartReply;
+    if (reply === 'started' && args.confirm === true) {
+      recordWrite(state, name, args);
+      return textResult({ started: true });
+    }
+    if (reply === 'neither') return textResult({ accepted: false });
+    return textResult({ confirm_required: true, cost_credits: '12.5', detail: 'The scene costs more now.' });
+  }
+  if (name === 'enhance_prompt') {
+    const price = state.knobs.enhancePrice;
+    if (price === 0) return textResult({ enhanced_prompt: `${args.prompt}, in soft light`, estimate_credits: 0 });
+    if (args.confirm !== true) return textResult({ confirm_required: true, cost_credits: price, op_id: `op-${randomUUID()}` });
+    recordWrite(state, name, args);
+    return textResult({ enhanced_prompt: `${args.prompt}, in soft light` });
+  }
+  const applied = recordWrite(state, name, args);
+  if (name === 'attach_scene_media') {
+    const reply = state.knobs.attachSceneReply;
+    if (reply === 'completed') return textResult({ status: 'completed' });
+    return textResult({ import_id: reply === 'importNumber' ? 42 : `import-${applied.first}` });
+  }
+  return textResult({ ok: true });
+}
+
+// Keeps a write by op_id: its first sequence number and how often it arrived; it is applied once.
+function recordWrite(state, name, args) {
+  const key = `${name}:${typeof args.op_id === 'string' ? args.op_id : '(none)'}`;
+  const entry = state.storyboardWrites.get(key) ?? { tool: name, first: state.storyboardWrites.size + 1, calls: 0, applied: 1 };
+  entry.calls += 1;
+  state.storyboardWrites.set(key, entry);
+  return entry;
+}
+
 function textResult(value, isError = false) {
   return { ...(isError ? { isError: true } : {}), content: [{ type: 'text', text: JSON.stringify(value) }] };
 }
@@ -258,6 +309,21 @@ defineKnob('generationStatus', {
   check: (value) => STATUS_SCRIPTS.includes(value),
   description: `what get_generation_status answers: ${STATUS_SCRIPTS.join(', ')} (steps: queued, running, then completed with media)`,
 });
+defineKnob('sceneStartReply', {
+  defaultValue: 'started',
+  check: (value) => SCENE_START_REPLIES.includes(value),
+  description: `what a confirmed start_scene_generation answers: ${SCENE_START_REPLIES.join(', ')} (requote: the price changed, "12.5" as text)`,
+});
+defineKnob('enhancePrice', {
+  defaultValue: 0,
+  check: (value) => typeof value === 'number' && Number.isFinite(value) && value >= 0 && value <= 100000,
+  description: 'enhance_prompt: 0 answers at once, else a quote of this many credits that a confirmed call pays',
+});
+defineKnob('attachSceneReply', {
+  defaultValue: 'importText',
+  check: (value) => ATTACH_REPLIES.includes(value),
+  description: `what attach_scene_media answers: ${ATTACH_REPLIES.join(', ')}`,
+});
 defineKnob('generationDelayMs', {
   defaultValue: 0,
   check: isIntegerIn(0, 600000),
@@ -278,21 +344,24 @@ function ensureGenerationState(state) {
   state.generationJobs = new Map();
   state.generationCharges = new Map();
   state.generationRequoted = new Set();
+  state.storyboardWrites = new Map();
   state.onReset(() => {
+    state.storyboardWrites.clear();
     state.generationJobs.clear();
     state.generationCharges.clear();
     state.generationRequoted.clear();
   });
 }
 
-// GET /__generation (loopback only): the charges of the paid start calls by op_id ({charges, calls, cost}) and the
-// started jobs. POST {} changes nothing.
+// GET /__generation (loopback only): the charges of the paid start calls by op_id ({charges, calls, cost}), the
+// storyboard writes by tool and op_id ({tool, first, calls, applied}) and the started jobs. POST {} changes nothing.
 export function generationRoutes({ state }) {
   ensureGenerationState(state);
   return featureControlRoute('/__generation', {
     show: () => ({
       charges: Object.fromEntries(state.generationCharges),
       totalCharges: [...state.generationCharges.values()].reduce((sum, entry) => sum + entry.charges, 0),
+      writes: Object.fromEntries(state.storyboardWrites),
       jobs: Object.fromEntries([...state.generationJobs].map(([id, job]) => [id, { polls: job.polls ?? 0, tool: job.tool }])),
     }),
     apply: () => ({}),
@@ -306,16 +375,18 @@ export function register(server, { state }) {
   const listRegistered = handlers.get('tools/list');
   const callRegistered = handlers.get('tools/call');
   if (!listRegistered || !callRegistered) throw new Error('generation tools register after the SDK tools');
-  const byName = new Map(GENERATION_TOOLS.map((tool) => [tool.name, tool]));
+  const byName = new Map([...GENERATION_TOOLS, ...STORYBOARD_RUN_TOOLS].map((tool) => [tool.name, tool]));
+  const storyboardNames = new Set(STORYBOARD_RUN_TOOLS.map((tool) => tool.name));
   server.server.setRequestHandler(ListToolsRequestSchema, async (request, extra) => {
     const listed = await listRegistered(request, extra);
     if (!state.knobs.rawGenerationTools) return listed;
     const registered = listed.tools.filter((tool) => !byName.has(tool.name));
-    return { ...listed, tools: [...registered, ...GENERATION_TOOLS] };
+    return { ...listed, tools: [...registered, ...GENERATION_TOOLS, ...STORYBOARD_RUN_TOOLS] };
   });
   server.server.setRequestHandler(CallToolRequestSchema, async (request, extra) => {
     const tool = state.knobs.rawGenerationTools ? byName.get(request.params.name) : undefined;
     if (!tool) return callRegistered(request, extra);
+    if (storyboardNames.has(tool.name)) return callStoryboardRunTool(tool.name, request.params.arguments ?? {}, state);
     return callGenerationTool(tool, request.params.arguments ?? {}, state);
   });
 }
