@@ -175,6 +175,7 @@ public:
     bool trackChatGeneration(const GeneralChatJob &job, const QString &prompt);
 
     // --- Delivery (GenerationDelivery.cpp)
+
     // Finished media: at the head of the library (an earlier delivery of the same generation replaced), selected,
     // the library written, attached to their storyboard target, the job out of the queue, and a result of the
     // Create screen announced. Never throws.
@@ -192,6 +193,7 @@ public:
         attachToStoryboard;
     std::function<QCoro::Task<QUrl>(GeneratedAsset asset, std::shared_ptr<MCPClient> client, WorkspaceConfiguration workspace)>
         uploadGeneratedMedia;
+
     // --- Account library and the Create screen's result (GenerationDelivery.cpp)
 
     // Keeps the account behind a provider's connection; for the selected provider the library follows it.
@@ -313,8 +315,8 @@ private:
         GenerationDraft draft;
         std::optional<StoryboardAttachmentTarget> target;
     };
-    // Media to the library, a job to the recovery queue, anything else a failure. `cancelled`: the person stopped
-    // waiting after the call was sent; the answer is still taken in, but the state is left alone.
+    // Media to the library, a job to the recovery queue, anything else a failure. With `token` cancelled (the
+    // person stopped waiting after the call was sent) the answer is still taken in, but the state is left alone.
     QCoro::Task<> handleStartOutput(GenerationOutput output, StartContext context, CancellationToken token);
     QCoro::Task<> confirmedCall(GenerationQuote quote, CancellationToken token);
     // Ends a failed run: idle for a cancellation, else the failure's text as the state and the activity line

@@ -216,3 +216,46 @@ TEST(GenerationRunService, ANewStartDoesNotLoseTheJobOfTheCallAlreadySent)
     EXPECT_EQ(prompts, (std::set<QString>{QStringLiteral("first"), QStringLiteral("second")}));
     EXPECT_EQ(runs.toolCalls("generate_video").size(), 2u);
 }
+
+namespace {
+
+struct ShortOfCredits final : GenerationCreditsAccess {
+    bool relaxedAllowed() const override { return false; }
+    std::optional<double> balance() const override { return 30; }
+};
+
+struct LowCreditsSeen final : GenerationNotices {
+    void notifyLowCredits(double balance, double lastCost) override { seen.emplace_back(balance, lastCost); }
+    std::vector<std::pair<double, double>> seen;
+};
+
+} // namespace
+
+TEST(GenerationRunService, AFailedConfirmedCallIsClassifiedAndStillChecksTheBalance)
+{
+    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}});
+    auto notices = std::make_shared<LowCreditsSeen>();
+    runs.runs->setCredits(std::make_shared<ShortOfCredits>());
+    runs.runs->setNotices(notices);
+    std::vector<QString> events;
+    QString errorCode;
+    runs.runs->recordEvent = [&](const QString &event, const JSONValue::Object &properties) {
+        events.push_back(event);
+        if (event == QLatin1String("generation_failed"))
+            errorCode = properties.at(QStringLiteral("errorCode")).asString().value_or(QString());
+    };
+    runs.videoDraft();
+    runs.runs->startGeneration(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return runs.model().showingQuote(); }, std::chrono::seconds(20)));
+    runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("mcpStatus"), 503}});
+    runs.runs->confirmQuote();
+    ASSERT_TRUE(runs.waitForState(GenerationState::Case::failed));
+    EXPECT_EQ(runs.model().activityText(), runs.model().generationState().text);
+    EXPECT_EQ(events, (std::vector<QString>{QStringLiteral("generation_quoted"), QStringLiteral("generation_started"),
+                          QStringLiteral("generation_failed")}));
+    EXPECT_FALSE(errorCode.isEmpty());
+    EXPECT_EQ(notices->seen, (std::vector<std::pair<double, double>>{{30, 40}}));
+    EXPECT_TRUE(runs.model().savedWork().pendingGenerations().empty());
+    runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("mcpStatus"), 0}});
+    EXPECT_EQ(runs.generationState().value(QStringLiteral("totalCharges")), QJsonValue(0));
+}
