@@ -84,8 +84,10 @@ void GenerationRuns::startGeneration(std::optional<double> priceShownOnButton)
         m_runTask->cancel();
     const CancellationToken token = beginRunTask();
     [](QPointer<GenerationRuns> self, CancellationToken token) -> QCoro::Task<> {
-        if (self)
-            co_await self->generate(token);
+        if (!self)
+            co_return;
+        auto running = self->generate(token);
+        co_await std::move(running);
     }(QPointer<GenerationRuns>(this), token);
 }
 

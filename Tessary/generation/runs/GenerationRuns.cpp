@@ -110,8 +110,10 @@ GenerationRuns *GenerationRuns::attach(AppModel &model)
     QPointer<GenerationRuns> tracker(feature);
     model.hooks().refreshPending = [tracker](PendingGeneration pending, std::shared_ptr<MCPClient> client,
                                        CancellationToken token) -> QCoro::Task<> {
-        if (tracker)
-            co_await tracker->refreshPending(std::move(pending), std::move(client), token);
+        if (!tracker)
+            co_return;
+        auto refreshing = tracker->refreshPending(std::move(pending), std::move(client), token);
+        co_await std::move(refreshing);
     };
     QObject::connect(&model, &AppModel::providersChanged, feature, &GenerationRuns::forgetQueries);
     if (auto *connections = ProviderConnections::of(model)) {

@@ -129,7 +129,8 @@ void GenerationRuns::confirmQuote()
         localizedText(rawValue(kind), &model().configuration()))));
     if (quote.expectedCost && *quote.expectedCost > 0 && m_notices) {
         [](QPointer<GenerationRuns> self, std::shared_ptr<GenerationNotices> notices) -> QCoro::Task<> {
-            const bool allowed = co_await notices->prepareReadyNotifications();
+            auto asking = notices->prepareReadyNotifications();
+            const bool allowed = co_await std::move(asking);
             if (self)
                 self->m_announcesReady = allowed;
         }(QPointer<GenerationRuns>(this), m_notices);
@@ -137,8 +138,10 @@ void GenerationRuns::confirmQuote()
     // The task before is not cancelled: a call it sent is still taken in.
     const CancellationToken token = beginRunTask();
     [](QPointer<GenerationRuns> self, GenerationQuote quote, CancellationToken token) -> QCoro::Task<> {
-        if (self)
-            co_await self->runConfirmedQuote(std::move(quote), token);
+        if (!self)
+            co_return;
+        auto confirming = self->runConfirmedQuote(std::move(quote), token);
+        co_await std::move(confirming);
     }(QPointer<GenerationRuns>(this), std::move(quote), token);
 }
 
