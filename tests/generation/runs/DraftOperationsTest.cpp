@@ -217,3 +217,23 @@ TEST(DraftOperations, TrackingWithoutPollsSaysItIsStillRendering)
     }
     EXPECT_EQ(fixture.model->savedWork().pendingGenerations().size(), 1u);
 }
+
+TEST(DraftOperations, SavedJobsArePolledWithTheConfiguredStatusToolUnlessTheyKeepTheirOwn)
+{
+    RunsFixture fixture;
+    fixture.setConfiguration([](TessaryRemoteConfiguration &document) {
+        document.routing.results.statusToolNames[QStringLiteral("Video")] = {QStringLiteral("poll_video")};
+        document.routing.results.statusIDFields = {QStringLiteral("task_id")};
+    });
+    auto pending = pendingGeneration(fixture.provider.id, QStringLiteral("Own"), CreationKind::video);
+    pending.statusToolName = QStringLiteral("saved_poll");
+    pending.statusArguments = {{QStringLiteral("id"), JSONValue(QStringLiteral("job-1"))}};
+    const auto saved = std::make_pair(pending.statusToolName, pending.statusArguments);
+
+    EXPECT_EQ(fixture.runs->statusCall(pending), saved) << "the server lists no configured status tool";
+    fixture.connectTools({runsTool("make_video"), runsTool("poll_video", R"({"type":"object","properties":{"task_id":{"type":"string"}}})")});
+    EXPECT_EQ(fixture.runs->statusCall(pending),
+        std::make_pair(QStringLiteral("poll_video"), JSONValue::Object{{QStringLiteral("task_id"), JSONValue(QStringLiteral("job-1"))}}));
+    pending.keepsStatusTool = true;
+    EXPECT_EQ(fixture.runs->statusCall(pending), saved);
+}
