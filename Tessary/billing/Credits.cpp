@@ -2,6 +2,7 @@
 
 #include "Tessary/auth/BrowserOpener.h"
 #include "Tessary/config/LocalizedText.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/StoryboardObject.h"
@@ -20,6 +21,30 @@
 #include <stdexcept>
 
 namespace tessary {
+
+namespace {
+
+// What the generation runs read of the credits: the relaxed queue, the spend rules, their notice and the balance.
+class RunsCredits final : public GenerationCreditsAccess {
+public:
+    explicit RunsCredits(Credits *credits) : m_credits(credits) {}
+    bool relaxedAllowed() const override { return m_credits && m_credits->relaxedAllowed(); }
+    bool allowsWithoutAsking(SpendKind kind, std::optional<double> cost, std::optional<double> balance) const override
+    {
+        return m_credits && m_credits->spendRules().allowsWithoutAsking(kind, cost, balance);
+    }
+    void postSpendNotice(SpendKind kind, double credits) override
+    {
+        if (m_credits)
+            m_credits->postSpendNotice(kind, credits);
+    }
+    std::optional<double> balance() const override { return m_credits ? m_credits->storyChatBalance() : std::nullopt; }
+
+private:
+    QPointer<Credits> m_credits;
+};
+
+} // namespace
 
 namespace {
 
@@ -77,6 +102,8 @@ Credits *Credits::attach(AppModel &model)
         throw std::logic_error("Credits needs StoryboardProjects and WorkspaceToolHub attached first");
     auto *credits = new Credits(model, *projects, *hub);
     model.addFeature(credits);
+    if (auto *runs = GenerationRuns::of(model))
+        runs->setCredits(std::make_shared<RunsCredits>(credits));
     return credits;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/generation/runs/SpendKind.h"
 #include "Tessary/mcp/JSONValue.h"
 
 #include <QObject>
@@ -14,21 +15,6 @@
 namespace tessary {
 
 class Defaults;
-
-// The kinds of spending a person can allow without being asked, in their listing order.
-enum class SpendKind {
-    image,
-    video,
-    music,
-    speech,
-    sceneAnimate,
-    sceneFrame,
-    narrationVoice,
-    narrationWrite,
-    directorMessage,
-    agentRun,
-    production,
-};
 
 [[nodiscard]] const std::vector<SpendKind> &allSpendKinds();
 // The stored name ("scene.animate"); spendKindFromRaw accepts exactly these names.

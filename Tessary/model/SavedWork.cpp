@@ -51,9 +51,22 @@ SavedWork::~SavedWork()
 
 void SavedWork::cancelTasks()
 {
-    for (auto &[id, task] : std::exchange(m_recoveryTasks, {}))
-        task.source.cancel();
+    cancelRecoveryTasks();
     for (auto &[id, task] : std::exchange(m_importTasks, {}))
+        task.source.cancel();
+}
+
+void SavedWork::markTracking(const QUuid &id, bool tracking)
+{
+    if (tracking)
+        m_activeTrackingIDs.insert(id);
+    else
+        m_activeTrackingIDs.remove(id);
+}
+
+void SavedWork::cancelRecoveryTasks()
+{
+    for (auto &[id, task] : std::exchange(m_recoveryTasks, {}))
         task.source.cancel();
 }
 

@@ -52,6 +52,9 @@ public:
     [[nodiscard]] std::optional<QUuid> activeStoryboardBatchItemID() const { return m_activeBatchItemID; }
     void setActiveStoryboardBatchItemID(std::optional<QUuid> id);
     [[nodiscard]] const QSet<QUuid> &activeTrackingIDs() const { return m_activeTrackingIDs; }
+    // A run follows this saved generation itself (true) or no longer (false): no recovery task is started for it
+    // meanwhile.
+    void markTracking(const QUuid &id, bool tracking);
     [[nodiscard]] const QSet<QUuid> &activeStoryboardImportIDs() const { return m_activeImportIDs; }
     [[nodiscard]] const std::map<QUuid, ModelTask> &recoveryTasks() const { return m_recoveryTasks; }
     [[nodiscard]] const std::map<QUuid, ModelTask> &storyboardImportTasks() const { return m_importTasks; }
@@ -71,6 +74,8 @@ public:
     void dropStoryboardBatchItem(const StoryboardBatchItem &item);
     // Cancels every task that follows saved work (teardown).
     void cancelTasks();
+    // Cancels the tracking tasks of saved generations only; their jobs stay queued.
+    void cancelRecoveryTasks();
 
 signals:
     void changed();

@@ -19,6 +19,7 @@ import { paidActionRoutes } from './tools/paidactions.mjs';
 import { uploadRoutes, uploadSlotRoute } from './tools/mediaupload.mjs';
 import { sceneWriteRoutes } from './tools/scenewrites.mjs';
 import { sceneStartRoutes } from './tools/scenestarts.mjs';
+import { generationRoutes } from './tools/generation.mjs';
 import { storychatActionRoutes } from './tools/storychatactions.mjs';
 import { storychatSessionRoutes } from './tools/storychatsession.mjs';
 import { directorRoutes } from './tools/directors.mjs';
@@ -55,6 +56,7 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(uploadRoutes());
   app.use(sceneStartRoutes());
   app.use(sceneWriteRoutes());
+  app.use(generationRoutes({ state }));
   app.use(storychatActionRoutes());
   app.use(paidActionRoutes());
   app.use(storychatSessionRoutes());

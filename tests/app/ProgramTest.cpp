@@ -106,6 +106,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_TRUE(model.hooks().setProviderSecret);
         EXPECT_TRUE(model.hooks().restoreProviderConnections);
         EXPECT_TRUE(model.hooks().reconcileManagedProviders);
+        // Saved generations are followed by the generation runs.
+        EXPECT_TRUE(model.hooks().refreshPending);
         // The connections know the storyboard workspace's provider.
         EXPECT_TRUE(ProviderConnections::of(model)->isStoryboardWorkspaceProvider);
         // A provider change fits the create draft through the generation runs.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/MCPTool.h"
 #include "Tessary/storyboard/data/StoryboardAttachmentTarget.h"
@@ -22,6 +23,10 @@ struct GenerationQuote {
     std::optional<StoryboardAttachmentTarget> storyboardTarget;
     std::optional<double> shareOfBalance; // percent
     std::optional<double> balanceCredits;
+    // The provider that quoted and the draft the quote was made from: a confirmation goes to that provider with
+    // that draft, whatever the person selected meanwhile. Absent for quotes of the storyboard's own tools.
+    std::optional<QUuid> providerID;
+    std::optional<GenerationDraft> draft;
 
     bool operator==(const GenerationQuote &) const = default;
 };

@@ -1,6 +1,7 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/model/ProviderConnections.h"
 
@@ -12,6 +13,8 @@ namespace tessary {
 namespace {
 
 const std::vector<MCPTool> kNoTools;
+
+GenerationRouter makeRouter(const AppModel &model, const QUuid &providerID);
 
 const std::vector<MCPTool> &toolsOf(const AppModel &model, const QUuid &providerID)
 {
@@ -97,11 +100,31 @@ GenerationRuns *GenerationRuns::attach(AppModel &model)
         return existing;
     auto *feature = new GenerationRuns(model);
     model.addFeature(feature);
+    QObject::connect(&model, &AppModel::configurationChanged, feature, &GenerationRuns::forgetQueries);
+    // A library write that failed is made again with the next change of the library.
+    QObject::connect(&model.library(), &LibraryState::changed, feature, [feature] {
+        feature->noteCreateResult();
+        if (feature->m_libraryWriteOwed)
+            feature->writeLibrary();
+    });
+    QPointer<GenerationRuns> tracker(feature);
+    model.hooks().refreshPending = [tracker](PendingGeneration pending, std::shared_ptr<MCPClient> client,
+                                       CancellationToken token) -> QCoro::Task<> {
+        if (!tracker)
+            co_return;
+        auto refreshing = tracker->refreshPending(std::move(pending), std::move(client), token);
+        co_await std::move(refreshing);
+    };
+    QObject::connect(&model, &AppModel::providersChanged, feature, &GenerationRuns::forgetQueries);
     if (auto *connections = ProviderConnections::of(model)) {
+        QObject::connect(connections, &ProviderConnections::serverInfoChanged, feature, &GenerationRuns::forgetQueries);
         QPointer<GenerationRuns> runs(feature);
         connections->applySourceSelection = [runs] {
-            if (runs)
+            // Called from the connections' own handlers, possibly before this feature heard of the change.
+            if (runs) {
+                runs->forgetQueries();
                 runs->applySourceSelection();
+            }
         };
     }
     return feature;
@@ -115,6 +138,23 @@ GenerationRuns *GenerationRuns::of(const AppModel &model)
 GenerationRuns::GenerationRuns(AppModel &model)
     : m_model(&model)
 {
+}
+
+void GenerationRuns::forgetQueries() const
+{
+    m_routers.clear();
+    m_rankedTools.clear();
+    m_families.reset();
+    m_draftQueries.reset();
+}
+
+GenerationRuns::DraftQueries &GenerationRuns::draftQueries() const
+{
+    const QUuid providerID = model().selectedProviderID();
+    const GenerationDraft &draft = model().draft();
+    if (!m_draftQueries || m_draftQueries->providerID != providerID || m_draftQueries->draft != draft)
+        m_draftQueries = DraftQueries{providerID, draft, std::nullopt, std::nullopt};
+    return *m_draftQueries;
 }
 
 void GenerationRuns::updateDraft(const std::function<void(GenerationDraft &)> &change)
@@ -137,13 +177,22 @@ const MCPProvider *GenerationRuns::selectedProvider() const
 
 GenerationRouter GenerationRuns::generationRouter(const QUuid &providerID) const
 {
-    const auto &configuration = model().configuration();
+    if (const auto kept = m_routers.find(providerID); kept != m_routers.end())
+        return kept->second;
+    return m_routers.emplace(providerID, makeRouter(model(), providerID)).first->second;
+}
+
+namespace {
+
+GenerationRouter makeRouter(const AppModel &model, const QUuid &providerID)
+{
+    const auto &configuration = model.configuration();
     for (const auto &managed : configuration.providers) {
         if (managed.id == providerID && !managed.toolPolicies.empty())
             return GenerationRouter(configuration.routing, managed.toolPolicies);
     }
     // A server the person added that offers a managed service's tools is governed by that service's policies.
-    const auto *connections = ProviderConnections::of(model());
+    const auto *connections = ProviderConnections::of(model);
     if (connections && connections->serverInfo().count(providerID) > 0) {
         std::set<QString> names;
         for (const auto &tool : connections->serverInfo().at(providerID).tools)
@@ -157,6 +206,8 @@ GenerationRouter GenerationRuns::generationRouter(const QUuid &providerID) const
     }
     return GenerationRouter(configuration.routing, {});
 }
+
+} // namespace
 
 const MCPServerInfo *GenerationRuns::selectedServerInfo() const
 {
@@ -180,16 +231,24 @@ std::vector<MCPTool> GenerationRuns::selectedProviderTools() const
 
 std::vector<MCPTool> GenerationRuns::rankedTools(CreationKind kind, const QUuid &providerID) const
 {
-    return generationRouter(providerID).rankTools(kind, toolsOf(model(), providerID));
+    const auto key = std::make_pair(kind, providerID);
+    if (const auto kept = m_rankedTools.find(key); kept != m_rankedTools.end())
+        return kept->second;
+    return m_rankedTools.emplace(key, generationRouter(providerID).rankTools(kind, toolsOf(model(), providerID)))
+        .first->second;
 }
 
 std::optional<MCPTool> GenerationRuns::selectedTool() const
 {
-    try {
-        return generationRouter(model().selectedProviderID()).chooseTool(model().draft(), selectedTools());
-    } catch (const RouterError &) {
-        return std::nullopt;
+    auto &kept = draftQueries();
+    if (!kept.tool) {
+        try {
+            kept.tool = generationRouter(kept.providerID).chooseTool(kept.draft, selectedTools());
+        } catch (const RouterError &) {
+            kept.tool = std::optional<MCPTool>();
+        }
     }
+    return *kept.tool;
 }
 
 std::optional<VideoToolCapabilities> GenerationRuns::selectedToolCapabilities() const
@@ -197,11 +256,16 @@ std::optional<VideoToolCapabilities> GenerationRuns::selectedToolCapabilities() 
     const auto &draft = model().draft();
     if (draft.kind != CreationKind::video)
         return std::nullopt;
+    auto &kept = draftQueries();
+    if (kept.capabilities)
+        return *kept.capabilities;
+    std::optional<VideoToolCapabilities> capabilities;
     if (const auto tool = selectedTool())
-        return generationRouter(model().selectedProviderID()).capabilities(*tool, draft.model);
-    if (const auto &defaults = model().configuration().ui.videoDefaultCapabilities)
-        return videoToolCapabilities(*defaults);
-    return std::nullopt;
+        capabilities = generationRouter(model().selectedProviderID()).capabilities(*tool, draft.model);
+    else if (const auto &defaults = model().configuration().ui.videoDefaultCapabilities)
+        capabilities = videoToolCapabilities(*defaults);
+    draftQueries().capabilities = capabilities;
+    return capabilities;
 }
 
 std::optional<qint64> GenerationRuns::multiShotLimit() const
@@ -252,10 +316,12 @@ std::optional<RelaxedQueueStatus> GenerationRuns::relaxedQueueStatus() const
 
 std::vector<VideoModelFamilyOption> GenerationRuns::videoModelFamilies() const
 {
+    if (m_families)
+        return *m_families;
     std::vector<VideoModelFamilyOption> result;
     for (const auto &provider : model().providers()) {
         const GenerationRouter router = generationRouter(provider.id);
-        for (const auto &tool : router.rankTools(CreationKind::video, toolsOf(model(), provider.id))) {
+        for (const auto &tool : rankedTools(CreationKind::video, provider.id)) {
             QStringList order;
             std::map<QString, VideoModelFamilyOption> families;
             for (const QString &value : router.modelOptions(tool)) {
@@ -282,6 +348,7 @@ std::vector<VideoModelFamilyOption> GenerationRuns::videoModelFamilies() const
             }
         }
     }
+    m_families = result;
     return result;
 }
 
@@ -462,7 +529,7 @@ std::vector<ModelChoice> GenerationRuns::modelChoices(CreationKind kind) const
     const QUuid providerID = model().selectedProviderID();
     const GenerationRouter router = generationRouter(providerID);
     std::vector<ModelChoice> choices;
-    for (const auto &tool : router.rankTools(kind, toolsOf(model(), providerID))) {
+    for (const auto &tool : rankedTools(kind, providerID)) {
         for (const QString &value : router.modelOptions(tool))
             choices.push_back({value, router.modelLabel(value, tool).value_or(value)});
     }

@@ -3,7 +3,13 @@
 #include "Tessary/config/CreationKind.h"
 #include "Tessary/config/StudioUIConfiguration.h"
 #include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/config/WorkspaceConfiguration.h"
+#include "Tessary/generation/data/ConnectedAccountProfile.h"
 #include "Tessary/generation/data/GenerationDraft.h"
+#include "Tessary/generation/data/GenerationState.h"
+#include "Tessary/generation/data/PendingGeneration.h"
+#include "Tessary/generation/runs/SpendKind.h"
+#include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/generation/routing/GenerationRouter.h"
 #include "Tessary/generation/routing/ToolFormFields.h"
 #include "Tessary/generation/routing/VideoModelValues.h"
@@ -11,14 +17,17 @@
 #include "Tessary/mcp/MCPTool.h"
 #include "Tessary/model/ModelInputs.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -27,14 +36,47 @@
 namespace tessary {
 
 class AppModel;
+class MCPClient;
 
 // What the runs need to know of the signed-in account's credits. The credits feature installs its own; until then
-// the relaxed queue is closed.
+// the relaxed queue is closed and no quote goes on without asking.
 class GenerationCreditsAccess {
 public:
     virtual ~GenerationCreditsAccess() = default;
     // Whether the account may use the relaxed queue at all.
     [[nodiscard]] virtual bool relaxedAllowed() const = 0;
+    // Whether the person's rule for the kind lets this cost go on without asking.
+    [[nodiscard]] virtual bool allowsWithoutAsking(SpendKind, std::optional<double> /*cost*/, std::optional<double> /*balance*/) const
+    {
+        return false;
+    }
+    // Tells the person that credits were spent under their rule.
+    virtual void postSpendNotice(SpendKind, double /*credits*/) {}
+    // The last known balance in credits.
+    [[nodiscard]] virtual std::optional<double> balance() const { return std::nullopt; }
+};
+
+// The desktop notices of the runs. The notifications part installs its own; until then nothing is shown.
+class GenerationNotices {
+public:
+    virtual ~GenerationNotices() = default;
+    // Whether finished work may be announced (asking for permission first when it has not been asked).
+    virtual QCoro::Task<bool> prepareReadyNotifications() { co_return false; }
+    virtual void notifyLowCredits(double /*balance*/, double /*lastCost*/) {}
+    // Whether a "notify." setting is on (an absent one is).
+    [[nodiscard]] virtual bool notificationSettingEnabled(const QString & /*key*/) const { return true; }
+    // Posts the notice of one finished piece of work, when notices are allowed.
+    virtual void notifyAssetReady(const GeneratedAsset & /*asset*/) {}
+};
+
+// A job that the general chat's model started on the service: its status tool and that tool's arguments.
+struct GeneralChatJob {
+    QString jobID;
+    QString kind; // "video", "image", ...
+    QString tool;
+    JSONValue::Object arguments;
+
+    bool operator==(const GeneralChatJob &) const = default;
 };
 
 // Whether the relaxed queue takes the draft, and up to which length.
@@ -55,8 +97,10 @@ struct ModelChoice {
 
 // The Create screen's logic without a screen: the engine that would run the draft and what it accepts, the choices
 // offered, the draft's checks, and every operation that changes the draft while keeping it within the engine.
-// Queries are computed afresh from the model's published state on each call (the configuration, the providers'
-// server information, the draft) and change nothing. A feature object of the model; main thread only.
+// Queries read the model's published state (the configuration, the providers' server information, the draft) and
+// change nothing. They run on every redraw, so the routers, ranked tools, model families, the chosen tool and its
+// capabilities are kept until the configuration, the providers or their tool lists change (the last two also until
+// the draft or the selected provider does). A feature object of the model; main thread only.
 class GenerationRuns final : public QObject {
     Q_OBJECT
 
@@ -67,8 +111,104 @@ public:
     [[nodiscard]] static GenerationRuns *of(const AppModel &model);
 
     [[nodiscard]] AppModel &model() const { return *m_model; }
-    void setCredits(std::shared_ptr<const GenerationCreditsAccess> credits) { m_credits = std::move(credits); }
+    void setCredits(std::shared_ptr<GenerationCreditsAccess> credits) { m_credits = std::move(credits); }
     [[nodiscard]] bool relaxedAllowed() const { return m_credits && m_credits->relaxedAllowed(); }
+    void setNotices(std::shared_ptr<GenerationNotices> notices) { m_notices = std::move(notices); }
+    // Records a usage event ("generation_started" with its properties); empty: nothing is recorded.
+    std::function<void(const QString &event, const JSONValue::Object &properties)> recordEvent;
+
+    // --- Runs (GenerationRun.cpp, QuoteConfirmation.cpp)
+
+    // The start button: keeps the price it showed, drops a queued storyboard target, cancels the run before and
+    // starts a new one. A start call already sent is never abandoned: its answer is still taken in.
+    void startGeneration(std::optional<double> priceShownOnButton);
+    // One run of the current draft on the selected provider (with the storyboard target queued for it). Never
+    // throws: every outcome ends in the generation state.
+    QCoro::Task<> generate(CancellationToken token = {});
+    // Where the next run's result goes in a storyboard; taken by that run.
+    void setQueuedStoryboardTarget(std::optional<StoryboardAttachmentTarget> target) { m_queuedTarget = std::move(target); }
+    [[nodiscard]] const std::optional<StoryboardAttachmentTarget> &queuedStoryboardTarget() const { return m_queuedTarget; }
+    [[nodiscard]] std::optional<double> priceShownOnButton() const { return m_priceShownOnButton; }
+    [[nodiscard]] bool announcesReady() const { return m_announcesReady; }
+
+    // A quote goes on without asking under a batch allowance, a spend rule or the button's price; otherwise the
+    // confirmation opens.
+    void presentQuote(GenerationQuote quote);
+    // Confirms the quote in the generation state (nothing otherwise) and makes the confirmed call.
+    void confirmQuote();
+    QCoro::Task<> runConfirmedQuote(GenerationQuote quote, CancellationToken token = {});
+    // After every confirmed call: the balance is read again; a cost above it brings the low-credits notice.
+    void noteCharge(const GenerationQuote &quote);
+    // The person stops waiting: nothing started is recalled, every started job stays queued.
+    void stopWaiting();
+    void cancelStoryboardBatch();
+    QCoro::Task<> startSceneWithProjectEngine(GenerationQuote quote, StoryboardAttachmentTarget target,
+        WorkspaceConfiguration workspace, CancellationToken token = {});
+
+    // What the Create screen asks when a prompt improvement has a price: true to pay it.
+    using ImprovementConfirmer = std::function<QCoro::Task<bool>(double credits)>;
+    // A better prompt through the workspace's "enhance_prompt" ("video", "edit" or "image" mode) and the credits it
+    // cost: free, or priced below 200 credits and then paid only under the mode's spend rule or after the confirmer
+    // said yes. Throws the refusal ("nothing was spent") or the call's error; the draft is never changed.
+    QCoro::Task<std::pair<QString, std::optional<double>>> improvePrompt(
+        QString prompt, QString mode, ImprovementConfirmer confirmer);
+
+    // --- Tracking and the recovery queue (GenerationTracking.cpp)
+
+    // Enters a started job in the recovery queue (an id already there keeps its entry) and writes the queue file.
+    void addPendingGeneration(const PendingGeneration &pending);
+    // Writes the queue as it is now; a failure is shown on the activity line and the next save writes it all.
+    void saveRecoveryQueue();
+    [[nodiscard]] qint64 recoveryQueueSaves() const { return m_queueSaves; }
+    // The tool and arguments a saved job is polled with: the configured status tool the server lists, unless the
+    // job keeps its own.
+    [[nodiscard]] std::pair<QString, JSONValue::Object> statusCall(const PendingGeneration &pending) const;
+    // Polls a queued job until its media are delivered (returns), the provider reports a failed status (the job
+    // leaves the queue; throws), or the polls are used up (the job stays queued; throws the still-rendering text,
+    // or, when the job kept saying it was completed without media, removes it and says so). Sleeps on the
+    // environment's sleeper; a job resumed after a restart polls at once.
+    QCoro::Task<> track(PendingGeneration pending, std::shared_ptr<MCPClient> client, bool resumed, CancellationToken token = {});
+    // The recovery task of one saved job: tracks it again and says why when that fails. Never throws.
+    QCoro::Task<> refreshPending(PendingGeneration pending, std::shared_ptr<MCPClient> client, CancellationToken token = {});
+    // Queues and follows a job that the general chat started, when its tool is a configured status tool and its
+    // arguments confirm nothing; false when it was not taken (already known, no workspace, or refused).
+    bool trackChatGeneration(const GeneralChatJob &job, const QString &prompt);
+
+    // --- Delivery (GenerationDelivery.cpp)
+
+    // Finished media: at the head of the library (an earlier delivery of the same generation replaced), selected,
+    // the library written, attached to their storyboard target, the job out of the queue, and a result of the
+    // Create screen announced. Never throws.
+    QCoro::Task<> completeGeneration(std::vector<GeneratedAsset> assets, QString message,
+        std::optional<QUuid> generationID, std::optional<StoryboardAttachmentTarget> target, QString providerName,
+        QString modelName, std::optional<QString> jobID, CancellationToken token = {});
+    // Puts a finished result in place on its storyboard target and says how it went on the activity line. Never
+    // throws.
+    QCoro::Task<> attachResult(GeneratedAsset asset, StoryboardAttachmentTarget target, QString providerName,
+        QString modelName, std::optional<QString> jobID);
+    // Seams (tests replace them). The attachment a completion runs (attachResult when empty), and the address the
+    // storyboard server fetches a result from (its https source when empty).
+    std::function<QCoro::Task<>(GeneratedAsset asset, StoryboardAttachmentTarget target, QString providerName,
+        QString modelName, std::optional<QString> jobID)>
+        attachToStoryboard;
+    std::function<QCoro::Task<QUrl>(GeneratedAsset asset, std::shared_ptr<MCPClient> client, WorkspaceConfiguration workspace)>
+        uploadGeneratedMedia;
+
+    // --- Account library and the Create screen's result (GenerationDelivery.cpp)
+
+    // Keeps the account behind a provider's connection; for the selected provider the library follows it.
+    void updateConnectedProfile(const ConnectedAccountProfile &profile, const QUuid &providerID);
+    // Shows the library of another account (none: signed out, an empty library); the same account changes nothing.
+    void switchLibraryAccount(const std::optional<QString> &accountID);
+    // The Create screen starts a generation: the next asset that was not in the library becomes its result.
+    void beginAwaitingCreateResult();
+    // Picks the result while one is awaited (run after every change of the library's assets).
+    void noteCreateResult();
+    [[nodiscard]] const std::optional<QUuid> &createResultID() const { return m_createResultID; }
+    [[nodiscard]] bool createAwaiting() const { return m_createAwaiting; }
+
+    // The last finished result of the Create screen, for the in-app ready notice.
+    [[nodiscard]] const std::optional<GeneratedAsset> &readyNotice() const { return m_readyNotice; }
 
     // --- Engine queries
 
@@ -142,6 +282,9 @@ public:
     void makeSoundtrack(const QUrl &media, const QString &title, const std::optional<QUrl> &preview);
     // Adds an inspiration to the music draft unless its kind is full or its address is already there.
     void applyMusicInspo(MusicInspo::Kind kind, const QUrl &url, const QString &title, const std::optional<QUrl> &preview);
+    // Drops every kept query result (also done whenever the configuration, the providers or their tools change).
+    void forgetQueries() const;
+
     // Asks the shell to show a section ("music"); the serial counts the requests.
     void requestTool(const std::optional<QString> &tool);
     [[nodiscard]] const std::optional<QString> &toolRequest() const { return m_toolRequest; }
@@ -152,6 +295,8 @@ public:
 
 signals:
     void toolRequested();
+    void readyNoticeChanged();
+    void createResultChanged();
 
 private:
     explicit GenerationRuns(AppModel &model);
@@ -161,8 +306,62 @@ private:
     [[nodiscard]] QString modelOrDefault(const MCPTool &tool) const;
     void updateDraft(const std::function<void(GenerationDraft &)> &change);
 
+    // What one start call is made with: the provider (its id and name), its tools and client, and the draft.
+    struct StartContext {
+        QUuid providerID;
+        QString providerName;
+        std::vector<MCPTool> tools;
+        std::shared_ptr<MCPClient> client;
+        GenerationDraft draft;
+        std::optional<StoryboardAttachmentTarget> target;
+    };
+    // Media to the library, a job to the recovery queue, anything else a failure. With `token` cancelled (the
+    // person stopped waiting after the call was sent) the answer is still taken in, but the state is left alone.
+    QCoro::Task<> handleStartOutput(GenerationOutput output, StartContext context, CancellationToken token);
+    QCoro::Task<> confirmedCall(GenerationQuote quote, CancellationToken token);
+    // Ends a failed run: idle for a cancellation, else the failure's text as the state and the activity line
+    // (classified and recorded for a confirmed call of that kind). A stopped or replaced run changes nothing.
+    void failRun(const std::exception_ptr &error, std::optional<CreationKind> classifiedKind, const CancellationToken &token);
+    // A quote without an operation id gets one when the tool takes one, so every confirmation sends the same id.
+    void giveOperationID(GenerationQuote &quote) const;
+    // Music and speech without a storyboard target are followed inside the run.
+    QCoro::Task<> trackInRun(PendingGeneration pending, std::shared_ptr<MCPClient> client, CancellationToken token);
+    void removePendingGeneration(const QUuid &id);
+    static QCoro::Task<QUrl> reachableMedia(GeneratedAsset asset, std::shared_ptr<MCPClient> client, WorkspaceConfiguration workspace);
+    // Writes the library file; a failure is said once and the file is written again at the next library change.
+    void writeLibrary();
+    // After a charge: the next reading of the balance asks the service.
+    void forgetBalanceReading();
+    [[nodiscard]] CancellationToken beginRunTask();
+    [[nodiscard]] std::optional<double> knownBalance(const GenerationQuote &quote) const;
+
+    // The draft-bound results, valid while the selected provider and the draft are those kept here.
+    struct DraftQueries {
+        QUuid providerID;
+        GenerationDraft draft;
+        std::optional<std::optional<MCPTool>> tool;
+        std::optional<std::optional<VideoToolCapabilities>> capabilities;
+    };
+    DraftQueries &draftQueries() const;
+
     AppModel *m_model; // the owner: the model deletes its features before itself
-    std::shared_ptr<const GenerationCreditsAccess> m_credits;
+    mutable std::map<QUuid, GenerationRouter> m_routers;
+    mutable std::map<std::pair<CreationKind, QUuid>, std::vector<MCPTool>> m_rankedTools;
+    mutable std::optional<std::vector<VideoModelFamilyOption>> m_families;
+    mutable std::optional<DraftQueries> m_draftQueries;
+    std::shared_ptr<GenerationCreditsAccess> m_credits;
+    std::shared_ptr<GenerationNotices> m_notices;
+    std::optional<double> m_priceShownOnButton;
+    std::optional<StoryboardAttachmentTarget> m_queuedTarget;
+    std::optional<CancellationSource> m_runTask;
+    bool m_announcesReady = false;
+    std::optional<GeneratedAsset> m_readyNotice;
+    QSet<QString> m_trackedChatJobs;
+    QSet<QUuid> m_createKnownAssetIDs;
+    bool m_createAwaiting = false;
+    std::optional<QUuid> m_createResultID;
+    qint64 m_queueSaves = 0;
+    bool m_libraryWriteOwed = false;
     std::optional<QString> m_toolRequest;
     qint64 m_toolRequestSerial = 0;
 };

@@ -7,7 +7,8 @@
 import { randomUUID } from 'node:crypto';
 
 import { CallToolRequestSchema, ListToolsRequestSchema } from '@modelcontextprotocol/sdk/types.js';
-import { defineKnob, isBoolean } from '../state.mjs';
+import { featureControlRoute } from '../control.mjs';
+import { defineKnob, isBoolean, isIntegerIn } from '../state.mjs';
 
 const confirmationProperties = {
   confirm: { type: 'boolean', description: 'Confirms a quoted charge' },
@@ -148,24 +149,186 @@ export const GENERATION_TOOLS = [
   },
 ];
 
+// The storyboard tools the runs call by name or role: the project engine's scene start, the prompt improvement and
+// the four attachment roads. Their writes are kept by op_id, so a repeated write is applied once.
+const anyObject = { type: 'object', properties: {}, additionalProperties: true };
+export const STORYBOARD_RUN_TOOLS = [
+  'start_scene_generation',
+  'enhance_prompt',
+  'attach_scene_media',
+  'edit_character',
+  'set_character_angles',
+  'fill_reference_slot',
+  'add_board_reference',
+].map((name) => ({ name, description: `The storyboard tool ${name}.`, inputSchema: anyObject }));
+
+const SCENE_START_REPLIES = ['started', 'requote', 'neither'];
+const ATTACH_REPLIES = ['completed', 'importNumber', 'importText'];
+
+function callStoryboardRunTool(name, args, state) {
+  if (name === 'start_scene_generation') {
+    const reply = state.knobs.sceneStartReply;
+    if (reply === 'started' && args.confirm === true) {
+      recordWrite(state, name, args);
+      return textResult({ started: true });
+    }
+    if (reply === 'neither') return textResult({ accepted: false });
+    return textResult({ confirm_required: true, cost_credits: '12.5', detail: 'The scene costs more now.' });
+  }
+  if (name === 'enhance_prompt') {
+    const price = state.knobs.enhancePrice;
+    if (price === 0) return textResult({ enhanced_prompt: `${args.prompt}, in soft light`, estimate_credits: 0 });
+    if (args.confirm !== true) return textResult({ confirm_required: true, cost_credits: price, op_id: `op-${randomUUID()}` });
+    recordWrite(state, name, args);
+    return textResult({ enhanced_prompt: `${args.prompt}, in soft light` });
+  }
+  const applied = recordWrite(state, name, args);
+  if (name === 'attach_scene_media') {
+    const reply = state.knobs.attachSceneReply;
+    if (reply === 'completed') return textResult({ status: 'completed' });
+    return textResult({ import_id: reply === 'importNumber' ? 42 : `import-${applied.first}` });
+  }
+  return textResult({ ok: true });
+}
+
+// Keeps a write by op_id: its first sequence number and how often it arrived; it is applied once.
+function recordWrite(state, name, args) {
+  const key = `${name}:${typeof args.op_id === 'string' ? args.op_id : '(none)'}`;
+  const entry = state.storyboardWrites.get(key) ?? { tool: name, first: state.storyboardWrites.size + 1, calls: 0, applied: 1 };
+  entry.calls += 1;
+  state.storyboardWrites.set(key, entry);
+  return entry;
+}
+
 function textResult(value, isError = false) {
   return { ...(isError ? { isError: true } : {}), content: [{ type: 'text', text: JSON.stringify(value) }] };
 }
 
-function callGenerationTool(tool, args, state) {
-  for (const name of tool.inputSchema.required ?? []) {
-    if (name !== 'confirm' && args[name] === undefined) return textResult({ error: `missing ${name}` }, true);
+const PRICED_TOOLS = new Set(['generate_image', 'generate_video', 'generate_music']);
+const REPLIES = ['job', 'media', 'both', 'neither', 'secondQuote', 'error'];
+
+function mediaURL(tool, id) {
+  const extension = { generate_image: 'png', generate_video: 'mp4' }[tool] ?? 'mp3';
+  return `https://media.vemaris.com/generated/${id}.${extension}`;
+}
+
+// A start call that goes through: it charges once per op_id (a repeated op_id is the same work) and answers as the
+// generationReply knob says.
+async function startGeneration(tool, args, state) {
+  const confirmed = args.confirm === true;
+  const reply = state.knobs.generationReply;
+  if (reply === 'secondQuote' && confirmed && !state.generationRequoted.has(args.op_id)) {
+    state.generationRequoted.add(args.op_id);
+    return textResult({ message: 'The price changed. Confirm to proceed.', expected_cost: (args.expected_cost ?? 0) + 10 });
   }
-  if (tool.name === 'get_generation_status') {
-    const job = state.generationJobs.get(args.job_id);
-    if (!job) return textResult({ error: 'unknown job' }, true);
-    return textResult({ status: 'completed', job_id: args.job_id, url: job.url });
+  if (confirmed) {
+    const opID = typeof args.op_id === 'string' ? args.op_id : '(none)';
+    const entry = state.generationCharges.get(opID) ?? { charges: 0, calls: 0, cost: args.expected_cost ?? null };
+    entry.calls += 1;
+    // Charged when the call arrives, before any reply delay: the work goes on whoever waits for it.
+    if (entry.charges === 0) entry.charges = 1;
+    state.generationCharges.set(opID, entry);
   }
+  const delay = state.knobs.generationDelayMs;
+  if (delay > 0) await new Promise((resolve) => setTimeout(resolve, delay));
   const id = `job-${randomUUID()}`;
-  const url = `https://media.vemaris.test/generated/${id}.bin`;
+  const url = mediaURL(tool.name, id);
+  switch (reply) {
+    case 'media':
+      return textResult({ status: 'completed', url });
+    case 'both':
+      return textResult({ status: 'completed', url, job_id: id });
+    case 'neither':
+      return textResult({ status: 'accepted', note: 'working on it' });
+    case 'error':
+      return textResult({ error: 'the engine is busy' }, true);
+    default:
+      break;
+  }
   state.generationJobs.set(id, { tool: tool.name, arguments: args, url });
   return textResult({ status: 'queued', job_id: id });
 }
+
+const STATUS_SCRIPTS = ['completed', 'steps', 'failed', 'completedWithoutMedia', 'error', 'running'];
+
+// A status poll: answers as the generationStatus knob says, counting the polls of each job.
+function generationStatus(args, state) {
+  const job = state.generationJobs.get(args.job_id);
+  if (!job) return textResult({ error: 'unknown job' }, true);
+  job.polls = (job.polls ?? 0) + 1;
+  const done = { status: 'completed', job_id: args.job_id, url: job.url };
+  switch (state.knobs.generationStatus) {
+    case 'steps':
+      if (job.polls === 1) return textResult({ status: 'queued', job_id: args.job_id });
+      if (job.polls === 2) return textResult({ status: 'running', job_id: args.job_id });
+      return textResult(done);
+    case 'failed':
+      return textResult({ status: 'Failed', job_id: args.job_id, reason: 'the engine refused the prompt' });
+    case 'completedWithoutMedia':
+      return textResult({ status: 'completed', job_id: args.job_id });
+    case 'error':
+      return textResult({ error: 'status unavailable' }, true);
+    case 'running':
+      return textResult({ status: 'running', job_id: args.job_id });
+    default:
+      return textResult(done);
+  }
+}
+
+async function callGenerationTool(tool, args, state) {
+  for (const name of tool.inputSchema.required ?? []) {
+    if (name !== 'confirm' && args[name] === undefined) return textResult({ error: `missing ${name}` }, true);
+  }
+  if (tool.name === 'get_generation_status') return generationStatus(args, state);
+  const price = state.knobs.generationPrice;
+  if (price > 0 && PRICED_TOOLS.has(tool.name) && args.confirm !== true) {
+    const quote = { message: `Confirm to proceed: this costs ${price} credits.`, expected_cost: price };
+    if (state.knobs.generationQuoteOpID) quote.op_id = `op-${randomUUID()}`;
+    return textResult(quote);
+  }
+  return startGeneration(tool, args, state);
+}
+
+defineKnob('generationPrice', {
+  defaultValue: 0,
+  check: (value) => typeof value === 'number' && Number.isFinite(value) && value >= 0 && value <= 1000000,
+  description: 'when above 0, generate_image, generate_video and generate_music answer a first call without confirm with a quote of this many credits',
+});
+defineKnob('generationQuoteOpID', {
+  defaultValue: true,
+  check: isBoolean,
+  description: 'a quote carries an op_id',
+});
+defineKnob('generationReply', {
+  defaultValue: 'job',
+  check: (value) => REPLIES.includes(value),
+  description: `what a start call answers: ${REPLIES.join(', ')} (secondQuote: a confirmed call is quoted again, 10 credits more, once per op_id)`,
+});
+defineKnob('generationStatus', {
+  defaultValue: 'completed',
+  check: (value) => STATUS_SCRIPTS.includes(value),
+  description: `what get_generation_status answers: ${STATUS_SCRIPTS.join(', ')} (steps: queued, running, then completed with media)`,
+});
+defineKnob('sceneStartReply', {
+  defaultValue: 'started',
+  check: (value) => SCENE_START_REPLIES.includes(value),
+  description: `what a confirmed start_scene_generation answers: ${SCENE_START_REPLIES.join(', ')} (requote: the price changed, "12.5" as text)`,
+});
+defineKnob('enhancePrice', {
+  defaultValue: 0,
+  check: (value) => typeof value === 'number' && Number.isFinite(value) && value >= 0 && value <= 100000,
+  description: 'enhance_prompt: 0 answers at once, else a quote of this many credits that a confirmed call pays',
+});
+defineKnob('attachSceneReply', {
+  defaultValue: 'importText',
+  check: (value) => ATTACH_REPLIES.includes(value),
+  description: `what attach_scene_media answers: ${ATTACH_REPLIES.join(', ')}`,
+});
+defineKnob('generationDelayMs', {
+  defaultValue: 0,
+  check: isIntegerIn(0, 600000),
+  description: 'wait this long before answering a start call (the charge is made before the wait)',
+});
 
 // Off by default: the workspace module serves a generate_video of its own (priced, for the credits tests). Tests of
 // the router switch this on before they open their session; the raw tools then replace registered ones of the same
@@ -176,26 +339,54 @@ defineKnob('rawGenerationTools', {
   description: 'list and serve the generation tools with their raw JSON Schemas (replacing same-named tools)',
 });
 
+function ensureGenerationState(state) {
+  if (state.generationJobs) return;
+  state.generationJobs = new Map();
+  state.generationCharges = new Map();
+  state.generationRequoted = new Set();
+  state.storyboardWrites = new Map();
+  state.onReset(() => {
+    state.storyboardWrites.clear();
+    state.generationJobs.clear();
+    state.generationCharges.clear();
+    state.generationRequoted.clear();
+  });
+}
+
+// GET /__generation (loopback only): the charges of the paid start calls by op_id ({charges, calls, cost}), the
+// storyboard writes by tool and op_id ({tool, first, calls, applied}) and the started jobs. POST {} changes nothing.
+export function generationRoutes({ state }) {
+  ensureGenerationState(state);
+  return featureControlRoute('/__generation', {
+    show: () => ({
+      charges: Object.fromEntries(state.generationCharges),
+      totalCharges: [...state.generationCharges.values()].reduce((sum, entry) => sum + entry.charges, 0),
+      writes: Object.fromEntries(state.storyboardWrites),
+      jobs: Object.fromEntries([...state.generationJobs].map(([id, job]) => [id, { polls: job.polls ?? 0, tool: job.tool }])),
+    }),
+    apply: () => ({}),
+  });
+}
+
 export function register(server, { state }) {
-  if (!state.generationJobs) {
-    state.generationJobs = new Map();
-    state.onReset(() => state.generationJobs.clear());
-  }
+  ensureGenerationState(state);
   // The handlers the SDK installed for the registered tools; the raw tools come after them in the list.
   const handlers = server.server._requestHandlers;
   const listRegistered = handlers.get('tools/list');
   const callRegistered = handlers.get('tools/call');
   if (!listRegistered || !callRegistered) throw new Error('generation tools register after the SDK tools');
-  const byName = new Map(GENERATION_TOOLS.map((tool) => [tool.name, tool]));
+  const byName = new Map([...GENERATION_TOOLS, ...STORYBOARD_RUN_TOOLS].map((tool) => [tool.name, tool]));
+  const storyboardNames = new Set(STORYBOARD_RUN_TOOLS.map((tool) => tool.name));
   server.server.setRequestHandler(ListToolsRequestSchema, async (request, extra) => {
     const listed = await listRegistered(request, extra);
     if (!state.knobs.rawGenerationTools) return listed;
     const registered = listed.tools.filter((tool) => !byName.has(tool.name));
-    return { ...listed, tools: [...registered, ...GENERATION_TOOLS] };
+    return { ...listed, tools: [...registered, ...GENERATION_TOOLS, ...STORYBOARD_RUN_TOOLS] };
   });
   server.server.setRequestHandler(CallToolRequestSchema, async (request, extra) => {
     const tool = state.knobs.rawGenerationTools ? byName.get(request.params.name) : undefined;
     if (!tool) return callRegistered(request, extra);
+    if (storyboardNames.has(tool.name)) return callStoryboardRunTool(tool.name, request.params.arguments ?? {}, state);
     return callGenerationTool(tool, request.params.arguments ?? {}, state);
   });
 }

@@ -1,7 +1,10 @@
 // Draft operations that keep the draft within the engine: trims, references, elements, voices, the library list.
 #include "tests/generation/runs/RunsTestSupport.h"
 
+#include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/LibraryState.h"
+#include "Tessary/model/SavedWork.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -157,4 +160,80 @@ TEST(DraftOperations, SoundtrackKeepsOneVideoInspiration)
     EXPECT_EQ(draft.musicInspo[0].title, QStringLiteral("Two"));
     EXPECT_EQ(fixture.runs->toolRequest(), QStringLiteral("music"));
     EXPECT_EQ(fixture.runs->toolRequestSerial(), 2);
+}
+
+TEST(DraftOperations, ARunChecksItsTextAndItsProviderFirst)
+{
+    const struct {
+        const char *name;
+        std::function<void(GenerationDraft &)> edit;
+        QString failure;
+        bool opensConnection;
+    } cases[] = {
+        {"blank prompt", [](GenerationDraft &d) { d.prompt = QStringLiteral(" \n\t "); },
+            QStringLiteral("Describe what you want to create first."), false},
+        {"blank prompt with a shot", [](GenerationDraft &d) {
+             d.kind = CreationKind::video;
+             d.prompt = QStringLiteral("  ");
+             d.videoShots.push_back({QUuid::createUuid(), QStringLiteral("a"), 5});
+         }, QStringLiteral("Connect Own before creating."), true},
+        {"sounds are checked on the sound prompt", [](GenerationDraft &d) {
+             d.kind = CreationKind::music;
+             d.musicMode = MusicMode::sounds;
+             d.prompt = QStringLiteral("a song");
+         }, QStringLiteral("Describe what you want to create first."), false},
+        {"a described sound", [](GenerationDraft &d) {
+             d.kind = CreationKind::music;
+             d.musicMode = MusicMode::sounds;
+             d.soundPrompt = QStringLiteral("rain");
+         }, QStringLiteral("Connect Own before creating."), true},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        RunsFixture fixture;
+        fixture.editDraft(testCase.edit);
+        fixture.runs->setQueuedStoryboardTarget(sceneTarget("sb-1", "scene-1"));
+        fixture.model->setActivityText(QStringLiteral("before"));
+        run(fixture.runs->generate());
+        EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(testCase.failure));
+        EXPECT_EQ(fixture.model->showingConnection(), testCase.opensConnection);
+        EXPECT_EQ(fixture.runs->queuedStoryboardTarget(), std::nullopt) << "a target is used by one run only";
+        EXPECT_EQ(fixture.model->activityText(), QStringLiteral("before"));
+    }
+}
+
+TEST(DraftOperations, TrackingWithoutPollsSaysItIsStillRendering)
+{
+    RunsFixture fixture;
+    fixture.setConfiguration([](TessaryRemoteConfiguration &document) { document.routing.polling.maxAttempts = 0; });
+    const auto pending = pendingGeneration(fixture.provider.id, QStringLiteral("Own"), CreationKind::video);
+    fixture.runs->addPendingGeneration(pending);
+    try {
+        run(fixture.runs->track(pending, fakeClient(), false));
+        ADD_FAILURE() << "tracking without polls cannot deliver";
+    } catch (const MCPClientError &error) {
+        EXPECT_EQ(error.message(),
+            QStringLiteral("Own is still rendering. The generation remains saved and Vemaris will check it again."));
+    }
+    EXPECT_EQ(fixture.model->savedWork().pendingGenerations().size(), 1u);
+}
+
+TEST(DraftOperations, SavedJobsArePolledWithTheConfiguredStatusToolUnlessTheyKeepTheirOwn)
+{
+    RunsFixture fixture;
+    fixture.setConfiguration([](TessaryRemoteConfiguration &document) {
+        document.routing.results.statusToolNames[QStringLiteral("Video")] = {QStringLiteral("poll_video")};
+        document.routing.results.statusIDFields = {QStringLiteral("task_id")};
+    });
+    auto pending = pendingGeneration(fixture.provider.id, QStringLiteral("Own"), CreationKind::video);
+    pending.statusToolName = QStringLiteral("saved_poll");
+    pending.statusArguments = {{QStringLiteral("id"), JSONValue(QStringLiteral("job-1"))}};
+    const auto saved = std::make_pair(pending.statusToolName, pending.statusArguments);
+
+    EXPECT_EQ(fixture.runs->statusCall(pending), saved) << "the server lists no configured status tool";
+    fixture.connectTools({runsTool("make_video"), runsTool("poll_video", R"({"type":"object","properties":{"task_id":{"type":"string"}}})")});
+    EXPECT_EQ(fixture.runs->statusCall(pending),
+        std::make_pair(QStringLiteral("poll_video"), JSONValue::Object{{QStringLiteral("task_id"), JSONValue(QStringLiteral("job-1"))}}));
+    pending.keepsStatusTool = true;
+    EXPECT_EQ(fixture.runs->statusCall(pending), saved);
 }

@@ -188,3 +188,67 @@ TEST(EngineQueries, ValidateMultiShotAgainstTheEngineLimit)
     fixture.editDraft([&](GenerationDraft &draft) { draft.videoShots = shots({5, 5, 6}); });
     EXPECT_EQ(fixture.runs->validateDraft(), QStringLiteral("The shots add up to more than 15 s."));
 }
+
+namespace {
+
+// Everything a redraw asks of the engine, as plain values.
+struct QuerySnapshot {
+    std::optional<QString> tool;
+    std::optional<VideoToolCapabilities> capabilities;
+    std::vector<VideoModelFamilyOption> families;
+    QStringList aspects;
+    std::vector<QString> ranked;
+    std::optional<QString> problem;
+    std::vector<ModelChoice> models;
+
+    bool operator==(const QuerySnapshot &) const = default;
+};
+
+QuerySnapshot querySnapshot(const GenerationRuns &runs)
+{
+    QuerySnapshot snapshot;
+    if (const auto tool = runs.selectedTool())
+        snapshot.tool = tool->name;
+    snapshot.capabilities = runs.selectedToolCapabilities();
+    snapshot.families = runs.videoModelFamilies();
+    snapshot.aspects = runs.aspectRatioChoices();
+    for (const auto &tool : runs.selectedProviderTools())
+        snapshot.ranked.push_back(tool.name);
+    snapshot.problem = runs.validateDraft();
+    snapshot.models = runs.modelChoices(CreationKind::video);
+    return snapshot;
+}
+
+} // namespace
+
+TEST(EngineQueries, KeptResultsEqualFreshOnesAfterEveryChange)
+{
+    auto managed = managedProvider("{44444444-4444-4444-4444-444444444444}", "managed");
+    MCPToolPolicy policy;
+    policy.name = QStringLiteral("late_video");
+    policy.priority = 900;
+    policy.kind = CreationKind::video;
+    managed.toolPolicies = {policy};
+    RunsFixture fixture;
+    const std::function<void()> changes[] = {
+        [&] { fixture.connectTools({runsTool("make_video", kMultiShotSchema), runsTool("make_image")}); },
+        [&] { fixture.editDraft([](GenerationDraft &draft) { draft.kind = CreationKind::video; }); },
+        [&] { fixture.editDraft([](GenerationDraft &draft) { draft.model = QStringLiteral("kling_v2-std"); }); },
+        [&] { fixture.setConfiguration([](TessaryRemoteConfiguration &document) { document.ui.aspectRatios = {QStringLiteral("21:9")}; }); },
+        [&] { fixture.connectTools({runsTool("make_video", kMultiShotSchema), runsTool("late_video")}); },
+        [&] { fixture.setConfiguration([&](TessaryRemoteConfiguration &document) { document.providers = {managed}; }); },
+        [&] { fixture.model->setSelectedProviderID(QUuid::createUuid()); },
+        [&] { fixture.model->setSelectedProviderID(fixture.provider.id); },
+        [&] { fixture.connections->setServerInfo(fixture.provider.id, std::nullopt); },
+    };
+    int step = 0;
+    for (const auto &change : changes) {
+        SCOPED_TRACE(++step);
+        (void)querySnapshot(*fixture.runs); // fills what is kept
+        change();
+        const QuerySnapshot kept = querySnapshot(*fixture.runs);
+        fixture.runs->forgetQueries();
+        EXPECT_EQ(kept, querySnapshot(*fixture.runs));
+    }
+    EXPECT_EQ(querySnapshot(*fixture.runs).tool, std::nullopt) << "the last step took the tools away";
+}

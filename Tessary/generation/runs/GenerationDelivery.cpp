@@ -1,0 +1,144 @@
+// Finished media: into the library (replacing an earlier delivery of the same job), out of the recovery queue, and
+// announced when the result was made from the Create screen.
+#include "Tessary/generation/runs/GenerationRuns.h"
+
+#include "Tessary/mcp/MCPClient.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/DockBadge.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/model/LocalStores.h"
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/platform/Logging.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+
+#include <QPointer>
+
+namespace tessary {
+
+namespace {
+
+QString mediaKindText(const GeneratedAsset &asset)
+{
+    return rawValue(asset.kind);
+}
+
+} // namespace
+
+QCoro::Task<> GenerationRuns::completeGeneration(std::vector<GeneratedAsset> assets, QString message,
+    std::optional<QUuid> generationID, std::optional<StoryboardAttachmentTarget> target, QString providerName,
+    QString modelName, std::optional<QString> jobID, CancellationToken token)
+{
+    QPointer<GenerationRuns> self(this);
+    auto &library = model().library();
+    std::vector<GeneratedAsset> list = library.assets();
+    if (generationID)
+        std::erase_if(list, [&](const GeneratedAsset &asset) { return asset.generationID == generationID; });
+    list.insert(list.begin(), assets.begin(), assets.end());
+    library.setAssets(list);
+    library.setSelectedAssetID(assets.empty() ? std::nullopt : std::optional(assets.front().id));
+    model().setActivityText(message);
+    writeLibrary();
+
+    if (target && !assets.empty()) {
+        const QString source = providerName.isEmpty() ? assets.front().providerName : providerName;
+        auto attaching = attachToStoryboard ? attachToStoryboard(assets.front(), *target, source, modelName, jobID)
+                                            : attachResult(assets.front(), *target, source, modelName, jobID);
+        co_await std::move(attaching);
+        if (!self)
+            co_return;
+        if (auto *projects = StoryboardProjects::of(model())) {
+            auto completing = projects->completeStoryboardBatchItem(*target);
+            co_await std::move(completing);
+            if (!self)
+                co_return;
+        }
+    }
+    if (generationID)
+        removePendingGeneration(*generationID);
+    if (target) {
+        if (!generationID && !token.isCancelled())
+            model().setGenerationState(GenerationState::completed());
+        co_return;
+    }
+    if (!token.isCancelled()) {
+        const auto &pending = model().savedWork().pendingGenerations();
+        const bool soundQueued = std::any_of(pending.begin(), pending.end(), [](const PendingGeneration &entry) {
+            return !entry.storyboardTarget && (entry.kind == CreationKind::music || entry.kind == CreationKind::speech);
+        });
+        model().setGenerationState(soundQueued
+                ? GenerationState::running(model().savedWork().restoringGenerationsText())
+                : GenerationState::completed());
+    }
+    if (assets.empty())
+        co_return;
+    if (m_notices && m_notices->notificationSettingEnabled(QStringLiteral("notify.ready")))
+        m_notices->notifyAssetReady(assets.front());
+    if (auto *badge = DockBadge::of(model()))
+        badge->addUnseen(int(assets.size()));
+    m_readyNotice = assets.front();
+    emit readyNoticeChanged();
+    if (recordEvent)
+        recordEvent(QStringLiteral("generation_completed"), {{QStringLiteral("kind"), mediaKindText(assets.front())},
+                                                              {QStringLiteral("count"), JSONValue(double(assets.size()))}});
+}
+
+void GenerationRuns::writeLibrary()
+{
+    try {
+        model().library().assetStore().save(model().library().assets());
+        m_libraryWriteOwed = false;
+    } catch (const std::exception &error) {
+        qCWarning(lcGeneration) << "the library could not be written:" << error.what();
+        if (!m_libraryWriteOwed)
+            model().setActivityText(QStringLiteral("Vemaris could not save the library: ") + QString::fromUtf8(error.what()));
+        m_libraryWriteOwed = true;
+    }
+}
+
+void GenerationRuns::updateConnectedProfile(const ConnectedAccountProfile &profile, const QUuid &providerID)
+{
+    auto &library = model().library();
+    const auto &accounts = library.connectedAccounts();
+    const auto known = accounts.find(providerID);
+    if (known == accounts.end() || !(known->second == profile))
+        library.setConnectedAccount(providerID, profile);
+    if (providerID == model().selectedProviderID())
+        switchLibraryAccount(profile.accountID);
+}
+
+void GenerationRuns::switchLibraryAccount(const std::optional<QString> &accountID)
+{
+    auto &library = model().library();
+    if (library.libraryAccountID() == accountID)
+        return;
+    // The core moves the store and reads the account's file at once, so no older read can land after this one.
+    library.setLibraryAccountID(accountID);
+    if (!accountID)
+        library.setAssets({});
+}
+
+void GenerationRuns::beginAwaitingCreateResult()
+{
+    m_createKnownAssetIDs.clear();
+    for (const auto &asset : model().library().assets())
+        m_createKnownAssetIDs.insert(asset.id);
+    m_createResultID.reset();
+    m_createAwaiting = true;
+    emit createResultChanged();
+}
+
+void GenerationRuns::noteCreateResult()
+{
+    if (!m_createAwaiting || m_createResultID)
+        return;
+    for (const auto &asset : model().library().assets()) {
+        if (!m_createKnownAssetIDs.contains(asset.id)) {
+            m_createResultID = asset.id;
+            m_createAwaiting = false;
+            emit createResultChanged();
+            return;
+        }
+    }
+}
+
+} // namespace tessary

@@ -1,0 +1,275 @@
+// One run of the draft: the first call, the quote or the start answer, and stopping. Money rule: a start call that
+// was sent is never abandoned. Stopping or a new start only stops the waiting: the answer is still read, media
+// still reach the library and a job still enters the recovery queue; only the state turns idle at once.
+#include "Tessary/generation/runs/GenerationRuns.h"
+
+#include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/generation/runs/RunTexts.h"
+#include "Tessary/mcp/MCPCallResult.h"
+#include "Tessary/mcp/MCPClient.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/model/LocalStores.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/ResultInspector.h"
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/platform/Logging.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+
+#include <QPointer>
+
+#include <utility>
+
+namespace tessary {
+
+namespace {
+
+// The text a run checks before it starts: the one the draft's kind and music mode send.
+QString textToCheck(const GenerationDraft &draft)
+{
+    if (draft.kind == CreationKind::music && draft.musicMode == MusicMode::advanced)
+        return draft.advancedMusicPrompt();
+    if (draft.kind == CreationKind::music && draft.musicMode == MusicMode::sounds)
+        return draft.soundPrompt;
+    return draft.prompt;
+}
+
+bool isSoundKind(CreationKind kind)
+{
+    return kind == CreationKind::music || kind == CreationKind::speech;
+}
+
+} // namespace
+
+QString fillName(const QString &format, const QString &name)
+{
+    QString text = format;
+    return text.replace(QLatin1String("%@"), name);
+}
+
+QString runErrorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const RouterError &failure) {
+        return failure.message();
+    } catch (const MCPClientError &failure) {
+        return failure.message();
+    } catch (const std::exception &failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error.");
+    }
+}
+
+JSONValue costValue(const std::optional<double> &cost)
+{
+    return cost ? JSONValue(*cost) : JSONValue();
+}
+
+CancellationToken GenerationRuns::beginRunTask()
+{
+    CancellationSource source;
+    m_runTask = source;
+    model().setGenerationTask(source);
+    return source.token();
+}
+
+void GenerationRuns::startGeneration(std::optional<double> priceShownOnButton)
+{
+    m_priceShownOnButton = priceShownOnButton;
+    m_queuedTarget.reset();
+    if (m_runTask)
+        m_runTask->cancel();
+    const CancellationToken token = beginRunTask();
+    [](QPointer<GenerationRuns> self, CancellationToken token) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        auto running = self->generate(token);
+        co_await std::move(running);
+    }(QPointer<GenerationRuns>(this), token);
+}
+
+QCoro::Task<> GenerationRuns::generate(CancellationToken token)
+{
+    QPointer<GenerationRuns> self(this);
+    const GenerationDraft draft = model().draft();
+    const std::optional<StoryboardAttachmentTarget> target = std::exchange(m_queuedTarget, std::nullopt);
+    const QUuid providerID = model().selectedProviderID();
+    const MCPProvider *provider = selectedProvider();
+    const QString providerName = provider ? provider->name : QString();
+
+    if (textToCheck(draft).trimmed().isEmpty() && draft.videoShots.empty()) {
+        model().setGenerationState(GenerationState::failed(model().localized(QStringLiteral("Describe what you want to create first."))));
+        co_return;
+    }
+    const auto client = model().clients().find(providerID);
+    if (client == model().clients().end()) {
+        model().setGenerationState(GenerationState::failed(
+            fillName(model().localized(QStringLiteral("Connect %@ before creating.")), providerName)));
+        model().setShowingConnection(true);
+        co_return;
+    }
+    StartContext context{providerID, providerName, selectedTools(), client->second, draft, target};
+    model().setGenerationState(GenerationState::preparing(
+        fillName(model().localized(QStringLiteral("Reading what %@ can do")), providerName)));
+    try {
+        const GenerationRouter router = generationRouter(providerID);
+        const MCPTool tool = router.chooseTool(draft, context.tools);
+        auto uploading = router.uploadReferences(draft.allReferences(), context.tools, *context.client);
+        const auto uploads = co_await std::move(uploading);
+        if (!self)
+            co_return;
+        token.throwIfCancelled();
+        const JSONValue::Object arguments = router.arguments(draft, tool, uploads);
+        model().setGenerationState(GenerationState::quoting(model().localized(QStringLiteral("Checking cost and availability"))));
+
+        // No cancellation: once sent, the call's answer is read whatever happens to the run.
+        auto calling = context.client->callTool(tool.name, arguments);
+        const MCPCallResult result = co_await std::move(calling);
+        if (!self)
+            co_return;
+        if (result.isError)
+            throw MCPClientError::transport(0, result.text());
+        const RoutingConfiguration &routing = model().configuration().routing;
+        if (auto quote = ResultInspector::quote(result, tool, arguments, routing)) {
+            if (token.isCancelled())
+                co_return; // a quote charges nothing
+            quote->storyboardTarget = target;
+            quote->providerID = providerID;
+            quote->draft = draft;
+            if (recordEvent)
+                recordEvent(QStringLiteral("generation_quoted"), {{QStringLiteral("kind"), rawValue(draft.kind)},
+                                                                    {QStringLiteral("credits"), costValue(quote->expectedCost)}});
+            presentQuote(std::move(*quote));
+            co_return;
+        }
+        GenerationOutput output = model().library().assetStore().importToolResult(
+            result.payload, draft.kind, providerName, draft.prompt, std::nullopt, routing.results, routing.media);
+        auto handling = handleStartOutput(std::move(output), std::move(context), token);
+        co_await std::move(handling);
+    } catch (...) {
+        if (self)
+            failRun(std::current_exception(), std::nullopt, token);
+    }
+}
+
+void GenerationRuns::failRun(const std::exception_ptr &error, std::optional<CreationKind> classifiedKind,
+    const CancellationToken &token)
+{
+    // A stopped or replaced run leaves the state to whoever set it since.
+    if (token.isCancelled())
+        return;
+    if (isCancellation(error)) {
+        model().setGenerationState(GenerationState::idle());
+        return;
+    }
+    if (classifiedKind && recordEvent) {
+        const GenerationFailure failure = classifyFailure(error);
+        recordEvent(QStringLiteral("generation_failed"), {{QStringLiteral("kind"), rawValue(*classifiedKind)},
+                                                           {QStringLiteral("errorCode"), GenerationFailure::code(failure.kind)}});
+    }
+    const QString text = runErrorText(error);
+    model().setGenerationState(GenerationState::failed(text));
+    model().setActivityText(text);
+    model().savedWork().setActiveStoryboardBatchItemID(std::nullopt);
+}
+
+QCoro::Task<> GenerationRuns::handleStartOutput(GenerationOutput output, StartContext context, CancellationToken token)
+{
+    QPointer<GenerationRuns> self(this);
+    if (!output.assets.empty()) {
+        auto completing = completeGeneration(std::move(output.assets), output.rawText, std::nullopt, context.target,
+            context.providerName, context.draft.model, std::nullopt, token);
+        co_await std::move(completing);
+        co_return;
+    }
+    const std::optional<MCPTool> statusTool = output.jobID
+        ? generationRouter(context.providerID).statusTool(context.draft.kind, context.tools)
+        : std::nullopt;
+    if (!statusTool) {
+        throw MCPClientError::transport(0, context.providerName
+                + QStringLiteral(" accepted the request but did not return media or a job ID. ")
+                + QStringLiteral("Nothing else can be tracked from this response: ") + output.rawText);
+    }
+    PendingGeneration pending;
+    pending.id = QUuid::createUuid();
+    pending.createdAt = model().now();
+    pending.providerID = context.providerID;
+    pending.providerName = context.providerName;
+    pending.kind = context.draft.kind;
+    pending.prompt = context.draft.prompt;
+    pending.jobID = *output.jobID;
+    pending.statusToolName = statusTool->name;
+    pending.statusArguments = generationRouter(context.providerID).statusArguments(statusTool->inputSchema, *output.jobID);
+    pending.configurationRevision = model().configuration().revision;
+    pending.storyboardTarget = context.target;
+    pending.modelName = context.draft.model;
+    if (isVisual(context.draft.kind))
+        pending.aspectRatio = context.draft.aspectRatio;
+    addPendingGeneration(pending);
+
+    if (!context.target && isSoundKind(context.draft.kind) && !token.isCancelled()) {
+        auto tracking = trackInRun(pending, context.client, token);
+        co_await std::move(tracking);
+        co_return;
+    }
+    if (context.target && !token.isCancelled()) {
+        auto &savedWork = model().savedWork();
+        const auto active = savedWork.activeStoryboardBatchItemID();
+        auto *projects = StoryboardProjects::of(model());
+        const auto &items = savedWork.storyboardBatchItems();
+        const auto item = std::find_if(items.begin(), items.end(),
+            [&](const StoryboardBatchItem &candidate) { return active && candidate.id == *active; });
+        if (projects && item != items.end() && item->matches(*context.target)) {
+            auto completing = projects->completeStoryboardBatchItem(*context.target);
+            co_await std::move(completing);
+            if (!self)
+                co_return;
+        }
+    }
+    if (!token.isCancelled())
+        model().setGenerationState(GenerationState::completed());
+    model().savedWork().resumeSavedGenerations(context.providerID);
+}
+
+void GenerationRuns::stopWaiting()
+{
+    if (m_runTask)
+        m_runTask->cancel();
+    m_runTask.reset();
+    model().setGenerationTask(std::nullopt);
+    model().savedWork().cancelRecoveryTasks();
+    model().setGenerationState(GenerationState::idle());
+    const auto count = qint64(model().savedWork().pendingGenerations().size());
+    QString message;
+    if (count == 0)
+        message = QStringLiteral("Stopped waiting. The work still finishes on the server and is charged.");
+    else if (count == 1)
+        message = QStringLiteral("Stopped waiting. The work still finishes and is charged; it appears in My work.");
+    else
+        message = model()
+                      .localized(QStringLiteral("Stopped waiting. %lld pieces still finish and are charged; they appear in My work."))
+                      .replace(QLatin1String("%lld"), QString::number(count));
+    model().setActivityText(message);
+    if (!model().savedWork().storyboardBatchItems().empty())
+        cancelStoryboardBatch();
+}
+
+void GenerationRuns::cancelStoryboardBatch()
+{
+    if (auto *projects = StoryboardProjects::of(model()))
+        projects->setBatchApprovedCredits(std::nullopt);
+    auto &savedWork = model().savedWork();
+    savedWork.setStoryboardBatchItems({});
+    savedWork.setActiveStoryboardBatchItemID(std::nullopt);
+    try {
+        savedWork.storyboardBatchStore().save({});
+    } catch (const std::exception &error) {
+        qCWarning(lcGeneration) << "the storyboard batch could not be cleared:" << error.what();
+    }
+    model().setActivityText(QStringLiteral("The remaining storyboard batch was cancelled. Submitted generations are still saved."));
+}
+
+} // namespace tessary

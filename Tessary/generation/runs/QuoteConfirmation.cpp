@@ -1,0 +1,407 @@
+// Quotes and their confirmation, the project engine's scene start and the prompt improvement. Money rules: the
+// first call never carries confirmation fields; a quote goes on without asking only within an allowance; the
+// confirmed call goes to the provider that quoted, with the draft it quoted for, under the quote's operation id;
+// every confirmed call ends with noteCharge.
+#include "Tessary/generation/runs/GenerationRuns.h"
+
+#include "Tessary/config/LocalizedText.h"
+#include "Tessary/generation/runs/RunTexts.h"
+#include "Tessary/mcp/MCPCallResult.h"
+#include "Tessary/mcp/MCPClient.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/StoryboardObject.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/model/LocalStores.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/ResultInspector.h"
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/platform/TextForms.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+
+#include <QLocale>
+#include <QPointer>
+
+#include <cmath>
+
+namespace tessary {
+
+namespace {
+
+constexpr double kTolerance = 0.5;
+constexpr double kImprovementLimit = 200;
+
+SpendKind spendKindOf(CreationKind kind)
+{
+    switch (kind) {
+    case CreationKind::image:
+        return SpendKind::image;
+    case CreationKind::video:
+        return SpendKind::video;
+    case CreationKind::music:
+        return SpendKind::music;
+    case CreationKind::speech:
+        return SpendKind::speech;
+    }
+    return SpendKind::image;
+}
+
+bool schemaDeclaresProperty(const JSONValue &schema, const QString &name)
+{
+    const auto *properties = schema[QStringLiteral("properties")].asObject();
+    return properties && properties->count(name) > 0;
+}
+
+} // namespace
+
+std::optional<double> decimalNumber(const JSONValue &value)
+{
+    if (const auto number = value.asNumber())
+        return std::isfinite(*number) ? number : std::nullopt;
+    const auto text = value.asString();
+    if (!text || text->isEmpty() || text->front().isSpace() || text->back().isSpace())
+        return std::nullopt;
+    bool ok = false;
+    const double number = QLocale::c().toDouble(*text, &ok);
+    return ok && std::isfinite(number) ? std::optional(number) : std::nullopt;
+}
+
+void GenerationRuns::giveOperationID(GenerationQuote &quote) const
+{
+    const QString &field = model().configuration().routing.confirmation.operationIDField;
+    if (!quote.operationID && !field.isEmpty() && schemaDeclaresProperty(quote.tool.inputSchema, field))
+        quote.operationID = uuidText(QUuid::createUuid());
+}
+
+std::optional<double> GenerationRuns::knownBalance(const GenerationQuote &quote) const
+{
+    if (m_credits) {
+        if (const auto balance = m_credits->balance())
+            return balance;
+    }
+    return quote.balanceCredits;
+}
+
+void GenerationRuns::presentQuote(GenerationQuote quote)
+{
+    giveOperationID(quote);
+    const std::optional<double> cost = quote.expectedCost;
+    model().setGenerationState(GenerationState::needsConfirmation(quote));
+
+    auto *projects = StoryboardProjects::of(model());
+    const auto approved = projects ? projects->batchApprovedCredits() : std::nullopt;
+    if (model().savedWork().activeStoryboardBatchItemID() && approved && cost && *cost <= *approved + kTolerance) {
+        projects->setBatchApprovedCredits(std::max(*approved - *cost, 0.0));
+        confirmQuote();
+        return;
+    }
+
+    SpendKind kind = spendKindOf(quote.draft ? quote.draft->kind : model().draft().kind);
+    if (quote.storyboardTarget)
+        kind = quote.storyboardTarget->mediaType == StoryboardMediaType::image ? SpendKind::sceneFrame : SpendKind::sceneAnimate;
+    if (cost && m_credits && m_credits->allowsWithoutAsking(kind, cost, knownBalance(quote))) {
+        m_priceShownOnButton.reset();
+        m_credits->postSpendNotice(kind, *cost);
+        confirmQuote();
+        return;
+    }
+
+    const auto button = std::exchange(m_priceShownOnButton, std::nullopt);
+    const auto balance = knownBalance(quote);
+    if (cost && button && *cost <= *button + kTolerance && *cost < 5000 && balance && *balance > 0
+        && *cost < 0.05 * *balance) {
+        confirmQuote();
+        return;
+    }
+    model().setShowingQuote(true);
+}
+
+void GenerationRuns::confirmQuote()
+{
+    const GenerationState &state = model().generationState();
+    if (state.which != GenerationState::Case::needsConfirmation || !state.quote)
+        return;
+    GenerationQuote quote = *state.quote;
+    model().setShowingQuote(false);
+    // Leave the confirmation state at once, so that a second press confirms nothing.
+    const CreationKind kind = quote.draft ? quote.draft->kind : model().draft().kind;
+    model().setGenerationState(GenerationState::running(fillName(model().localized(QStringLiteral("Starting: %@")),
+        localizedText(rawValue(kind), &model().configuration()))));
+    if (quote.expectedCost && *quote.expectedCost > 0 && m_notices) {
+        [](QPointer<GenerationRuns> self, std::shared_ptr<GenerationNotices> notices) -> QCoro::Task<> {
+            auto asking = notices->prepareReadyNotifications();
+            const bool allowed = co_await std::move(asking);
+            if (self)
+                self->m_announcesReady = allowed;
+        }(QPointer<GenerationRuns>(this), m_notices);
+    }
+    // The task before is not cancelled: a call it sent is still taken in.
+    const CancellationToken token = beginRunTask();
+    [](QPointer<GenerationRuns> self, GenerationQuote quote, CancellationToken token) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        auto confirming = self->runConfirmedQuote(std::move(quote), token);
+        co_await std::move(confirming);
+    }(QPointer<GenerationRuns>(this), std::move(quote), token);
+}
+
+QCoro::Task<> GenerationRuns::runConfirmedQuote(GenerationQuote quote, CancellationToken token)
+{
+    QPointer<GenerationRuns> self(this);
+    const auto *projects = StoryboardProjects::of(model());
+    const auto workspace = projects ? projects->currentStoryboardWorkspace() : std::nullopt;
+    const auto &target = quote.storyboardTarget;
+    if (target && (!target->destination || *target->destination == StoryboardAttachmentDestination::scene) && workspace) {
+        const auto role = workspace->tools.find(QStringLiteral("startSceneGeneration"));
+        const QString sceneStart = role != workspace->tools.end() ? role->second : QStringLiteral("start_scene_generation");
+        if (quote.tool.name == sceneStart) {
+            auto starting = startSceneWithProjectEngine(quote, *target, *workspace, token);
+            co_await std::move(starting);
+            if (self)
+                noteCharge(quote);
+            co_return;
+        }
+    }
+    auto calling = confirmedCall(quote, token);
+    co_await std::move(calling);
+    if (self)
+        noteCharge(quote);
+}
+
+QCoro::Task<> GenerationRuns::confirmedCall(GenerationQuote quote, CancellationToken token)
+{
+    QPointer<GenerationRuns> self(this);
+    // The provider and draft the quote was made for, never the ones selected since.
+    const QUuid providerID = quote.providerID.value_or(model().selectedProviderID());
+    const GenerationDraft draft = quote.draft.value_or(model().draft());
+    const MCPProvider *provider = model().provider(providerID);
+    const QString providerName = provider ? provider->name : QString();
+    const auto client = model().clients().find(providerID);
+    if (client == model().clients().end()) {
+        if (!token.isCancelled()) {
+            model().setGenerationState(GenerationState::failed(
+                fillName(model().localized(QStringLiteral("Connect %@ before creating.")), providerName)));
+            model().setShowingConnection(true);
+        }
+        co_return;
+    }
+    const auto &confirmation = model().configuration().routing.confirmation;
+    JSONValue::Object arguments = quote.arguments;
+    if (!confirmation.confirmField.isEmpty())
+        arguments[confirmation.confirmField] = JSONValue(true);
+    if (quote.expectedCost && !confirmation.costField.isEmpty())
+        arguments[confirmation.costField] = JSONValue(*quote.expectedCost);
+    if (quote.operationID && !confirmation.operationIDField.isEmpty())
+        arguments[confirmation.operationIDField] = JSONValue(*quote.operationID);
+    if (recordEvent)
+        recordEvent(QStringLiteral("generation_started"), {{QStringLiteral("kind"), rawValue(draft.kind)},
+                                                            {QStringLiteral("engine"), draft.model},
+                                                            {QStringLiteral("credits"), costValue(quote.expectedCost)}});
+    if (!token.isCancelled())
+        model().setGenerationState(GenerationState::running(fillName(model().localized(QStringLiteral("Starting: %@")),
+            localizedText(rawValue(draft.kind), &model().configuration()))));
+    StartContext context{providerID, providerName, {}, client->second, draft, quote.storyboardTarget};
+    if (const auto *connections = ProviderConnections::of(model()); connections && connections->serverInfo().count(providerID))
+        context.tools = connections->serverInfo().at(providerID).tools;
+    try {
+        // No cancellation: once sent, the call's answer is read whatever happens to the run.
+        auto calling = context.client->callTool(quote.tool.name, arguments);
+        const MCPCallResult result = co_await std::move(calling);
+        if (!self)
+            co_return;
+        if (result.isError)
+            throw MCPClientError::transport(0, result.text());
+        const RoutingConfiguration &routing = model().configuration().routing;
+        if (auto again = ResultInspector::quote(result, quote.tool, arguments, routing)) {
+            again->storyboardTarget = quote.storyboardTarget;
+            again->providerID = providerID;
+            again->draft = draft;
+            // The same work priced again: it keeps its operation id unless the provider named a new one.
+            if (!again->operationID)
+                again->operationID = quote.operationID;
+            if (!token.isCancelled()) {
+                model().setGenerationState(GenerationState::needsConfirmation(std::move(*again)));
+                model().setShowingQuote(true);
+            }
+            co_return;
+        }
+        GenerationOutput output = model().library().assetStore().importToolResult(
+            result.payload, draft.kind, providerName, draft.prompt, std::nullopt, routing.results, routing.media);
+        auto handling = handleStartOutput(std::move(output), std::move(context), token);
+        co_await std::move(handling);
+    } catch (...) {
+        if (self)
+            failRun(std::current_exception(), draft.kind, token);
+    }
+}
+
+void GenerationRuns::forgetBalanceReading()
+{
+    if (auto *projects = StoryboardProjects::of(model()))
+        projects->setStoryChatBalanceFetchedAt(std::nullopt);
+}
+
+void GenerationRuns::noteCharge(const GenerationQuote &quote)
+{
+    forgetBalanceReading();
+    const auto balance = m_credits ? m_credits->balance() : std::nullopt;
+    const auto &cost = quote.expectedCost;
+    if (cost && *cost > 0 && balance && *cost > *balance && m_notices)
+        m_notices->notifyLowCredits(*balance, *cost);
+}
+
+QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote, StoryboardAttachmentTarget target,
+    WorkspaceConfiguration workspace, CancellationToken token)
+{
+    QPointer<GenerationRuns> self(this);
+    QPointer<StoryboardProjects> projects = StoryboardProjects::of(model());
+    try {
+        if (!projects)
+            throw MCPClientError::invalidResponse();
+        auto connecting = projects->storyboardClient(workspace);
+        const std::shared_ptr<MCPClient> client = co_await std::move(connecting);
+        if (!self || !projects)
+            co_return;
+        token.throwIfCancelled();
+        JSONValue::Object arguments = quote.arguments;
+        arguments[QStringLiteral("confirm")] = JSONValue(true);
+        if (quote.expectedCost)
+            arguments[QStringLiteral("expected_cost")] = JSONValue(*quote.expectedCost);
+        const QString scene = QString::number(target.scenePosition + 1);
+        model().setGenerationState(GenerationState::running(
+            model().localized(QStringLiteral("Starting scene %lld with the project engine")).replace(QLatin1String("%lld"), scene)));
+        // No cancellation: once sent, the call's answer is read whatever happens to the run.
+        auto calling = projects->callTool(client, StoryboardToolCall{quote.tool.name, arguments, std::nullopt}, {});
+        const MCPCallResult result = co_await std::move(calling);
+        if (!self || !projects)
+            co_return;
+        if (result.isError)
+            throw MCPClientError::transport(0, result.text());
+        const JSONValue::Object answer = storyboardObject(result);
+        const auto member = [&answer](const char *name) -> const JSONValue & {
+            static const JSONValue none;
+            const auto found = answer.find(QString::fromLatin1(name));
+            return found == answer.end() ? none : found->second;
+        };
+        if (member("started").asBool() == true) {
+            if (!token.isCancelled()) {
+                model().setGenerationState(GenerationState::completed());
+                model().setActivityText(QStringLiteral("Scene ") + scene + QStringLiteral(" is rendering with the Vemaris project engine."));
+            }
+            auto loading = projects->loadStoryboard(target.storyboardID, target.sceneUID, true);
+            co_await std::move(loading);
+            if (!self || !projects)
+                co_return;
+            projects->startStoryboardGenerationPolling(target.storyboardID);
+            auto completing = projects->completeStoryboardBatchItem(target);
+            co_await std::move(completing);
+            co_return;
+        }
+        if (member("confirm_required").asBool() == true) {
+            GenerationQuote again;
+            again.tool = quote.tool;
+            again.arguments = quote.arguments;
+            // A price the answer does not give stays the old one, or stays unknown: never 0.
+            again.expectedCost = decimalNumber(member("cost_credits"));
+            if (!again.expectedCost)
+                again.expectedCost = quote.expectedCost;
+            const JSONValue &detail = member("detail");
+            const auto detailText = detail.asNumber() || detail.asBool() || detail.asString() ? detail.stringValue() : std::nullopt;
+            again.message = detailText ? *detailText : QStringLiteral("The project engine price changed.");
+            again.storyboardTarget = target;
+            again.shareOfBalance = decimalNumber(member("share_of_balance_pct"));
+            again.balanceCredits = decimalNumber(member("balance_credits"));
+            if (!token.isCancelled()) {
+                model().setGenerationState(GenerationState::needsConfirmation(std::move(again)));
+                model().setShowingQuote(true);
+            }
+            co_return;
+        }
+        throw MCPClientError::transport(0, result.text());
+    } catch (...) {
+        if (self)
+            failRun(std::current_exception(), std::nullopt, token);
+    }
+}
+
+QCoro::Task<std::pair<QString, std::optional<double>>> GenerationRuns::improvePrompt(
+    QString prompt, QString mode, ImprovementConfirmer confirmer)
+{
+    QPointer<GenerationRuns> self(this);
+    QPointer<StoryboardProjects> projects = StoryboardProjects::of(model());
+    const auto workspace = projects ? projects->currentStoryboardWorkspace() : std::nullopt;
+    if (!workspace)
+        throw MCPClientError::invalidResponse();
+    auto connecting = projects->storyboardClient(*workspace);
+    const std::shared_ptr<MCPClient> client = co_await std::move(connecting);
+    if (!self || !projects)
+        throw CancellationError();
+    const QString tool = QStringLiteral("enhance_prompt");
+    JSONValue::Object arguments{{QStringLiteral("prompt"), JSONValue(prompt)}, {QStringLiteral("mode"), JSONValue(mode)}};
+    auto asking = projects->callTool(client, StoryboardToolCall{tool, arguments, 60.0}, {});
+    const MCPCallResult first = co_await std::move(asking);
+    if (!self || !projects)
+        throw CancellationError();
+    if (first.isError)
+        throw MCPClientError::transport(0, first.text());
+    JSONValue::Object answer = storyboardObject(first);
+    const auto member = [](const JSONValue::Object &object, const char *name) -> const JSONValue & {
+        static const JSONValue none;
+        const auto found = object.find(QString::fromLatin1(name));
+        return found == object.end() ? none : found->second;
+    };
+    const auto improved = [&](const JSONValue::Object &object) {
+        const JSONValue &value = member(object, "enhanced_prompt");
+        const auto text = value.asNumber() || value.asBool() || value.asString() ? value.stringValue() : std::nullopt;
+        if (!text || text->isEmpty())
+            throw MCPClientError::transport(0, model().localized(QStringLiteral("The server returned no improved prompt.")));
+        return *text;
+    };
+    if (member(answer, "confirm_required").asBool() != true) {
+        const QString text = improved(answer);
+        co_return std::make_pair(text, decimalNumber(member(answer, "estimate_credits")));
+    }
+
+    const QString refusal = model().localized(QStringLiteral("Improving the prompt costs more than usual; nothing was spent."));
+    const auto price = decimalNumber(member(answer, "cost_credits"));
+    if (!price || *price >= kImprovementLimit)
+        throw MCPClientError::transport(0, refusal);
+    // Below the limit it is paid only under the person's rule for the kind, or after they said yes.
+    const SpendKind kind = mode == QLatin1String("video") ? SpendKind::video : SpendKind::image;
+    if (m_credits && m_credits->allowsWithoutAsking(kind, price, m_credits->balance())) {
+        m_credits->postSpendNotice(kind, *price);
+    } else {
+        if (!confirmer)
+            throw MCPClientError::transport(0, refusal);
+        auto confirming = confirmer(*price);
+        const bool agreed = co_await std::move(confirming);
+        if (!self || !projects)
+            throw CancellationError();
+        if (!agreed)
+            throw MCPClientError::transport(0, refusal);
+    }
+    const JSONValue &quotedID = member(answer, "op_id");
+    const auto operationID = quotedID.asNumber() || quotedID.asBool() || quotedID.asString() ? quotedID.plainText() : std::nullopt;
+    arguments[QStringLiteral("confirm")] = JSONValue(true);
+    arguments[QStringLiteral("expected_cost")] = JSONValue(*price);
+    arguments[QStringLiteral("op_id")] = JSONValue(operationID.value_or(uuidText(QUuid::createUuid())));
+    std::optional<MCPCallResult> confirmed;
+    std::exception_ptr failure;
+    try {
+        auto paying = projects->callTool(client, StoryboardToolCall{tool, arguments, 90.0}, {});
+        confirmed = co_await std::move(paying);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        throw CancellationError();
+    forgetBalanceReading();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (confirmed->isError)
+        throw MCPClientError::transport(0, confirmed->text());
+    const QString text = improved(storyboardObject(*confirmed));
+    co_return std::make_pair(text, price);
+}
+
+} // namespace tessary

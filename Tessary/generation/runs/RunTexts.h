@@ -1,0 +1,22 @@
+#pragma once
+
+// Small helpers the run files share (not part of the feature's interface).
+#include "Tessary/mcp/JSONValue.h"
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+namespace tessary {
+
+// A fixed sentence with its "%@" filled.
+[[nodiscard]] QString fillName(const QString &format, const QString &name);
+// The text a failed run shows: the error's own description.
+[[nodiscard]] QString runErrorText(const std::exception_ptr &error);
+// A cost as an event property: the number, or null when unknown.
+[[nodiscard]] JSONValue costValue(const std::optional<double> &cost);
+// A number, or a text that is one decimal number as a whole (no blanks around it); finite only.
+[[nodiscard]] std::optional<double> decimalNumber(const JSONValue &value);
+
+} // namespace tessary

@@ -1,0 +1,347 @@
+// Quotes without a provider call: which ones go on without asking, stopping with its three texts and the batch,
+// the project engine's scene start and the prompt improvement through the storyboard tool seam.
+#include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
+
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/SavedWork.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <variant>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+// Credits whose rule allows one kind up to a ceiling, with a balance; every question is kept.
+struct RuleCredits final : GenerationCreditsAccess {
+    bool relaxedAllowed() const override { return false; }
+    bool allowsWithoutAsking(SpendKind kind, std::optional<double> cost, std::optional<double> balance) const override
+    {
+        asked.push_back(kind);
+        return ruleKind == kind && cost && *cost > 0 && *cost <= ceiling + 0.5 && balance && *balance >= *cost;
+    }
+    void postSpendNotice(SpendKind kind, double credits) override { notices.emplace_back(kind, credits); }
+    std::optional<double> balance() const override { return knownBalance; }
+
+    std::optional<SpendKind> ruleKind;
+    double ceiling = 0;
+    std::optional<double> knownBalance;
+    mutable std::vector<SpendKind> asked;
+    std::vector<std::pair<SpendKind, double>> notices;
+};
+
+struct LowCreditNotices final : GenerationNotices {
+    void notifyLowCredits(double balance, double lastCost) override { lowCredits.emplace_back(balance, lastCost); }
+    std::vector<std::pair<double, double>> lowCredits;
+};
+
+struct QuoteFixture : StoryboardFixture {
+    QuoteFixture()
+        : runs(GenerationRuns::attach(*model))
+        , credits(std::make_shared<RuleCredits>())
+        , notices(std::make_shared<LowCreditNotices>())
+    {
+        runs->setCredits(credits);
+        runs->setNotices(notices);
+    }
+
+    // A quote of the current draft's provider (which has no client, so a confirmation fails at once).
+    GenerationQuote quote(std::optional<double> cost, std::optional<double> balance = std::nullopt)
+    {
+        GenerationQuote made;
+        made.tool = MCPTool{QStringLiteral("make_video"), std::nullopt, JSONValue::object({})};
+        made.expectedCost = cost;
+        made.balanceCredits = balance;
+        return made;
+    }
+
+    // Whether the quote went on (the state left the confirmation) rather than opening the sheet.
+    bool wentOn() const { return model->generationState().which != GenerationState::Case::needsConfirmation; }
+
+    GenerationRuns *runs;
+    std::shared_ptr<RuleCredits> credits;
+    std::shared_ptr<LowCreditNotices> notices;
+};
+
+} // namespace
+
+TEST(QuoteRules, AllowancesLetAQuoteGoOnOnlyWithinTheirLimits)
+{
+    const struct {
+        const char *name;
+        std::optional<double> cost;
+        std::optional<double> button;
+        std::optional<double> quoteBalance;
+        std::optional<double> batchApproved;
+        bool wentOn;
+        std::optional<double> approvedAfter;
+    } cases[] = {
+        {"batch budget, 0.4 over within the tolerance, clamped to 0", 100.4, std::nullopt, std::nullopt, 100, true, 0},
+        {"batch budget too small", 101, std::nullopt, std::nullopt, 100, false, 100},
+        {"no cost passes nothing", std::nullopt, 40, 1000, 1000, false, 1000},
+        {"button price under 5 % of the balance", 40.4, 40, 1000, std::nullopt, true, std::nullopt},
+        {"button price at 5 % of the balance", 40.4, 40, 800, std::nullopt, false, std::nullopt},
+        {"5000 or more always asks", 6000, 6000, 1000000, std::nullopt, false, std::nullopt},
+        {"no balance anywhere", 10, 40, std::nullopt, std::nullopt, false, std::nullopt},
+        {"above the button price", 41, 40, 100000, std::nullopt, false, std::nullopt},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QuoteFixture fixture;
+        if (testCase.batchApproved) {
+            auto item = batchItem("sb-1", StoryboardBatchTargetKind::sceneImage, "scene-1");
+            fixture.model->savedWork().setStoryboardBatchItems({item});
+            fixture.model->savedWork().setActiveStoryboardBatchItemID(item.id);
+            fixture.projects->setBatchApprovedCredits(*testCase.batchApproved);
+        }
+        fixture.runs->startGeneration(testCase.button); // fails at once (no prompt) but keeps the button price
+        fixture.runs->presentQuote(fixture.quote(testCase.cost, testCase.quoteBalance));
+        EXPECT_EQ(fixture.wentOn(), testCase.wentOn);
+        EXPECT_EQ(fixture.model->showingQuote(), !testCase.wentOn);
+        EXPECT_EQ(fixture.projects->batchApprovedCredits(), testCase.approvedAfter);
+        EXPECT_EQ(fixture.runs->priceShownOnButton(), std::nullopt) << "the button price is read once";
+        EXPECT_TRUE(fixture.credits->notices.empty());
+    }
+}
+
+TEST(QuoteRules, SpendRuleOfTheQuotesKindPostsItsNotice)
+{
+    const struct {
+        const char *name;
+        std::optional<StoryboardMediaType> target;
+        SpendKind kind;
+    } cases[] = {
+        {"a video draft", std::nullopt, SpendKind::video},
+        {"a picture for a scene", StoryboardMediaType::image, SpendKind::sceneFrame},
+        {"a sound for a scene animates it", StoryboardMediaType::audio, SpendKind::sceneAnimate},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QuoteFixture fixture;
+        GenerationDraft draft = fixture.model->draft();
+        draft.kind = CreationKind::video;
+        fixture.model->setDraft(draft);
+        fixture.credits->ruleKind = testCase.kind;
+        fixture.credits->ceiling = 50;
+        fixture.credits->knownBalance = 1000;
+        auto quote = fixture.quote(50.4);
+        if (testCase.target)
+            quote.storyboardTarget = sceneTarget("sb-1", "scene-1", *testCase.target);
+        fixture.runs->presentQuote(quote);
+        EXPECT_TRUE(fixture.wentOn());
+        ASSERT_EQ(fixture.credits->notices.size(), 1u);
+        EXPECT_EQ(fixture.credits->notices[0], std::make_pair(testCase.kind, 50.4));
+    }
+}
+
+TEST(QuoteRules, ConfirmingWithoutTheProvidersClientFailsAndOpensTheConnection)
+{
+    QuoteFixture fixture;
+    const auto provider = fixture.workspaceProvider();
+    fixture.model->setSelectedProviderID(provider);
+    auto quote = fixture.quote(80);
+    quote.providerID = provider;
+    fixture.credits->knownBalance = 60;
+    fixture.runs->presentQuote(quote);
+    ASSERT_TRUE(fixture.model->showingQuote());
+    fixture.runs->confirmQuote();
+    EXPECT_FALSE(fixture.model->showingQuote());
+    EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(QStringLiteral("Connect Boards before creating.")));
+    EXPECT_TRUE(fixture.model->showingConnection());
+    EXPECT_EQ(fixture.notices->lowCredits, (std::vector<std::pair<double, double>>{{60, 80}}))
+        << "the low-credits check follows every confirmed call";
+    fixture.runs->confirmQuote();
+    EXPECT_EQ(fixture.notices->lowCredits.size(), 1u) << "nothing waits for confirmation any more";
+}
+
+TEST(QuoteRules, StoppingSaysWhatStillRunsAndDropsTheBatch)
+{
+    for (const auto &[count, text] : std::vector<std::pair<int, QString>>{
+             {0, QStringLiteral("Stopped waiting. The work still finishes on the server and is charged.")},
+             {1, QStringLiteral("Stopped waiting. The work still finishes and is charged; it appears in My work.")},
+             {3, QStringLiteral("Stopped waiting. 3 pieces still finish and are charged; they appear in My work.")}}) {
+        SCOPED_TRACE(count);
+        QuoteFixture fixture;
+        std::vector<PendingGeneration> pending;
+        for (int index = 0; index < count; ++index)
+            pending.push_back(pendingGeneration(fixture.workspaceProvider(), QStringLiteral("Boards")));
+        fixture.model->savedWork().setPendingGenerations(pending);
+        fixture.projects->setBatchApprovedCredits(30);
+        fixture.runs->presentQuote(fixture.quote(10));
+        fixture.runs->stopWaiting();
+        EXPECT_EQ(fixture.model->generationState(), GenerationState::idle());
+        EXPECT_EQ(fixture.model->activityText(), text);
+        EXPECT_EQ(fixture.model->savedWork().pendingGenerations(), pending);
+        EXPECT_EQ(fixture.projects->batchApprovedCredits(), 30) << "no batch, nothing of it touched";
+    }
+
+    QuoteFixture fixture;
+    auto item = batchItem("sb-1", StoryboardBatchTargetKind::sceneImage, "scene-1");
+    fixture.model->savedWork().setStoryboardBatchItems({item, batchItem("sb-1", StoryboardBatchTargetKind::sceneImage, "scene-2")});
+    fixture.model->savedWork().setActiveStoryboardBatchItemID(item.id);
+    fixture.projects->setBatchApprovedCredits(30);
+    fixture.runs->stopWaiting();
+    EXPECT_TRUE(fixture.model->savedWork().storyboardBatchItems().empty());
+    EXPECT_EQ(fixture.model->savedWork().activeStoryboardBatchItemID(), std::nullopt);
+    EXPECT_EQ(fixture.projects->batchApprovedCredits(), std::nullopt);
+    EXPECT_EQ(fixture.model->savedWork().storyboardBatchStore().load(), std::vector<StoryboardBatchItem>{});
+    EXPECT_TRUE(QFile::exists(fixture.model->savedWork().storyboardBatchStore().fileURL()));
+    EXPECT_EQ(fixture.model->activityText(),
+        QStringLiteral("The remaining storyboard batch was cancelled. Submitted generations are still saved."));
+}
+
+TEST(QuoteRules, ProjectEngineSceneStart)
+{
+    const struct {
+        const char *name;
+        const char *answer;
+        std::optional<double> oldCost;
+        GenerationState::Case state;
+        std::optional<double> newCost;
+        QString text; // the new quote's message, or the failure
+    } cases[] = {
+        {"started", R"({"started":true})", 12, GenerationState::Case::completed, std::nullopt, {}},
+        {"started as text is not started", R"({"started":"true"})", 12, GenerationState::Case::failed, std::nullopt,
+            QStringLiteral(R"({"started":"true"})")},
+        {"a new price", R"({"started":false,"confirm_required":true,"cost_credits":"12.5","detail":3})", 10,
+            GenerationState::Case::needsConfirmation, 12.5, QStringLiteral("3")},
+        {"no price keeps the old one", R"({"confirm_required":true,"detail":null})", 10,
+            GenerationState::Case::needsConfirmation, 10, QStringLiteral("The project engine price changed.")},
+        {"a price behind a blank keeps the old one", R"({"confirm_required":true,"cost_credits":" 12.5"})", 10,
+            GenerationState::Case::needsConfirmation, 10, QStringLiteral("The project engine price changed.")},
+        {"no price at all stays unknown", R"({"confirm_required":true})", std::nullopt,
+            GenerationState::Case::needsConfirmation, std::nullopt, QStringLiteral("The project engine price changed.")},
+        {"neither", R"({"ok":true})", 10, GenerationState::Case::failed, std::nullopt, QStringLiteral(R"({"ok":true})")},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QuoteFixture fixture;
+        fixture.connectWorkspace({"start_scene_generation"});
+        fixture.server.handlers[QStringLiteral("start_scene_generation")] = [&](const StoryboardToolCall &) {
+            return jsonResult(testCase.answer);
+        };
+        const auto workspace = fixture.projects->currentStoryboardWorkspace();
+        ASSERT_TRUE(workspace);
+        auto quote = fixture.quote(testCase.oldCost);
+        quote.tool.name = QStringLiteral("start_scene_generation");
+        quote.arguments = {{QStringLiteral("scene_uid"), JSONValue(QStringLiteral("scene-1"))}};
+        auto target = sceneTarget("sb-1", "scene-1", StoryboardMediaType::video);
+        quote.storyboardTarget = target;
+        run(fixture.runs->runConfirmedQuote(quote));
+
+        ASSERT_EQ(fixture.server.calls.size(), 1u);
+        const auto &sent = fixture.server.calls[0].arguments;
+        EXPECT_EQ(sent.at(QStringLiteral("confirm")), JSONValue(true));
+        EXPECT_EQ(sent.count(QStringLiteral("expected_cost")), testCase.oldCost ? 1u : 0u);
+        EXPECT_EQ(sent.count(QStringLiteral("op_id")), 0u);
+        const auto &state = fixture.model->generationState();
+        EXPECT_EQ(state.which, testCase.state);
+        if (testCase.state == GenerationState::Case::completed) {
+            EXPECT_EQ(fixture.model->activityText(), QStringLiteral("Scene 1 is rendering with the Vemaris project engine."));
+            EXPECT_EQ(fixture.loads, (std::vector<StoryboardFixture::Load>{{QStringLiteral("sb-1"), QStringLiteral("scene-1"), true}}));
+        } else if (testCase.state == GenerationState::Case::needsConfirmation) {
+            ASSERT_TRUE(state.quote);
+            EXPECT_EQ(state.quote->expectedCost, testCase.newCost);
+            EXPECT_EQ(state.quote->message, testCase.text);
+            EXPECT_EQ(state.quote->arguments, quote.arguments) << "without the confirmation fields";
+            EXPECT_TRUE(fixture.model->showingQuote());
+            EXPECT_TRUE(fixture.loads.empty());
+        } else {
+            EXPECT_EQ(state.text, testCase.text);
+            EXPECT_TRUE(fixture.loads.empty());
+        }
+    }
+}
+
+namespace {
+
+// Runs an improvement to its end: the text and credits, or the failure's text.
+std::variant<std::pair<QString, std::optional<double>>, QString> improve(
+    QuoteFixture &fixture, GenerationRuns::ImprovementConfirmer confirmer, const char *mode = "image")
+{
+    try {
+        return run(fixture.runs->improvePrompt(QStringLiteral("a cat"), QString::fromLatin1(mode), std::move(confirmer)));
+    } catch (const MCPClientError &error) {
+        return error.message();
+    }
+}
+
+} // namespace
+
+TEST(QuoteRules, PromptImprovementPaysOnlyWithinItsRules)
+{
+    const QString refusal = QStringLiteral("Improving the prompt costs more than usual; nothing was spent.");
+    const struct {
+        const char *name;
+        const char *quoteAnswer;
+        bool ruleAllows;
+        std::optional<bool> personSays; // none: no confirmer
+        std::variant<std::pair<QString, std::optional<double>>, QString> outcome;
+        size_t calls;
+        int asks; // how often the person was asked
+    } cases[] = {
+        {"free with a price text", R"({"enhanced_prompt":"a fluffy cat","estimate_credits":"1.5"})", false, std::nullopt,
+            std::make_pair(QStringLiteral("a fluffy cat"), std::optional(1.5)), 1, 0},
+        {"free, an unreadable price", R"({"confirm_required":"yes","enhanced_prompt":"cat","estimate_credits":"x"})", false,
+            std::nullopt, std::make_pair(QStringLiteral("cat"), std::optional<double>()), 1, 0},
+        {"150 under the rule", R"({"confirm_required":true,"cost_credits":150,"op_id":"op-7"})", true, std::nullopt,
+            std::make_pair(QStringLiteral("a fluffy cat"), std::optional(150.0)), 2, 0},
+        {"150 confirmed by the person", R"({"confirm_required":true,"cost_credits":"150"})", false, true,
+            std::make_pair(QStringLiteral("a fluffy cat"), std::optional(150.0)), 2, 1},
+        {"150 declined", R"({"confirm_required":true,"cost_credits":150})", false, false, refusal, 1, 1},
+        {"150 without anyone to ask", R"({"confirm_required":true,"cost_credits":150})", false, std::nullopt, refusal, 1, 0},
+        {"200 refused even under a rule", R"({"confirm_required":true,"cost_credits":200})", true, true, refusal, 1, 0},
+        {"no price refused", R"({"confirm_required":true})", true, true, refusal, 1, 0},
+        {"an empty improvement", R"({"enhanced_prompt":""})", false, std::nullopt,
+            QStringLiteral("The server returned no improved prompt."), 1, 0},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QuoteFixture fixture;
+        fixture.connectWorkspace({"enhance_prompt"});
+        fixture.projects->setStoryChatBalanceFetchedAt(QDateTime::currentDateTimeUtc());
+        if (testCase.ruleAllows) {
+            fixture.credits->ruleKind = SpendKind::image;
+            fixture.credits->ceiling = 500;
+            fixture.credits->knownBalance = 1000;
+        }
+        fixture.server.handlers[QStringLiteral("enhance_prompt")] = [&](const StoryboardToolCall &call) {
+            if (call.arguments.count(QStringLiteral("confirm")))
+                return jsonResult(R"({"enhanced_prompt":"a fluffy cat"})");
+            return jsonResult(testCase.quoteAnswer);
+        };
+        int asked = 0;
+        GenerationRuns::ImprovementConfirmer confirmer;
+        if (testCase.personSays) {
+            confirmer = [&asked, says = *testCase.personSays](double) -> QCoro::Task<bool> {
+                ++asked;
+                co_return says;
+            };
+        }
+        EXPECT_EQ(improve(fixture, confirmer), testCase.outcome);
+        ASSERT_EQ(fixture.server.calls.size(), testCase.calls);
+        EXPECT_EQ(fixture.server.calls[0].arguments,
+            (JSONValue::Object{{QStringLiteral("prompt"), JSONValue(QStringLiteral("a cat"))}, {QStringLiteral("mode"), JSONValue(QStringLiteral("image"))}}));
+        if (testCase.calls == 2) {
+            const auto &paid = fixture.server.calls[1].arguments;
+            EXPECT_EQ(paid.at(QStringLiteral("confirm")), JSONValue(true));
+            EXPECT_EQ(paid.at(QStringLiteral("expected_cost")), JSONValue(150.0));
+            const QString opID = *paid.at(QStringLiteral("op_id")).asString();
+            if (testCase.ruleAllows)
+                EXPECT_EQ(opID, QStringLiteral("op-7"));
+            else
+                EXPECT_FALSE(QUuid::fromString(opID).isNull()) << "a fresh id when the quote names none";
+            EXPECT_EQ(fixture.projects->storyChatBalanceFetchedAt(), std::nullopt);
+        } else {
+            EXPECT_NE(fixture.projects->storyChatBalanceFetchedAt(), std::nullopt) << "nothing was spent";
+        }
+        EXPECT_EQ(fixture.credits->notices.size(), testCase.ruleAllows && testCase.calls == 2 ? 1u : 0u);
+        EXPECT_EQ(asked, testCase.asks);
+    }
+}
