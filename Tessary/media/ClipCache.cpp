@@ -88,19 +88,10 @@ QCoro::Task<std::optional<QUrl>> ClipCache::localFile(QUrl clip)
     if (isExistingFile(destination))
         co_return QUrl::fromLocalFile(destination);
 
-    // The check above, this lookup and the insertion run without a suspension, so concurrent callers of one
-    // clip always find the first one's download.
-    if (const auto running = m_inFlight.constFind(clip); running != m_inFlight.constEnd()) {
-        const SharedTask<std::optional<QUrl>> shared = *running;
-        std::optional<QUrl> joined = co_await shared;
-        co_return joined;
-    }
-    const QPointer<ClipCache> self(this);
-    const SharedTask<std::optional<QUrl>> shared(download(clip, destination));
-    m_inFlight.insert(clip, shared);
-    std::optional<QUrl> result = co_await shared;
-    if (self)
-        m_inFlight.remove(clip);
+    // The check above and the join run without a suspension, so concurrent callers of one clip always share the
+    // first one's download.
+    auto joined = m_inFlight.join(clip, this, [this, clip, destination] { return download(clip, destination); });
+    std::optional<QUrl> result = co_await joined;
     co_return result;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Tessary/media/MediaCache.h"
-#include "Tessary/platform/async/SharedTask.h"
+#include "Tessary/platform/async/SharedLoads.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -52,7 +52,7 @@ private:
 
     Settings m_settings;
     QNetworkAccessManager *m_network;
-    QHash<QUrl, SharedTask<std::optional<QUrl>>> m_inFlight;
+    SharedLoads<QUrl, std::optional<QUrl>> m_inFlight;
 };
 
 } // namespace tessary

@@ -165,25 +165,11 @@ QCoro::Task<std::optional<FilmstripCache::Strip>> FilmstripCache::strip(QUrl url
     const QString key = keyFor(url, count);
     if (const auto stored = m_memory.constFind(key); stored != m_memory.constEnd())
         co_return *stored;
-    // The lookup and the insertion below run without a suspension, so concurrent callers of one key always find
-    // the first one's load.
-    if (const auto running = m_inFlight.constFind(key); running != m_inFlight.constEnd()) {
-        const SharedTask<std::optional<Strip>> shared = *running;
-        std::optional<Strip> joined = co_await shared;
-        co_return joined;
-    }
     const QPointer<FilmstripCache> self(this);
-    const SharedTask<std::optional<Strip>> shared(loadStrip(url, count, key));
-    m_inFlight.insert(key, shared);
-    std::optional<Strip> result;
-    try {
-        result = co_await shared;
-    } catch (...) {
-        // The cache went away mid-load: the strip is simply not had.
-    }
+    auto joined = m_inFlight.join(key, this, [this, url, count, key] { return loadStrip(url, count, key); });
+    std::optional<Strip> result = co_await joined;
     if (!self)
         co_return std::nullopt;
-    m_inFlight.remove(key);
     if (result && !result->frames.isEmpty())
         m_memory.insert(key, *result);
     co_return result;

@@ -2,7 +2,7 @@
 
 #include "Tessary/media/MediaCache.h"
 #include "Tessary/platform/async/Cancellation.h"
-#include "Tessary/platform/async/SharedTask.h"
+#include "Tessary/platform/async/SharedLoads.h"
 #include "Tessary/platform/async/WorkGate.h"
 
 #include <QCoroTask>
@@ -73,7 +73,7 @@ private:
     WorkGate m_gate{kGateLimit};
     CancellationSource m_cancel;
     QHash<QString, Strip> m_memory;
-    QHash<QString, SharedTask<std::optional<Strip>>> m_inFlight;
+    SharedLoads<QString, std::optional<Strip>> m_inFlight;
     std::atomic<int> m_making = 0;
     std::atomic<int> m_peakMaking = 0;
 };

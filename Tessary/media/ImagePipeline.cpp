@@ -187,25 +187,11 @@ QCoro::Task<std::optional<QImage>> ImagePipeline::image(QUrl url, double maxPixe
     const QString key = keyFor(url, maxPixel);
     if (const QImage *cached = m_memory.object(key))
         co_return *cached;
-    // The lookup and the insertion below run without a suspension, so concurrent callers of one key always find
-    // the first one's load.
-    if (const auto running = m_inFlight.constFind(key); running != m_inFlight.constEnd()) {
-        const SharedTask<std::optional<QImage>> shared = *running;
-        std::optional<QImage> joined = co_await shared;
-        co_return joined;
-    }
     const QPointer<ImagePipeline> self(this);
-    const SharedTask<std::optional<QImage>> shared(load(url, maxPixel, key));
-    m_inFlight.insert(key, shared);
-    std::optional<QImage> result;
-    try {
-        result = co_await shared;
-    } catch (...) {
-        // The pipeline went away mid-load: the picture is simply not had.
-    }
+    auto joined = m_inFlight.join(key, this, [this, url, maxPixel, key] { return load(url, maxPixel, key); });
+    std::optional<QImage> result = co_await joined;
     if (!self)
         co_return std::nullopt;
-    m_inFlight.remove(key);
     if (result) {
         const qsizetype cost = qsizetype(result->width()) * result->height() * 4;
         m_memory.insert(key, new QImage(*result), cost);

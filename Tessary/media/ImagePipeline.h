@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Tessary/media/MediaCache.h"
-#include "Tessary/platform/async/SharedTask.h"
+#include "Tessary/platform/async/SharedLoads.h"
 
 #include <QCache>
 #include <QCoroTask>
@@ -87,7 +87,7 @@ private:
     QThreadPool m_pool;
     QNetworkAccessManager *m_network;
     QCache<QString, QImage> m_memory;
-    QHash<QString, SharedTask<std::optional<QImage>>> m_inFlight;
+    SharedLoads<QString, std::optional<QImage>> m_inFlight;
 };
 
 } // namespace tessary
