@@ -13,6 +13,7 @@
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/TextForms.h"
+#include "Tessary/storyboard/data/StoryboardMediaType.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 
 #include <QPointer>
@@ -28,19 +29,6 @@ QString toolFor(const WorkspaceConfiguration &workspace, const char *role, const
 {
     const auto found = workspace.tools.find(QString::fromLatin1(role));
     return found != workspace.tools.end() && !found->second.isEmpty() ? found->second : QString::fromLatin1(fallback);
-}
-
-QString mediaTypeText(StoryboardMediaType type)
-{
-    switch (type) {
-    case StoryboardMediaType::image:
-        return QStringLiteral("image");
-    case StoryboardMediaType::video:
-        return QStringLiteral("video");
-    case StoryboardMediaType::audio:
-        return QStringLiteral("audio");
-    }
-    return QStringLiteral("image");
 }
 
 std::optional<QString> trimmedText(const std::optional<QString> &text)
@@ -114,7 +102,7 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
         if (destination == StoryboardAttachmentDestination::scene) {
             JSONValue::Object arguments{{QStringLiteral("storyboard_id"), storyboardID},
                 {QStringLiteral("scene"), JSONValue::object({{"uid", target.sceneUID}})},
-                {QStringLiteral("media_type"), JSONValue(mediaTypeText(target.mediaType))},
+                {QStringLiteral("media_type"), JSONValue(storyboardMediaTypeText(target.mediaType))},
                 {QStringLiteral("source_url"), JSONValue(mediaURL)},
                 {QStringLiteral("provider_name"), JSONValue(providerName)},
                 {QStringLiteral("model_name"), JSONValue(modelName)},
