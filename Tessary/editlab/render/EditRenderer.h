@@ -12,11 +12,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace tessary::editlab {
 
+class EditLabFramePlan;
 class TimelineMedia;
+struct RenderSize;
 
 // A span of timeline or file time in ticks.
 struct TickRange {
@@ -117,6 +120,13 @@ public:
     // as it stands), in seconds.
     [[nodiscard]] static QList<double> segmentLengths(const QList<EditRecipe::Segment> &segments,
                                                       const QList<Visual> &sources);
+    // The plan of every frame of `timeline` (built from this recipe or one with the same skeleton) at a render size.
+    // Never fails: items the timeline names beyond the recipe's lists are left out and the plan says so.
+    [[nodiscard]] std::shared_ptr<EditLabFramePlan> framePlan(const Timeline &timeline, RenderSize render) const;
+    // The picture of one overlay at a render size: a symbol sticker, else text, else a picture file; none when it
+    // cannot be made.
+    [[nodiscard]] std::optional<QImage> titleImage(const EditRecipe::Overlay &overlay, RenderSize render) const;
+
     // A segment's `speed` (1 when absent) limited to 0.1…8; NaN plays at 0.1.
     [[nodiscard]] static double segmentSpeed(const EditRecipe::Segment &segment);
 
