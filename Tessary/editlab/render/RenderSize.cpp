@@ -1,7 +1,6 @@
 #include "Tessary/editlab/render/RenderSize.h"
 
-#include "Tessary/editlab/recipe/EditLabError.h"
-#include "Tessary/editlab/recipe/EditLabTexts.h"
+#include "Tessary/editlab/media/FilmSize.h"
 
 #include <algorithm>
 
@@ -11,10 +10,8 @@ RenderSize renderSizeOf(const EditRecipe &recipe)
 {
     const qint64 width = recipe.renderWidth();
     const qint64 height = recipe.renderHeight();
-    const auto fits = [](qint64 side) { return side >= kSmallestRenderSide && side <= kLargestRenderSide; };
-    if (!fits(width) || !fits(height))
-        throw EditLabError::exportError(
-            EditLabTexts::format(QStringLiteral("The film size %lld × %lld is outside 16…8192 pixels."), {width, height}));
+    if (!isFilmSize(width, height))
+        throw filmSizeError(width, height);
     return RenderSize{int(width), int(height)};
 }
 

@@ -12,8 +12,6 @@ struct RenderSize {
     bool operator==(const RenderSize &) const = default;
 };
 
-inline constexpr qint64 kSmallestRenderSide = 16;
-inline constexpr qint64 kLargestRenderSide = 8192;
 inline constexpr qint64 kHighestFrameRate = 240;
 
 // `output.width` (else 1920) by `output.height` (else 1080). A side of 0 would divide by zero in the fit rule and

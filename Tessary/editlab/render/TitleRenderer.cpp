@@ -123,44 +123,40 @@ bool drawable(int width, int height)
     return width > 0 && height > 0 && width <= TitleRenderer::kLargestSide && height <= TitleRenderer::kLargestSide;
 }
 
-// A separable Gaussian over an alpha mask; the borders repeat their edge.
+// One running-sum box pass over `count` values spaced `step` apart; the borders repeat their edge.
+void boxPass(uchar *values, int count, std::ptrdiff_t step, int radius, std::vector<int> &scratch)
+{
+    scratch.resize(std::size_t(count));
+    for (int index = 0; index < count; ++index)
+        scratch[std::size_t(index)] = values[index * step];
+    const int window = 2 * radius + 1;
+    int sum = 0;
+    for (int offset = -radius; offset <= radius; ++offset)
+        sum += scratch[std::size_t(std::clamp(offset, 0, count - 1))];
+    for (int index = 0; index < count; ++index) {
+        values[index * step] = uchar((sum + window / 2) / window);
+        sum += scratch[std::size_t(std::min(index + radius + 1, count - 1))]
+            - scratch[std::size_t(std::max(index - radius, 0))];
+    }
+}
+
+// A Gaussian blur of an alpha mask approximated by three box passes each way: the cost does not grow with the
+// radius, which follows the font size.
 void blurAlpha(QImage &mask, double sigma)
 {
     if (!(sigma > 0.3))
         return;
-    const int radius = std::min(int(std::ceil(sigma * 3)), 512);
-    std::vector<float> kernel(std::size_t(2 * radius + 1));
-    float total = 0;
-    for (int offset = -radius; offset <= radius; ++offset) {
-        const float weight = float(std::exp(-(offset * offset) / (2 * sigma * sigma)));
-        kernel[std::size_t(offset + radius)] = weight;
-        total += weight;
-    }
-    for (float &weight : kernel)
-        weight /= total;
+    const int radius = std::clamp(int(std::floor((std::sqrt(4 * sigma * sigma + 1) - 1) / 2 + 0.5)), 1, 1024);
     const int width = mask.width();
     const int height = mask.height();
-    std::vector<float> line(std::size_t(std::max(width, height)));
-    for (int y = 0; y < height; ++y) {
-        uchar *row = mask.scanLine(y);
-        for (int x = 0; x < width; ++x) {
-            float sum = 0;
-            for (int offset = -radius; offset <= radius; ++offset)
-                sum += kernel[std::size_t(offset + radius)] * row[std::clamp(x + offset, 0, width - 1)];
-            line[std::size_t(x)] = sum;
-        }
-        for (int x = 0; x < width; ++x)
-            row[x] = uchar(std::lround(std::clamp(line[std::size_t(x)], 0.0f, 255.0f)));
-    }
-    for (int x = 0; x < width; ++x) {
-        for (int y = 0; y < height; ++y) {
-            float sum = 0;
-            for (int offset = -radius; offset <= radius; ++offset)
-                sum += kernel[std::size_t(offset + radius)] * mask.constScanLine(std::clamp(y + offset, 0, height - 1))[x];
-            line[std::size_t(y)] = sum;
-        }
+    const std::ptrdiff_t stride = mask.bytesPerLine();
+    std::vector<int> scratch;
+    for (int pass = 0; pass < 3; ++pass) {
         for (int y = 0; y < height; ++y)
-            mask.scanLine(y)[x] = uchar(std::lround(std::clamp(line[std::size_t(y)], 0.0f, 255.0f)));
+            boxPass(mask.scanLine(y), width, 1, radius, scratch);
+        uchar *bits = mask.bits();
+        for (int x = 0; x < width; ++x)
+            boxPass(bits + x, height, stride, radius, scratch);
     }
 }
 
