@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 namespace tessary::editlab {
 
@@ -81,13 +82,34 @@ std::optional<QImage> EditRenderer::titleImage(const EditRecipe::Overlay &overla
     return std::nullopt;
 }
 
-QList<EditLabFramePlan::Title> titlesOf(const EditRenderer &renderer, RenderSize render)
+bool sameTitleStyle(const EditRecipe::Overlay &first, const EditRecipe::Overlay &second)
+{
+    // Exact text equality: a differently encoded but equivalent text draws anew, which is only slower.
+    return first.text == second.text && first.symbol == second.symbol && first.image == second.image
+        && first.size == second.size && first.color == second.color && first.kind == second.kind
+        && first.font == second.font && first.bold == second.bold && first.italic == second.italic
+        && first.underline == second.underline && first.align == second.align && first.stroke == second.stroke
+        && first.strokeWidth == second.strokeWidth && first.background == second.background
+        && first.shadow == second.shadow && first.letterSpacing == second.letterSpacing;
+}
+
+QList<EditLabFramePlan::Title> titlesOf(const EditRenderer &renderer, RenderSize render,
+                                        const EditLabFramePlan::Content *previous)
 {
     const EditRecipe &recipe = renderer.recipe();
     QList<EditLabFramePlan::Title> titles;
     if (!recipe.overlays)
         return titles;
     const QList<EditRecipe::Overlay> &overlays = *recipe.overlays;
+    // The previous plan's pictures by overlay index, when they were drawn at this size.
+    std::vector<const EditLabFramePlan::Title *> drawn;
+    if (previous && previous->titleSize == render) {
+        drawn.assign(std::size_t(previous->overlays.size()), nullptr);
+        for (const EditLabFramePlan::Title &title : previous->titles) {
+            if (title.overlayIndex >= 0 && title.overlayIndex < previous->overlays.size())
+                drawn[std::size_t(title.overlayIndex)] = &title;
+        }
+    }
     QList<qsizetype> kept;
     for (qsizetype index = 0; index < overlays.size(); ++index) {
         if (!recipe.isTrackHidden(lanes::laneKey(overlays[index])))
@@ -98,7 +120,15 @@ QList<EditLabFramePlan::Title> titlesOf(const EditRenderer &renderer, RenderSize
     });
     for (const qsizetype index : order) {
         const EditRecipe::Overlay &overlay = overlays[index];
-        std::optional<QImage> image = renderer.titleImage(overlay, render);
+        std::optional<QImage> image;
+        // Picture files are read again: the file may have changed on disk.
+        const bool drawnHere = overlay.symbol || overlay.text;
+        if (drawnHere && std::size_t(index) < drawn.size() && drawn[std::size_t(index)] != nullptr
+            && sameTitleStyle(previous->overlays[index], overlay)) {
+            image = drawn[std::size_t(index)]->image;
+        } else {
+            image = renderer.titleImage(overlay, render);
+        }
         if (!image)
             continue;
         EditLabFramePlan::Title title;
@@ -115,12 +145,14 @@ QList<EditLabFramePlan::Title> titlesOf(const EditRenderer &renderer, RenderSize
         title.animOut = overlay.animOut;
         title.animLoop = overlay.animLoop;
         title.keyframes = overlay.keyframes;
+        title.overlayIndex = index;
         titles.append(std::move(title));
     }
     return titles;
 }
 
-std::shared_ptr<EditLabFramePlan> EditRenderer::framePlan(const Timeline &timeline, RenderSize render) const
+std::shared_ptr<EditLabFramePlan> EditRenderer::framePlan(const Timeline &timeline, RenderSize render,
+                                                          const EditLabFramePlan *previous) const
 {
     const EditRecipe &recipe = m_recipe;
     auto content = std::make_shared<EditLabFramePlan::Content>();
@@ -219,7 +251,11 @@ std::shared_ptr<EditLabFramePlan> EditRenderer::framePlan(const Timeline &timeli
         }
     }
 
-    content->titles = titlesOf(*this, render);
+    const std::shared_ptr<const EditLabFramePlan::Content> previousContent
+        = previous ? previous->content() : nullptr;
+    content->titles = titlesOf(*this, render, previousContent.get());
+    content->overlays = recipe.overlays.value_or(QList<EditRecipe::Overlay>{});
+    content->titleSize = render;
     content->background = recipe.background;
     content->look = recipe.look;
     return std::make_shared<EditLabFramePlan>(render, renderFrameRateOf(recipe), m_baseFolder, std::move(content),

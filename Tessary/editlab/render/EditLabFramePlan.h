@@ -67,6 +67,8 @@ public:
         std::optional<EditRecipe::Animation> animOut;
         std::optional<EditRecipe::Animation> animLoop;
         std::optional<QList<EditRecipe::Keyframe>> keyframes;
+        // The overlay's index in the recipe's list the plan was built from.
+        qsizetype overlayIndex = -1;
     };
 
     // Everything a frame draws. Never changed once made: a live plan swaps whole snapshots, so a frame that read
@@ -79,6 +81,10 @@ public:
         QList<Title> titles;
         std::optional<QString> background;
         std::optional<EditRecipe::Look> look;
+        // The overlays the titles were drawn from (a shared copy of the recipe's list) and the render size they
+        // were drawn at: the next plan takes over the pictures of titles whose style did not change.
+        QList<EditRecipe::Overlay> overlays;
+        RenderSize titleSize;
     };
 
     EditLabFramePlan(RenderSize render, int frameRate, QString baseFolder, std::shared_ptr<const Content> content,
@@ -112,7 +118,15 @@ private:
 
 // The titles of the renderer's overlays in drawing order: lanes ascending (captions last), recipe order within a
 // lane; overlays on hidden lanes and overlays without a picture are left out.
-[[nodiscard]] QList<EditLabFramePlan::Title> titlesOf(const EditRenderer &renderer, RenderSize render);
+// With `previous` (the content of the plan being replaced), the text and sticker pictures of overlays whose style is
+// unchanged are taken from it without building their cache keys: a gesture step that moves one title redraws nothing
+// and looks up nothing but the moved title.
+[[nodiscard]] QList<EditLabFramePlan::Title> titlesOf(const EditRenderer &renderer, RenderSize render,
+                                                      const EditLabFramePlan::Content *previous = nullptr);
+
+// The two overlays draw the same text or sticker picture: every field but placement, timing and animation is equal
+// (texts compared as stored).
+[[nodiscard]] bool sameTitleStyle(const EditRecipe::Overlay &first, const EditRecipe::Overlay &second);
 
 // Source frame → render frame for a picture of `size` stored with `transform`: fitted inside (the smaller scale) or
 // filling (the larger), centred. A picture whose turned rectangle is empty keeps its own transform.

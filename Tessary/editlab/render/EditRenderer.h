@@ -122,7 +122,9 @@ public:
                                                       const QList<Visual> &sources);
     // The plan of every frame of `timeline` (built from this recipe or one with the same skeleton) at a render size.
     // Never fails: items the timeline names beyond the recipe's lists are left out and the plan says so.
-    [[nodiscard]] std::shared_ptr<EditLabFramePlan> framePlan(const Timeline &timeline, RenderSize render) const;
+    // With `previous` (the live plan a gesture step replaces) unchanged title pictures are taken over from it.
+    [[nodiscard]] std::shared_ptr<EditLabFramePlan> framePlan(const Timeline &timeline, RenderSize render,
+                                                              const EditLabFramePlan *previous = nullptr) const;
     // The picture of one overlay at a render size: a symbol sticker, else text, else a picture file; none when it
     // cannot be made.
     [[nodiscard]] std::optional<QImage> titleImage(const EditRecipe::Overlay &overlay, RenderSize render) const;

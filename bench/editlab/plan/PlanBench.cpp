@@ -13,7 +13,7 @@ namespace {
 constexpr int kSegments = 300;
 constexpr int kCaptions = 5000;
 
-QByteArray largeProjectBytes()
+QByteArray largeProjectBytes(int captionCount)
 {
     EditRecipe recipe;
     for (int i = 0; i < kSegments; ++i) {
@@ -26,7 +26,7 @@ QByteArray largeProjectBytes()
         recipe.segments.append(segment);
     }
     QList<EditRecipe::Overlay> captions;
-    for (int i = 0; i < kCaptions; ++i) {
+    for (int i = 0; i < captionCount; ++i) {
         captions.append(EditRecipe::Overlay{.text = QStringLiteral("Caption number %1 of the film").arg(i),
                                             .start = i * 0.2, .duration = 0.2, .y = 0.85,
                                             .kind = QStringLiteral("caption")});
@@ -52,29 +52,33 @@ EditRenderer::Timeline timelineOf(const EditRecipe &recipe)
 
 void BM_FramePlanWithWarmTitles(benchmark::State &state)
 {
-    EditRecipe recipe = EditRecipe::fromProjectFile(largeProjectBytes());
+    const int captions = int(state.range(0));
+    EditRecipe recipe = EditRecipe::fromProjectFile(largeProjectBytes(captions));
     const EditRenderer::Timeline timeline = timelineOf(recipe);
     const RenderSize render{1920, 1080};
-    (void)EditRenderer(recipe, {}).framePlan(timeline, render);
+    std::shared_ptr<EditLabFramePlan> live = EditRenderer(recipe, {}).framePlan(timeline, render);
     double x = 0;
     for (auto _ : state) {
-        // A gesture step moves one caption: its picture comes from the cache.
+        // A gesture step moves one caption and builds the plan that replaces the live one.
         x += 0.001;
-        (*recipe.overlays)[kCaptions / 2].x = x;
-        benchmark::DoNotOptimize(EditRenderer(recipe, {}).framePlan(timeline, render));
+        (*recipe.overlays)[captions / 2].x = x;
+        std::shared_ptr<EditLabFramePlan> fresh = EditRenderer(recipe, {}).framePlan(timeline, render, live.get());
+        live->adopt(*fresh);
+        benchmark::DoNotOptimize(fresh);
     }
 }
-BENCHMARK(BM_FramePlanWithWarmTitles)->Unit(benchmark::kMicrosecond);
+// 5,000 captions is the target's project; 300 shows a project whose pictures fit the title cache.
+BENCHMARK(BM_FramePlanWithWarmTitles)->Arg(kCaptions)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 void BM_EqualityOfSeparateCopies(benchmark::State &state)
 {
-    const QByteArray bytes = largeProjectBytes();
+    const QByteArray bytes = largeProjectBytes(int(state.range(0)));
     const EditRecipe first = EditRecipe::fromProjectFile(bytes);
     const EditRecipe second = EditRecipe::fromProjectFile(bytes);
     for (auto _ : state)
         benchmark::DoNotOptimize(first == second);
 }
-BENCHMARK(BM_EqualityOfSeparateCopies)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EqualityOfSeparateCopies)->Arg(kCaptions)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -245,3 +245,45 @@ TEST(TitleRenderer, CacheHitsOnPlacementAndTimingAndMissesOnStyleAndWording)
 
 } // namespace
 } // namespace tessary::editlab
+
+namespace tessary::editlab {
+namespace {
+
+TEST(TitleRenderer, APlanTakesOverThePicturesOfUnchangedTitlesFromThePlanItReplaces)
+{
+    TitleRig rig;
+    EditRecipe recipe;
+    recipe.segments = {EditRecipe::Segment{}};
+    EditRecipe::Overlay sticker;
+    sticker.symbol = QStringLiteral("star");
+    sticker.duration = 2;
+    recipe.overlays = QList<EditRecipe::Overlay>{titleText(QStringLiteral("first")), sticker};
+    const EditRenderer::Timeline timeline;
+    const RenderSize render{1920, 1080};
+    const auto first = EditRenderer(recipe, {}).framePlan(timeline, render);
+    ASSERT_EQ(first->content()->titles.size(), 2);
+    ASSERT_EQ(rig.symbols->calls.size(), 1);
+
+    // Moved and retimed, nothing is drawn or looked up again, even with the cache emptied.
+    TitleRenderer::clearCaches();
+    (*recipe.overlays)[1].x = 0.2;
+    (*recipe.overlays)[0].start = 1;
+    const auto second = EditRenderer(recipe, {}).framePlan(timeline, render, first.get());
+    ASSERT_EQ(second->content()->titles.size(), 2);
+    EXPECT_EQ(rig.symbols->calls.size(), 1);
+    EXPECT_EQ(second->content()->titles[0].image.cacheKey(), first->content()->titles[0].image.cacheKey());
+    EXPECT_EQ(second->content()->titles[0].start, 1);
+
+    // A new colour, another render size or no previous plan draws anew.
+    (*recipe.overlays)[1].color = QStringLiteral("#FF0000");
+    const auto third = EditRenderer(recipe, {}).framePlan(timeline, render, second.get());
+    EXPECT_EQ(rig.symbols->calls.size(), 2);
+    EXPECT_EQ(rig.symbols->lastColor, (RGBAColor{1, 0, 0, 1}));
+    (void)EditRenderer(recipe, {}).framePlan(timeline, RenderSize{1280, 720}, third.get());
+    EXPECT_EQ(rig.symbols->calls.size(), 3);
+    EXPECT_TRUE(sameTitleStyle((*recipe.overlays)[0], titleText(QStringLiteral("first"))));
+    EXPECT_FALSE(sameTitleStyle((*recipe.overlays)[0], titleText(QStringLiteral("First"))));
+}
+
+} // namespace
+} // namespace tessary::editlab
