@@ -41,8 +41,9 @@ public:
     void writePictureFrame(AVFrame *frame);
     // A packet of the copied picture, timed in the source stream's time base.
     void writePicturePacket(AVPacket *packet, AVRational sourceTimeBase);
-    // Interleaved stereo float sound; `origin` (in 1/48000 s) is where the sound starts on the file's clock.
+    // Interleaved stereo float sound, in order.
     void writeSound(const float *samples, std::size_t frames);
+    // Where the sound starts on the file's clock, in 1/48000 s; before the first sound is written.
     void setSoundOrigin(std::int64_t samples) { m_soundPts = samples; }
     // Seconds of sound written so far (encoded or waiting for a whole frame).
     [[nodiscard]] double soundSeconds() const;

@@ -47,7 +47,8 @@ Mp4Writer::Mp4Writer(const QString &path, int width, int height, int frameRate, 
         throw EditLabError::exportError(QStringLiteral("The export could not start."));
     // Full-range RGB in, limited-range BT.709 out, as the stream's tags say.
     const int *bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(d->scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    if (sws_setColorspaceDetails(d->scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16) < 0)
+        throw EditLabError::exportError(QStringLiteral("The export could not start."));
 }
 
 Mp4Writer::~Mp4Writer() = default;

@@ -17,6 +17,14 @@ constexpr double kDefaultEffectIntensity = 0.6;
 constexpr double kDefaultTitleFade = 0.3;
 constexpr qint64 kCaptionLane = 1000;
 
+// Whether an item's lane is hidden; the key text is only made when some lane has flags (a gesture step builds a
+// plan, and most projects hide nothing).
+template<typename Item>
+bool onHiddenLane(const EditRecipe &recipe, const Item &item)
+{
+    return recipe.tracks && !recipe.tracks->isEmpty() && recipe.isTrackHidden(lanes::laneKey(item));
+}
+
 // Indices of `items` in recipe order, stably sorted by `key`.
 template<typename Item, typename Key>
 QList<qsizetype> stableOrder(const QList<Item> &items, const QList<qsizetype> &kept, Key key)
@@ -112,7 +120,7 @@ QList<EditLabFramePlan::Title> titlesOf(const EditRenderer &renderer, RenderSize
     }
     QList<qsizetype> kept;
     for (qsizetype index = 0; index < overlays.size(); ++index) {
-        if (!recipe.isTrackHidden(lanes::laneKey(overlays[index])))
+        if (!onHiddenLane(recipe, overlays[index]))
             kept.append(index);
     }
     const QList<qsizetype> order = stableOrder(overlays, kept, [](const EditRecipe::Overlay &overlay) {
@@ -204,7 +212,7 @@ std::shared_ptr<EditLabFramePlan> EditRenderer::framePlan(const Timeline &timeli
     });
     for (const qsizetype key : layerKeys) {
         const EditRecipe::Layer &layer = layers[key];
-        if (recipe.isTrackHidden(lanes::laneKey(layer)))
+        if (onHiddenLane(recipe, layer))
             continue;
         const Visual &visual = timeline.layers.at(key);
         EditLabFramePlan::Picture picture;
@@ -226,7 +234,7 @@ std::shared_ptr<EditLabFramePlan> EditRenderer::framePlan(const Timeline &timeli
         const QList<EditRecipe::Adjustment> &adjustments = *recipe.adjustments;
         QList<qsizetype> kept;
         for (qsizetype index = 0; index < adjustments.size(); ++index) {
-            if (!recipe.isTrackHidden(lanes::laneKey(adjustments[index])))
+            if (!onHiddenLane(recipe, adjustments[index]))
                 kept.append(index);
         }
         for (const qsizetype index : stableOrder(adjustments, kept, [](const EditRecipe::Adjustment &adjustment) {
@@ -240,7 +248,7 @@ std::shared_ptr<EditLabFramePlan> EditRenderer::framePlan(const Timeline &timeli
         const QList<EditRecipe::Effect> &effects = *recipe.effects;
         QList<qsizetype> kept;
         for (qsizetype index = 0; index < effects.size(); ++index) {
-            if (!recipe.isTrackHidden(lanes::laneKey(effects[index])))
+            if (!onHiddenLane(recipe, effects[index]))
                 kept.append(index);
         }
         for (const qsizetype index :

@@ -44,7 +44,8 @@ int main(int argc, char **argv)
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
     const QDir folder(QStringLiteral(TESSARY_BENCH_MEDIA));
     QDir().mkpath(folder.path());
-    const QString film = folder.filePath(QStringLiteral("rewrite-60s-1080p.mp4"));
+    // Stereo sound, as a render writes: the rewrite always writes stereo, and so must ffmpeg's side.
+    const QString film = folder.filePath(QStringLiteral("rewrite-60s-1080p-stereo.mp4"));
     if (!QFile::exists(film)) {
         std::puts("making the 60 s 1080p film once…");
         if (!runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
@@ -52,7 +53,8 @@ int main(int argc, char **argv)
                         QStringLiteral("lavfi"), QStringLiteral("-i"),
                         QStringLiteral("sine=frequency=440:sample_rate=48000:duration=60"), QStringLiteral("-c:v"),
                         QStringLiteral("libx264"), QStringLiteral("-crf"), QStringLiteral("20"), QStringLiteral("-c:a"),
-                        QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("256k"), film})) {
+                        QStringLiteral("aac"), QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-b:a"),
+                        QStringLiteral("256k"), film})) {
             std::fputs("ffmpeg could not make the film\n", stderr);
             return 1;
         }
@@ -78,7 +80,8 @@ int main(int argc, char **argv)
                         QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-c:v"), QStringLiteral("copy"),
                         QStringLiteral("-af"), QStringLiteral("volume=2,alimiter=limit=0.84139514"),
                         QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),
-                        QStringLiteral("256k"), QStringLiteral("-ar"), QStringLiteral("48000"),
+                        QStringLiteral("256k"), QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-ac"),
+                        QStringLiteral("2"),
                         QStringLiteral("-movflags"), QStringLiteral("+faststart"), theirs})) {
             std::fputs("ffmpeg failed\n", stderr);
             return 1;
