@@ -24,6 +24,19 @@ constexpr double kThumbnailTolerance = 0.5;
 // A background reader decodes with one thread of its own: the pool already runs two of them.
 constexpr int kReaderThreads = 1;
 
+// Shared by every document; its jobs hold nothing of a reader object, so a reader may go while they run.
+QThreadPool &readerPool()
+{
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(EditLabFileMediaReaders::kReadJobs);
+        pool.setThreadPriority(QThread::LowPriority);
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return pool;
+}
+
 double onMediaGrid(double seconds)
 {
     return std::round(seconds * 600.0) / 600.0;
@@ -33,15 +46,12 @@ double onMediaGrid(double seconds)
 
 EditLabFileMediaReaders::EditLabFileMediaReaders() : m_edgeGrabbers(QSize(kEdgeFrameSide, kEdgeFrameSide))
 {
-    m_pool.setMaxThreadCount(kReadJobs);
-    m_pool.setThreadPriority(QThread::LowPriority);
     m_edgePool.setMaxThreadCount(1);
 }
 
 EditLabFileMediaReaders::~EditLabFileMediaReaders()
 {
-    // The jobs use the grabbers and the pools: they end before the members go.
-    m_pool.waitForDone();
+    // Edge grabs use the grabbers: they end before the members go.
     m_edgePool.waitForDone();
 }
 
@@ -115,14 +125,14 @@ QList<float> EditLabFileMediaReaders::waveformPeaks(const QString &file)
 
 QCoro::Task<double> EditLabFileMediaReaders::readDuration(QString file)
 {
-    QFuture<double> reading = QtConcurrent::run(&m_pool, [file] { return durationOf(file); });
+    QFuture<double> reading = QtConcurrent::run(&readerPool(), [file] { return durationOf(file); });
     const double seconds = co_await reading;
     co_return seconds;
 }
 
 QCoro::Task<QList<EditLabThumbnail>> EditLabFileMediaReaders::readThumbnails(QString file)
 {
-    QFuture<QList<EditLabThumbnail>> reading = QtConcurrent::run(&m_pool, [file] {
+    QFuture<QList<EditLabThumbnail>> reading = QtConcurrent::run(&readerPool(), [file] {
         return isStillImagePath(file) ? pictureThumbnail(file) : videoThumbnails(file);
     });
     QList<EditLabThumbnail> thumbnails = co_await reading;
@@ -131,7 +141,7 @@ QCoro::Task<QList<EditLabThumbnail>> EditLabFileMediaReaders::readThumbnails(QSt
 
 QCoro::Task<QList<float>> EditLabFileMediaReaders::readWaveform(QString file)
 {
-    QFuture<QList<float>> reading = QtConcurrent::run(&m_pool, [file] { return waveformPeaks(file); });
+    QFuture<QList<float>> reading = QtConcurrent::run(&readerPool(), [file] { return waveformPeaks(file); });
     QList<float> peaks = co_await reading;
     co_return peaks;
 }

@@ -7,9 +7,9 @@
 
 namespace tessary::editlab {
 
-// The media readers of the program: lengths, filmstrips and waveforms read from the files themselves. The reads run
-// on a pool of their own, two jobs at most at low priority, so playback and editing keep the cores; each read
-// finishes on the thread that awaits it. Edge frames have one thread of their own (one grab at a time) and keep
+// The media readers of the program: lengths, filmstrips and waveforms read from the files themselves. The reads of
+// every document share one pool of two jobs at most at low priority, so playback and editing keep the cores; each
+// read finishes on the thread that awaits it. Edge frames have one thread of their own (one grab at a time) and keep
 // their grabbers open in a small most-recently-used list.
 class EditLabFileMediaReaders final : public EditLabMediaReaders {
 public:
@@ -44,7 +44,6 @@ public:
     [[nodiscard]] static QList<double> filmstripTimes(double duration);
 
 private:
-    QThreadPool m_pool;
     QThreadPool m_edgePool;
     FrameGrabberCache m_edgeGrabbers;
 };
