@@ -237,7 +237,7 @@ private:
                 if (!image)
                     continue;
                 const Ticks length = std::max<Ticks>(
-                    std::min(end - at, ticksFromSeconds(layer.duration.value_or(kStillLayerLength))), 0);
+                    std::min(subtractTicks(end, at), ticksFromSeconds(layer.duration.value_or(kStillLayerLength))), 0);
                 visual.range = TickRange{at, length};
                 visual.sourceRange = TickRange{0, length};
                 visual.size = image->size();
@@ -252,7 +252,7 @@ private:
             const Ticks first = ticksFromSeconds(startOrZero(layer.start));
             Ticks last = layer.end ? std::min(ticksFromSeconds(*layer.end), facts.duration) : facts.duration;
             // The layer ends with the film at the latest.
-            const Ticks allowance = roundedTicks(double(end - at) * rate);
+            const Ticks allowance = roundedTicks(double(subtractTicks(end, at)) * rate);
             if (subtractTicks(last, first) > allowance)
                 last = addTicks(first, allowance);
             const TickRange range = intersection(TickRange{first, subtractTicks(last, first)}, videoRange(facts));
@@ -295,7 +295,7 @@ private:
                 throw mediaError("No sound in %@.", cue.file);
             const double rate = cue.effectiveSpeed();
             const Ticks first = ticksFromSeconds(startOrZero(cue.start));
-            const Ticks fits = addTicks(first, roundedTicks(double(end - at) * rate));
+            const Ticks fits = addTicks(first, roundedTicks(double(subtractTicks(end, at)) * rate));
             const Ticks last = std::min({cue.end ? ticksFromSeconds(*cue.end) : facts.duration, facts.duration, fits});
             if (last <= addTicks(first, kShortestSpan))
                 continue;

@@ -511,6 +511,16 @@ TEST(RenderTimeline, AFilmLongerThanADayIsRefused)
     EXPECT_EQ(buildError(media, filmOf(media, 24 * 3600 + 1)), QStringLiteral("The film is longer than 24 hours."));
     EXPECT_EQ(buildError(media, filmOf(media, 1e300)), QStringLiteral("The film is longer than 24 hours."));
     EXPECT_EQ(buildWith(media, filmOf(media, 24 * 3600)).duration, EditRenderer::kLongestFilm);
+
+    // Items far before the film's start saturate instead of overflowing.
+    media.clip(QStringLiteral("l.mp4"), 4);
+    media.sound(QStringLiteral("c.wav"), 4);
+    EditRecipe recipe = filmOf(media, 10);
+    recipe.layers = QList<EditRecipe::Layer>{layerOf(QStringLiteral("film.png"), -1e300), layerOf(QStringLiteral("l.mp4"), -1e300)};
+    recipe.audio = QList<EditRecipe::AudioCue>{cueOf(QStringLiteral("c.wav"), -1e300)};
+    const Timeline timeline = buildWith(media, recipe);
+    EXPECT_EQ(timeline.layers.size(), 2u);
+    EXPECT_EQ(timeline.duration, ticksFromSeconds(10));
 }
 
 // The build's message, or none when it built: QCoro's waitFor cannot carry an exception out of its loop.
