@@ -286,6 +286,13 @@ public:
     // Lays out the main track anew; while a clip's length is unknown the previous layout stays.
     void refreshPlacements();
 
+    // ---- Trim edge frames ----
+    // Shows the picture of a clip (by recipe path) at a source time in `trimLive().edgeFrame()` while a trim is in
+    // progress, one grab at a time: a request during a grab waits, replacing the one waiting before it. Only movie
+    // files are served; the tolerance is one frame of the output rate.
+    void showEdgeFrame(const QString &path, double seconds);
+    [[nodiscard]] bool edgeBusy() const { return m_edgeBusy; }
+
     // ---- Preview ----
     [[nodiscard]] EditLabPreview &preview() const { return *m_preview; }
     [[nodiscard]] double currentTime() const { return m_currentTime; }
@@ -336,6 +343,9 @@ private:
                                          std::shared_ptr<EditLabMediaReaders> readers, QString path, QString file);
     static QCoro::Task<> fetchWaveform(QPointer<EditLabDocument> document,
                                        std::shared_ptr<EditLabMediaReaders> readers, QString path, QString file);
+    static QCoro::Task<> fetchEdgeFrame(QPointer<EditLabDocument> document,
+                                        std::shared_ptr<EditLabMediaReaders> readers, QString file, double seconds,
+                                        double tolerance);
     void connectPreview();
     [[nodiscard]] std::chrono::steady_clock::time_point now() const;
 
@@ -370,6 +380,10 @@ private:
     QHash<QString, QList<float>> m_waveforms;
     QList<EditRecipe::Placement> m_placements;
     double m_totalDuration = 0;
+
+    bool m_edgeBusy = false;
+    // The newest edge-frame request that arrived during a grab: recipe path and source time.
+    std::optional<std::pair<QString, double>> m_edgeNext;
 
     std::unique_ptr<EditLabPreview> m_preview;
     double m_currentTime = 0;

@@ -1,5 +1,6 @@
 #include "Tessary/editlab/document/EditLabEnvironment.h"
 
+#include "Tessary/editlab/document/EditLabFileMediaReaders.h"
 #include "Tessary/editlab/document/EditLabPreview.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/editlab/folders/FileChooser.h"
@@ -32,6 +33,7 @@ EditLabEnvironment EditLabEnvironment::standard()
     environment.homeFolder = QDir::homePath();
     environment.moviesFolder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     environment.tempFolder = QDir::tempPath();
+    environment.mediaReaders = std::make_shared<EditLabFileMediaReaders>();
     environment.makePreview = [] { return std::make_unique<InertEditLabPreview>(); };
     return environment;
 }

@@ -38,7 +38,7 @@ struct EditLabEnvironment {
     std::function<std::unique_ptr<EditLabPreview>()> makePreview;
 
     // The program's own: the system clock and sleeper, the standard folders, no folder context, declining
-    // panels and the inert preview.
+    // panels, the media readers on the files and the inert preview.
     [[nodiscard]] static EditLabEnvironment standard();
     // The standard environment with the model's clock, sleeper, file chooser, Movies folder and, when the feature is
     // attached, the Studio's folder context.

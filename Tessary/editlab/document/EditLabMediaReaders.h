@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace tessary::editlab {
 
 // One thumbnail of a still or clip: where in the file it was taken, in seconds, and the picture.
@@ -29,6 +31,15 @@ public:
     virtual QCoro::Task<QList<EditLabThumbnail>> readThumbnails(QString file) = 0;
     // The sound's levels, `kWaveformRate` a second; empty when the file has no readable sound.
     virtual QCoro::Task<QList<float>> readWaveform(QString file) = 0;
+    // The picture of a clip at `seconds` within `tolerance` seconds either side, upright, for the edge of a trim;
+    // none when it cannot be made. Readers without pictures make none.
+    virtual QCoro::Task<std::optional<QImage>> readEdgeFrame(QString file, double seconds, double tolerance)
+    {
+        Q_UNUSED(file);
+        Q_UNUSED(seconds);
+        Q_UNUSED(tolerance);
+        co_return std::nullopt;
+    }
 };
 
 } // namespace tessary::editlab

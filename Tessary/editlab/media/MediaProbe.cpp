@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 extern "C" {
 #include <libavutil/display.h>
@@ -51,6 +52,10 @@ MediaFacts MediaProbe::probe(const QString &path)
     const FormatPointer context = openMediaInput(path);
     MediaFacts facts;
     Ticks longest = 0;
+    // File time 0 is the earliest first timestamp of the streams used.
+    std::optional<Ticks> fileOrigin;
+    const AVStream *video = nullptr;
+    const AVStream *audio = nullptr;
     for (unsigned index = 0; index < context->nb_streams; ++index) {
         const AVStream *stream = context->streams[index];
         const AVCodecParameters *parameters = stream->codecpar;
@@ -73,15 +78,33 @@ MediaFacts MediaProbe::probe(const QString &path)
                 rate = stream->r_frame_rate;
             facts.nominalFrameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
             facts.videoDuration = streamDuration;
+            video = stream;
         } else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO && !facts.hasAudio) {
             facts.hasAudio = true;
             facts.audioSampleRate = parameters->sample_rate;
             facts.audioChannels = parameters->ch_layout.nb_channels;
+            facts.audioDuration = streamDuration;
+            audio = stream;
         }
     }
     facts.duration = context->duration > 0
         ? ticksFromStreamTime(context->duration, AVRational{1, AV_TIME_BASE})
         : longest;
+    for (const AVStream *stream : {video, audio}) {
+        if (stream == nullptr)
+            continue;
+        const Ticks origin = ticksFromStreamTime(streamOrigin(stream), stream->time_base);
+        fileOrigin = fileOrigin ? std::min(*fileOrigin, origin) : origin;
+    }
+    const auto spanOf = [&](const AVStream *stream, Ticks &start, Ticks &duration) {
+        if (stream == nullptr)
+            return;
+        start = std::max<Ticks>(ticksFromStreamTime(streamOrigin(stream), stream->time_base) - fileOrigin.value_or(0), 0);
+        if (duration <= 0)
+            duration = std::max<Ticks>(facts.duration - start, 0);
+    };
+    spanOf(video, facts.videoStart, facts.videoDuration);
+    spanOf(audio, facts.audioStart, facts.audioDuration);
     return facts;
 }
 

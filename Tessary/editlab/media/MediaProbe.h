@@ -17,10 +17,15 @@ struct MediaFacts {
     QSize naturalSize;
     QTransform preferredTransform;
     double nominalFrameRate = 0;
+    // Each stream's span in file time: from the file's earliest first timestamp, so a sound that starts later than
+    // the picture starts later here too. A stream without a stored length runs to the end of the file.
+    Ticks videoStart = 0;
     Ticks videoDuration = 0;
     bool hasAudio = false;
     int audioSampleRate = 0;
     int audioChannels = 0;
+    Ticks audioStart = 0;
+    Ticks audioDuration = 0;
 
     // The size the picture shows at: a quarter turn swaps the sides.
     [[nodiscard]] QSize displaySize() const;

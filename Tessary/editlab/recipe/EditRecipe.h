@@ -145,6 +145,9 @@ struct EditRecipe {
 
         // A caption (its lane is "caption", and captions can be styled together).
         [[nodiscard]] bool isCaption() const;
+        // The overlay as the project file writes it (keys sorted by the JSON writer). Throws EditRecipeError when a
+        // number is not finite.
+        [[nodiscard]] JSONValue toJSON() const;
         bool operator==(const Overlay &other) const;
     };
 

@@ -256,6 +256,11 @@ EditRecipe EditRecipe::fromProjectFile(QByteArrayView bytes)
     return fromJSON(value);
 }
 
+JSONValue EditRecipe::Overlay::toJSON() const
+{
+    return recipe_fields::write(*this, recipe_fields::Path{});
+}
+
 JSONValue EditRecipe::toJSON() const
 {
     return recipe_fields::write(*this, recipe_fields::Path{});

@@ -1,0 +1,103 @@
+#include "Tessary/editlab/media/Mp4Writer.h"
+
+#include "Tessary/editlab/media/FilmSize.h"
+#include "Tessary/editlab/media/Mp4Output.h"
+
+#include <QPainter>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+namespace tessary {
+
+using namespace media;
+
+struct Mp4Writer::Private {
+    std::unique_ptr<Mp4Output> output;
+    int width = 0;
+    int height = 0;
+    int encodedWidth = 0;
+    int encodedHeight = 0;
+    SwsContext *scaler = nullptr;
+    FramePointer frame{av_frame_alloc()};
+    std::int64_t frameIndex = 0;
+    bool withSound = true;
+
+    ~Private() { sws_freeContext(scaler); }
+};
+
+Mp4Writer::Mp4Writer(const QString &path, int width, int height, int frameRate, bool withSound) : d(new Private)
+{
+    if (!isFilmSize(width, height))
+        throw filmSizeError(width, height);
+    d->width = width;
+    d->height = height;
+    d->encodedWidth = width + (width % 2);
+    d->encodedHeight = height + (height % 2);
+    d->withSound = withSound;
+    d->output = std::make_unique<Mp4Output>(path);
+    d->output->addEncodedPicture(d->encodedWidth, d->encodedHeight, std::max(frameRate, 1));
+    if (withSound)
+        d->output->addSound();
+    d->output->start();
+    d->scaler = sws_getContext(d->encodedWidth, d->encodedHeight, AV_PIX_FMT_RGBA, d->encodedWidth,
+                               d->encodedHeight, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (d->scaler == nullptr || !d->frame)
+        throw EditLabError::exportError(QStringLiteral("The export could not start."));
+    // Full-range RGB in, limited-range BT.709 out, as the stream's tags say.
+    const int *bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    if (sws_setColorspaceDetails(d->scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16) < 0)
+        throw EditLabError::exportError(QStringLiteral("The export could not start."));
+}
+
+Mp4Writer::~Mp4Writer() = default;
+
+void Mp4Writer::writeFrame(const QImage &frame)
+{
+    QImage rgba = frame.size() == QSize(d->width, d->height)
+        ? frame.convertToFormat(QImage::Format_RGBA8888)
+        : frame.scaled(d->width, d->height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+              .convertToFormat(QImage::Format_RGBA8888);
+    if (d->encodedWidth != d->width || d->encodedHeight != d->height) {
+        // The extra row or column repeats the edge, so the padding does not bleed a dark line into the picture.
+        QImage padded(d->encodedWidth, d->encodedHeight, QImage::Format_RGBA8888);
+        for (int y = 0; y < d->encodedHeight; ++y) {
+            const auto *source = reinterpret_cast<const quint32 *>(rgba.constScanLine(std::min(y, d->height - 1)));
+            auto *target = reinterpret_cast<quint32 *>(padded.scanLine(y));
+            for (int x = 0; x < d->encodedWidth; ++x)
+                target[x] = source[std::min(x, d->width - 1)];
+        }
+        rgba = std::move(padded);
+    }
+    AVFrame *yuv = d->frame.get();
+    av_frame_unref(yuv);
+    yuv->format = AV_PIX_FMT_YUV420P;
+    yuv->width = d->encodedWidth;
+    yuv->height = d->encodedHeight;
+    yuv->color_primaries = AVCOL_PRI_BT709;
+    yuv->color_trc = AVCOL_TRC_BT709;
+    yuv->colorspace = AVCOL_SPC_BT709;
+    yuv->color_range = AVCOL_RANGE_MPEG;
+    if (const int result = av_frame_get_buffer(yuv, 0); result < 0)
+        throw EditLabError::exportError(QStringLiteral("The file could not be written: %1").arg(ffmpegErrorText(result)));
+    const uint8_t *sourcePlanes[1] = {rgba.constBits()};
+    const int sourceStrides[1] = {int(rgba.bytesPerLine())};
+    if (sws_scale(d->scaler, sourcePlanes, sourceStrides, 0, d->encodedHeight, yuv->data, yuv->linesize) < 0)
+        throw EditLabError::exportError(QStringLiteral("The file could not be written."));
+    yuv->pts = d->frameIndex++;
+    d->output->writePictureFrame(yuv);
+}
+
+void Mp4Writer::writeSound(const float *samples, std::size_t frames)
+{
+    if (d->withSound && frames > 0)
+        d->output->writeSound(samples, frames);
+}
+
+void Mp4Writer::finish()
+{
+    d->output->finish();
+}
+
+} // namespace tessary

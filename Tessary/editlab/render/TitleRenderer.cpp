@@ -1,0 +1,435 @@
+#include "Tessary/editlab/render/TitleRenderer.h"
+
+#include "Tessary/editlab/media/StillLoader.h"
+#include "Tessary/mcp/JSONValue.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <mutex>
+#include <vector>
+
+namespace tessary::editlab {
+
+namespace {
+
+constexpr double kDefaultTextSize = 72;
+constexpr double kReferenceHeight = 1080;
+constexpr double kWrapShare = 0.92;
+constexpr double kDefaultSymbolSize = 0.2;
+constexpr double kSymbolDrawShare = 0.8;
+constexpr double kDefaultPictureShare = 0.3;
+// Text is set in points on a 72-dpi picture, so a point is a pixel.
+constexpr int kDotsPerMeterAt72 = 2835;
+
+QString keyNumber(double value)
+{
+    return QString::number(value, 'g', 17);
+}
+
+QColor qColor(const RGBAColor &color)
+{
+    return QColor::fromRgbF(float(color.red), float(color.green), float(color.blue), float(color.alpha));
+}
+
+// A process-wide picture cache bounded by the bytes of its pixels.
+class PictureCache {
+public:
+    explicit PictureCache(qint64 capacity) : m_capacity(capacity) {}
+
+    std::optional<QImage> find(const QString &key)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_index.find(key);
+        if (found == m_index.end())
+            return std::nullopt;
+        m_entries.splice(m_entries.begin(), m_entries, found.value());
+        return m_entries.front().second;
+    }
+
+    void insert(const QString &key, const QImage &image)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_index.find(key);
+        if (found != m_index.end()) {
+            m_bytes -= found.value()->second.sizeInBytes();
+            m_entries.erase(found.value());
+            m_index.erase(found);
+        }
+        m_entries.emplace_front(key, image);
+        m_index.insert(key, m_entries.begin());
+        m_bytes += image.sizeInBytes();
+        while (m_bytes > m_capacity && m_entries.size() > 1) {
+            m_bytes -= m_entries.back().second.sizeInBytes();
+            m_index.remove(m_entries.back().first);
+            m_entries.pop_back();
+        }
+    }
+
+    void clear()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_entries.clear();
+        m_index.clear();
+        m_bytes = 0;
+    }
+
+private:
+    using Entries = std::list<std::pair<QString, QImage>>;
+    std::mutex m_mutex;
+    Entries m_entries;
+    QHash<QString, Entries::iterator> m_index;
+    qint64 m_bytes = 0;
+    qint64 m_capacity;
+};
+
+PictureCache &titleCache()
+{
+    static PictureCache cache(TitleRenderer::kCacheBytes);
+    return cache;
+}
+
+PictureCache &pictureFileCache()
+{
+    // Picture files are few; their decoded pixels share the titles' bound.
+    static PictureCache cache(TitleRenderer::kCacheBytes);
+    return cache;
+}
+
+std::mutex &symbolMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<SymbolImages> &installedSymbols()
+{
+    static std::shared_ptr<SymbolImages> symbols;
+    return symbols;
+}
+
+bool drawable(int width, int height)
+{
+    return width > 0 && height > 0 && width <= TitleRenderer::kLargestSide && height <= TitleRenderer::kLargestSide;
+}
+
+// One running-sum box pass over `count` values spaced `step` apart; the borders repeat their edge.
+void boxPass(uchar *values, int count, std::ptrdiff_t step, int radius, std::vector<int> &scratch)
+{
+    scratch.resize(std::size_t(count));
+    for (int index = 0; index < count; ++index)
+        scratch[std::size_t(index)] = values[index * step];
+    const int window = 2 * radius + 1;
+    int sum = 0;
+    for (int offset = -radius; offset <= radius; ++offset)
+        sum += scratch[std::size_t(std::clamp(offset, 0, count - 1))];
+    for (int index = 0; index < count; ++index) {
+        values[index * step] = uchar((sum + window / 2) / window);
+        sum += scratch[std::size_t(std::min(index + radius + 1, count - 1))]
+            - scratch[std::size_t(std::max(index - radius, 0))];
+    }
+}
+
+// A Gaussian blur of an alpha mask approximated by three box passes each way: the cost does not grow with the
+// radius, which follows the font size.
+void blurAlpha(QImage &mask, double sigma)
+{
+    if (!(sigma > 0.3))
+        return;
+    const int radius = std::clamp(int(std::floor((std::sqrt(4 * sigma * sigma + 1) - 1) / 2 + 0.5)), 1, 1024);
+    const int width = mask.width();
+    const int height = mask.height();
+    const std::ptrdiff_t stride = mask.bytesPerLine();
+    std::vector<int> scratch;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < height; ++y)
+            boxPass(mask.scanLine(y), width, 1, radius, scratch);
+        uchar *bits = mask.bits();
+        for (int x = 0; x < width; ++x)
+            boxPass(bits + x, height, stride, radius, scratch);
+    }
+}
+
+QImage blankPicture(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
+    picture.setDotsPerMeterX(kDotsPerMeterAt72);
+    picture.setDotsPerMeterY(kDotsPerMeterAt72);
+    picture.fill(Qt::transparent);
+    return picture;
+}
+
+} // namespace
+
+TextTitleMetrics TitleRenderer::textMetrics(const EditRecipe::Overlay &overlay, RenderSize render)
+{
+    TextTitleMetrics metrics;
+    metrics.fontSize = overlay.size.value_or(kDefaultTextSize) * render.height / kReferenceHeight;
+    metrics.wrapWidth = kWrapShare * render.width;
+    metrics.margin = metrics.fontSize / 3;
+    return metrics;
+}
+
+TextTitleStyle TitleRenderer::textStyle(const EditRecipe::Overlay &overlay, double fontSize)
+{
+    TextTitleStyle style;
+    const bool bold = overlay.bold.value_or(true);
+    QFont font;
+    if (overlay.font && !overlay.font->isEmpty() && QFontDatabase::families().contains(*overlay.font, Qt::CaseInsensitive))
+        font.setFamily(*overlay.font);
+    font.setWeight(bold ? QFont::ExtraBold : QFont::Medium);
+    font.setItalic(overlay.italic.value_or(false));
+    font.setUnderline(overlay.underline.value_or(false));
+    if (fontSize > 0 && std::isfinite(fontSize))
+        font.setPointSizeF(fontSize);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, overlay.letterSpacing.value_or(0) * fontSize / 20);
+    style.font = font;
+    style.color = colorFromHex(overlay.color).value_or(RGBAColor{1, 1, 1, 1});
+    style.background = colorFromHex(overlay.background);
+    style.shadow = overlay.shadow.value_or(true);
+    const std::optional<RGBAColor> outline = colorFromHex(overlay.stroke);
+    if (outline && overlay.strokeWidth && *overlay.strokeWidth > 0) {
+        style.outline = outline;
+        // The width is a percentage of the font size, twice the overlay's number.
+        style.outlineWidth = 2 * *overlay.strokeWidth * fontSize / 100;
+    }
+    if (overlay.align == QStringLiteral("left"))
+        style.alignment = Qt::AlignLeft;
+    else if (overlay.align == QStringLiteral("right"))
+        style.alignment = Qt::AlignRight;
+    return style;
+}
+
+double TitleRenderer::symbolPointSize(const EditRecipe::Overlay &overlay, RenderSize render)
+{
+    return overlay.size.value_or(kDefaultSymbolSize) * render.height;
+}
+
+double TitleRenderer::pictureScale(const EditRecipe::Overlay &overlay, RenderSize render, int pixelWidth)
+{
+    return overlay.size.value_or(kDefaultPictureShare) * render.width / double(pixelWidth < 2 ? 1 : pixelWidth);
+}
+
+QString TitleRenderer::textCacheKey(const QString &text, const EditRecipe::Overlay &overlay, double fontSize,
+                                    double maxWidth)
+{
+    EditRecipe::Overlay style = overlay;
+    style.start = 0;
+    style.duration = 0;
+    style.x.reset();
+    style.y.reset();
+    style.fade.reset();
+    style.track.reset();
+    style.rotation.reset();
+    style.opacity.reset();
+    style.animIn.reset();
+    style.animOut.reset();
+    style.animLoop.reset();
+    style.keyframes.reset();
+    QString json;
+    try {
+        json = QString::fromUtf8(style.toJSON().serialized());
+    } catch (const std::exception &) {
+        // A style that cannot be written shares the empty text, as an encoding failure does.
+    }
+    return json + QLatin1Char('|') + text + QLatin1Char('|') + keyNumber(fontSize) + QLatin1Char('|')
+        + keyNumber(maxWidth);
+}
+
+std::optional<QImage> TitleRenderer::renderOverlayImage(const QString &text, const EditRecipe::Overlay &overlay,
+                                                        double fontSize, double maxWidth)
+{
+    const QString key = textCacheKey(text, overlay, fontSize, maxWidth);
+    if (std::optional<QImage> cached = titleCache().find(key))
+        return cached;
+    std::optional<QImage> drawn = drawOverlayText(text, overlay, fontSize, maxWidth);
+    if (drawn)
+        titleCache().insert(key, *drawn);
+    return drawn;
+}
+
+std::optional<QImage> TitleRenderer::drawOverlayText(const QString &text, const EditRecipe::Overlay &overlay,
+                                                     double fontSize, double maxWidth)
+{
+    if (!(fontSize > 0) || !(fontSize <= kLargestSide) || !std::isfinite(maxWidth))
+        return std::nullopt;
+    const TextTitleStyle style = textStyle(overlay, fontSize);
+    const double margin = fontSize / 3;
+    const double lineWidth = std::max(maxWidth - 2 * margin, 0.0);
+
+    // Lines laid out on a 72-dpi device, so the point size is the pixel size.
+    const QImage measuring = blankPicture(1, 1);
+    QTextLayout layout(text, style.font, &measuring);
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    const QFontMetricsF metrics(style.font, &measuring);
+    double height = 0;
+    double measuredWidth = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        line.setPosition(QPointF(0, height));
+        height += line.height() + std::max(metrics.leading(), 0.0);
+        measuredWidth = std::max(measuredWidth, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    const double canvasWidth = std::ceil(measuredWidth + 2 * margin);
+    const double canvasHeight = std::ceil(height + 2 * margin);
+    if (!(canvasWidth <= kLargestSide && canvasHeight <= kLargestSide))
+        return std::nullopt;
+    const int width = int(canvasWidth);
+    const int canvasHeightPixels = int(canvasHeight);
+    if (!drawable(width, canvasHeightPixels))
+        return std::nullopt;
+
+    // The glyph outlines of every line, placed by the alignment within the text rectangle.
+    const double textWidth = width - 2 * margin;
+    QPainterPath glyphs;
+    for (int index = 0; index < layout.lineCount(); ++index) {
+        const QTextLine line = layout.lineAt(index);
+        double shift = 0;
+        if (style.alignment & Qt::AlignRight)
+            shift = textWidth - line.naturalTextWidth();
+        else if (style.alignment & Qt::AlignHCenter)
+            shift = (textWidth - line.naturalTextWidth()) / 2;
+        const QPointF origin(margin + shift, margin + line.y() + line.ascent());
+        const QString piece = text.mid(line.textStart(), line.textLength());
+        QPainterPath linePath;
+        linePath.addText(origin, style.font, piece);
+        glyphs.addPath(linePath);
+        if (style.font.underline()) {
+            glyphs.addRect(QRectF(origin.x(), origin.y() + metrics.underlinePos(), line.naturalTextWidth(),
+                                  std::max(metrics.lineWidth(), 1.0)));
+        }
+    }
+    glyphs.setFillRule(Qt::WindingFill);
+    QPainterPath outline;
+    if (style.outline) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(style.outlineWidth);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        outline = stroker.createStroke(glyphs);
+    }
+
+    QImage picture = blankPicture(width, canvasHeightPixels);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (style.background) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(qColor(*style.background));
+        painter.drawRoundedRect(QRectF(0, 0, width, canvasHeightPixels), fontSize / 4, fontSize / 4);
+    }
+    if (style.shadow) {
+        // The outline casts the shadow when there is one, else the text itself.
+        QImage mask(width, canvasHeightPixels, QImage::Format_Alpha8);
+        mask.fill(0);
+        {
+            QPainter maskPainter(&mask);
+            maskPainter.setRenderHint(QPainter::Antialiasing);
+            maskPainter.setPen(Qt::NoPen);
+            maskPainter.setBrush(Qt::black);
+            maskPainter.drawPath(style.outline ? outline : glyphs);
+        }
+        blurAlpha(mask, 0.125 * fontSize / 2);
+        QImage shadow = blankPicture(width, canvasHeightPixels);
+        for (int y = 0; y < canvasHeightPixels; ++y) {
+            const uchar *alpha = mask.constScanLine(y);
+            auto *pixels = reinterpret_cast<QRgb *>(shadow.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                pixels[x] = qRgba(0, 0, 0, int(std::lround(alpha[x] * 0.6)));
+        }
+        painter.drawImage(QPointF(0, fontSize / 20), shadow);
+    }
+    painter.setPen(Qt::NoPen);
+    if (style.outline) {
+        painter.setBrush(qColor(*style.outline));
+        painter.drawPath(outline);
+    }
+    painter.setBrush(qColor(style.color));
+    painter.drawPath(glyphs);
+    painter.end();
+    return picture;
+}
+
+std::optional<QImage> TitleRenderer::symbolImage(const QString &name, const RGBAColor &color, double pointSize)
+{
+    const QString key = QStringLiteral("symbol|") + name + QLatin1Char('|') + keyNumber(pointSize) + QLatin1Char('|')
+        + hexString(color);
+    if (std::optional<QImage> cached = titleCache().find(key))
+        return cached;
+    std::optional<QImage> drawn = drawSymbolImage(name, color, pointSize);
+    if (drawn)
+        titleCache().insert(key, *drawn);
+    return drawn;
+}
+
+std::optional<QImage> TitleRenderer::drawSymbolImage(const QString &name, const RGBAColor &color, double pointSize)
+{
+    const double drawnSize = pointSize * kSymbolDrawShare;
+    if (!(drawnSize > 0) || !(drawnSize <= kLargestSide))
+        return std::nullopt;
+    std::shared_ptr<SymbolImages> symbols;
+    {
+        const std::lock_guard lock(symbolMutex());
+        symbols = installedSymbols();
+    }
+    if (!symbols)
+        return std::nullopt;
+    std::optional<QImage> picture = symbols->draw(name, color, drawnSize);
+    if (!picture || !drawable(picture->width(), picture->height()))
+        return std::nullopt;
+    return picture->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+std::optional<QImage> TitleRenderer::pictureImage(const QString &path, const EditRecipe::Overlay &overlay,
+                                                  RenderSize render)
+{
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return std::nullopt;
+    const QString fileKey = path + QLatin1Char('|') + QString::number(file.size()) + QLatin1Char('|')
+        + QString::number(file.lastModified().toMSecsSinceEpoch());
+    std::optional<QImage> loaded = pictureFileCache().find(fileKey);
+    if (!loaded) {
+        try {
+            loaded = StillLoader::load(path);
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+        if (!loaded || loaded->isNull())
+            return std::nullopt;
+        pictureFileCache().insert(fileKey, *loaded);
+    }
+    const double scale = pictureScale(overlay, render, loaded->width());
+    const double width = std::round(loaded->width() * scale);
+    const double height = std::round(loaded->height() * scale);
+    if (!(width >= 1 && height >= 1 && width <= kLargestSide && height <= kLargestSide))
+        return std::nullopt;
+    return loaded->scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+void TitleRenderer::installSymbolImages(std::shared_ptr<SymbolImages> symbols)
+{
+    const std::lock_guard lock(symbolMutex());
+    installedSymbols() = std::move(symbols);
+}
+
+void TitleRenderer::clearCaches()
+{
+    titleCache().clear();
+    pictureFileCache().clear();
+}
+
+} // namespace tessary::editlab
