@@ -178,13 +178,29 @@ void drawWarped(const WorkImage &sourceImage, const Warp &warp, WorkImage &targe
         return;
     const QRect box = full.mapRect(QRectF(QPointF(0, 0), QSizeF(source->extent.size()))).toAlignedRect() & target.extent;
     const bool covered = bool(warp.crop) || bool(warp.mask);
+    // A whole-pixel shift reads pixels straight; any other mapping steps along each row by the inverse's columns.
+    const bool shiftOnly = inverse.type() <= QTransform::TxTranslate && inverse.dx() == std::floor(inverse.dx()) &&
+                           inverse.dy() == std::floor(inverse.dy());
     forRowBands(box.top(), box.bottom() + 1, [&](int first, int end) {
         float pixel[4];
-        for (int y = first; y < end; ++y)
+        for (int y = first; y < end; ++y) {
+            const QPointF rowStart = inverse.map(QPointF(box.left() + 0.5, y + 0.5));
             for (int x = box.left(); x <= box.right(); ++x) {
                 const QPointF point(x + 0.5, y + 0.5);
-                const QPointF at = inverse.map(point);
-                sampleBilinear(*source, at.x(), at.y(), pixel);
+                const int step = x - box.left();
+                if (shiftOnly) {
+                    const int sx = x + int(inverse.dx()) - source->extent.left();
+                    const int sy = y + int(inverse.dy()) - source->extent.top();
+                    if (sx >= 0 && sy >= 0 && sx < source->extent.width() && sy < source->extent.height())
+                        std::copy_n(source->pixels.data() +
+                                        (std::size_t(sy) * std::size_t(source->extent.width()) + std::size_t(sx)) * 4,
+                                    4, pixel);
+                    else
+                        pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0;
+                } else {
+                    sampleBilinear(*source, rowStart.x() + step * inverse.m11(), rowStart.y() + step * inverse.m12(),
+                                   pixel);
+                }
                 float factor = warp.opacity;
                 if (covered) {
                     const QPointF placed = motionInverse.map(point);
@@ -198,6 +214,7 @@ void drawWarped(const WorkImage &sourceImage, const Warp &warp, WorkImage &targe
                         value *= factor;
                 blendPixel(warp.blend, pixel, target.at(x, y));
             }
+        }
     });
     if (source == &reduced)
         releaseWorkImage(std::move(reduced));
