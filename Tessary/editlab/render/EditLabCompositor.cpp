@@ -124,7 +124,7 @@ WorkImage reducedBy(const WorkImage &image, int factor)
     const int height = image.extent.height();
     const int smallWidth = std::max(1, width / factor);
     const int smallHeight = std::max(1, height / factor);
-    WorkImage reduced = makeWorkImage(QRect(0, 0, smallWidth, smallHeight));
+    WorkImage reduced = makeWorkImage(QRect(0, 0, smallWidth, smallHeight), false);
     forRowBands(0, smallHeight, [&](int first, int end) {
         for (int sy = first; sy < end; ++sy)
             for (int sx = 0; sx < smallWidth; ++sx) {
@@ -336,7 +336,7 @@ QImage EditLabCompositor::compose(const EditLabFramePlan &plan, Ticks time, cons
         if (std::optional<QImage> untouched = composeUntouched(frame))
             return *untouched;
 
-        WorkImage canvas = makeWorkImage(frame.area);
+        WorkImage canvas = makeWorkImage(frame.area, false);
         const std::array<float, 4> background = backgroundOf(content.background);
         fill(canvas, background.data());
 
@@ -346,10 +346,10 @@ QImage EditLabCompositor::compose(const EditLabFramePlan &plan, Ticks time, cons
         } else if (active.size() > 1) {
             const EditLabFramePlan::Picture &outgoing = content.main[active.front()];
             const EditLabFramePlan::Picture &incoming = content.main[active.back()];
-            WorkImage from = makeWorkImage(frame.area);
-            WorkImage to = makeWorkImage(frame.area);
-            from.pixels = canvas.pixels;
-            to.pixels = canvas.pixels;
+            WorkImage from = makeWorkImage(frame.area, false);
+            WorkImage to = makeWorkImage(frame.area, false);
+            std::copy(canvas.pixels.begin(), canvas.pixels.end(), from.pixels.begin());
+            std::copy(canvas.pixels.begin(), canvas.pixels.end(), to.pixels.begin());
             drawPicture(frame, outgoing, from, true);
             drawPicture(frame, incoming, to, true);
             const QString kind = outgoing.transition.value_or(QStringLiteral("dissolve"));
@@ -508,7 +508,7 @@ void EditLabCompositor::drawPicture(const Frame &frame, const EditLabFramePlan::
                                   render.height / std::max(oriented.height(), 1.0));
         WorkImage placed = makeWorkImage(oriented.toAlignedRect());
         drawWarped(source, warp, placed);
-        WorkImage filled = makeWorkImage(frame.area);
+        WorkImage filled = makeWorkImage(frame.area, false);
         const QTransform cover = QTransform::fromTranslate(-oriented.center().x(), -oriented.center().y()) *
                                  QTransform::fromScale(k, k) *
                                  QTransform::fromTranslate(render.width / 2.0, render.height / 2.0);

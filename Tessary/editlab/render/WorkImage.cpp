@@ -66,7 +66,7 @@ void blurRows(const WorkImage &source, WorkImage &target, const std::vector<floa
 
 WorkImage transposed(const WorkImage &image)
 {
-    WorkImage result = makeWorkImage(QRect(0, 0, image.extent.height(), image.extent.width()));
+    WorkImage result = makeWorkImage(QRect(0, 0, image.extent.height(), image.extent.width()), false);
     const int width = image.extent.width();
     const int height = image.extent.height();
     forRowBands(0, width, [&](int first, int end) {
@@ -80,7 +80,7 @@ WorkImage transposed(const WorkImage &image)
 
 void blurAlongX(WorkImage &image, const std::vector<float> &kernel, bool clampEdges)
 {
-    WorkImage target = makeWorkImage(image.extent);
+    WorkImage target = makeWorkImage(image.extent, false);
     forRowBands(0, image.extent.height(),
                 [&](int first, int end) { blurRows(image, target, kernel, clampEdges, first, end); });
     std::swap(image.pixels, target.pixels);
@@ -120,7 +120,7 @@ void blurInPlace(WorkImage &image, double sigma, bool clampEdges)
 
 } // namespace
 
-WorkImage makeWorkImage(QRect extent)
+WorkImage makeWorkImage(QRect extent, bool cleared)
 {
     WorkImage image;
     image.extent = extent.isEmpty() ? QRect() : extent;
@@ -135,7 +135,10 @@ WorkImage makeWorkImage(QRect extent)
             buffers.erase(found);
         }
     }
-    image.pixels.assign(floats, 0.0f);
+    if (cleared)
+        image.pixels.assign(floats, 0.0f);
+    else
+        image.pixels.resize(floats);
     return image;
 }
 
@@ -152,17 +155,25 @@ void releaseWorkImage(WorkImage &&image)
 
 WorkImage workImageOf(const QImage &image, QPoint origin)
 {
-    const QImage rgba = image.format() == QImage::Format_RGBA8888_Premultiplied
+    // Decoded frames arrive as straight RGBA: premultiplied here, in parallel, rather than by a serial conversion.
+    const bool straight = image.format() == QImage::Format_RGBA8888 || image.format() == QImage::Format_RGBX8888;
+    const QImage rgba = straight || image.format() == QImage::Format_RGBA8888_Premultiplied
                             ? image
                             : image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    WorkImage result = makeWorkImage(QRect(origin, rgba.size()));
+    WorkImage result = makeWorkImage(QRect(origin, rgba.size()), false);
     const int width = rgba.width();
     forRowBands(0, rgba.height(), [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const uchar *in = rgba.constScanLine(y);
             float *out = result.pixels.data() + std::size_t(y) * std::size_t(width) * 4;
-            for (int i = 0; i < width * 4; ++i)
-                out[i] = float(in[i]) / 255.0f;
+            for (int i = 0; i < width * 4; i += 4) {
+                const float alpha = float(in[i + 3]) / 255.0f;
+                const float scale = straight ? alpha : 1.0f;
+                out[i] = float(in[i]) / 255.0f * scale;
+                out[i + 1] = float(in[i + 1]) / 255.0f * scale;
+                out[i + 2] = float(in[i + 2]) / 255.0f * scale;
+                out[i + 3] = alpha;
+            }
         }
     });
     return result;
@@ -180,7 +191,7 @@ QImage imageOf(const WorkImage &image, QRect area)
             const float *in = image.at(common.left(), y);
             uchar *out = result.scanLine(y - area.top()) + std::size_t(common.left() - area.left()) * 4;
             for (int i = 0; i < common.width() * 4; ++i)
-                out[i] = uchar(std::lround(std::clamp(in[i], 0.0f, 1.0f) * 255.0f));
+                out[i] = uchar(int(std::clamp(in[i], 0.0f, 1.0f) * 255.0f + 0.5f));
         }
     });
     return result;
@@ -188,8 +199,13 @@ QImage imageOf(const WorkImage &image, QRect area)
 
 void fill(WorkImage &image, const float rgba[4])
 {
-    for (std::size_t i = 0; i < image.pixels.size(); i += 4)
-        std::copy_n(rgba, 4, image.pixels.data() + i);
+    forRowBands(image.extent.top(), image.extent.bottom() + 1, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            float *row = image.row(y);
+            for (std::size_t i = 0; i < image.rowFloats(); i += 4)
+                std::copy_n(rgba, 4, row + i);
+        }
+    });
 }
 
 void scaleChannels(WorkImage &image, float red, float green, float blue, float alpha)
@@ -213,7 +229,7 @@ void gaussianBlur(WorkImage &image, double sigma, bool clampEdges)
     // Reduce by box averages, blur at the reduced size, then sample back up bilinearly.
     const int smallWidth = (width + factor - 1) / factor;
     const int smallHeight = (height + factor - 1) / factor;
-    WorkImage reduced = makeWorkImage(QRect(0, 0, smallWidth, smallHeight));
+    WorkImage reduced = makeWorkImage(QRect(0, 0, smallWidth, smallHeight), false);
     forRowBands(0, smallHeight, [&](int first, int end) {
         for (int sy = first; sy < end; ++sy)
             for (int sx = 0; sx < smallWidth; ++sx) {

@@ -22,9 +22,10 @@ struct WorkImage {
     [[nodiscard]] std::size_t rowFloats() const { return std::size_t(extent.width()) * 4; }
 };
 
-// A transparent picture over `extent`, its buffer taken from the pool of released buffers when one is large enough.
-// Throws std::bad_alloc when the memory cannot be had.
-[[nodiscard]] WorkImage makeWorkImage(QRect extent);
+// A picture over `extent`, its buffer taken from the pool of released buffers when one is large enough: transparent
+// when `cleared`, else holding whatever the buffer held (for a caller that writes every pixel). Throws
+// std::bad_alloc when the memory cannot be had.
+[[nodiscard]] WorkImage makeWorkImage(QRect extent, bool cleared = true);
 // Gives the buffer back to the pool (bounded), so the next frame's pictures allocate nothing.
 void releaseWorkImage(WorkImage &&image);
 
