@@ -369,6 +369,17 @@ TEST(CompositorFrame, ActiveMainPicturesAndTransitionProgress)
     EXPECT_EQ(EditLabCompositor().compose(plan, ticksFromSeconds(2), frames).pixel(5, 5), qRgb(0, 0, 255));
 }
 
+TEST(CompositorFrame, TheNeutralTransitionDissolves)
+{
+    EditLabFramePlan::Content content;
+    content.main = {pictureOf(1, 0, 2), pictureOf(2, 1, 2)};
+    const EditLabFramePlan plan = planOf(content);
+    const SourceFrames frames{{1, solid(Qt::red)}, {2, solid(Qt::blue)}};
+    EXPECT_EQ(EditLabCompositor().compose(plan, ticksFromSeconds(1), frames).pixel(9, 9), qRgb(255, 0, 0));
+    EXPECT_EQ(EditLabCompositor().compose(plan, ticksFromSeconds(1.5), frames).pixel(9, 9), qRgb(128, 0, 128));
+    EXPECT_EQ(EditLabCompositor().compose(plan, ticksFromSeconds(1.75), frames).pixel(9, 9), qRgb(64, 0, 191));
+}
+
 TEST(CompositorFrame, DrawingOrderAndFrameNumber)
 {
     auto ops = std::make_shared<RecordingPictureOps>();
