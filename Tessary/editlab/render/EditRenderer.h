@@ -19,6 +19,7 @@ namespace tessary::editlab {
 
 class EditLabFramePlan;
 class TimelineMedia;
+struct AudioMixDescription;
 struct RenderSize;
 
 // A span of timeline or file time in ticks.
@@ -128,6 +129,15 @@ public:
     // The picture of one overlay at a render size: a symbol sticker, else text, else a picture file; none when it
     // cannot be made.
     [[nodiscard]] std::optional<QImage> titleImage(const EditRecipe::Overlay &overlay, RenderSize render) const;
+
+    // How loud each sound plays: its gain, fades and duck-under ramps, and the music bed's level, fades and the
+    // duck curve (one factor per 0.1 s window; empty or short means 1). A voice-only mix takes only voice sounds
+    // and no music. Never fails.
+    [[nodiscard]] AudioMixDescription audioMix(const Timeline &timeline, const QList<double> &duckCurve,
+                                               bool voiceOnly) const;
+    // The music's duck curve, found by listening to the timeline's voices through a voice-only mix. Decodes the
+    // voices before it returns: call it off the GUI thread. Throws EditLabError when a voice cannot be read.
+    [[nodiscard]] QList<double> duckCurve(const Timeline &timeline) const;
 
     // A segment's `speed` (1 when absent) limited to 0.1…8; NaN plays at 0.1.
     [[nodiscard]] static double segmentSpeed(const EditRecipe::Segment &segment);

@@ -1,0 +1,627 @@
+#include "Tessary/editlab/render/EditLabCompositor.h"
+
+#include "Tessary/editlab/recipe/EditLabColor.h"
+#include "Tessary/editlab/recipe/EditLabError.h"
+
+#include <QTransform>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <new>
+
+namespace tessary::editlab {
+namespace {
+
+enum class Blend { normal, multiply, screen, overlay, lighten, darken, add, softLight, difference };
+
+Blend blendOf(const std::optional<QString> &mode)
+{
+    if (!mode)
+        return Blend::normal;
+    // Compared exactly: a capitalised name is not one of them and draws source-over.
+    static const std::array<std::pair<QLatin1StringView, Blend>, 8> names{{
+        {QLatin1StringView("multiply"), Blend::multiply},
+        {QLatin1StringView("screen"), Blend::screen},
+        {QLatin1StringView("overlay"), Blend::overlay},
+        {QLatin1StringView("lighten"), Blend::lighten},
+        {QLatin1StringView("darken"), Blend::darken},
+        {QLatin1StringView("add"), Blend::add},
+        {QLatin1StringView("soft-light"), Blend::softLight},
+        {QLatin1StringView("difference"), Blend::difference},
+    }};
+    for (const auto &[name, blend] : names)
+        if (*mode == name)
+            return blend;
+    return Blend::normal;
+}
+
+// The separable blend function on straight colour: canvas `b`, picture `s`.
+float separable(Blend blend, float b, float s)
+{
+    switch (blend) {
+    case Blend::multiply:
+        return b * s;
+    case Blend::screen:
+        return b + s - b * s;
+    case Blend::overlay:
+        return b <= 0.5f ? s * 2 * b : s + (2 * b - 1) - s * (2 * b - 1);
+    case Blend::lighten:
+        return std::max(b, s);
+    case Blend::darken:
+        return std::min(b, s);
+    case Blend::difference:
+        return std::abs(b - s);
+    case Blend::softLight: {
+        if (s <= 0.5f)
+            return b - (1 - 2 * s) * b * (1 - b);
+        const float d = b <= 0.25f ? ((16 * b - 12) * b + 4) * b : std::sqrt(b);
+        return b + (2 * s - 1) * (d - b);
+    }
+    case Blend::normal:
+    case Blend::add:
+        break;
+    }
+    return s;
+}
+
+// One premultiplied picture pixel onto one canvas pixel.
+inline void blendPixel(Blend blend, const float *source, float *canvas)
+{
+    const float as = source[3];
+    if (blend == Blend::normal) {
+        for (int c = 0; c < 4; ++c)
+            canvas[c] = source[c] + (1 - as) * canvas[c];
+        return;
+    }
+    if (blend == Blend::add) {
+        for (int c = 0; c < 4; ++c)
+            canvas[c] += source[c];
+        return;
+    }
+    const float ab = canvas[3];
+    for (int c = 0; c < 3; ++c) {
+        const float cs = source[c];
+        const float cb = canvas[c];
+        const float straightS = as > 0 ? cs / as : 0;
+        const float straightB = ab > 0 ? cb / ab : 0;
+        canvas[c] = (1 - ab) * cs + (1 - as) * cb + as * ab * separable(blend, straightB, straightS);
+    }
+    canvas[3] = as + ab - as * ab;
+}
+
+// The premultiplied pixel of `image` at a point of its own pixel grid (pixel centres at .5), bilinear, transparent
+// outside. A point on a pixel centre gives that pixel exactly.
+inline void sampleBilinear(const WorkImage &image, double x, double y, float *out)
+{
+    const double px = x - 0.5 - image.extent.left();
+    const double py = y - 0.5 - image.extent.top();
+    const double fx = std::floor(px);
+    const double fy = std::floor(py);
+    const int x0 = int(fx);
+    const int y0 = int(fy);
+    const float wx = float(px - fx);
+    const float wy = float(py - fy);
+    const int width = image.extent.width();
+    const int height = image.extent.height();
+    out[0] = out[1] = out[2] = out[3] = 0;
+    const float weights[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
+    const int xs[4] = {x0, x0 + 1, x0, x0 + 1};
+    const int ys[4] = {y0, y0, y0 + 1, y0 + 1};
+    for (int k = 0; k < 4; ++k) {
+        if (weights[k] == 0 || xs[k] < 0 || ys[k] < 0 || xs[k] >= width || ys[k] >= height)
+            continue;
+        const float *p = image.pixels.data() + (std::size_t(ys[k]) * std::size_t(width) + std::size_t(xs[k])) * 4;
+        for (int c = 0; c < 4; ++c)
+            out[c] += weights[k] * p[c];
+    }
+}
+
+// Box averages of f × f pixels, so a picture shown below half its size does not shimmer.
+WorkImage reducedBy(const WorkImage &image, int factor)
+{
+    const int width = image.extent.width();
+    const int height = image.extent.height();
+    const int smallWidth = std::max(1, width / factor);
+    const int smallHeight = std::max(1, height / factor);
+    WorkImage reduced = makeWorkImage(QRect(0, 0, smallWidth, smallHeight), false);
+    forRowBands(0, smallHeight, [&](int first, int end) {
+        for (int sy = first; sy < end; ++sy)
+            for (int sx = 0; sx < smallWidth; ++sx) {
+                float sum[4] = {0, 0, 0, 0};
+                int count = 0;
+                for (int y = sy * factor; y < std::min(height, (sy + 1) * factor); ++y)
+                    for (int x = sx * factor; x < std::min(width, (sx + 1) * factor); ++x) {
+                        const float *p = image.pixels.data() + (std::size_t(y) * width + x) * 4;
+                        for (int c = 0; c < 4; ++c)
+                            sum[c] += p[c];
+                        ++count;
+                    }
+                float *out = reduced.pixels.data() + (std::size_t(sy) * smallWidth + sx) * 4;
+                for (int c = 0; c < 4; ++c)
+                    out[c] = sum[c] / float(std::max(count, 1));
+            }
+    });
+    return reduced;
+}
+
+struct Warp {
+    // Source pixel grid (extent from the origin) → oriented picture in the frame → moved.
+    QTransform orient;
+    QTransform motion;
+    PictureOps::Coverage crop;
+    PictureOps::Coverage mask;
+    float opacity = 1;
+    Blend blend = Blend::normal;
+};
+
+// Draws `source` onto `target` through one inverse mapping per target pixel, over the moved picture's bounding box
+// only (also the extent a blend mode is limited to).
+void drawWarped(const WorkImage &sourceImage, const Warp &warp, WorkImage &target)
+{
+    const WorkImage *source = &sourceImage;
+    QTransform orient = warp.orient;
+    QTransform full = orient * warp.motion;
+    WorkImage reduced;
+    const double scale = std::sqrt(std::abs(full.determinant()));
+    if (scale > 0 && scale < 0.5) {
+        const int factor = int(std::floor(1 / scale));
+        reduced = reducedBy(sourceImage, factor);
+        source = &reduced;
+        orient = QTransform::fromScale(factor, factor) * orient;
+        full = orient * warp.motion;
+    }
+    bool invertible = false;
+    const QTransform inverse = full.inverted(&invertible);
+    const QTransform motionInverse = warp.motion.inverted();
+    if (!invertible)
+        return;
+    const QRect box = full.mapRect(QRectF(QPointF(0, 0), QSizeF(source->extent.size()))).toAlignedRect() & target.extent;
+    const bool covered = bool(warp.crop) || bool(warp.mask);
+    // A whole-pixel shift reads pixels straight; any other mapping steps along each row by the inverse's columns.
+    const bool shiftOnly = inverse.type() <= QTransform::TxTranslate && inverse.dx() == std::floor(inverse.dx()) &&
+                           inverse.dy() == std::floor(inverse.dy());
+    forRowBands(box.top(), box.bottom() + 1, [&](int first, int end) {
+        float pixel[4];
+        for (int y = first; y < end; ++y) {
+            const QPointF rowStart = inverse.map(QPointF(box.left() + 0.5, y + 0.5));
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QPointF point(x + 0.5, y + 0.5);
+                const int step = x - box.left();
+                if (shiftOnly) {
+                    const int sx = x + int(inverse.dx()) - source->extent.left();
+                    const int sy = y + int(inverse.dy()) - source->extent.top();
+                    if (sx >= 0 && sy >= 0 && sx < source->extent.width() && sy < source->extent.height())
+                        std::copy_n(source->pixels.data() +
+                                        (std::size_t(sy) * std::size_t(source->extent.width()) + std::size_t(sx)) * 4,
+                                    4, pixel);
+                    else
+                        pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0;
+                } else {
+                    sampleBilinear(*source, rowStart.x() + step * inverse.m11(), rowStart.y() + step * inverse.m12(),
+                                   pixel);
+                }
+                float factor = warp.opacity;
+                if (covered) {
+                    const QPointF placed = motionInverse.map(point);
+                    if (warp.crop)
+                        factor *= warp.crop(placed.x(), placed.y());
+                    if (warp.mask)
+                        factor *= warp.mask(placed.x(), placed.y());
+                }
+                if (factor != 1)
+                    for (float &value : pixel)
+                        value *= factor;
+                blendPixel(warp.blend, pixel, target.at(x, y));
+            }
+        }
+    });
+    if (source == &reduced)
+        releaseWorkImage(std::move(reduced));
+}
+
+void blendOnto(const WorkImage &layer, Blend blend, float opacity, WorkImage &canvas)
+{
+    const QRect box = layer.extent & canvas.extent;
+    forRowBands(box.top(), box.bottom() + 1, [&](int first, int end) {
+        float pixel[4];
+        for (int y = first; y < end; ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const float *in = layer.at(x, y);
+                for (int c = 0; c < 4; ++c)
+                    pixel[c] = in[c] * opacity;
+                blendPixel(blend, pixel, canvas.at(x, y));
+            }
+    });
+}
+
+QTransform motionTransform(double width, double height, double scale, double rotation, double dx, double dy,
+                           bool flipX, bool flipY)
+{
+    // Y points down here, so a positive angle already turns clockwise on screen.
+    return QTransform::fromTranslate(-width / 2, -height / 2) *
+           QTransform::fromScale(flipX ? -scale : scale, flipY ? -scale : scale) * QTransform().rotate(rotation) *
+           QTransform::fromTranslate(width / 2 + dx, height / 2 + dy);
+}
+
+std::array<float, 4> backgroundOf(const std::optional<QString> &background)
+{
+    const std::optional<RGBAColor> colour = colorFromHex(background);
+    if (!colour)
+        return {0, 0, 0, 1};
+    const float alpha = float(colour->alpha);
+    return {float(colour->red) * alpha, float(colour->green) * alpha, float(colour->blue) * alpha, alpha};
+}
+
+bool holds(TickRange range, Ticks time)
+{
+    return range.start <= time && time < range.end();
+}
+
+} // namespace
+
+struct EditLabCompositor::Frame {
+    const EditLabFramePlan &plan;
+    std::shared_ptr<const EditLabFramePlan::Content> content;
+    Ticks time = 0;
+    double seconds = 0;
+    qint64 number = 0;
+    bool holdIntros = false;
+    const SourceFrames &sources;
+    QRect area;
+};
+
+EditLabCompositor::EditLabCompositor(std::shared_ptr<const PictureOps> ops)
+    : m_ops(std::move(ops))
+{
+}
+
+qint64 EditLabCompositor::frameNumber(int frameRate, double seconds)
+{
+    return qint64(std::round(double(frameRate) * seconds));
+}
+
+QList<qsizetype> EditLabCompositor::activeMain(const QList<EditLabFramePlan::Picture> &main, Ticks time)
+{
+    QList<qsizetype> active;
+    for (qsizetype i = 0; i < main.size(); ++i)
+        if (holds(main[i].range, time) || (i == main.size() - 1 && main[i].range.end() == time))
+            active.append(i);
+    return active;
+}
+
+double EditLabCompositor::transitionProgress(const EditLabFramePlan::Picture &outgoing,
+                                             const EditLabFramePlan::Picture &incoming, Ticks time)
+{
+    const double overlap = secondsFromTicks(outgoing.range.end()) - secondsFromTicks(incoming.range.start);
+    return (secondsFromTicks(time) - secondsFromTicks(incoming.range.start)) / std::max(overlap, 0.001);
+}
+
+double EditLabCompositor::titleAlpha(const EditLabFramePlan::Title &title, double q, bool holdIntros)
+{
+    if (!(q >= 0 && q <= title.duration))
+        return 0;
+    if (!(title.fade > 0))
+        return title.opacity;
+    const double fadeIn = holdIntros ? 1 : q / title.fade;
+    const double fadeOut = (title.duration - q) / title.fade;
+    if (fadeIn < 1)
+        return std::min(fadeOut, fadeIn) * title.opacity;
+    if (fadeOut < 1)
+        return fadeOut * title.opacity;
+    return title.opacity;
+}
+
+double EditLabCompositor::effectiveOpacity(double opacity)
+{
+    if (std::isnan(opacity) || opacity >= 0.999)
+        return 1;
+    return std::max(opacity, 0.0);
+}
+
+QImage EditLabCompositor::compose(const EditLabFramePlan &plan, Ticks time, const SourceFrames &sources) const
+{
+    const RenderSize render = plan.render();
+    const double seconds = secondsFromTicks(time);
+    const Frame frame{plan,
+                      plan.content(),
+                      time,
+                      seconds,
+                      frameNumber(plan.frameRate(), seconds),
+                      plan.holdIntros(),
+                      sources,
+                      QRect(0, 0, render.width, render.height)};
+    const EditLabFramePlan::Content &content = *frame.content;
+    try {
+        if (std::optional<QImage> untouched = composeUntouched(frame))
+            return *untouched;
+
+        WorkImage canvas = makeWorkImage(frame.area, false);
+        const std::array<float, 4> background = backgroundOf(content.background);
+        fill(canvas, background.data());
+
+        const QList<qsizetype> active = activeMain(content.main, time);
+        if (active.size() == 1) {
+            drawPicture(frame, content.main[active.front()], canvas, true);
+        } else if (active.size() > 1) {
+            const EditLabFramePlan::Picture &outgoing = content.main[active.front()];
+            const EditLabFramePlan::Picture &incoming = content.main[active.back()];
+            WorkImage from = makeWorkImage(frame.area, false);
+            WorkImage to = makeWorkImage(frame.area, false);
+            std::copy(canvas.pixels.begin(), canvas.pixels.end(), from.pixels.begin());
+            std::copy(canvas.pixels.begin(), canvas.pixels.end(), to.pixels.begin());
+            drawPicture(frame, outgoing, from, true);
+            drawPicture(frame, incoming, to, true);
+            const QString kind = outgoing.transition.value_or(QStringLiteral("dissolve"));
+            m_ops->transition(kind, from, to, frame.number, transitionProgress(outgoing, incoming, time), canvas);
+            releaseWorkImage(std::move(from));
+            releaseWorkImage(std::move(to));
+        }
+        for (const EditLabFramePlan::Picture &layer : content.layers)
+            if (holds(layer.range, time))
+                drawPicture(frame, layer, canvas, false);
+        for (const EditLabFramePlan::Filter &filter : content.filters)
+            if (filter.start <= seconds && seconds < filter.start + filter.duration)
+                m_ops->look(canvas, filter.look, plan.baseFolder());
+        for (const EditLabFramePlan::Effect &effect : content.effects)
+            if (seconds >= effect.start && seconds < effect.start + effect.duration)
+                m_ops->effect(effect.kind, canvas, frame.number, effect.intensity, seconds - effect.start);
+        m_ops->look(canvas, content.look, plan.baseFolder());
+        for (const EditLabFramePlan::Title &title : content.titles)
+            drawTitle(frame, title, canvas);
+        QImage result = imageOf(canvas, frame.area);
+        releaseWorkImage(std::move(canvas));
+        return result;
+    } catch (const std::bad_alloc &) {
+        throw EditLabError::exportError(QStringLiteral("The frame could not be composed."));
+    } catch (const std::length_error &) {
+        throw EditLabError::exportError(QStringLiteral("The frame could not be composed."));
+    }
+}
+
+std::optional<QImage> EditLabCompositor::composeUntouched(const Frame &frame) const
+{
+    const EditLabFramePlan::Content &content = *frame.content;
+    const QList<qsizetype> active = activeMain(content.main, frame.time);
+    if (active.size() != 1)
+        return std::nullopt;
+    const EditLabFramePlan::Picture &picture = content.main[active.front()];
+    const bool untouched = (!picture.transform || picture.transform->isIdentity()) &&
+                           (!picture.keyframes || picture.keyframes->isEmpty()) &&
+                           (!picture.look || picture.look->isNeutral()) && !picture.animIn && !picture.animOut &&
+                           !picture.animLoop && !(picture.fit && content.background == QStringLiteral("blur")) &&
+                           (!content.look || content.look->isNeutral());
+    if (!untouched || !picture.still.isNull())
+        return std::nullopt;
+    const auto isActive = [&](double start, double duration) {
+        return start <= frame.seconds && frame.seconds < start + duration;
+    };
+    if (std::any_of(content.layers.begin(), content.layers.end(),
+                    [&](const EditLabFramePlan::Picture &layer) { return holds(layer.range, frame.time); }) ||
+        std::any_of(content.filters.begin(), content.filters.end(),
+                    [&](const EditLabFramePlan::Filter &filter) { return isActive(filter.start, filter.duration); }) ||
+        std::any_of(content.effects.begin(), content.effects.end(),
+                    [&](const EditLabFramePlan::Effect &effect) { return isActive(effect.start, effect.duration); }) ||
+        std::any_of(content.titles.begin(), content.titles.end(), [&](const EditLabFramePlan::Title &title) {
+            return titleAlpha(title, frame.seconds - title.start, frame.holdIntros) > 0;
+        }))
+        return std::nullopt;
+    const auto source = frame.sources.find(picture.visualId);
+    // Decoded frames come as RGBA8888 with every alpha at 255; a picture with real alpha goes the general way.
+    if (source == frame.sources.end() || source->second.isNull() ||
+        (source->second.hasAlphaChannel() && source->second.format() != QImage::Format_RGBA8888))
+        return std::nullopt;
+
+    // A decoded frame is opaque: sample it straight into the 8-bit frame over the background, with the general
+    // path's arithmetic and no float canvas.
+    const QImage &image = source->second.format() == QImage::Format_RGBA8888 ||
+                                  source->second.format() == QImage::Format_RGBX8888
+                              ? source->second
+                              : source->second.convertToFormat(QImage::Format_RGBX8888);
+    const std::array<float, 4> background = backgroundOf(content.background);
+    std::array<uchar, 4> backgroundBytes{};
+    for (int c = 0; c < 4; ++c)
+        backgroundBytes[std::size_t(c)] = uchar(std::lround(std::clamp(background[std::size_t(c)], 0.0f, 1.0f) * 255));
+    QImage result(frame.area.size(), QImage::Format_RGBA8888_Premultiplied);
+    if (result.isNull())
+        throw std::bad_alloc();
+    for (int y = 0; y < result.height(); ++y) {
+        uchar *line = result.scanLine(y);
+        for (int x = 0; x < result.width(); ++x)
+            std::copy(backgroundBytes.begin(), backgroundBytes.end(), line + std::size_t(x) * 4);
+    }
+    bool invertible = false;
+    const QTransform inverse = picture.orient.inverted(&invertible);
+    if (!invertible)
+        return result;
+    const QRect box = picture.orient.mapRect(QRectF(QPointF(0, 0), QSizeF(image.size()))).toAlignedRect() & frame.area;
+    const int width = image.width();
+    const int height = image.height();
+    forRowBands(box.top(), box.bottom() + 1, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            uchar *line = result.scanLine(y);
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QPointF at = inverse.map(QPointF(x + 0.5, y + 0.5));
+                const double px = at.x() - 0.5;
+                const double py = at.y() - 0.5;
+                const double fx = std::floor(px);
+                const double fy = std::floor(py);
+                const int x0 = int(fx);
+                const int y0 = int(fy);
+                const float wx = float(px - fx);
+                const float wy = float(py - fy);
+                const float weights[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
+                const int xs[4] = {x0, x0 + 1, x0, x0 + 1};
+                const int ys[4] = {y0, y0, y0 + 1, y0 + 1};
+                float pixel[4] = {0, 0, 0, 0};
+                for (int k = 0; k < 4; ++k) {
+                    if (weights[k] == 0 || xs[k] < 0 || ys[k] < 0 || xs[k] >= width || ys[k] >= height)
+                        continue;
+                    const uchar *p = image.constScanLine(ys[k]) + std::size_t(xs[k]) * 4;
+                    for (int c = 0; c < 3; ++c)
+                        pixel[c] += weights[k] * (float(p[c]) / 255.0f);
+                    pixel[3] += weights[k];
+                }
+                uchar *out = line + std::size_t(x) * 4;
+                for (int c = 0; c < 4; ++c) {
+                    const float value = pixel[c] + (1 - pixel[3]) * background[std::size_t(c)];
+                    out[c] = uchar(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+                }
+            }
+        }
+    });
+    return result;
+}
+
+void EditLabCompositor::drawPicture(const Frame &frame, const EditLabFramePlan::Picture &picture, WorkImage &canvas,
+                                    bool main) const
+{
+    const EditLabFramePlan::Content &content = *frame.content;
+    const RenderSize render = frame.plan.render();
+    WorkImage source;
+    if (!picture.still.isNull()) {
+        source = workImageOf(picture.still);
+    } else {
+        const auto found = frame.sources.find(picture.visualId);
+        if (found == frame.sources.end() || found->second.isNull())
+            return;
+        source = workImageOf(found->second);
+    }
+    const double local = secondsFromTicks(frame.time - picture.range.start);
+    const EditRecipe::Transform placement =
+        picture.transform.value_or(EditRecipe::Transform{}).applying(picture.keyframes, local);
+
+    if (placement.cutout.value_or(false))
+        m_ops->personCutout(source, picture.still.isNull());
+    m_ops->chromaKey(source, placement.chroma);
+    m_ops->look(source, picture.look, frame.plan.baseFolder());
+
+    const QRectF oriented = picture.orient.mapRect(QRectF(QPointF(0, 0), QSizeF(source.extent.size())));
+    Warp warp;
+    warp.orient = picture.orient;
+    warp.crop = m_ops->crop(placement.crop, oriented);
+    warp.mask = m_ops->mask(placement.mask, oriented, render);
+
+    if (main && picture.fit && content.background == QStringLiteral("blur")) {
+        // The bars show the same picture enlarged to cover the frame, blurred and a little darker.
+        const double k = std::max(render.width / std::max(oriented.width(), 1.0),
+                                  render.height / std::max(oriented.height(), 1.0));
+        WorkImage placed = makeWorkImage(oriented.toAlignedRect());
+        drawWarped(source, warp, placed);
+        WorkImage filled = makeWorkImage(frame.area, false);
+        const QTransform cover = QTransform::fromTranslate(-oriented.center().x(), -oriented.center().y()) *
+                                 QTransform::fromScale(k, k) *
+                                 QTransform::fromTranslate(render.width / 2.0, render.height / 2.0);
+        const QTransform uncover = cover.inverted();
+        const QRect edge = placed.extent;
+        forRowBands(0, render.height, [&](int first, int end) {
+            for (int y = first; y < end; ++y)
+                for (int x = 0; x < render.width; ++x) {
+                    const QPointF at = uncover.map(QPointF(x + 0.5, y + 0.5));
+                    // The placed picture's edge pixels repeat outward.
+                    const int sx = std::clamp(int(std::floor(at.x())), edge.left(), edge.right());
+                    const int sy = std::clamp(int(std::floor(at.y())), edge.top(), edge.bottom());
+                    std::copy_n(placed.at(sx, sy), 4, filled.at(x, y));
+                }
+        });
+        releaseWorkImage(std::move(placed));
+        gaussianBlur(filled, 40, true);
+        const float darker = float(std::pow(2.0, -0.6));
+        scaleChannels(filled, darker, darker, darker, 1);
+        std::swap(canvas.pixels, filled.pixels);
+        releaseWorkImage(std::move(filled));
+    }
+
+    const AnimationPose pose = m_ops->animate(frame.holdIntros ? std::nullopt : picture.animIn, picture.animOut,
+                                              picture.animLoop, local,
+                                              secondsFromTicks(picture.range.duration));
+    const double scale = placement.scale.value_or(1) * pose.scale;
+    const double rotation = placement.rotation.value_or(0) + pose.rotation;
+    const double dx = (placement.x.value_or(0) + pose.offsetX) * render.width;
+    const double dy = (placement.y.value_or(0) + pose.offsetY) * render.height;
+    const bool flipX = placement.flipX.value_or(false);
+    const bool flipY = placement.flipY.value_or(false);
+    if (!(scale == 1 && rotation == 0 && dx == 0 && dy == 0 && !flipX && !flipY))
+        warp.motion = motionTransform(render.width, render.height, scale, rotation, dx, dy, flipX, flipY);
+
+    const float opacity = float(effectiveOpacity(placement.opacity.value_or(1) * pose.opacity));
+    const Blend blend = blendOf(placement.blend);
+    if (pose.blur > 0.5) {
+        // The moved picture is blurred on its own layer before its opacity and blend apply.
+        const QRect box = warp.orient.operator*(warp.motion)
+                              .mapRect(QRectF(QPointF(0, 0), QSizeF(source.extent.size())))
+                              .toAlignedRect() &
+                          frame.area;
+        WorkImage layer = makeWorkImage(box);
+        drawWarped(source, warp, layer);
+        gaussianBlur(layer, pose.blur, true);
+        blendOnto(layer, blend, opacity, canvas);
+        releaseWorkImage(std::move(layer));
+    } else {
+        warp.opacity = opacity;
+        warp.blend = blend;
+        drawWarped(source, warp, canvas);
+    }
+    releaseWorkImage(std::move(source));
+}
+
+void EditLabCompositor::drawTitle(const Frame &frame, const EditLabFramePlan::Title &title, WorkImage &canvas) const
+{
+    const double q = frame.seconds - title.start;
+    double alpha = titleAlpha(title, q, frame.holdIntros);
+    if (!(alpha > 0) || title.image.isNull())
+        return;
+    const RenderSize render = frame.plan.render();
+    const AnimationPose pose = m_ops->animate(frame.holdIntros ? std::nullopt : title.animIn, title.animOut,
+                                              title.animLoop, q, title.duration);
+    const QSize size = title.image.size();
+    QImage shown = title.image;
+    if (pose.reveal < 1)
+        shown = title.image.copy(0, 0, std::max(0, int(std::lround(size.width() * pose.reveal))), size.height());
+    if (shown.isNull() || shown.width() == 0)
+        return;
+    WorkImage picture = workImageOf(shown);
+    QTransform origin;
+    if (pose.blur > 0.5) {
+        // No clamping: the blurred title's edges fade out into a margin of three deviations.
+        const int margin = int(std::ceil(3 * pose.blur));
+        WorkImage padded = makeWorkImage(QRect(0, 0, picture.extent.width() + 2 * margin,
+                                               picture.extent.height() + 2 * margin));
+        for (int y = 0; y < picture.extent.height(); ++y)
+            std::copy_n(picture.row(y), picture.rowFloats(), padded.at(margin, y + margin));
+        gaussianBlur(padded, pose.blur, false);
+        std::swap(picture, padded);
+        releaseWorkImage(std::move(padded));
+        origin = QTransform::fromTranslate(-margin, -margin);
+    }
+
+    QPointF centre = title.centre;
+    double rotation = title.rotation;
+    double keyframeScale = 1;
+    double keyframeOpacity = 1;
+    if (title.keyframes && !title.keyframes->isEmpty()) {
+        const EditRecipe::Keyframe sampled = interpolateKeyframes(*title.keyframes, q);
+        if (sampled.x)
+            centre.setX(render.width * *sampled.x);
+        // Keyframe y counts from the top, as the frame does here.
+        if (sampled.y)
+            centre.setY(render.height * *sampled.y);
+        if (sampled.rotation)
+            rotation = *sampled.rotation;
+        keyframeScale = sampled.scale.value_or(1);
+        keyframeOpacity = sampled.opacity.value_or(1);
+    }
+    alpha *= pose.opacity * keyframeOpacity;
+    const double scale = keyframeScale * pose.scale;
+    Warp warp;
+    warp.orient = origin;
+    warp.motion = QTransform::fromTranslate(-size.width() / 2.0, -size.height() / 2.0) * QTransform::fromScale(scale, scale) *
+                  QTransform().rotate(rotation + pose.rotation) *
+                  QTransform::fromTranslate(centre.x() + render.width * pose.offsetX,
+                                            centre.y() + render.height * pose.offsetY);
+    warp.opacity = float(effectiveOpacity(alpha));
+    drawWarped(picture, warp, canvas);
+    releaseWorkImage(std::move(picture));
+}
+
+} // namespace tessary::editlab

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Tessary/editlab/media/MediaTime.h"
+#include "Tessary/editlab/render/EditLabFramePlan.h"
+#include "Tessary/editlab/render/PictureOps.h"
+
+#include <QImage>
+#include <QList>
+
+#include <map>
+#include <memory>
+
+namespace tessary::editlab {
+
+// The decoded source frames at one output time, by the plan's visual id. A visual without a frame is left out.
+using SourceFrames = std::map<int, QImage>;
+
+// Draws every frame of a film, for the export and the preview alike: background, main picture or transition,
+// layers with their blend modes, timed looks and effects, the film look and the titles. Holds no state of its own
+// besides the picture services; any thread may call it, one frame per call.
+class EditLabCompositor final {
+public:
+    explicit EditLabCompositor(std::shared_ptr<const PictureOps> ops = std::make_shared<NeutralPictureOps>());
+
+    // The frame at `time` from the plan's current content (read once) and the frames of the visuals active then:
+    // 8-bit premultiplied RGBA at the plan's render size. Throws EditLabError::exportError("The frame could not be
+    // composed.") when a picture buffer cannot be had.
+    [[nodiscard]] QImage compose(const EditLabFramePlan &plan, Ticks time, const SourceFrames &sources) const;
+
+    // The frame number handed to transitions and effects: frame rate × seconds, halves away from zero.
+    [[nodiscard]] static qint64 frameNumber(int frameRate, double seconds);
+    // The main pictures drawn at `time`, in list order: those whose range holds it (end excluded), and the last
+    // picture of the list also at its end exactly.
+    [[nodiscard]] static QList<qsizetype> activeMain(const QList<EditLabFramePlan::Picture> &main, Ticks time);
+    // Progress of the transition from `outgoing` into `incoming`: not clamped; an overlap under 1 ms counts as 1 ms.
+    [[nodiscard]] static double transitionProgress(const EditLabFramePlan::Picture &outgoing,
+                                                   const EditLabFramePlan::Picture &incoming, Ticks time);
+    // A title's alpha `q` seconds after its start (0 outside 0…duration), with its fades; intros held while paused.
+    [[nodiscard]] static double titleAlpha(const EditLabFramePlan::Title &title, double q, bool holdIntros);
+    // 1 for 0.999 and more and for NaN, else at least 0.
+    [[nodiscard]] static double effectiveOpacity(double opacity);
+
+private:
+    struct Frame;
+    void drawPicture(const Frame &frame, const EditLabFramePlan::Picture &picture, WorkImage &canvas, bool main) const;
+    void drawTitle(const Frame &frame, const EditLabFramePlan::Title &title, WorkImage &canvas) const;
+    [[nodiscard]] std::optional<QImage> composeUntouched(const Frame &frame) const;
+
+    std::shared_ptr<const PictureOps> m_ops;
+};
+
+} // namespace tessary::editlab
