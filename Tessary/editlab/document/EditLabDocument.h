@@ -3,16 +3,21 @@
 #include "Tessary/editlab/document/EditLabEnvironment.h"
 #include "Tessary/editlab/document/EditLabMediaReaders.h"
 #include "Tessary/editlab/document/EditStudioLive.h"
+#include "Tessary/editlab/recipe/EditLabCanvas.h"
+#include "Tessary/editlab/recipe/EditLabCaptions.h"
 #include "Tessary/editlab/recipe/EditLabSelection.h"
 #include "Tessary/editlab/recipe/EditRecipePlacing.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
+#include "Tessary/editlab/recipe/EditRecipeTransforms.h"
 #include "Tessary/platform/async/TaskSlot.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QPointF>
 #include <QSet>
+#include <QSizeF>
 #include <QString>
 
 #include <chrono>
@@ -271,6 +276,50 @@ public:
     // The clip's sound onto the first free sound lane under it, the clip muted; the new sound is selected.
     void extractAudio(qsizetype segment);
 
+    // ---- Transforms and caption styles ----
+    // One set of placement values for a segment, layer or title (ops::setTransform has the storage rules).
+    void setTransform(const std::optional<QString> &key, const EditRecipe::Keyframe &value,
+                      std::optional<double> localTime, qint64 fps, const EditLabSelection &item, bool keyframed);
+    void editSegmentTransform(const std::optional<QString> &key, qsizetype index, const ops::TransformChange &change);
+    void editLayerTransform(const std::optional<QString> &key, qsizetype index, const ops::TransformChange &change);
+    // The title's change; with `linked` its style reaches the other captions when captions are linked.
+    void editOverlay(const std::optional<QString> &key, qsizetype index, const ops::OverlayChange &change,
+                     bool linked);
+    void replaceCaptions(const std::optional<QString> &key, const QList<EditLabCaptions::Line> &lines,
+                         const std::optional<EditRecipe::Overlay> &style);
+    // "Apply this style to all captions": `style` is the title at `index` as the inspector read it.
+    void applyStyleToAllCaptions(const std::optional<QString> &key, qsizetype index, const EditRecipe::Overlay &style);
+
+    // ---- The canvas ----
+    // Where items lie on the player's canvas at the playhead, the item under a point, and the three canvas
+    // gestures. The canvas opens a quiet gesture around a drag or pinch, so each is one undo step; outside a gesture
+    // repeated calls coalesce by their keys ("canvas-move-layer(2)").
+    using CanvasBox = editlab::CanvasBox;
+    // Seconds of the playhead inside the segment, layer or title; none when it lies outside.
+    [[nodiscard]] std::optional<double> localTime(const EditLabSelection &item) const;
+    [[nodiscard]] QList<EditRecipe::Keyframe> keyframes(const EditLabSelection &item) const;
+    // The item's placement at the playhead, its keyframes applied.
+    [[nodiscard]] EditRecipe::Keyframe liveTransform(const EditLabSelection &item) const;
+    [[nodiscard]] QPointF selectionCentre() const;
+    // The size of the title's picture in canvas fractions; measured once per measuring key for the document's life.
+    [[nodiscard]] QSizeF textSize(const EditRecipe::Overlay &overlay) const;
+    // The box of a picture file (its aspect from its first thumbnail, the canvas's without one).
+    [[nodiscard]] CanvasBox pictureFrame(const QString &path, const std::optional<EditRecipe::Transform> &transform,
+                                         bool fillWhenUnset) const;
+    [[nodiscard]] std::optional<CanvasBox> selectionFrame() const;
+    // Titles from the top (captions first), then layers from the top, then the clip under the playhead.
+    [[nodiscard]] std::optional<EditLabSelection> hitTest(double x, double y) const;
+    // The selected item's new centre, in canvas fractions.
+    void canvasMove(double x, double y);
+    // The selected item's new scale; for a title without keyframes relative to its size when the pinch began.
+    void canvasScale(double scale);
+    // The pinch ended: the next pinch measures from the title's size then.
+    void endCanvasScale() { m_canvasScaleBase.reset(); }
+    [[nodiscard]] const std::optional<double> &canvasScaleBase() const { return m_canvasScaleBase; }
+    void canvasRotate(double angle);
+    // Removes the item's keyframe at the playhead, or adds one holding its placement there.
+    void toggleKeyframe(const EditLabSelection &item);
+
     // ---- Media facts and placements ----
     [[nodiscard]] const QHash<QString, double> &sourceDurations() const { return m_sourceDurations; }
     [[nodiscard]] const QHash<QString, QList<EditLabThumbnail>> &thumbnails() const { return m_thumbnails; }
@@ -320,6 +369,8 @@ private:
     [[nodiscard]] MediaLengths mediaLengths() const;
     // Where an item other than a segment lies on the timeline: its start and end.
     [[nodiscard]] std::pair<double, double> timelineSpan(const EditLabClipboard &item) const;
+    // A canvas gesture's values for the item, keyed by the gesture and the item.
+    void setCanvasTransform(QStringView gesture, const EditLabSelection &item, const EditRecipe::Keyframe &values);
     void commitLive(EditRecipe changed);
     void commit(const std::optional<QString> &key, EditRecipe changed);
     void didChangeRecipe(const EditRecipe &old, bool immediately);
@@ -364,6 +415,9 @@ private:
     std::optional<QString> m_processing;
     std::optional<QString> m_failure;
     bool m_editTextRequest = false;
+
+    mutable QHash<QString, QSizeF> m_textSizeCache;
+    std::optional<double> m_canvasScaleBase;
 
     QHash<QString, double> m_sourceDurations;
     QHash<QString, QList<EditLabThumbnail>> m_thumbnails;
