@@ -8,6 +8,7 @@
 #include "Tessary/editlab/recipe/EditLabSelection.h"
 #include "Tessary/editlab/recipe/EditRecipePlacing.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
+#include "Tessary/editlab/recipe/EditRecipeInspector.h"
 #include "Tessary/editlab/recipe/EditRecipeTransforms.h"
 #include "Tessary/platform/async/TaskSlot.h"
 
@@ -289,6 +290,49 @@ public:
                          const std::optional<EditRecipe::Overlay> &style);
     // "Apply this style to all captions": `style` is the title at `index` as the inspector read it.
     void applyStyleToAllCaptions(const std::optional<QString> &key, qsizetype index, const EditRecipe::Overlay &style);
+
+    // ---- The inspector's operations (ops:: has the rules; the value rules the controls apply are there too) ----
+    void setSegmentLook(const EditRecipe::Look &look, qsizetype index);
+    void setLayerLook(const EditRecipe::Look &look, qsizetype index);
+    // A swatch's text.
+    void setBackground(const QString &hex);
+    // The colour well's colour; key "bg".
+    void setBackgroundColor(const RGBAColor &color);
+    // The inspector's keys are "gain", "fadein" and "fadeout".
+    void setSound(const std::optional<QString> &key, const QString &name, std::optional<double> value,
+                  const EditLabSelection &item);
+    void setMuted(bool on, const EditLabSelection &item);
+    void setSpeech(bool on, const EditLabSelection &item);
+    // Key "speed".
+    void setSpeed(std::optional<double> value, const EditLabSelection &item);
+    void setAnimation(const std::optional<EditRecipe::Animation> &animation, const QString &slot,
+                      const EditLabSelection &item);
+    void applyAnimationToAll(const std::optional<EditRecipe::Animation> &animation, const QString &slot,
+                             const EditLabSelection &item);
+    // Keys "st-size", "st-col", "st-rot", "st-op", "st-dur".
+    void setStickerSize(double size, bool symbol, qsizetype index);
+    void setOverlayColor(const RGBAColor &color, qsizetype index);
+    void setOverlayRotation(double degrees, qsizetype index);
+    void setOverlayOpacity(double opacity, qsizetype index);
+    void setOverlayDuration(double seconds, qsizetype index);
+    // Keys "fx-i", "fx-d".
+    void setEffectIntensity(double intensity, qsizetype index);
+    void setEffectDuration(double seconds, qsizetype index);
+    void setEffectKind(const QString &kind, qsizetype index);
+    // The effect covers the film as it is laid out now.
+    void stretchEffectOverFilm(qsizetype index);
+    // Key "adj-name".
+    void renameAdjustment(const std::optional<QString> &name, qsizetype index);
+    // The look controls' keys are "look-<label>", "look-light", "look-color", "look-fx" and "look-style".
+    void editLook(const EditLabSelection &item, const std::optional<QString> &key, const ops::LookChange &change);
+    void applyLookToAllClips(const std::optional<EditRecipe::Look> &look);
+    void applyLookPresetToSegment(const EditLabLook::Preset &preset, qsizetype index);
+    void applyLookPresetToLayer(const EditLabLook::Preset &preset, qsizetype index);
+    void applyLookPresetToAdjustment(const EditLabLook::Preset &preset, qsizetype index);
+    // The layer starts at the playhead, exactly.
+    void moveLayerToPlayhead(qsizetype index);
+    // The timeline's pending change of a drag, called inside the loud gesture the timeline opens around it.
+    void editRecipe(const Change &change) { edit(change); }
 
     // ---- The canvas ----
     // Where items lie on the player's canvas at the playhead, the item under a point, and the three canvas

@@ -10,33 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 namespace tessary::editlab {
 namespace {
 
+using test::expectRecipeChanges;
 using test::recipeFrom;
-
-struct TransformCase {
-    const char *name;
-    QByteArray before;
-    std::function<void(EditRecipe &)> change;
-    QByteArray after;
-};
-
-void expectTransformCases(std::initializer_list<TransformCase> cases)
-{
-    for (const TransformCase &c : cases) {
-        // The main track is the one list a recipe must have.
-        const auto withSegments = [](const QByteArray &members) {
-            return members.contains("\"segments\"") ? members : "\"segments\": [], " + members;
-        };
-        EditRecipe recipe = recipeFrom("{" + withSegments(c.before) + "}");
-        c.change(recipe);
-        EXPECT_EQ(recipe, recipeFrom("{" + withSegments(c.after) + "}"))
-            << c.name << "\n got " << recipe.projectFileBytes().toStdString();
-    }
-}
 
 EditRecipe::Keyframe placement(std::optional<double> scale, std::optional<double> x, std::optional<double> y,
                                std::optional<double> rotation = 0, std::optional<double> opacity = 1)
@@ -59,7 +38,7 @@ TEST(EditRecipeTransforms, BaseWritesDropNeutralValuesAndRoundTheRest)
 {
     const auto segment0 = EditLabSelection::segment(0);
     const auto layer0 = EditLabSelection::layer(0);
-    expectTransformCases({
+    expectRecipeChanges({
         {"segment back to the centre: identity without fit is no transform",
          R"("segments": [{"file": "a.mp4", "transform": {"x": 0.2, "scale": 2}}])",
          baseWrite(placement(1.0003, 0.0004, -0.0005), segment0), R"("segments": [{"file": "a.mp4"}])"},
@@ -94,7 +73,7 @@ TEST(EditRecipeTransforms, OverlayWritesTakeTheirOwnBounds)
     const auto write = [&](std::optional<double> scale, std::optional<double> rotation, std::optional<double> opacity) {
         return baseWrite(placement(scale, 0.25, 0.75, rotation, opacity), title0);
     };
-    expectTransformCases({
+    expectRecipeChanges({
         {"text 40 x 1.26 -> 50", R"("overlays": [{"text": "a", "start": 0, "duration": 1, "size": 40}])", write(1.26, 0, 1),
          R"("overlays": [{"text": "a", "start": 0, "duration": 1, "size": 50, "x": 0.25, "y": 0.75}])"},
         {"text without size x 1.5 -> 108", R"("overlays": [{"text": "a", "start": 0, "duration": 1}])", write(1.5, 0, 1),
@@ -118,7 +97,7 @@ TEST(EditRecipeTransforms, MovingALinkedCaptionMovesEveryCaptionUnlessItIsKeyfra
         {"text": "t", "start": 0, "duration": 1, "x": 0.1},
         {"text": "a", "start": 0, "duration": 1, "kind": "caption", "start": 0, "duration": 2},
         {"text": "b", "kind": "caption", "start": 2, "duration": 2, "keyframes": [{"t": 0, "x": 0.3}]}])";
-    expectTransformCases({
+    expectRecipeChanges({
         {"linked: all captions move, the title stays", captions,
          baseWrite(placement(1, 0.4, 0.6), EditLabSelection::overlay(1)),
          R"("overlays": [{"text": "t", "start": 0, "duration": 1, "x": 0.1},
@@ -179,7 +158,7 @@ TEST(EditRecipeTransforms, TransformClosuresStoreBySegmentAndLayerRules)
 {
     const auto neutral = [](EditRecipe::Transform &t) { t.x.reset(); };
     const auto flip = [](EditRecipe::Transform &t) { t.flipY = true; };
-    expectTransformCases({
+    expectRecipeChanges({
         {"segment identity becomes absent", R"("segments": [{"file": "a.mp4", "transform": {"x": 0.2}}])",
          [&](EditRecipe &r) { ops::editSegmentTransform(r, 0, neutral); }, R"("segments": [{"file": "a.mp4"}])"},
         {"layer identity stays", R"("segments": [], "layers": [{"file": "l.png", "at": 0, "transform": {"x": 0.2}}])",
@@ -212,7 +191,7 @@ auto setFont(qsizetype index, bool linked)
 
 TEST(EditRecipeTransforms, LinkedCaptionEditsKeepEachCaptionsOwnFields)
 {
-    expectTransformCases({
+    expectRecipeChanges({
         {"linked: every caption takes caption 2's style", kThreeCaptions, setFont(2, true),
          R"("overlays": [
             {"text": "title", "start": 0, "duration": 1, "font": "Serif"},
@@ -250,7 +229,7 @@ TEST(EditRecipeTransforms, ReplacingCaptionsKeepsOtherTitlesAndTakesTheStyle)
     style.track = 3;
     style.keyframes = QList<EditRecipe::Keyframe>{EditRecipe::Keyframe{}};
     style.text = QStringLiteral("ignored");
-    expectTransformCases({
+    expectRecipeChanges({
         {"two lines, default style, after the other titles", kThreeCaptions,
          [&](EditRecipe &r) { ops::replaceCaptions(r, lines, std::nullopt); },
          R"("overlays": [{"text": "title", "start": 0, "duration": 1, "font": "Serif"},
