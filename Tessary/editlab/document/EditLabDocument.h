@@ -386,7 +386,32 @@ public:
     [[nodiscard]] const QString &previewStatus() const { return m_previewStatus; }
     [[nodiscard]] bool hasPreviewTimeline() const { return m_hasPreviewTimeline; }
 
+    // ---- Captions, colour match, beat markers and spoken titles ----
+    // The jobs return at once when refused and otherwise go on in their task: a view may drop it, a test awaits it.
+    // Every caption overlay with its index among the overlays, in overlay order.
+    [[nodiscard]] QList<std::pair<qsizetype, EditRecipe::Overlay>> captionOverlays() const;
+    [[nodiscard]] bool captioning() const { return m_captioning; }
+    [[nodiscard]] const QString &captionStatus() const { return m_captionStatus; }
+    [[nodiscard]] bool matching() const { return m_matching; }
+    // Captions from the film's speech in `language` ("en-US"), replacing the captions, styled like the first one.
+    QCoro::Task<> autoCaptions(QString language);
+    // Captions from a subtitle file the person picks, replacing the captions.
+    QCoro::Task<> importSRT();
+    // The captions into a subtitle file the person names.
+    QCoro::Task<> exportSRT();
+    // Gains on every other clip that pull its colour towards the clip at `reference`.
+    QCoro::Task<> matchColours(qsizetype reference);
+    // A .cube file the person picks becomes the film look's LUT.
+    QCoro::Task<> chooseFilmLUT();
+    // Markers at the beats of the sound at recipe path `path` that starts at timeline time `at`, playing from source
+    // time `from`; a looping sound repeats to the film's end.
+    void markBeats(const QString &path, bool looping, double at, double from);
+    // The title's text spoken into a file of the project's "Text to speech" folder, placed at the title's start.
+    QCoro::Task<> speakOverlay(qsizetype index, std::optional<QString> voice);
+
 signals:
+    // `captioning`, `captionStatus` or `matching`.
+    void soundColourJobsChanged();
     // The recipe was replaced (not sent for the live changes of a quiet gesture).
     void recipeChanged();
     // The project file changed.
@@ -475,6 +500,13 @@ private:
     bool m_isPlaying = false;
     QString m_previewStatus;
     bool m_hasPreviewTimeline = false;
+
+    bool m_captioning = false;
+    QString m_captionStatus;
+    bool m_matching = false;
+    void setCaptioning(bool captioning, const QString &status);
+    void setMatching(bool matching);
+    [[nodiscard]] std::shared_ptr<EditLabSoundColourJobs> soundColourJobs() const;
 
     bool m_savePending = false;
     TaskSlot m_saveTask;

@@ -15,6 +15,7 @@ namespace tessary::editlab {
 
 class EditLabMediaReaders;
 class EditLabPreview;
+class EditLabSoundColourJobs;
 class FileChooser;
 class TitleMeasure;
 struct FolderAccessContext;
@@ -39,6 +40,8 @@ struct EditLabEnvironment {
     std::function<std::unique_ptr<EditLabPreview>()> makePreview;
     // Measures title pictures for the canvas; none measures every title with the fallback size.
     std::shared_ptr<TitleMeasure> titleMeasure;
+    // The engines of captions, colour match, beats and spoken titles; none makes those commands fail or find nothing.
+    std::shared_ptr<EditLabSoundColourJobs> soundColourJobs;
 
     // The program's own: the system clock and sleeper, the standard folders, no folder context, declining
     // panels and the inert preview.
