@@ -418,10 +418,18 @@ TEST(EditLabDocumentColour, ChoosingAFilmLUT)
     EXPECT_EQ(document->recipe().look->lutAmount, 0.4) << "the amount set stays";
 
     const EditRecipe before = document->recipe();
-    rig.chooser->answer = invalid;
-    QCoro::waitFor(document->chooseFilmLUT());
-    EXPECT_EQ(document->failure(), QStringLiteral("This is not a 3D .cube LUT Studio can read (sizes 2…64)."));
-    EXPECT_EQ(document->recipe(), before);
+    const QString huge = rig.path(QStringLiteral("huge.cube"));
+    writeBytes(huge, cube.toUtf8().append(QByteArray(jobs::kLargestCubeFile, '#')));
+    const QString notText = rig.path(QStringLiteral("binary.cube"));
+    writeBytes(notText, cube.toUtf8().append("\xff\xfe"));
+    for (const QString &bad : {invalid, huge, notText}) {
+        document->setFailure(std::nullopt);
+        rig.chooser->answer = bad;
+        QCoro::waitFor(document->chooseFilmLUT());
+        EXPECT_EQ(document->failure(), QStringLiteral("This is not a 3D .cube LUT Studio can read (sizes 2…64)."))
+            << bad.toStdString();
+        EXPECT_EQ(document->recipe(), before);
+    }
 
     // Removing the LUT of a look that holds only it leaves no look; a preset keeps the look.
     document->removeFilmLUT();
