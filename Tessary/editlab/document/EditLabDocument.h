@@ -3,16 +3,22 @@
 #include "Tessary/editlab/document/EditLabEnvironment.h"
 #include "Tessary/editlab/document/EditLabMediaReaders.h"
 #include "Tessary/editlab/document/EditStudioLive.h"
+#include "Tessary/editlab/recipe/EditLabCanvas.h"
+#include "Tessary/editlab/recipe/EditLabCaptions.h"
 #include "Tessary/editlab/recipe/EditLabSelection.h"
 #include "Tessary/editlab/recipe/EditRecipePlacing.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
+#include "Tessary/editlab/recipe/EditRecipeInspector.h"
+#include "Tessary/editlab/recipe/EditRecipeTransforms.h"
 #include "Tessary/platform/async/TaskSlot.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QPointF>
 #include <QSet>
+#include <QSizeF>
 #include <QString>
 
 #include <chrono>
@@ -271,6 +277,93 @@ public:
     // The clip's sound onto the first free sound lane under it, the clip muted; the new sound is selected.
     void extractAudio(qsizetype segment);
 
+    // ---- Transforms and caption styles ----
+    // One set of placement values for a segment, layer or title (ops::setTransform has the storage rules).
+    void setTransform(const std::optional<QString> &key, const EditRecipe::Keyframe &value,
+                      std::optional<double> localTime, qint64 fps, const EditLabSelection &item, bool keyframed);
+    void editSegmentTransform(const std::optional<QString> &key, qsizetype index, const ops::TransformChange &change);
+    void editLayerTransform(const std::optional<QString> &key, qsizetype index, const ops::TransformChange &change);
+    // The title's change; with `linked` its style reaches the other captions when captions are linked.
+    void editOverlay(const std::optional<QString> &key, qsizetype index, const ops::OverlayChange &change,
+                     bool linked);
+    void replaceCaptions(const std::optional<QString> &key, const QList<EditLabCaptions::Line> &lines,
+                         const std::optional<EditRecipe::Overlay> &style);
+    // "Apply this style to all captions": `style` is the title at `index` as the inspector read it.
+    void applyStyleToAllCaptions(const std::optional<QString> &key, qsizetype index, const EditRecipe::Overlay &style);
+
+    // ---- The inspector's operations (ops:: has the rules; the value rules the controls apply are there too) ----
+    void setSegmentLook(const EditRecipe::Look &look, qsizetype index);
+    void setLayerLook(const EditRecipe::Look &look, qsizetype index);
+    // A swatch's text.
+    void setBackground(const QString &hex);
+    // The colour well's colour; key "bg".
+    void setBackgroundColor(const RGBAColor &color);
+    // The inspector's keys are "gain", "fadein" and "fadeout".
+    void setSound(const std::optional<QString> &key, const QString &name, std::optional<double> value,
+                  const EditLabSelection &item);
+    void setMuted(bool on, const EditLabSelection &item);
+    void setSpeech(bool on, const EditLabSelection &item);
+    // Key "speed".
+    void setSpeed(std::optional<double> value, const EditLabSelection &item);
+    void setAnimation(const std::optional<EditRecipe::Animation> &animation, const QString &slot,
+                      const EditLabSelection &item);
+    void applyAnimationToAll(const std::optional<EditRecipe::Animation> &animation, const QString &slot,
+                             const EditLabSelection &item);
+    // Keys "st-size", "st-col", "st-rot", "st-op", "st-dur".
+    void setStickerSize(double size, bool symbol, qsizetype index);
+    void setOverlayColor(const RGBAColor &color, qsizetype index);
+    void setOverlayRotation(double degrees, qsizetype index);
+    void setOverlayOpacity(double opacity, qsizetype index);
+    void setOverlayDuration(double seconds, qsizetype index);
+    // Keys "fx-i", "fx-d".
+    void setEffectIntensity(double intensity, qsizetype index);
+    void setEffectDuration(double seconds, qsizetype index);
+    void setEffectKind(const QString &kind, qsizetype index);
+    // The effect covers the film as it is laid out now.
+    void stretchEffectOverFilm(qsizetype index);
+    // Key "adj-name".
+    void renameAdjustment(const std::optional<QString> &name, qsizetype index);
+    // The look controls' keys are "look-<label>", "look-light", "look-color", "look-fx" and "look-style".
+    void editLook(const EditLabSelection &item, const std::optional<QString> &key, const ops::LookChange &change);
+    void applyLookToAllClips(const std::optional<EditRecipe::Look> &look);
+    void applyLookPresetToSegment(const EditLabLook::Preset &preset, qsizetype index);
+    void applyLookPresetToLayer(const EditLabLook::Preset &preset, qsizetype index);
+    void applyLookPresetToAdjustment(const EditLabLook::Preset &preset, qsizetype index);
+    // The layer starts at the playhead, exactly.
+    void moveLayerToPlayhead(qsizetype index);
+    // The timeline's pending change of a drag, called inside the loud gesture the timeline opens around it.
+    void editRecipe(const Change &change) { edit(change); }
+
+    // ---- The canvas ----
+    // Where items lie on the player's canvas at the playhead, the item under a point, and the three canvas
+    // gestures. The canvas opens a quiet gesture around a drag or pinch, so each is one undo step; outside a gesture
+    // repeated calls coalesce by their keys ("canvas-move-layer(2)").
+    using CanvasBox = editlab::CanvasBox;
+    // Seconds of the playhead inside the segment, layer or title; none when it lies outside.
+    [[nodiscard]] std::optional<double> localTime(const EditLabSelection &item) const;
+    [[nodiscard]] QList<EditRecipe::Keyframe> keyframes(const EditLabSelection &item) const;
+    // The item's placement at the playhead, its keyframes applied.
+    [[nodiscard]] EditRecipe::Keyframe liveTransform(const EditLabSelection &item) const;
+    [[nodiscard]] QPointF selectionCentre() const;
+    // The size of the title's picture in canvas fractions; measured once per measuring key for the document's life.
+    [[nodiscard]] QSizeF textSize(const EditRecipe::Overlay &overlay) const;
+    // The box of a picture file (its aspect from its first thumbnail, the canvas's without one).
+    [[nodiscard]] CanvasBox pictureFrame(const QString &path, const std::optional<EditRecipe::Transform> &transform,
+                                         bool fillWhenUnset) const;
+    [[nodiscard]] std::optional<CanvasBox> selectionFrame() const;
+    // Titles from the top (captions first), then layers from the top, then the clip under the playhead.
+    [[nodiscard]] std::optional<EditLabSelection> hitTest(double x, double y) const;
+    // The selected item's new centre, in canvas fractions.
+    void canvasMove(double x, double y);
+    // The selected item's new scale; for a title without keyframes relative to its size when the pinch began.
+    void canvasScale(double scale);
+    // The pinch ended: the next pinch measures from the title's size then.
+    void endCanvasScale() { m_canvasScaleBase.reset(); }
+    [[nodiscard]] const std::optional<double> &canvasScaleBase() const { return m_canvasScaleBase; }
+    void canvasRotate(double angle);
+    // Removes the item's keyframe at the playhead, or adds one holding its placement there.
+    void toggleKeyframe(const EditLabSelection &item);
+
     // ---- Media facts and placements ----
     [[nodiscard]] const QHash<QString, double> &sourceDurations() const { return m_sourceDurations; }
     [[nodiscard]] const QHash<QString, QList<EditLabThumbnail>> &thumbnails() const { return m_thumbnails; }
@@ -300,7 +393,32 @@ public:
     [[nodiscard]] const QString &previewStatus() const { return m_previewStatus; }
     [[nodiscard]] bool hasPreviewTimeline() const { return m_hasPreviewTimeline; }
 
+    // ---- Captions, colour match, beat markers and spoken titles ----
+    // The jobs return at once when refused and otherwise go on in their task: a view may drop it, a test awaits it.
+    // Every caption overlay with its index among the overlays, in overlay order.
+    [[nodiscard]] QList<std::pair<qsizetype, EditRecipe::Overlay>> captionOverlays() const;
+    [[nodiscard]] bool captioning() const { return m_captioning; }
+    [[nodiscard]] const QString &captionStatus() const { return m_captionStatus; }
+    [[nodiscard]] bool matching() const { return m_matching; }
+    // Captions from the film's speech in `language` ("en-US"), replacing the captions, styled like the first one.
+    QCoro::Task<> autoCaptions(QString language);
+    // Captions from a subtitle file the person picks, replacing the captions.
+    QCoro::Task<> importSRT();
+    // The captions into a subtitle file the person names.
+    QCoro::Task<> exportSRT();
+    // Gains on every other clip that pull its colour towards the clip at `reference`.
+    QCoro::Task<> matchColours(qsizetype reference);
+    // A .cube file the person picks becomes the film look's LUT.
+    QCoro::Task<> chooseFilmLUT();
+    // Markers at the beats of the sound at recipe path `path` that starts at timeline time `at`, playing from source
+    // time `from`; a looping sound repeats to the film's end.
+    void markBeats(const QString &path, bool looping, double at, double from);
+    // The title's text spoken into a file of the project's "Text to speech" folder, placed at the title's start.
+    QCoro::Task<> speakOverlay(qsizetype index, std::optional<QString> voice);
+
 signals:
+    // `captioning`, `captionStatus` or `matching`.
+    void soundColourJobsChanged();
     // The recipe was replaced (not sent for the live changes of a quiet gesture).
     void recipeChanged();
     // The project file changed.
@@ -327,6 +445,8 @@ private:
     [[nodiscard]] MediaLengths mediaLengths() const;
     // Where an item other than a segment lies on the timeline: its start and end.
     [[nodiscard]] std::pair<double, double> timelineSpan(const EditLabClipboard &item) const;
+    // A canvas gesture's values for the item, keyed by the gesture and the item.
+    void setCanvasTransform(QStringView gesture, const EditLabSelection &item, const EditRecipe::Keyframe &values);
     void commitLive(EditRecipe changed);
     void commit(const std::optional<QString> &key, EditRecipe changed);
     void didChangeRecipe(const EditRecipe &old, bool immediately);
@@ -375,6 +495,9 @@ private:
     std::optional<QString> m_failure;
     bool m_editTextRequest = false;
 
+    mutable QHash<QString, QSizeF> m_textSizeCache;
+    std::optional<double> m_canvasScaleBase;
+
     QHash<QString, double> m_sourceDurations;
     QHash<QString, QList<EditLabThumbnail>> m_thumbnails;
     QHash<QString, QList<float>> m_waveforms;
@@ -391,6 +514,13 @@ private:
     bool m_isPlaying = false;
     QString m_previewStatus;
     bool m_hasPreviewTimeline = false;
+
+    bool m_captioning = false;
+    QString m_captionStatus;
+    bool m_matching = false;
+    void setCaptioning(bool captioning, const QString &status);
+    void setMatching(bool matching);
+    [[nodiscard]] std::shared_ptr<EditLabSoundColourJobs> soundColourJobs() const;
 
     bool m_savePending = false;
     TaskSlot m_saveTask;

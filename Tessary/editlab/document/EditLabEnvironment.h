@@ -15,7 +15,9 @@ namespace tessary::editlab {
 
 class EditLabMediaReaders;
 class EditLabPreview;
+class EditLabSoundColourJobs;
 class FileChooser;
+class TitleMeasure;
 struct FolderAccessContext;
 
 // What a document reaches outside itself, handed in when it is made: time, the folders it resolves and saves
@@ -36,6 +38,10 @@ struct EditLabEnvironment {
     std::shared_ptr<EditLabMediaReaders> mediaReaders;
     // Makes the preview of one document (owned by that document).
     std::function<std::unique_ptr<EditLabPreview>()> makePreview;
+    // Measures title pictures for the canvas; none measures every title with the fallback size.
+    std::shared_ptr<TitleMeasure> titleMeasure;
+    // The engines of captions, colour match, beats and spoken titles; none makes those commands fail or find nothing.
+    std::shared_ptr<EditLabSoundColourJobs> soundColourJobs;
 
     // The program's own: the system clock and sleeper, the standard folders, no folder context, declining
     // panels, the media readers on the files and the inert preview.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/editlab/recipe/EditLabSelection.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
 
 #include <QList>
@@ -65,6 +66,35 @@ void appendTo(std::optional<QList<Item>> &list, const Item &item)
     if (!list)
         list.emplace();
     list->append(item);
+}
+
+// The keyframe list of the segment, layer or title that `item` names; none for other kinds and for an index that
+// names nothing.
+[[nodiscard]] inline std::optional<QList<EditRecipe::Keyframe>> *keyframesOf(EditRecipe &recipe,
+                                                                             const EditLabSelection &item)
+{
+    switch (item.kind()) {
+    case EditLabSelection::Kind::segment:
+        if (auto *segment = segmentAt(recipe, item.index()))
+            return &segment->keyframes;
+        return nullptr;
+    case EditLabSelection::Kind::layer:
+        if (auto *layer = itemAt(recipe.layers, item.index()))
+            return &layer->keyframes;
+        return nullptr;
+    case EditLabSelection::Kind::overlay:
+        if (auto *overlay = itemAt(recipe.overlays, item.index()))
+            return &overlay->keyframes;
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+[[nodiscard]] inline const std::optional<QList<EditRecipe::Keyframe>> *keyframesOf(const EditRecipe &recipe,
+                                                                                   const EditLabSelection &item)
+{
+    return keyframesOf(const_cast<EditRecipe &>(recipe), item);
 }
 
 } // namespace tessary::editlab::items

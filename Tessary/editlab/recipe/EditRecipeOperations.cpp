@@ -12,6 +12,7 @@ namespace tessary::editlab::ops {
 
 using items::appendTo;
 using items::itemAt;
+using items::keyframesOf;
 using items::names;
 using items::removeFrom;
 using items::segmentAt;
@@ -33,26 +34,6 @@ void setMusicValue(EditRecipe &recipe, std::optional<double> EditRecipe::Music::
 {
     if (recipe.music)
         (*recipe.music).*field = roundedToStep(value, kCoarseStep);
-}
-
-std::optional<QList<EditRecipe::Keyframe>> *keyframesOf(EditRecipe &recipe, const EditLabSelection &item)
-{
-    switch (item.kind()) {
-    case EditLabSelection::Kind::segment:
-        if (auto *segment = segmentAt(recipe, item.index()))
-            return &segment->keyframes;
-        return nullptr;
-    case EditLabSelection::Kind::layer:
-        if (auto *layer = itemAt(recipe.layers, item.index()))
-            return &layer->keyframes;
-        return nullptr;
-    case EditLabSelection::Kind::overlay:
-        if (auto *overlay = itemAt(recipe.overlays, item.index()))
-            return &overlay->keyframes;
-        return nullptr;
-    default:
-        return nullptr;
-    }
 }
 
 void toggleTrackFlag(EditRecipe &recipe, const QString &laneKey, std::optional<bool> EditRecipe::TrackState::*flag)

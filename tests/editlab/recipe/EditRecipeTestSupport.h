@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <optional>
 
 namespace tessary::test {
@@ -50,6 +52,28 @@ inline QByteArray goldenProjectBytes()
 inline EditRecipe recipeFrom(const QByteArray &text)
 {
     return EditRecipe::fromProjectFile(text);
+}
+
+// A change of a recipe given as project-file members (a main track is added when they have none), and the recipe
+// it must leave (the same members when nothing may change).
+struct RecipeChangeCase {
+    const char *name;
+    QByteArray before;
+    std::function<void(EditRecipe &)> change;
+    QByteArray after;
+};
+
+inline void expectRecipeChanges(std::initializer_list<RecipeChangeCase> cases)
+{
+    const auto withSegments = [](const QByteArray &members) {
+        return members.contains("\"segments\"") ? members : "\"segments\": [], " + members;
+    };
+    for (const RecipeChangeCase &c : cases) {
+        EditRecipe recipe = recipeFrom("{" + withSegments(c.before) + "}");
+        c.change(recipe);
+        EXPECT_EQ(recipe, recipeFrom("{" + withSegments(c.after) + "}"))
+            << c.name << "\n got " << recipe.projectFileBytes().toStdString();
+    }
 }
 
 } // namespace tessary::test
