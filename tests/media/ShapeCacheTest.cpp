@@ -72,7 +72,8 @@ protected:
             co_await m_sleeper.sleepFor(10ms);
             if (m_picture.isNull())
                 co_return std::nullopt;
-            co_return m_picture;
+            QImage picture = m_picture; // a copy: GCC 12 moves a member named in co_return
+            co_return picture;
         };
         m_cache = std::make_unique<ShapeCache>(std::move(settings));
         QObject::connect(m_cache.get(), &ShapeCache::saved, [this] { ++m_saves; });

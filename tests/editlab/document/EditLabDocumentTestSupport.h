@@ -147,7 +147,9 @@ public:
     QCoro::Task<std::optional<QString>> chooseFolder(FileChooserRequest) override
     {
         ++panels;
-        co_return m_answer;
+        // A copy: GCC 12 moves a member named in co_return, which would empty the answer after its first use.
+        std::optional<QString> answer = m_answer;
+        co_return answer;
     }
     QCoro::Task<std::optional<QString>> openFile(FileChooserRequest) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> saveFile(FileChooserRequest) override { co_return std::nullopt; }
