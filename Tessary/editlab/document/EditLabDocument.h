@@ -364,6 +364,24 @@ public:
     // Removes the item's keyframe at the playhead, or adds one holding its placement there.
     void toggleKeyframe(const EditLabSelection &item);
 
+    // ---- Media jobs: freeze frames, reversed clips, voiceover takes ----
+    // Holds the frame under the playhead for 3 s: the still is written into "Freeze frames" under a name no other
+    // file has, the clip is split where the playhead stood when the command began and the still goes between the
+    // halves (after the clip when the playhead is near one of its ends), in two undo steps. An edit of that clip
+    // while its frame is read stops the command with a message.
+    QCoro::Task<> freezeFrame();
+    // Switches the clip to its reversed copy in "Reversed" (written once for each state of its file, and only a
+    // complete copy reused) or back to the clip it was reversed from. One media job at a time; stills, a project
+    // without a file and a clip whose length is not known yet are not reversed.
+    QCoro::Task<> reverseSegment(qsizetype index);
+    // The reversal's progress, from any thread: "Reversing 42%" while the job runs.
+    void reportReverseProgress(double fraction);
+    // The project's "Voiceover" folder, made when missing; a project without a file is first saved into the Studio
+    // folder. None while the project still has no file.
+    QCoro::Task<std::optional<QString>> voiceoverFolder();
+    // The record button: starts a take at the playhead, or stops it and places it where it began on a free lane.
+    QCoro::Task<> toggleVoiceover();
+
     // ---- Media facts and placements ----
     [[nodiscard]] const QHash<QString, double> &sourceDurations() const { return m_sourceDurations; }
     [[nodiscard]] const QHash<QString, QList<EditLabThumbnail>> &thumbnails() const { return m_thumbnails; }
@@ -413,6 +431,9 @@ private:
     [[nodiscard]] MediaLengths mediaLengths() const;
     // Where an item other than a segment lies on the timeline: its start and end.
     [[nodiscard]] std::pair<double, double> timelineSpan(const EditLabClipboard &item) const;
+    // The split target and the split of `splitAtPlayhead` at a given timeline time.
+    [[nodiscard]] std::optional<EditLabSelection> splitTargetAt(double t) const;
+    void splitAt(double t);
     // A canvas gesture's values for the item, keyed by the gesture and the item.
     void setCanvasTransform(QStringView gesture, const EditLabSelection &item, const EditRecipe::Keyframe &values);
     void commitLive(EditRecipe changed);
@@ -457,6 +478,8 @@ private:
     EditStudioTrimLive *m_trimLive = nullptr;
 
     std::optional<QString> m_processing;
+    // A reversal is under way: its progress reports are taken only meanwhile.
+    bool m_reversing = false;
     std::optional<QString> m_failure;
     bool m_editTextRequest = false;
 

@@ -1,5 +1,6 @@
 #include "Tessary/editlab/document/EditLabEnvironment.h"
 
+#include "Tessary/editlab/document/EditLabMediaJobs.h"
 #include "Tessary/editlab/document/EditLabPreview.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/editlab/folders/FileChooser.h"
@@ -33,6 +34,7 @@ EditLabEnvironment EditLabEnvironment::standard()
     environment.moviesFolder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     environment.tempFolder = QDir::tempPath();
     environment.makePreview = [] { return std::make_unique<InertEditLabPreview>(); };
+    environment.frameGrabber = std::make_shared<MediaFrameGrabber>();
     return environment;
 }
 

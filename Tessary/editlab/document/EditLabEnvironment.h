@@ -13,7 +13,10 @@ class Sleeper;
 
 namespace tessary::editlab {
 
+class EditLabFrameGrabber;
+class EditLabMediaJobs;
 class EditLabMediaReaders;
+class EditLabVoiceRecorder;
 class EditLabPreview;
 class FileChooser;
 class TitleMeasure;
@@ -39,9 +42,15 @@ struct EditLabEnvironment {
     std::function<std::unique_ptr<EditLabPreview>()> makePreview;
     // Measures title pictures for the canvas; none measures every title with the fallback size.
     std::shared_ptr<TitleMeasure> titleMeasure;
+    // Exact frames for freeze frames.
+    std::shared_ptr<EditLabFrameGrabber> frameGrabber;
+    // Reversing clips; none: clips are not reversed.
+    std::shared_ptr<EditLabMediaJobs> mediaJobs;
+    // The microphone of voiceover takes; none records nothing.
+    std::shared_ptr<EditLabVoiceRecorder> voiceRecorder;
 
     // The program's own: the system clock and sleeper, the standard folders, no folder context, declining
-    // panels and the inert preview.
+    // panels, the inert preview and the media layer's frame grabber.
     [[nodiscard]] static EditLabEnvironment standard();
     // The standard environment with the model's clock, sleeper, file chooser, Movies folder and, when the feature is
     // attached, the Studio's folder context.
