@@ -10,10 +10,12 @@
 #include "Tessary/editlab/recipe/EditRecipe.h"
 #include "Tessary/editlab/recipe/EditRecipeInspector.h"
 #include "Tessary/editlab/recipe/EditRecipeTransforms.h"
+#include "Tessary/editlab/recipe/EditStudioFilm.h"
 #include "Tessary/platform/async/TaskSlot.h"
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QPointF>
@@ -364,6 +366,36 @@ public:
     // Removes the item's keyframe at the playhead, or adds one holding its placement there.
     void toggleKeyframe(const EditLabSelection &item);
 
+    // ---- The film the project was opened from ----
+    // The film bridge's send functions: each returns how many scenes are in step (trims) or were moved (narration)
+    // and never throws. A document without `sendCuts` is not linked to a film.
+    using SendCuts = std::function<QCoro::Task<qint64>(QList<EditStudioFilm::SceneCuts>)>;
+    using SendNarration = std::function<QCoro::Task<qint64>(QList<EditStudioFilm::NarrationMove>)>;
+    using CutConflicts = QMap<QString, QList<QList<double>>>;
+    [[nodiscard]] const std::optional<QString> &filmTitle() const { return m_filmTitle; }
+    void setFilmTitle(const std::optional<QString> &title) { m_filmTitle = title; }
+    void setSendCuts(SendCuts send) { m_sendCuts = std::move(send); }
+    void setSendNarration(SendNarration send) { m_sendNarration = std::move(send); }
+    [[nodiscard]] bool isLinkedToFilm() const { return bool(m_sendCuts); }
+    [[nodiscard]] bool sendingCuts() const { return m_sendingCuts; }
+    [[nodiscard]] const QString &cutsStatus() const { return m_cutsStatus; }
+    [[nodiscard]] const CutConflicts &cutConflicts() const { return m_cutConflicts; }
+    [[nodiscard]] const QMap<QString, double> &narrationConflicts() const { return m_narrationConflicts; }
+    // The bridge's finding on opening: scenes whose trims or narration position differ on the film.
+    void setFilmConflicts(const CutConflicts &cuts, const QMap<QString, double> &narration);
+    // Sends the trims of every scene, then the narration positions that fit their scenes, and records what the
+    // film holds afterwards (no undo step). One send at a time; nothing when not linked. The send finishes and
+    // records even when the project is closed meanwhile.
+    QCoro::Task<> sendCutsToFilm();
+    // The bridge's progress while a send runs (1-based index).
+    void syncProgressText(qint64 index, qint64 total, bool narration);
+    [[nodiscard]] EditStudioFilm::NarrationPlan narrationPlan() const;
+    // "Take the film's": the film's trims (one step), then its narration positions (another step).
+    void takeFilmVersion();
+    void takeFilmNarration();
+    // "Keep mine": the film's values recorded as synced, nothing moved; one step.
+    void keepMyVersion();
+
     // ---- Media jobs: freeze frames, reversed clips, voiceover takes ----
     // Holds the frame under the playhead for 3 s: the still is written into "Freeze frames" under a name no other
     // file has, the clip is split where the playhead stood when the command began and the still goes between the
@@ -421,6 +453,8 @@ signals:
     // `processing` or the text-inspector request.
     void jobsChanged();
     void failureChanged();
+    // `sendingCuts`, `cutsStatus` or the conflicts.
+    void filmSyncChanged();
 
 private:
     // Keeps access to files the person chose (nothing without a folder context).
@@ -476,6 +510,14 @@ private:
     std::optional<EditLabClipboard> m_clipboard;
     EditStudioCanvasLive *m_canvasLive = nullptr;
     EditStudioTrimLive *m_trimLive = nullptr;
+
+    std::optional<QString> m_filmTitle;
+    SendCuts m_sendCuts;
+    SendNarration m_sendNarration;
+    bool m_sendingCuts = false;
+    QString m_cutsStatus;
+    CutConflicts m_cutConflicts;
+    QMap<QString, double> m_narrationConflicts;
 
     std::optional<QString> m_processing;
     // A reversal is under way: its progress reports are taken only meanwhile.

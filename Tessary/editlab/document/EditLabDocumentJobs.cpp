@@ -98,7 +98,8 @@ QCoro::Task<> EditLabDocument::freezeFrame()
     }
 
     QPointer<EditLabDocument> self(this);
-    std::optional<QImage> image = co_await grabber->grabExactFrame(file, sourceTime);
+    QCoro::Task<std::optional<QImage>> grabbing = grabber->grabExactFrame(file, sourceTime);
+    std::optional<QImage> image = co_await std::move(grabbing);
     if (!self)
         co_return;
     if (!image || image->isNull()) {
@@ -170,7 +171,8 @@ QCoro::Task<> EditLabDocument::reverseSegment(qsizetype index)
                 if (self)
                     self->reportReverseProgress(fraction);
             };
-            co_await jobs->reverse(source, partial, std::move(progress), CancellationToken());
+            QCoro::Task<> reversing = jobs->reverse(source, partial, std::move(progress), CancellationToken());
+            co_await std::move(reversing);
         } catch (const EditLabError &error) {
             problem = error.message();
         } catch (const CancellationError &) {
@@ -229,7 +231,8 @@ QCoro::Task<std::optional<QString>> EditLabDocument::voiceoverFolder()
 {
     QPointer<EditLabDocument> self(this);
     if (m_recipePath.isEmpty()) {
-        co_await ensureSaved(std::nullopt);
+        QCoro::Task<> saving = ensureSaved(std::nullopt);
+        co_await std::move(saving);
         if (!self)
             co_return std::nullopt;
     }
@@ -253,7 +256,8 @@ QCoro::Task<> EditLabDocument::toggleVoiceover()
         co_return;
     }
     QPointer<EditLabDocument> self(this);
-    const std::optional<QString> folder = co_await voiceoverFolder();
+    QCoro::Task<std::optional<QString>> finding = voiceoverFolder();
+    const std::optional<QString> folder = co_await std::move(finding);
     if (!self || !folder)
         co_return;
     recorder->start(*folder, m_currentTime);
