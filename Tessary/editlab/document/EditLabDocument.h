@@ -14,6 +14,7 @@
 #include "Tessary/platform/async/TaskSlot.h"
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -414,6 +415,27 @@ public:
     // The record button: starts a take at the playhead, or stops it and places it where it began on a free lane.
     QCoro::Task<> toggleVoiceover();
 
+    // ---- Short previews, edit jumps, the preview frame, the frame shape, media in use ----
+    // Plays `duration` seconds from `start` after 0.45 s and pauses again; a newer stretch replaces a waiting one, and
+    // a replaced stretch never pauses the player.
+    void playStretch(double start, double duration);
+    // The seconds an animation of the item affects: "out" its last 1.2 s, "loop" up to 2.5 s, else up to 1.3 s.
+    void previewAnimation(const EditLabSelection &item, const QString &phase);
+    // 1.2 s either side of the cut after segment `index`.
+    void previewTransition(qsizetype index);
+    // The playhead to the next (or previous) cut, more than 0.01 s away; nothing at the ends.
+    void jumpToEdit(bool forward);
+    // The thumbnail of the clip under the playhead (the first clip beyond the end) nearest to the frame shown; its
+    // `cacheKey()` tells the look and effect previews whether it changed.
+    [[nodiscard]] std::optional<QImage> previewSource() const;
+    // "16:9", "9:16", "1:1", "4:5", "4:3", "3:4", "21:9" (also for 64:27), "2:1", else "1000×700".
+    [[nodiscard]] QString outputAspectText() const;
+    // The film takes the clip's picture size as it shows (a quarter turn swaps the sides): one undo step. A clip
+    // without picture, or one that cannot be read, changes nothing.
+    QCoro::Task<> matchOutputToClip(QString path);
+    // The file of a segment, layer, sound or the music bed is exactly `path`.
+    [[nodiscard]] bool isMediaUsed(const QString &path) const;
+
     // ---- Media facts and placements ----
     [[nodiscard]] const QHash<QString, double> &sourceDurations() const { return m_sourceDurations; }
     [[nodiscard]] const QHash<QString, QList<EditLabThumbnail>> &thumbnails() const { return m_thumbnails; }
@@ -544,6 +566,7 @@ private:
     bool m_savePending = false;
     TaskSlot m_saveTask;
     TaskSlot m_rebuildTask;
+    TaskSlot m_stretchTask;
 };
 
 } // namespace tessary::editlab

@@ -35,6 +35,7 @@ EditLabEnvironment EditLabEnvironment::standard()
     environment.tempFolder = QDir::tempPath();
     environment.makePreview = [] { return std::make_unique<InertEditLabPreview>(); };
     environment.frameGrabber = std::make_shared<MediaFrameGrabber>();
+    environment.clipProbe = std::make_shared<MediaClipProbe>();
     return environment;
 }
 

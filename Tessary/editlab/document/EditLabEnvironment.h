@@ -13,6 +13,7 @@ class Sleeper;
 
 namespace tessary::editlab {
 
+class EditLabClipProbe;
 class EditLabFrameGrabber;
 class EditLabMediaJobs;
 class EditLabMediaReaders;
@@ -42,15 +43,16 @@ struct EditLabEnvironment {
     std::function<std::unique_ptr<EditLabPreview>()> makePreview;
     // Measures title pictures for the canvas; none measures every title with the fallback size.
     std::shared_ptr<TitleMeasure> titleMeasure;
-    // Exact frames for freeze frames.
+    // Exact frames for freeze frames, and the shown picture size of clips.
     std::shared_ptr<EditLabFrameGrabber> frameGrabber;
+    std::shared_ptr<EditLabClipProbe> clipProbe;
     // Reversing clips; none: clips are not reversed.
     std::shared_ptr<EditLabMediaJobs> mediaJobs;
     // The microphone of voiceover takes; none records nothing.
     std::shared_ptr<EditLabVoiceRecorder> voiceRecorder;
 
     // The program's own: the system clock and sleeper, the standard folders, no folder context, declining
-    // panels, the inert preview and the media layer's frame grabber.
+    // panels, the inert preview and the media layer's frame grabber and probe.
     [[nodiscard]] static EditLabEnvironment standard();
     // The standard environment with the model's clock, sleeper, file chooser, Movies folder and, when the feature is
     // attached, the Studio's folder context.

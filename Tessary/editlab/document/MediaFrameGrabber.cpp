@@ -1,6 +1,7 @@
 #include "Tessary/editlab/document/EditLabMediaJobs.h"
 
 #include "Tessary/editlab/media/FrameGrabber.h"
+#include "Tessary/editlab/media/MediaProbe.h"
 #include "Tessary/editlab/media/MediaTime.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 
@@ -26,7 +27,26 @@ std::optional<QImage> grabFrame(const QString &file, double seconds)
     }
 }
 
+std::optional<QSize> probedDisplaySize(const QString &file)
+{
+    try {
+        const MediaFacts facts = MediaProbe::probe(file);
+        if (!facts.hasVideo)
+            return std::nullopt;
+        return facts.displaySize();
+    } catch (const EditLabError &) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
+
+QCoro::Task<std::optional<QSize>> MediaClipProbe::displaySize(QString file)
+{
+    QFuture<std::optional<QSize>> probing = QtConcurrent::run([file] { return probedDisplaySize(file); });
+    std::optional<QSize> size = co_await probing;
+    co_return size;
+}
 
 QCoro::Task<std::optional<QImage>> MediaFrameGrabber::grabExactFrame(QString file, double seconds)
 {

@@ -1,5 +1,5 @@
-// Freeze frames on real clips: the program's frame grabber returns the exact frame, upright, and a freeze through
-// the document writes that frame.
+// Freeze frames and frame shapes on real clips: the program's frame grabber returns the exact frame, upright, a
+// freeze through the document writes that frame, and the probe gives the picture size as shown.
 
 #include "Tessary/editlab/document/EditLabMediaJobs.h"
 
@@ -49,6 +49,17 @@ TEST(FreezeFrameMedia, AFreezeWritesTheFrameUnderThePlayhead)
     EXPECT_EQ(testmedia::frameIndexOf(still), 30);
     ASSERT_EQ(document.recipe().segments.size(), 3);
     EXPECT_EQ(document.recipe().segments.at(1).file, QStringLiteral("Freeze frames/coded 1.20.png"));
+}
+
+TEST(FreezeFrameMedia, TheClipProbeGivesTheSizeAsShown)
+{
+    const QString clip = testmedia::codedFrames(25, 1, false);
+    ASSERT_FALSE(clip.isEmpty());
+    MediaClipProbe probe;
+    const std::optional<QSize> natural = QCoro::waitFor(probe.displaySize(clip));
+    ASSERT_TRUE(natural);
+    EXPECT_EQ(QCoro::waitFor(probe.displaySize(testmedia::rotated(clip, 90))), natural->transposed());
+    EXPECT_EQ(QCoro::waitFor(probe.displaySize(testmedia::tone(440, 0.5, 48000, 1, 0.5))), std::nullopt);
 }
 
 } // namespace
