@@ -144,6 +144,11 @@ TEST_F(EditLabDocumentFilm, ResultTextsInTheInterfaceLanguage)
                  QStringLiteral("Schnitte im Film gespeichert · %lld Szenen")},
                 {QStringLiteral("Narration moved in scenes: %lld of %lld"),
                  QStringLiteral("Erzählung verschoben in Szenen: %lld von %lld")},
+                {QStringLiteral("Scenes saved: %lld of %lld"), QStringLiteral("Szenen gespeichert: %lld von %lld")},
+                {QStringLiteral("narration moved in %lld scenes"),
+                 QStringLiteral("Erzählung in %lld Szenen verschoben")},
+                {QStringLiteral("Moving narration: scene %lld of %lld…"),
+                 QStringLiteral("Erzählung wird verschoben: Szene %lld von %lld…")},
                 {QStringLiteral("The narration of scene %lld comes after another clip placed inside the scene and "
                                 "was not sent to the film."),
                  QStringLiteral("Die Erzählung von Szene %lld liegt hinter einem anderen Clip.")},
@@ -175,6 +180,32 @@ TEST_F(EditLabDocumentFilm, ResultTextsInTheInterfaceLanguage)
                              "Die Erzählung von Szene 2 liegt hinter einem anderen Clip."));
     EXPECT_EQ(film.lastMoves, (QList<EditStudioFilm::NarrationMove>{{QStringLiteral("scene111-a"), 1},
                                                                      {QStringLiteral("scene333-c"), 0.5}}));
+
+    // The other two result forms and the narration progress.
+    FakeFilm again;
+    again.link(*document);
+    auto second = document->sendCutsToFilm();
+    document->syncProgressText(1, 2, true);
+    EXPECT_EQ(document->cutsStatus(), QStringLiteral("Erzählung wird verschoben: Szene 1 von 2…"));
+    again.cutsAnswer.complete(qint64(1));
+    again.narrationAnswer.complete(qint64(2));
+    QCoro::waitFor(std::move(second));
+    EXPECT_EQ(document->cutsStatus(),
+              QStringLiteral("Szenen gespeichert: 1 von 3 · Erzählung in 2 Szenen verschoben · "
+                             "Die Erzählung von Szene 2 liegt hinter einem anderen Clip."));
+
+    // Without a translation a template stays as written.
+    EditLabTexts::install({}, {});
+    FakeFilm english;
+    english.link(*document);
+    auto third = document->sendCutsToFilm();
+    english.cutsAnswer.complete(qint64(3));
+    english.narrationAnswer.complete(qint64(0));
+    QCoro::waitFor(std::move(third));
+    EXPECT_TRUE(document->cutsStatus().endsWith(
+        QStringLiteral("The narration of scene 2 comes after another clip placed inside the scene and was not sent "
+                       "to the film.")))
+        << document->cutsStatus().toStdString();
 }
 
 TEST_F(EditLabDocumentFilm, ASendOutlivesTheProjectsClose)
