@@ -3,6 +3,7 @@
 #include "Tessary/editlab/document/EditLabDocument.h"
 
 #include "Tessary/editlab/recipe/EditLabTexts.h"
+#include "Tessary/editlab/recipe/EditRecipeError.h"
 
 namespace tessary::editlab {
 
@@ -32,6 +33,7 @@ QCoro::Task<> EditLabDocument::sendCutsToFilm()
     emit filmSyncChanged();
 
     QPointer<EditLabDocument> self(this);
+    const QString projectFile = m_recipePath;
     QCoro::Task<qint64> savingCuts = sendCuts(cuts);
     const qint64 saved = co_await std::move(savingCuts);
     qint64 moved = 0;
@@ -39,34 +41,30 @@ QCoro::Task<> EditLabDocument::sendCutsToFilm()
         QCoro::Task<qint64> movingNarration = sendNarration(plan.moves);
         moved = co_await std::move(movingNarration);
     }
-    if (!self)
+    const bool allSaved = saved == cuts.size();
+    const bool allMoved = moved == plan.moves.size();
+    if (!self) {
+        // The project was let go during the send (its last edits were saved then): what the film now holds goes
+        // into its file, so the next send does not take the film for changed elsewhere.
+        if (!projectFile.isEmpty()) {
+            try {
+                EditRecipe stored = EditRecipe::readProjectFile(projectFile);
+                EditStudioFilm::recordSend(stored, cuts, allSaved, plan.moves, allMoved);
+                stored.writeProjectFile(projectFile);
+            } catch (const EditRecipeError &) {
+                // A project file that cannot be read or written keeps what it had.
+            }
+        }
         co_return;
+    }
     m_sendingCuts = false;
 
     EditRecipe recorded = m_recipe;
-    CutConflicts synced = recorded.syncedCuts.value_or(CutConflicts{});
-    const bool allSaved = saved == cuts.size();
-    if (allSaved) {
-        for (const EditStudioFilm::SceneCuts &scene : cuts) {
-            QList<QList<double>> windows;
-            for (const auto &[start, end] : scene.cuts)
-                windows.append({start, end});
-            synced.insert(scene.scene, windows);
-        }
+    EditStudioFilm::recordSend(recorded, cuts, allSaved, plan.moves, allMoved);
+    if (allSaved)
         m_cutConflicts.clear();
-    }
-    QMap<QString, EditRecipe::SyncedVoice> voices =
-        recorded.syncedNarration.value_or(QMap<QString, EditRecipe::SyncedVoice>{});
-    const bool allMoved = moved == plan.moves.size();
-    if (allMoved) {
-        for (const EditStudioFilm::NarrationMove &move : plan.moves) {
-            if (voices.contains(move.scene))
-                voices[move.scene].offset = move.offset;
-        }
+    if (allMoved)
         m_narrationConflicts.clear();
-    }
-    recorded.syncedCuts = std::move(synced);
-    recorded.syncedNarration = std::move(voices);
     // What the film holds is a record, not an edit: no undo step and no preview rebuild.
     if (!(recorded == m_recipe))
         replaceRecipe(std::move(recorded), true);

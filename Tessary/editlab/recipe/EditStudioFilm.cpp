@@ -141,6 +141,30 @@ EditStudioFilm::NarrationPlan EditStudioFilm::narrationPlan(const EditRecipe &re
     return plan;
 }
 
+void EditStudioFilm::recordSend(EditRecipe &recipe, const QList<SceneCuts> &cuts, bool allSaved,
+                                const QList<NarrationMove> &moves, bool allMoved)
+{
+    QMap<QString, QList<QList<double>>> synced = recipe.syncedCuts.value_or(QMap<QString, QList<QList<double>>>{});
+    if (allSaved) {
+        for (const SceneCuts &scene : cuts) {
+            QList<QList<double>> windows;
+            for (const auto &[start, end] : scene.cuts)
+                windows.append({start, end});
+            synced.insert(scene.scene, windows);
+        }
+    }
+    QMap<QString, EditRecipe::SyncedVoice> voices =
+        recipe.syncedNarration.value_or(QMap<QString, EditRecipe::SyncedVoice>{});
+    if (allMoved) {
+        for (const NarrationMove &move : moves) {
+            if (voices.contains(move.scene))
+                voices[move.scene].offset = move.offset;
+        }
+    }
+    recipe.syncedCuts = std::move(synced);
+    recipe.syncedNarration = std::move(voices);
+}
+
 void EditStudioFilm::takeFilmCuts(EditRecipe &recipe, const QMap<QString, QList<QList<double>>> &cutConflicts)
 {
     QMap<QString, QList<QList<double>>> synced = recipe.syncedCuts.value_or(QMap<QString, QList<QList<double>>>{});

@@ -59,6 +59,12 @@ struct EditStudioFilm {
                                                      const QList<EditRecipe::Placement> &placements,
                                                      const MediaLengths &lengths);
 
+    // What the film holds after a send, recorded: every scene's trims when all were saved, and the narration
+    // offsets of the scenes with a synced entry when all were moved (entries are never created). Both records are
+    // present afterwards.
+    static void recordSend(EditRecipe &recipe, const QList<SceneCuts> &cuts, bool allSaved,
+                           const QList<NarrationMove> &moves, bool allMoved);
+
     // "Take the film's" trims: each scene with a clip becomes one copy of its first clip per window of the film's
     // list (one untrimmed copy for an empty list) at that clip's place, and the film's list is recorded as synced.
     static void takeFilmCuts(EditRecipe &recipe, const QMap<QString, QList<QList<double>>> &cutConflicts);

@@ -222,6 +222,22 @@ TEST_F(EditLabDocumentFilm, ASendOutlivesTheProjectsClose)
     QCoro::waitFor(std::move(send));
     rig.pass(600);
     EXPECT_EQ(EditRecipe::readProjectFile(rig.path(QStringLiteral("film.editlab.json"))).syncedCuts->size(), 3);
+
+    // Let go during the send: its last edit is saved then, and the record joins it in the file.
+    auto released = rig.make(filmRecipe(), rig.path(QStringLiteral("released.editlab.json")));
+    released->refreshPlacements();
+    FakeFilm other;
+    other.link(*released);
+    auto orphaned = released->sendCutsToFilm();
+    released->setMuted(true, EditLabSelection::segment(0));
+    released.reset();
+    other.cutsAnswer.complete(qint64(3));
+    other.narrationAnswer.complete(qint64(1));
+    QCoro::waitFor(std::move(orphaned));
+    const EditRecipe stored = EditRecipe::readProjectFile(rig.path(QStringLiteral("released.editlab.json")));
+    EXPECT_EQ(stored.segments.at(0).mute, true);
+    EXPECT_EQ(stored.syncedCuts->size(), 3);
+    EXPECT_EQ(stored.syncedNarration->value(QStringLiteral("scene222-b")).offset, 1);
 }
 
 TEST_F(EditLabDocumentFilm, SettlingClashes)
