@@ -10,10 +10,13 @@
 #include "Tessary/editlab/recipe/EditRecipe.h"
 #include "Tessary/editlab/recipe/EditRecipeInspector.h"
 #include "Tessary/editlab/recipe/EditRecipeTransforms.h"
+#include "Tessary/editlab/recipe/EditStudioFilm.h"
 #include "Tessary/platform/async/TaskSlot.h"
 
 #include <QHash>
+#include <QImage>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QPointF>
@@ -364,6 +367,75 @@ public:
     // Removes the item's keyframe at the playhead, or adds one holding its placement there.
     void toggleKeyframe(const EditLabSelection &item);
 
+    // ---- The film the project was opened from ----
+    // The film bridge's send functions: each returns how many scenes are in step (trims) or were moved (narration)
+    // and never throws. A document without `sendCuts` is not linked to a film.
+    using SendCuts = std::function<QCoro::Task<qint64>(QList<EditStudioFilm::SceneCuts>)>;
+    using SendNarration = std::function<QCoro::Task<qint64>(QList<EditStudioFilm::NarrationMove>)>;
+    using CutConflicts = QMap<QString, QList<QList<double>>>;
+    [[nodiscard]] const std::optional<QString> &filmTitle() const { return m_filmTitle; }
+    void setFilmTitle(const std::optional<QString> &title) { m_filmTitle = title; }
+    void setSendCuts(SendCuts send) { m_sendCuts = std::move(send); }
+    void setSendNarration(SendNarration send) { m_sendNarration = std::move(send); }
+    [[nodiscard]] bool isLinkedToFilm() const { return bool(m_sendCuts); }
+    [[nodiscard]] bool sendingCuts() const { return m_sendingCuts; }
+    [[nodiscard]] const QString &cutsStatus() const { return m_cutsStatus; }
+    [[nodiscard]] const CutConflicts &cutConflicts() const { return m_cutConflicts; }
+    [[nodiscard]] const QMap<QString, double> &narrationConflicts() const { return m_narrationConflicts; }
+    // The bridge's finding on opening: scenes whose trims or narration position differ on the film.
+    void setFilmConflicts(const CutConflicts &cuts, const QMap<QString, double> &narration);
+    // Sends the trims of every scene, then the narration positions that fit their scenes, and records what the
+    // film holds afterwards (no undo step). One send at a time; nothing when not linked. The send finishes and
+    // records even when the project is closed meanwhile.
+    QCoro::Task<> sendCutsToFilm();
+    // The bridge's progress while a send runs (1-based index).
+    void syncProgressText(qint64 index, qint64 total, bool narration);
+    [[nodiscard]] EditStudioFilm::NarrationPlan narrationPlan() const;
+    // "Take the film's": the film's trims (one step), then its narration positions (another step).
+    void takeFilmVersion();
+    void takeFilmNarration();
+    // "Keep mine": the film's values recorded as synced, nothing moved; one step.
+    void keepMyVersion();
+
+    // ---- Media jobs: freeze frames, reversed clips, voiceover takes ----
+    // Holds the frame under the playhead for 3 s: the still is written into "Freeze frames" under a name no other
+    // file has, the clip is split where the playhead stood when the command began and the still goes between the
+    // halves (after the clip when the playhead is near one of its ends), in two undo steps. An edit of that clip
+    // while its frame is read stops the command with a message.
+    QCoro::Task<> freezeFrame();
+    // Switches the clip to its reversed copy in "Reversed" (written once for each state of its file, and only a
+    // complete copy reused) or back to the clip it was reversed from. One media job at a time; stills, a project
+    // without a file and a clip whose length is not known yet are not reversed.
+    QCoro::Task<> reverseSegment(qsizetype index);
+    // The reversal's progress, from any thread: "Reversing 42%" while the job runs.
+    void reportReverseProgress(double fraction);
+    // The project's "Voiceover" folder, made when missing; a project without a file is first saved into the Studio
+    // folder. None while the project still has no file.
+    QCoro::Task<std::optional<QString>> voiceoverFolder();
+    // The record button: starts a take at the playhead, or stops it and places it where it began on a free lane.
+    QCoro::Task<> toggleVoiceover();
+
+    // ---- Short previews, edit jumps, the preview frame, the frame shape, media in use ----
+    // Plays `duration` seconds from `start` after 0.45 s and pauses again; a newer stretch replaces a waiting one, and
+    // a replaced stretch never pauses the player.
+    void playStretch(double start, double duration);
+    // The seconds an animation of the item affects: "out" its last 1.2 s, "loop" up to 2.5 s, else up to 1.3 s.
+    void previewAnimation(const EditLabSelection &item, const QString &phase);
+    // 1.2 s either side of the cut after segment `index`.
+    void previewTransition(qsizetype index);
+    // The playhead to the next (or previous) cut, more than 0.01 s away; nothing at the ends.
+    void jumpToEdit(bool forward);
+    // The thumbnail of the clip under the playhead (the first clip beyond the end) nearest to the frame shown; its
+    // `cacheKey()` tells the look and effect previews whether it changed.
+    [[nodiscard]] std::optional<QImage> previewSource() const;
+    // "16:9", "9:16", "1:1", "4:5", "4:3", "3:4", "21:9" (also for 64:27), "2:1", else "1000×700".
+    [[nodiscard]] QString outputAspectText() const;
+    // The film takes the clip's picture size as it shows (a quarter turn swaps the sides): one undo step. A clip
+    // without picture, or one that cannot be read, changes nothing.
+    QCoro::Task<> matchOutputToClip(QString path);
+    // The file of a segment, layer, sound or the music bed is exactly `path`.
+    [[nodiscard]] bool isMediaUsed(const QString &path) const;
+
     // ---- Media facts and placements ----
     [[nodiscard]] const QHash<QString, double> &sourceDurations() const { return m_sourceDurations; }
     [[nodiscard]] const QHash<QString, QList<EditLabThumbnail>> &thumbnails() const { return m_thumbnails; }
@@ -435,6 +507,8 @@ signals:
     // `processing` or the text-inspector request.
     void jobsChanged();
     void failureChanged();
+    // `sendingCuts`, `cutsStatus` or the conflicts.
+    void filmSyncChanged();
 
 private:
     // Keeps access to files the person chose (nothing without a folder context).
@@ -445,6 +519,9 @@ private:
     [[nodiscard]] MediaLengths mediaLengths() const;
     // Where an item other than a segment lies on the timeline: its start and end.
     [[nodiscard]] std::pair<double, double> timelineSpan(const EditLabClipboard &item) const;
+    // The split target and the split of `splitAtPlayhead` at a given timeline time.
+    [[nodiscard]] std::optional<EditLabSelection> splitTargetAt(double t) const;
+    void splitAt(double t);
     // A canvas gesture's values for the item, keyed by the gesture and the item.
     void setCanvasTransform(QStringView gesture, const EditLabSelection &item, const EditRecipe::Keyframe &values);
     void commitLive(EditRecipe changed);
@@ -491,7 +568,17 @@ private:
     EditStudioCanvasLive *m_canvasLive = nullptr;
     EditStudioTrimLive *m_trimLive = nullptr;
 
+    std::optional<QString> m_filmTitle;
+    SendCuts m_sendCuts;
+    SendNarration m_sendNarration;
+    bool m_sendingCuts = false;
+    QString m_cutsStatus;
+    CutConflicts m_cutConflicts;
+    QMap<QString, double> m_narrationConflicts;
+
     std::optional<QString> m_processing;
+    // A reversal is under way: its progress reports are taken only meanwhile.
+    bool m_reversing = false;
     std::optional<QString> m_failure;
     bool m_editTextRequest = false;
 
@@ -525,6 +612,7 @@ private:
     bool m_savePending = false;
     TaskSlot m_saveTask;
     TaskSlot m_rebuildTask;
+    TaskSlot m_stretchTask;
 };
 
 } // namespace tessary::editlab

@@ -22,8 +22,6 @@ constexpr QSize kUnmeasuredTitle{100, 40};
 // Text sizes are points of a frame this many pixels high; text wraps at this share of the frame's width.
 constexpr double kTextSizeFrameHeight = 1080;
 constexpr double kTextWrapShare = 0.92;
-// A keyframe counts as "at the playhead" within this many frames.
-constexpr double kKeyframeWindowFrames = 0.75;
 
 bool isCanvasItem(const EditLabSelection &item)
 {
@@ -288,7 +286,7 @@ void EditLabDocument::toggleKeyframe(const EditLabSelection &item)
     const std::optional<double> local = localTime(item);
     if (!local)
         return;
-    const double window = kKeyframeWindowFrames / double(m_recipe.renderFPS());
+    const double window = ops::kKeyframeWindowFrames / double(m_recipe.renderFPS());
     const QList<EditRecipe::Keyframe> existing = keyframes(item);
     const bool remove = std::any_of(existing.cbegin(), existing.cend(),
                                     [&](const EditRecipe::Keyframe &k) { return std::abs(k.t - *local) < window; });

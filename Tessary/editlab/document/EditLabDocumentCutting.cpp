@@ -30,13 +30,6 @@ bool isInside(double time, double start, double end)
     return start + kCutMargin < time && time < end - kCutMargin;
 }
 
-// A segment's speed limited as its picture plays (1 when absent; not a number plays at the slowest).
-double segmentSpeed(const EditRecipe::Segment &segment)
-{
-    const double speed = segment.speed.value_or(1);
-    return std::isnan(speed) ? 0.1 : std::clamp(speed, 0.1, 8.0);
-}
-
 } // namespace
 
 void EditLabDocument::deleteSelection()
@@ -155,7 +148,11 @@ std::pair<double, double> EditLabDocument::timelineSpan(const EditLabClipboard &
 
 std::optional<EditLabSelection> EditLabDocument::splitTarget() const
 {
-    const double t = m_currentTime;
+    return splitTargetAt(m_currentTime);
+}
+
+std::optional<EditLabSelection> EditLabDocument::splitTargetAt(double t) const
+{
     if (m_selection.kind() != EditLabSelection::Kind::segment) {
         if (const std::optional<EditLabClipboard> selected = itemCopy(m_recipe, m_selection)) {
             const auto [start, end] = timelineSpan(*selected);
@@ -174,11 +171,15 @@ std::optional<EditLabSelection> EditLabDocument::splitTarget() const
 
 void EditLabDocument::splitAtPlayhead()
 {
-    const std::optional<EditLabSelection> target = splitTarget();
+    splitAt(m_currentTime);
+}
+
+void EditLabDocument::splitAt(double t)
+{
+    const std::optional<EditLabSelection> target = splitTargetAt(t);
     const std::optional<EditLabClipboard> item = target ? itemCopy(m_recipe, *target) : std::nullopt;
     if (!item)
         return;
-    const double t = m_currentTime;
     const qsizetype i = target->index();
     const EditRecipe before = m_recipe;
     // Each split puts its second half last in its list, except a clip's, which follows the first.

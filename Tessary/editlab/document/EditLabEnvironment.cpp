@@ -1,6 +1,7 @@
 #include "Tessary/editlab/document/EditLabEnvironment.h"
 
 #include "Tessary/editlab/document/EditLabFileMediaReaders.h"
+#include "Tessary/editlab/document/EditLabMediaJobs.h"
 #include "Tessary/editlab/document/EditLabPreview.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/editlab/folders/FileChooser.h"
@@ -35,6 +36,8 @@ EditLabEnvironment EditLabEnvironment::standard()
     environment.tempFolder = QDir::tempPath();
     environment.mediaReaders = std::make_shared<EditLabFileMediaReaders>();
     environment.makePreview = [] { return std::make_unique<InertEditLabPreview>(); };
+    environment.frameGrabber = std::make_shared<MediaFrameGrabber>();
+    environment.clipProbe = std::make_shared<MediaClipProbe>();
     return environment;
 }
 

@@ -13,7 +13,11 @@ class Sleeper;
 
 namespace tessary::editlab {
 
+class EditLabClipProbe;
+class EditLabFrameGrabber;
+class EditLabMediaJobs;
 class EditLabMediaReaders;
+class EditLabVoiceRecorder;
 class EditLabPreview;
 class EditLabSoundColourJobs;
 class FileChooser;
@@ -42,9 +46,16 @@ struct EditLabEnvironment {
     std::shared_ptr<TitleMeasure> titleMeasure;
     // The engines of captions, colour match, beats and spoken titles; none makes those commands fail or find nothing.
     std::shared_ptr<EditLabSoundColourJobs> soundColourJobs;
+    // Exact frames for freeze frames, and the shown picture size of clips.
+    std::shared_ptr<EditLabFrameGrabber> frameGrabber;
+    std::shared_ptr<EditLabClipProbe> clipProbe;
+    // Reversing clips; none: clips are not reversed.
+    std::shared_ptr<EditLabMediaJobs> mediaJobs;
+    // The microphone of voiceover takes; none records nothing.
+    std::shared_ptr<EditLabVoiceRecorder> voiceRecorder;
 
     // The program's own: the system clock and sleeper, the standard folders, no folder context, declining
-    // panels, the media readers on the files and the inert preview.
+    // panels, the media readers on the files, the inert preview and the media layer's frame grabber and probe.
     [[nodiscard]] static EditLabEnvironment standard();
     // The standard environment with the model's clock, sleeper, file chooser, Movies folder and, when the feature is
     // attached, the Studio's folder context.

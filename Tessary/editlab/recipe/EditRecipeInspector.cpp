@@ -1,6 +1,7 @@
 #include "Tessary/editlab/recipe/EditRecipeInspector.h"
 
 #include "Tessary/editlab/recipe/EditLabRounding.h"
+#include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/editlab/recipe/EditRecipeItems.h"
 
 #include <cmath>
@@ -225,6 +226,26 @@ void applyAnimationToAll(EditRecipe &recipe, const std::optional<EditRecipe::Ani
     default:
         return;
     }
+}
+
+QString applyAnimationToAllLabel(const EditRecipe &recipe, const EditLabSelection &item)
+{
+    const char *label = "Apply to all";
+    switch (item.kind()) {
+    case Kind::overlay:
+        if (const auto *overlay = itemAt(recipe.overlays, item.index()))
+            label = overlay->isCaption() ? "Apply to all captions" : "Apply to all texts";
+        break;
+    case Kind::layer:
+        label = "Apply to all overlays";
+        break;
+    case Kind::segment:
+        label = "Apply to all clips";
+        break;
+    default:
+        break;
+    }
+    return EditLabTexts::localized(QString::fromLatin1(label));
 }
 
 void setStickerSize(EditRecipe &recipe, double size, bool symbol, qsizetype index)

@@ -56,6 +56,10 @@ void setAnimation(EditRecipe &recipe, const std::optional<EditRecipe::Animation>
 void applyAnimationToAll(EditRecipe &recipe, const std::optional<EditRecipe::Animation> &animation,
                          const QString &slot, const EditLabSelection &item);
 
+// The apply-to-all button's text for the item: "Apply to all captions", "Apply to all texts" (any other title),
+// "Apply to all overlays" (a layer), "Apply to all clips" (a segment), else "Apply to all". In the interface language.
+[[nodiscard]] QString applyAnimationToAllLabel(const EditRecipe &recipe, const EditLabSelection &item);
+
 // ---- Stickers, effects, adjustments ----
 // A symbol sticker's size to 0.01, any other title's to a whole point.
 void setStickerSize(EditRecipe &recipe, double size, bool symbol, qsizetype index);

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace tessary::editlab {
@@ -52,6 +54,12 @@ double snappedTime(const EditRecipe &recipe, double time)
     const double rate = snappingRate(recipe);
     const double snapped = std::floor(time * rate + kSnappingSlack) / rate;
     return snapped > 0 ? snapped : 0;
+}
+
+double segmentSpeed(const EditRecipe::Segment &segment)
+{
+    const double speed = segment.speed.value_or(1);
+    return std::isnan(speed) ? 0.1 : std::clamp(speed, 0.1, 8.0);
 }
 
 double layerLength(const EditRecipe::Layer &layer, const QHash<QString, double> &sourceDurations)

@@ -34,6 +34,9 @@ inline constexpr double kShortestItemLength = 0.1;
 // `time` moved down to the start of its frame (a millionth of a frame of slack); below 0 (or not a number) is 0.
 [[nodiscard]] double snappedTime(const EditRecipe &recipe, double time);
 
+// A segment's speed as its picture plays: `speed` (1 when absent) limited to 0.1...8; not a number plays at 0.1.
+[[nodiscard]] double segmentSpeed(const EditRecipe::Segment &segment);
+
 // How long a layer shows: a still its `duration` (5 s when absent); a clip its trimmed span of the file's length
 // (5 s when unknown) at its speed (limited to 0.1...8); at least 0.1 s.
 [[nodiscard]] double layerLength(const EditRecipe::Layer &layer, const QHash<QString, double> &sourceDurations);

@@ -20,8 +20,6 @@ constexpr double kNeutralTolerance = 0.0005;
 constexpr double kOverlayRotationFloor = 0.01;
 constexpr double kOverlayOpaqueAbove = 0.995;
 constexpr double kOverlayScaleTolerance = 0.0001;
-// A keyframe replaces one less than this many frames away.
-constexpr double kKeyframeWindowFrames = 0.75;
 constexpr double kShortestCaption = 0.3;
 
 std::optional<double> storedAround(const std::optional<double> &value, double neutral)

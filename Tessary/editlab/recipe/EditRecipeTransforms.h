@@ -18,6 +18,8 @@ namespace tessary::editlab::ops {
 // Text titles measure their size in points of a 1080-pixel-high frame, stickers as a share of the frame's height.
 inline constexpr double kDefaultTextSize = 72;
 inline constexpr double kDefaultStickerSize = 0.2;
+// A keyframe counts as at a time when it lies less than this many frames from it.
+inline constexpr double kKeyframeWindowFrames = 0.75;
 
 // A title with a symbol is a sticker.
 [[nodiscard]] bool isSticker(const EditRecipe::Overlay &overlay);

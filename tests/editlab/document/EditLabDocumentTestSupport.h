@@ -31,6 +31,8 @@ public:
         bool livePlan = false;
         // Each seek asked for: the time and the tolerance.
         QList<std::pair<double, double>> seeks;
+        int plays = 0;
+        int pauses = 0;
     };
 
     explicit RecordingPreview(std::shared_ptr<Record> record) : m_record(std::move(record)) {}
@@ -49,8 +51,8 @@ public:
     }
     void redrawPausedFrame() override { ++m_record->redraws; }
     void seek(double seconds, double tolerance) override { m_record->seeks.append({seconds, tolerance}); }
-    void play() override {}
-    void pause() override {}
+    void play() override { ++m_record->plays; }
+    void pause() override { ++m_record->pauses; }
 
 private:
     std::shared_ptr<Record> m_record;

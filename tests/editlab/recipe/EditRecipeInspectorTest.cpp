@@ -182,6 +182,18 @@ TEST(EditRecipeInspector, AnimationsBySlotAndApplyToAllByClass)
     });
 }
 
+TEST(EditRecipeInspector, ApplyToAllLabelNamesTheClass)
+{
+    const EditRecipe recipe = test::recipeFrom("{" + kClipItems + "}");
+    const std::pair<Selection, const char *> cases[] = {
+        {Selection::overlay(1), "Apply to all captions"}, {Selection::overlay(3), "Apply to all texts"},
+        {Selection::overlay(0), "Apply to all texts"},    {Selection::layer(0), "Apply to all overlays"},
+        {Selection::segment(1), "Apply to all clips"},    {Selection::cue(0), "Apply to all"},
+    };
+    for (const auto &[item, label] : cases)
+        EXPECT_EQ(ops::applyAnimationToAllLabel(recipe, item), QString::fromLatin1(label)) << label;
+}
+
 TEST(EditRecipeInspector, StickerEffectAndAdjustmentSettings)
 {
     const QByteArray items = R"("overlays": [{"symbol": "star", "start": 0, "duration": 1},
