@@ -148,10 +148,10 @@ void SpendRuleToggle::redraw()
 
 // --- SpendNoticeBanner
 
-SpendNoticeBanner::SpendNoticeBanner(AppModel &model, QWidget *parent)
+SpendNoticeBanner::SpendNoticeBanner(AppModel &model, QWidget *parent, std::shared_ptr<Sleeper> sleeper)
     : QWidget(parent)
     , m_credits(Credits::of(model))
-    , m_sleeper(model.environment().sleeper)
+    , m_sleeper(sleeper ? std::move(sleeper) : model.environment().sleeper)
 {
     const QString language = billingview::interfaceLanguage(model);
     auto *layout = new QHBoxLayout(this);

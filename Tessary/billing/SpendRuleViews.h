@@ -68,7 +68,8 @@ class SpendNoticeBanner final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SpendNoticeBanner(AppModel &model, QWidget *parent = nullptr);
+    // Waits on `sleeper` when given, else on the environment's.
+    explicit SpendNoticeBanner(AppModel &model, QWidget *parent = nullptr, std::shared_ptr<class Sleeper> sleeper = {});
 
     [[nodiscard]] QLabel *textLabel() const { return m_text; }
     [[nodiscard]] QPushButton *askAgainButton() const { return m_askAgain; }
