@@ -249,8 +249,12 @@ QCoro::Task<JSONValue::Object> WorkspaceToolHub::callWorkspaceTool(QString name,
         threadKey = ensuredThreadKey(scope, arguments);
         if (threadKey) {
             const auto cached = m_ensuredThreads.find(*threadKey);
-            if (cached != m_ensuredThreads.end() && isFresh(cached->second.at, now, kEnsuredThreadLifetimeMs))
-                co_return cached->second.result;
+            // Returned through a const reference: QCoro moves from a non-const lvalue it is given in co_return,
+            // which would empty the cache for the next caller.
+            if (cached != m_ensuredThreads.end() && isFresh(cached->second.at, now, kEnsuredThreadLifetimeMs)) {
+                const CachedAnswer &hit = cached->second;
+                co_return hit.result;
+            }
         }
     }
     if (name == QLatin1String("storychat_archive_thread"))
@@ -266,8 +270,10 @@ QCoro::Task<JSONValue::Object> WorkspaceToolHub::callWorkspaceTool(QString name,
         schemaKey = scope + u'|' + argumentKeyText(arguments, "action") + u'|'
             + QString::number(qHash(names.join(u',')));
         const auto cached = m_actionSchemas.find(*schemaKey);
-        if (cached != m_actionSchemas.end() && isFresh(cached->second.at, now, kActionSchemaLifetimeMs))
-            co_return cached->second.result;
+        if (cached != m_actionSchemas.end() && isFresh(cached->second.at, now, kActionSchemaLifetimeMs)) {
+            const CachedAnswer &hit = cached->second;
+            co_return hit.result;
+        }
     }
 
     StoryboardToolCall call{name, arguments};
