@@ -15,6 +15,8 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 
+#include <QGuiApplication>
+
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
@@ -99,6 +101,13 @@ Credits::Credits(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub
         connect(connections, &ProviderConnections::serverInfoChanged, this, &Credits::followAccountScope);
     }
     openURL = [opener = model.environment().browserOpener](const QUrl &url) { return opener && opener->open(url); };
+    // Coming back from a payment page in the browser re-reads the balance.
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                checkBalanceWatch();
+        });
+    }
 }
 
 QString Credits::language() const
@@ -493,6 +502,11 @@ void Credits::showBuyCredits()
         return;
     if (!openURL || !openURL(*page))
         return;
+    startBalanceWatch();
+}
+
+void Credits::startBalanceWatch()
+{
     m_balanceWatchUntil = now().addSecs(kBalanceWatchSeconds);
 }
 

@@ -16,6 +16,7 @@ import { storyboardRoutes } from './tools/storyboard.mjs';
 import { storyboardEditingRoutes } from './tools/storyboardediting.mjs';
 import { billingRoutes } from './tools/billing.mjs';
 import { paidActionRoutes } from './tools/paidactions.mjs';
+import { purchaseRoutes } from './tools/purchases.mjs';
 import { storychatActionRoutes } from './tools/storychatactions.mjs';
 import { workspaceRoutes } from './tools/workspace.mjs';
 
@@ -45,6 +46,7 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(billingRoutes());
   app.use(storychatActionRoutes());
   app.use(paidActionRoutes());
+  app.use(purchaseRoutes());
   app.use(rawRouter());
   app.use(accountRoutes({ state }));
   app.use(oauthRoutes({ state, describe }));

@@ -5,6 +5,7 @@ import * as echo from './echo.mjs';
 import * as generation from './generation.mjs';
 import * as library from './library.mjs';
 import * as paidactions from './paidactions.mjs';
+import * as purchases from './purchases.mjs';
 import * as storyboard from './storyboard.mjs';
 import * as storyboardediting from './storyboardediting.mjs';
 import * as storychatactions from './storychatactions.mjs';
@@ -12,7 +13,7 @@ import * as uploads from './uploads.mjs';
 import * as workspace from './workspace.mjs';
 
 // generation comes last: it wraps the SDK's tools/list and tools/call handlers that the others caused.
-const toolModules = [echo, clientprobe, library, storyboard, storyboardediting, workspace, storychatactions, paidactions, uploads, generation];
+const toolModules = [echo, clientprobe, library, storyboard, storyboardediting, workspace, storychatactions, paidactions, purchases, uploads, generation];
 
 export function registerTools(server, context) {
   for (const module of toolModules) module.register(server, context);
