@@ -1,5 +1,7 @@
 #include "Tessary/billing/Credits.h"
 
+#include "Tessary/billing/CreditStore.h"
+
 #include "Tessary/auth/BrowserOpener.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/mcp/MCPClient.h"
@@ -92,6 +94,7 @@ Credits::Credits(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub
     , m_projects(&projects)
     , m_hub(&hub)
     , m_spendRules(new SpendRules(model.environment().defaults, this))
+    , m_creditStore(new CreditStore(*this, model.environment().storeBackend, this))
 {
     m_spendRules->setScope(hub.accountScope());
     // The rules follow the signed-in account: its id comes with the library, its provider with the connections.
@@ -434,7 +437,18 @@ std::optional<QString> Credits::seedanceDurationEstimate(double credits) const
 
 void Credits::followAccountScope()
 {
-    m_spendRules->setScope(m_hub ? m_hub->accountScope() : std::nullopt);
+    const std::optional<QString> scope = m_hub ? m_hub->accountScope() : std::nullopt;
+    m_spendRules->setScope(scope);
+    // A store purchase the service did not confirm is sent again once an account is signed in: at the next
+    // launch, or after the next sign-in.
+    if (scope && scope != m_resentScope) {
+        m_resentScope = scope;
+        QPointer<CreditStore> store = m_creditStore;
+        m_resendSlot.start([store](CancellationToken) -> QCoro::Task<> {
+            if (store)
+                co_await store->resendUnfinished();
+        });
+    }
 }
 
 bool Credits::goesOnWithoutAsking(SpendKind kind, std::optional<double> cost)

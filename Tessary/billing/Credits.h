@@ -107,6 +107,10 @@ public:
     // On each activation while a payment page is less than 30 minutes old: the balance is read again.
     void checkBalanceWatch();
 
+    // --- The platform store (none on Linux) and the interface language its texts use
+    [[nodiscard]] class CreditStore &creditStore() { return *m_creditStore; }
+    [[nodiscard]] QString interfaceLanguage() const { return language(); }
+
     // --- Web purchases (the service's checkout in the browser)
     [[nodiscard]] bool supportsBuyCredits() const;
     [[nodiscard]] bool supportsBuySubscription() const;
@@ -185,6 +189,10 @@ private:
     std::optional<QDateTime> m_balanceWatchUntil;
     std::optional<double> m_cheapestImagePrice;
     std::optional<QString> m_checkoutChoice;
+    class CreditStore *m_creditStore;
+    // The account whose unfinished store purchases were last sent again.
+    std::optional<QString> m_resentScope;
+    TaskSlot m_resendSlot;
     TaskSlot m_resumeSlot;
     TaskSlot m_watchSlot;
 };
