@@ -10,6 +10,7 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/auth/CallbackSchemeRegistrar.h"
 #include "Tessary/auth/DesktopBrowserOpener.h"
+#include "Tessary/platform/StoreBackend.h"
 #include "Tessary/auth/KeychainBackend.h"
 #include "Tessary/auth/SystemBrowserWebAuthSession.h"
 #include "Tessary/config/LocalizedText.h"
@@ -137,6 +138,9 @@ void Program::fillEnvironment()
     // needs a chosen folder goes ahead on a guess.
     if (!environment.fileChooser)
         environment.fileChooser = std::make_shared<editlab::DecliningFileChooser>();
+    // Linux has no platform store: credits are bought on the service's web checkout.
+    if (!environment.storeBackend)
+        environment.storeBackend = std::make_shared<NullStore>();
 }
 
 void Program::installClientTexts()

@@ -10,6 +10,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/auth/SystemBrowserWebAuthSession.h"
 #include "Tessary/billing/Credits.h"
+#include "Tessary/platform/StoreBackend.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/ui/ShellRequests.h"
@@ -207,6 +208,8 @@ TEST(Program, StandardEnvironmentOfATestRunGetsTheDesktopsBrowserAndWebSignIn)
     EXPECT_NE(dynamic_cast<DesktopBrowserOpener *>(environment.browserOpener.get()), nullptr);
     EXPECT_NE(dynamic_cast<SystemBrowserWebAuthSession *>(environment.webAuthSession.get()), nullptr);
     EXPECT_NE(dynamic_cast<editlab::DecliningFileChooser *>(environment.fileChooser.get()), nullptr);
+    // The program's only store is the empty one.
+    EXPECT_NE(dynamic_cast<NullStore *>(environment.storeBackend.get()), nullptr);
     // A test run still keeps credentials in memory and never opens the person's keychain.
     EXPECT_FALSE(environment.keychainBackend->isSystemKeychain());
     EXPECT_EQ(systemKeychainJobCount(), keychainJobs);
