@@ -34,6 +34,7 @@
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
@@ -73,6 +74,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return GenerationRuns::attach(model); },
         [](AppModel &model) -> QObject * { return Credits::attach(model); },
         [](AppModel &model) -> QObject * { return StoryChatLists::attach(model); },
+        [](AppModel &model) -> QObject * { return ChatServices::attach(model); },
         [](AppModel &model) -> QObject * { return editlab::EditLabFolders::attach(model); },
         [](AppModel &model) -> QObject * { return ShellRequests::attach(model); },
     };

@@ -10,6 +10,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/auth/SystemBrowserWebAuthSession.h"
 #include "Tessary/billing/Credits.h"
+#include "Tessary/storychat/ChatServices.h"
 #include "Tessary/platform/StoreBackend.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
@@ -89,7 +90,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model), StoryboardProjects::of(model),
             WorkspaceToolHub::of(model), StoryboardEditing::of(model), StoryboardCastEditing::of(model),
             SceneReferences::of(model), StoryboardProduction::of(model),
-            GenerationRuns::of(model), Credits::of(model), StoryChatLists::of(model), editlab::EditLabFolders::of(model),
+            GenerationRuns::of(model), Credits::of(model), StoryChatLists::of(model), ChatServices::of(model),
+            editlab::EditLabFolders::of(model),
             ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
@@ -146,7 +148,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_FALSE(program.siteDomainChecksRunning());
     }
     EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::ShellRequests"),
-                            QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::StoryChatLists"),
+                            QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::ChatServices"),
+                            QStringLiteral("tessary::StoryChatLists"),
                             QStringLiteral("tessary::Credits"), QStringLiteral("tessary::GenerationRuns"),
                             QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::SceneReferences"),
                             QStringLiteral("tessary::StoryboardCastEditing"), QStringLiteral("tessary::StoryboardEditing"),
