@@ -11,6 +11,7 @@
 #include "Tessary/auth/SystemBrowserWebAuthSession.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/storychat/ChatServices.h"
+#include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/platform/StoreBackend.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
@@ -91,7 +92,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             WorkspaceToolHub::of(model), StoryboardEditing::of(model), StoryboardCastEditing::of(model),
             SceneReferences::of(model), StoryboardProduction::of(model),
             GenerationRuns::of(model), Credits::of(model), StoryChatLists::of(model), ChatServices::of(model),
-            editlab::EditLabFolders::of(model),
+            ServiceTools::of(model), editlab::EditLabFolders::of(model),
             ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
@@ -148,7 +149,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_FALSE(program.siteDomainChecksRunning());
     }
     EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::ShellRequests"),
-                            QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::ChatServices"),
+                            QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::ServiceTools"),
+                            QStringLiteral("tessary::ChatServices"),
                             QStringLiteral("tessary::StoryChatLists"),
                             QStringLiteral("tessary::Credits"), QStringLiteral("tessary::GenerationRuns"),
                             QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::SceneReferences"),
