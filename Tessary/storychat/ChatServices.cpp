@@ -1,6 +1,9 @@
 #include "Tessary/storychat/ChatServices.h"
 
+#include "Tessary/auth/CredentialHeaders.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/mcp/SiteDomain.h"
+#include "Tessary/storychat/ChatSocket.h"
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
@@ -14,6 +17,7 @@
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 
 #include <QJsonArray>
+#include <QWebSocket>
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -297,6 +301,32 @@ QCoro::Task<bool> ChatServices::linkChatFilm(QString chatID, QString messageID, 
         m_handoffFailures.erase(messageID);
     emit handoffMarkFailuresChanged();
     co_return !failure;
+}
+
+QCoro::Task<std::unique_ptr<QWebSocket>> ChatServices::openChatSocket()
+{
+    if (!m_projects || !m_model)
+        throw MCPClientError::invalidResponse();
+    const auto workspace = m_projects->currentStoryboardWorkspace();
+    if (!workspace)
+        throw MCPClientError::invalidResponse();
+    QPointer<ChatServices> self(this);
+    QPointer<StoryboardProjects> projects = m_projects;
+    auto connecting = projects->storyboardClient(*workspace);
+    std::shared_ptr<MCPClient> client = co_await connecting;
+    auto refreshing = client->refreshCredential(false);
+    co_await refreshing;
+    if (!self || !m_model)
+        throw CancellationError();
+    const std::shared_ptr<SiteDomain> site = m_model->environment().siteDomain;
+    const QUrl endpoint = site ? site->rewrite(client->provider().endpoint) : client->provider().endpoint;
+    const SiteDomain::Domains domains = site ? site->domains() : SiteDomain::builtInDomains();
+    const CredentialHeaderFields headers = credentialHeaders(client->provider().authentication, client->credential());
+    auto socket = std::make_unique<QWebSocket>();
+    socket->setMaxAllowedIncomingMessageSize(kChatSocketLargestMessage);
+    socket->setMaxAllowedIncomingFrameSize(kChatSocketLargestMessage);
+    socket->open(chatSocketRequest(endpoint, domains, headers));
+    co_return socket;
 }
 
 bool ChatServices::supportsChatList() const

@@ -11,7 +11,10 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 #include <optional>
+
+class QWebSocket;
 
 namespace tessary {
 
@@ -67,6 +70,10 @@ public:
     // Tells the service which film was made from which chat message; false (and a mark) when it failed.
     QCoro::Task<bool> linkChatFilm(QString chatID, QString messageID, QString storyboardID, QString mode);
     [[nodiscard]] const std::map<QString, HandoffMarkFailure> &handoffMarkFailures() const { return m_handoffFailures; }
+
+    // The chat stream's socket, opening (its credential renewed first when near expiry). Throws
+    // MCPClientError::invalidResponse without a workspace; connection, credential and header errors pass through.
+    QCoro::Task<std::unique_ptr<QWebSocket>> openChatSocket();
 
     // Whether the workspace offers the general chat list.
     [[nodiscard]] bool supportsChatList() const;

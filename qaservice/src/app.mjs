@@ -17,6 +17,7 @@ import { storyboardEditingRoutes } from './tools/storyboardediting.mjs';
 import { billingRoutes } from './tools/billing.mjs';
 import { paidActionRoutes } from './tools/paidactions.mjs';
 import { purchaseRoutes } from './tools/purchases.mjs';
+import { cableRoutes } from './cable.mjs';
 import { storychatActionRoutes } from './tools/storychatactions.mjs';
 import { workspaceRoutes } from './tools/workspace.mjs';
 
@@ -47,6 +48,7 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(storychatActionRoutes());
   app.use(paidActionRoutes());
   app.use(purchaseRoutes());
+  app.use(cableRoutes());
   app.use(rawRouter());
   app.use(accountRoutes({ state }));
   app.use(oauthRoutes({ state, describe }));
