@@ -18,6 +18,7 @@ import { billingRoutes } from './tools/billing.mjs';
 import { paidActionRoutes } from './tools/paidactions.mjs';
 import { purchaseRoutes } from './tools/purchases.mjs';
 import { cableRoutes } from './cable.mjs';
+import { generalChatRoutes } from './tools/generalchat.mjs';
 import { storychatActionRoutes } from './tools/storychatactions.mjs';
 import { workspaceRoutes } from './tools/workspace.mjs';
 
@@ -49,6 +50,7 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(paidActionRoutes());
   app.use(purchaseRoutes());
   app.use(cableRoutes());
+  app.use(generalChatRoutes());
   app.use(rawRouter());
   app.use(accountRoutes({ state }));
   app.use(oauthRoutes({ state, describe }));

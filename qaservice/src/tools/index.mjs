@@ -2,6 +2,7 @@
 // added to this list; each MCP session gets its own McpServer, so registration runs once per session.
 import * as clientprobe from './clientprobe.mjs';
 import * as echo from './echo.mjs';
+import * as generalchat from './generalchat.mjs';
 import * as generation from './generation.mjs';
 import * as library from './library.mjs';
 import * as paidactions from './paidactions.mjs';
@@ -13,7 +14,7 @@ import * as uploads from './uploads.mjs';
 import * as workspace from './workspace.mjs';
 
 // generation comes last: it wraps the SDK's tools/list and tools/call handlers that the others caused.
-const toolModules = [echo, clientprobe, library, storyboard, storyboardediting, workspace, storychatactions, paidactions, purchases, uploads, generation];
+const toolModules = [echo, clientprobe, library, storyboard, storyboardediting, workspace, storychatactions, paidactions, purchases, generalchat, uploads, generation];
 
 export function registerTools(server, context) {
   for (const module of toolModules) module.register(server, context);

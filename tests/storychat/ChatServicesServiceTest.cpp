@@ -1,0 +1,82 @@
+// The chat services against the local stand-in: analytics batches with the install token only where app_event
+// declares it, a server without app_event failing the batch, and a chat deletion that outlasts the quit's wait
+// kept and sent again.
+#include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
+
+#include "Tessary/storychat/ChatServices.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "tests/storyboard/projects/WorkspaceServiceSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+struct ChatServiceFixture : WorkspaceServiceFixture {
+    explicit ChatServiceFixture(const QJsonObject &steering = {})
+    {
+        start();
+        StoryboardProjects::attach(*model);
+        hub = WorkspaceToolHub::attach(*model);
+        services = ChatServices::attach(*model);
+        if (!steering.isEmpty())
+            (void)service.controlRequest("POST", QStringLiteral("/__generalchat"), QJsonDocument(steering).toJson(QJsonDocument::Compact));
+        connectAndSignIn();
+    }
+
+    [[nodiscard]] QJsonObject chatState() const
+    {
+        return QJsonDocument::fromJson(service.controlRequest("GET", QStringLiteral("/__generalchat"))).object();
+    }
+
+    WorkspaceToolHub *hub = nullptr;
+    ChatServices *services = nullptr;
+};
+
+JSONValue::Object analyticsBatch()
+{
+    return *JSONValue::parse(QByteArray(R"({"app":"linux","app_version":"1.0","install_id":"i-1","install_token":"tok",
+        "events":[{"name":"buy_credits_opened","props":{},"at":"2026-01-01T00:00:00Z"}]})")).asObject();
+}
+
+} // namespace
+
+TEST(ChatServicesService, TheInstallTokenReachesOnlyAServerThatDeclaresIt)
+{
+    for (const bool declared : {true, false}) {
+        SCOPED_TRACE(declared);
+        ChatServiceFixture fixture({{QStringLiteral("appEventDeclaresToken"), declared}});
+        run(fixture.services->sendAppEvent(analyticsBatch()));
+        const QJsonArray batches = fixture.chatState()[QStringLiteral("batches")].toArray();
+        ASSERT_EQ(batches.size(), 1);
+        const QJsonObject batch = batches[0].toObject();
+        EXPECT_EQ(batch[QStringLiteral("app")].toString(), QStringLiteral("linux"));
+        EXPECT_EQ(batch.contains(QStringLiteral("install_token")), declared);
+        EXPECT_EQ(batch[QStringLiteral("events")].toArray().size(), 1);
+    }
+    ChatServiceFixture missing({{QStringLiteral("appEventMode"), QStringLiteral("missing")}});
+    EXPECT_ANY_THROW(run(missing.services->sendAppEvent(analyticsBatch())));
+}
+
+TEST(ChatServicesService, ADeletionTheQuitCouldNotFinishIsSentAgainLater)
+{
+    ChatServiceFixture fixture;
+    fixture.model->setPendingChatDeleteID(QStringLiteral("chat-2"));
+    run(fixture.services->finishPendingWorkBeforeQuit());
+    // The stand-in answers after 3.5 s; the quit stopped waiting at 3 s and kept the deletion.
+    EXPECT_EQ(fixture.services->keptDeletions(), QStringList{QStringLiteral("chat-2")});
+    EXPECT_EQ(fixture.service.toolCalls(QLatin1String("chat_delete")), 1);
+
+    (void)fixture.service.controlRequest("POST", QStringLiteral("/__generalchat"), QByteArray(R"({"deleteDelayMs":0})"));
+    run(fixture.services->resendKeptDeletions());
+    EXPECT_TRUE(fixture.services->keptDeletions().isEmpty());
+    const QJsonArray chats = fixture.chatState()[QStringLiteral("chats")].toArray();
+    EXPECT_FALSE(chats.contains(QStringLiteral("chat-2")));
+}
