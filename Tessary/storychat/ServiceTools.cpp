@@ -1,5 +1,6 @@
 #include "Tessary/storychat/ServiceTools.h"
 
+#include "Tessary/config/TessaryRemoteConfiguration.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ProviderConnections.h"
@@ -217,7 +218,10 @@ QCoro::Task<ServiceToolAnswer> ServiceTools::runServiceTool(ServiceToolRoute rou
         co_return ServiceToolAnswer{QStringLiteral("The person does not let the chat model use connected services."), true};
 
     // Even with everything allowed, a call that confirms a charge or a change asks the person.
-    if (mode == ServiceToolMode::ask || argumentsAskForConfirmation(arguments, confirmFields)) {
+    QStringList fields = confirmFields;
+    if (const QString &configured = m_model->configuration().routing.confirmation.confirmField; !configured.isEmpty())
+        fields << configured;
+    if (mode == ServiceToolMode::ask || argumentsAskForConfirmation(arguments, fields)) {
         QString json;
         try {
             json = QString::fromUtf8(JSONValue(arguments).serialized());

@@ -101,7 +101,8 @@ public:
     // --- Seams
     // The connected services offered to the chat model (every connected provider but the service's own).
     std::function<std::vector<ServiceToolCandidate>()> candidates;
-    // Argument names besides "confirm" whose true asks the person even when everything is allowed.
+    // Argument names besides "confirm" and the configuration's confirm field whose true asks the person even when
+    // everything is allowed.
     QStringList confirmFields;
     // The call itself: 120 s, no retry, not shared.
     std::function<QCoro::Task<MCPCallResult>(std::shared_ptr<MCPClient> client, QString tool, JSONValue::Object arguments)>
