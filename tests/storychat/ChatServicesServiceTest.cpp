@@ -3,7 +3,9 @@
 // kept and sent again.
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 
+#include "Tessary/platform/Defaults.h"
 #include "Tessary/storychat/ChatServices.h"
+#include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "tests/storyboard/projects/WorkspaceServiceSupport.h"
 #include "tests/support/TestSupport.h"
@@ -79,4 +81,20 @@ TEST(ChatServicesService, ADeletionTheQuitCouldNotFinishIsSentAgainLater)
     EXPECT_TRUE(fixture.services->keptDeletions().isEmpty());
     const QJsonArray chats = fixture.chatState()[QStringLiteral("chats")].toArray();
     EXPECT_FALSE(chats.contains(QStringLiteral("chat-2")));
+}
+
+TEST(ChatServicesService, AServiceToolOfADisconnectedServiceReconnectsWithItsStoredCredential)
+{
+    ChatServiceFixture fixture;
+    ServiceTools *tools = ServiceTools::attach(*fixture.model);
+    fixture.environment.defaults->setValue(QString::fromLatin1(kServiceToolsModeKey), QStringLiteral("allowEverything"));
+    ASSERT_TRUE(fixture.model->storedCredential(fixture.standInID));
+    fixture.model->setClient(fixture.standInID, nullptr);
+    ASSERT_FALSE(fixture.model->hasClient(fixture.standInID));
+
+    const ServiceToolRoute route{fixture.standInID, QStringLiteral("Stand-in"), QStringLiteral("echo")};
+    const ServiceToolAnswer answer = run(tools->runServiceTool(route, {{QStringLiteral("text"), JSONValue(QStringLiteral("hello"))}}));
+    EXPECT_EQ(answer, (ServiceToolAnswer{QStringLiteral("hello"), false}));
+    EXPECT_TRUE(fixture.model->hasClient(fixture.standInID));
+    EXPECT_EQ(fixture.service.toolCalls(QLatin1String("echo")), 1);
 }
