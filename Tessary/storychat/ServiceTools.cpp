@@ -249,9 +249,9 @@ QCoro::Task<ServiceToolAnswer> ServiceTools::runServiceTool(ServiceToolRoute rou
 
     QPointer<AppModel> model = m_model;
     if (!model->hasClient(route.providerID) && model->storedCredential(route.providerID)) {
-        // A reconnect with the stored credential.
-        if (auto *connections = ProviderConnections::of(*model)) {
-            auto reconnecting = connections->setProviderSecret(std::nullopt, route.providerID);
+        // A reconnect with the stored credential, through the model's own hook.
+        if (const auto reconnect = model->hooks().setProviderSecret) {
+            auto reconnecting = reconnect(std::nullopt, route.providerID);
             co_await reconnecting;
         }
     }
