@@ -44,7 +44,9 @@ QString quoteSummary(const QString &message, const QString &providerName, const 
     const QStringList pieces = message.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (!pieces.isEmpty() && pieces.front().size() <= kLongestSummary)
         return pieces.front();
-    return providerName + text(" returned a generation quote for this request.", language);
+    // Without any provider configured the line still needs a subject.
+    const QString subject = providerName.isEmpty() ? text("The provider", language) : providerName;
+    return subject + text(" returned a generation quote for this request.", language);
 }
 
 bool quoteIsSceneShot(const GenerationQuote &quote, const std::optional<WorkspaceConfiguration> &workspace)

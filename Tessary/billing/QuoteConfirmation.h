@@ -24,7 +24,7 @@ class SpendRuleToggle;
 // --- What the quote confirmation shows, decided without a screen
 
 // The first non-empty line of the server's message when it is under 180 characters, else the provider's name
-// followed by " returned a generation quote for this request.".
+// (or "The provider" when none is configured) followed by " returned a generation quote for this request.".
 [[nodiscard]] QString quoteSummary(const QString &message, const QString &providerName, const QString &language);
 // Whether the quote is a scene shot of the storyboard workspace: a scene target (or one without a destination)
 // and the workspace's scene tool.

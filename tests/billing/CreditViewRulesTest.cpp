@@ -64,6 +64,7 @@ TEST(QuoteConfirmationRules, SummaryIsTheFirstLineUnderOneHundredEightyCharacter
         SCOPED_TRACE(c.message.left(20).toStdString());
         EXPECT_EQ(quoteSummary(c.message, QStringLiteral("Vemaris"), kEn), c.summary);
     }
+    EXPECT_EQ(quoteSummary(QString(), QString(), kEn), QStringLiteral("The provider returned a generation quote for this request."));
 }
 
 TEST(QuoteConfirmationRules, CostStatusBalanceAndPrimaryButton)
