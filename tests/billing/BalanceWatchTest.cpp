@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 using namespace tessary;
 using namespace tessary::test;
 
@@ -52,6 +54,23 @@ TEST(BalanceWatch, ActivationsWithinThirtyMinutesReadTheBalanceAndTheEndClearsIt
         EXPECT_EQ(fixture.credits->balanceWatchUntil().has_value(), step.watching);
     }
     EXPECT_EQ(fixture.credits->storyChatBalance(), 10.0);
+}
+
+TEST(BalanceWatch, TheApplicationBecomingActiveChecksTheWatch)
+{
+    CreditsFixture fixture;
+    fixture.offer({tool("buy_credits")});
+    fixture.answer("buy_credits", R"({"checkout_url":"https://pay.vemaris.test/1"})");
+    fixture.answer("account_profile", R"({"credits":{"balance":10}})");
+    (void)run(fixture.credits->buyCreditPack(QStringLiteral("starter")));
+    auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    ASSERT_NE(application, nullptr);
+    emit application->applicationStateChanged(Qt::ApplicationInactive);
+    spinWatchEvents();
+    EXPECT_EQ(fixture.sent("account_profile"), 0);
+    emit application->applicationStateChanged(Qt::ApplicationActive);
+    spinWatchEvents();
+    EXPECT_EQ(fixture.sent("account_profile"), 1);
 }
 
 TEST(BalanceWatch, AnHttpCheckoutIsRefusedAndStartsNoWatch)
