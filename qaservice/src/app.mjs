@@ -19,6 +19,7 @@ import { paidActionRoutes } from './tools/paidactions.mjs';
 import { purchaseRoutes } from './tools/purchases.mjs';
 import { cableRoutes } from './cable.mjs';
 import { generalChatRoutes } from './tools/generalchat.mjs';
+import { NOTES_INFO, NOTES_PATH, notesRoutes, registerNoteTools } from './notes.mjs';
 import { storychatActionRoutes } from './tools/storychatactions.mjs';
 import { workspaceRoutes } from './tools/workspace.mjs';
 
@@ -27,6 +28,8 @@ export const MCP_PATH = '/mcp';
 export function createApp({ key, describe = () => ({}), stateDir = null }) {
   const state = new ServiceState();
   const mcp = new McpEndpoint({ state, key });
+  // Another service a person may connect, for the chat models' service tools.
+  const notesMcp = new McpEndpoint({ state, key, register: registerNoteTools, info: NOTES_INFO });
 
   const app = express();
   app.disable('x-powered-by');
@@ -51,6 +54,14 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(purchaseRoutes());
   app.use(cableRoutes());
   app.use(generalChatRoutes());
+  app.use(notesRoutes());
+  app.all(NOTES_PATH, (req, res, next) => {
+    if (!['POST', 'GET', 'DELETE'].includes(req.method)) {
+      res.status(405).set('Allow', 'GET, POST, DELETE').json({ error: 'method_not_allowed' });
+      return;
+    }
+    notesMcp.handle(req, res).catch(next);
+  });
   app.use(rawRouter());
   app.use(accountRoutes({ state }));
   app.use(oauthRoutes({ state, describe }));

@@ -98,3 +98,56 @@ TEST(ChatServicesService, AServiceToolOfADisconnectedServiceReconnectsWithItsSto
     EXPECT_TRUE(fixture.model->hasClient(fixture.standInID));
     EXPECT_EQ(fixture.service.toolCalls(QLatin1String("echo")), 1);
 }
+
+TEST(ChatServicesService, AnotherConnectedServicesToolsAreOfferedAndAChargeAlwaysAsks)
+{
+    ChatServiceFixture fixture;
+    ServiceTools *tools = ServiceTools::attach(*fixture.model);
+    fixture.environment.defaults->setValue(QString::fromLatin1(kServiceToolsModeKey), QStringLiteral("allowEverything"));
+    QUrl notesEndpoint = fixture.service.httpEndpoint();
+    notesEndpoint.setPath(QStringLiteral("/notes-mcp"));
+    const MCPProvider notes{QUuid::createUuid(), QStringLiteral("Notes"), notesEndpoint,
+        MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
+    auto providers = fixture.model->providers();
+    providers.push_back(notes);
+    fixture.model->setProviders(providers);
+    run(fixture.connections->connect(notes.id, fixture.key(), true));
+    ASSERT_TRUE(fixture.model->hasClient(notes.id));
+
+    const std::vector<JSONValue> definitions = tools->serviceToolDefinitions({});
+    std::map<QString, ServiceToolRoute> byTool;
+    for (const auto &[name, route] : tools->serviceToolRoutes()) {
+        if (route.providerID == notes.id)
+            byTool[route.tool] = route;
+    }
+    ASSERT_EQ(byTool.size(), 3u);
+    EXPECT_EQ(tools->serviceToolsOmitted(), 0);
+
+    // A change goes through without a question when everything is allowed.
+    const ServiceToolAnswer added = run(tools->runServiceTool(byTool.at(QStringLiteral("add_note")),
+        {{QStringLiteral("text"), JSONValue(QStringLiteral("buy milk"))}}));
+    EXPECT_FALSE(added.isError);
+    EXPECT_FALSE(tools->serviceToolConsent());
+
+    // A charge asks all the same; refused, nothing is bought.
+    const auto buy = [&](bool allow) {
+        std::optional<ServiceToolAnswer> answer;
+        auto running = [](ServiceTools *serviceTools, ServiceToolRoute route, std::optional<ServiceToolAnswer> &out)
+            -> QCoro::Task<> {
+            JSONValue::Object arguments{{QStringLiteral("pack"), JSONValue(QStringLiteral("cats"))},
+                {QStringLiteral("confirm"), JSONValue(true)}};
+            auto running = serviceTools->runServiceTool(route, std::move(arguments));
+            out = co_await running;
+        };
+        auto task = running(tools, byTool.at(QStringLiteral("buy_sticker")), answer);
+        EXPECT_TRUE(tools->serviceToolConsent());
+        tools->answerServiceToolConsent(allow);
+        EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }));
+        return answer.value_or(ServiceToolAnswer{});
+    };
+    EXPECT_EQ(buy(false).text, QStringLiteral("The person did not allow using Notes · buy_sticker."));
+    EXPECT_FALSE(buy(true).isError);
+    const QJsonObject state = QJsonDocument::fromJson(fixture.service.controlRequest("GET", QStringLiteral("/__notes"))).object();
+    EXPECT_EQ(state[QStringLiteral("charges")].toInt(), 1);
+    EXPECT_EQ(state[QStringLiteral("items")].toArray().size(), 1);
+}
