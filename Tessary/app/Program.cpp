@@ -12,6 +12,7 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/auth/CallbackSchemeRegistrar.h"
 #include "Tessary/auth/DesktopBrowserOpener.h"
+#include "Tessary/platform/StoreBackend.h"
 #include "Tessary/auth/KeychainBackend.h"
 #include "Tessary/auth/SystemBrowserWebAuthSession.h"
 #include "Tessary/config/LocalizedText.h"
@@ -35,6 +36,8 @@
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storychat/ChatServices.h"
+#include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
@@ -77,6 +80,8 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return Credits::attach(model); },
         [](AppModel &model) -> QObject * { return StoryChatLists::attach(model); },
         [](AppModel &model) -> QObject * { return DirectorChanges::attach(model); },
+        [](AppModel &model) -> QObject * { return ChatServices::attach(model); },
+        [](AppModel &model) -> QObject * { return ServiceTools::attach(model); },
         [](AppModel &model) -> QObject * { return editlab::EditLabFolders::attach(model); },
         [](AppModel &model) -> QObject * { return ShellRequests::attach(model); },
     };
@@ -145,6 +150,9 @@ void Program::fillEnvironment()
     // needs a chosen folder goes ahead on a guess.
     if (!environment.fileChooser)
         environment.fileChooser = std::make_shared<editlab::DecliningFileChooser>();
+    // Linux has no platform store: credits are bought on the service's web checkout.
+    if (!environment.storeBackend)
+        environment.storeBackend = std::make_shared<NullStore>();
 }
 
 void Program::installClientTexts()

@@ -192,8 +192,11 @@ void LoopbackOAuthReceiver::deliver(const QUrl &callback)
 QCoro::Task<QUrl> LoopbackOAuthReceiver::waitForCallback(CancellationToken token)
 {
     token.throwIfCancelled();
-    if (m_received)
-        co_return *m_received;
+    if (m_received) {
+        // A copy: QCoro's co_return moves from any non-const lvalue, which would empty the stored callback.
+        const QUrl received = *m_received;
+        co_return received;
+    }
     if (m_stopped)
         throw CancellationError();
     m_waitSource = CancellationSource(token);

@@ -1,5 +1,7 @@
 #include "Tessary/billing/Credits.h"
 
+#include "Tessary/billing/CreditStore.h"
+
 #include "Tessary/auth/BrowserOpener.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
@@ -15,6 +17,8 @@
 #include "Tessary/storyboard/projects/StoryboardProjectRules.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+
+#include <QGuiApplication>
 
 #include <chrono>
 #include <cmath>
@@ -117,6 +121,7 @@ Credits::Credits(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub
     , m_projects(&projects)
     , m_hub(&hub)
     , m_spendRules(new SpendRules(model.environment().defaults, this))
+    , m_creditStore(new CreditStore(*this, model.environment().storeBackend, this))
 {
     m_spendRules->setScope(hub.accountScope());
     // The rules follow the signed-in account: its id comes with the library, its provider with the connections.
@@ -126,6 +131,13 @@ Credits::Credits(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub
         connect(connections, &ProviderConnections::serverInfoChanged, this, &Credits::followAccountScope);
     }
     openURL = [opener = model.environment().browserOpener](const QUrl &url) { return opener && opener->open(url); };
+    // Coming back from a payment page in the browser re-reads the balance.
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                checkBalanceWatch();
+        });
+    }
 }
 
 QString Credits::language() const
@@ -452,7 +464,18 @@ std::optional<QString> Credits::seedanceDurationEstimate(double credits) const
 
 void Credits::followAccountScope()
 {
-    m_spendRules->setScope(m_hub ? m_hub->accountScope() : std::nullopt);
+    const std::optional<QString> scope = m_hub ? m_hub->accountScope() : std::nullopt;
+    m_spendRules->setScope(scope);
+    // A store purchase the service did not confirm is sent again once an account is signed in: at the next
+    // launch, or after the next sign-in.
+    if (scope && scope != m_resentScope) {
+        m_resentScope = scope;
+        QPointer<CreditStore> store = m_creditStore;
+        m_resendSlot.start([store](CancellationToken) -> QCoro::Task<> {
+            if (store)
+                co_await store->resendUnfinished();
+        });
+    }
 }
 
 bool Credits::goesOnWithoutAsking(SpendKind kind, std::optional<double> cost)
@@ -520,6 +543,11 @@ void Credits::showBuyCredits()
         return;
     if (!openURL || !openURL(*page))
         return;
+    startBalanceWatch();
+}
+
+void Credits::startBalanceWatch()
+{
     m_balanceWatchUntil = now().addSecs(kBalanceWatchSeconds);
 }
 

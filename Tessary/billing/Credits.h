@@ -2,6 +2,7 @@
 
 #include "Tessary/billing/AccountReading.h"
 #include "Tessary/billing/SpendRules.h"
+#include "Tessary/billing/WebPurchases.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/model/AppModelTypes.h"
@@ -106,6 +107,35 @@ public:
     // On each activation while a payment page is less than 30 minutes old: the balance is read again.
     void checkBalanceWatch();
 
+    // --- The platform store (none on Linux) and the interface language its texts use
+    [[nodiscard]] class CreditStore &creditStore() { return *m_creditStore; }
+    [[nodiscard]] QString interfaceLanguage() const { return language(); }
+
+    // --- Web purchases (the service's checkout in the browser)
+    [[nodiscard]] bool supportsBuyCredits() const;
+    [[nodiscard]] bool supportsBuySubscription() const;
+    // The currencies buy_credits' schema allows; empty when the tool is not listed.
+    [[nodiscard]] QStringList buyCreditsCurrencies() const;
+    [[nodiscard]] QString checkoutCurrency() const;
+    [[nodiscard]] std::optional<QString> otherCheckoutCurrency() const;
+    [[nodiscard]] QString subscriptionCurrency() const;
+    [[nodiscard]] const std::optional<QString> &webCheckoutCurrencyChoice() const { return m_checkoutChoice; }
+    void setWebCheckoutCurrencyChoice(std::optional<QString> choice);
+    // Each throws MCPClientError::invalidResponse when its tool is not listed or its answer has no usable address;
+    // the account tool's errors pass through.
+    QCoro::Task<WebCreditCatalogue> loadWebCreditPacks();
+    // The checkout address (https only); starts the 30-minute balance watch.
+    QCoro::Task<QUrl> buyCreditPack(QString packID);
+    QCoro::Task<SubscriptionOffer> loadSubscriptionOffer();
+    // checkout and finishInBrowser start the balance watch; changed re-reads the balance in the background.
+    QCoro::Task<SubscriptionPurchase> buySubscription(QString plan, bool yearly, std::optional<QString> method,
+        bool confirm);
+    QCoro::Task<QUrl> manageSubscription();
+    // Reads the balance now (the freshness rule skipped) and returns it. Never throws.
+    QCoro::Task<std::optional<double>> refreshBalance();
+    // Re-read the balance on each activation for the next 30 minutes (a payment page was opened).
+    void startBalanceWatch();
+
     // --- Seams (later parts and tests replace them)
     // Opens a page in the person's browser (the environment's opener unless replaced); false when it could not.
     std::function<bool(const QUrl &url)> openURL;
@@ -158,6 +188,11 @@ private:
     bool m_showingCreditStore = false;
     std::optional<QDateTime> m_balanceWatchUntil;
     std::optional<double> m_cheapestImagePrice;
+    std::optional<QString> m_checkoutChoice;
+    class CreditStore *m_creditStore;
+    // The account whose unfinished store purchases were last sent again.
+    std::optional<QString> m_resentScope;
+    TaskSlot m_resendSlot;
     TaskSlot m_resumeSlot;
     TaskSlot m_watchSlot;
 };

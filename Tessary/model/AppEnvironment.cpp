@@ -5,6 +5,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/StoreBackend.h"
 #include "Tessary/platform/TestRun.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/platform/async/TestSleeper.h"
@@ -43,6 +44,7 @@ AppEnvironment AppEnvironment::standard()
     environment.sleeper = unowned(systemSleeper());
     environment.interfaceLanguage = [] { return AppLanguage::current(); };
     environment.siteDomain = unowned(SiteDomain::shared());
+    environment.storeBackend = std::make_shared<NullStore>();
     environment.testRun = isTestRun();
     environment.credentialsInMemory = environment.testRun;
     environment.doNotStartLaunchTasks = environment.testRun;
@@ -76,6 +78,7 @@ AppEnvironment AppEnvironment::forTests(const QString &root)
     auto siteSettings = std::make_shared<MemoryDefaults>();
     auto site = std::make_shared<SiteDomain>(*siteSettings, SiteDomain::builtInDomains());
     environment.siteDomain = std::shared_ptr<SiteDomain>(site.get(), [site, siteSettings](SiteDomain *) {});
+    environment.storeBackend = std::make_shared<NullStore>();
     environment.testRun = true;
     environment.credentialsInMemory = true;
     environment.doNotStartLaunchTasks = true;
@@ -118,6 +121,7 @@ QStringList AppEnvironment::emptyServices() const
     check(clock != nullptr, "clock");
     check(sleeper != nullptr, "sleeper");
     check(bool(interfaceLanguage), "interfaceLanguage");
+    check(storeBackend != nullptr, "storeBackend");
     check(siteDomain != nullptr, "siteDomain");
     return empty;
 }

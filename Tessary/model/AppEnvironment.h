@@ -16,6 +16,7 @@ class QTemporaryDir;
 namespace tessary {
 
 class BrowserOpener;
+class StoreBackend; // Tessary/platform/StoreBackend.h: no store on Linux (NullStore), a scripted fake in tests
 class Clock;
 class Defaults;
 class KeychainBackend;
@@ -68,6 +69,8 @@ struct AppEnvironment {
     std::function<QString()> interfaceLanguage;
     // The service's two site domains and the one in use: the program's one instance, a private one in tests.
     std::shared_ptr<SiteDomain> siteDomain;
+    // The platform store that sells credits: none on Linux (a NullStore), credits are bought on the web.
+    std::shared_ptr<StoreBackend> storeBackend;
 
     // The process runs under the test suite (TESSARY_TEST_RUN=1): the welcome flags in the settings are never
     // touched and no language relaunch happens.

@@ -20,6 +20,10 @@ import { uploadRoutes, uploadSlotRoute } from './tools/mediaupload.mjs';
 import { sceneWriteRoutes } from './tools/scenewrites.mjs';
 import { sceneStartRoutes } from './tools/scenestarts.mjs';
 import { generationRoutes } from './tools/generation.mjs';
+import { purchaseRoutes } from './tools/purchases.mjs';
+import { cableRoutes } from './cable.mjs';
+import { generalChatRoutes } from './tools/generalchat.mjs';
+import { NOTES_INFO, NOTES_PATH, notesRoutes, registerNoteTools } from './notes.mjs';
 import { storychatActionRoutes } from './tools/storychatactions.mjs';
 import { storychatSessionRoutes } from './tools/storychatsession.mjs';
 import { directorRoutes } from './tools/directors.mjs';
@@ -32,6 +36,8 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   // Tools that hand out addresses of this service (upload slots) read its listeners from here.
   state.describe = describe;
   const mcp = new McpEndpoint({ state, key });
+  // Another service a person may connect, for the chat models' service tools.
+  const notesMcp = new McpEndpoint({ state, key, register: registerNoteTools, info: NOTES_INFO });
 
   const app = express();
   app.disable('x-powered-by');
@@ -61,6 +67,17 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(paidActionRoutes());
   app.use(storychatSessionRoutes());
   app.use(directorRoutes());
+  app.use(purchaseRoutes());
+  app.use(cableRoutes());
+  app.use(generalChatRoutes());
+  app.use(notesRoutes());
+  app.all(NOTES_PATH, (req, res, next) => {
+    if (!['POST', 'GET', 'DELETE'].includes(req.method)) {
+      res.status(405).set('Allow', 'GET, POST, DELETE').json({ error: 'method_not_allowed' });
+      return;
+    }
+    notesMcp.handle(req, res).catch(next);
+  });
   app.use(rawRouter());
   app.use(accountRoutes({ state }));
   app.use(oauthRoutes({ state, describe }));

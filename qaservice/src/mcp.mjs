@@ -96,9 +96,12 @@ function closeFirstToolStream(transport) {
 }
 
 export class McpEndpoint {
-  constructor({ state, key }) {
+  // `register` adds the tools of a session (the service's own unless another provider is served).
+  constructor({ state, key, register = registerTools, info = SERVER_INFO }) {
     this.state = state;
     this.key = key;
+    this.register = register;
+    this.info = info;
     this.sessions = new Map(); // session id -> { transport, server }
     state.onReset(() => this.closeAllSessions());
   }
@@ -165,8 +168,8 @@ export class McpEndpoint {
   }
 
   async openSession({ jsonResponse, closeFirstStream, streamRetryMs }) {
-    const server = new McpServer(SERVER_INFO, { capabilities: { tools: {} } });
-    registerTools(server, { state: this.state });
+    const server = new McpServer(this.info, { capabilities: { tools: {} } });
+    this.register(server, { state: this.state });
     // Every session keeps its events, so event streams carry ids and can be resumed (clients of 2025-11-25 on).
     const transport = new StreamableHTTPServerTransport({
       sessionIdGenerator: () => randomUUID(),

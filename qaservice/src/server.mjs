@@ -9,6 +9,7 @@ import path from 'node:path';
 import { parseArgs } from 'node:util';
 
 import { createApp, MCP_PATH } from './app.mjs';
+import { attachCable } from './cable.mjs';
 
 const LOOPBACK = '127.0.0.1';
 
@@ -45,13 +46,16 @@ const httpPort = parsePort(options['http-port'], '--http-port');
 const httpsPort = parsePort(options['https-port'], '--https-port');
 
 let ready = null;
-const { app } = createApp({ key, describe: () => ready, stateDir });
+const { app, state } = createApp({ key, describe: () => ready, stateDir });
 
 const httpServer = http.createServer(app);
 const httpsServer = https.createServer(
   { key: readFileSync(path.join(tlsDir, 'server-key.pem')), cert: readFileSync(path.join(tlsDir, 'server.pem')) },
   app,
 );
+
+attachCable(httpServer, state);
+attachCable(httpsServer, state);
 
 function listen(server, port) {
   return new Promise((resolve, reject) => {

@@ -10,6 +10,9 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/auth/SystemBrowserWebAuthSession.h"
 #include "Tessary/billing/Credits.h"
+#include "Tessary/storychat/ChatServices.h"
+#include "Tessary/storychat/ServiceTools.h"
+#include "Tessary/platform/StoreBackend.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
@@ -90,7 +93,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             WorkspaceToolHub::of(model), StoryboardEditing::of(model), StoryboardCastEditing::of(model),
             SceneReferences::of(model), StoryboardProduction::of(model),
             GenerationRuns::of(model), Credits::of(model), StoryChatLists::of(model), DirectorChanges::of(model),
-            editlab::EditLabFolders::of(model),
+            ChatServices::of(model), ServiceTools::of(model), editlab::EditLabFolders::of(model),
             ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
@@ -151,7 +154,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_FALSE(program.siteDomainChecksRunning());
     }
     EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::ShellRequests"),
-                            QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::DirectorChanges"),
+                            QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::ServiceTools"),
+                            QStringLiteral("tessary::ChatServices"), QStringLiteral("tessary::DirectorChanges"),
                             QStringLiteral("tessary::StoryChatLists"),
                             QStringLiteral("tessary::Credits"), QStringLiteral("tessary::GenerationRuns"),
                             QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::SceneReferences"),
@@ -214,6 +218,8 @@ TEST(Program, StandardEnvironmentOfATestRunGetsTheDesktopsBrowserAndWebSignIn)
     EXPECT_NE(dynamic_cast<DesktopBrowserOpener *>(environment.browserOpener.get()), nullptr);
     EXPECT_NE(dynamic_cast<SystemBrowserWebAuthSession *>(environment.webAuthSession.get()), nullptr);
     EXPECT_NE(dynamic_cast<editlab::DecliningFileChooser *>(environment.fileChooser.get()), nullptr);
+    // The program's only store is the empty one.
+    EXPECT_NE(dynamic_cast<NullStore *>(environment.storeBackend.get()), nullptr);
     // A test run still keeps credentials in memory and never opens the person's keychain.
     EXPECT_FALSE(environment.keychainBackend->isSystemKeychain());
     EXPECT_EQ(systemKeychainJobCount(), keychainJobs);

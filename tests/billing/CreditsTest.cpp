@@ -1,6 +1,6 @@
 // The credits feature against scripted replies: the balance and its fallbacks, freshness and late answers, rates
 // and plan, the account-tool road, the rate probe, the spend decision with its notice, and the purchase follow-up.
-#include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
+#include "tests/billing/CreditsTestSupport.h"
 
 #include "Tessary/auth/KeychainStore.h"
 #include "Tessary/billing/Credits.h"
@@ -19,67 +19,6 @@ using namespace tessary::test;
 namespace {
 
 using namespace std::chrono_literals;
-
-// The workspace connected with the account tools, a signed-in account with a stored key, the hub and the credits.
-struct CreditsFixture : StoryboardFixture {
-    explicit CreditsFixture(TessaryRemoteConfiguration local = storyboardConfiguration())
-        : StoryboardFixture(std::move(local))
-        , hub(WorkspaceToolHub::attach(*model))
-        , credits(Credits::attach(*model))
-        , clock(std::dynamic_pointer_cast<TestClock>(environment.clock))
-        , sleeper(dynamic_cast<TestSleeper *>(environment.sleeper.get()))
-    {
-        offer({});
-        signIn("acct-1");
-        MCPStoredCredential credential;
-        credential.secret = QStringLiteral("key-1");
-        model->keychain().save(credential.keychainValue(), KeychainStore::providerAccount(workspaceProvider()));
-        credits->followAccountScope();
-    }
-
-    void offer(std::vector<MCPTool> tools)
-    {
-        for (const char *name : {"list_films", "read_scenes", "film_status", "account_profile", "quote_generation"})
-            tools.push_back(tool(name));
-        connect(workspaceProvider(), {});
-        features.connections->setServerInfo(workspaceProvider(), serverWithTools(std::move(tools)));
-    }
-
-    void signIn(const char *accountID)
-    {
-        ConnectedAccountProfile profile;
-        profile.providerID = workspaceProvider();
-        profile.accountID = QString::fromLatin1(accountID);
-        model->library().setConnectedAccount(workspaceProvider(), profile);
-    }
-
-    void answer(const char *toolName, QByteArray json)
-    {
-        server.handlers[QString::fromLatin1(toolName)] = [json](const auto &) { return jsonResult(json.constData()); };
-    }
-
-    int sent(const char *toolName) const
-    {
-        return int(std::count_if(server.calls.begin(), server.calls.end(),
-            [&](const StoryboardToolCall &call) { return call.name == QLatin1String(toolName); }));
-    }
-
-    void openStoryboardWithScenes()
-    {
-        model->openStoryboard().setSelectedStoryboardID(QStringLiteral("sb-1"));
-        std::vector<StoryboardScene> scenes(2);
-        scenes[0].uid = scenes[0].id = QStringLiteral("scene-a");
-        scenes[1].uid = scenes[1].id = QStringLiteral("scene-b");
-        projects->setStoryboardScenes(std::move(scenes));
-    }
-
-    void refresh() { run(credits->refreshStoryChatBalance()); }
-
-    WorkspaceToolHub *hub;
-    Credits *credits;
-    std::shared_ptr<TestClock> clock;
-    TestSleeper *sleeper;
-};
 
 JSONValue::Object creditsObject(const char *json)
 {

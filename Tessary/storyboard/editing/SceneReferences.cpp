@@ -209,8 +209,11 @@ QCoro::Task<std::vector<StoryboardReferenceCard>> SceneReferences::loadSceneRefe
     const std::optional<QString> open = m_projects ? m_projects->selectedStoryboardID() : std::nullopt;
     if (m_cacheProject == open) {
         const auto cached = m_cache.find(scene.uid);
-        if (cached != m_cache.end())
-            co_return cached->second;
+        if (cached != m_cache.end()) {
+            // A copy: QCoro's co_return moves from any non-const lvalue, which would empty the cache entry.
+            const std::vector<StoryboardReferenceCard> cards = cached->second;
+            co_return cards;
+        }
     }
     const QString uid = scene.uid;
     auto fetching = fetchSceneReferenceCards(std::move(scene));

@@ -25,6 +25,9 @@ export function resetBilling() {
   billing.declaresConfirm = true;
   billing.charges = 0;
   billing.nextJob = 1;
+  // The account's token for platform store purchases, at the top level and under "account" (any JSON value).
+  billing.appleAccountToken = undefined;
+  billing.nestedAppleAccountToken = undefined;
 }
 resetBilling();
 
@@ -56,6 +59,8 @@ export function accountProfile(account) {
   profile.credits = credits;
   if (billing.relaxedMode !== undefined) profile.relaxed_mode = billing.relaxedMode;
   if (billing.subscription) profile.subscription = billing.subscription;
+  if (billing.appleAccountToken !== undefined) profile.apple_account_token = billing.appleAccountToken;
+  if (billing.nestedAppleAccountToken !== undefined) profile.account.apple_account_token = billing.nestedAppleAccountToken;
   return text(profile);
 }
 
@@ -95,6 +100,11 @@ export function generateVideo(args) {
 // The account's balance, and a charge taken from it (the paid production actions' ledger).
 export function balanceCredits() {
   return billing.balance;
+}
+
+// Credits a finished payment adds (a web checkout, a store purchase).
+export function addCredits(amount) {
+  billing.balance += amount;
 }
 
 export function spendCredits(amount) {

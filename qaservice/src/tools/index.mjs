@@ -3,12 +3,14 @@
 import * as clientprobe from './clientprobe.mjs';
 import * as directors from './directors.mjs';
 import * as echo from './echo.mjs';
+import * as generalchat from './generalchat.mjs';
 import * as generation from './generation.mjs';
 import * as library from './library.mjs';
 import * as mediaupload from './mediaupload.mjs';
 import * as paidactions from './paidactions.mjs';
 import * as scenestarts from './scenestarts.mjs';
 import * as scenewrites from './scenewrites.mjs';
+import * as purchases from './purchases.mjs';
 import * as storyboard from './storyboard.mjs';
 import * as storyboardediting from './storyboardediting.mjs';
 import * as storychatactions from './storychatactions.mjs';
@@ -17,7 +19,7 @@ import * as uploads from './uploads.mjs';
 import * as workspace from './workspace.mjs';
 
 // generation comes last: it wraps the SDK's tools/list and tools/call handlers that the others caused.
-const toolModules = [echo, clientprobe, library, storyboard, scenewrites, storyboardediting, scenestarts, workspace, storychatactions, storychatsession, directors, paidactions, uploads, mediaupload, generation];
+const toolModules = [echo, clientprobe, library, storyboard, scenewrites, storyboardediting, scenestarts, workspace, storychatactions, storychatsession, directors, paidactions, purchases, generalchat, uploads, mediaupload, generation];
 
 export function registerTools(server, context) {
   for (const module of toolModules) module.register(server, context);

@@ -204,6 +204,8 @@ TEST(SceneReferences, ReadIdsAndLoadThroughTheCache)
     EXPECT_EQ(cards[2].position, 2);
     const size_t calls = fixture.server.calls.size();
     EXPECT_EQ(run(fixture.references->loadSceneReferences(ReferencesFixture::scene("s-1"))), cards);
+    // Answering from the cache leaves the entry in place for the next caller.
+    EXPECT_EQ(run(fixture.references->loadSceneReferences(ReferencesFixture::scene("s-1"))), cards);
     fixture.single = QStringLiteral(R"({"references": []})");
     EXPECT_TRUE(run(fixture.references->loadSceneReferences(ReferencesFixture::scene("s-9"))).empty());
     EXPECT_TRUE(run(fixture.references->loadSceneReferences(ReferencesFixture::scene("s-9"))).empty());

@@ -198,7 +198,11 @@ TEST(WorkspaceToolHub, EnsuredThreadsFollowThePurposeRuleAndAreCachedPerScope)
     EXPECT_TRUE(fixture.server.calls.back().shared);
     EXPECT_EQ(fixture.server.calls.back().timeout, std::optional<double>(20));
     EXPECT_TRUE(fixture.server.calls.back().retryOnLostConnection);
-    (void)fixture.call("storychat_ensure_thread", R"({"storyboard_id": "f1", "purpose": "production"})");
+    // Every hit of the cache gets the whole answer, not only the first.
+    for (int hit = 0; hit < 2; ++hit) {
+        EXPECT_EQ(JSONValue(fixture.call("storychat_ensure_thread", R"({"storyboard_id": "f1", "purpose": "production"})")),
+            JSONValue::parse(R"({"thread_id": "th-1"})"));
+    }
     EXPECT_EQ(fixture.sent("storychat_ensure_thread"), 1);
     (void)fixture.call("storychat_ensure_thread", R"({"storyboard_id": "f1", "purpose": "conversation"})");
     EXPECT_EQ(fixture.sent("storychat_ensure_thread"), 2);
@@ -243,7 +247,10 @@ TEST(WorkspaceToolHub, ActionSchemasAreCachedUntilOldOrTheToolListChanges)
     HubFixture fixture;
     fixture.answer("storychat_action_schema", R"({"available": true, "input_schema": {"properties": {}}})");
     (void)fixture.call("storychat_action_schema", R"({"action": "prepare"})");
-    (void)fixture.call("storychat_action_schema", R"({"action": "prepare"})");
+    for (int hit = 0; hit < 2; ++hit) {
+        EXPECT_EQ(JSONValue(fixture.call("storychat_action_schema", R"({"action": "prepare"})")),
+            JSONValue::parse(R"({"available": true, "input_schema": {"properties": {}}})"));
+    }
     EXPECT_EQ(fixture.sent("storychat_action_schema"), 1);
     (void)fixture.call("storychat_action_schema", R"({"action": "other"})");
     EXPECT_EQ(fixture.sent("storychat_action_schema"), 2);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// The small drawing vocabulary the credit views share.
+namespace tessary {
+class AppModel;
+}
+
+namespace tessary::billingview {
+
+// The interface language the environment names ("en" without one).
+[[nodiscard]] QString interfaceLanguage(const AppModel &model);
+
+// The caution colour of prices above the usual ceiling.
+[[nodiscard]] inline QColor warningColor()
+{
+    return QColor::fromRgbF(0.961f, 0.620f, 0.043f);
+}
+
+// A label of `px` pixels, optionally of a weight and a colour, wrapping when asked.
+QLabel *label(const QString &text, qreal px, QWidget *parent, int weight = -1, bool wrap = false);
+void setTextColor(QWidget *widget, const QColor &color);
+// The secondary label colour of the appearance in use.
+[[nodiscard]] QColor secondaryTextColor();
+
+} // namespace tessary::billingview

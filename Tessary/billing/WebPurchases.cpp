@@ -1,0 +1,219 @@
+#include "Tessary/billing/WebPurchases.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tessary {
+
+namespace {
+
+const JSONValue *member(const JSONValue::Object &object, const char *key)
+{
+    const auto found = object.find(QString::fromLatin1(key));
+    return found == object.end() ? nullptr : &found->second;
+}
+
+// Text for display: a string as it is, a number in the display form, a Boolean as its word.
+std::optional<QString> textOf(const JSONValue::Object &object, const char *key)
+{
+    const JSONValue *value = member(object, key);
+    return value ? value->stringValue() : std::nullopt;
+}
+
+std::optional<qint64> wholeAmount(const JSONValue *value)
+{
+    const auto amount = value ? accountAmount(*value) : std::nullopt;
+    // A count that no whole number holds has no reading.
+    if (!amount || !std::isfinite(*amount) || std::abs(*amount) >= 9.2e18)
+        return std::nullopt;
+    return qint64(std::trunc(*amount));
+}
+
+std::optional<bool> flagOf(const JSONValue::Object &object, const char *key)
+{
+    const JSONValue *value = member(object, key);
+    return value ? value->asBool() : std::nullopt;
+}
+
+bool isCurrency(const QString &text, const char *code)
+{
+    return text == QLatin1String(code);
+}
+
+bool russianInterface(const QString &language)
+{
+    return language.toLower().startsWith(QLatin1String("ru"));
+}
+
+std::optional<QString> pendingChangeText(const JSONValue &value)
+{
+    if (const JSONValue::Object *object = value.asObject()) {
+        const auto plan = textOf(*object, "plan");
+        if (!plan)
+            return std::nullopt;
+        const auto period = textOf(*object, "period");
+        return period ? *plan + QLatin1Char(':') + *period : *plan;
+    }
+    return value.stringValue();
+}
+
+} // namespace
+
+std::optional<QUrl> webPageLink(const JSONValue::Object &object, const char *key, bool exactScheme)
+{
+    const auto text = textOf(object, key);
+    if (!text)
+        return std::nullopt;
+    const QUrl url(*text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    // QUrl lower-cases the scheme, so the exact form is checked on the text itself.
+    const bool https = exactScheme ? text->startsWith(QLatin1String("https:"))
+                                   : url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    if (!https)
+        return std::nullopt;
+    return url;
+}
+
+std::optional<WebCreditPack> webCreditPackFromJSON(const JSONValue &value)
+{
+    const JSONValue::Object *object = value.asObject();
+    if (!object)
+        return std::nullopt;
+    // The id goes back to the service as the "pack" argument: its plain form, never the locale's.
+    const JSONValue *packValue = member(*object, "pack");
+    const auto id = packValue ? packValue->plainText() : std::nullopt;
+    if (!id || id->isEmpty())
+        return std::nullopt;
+    WebCreditPack pack;
+    pack.id = *id;
+    pack.name = textOf(*object, "name").value_or(*id);
+    pack.credits = accountAmount(*object, QStringLiteral("credits"));
+    pack.popular = flagOf(*object, "popular").value_or(false);
+    if (const JSONValue *price = member(*object, "price"); price && price->asObject())
+        pack.price = textOf(*price->asObject(), "display").value_or(QString());
+    pack.approxVideoSeconds = wholeAmount(member(*object, "approx_video_seconds"));
+    if (const JSONValue *includes = member(*object, "includes"); includes && includes->asObject()) {
+        if (const JSONValue *video = member(*includes->asObject(), "video"); video && video->asArray()) {
+            for (const JSONValue &entry : *video->asArray()) {
+                const JSONValue::Object *item = entry.asObject();
+                if (item && textOf(*item, "id") == QStringLiteral("grok-video")) {
+                    pack.grokSeconds = wholeAmount(member(*item, "count"));
+                    break;
+                }
+            }
+        }
+    }
+    return pack;
+}
+
+WebCreditCatalogue webCreditCatalogue(const JSONValue::Object &answer)
+{
+    WebCreditCatalogue catalogue;
+    if (const JSONValue *packs = member(answer, "packs"); packs && packs->asArray()) {
+        for (const JSONValue &element : *packs->asArray()) {
+            if (auto pack = webCreditPackFromJSON(element))
+                catalogue.packs.push_back(std::move(*pack));
+        }
+    }
+    catalogue.pricingURL = webPageLink(answer, "pricing_url", true);
+    return catalogue;
+}
+
+SubscriptionOffer SubscriptionOffer::fromJSON(const JSONValue::Object &answer)
+{
+    SubscriptionOffer offer;
+    if (const auto currency = textOf(answer, "currency"))
+        offer.currency = currency->toUpper();
+    offer.discountPercent = wholeAmount(member(answer, "discount_percent")).value_or(0);
+    if (const JSONValue *plans = member(answer, "plans"); plans && plans->asArray())
+        offer.plans = *plans->asArray();
+    if (const JSONValue *current = member(answer, "current")) {
+        offer.current = AccountSubscription::fromJSON(current);
+        if (const JSONValue::Object *object = current->asObject()) {
+            offer.currentPlanKey = textOf(*object, "plan_key");
+            offer.currentIsTrial = flagOf(*object, "is_trial").value_or(false);
+            if (const JSONValue *pending = member(*object, "pending_change"))
+                offer.pendingChange = pendingChangeText(*pending);
+        }
+    }
+    offer.pricingURL = webPageLink(answer, "pricing_url", true);
+    return offer;
+}
+
+std::optional<SubscriptionPurchase> SubscriptionPurchase::fromJSON(const JSONValue::Object &answer)
+{
+    using Case = SubscriptionPurchase::Case;
+    const auto action = [&] {
+        const auto text = textOf(answer, "action");
+        return text && !text->isEmpty() ? *text : QStringLiteral("upgrade");
+    };
+    SubscriptionPurchase purchase;
+    if (const auto checkout = webPageLink(answer, "checkout_url", false)) {
+        purchase.which = Case::checkout;
+        purchase.url = checkout;
+        const auto provider = textOf(answer, "provider");
+        purchase.provider = provider ? *provider : QStringLiteral("stripe");
+        return purchase;
+    }
+    if (flagOf(answer, "confirm_required") == true) {
+        purchase.which = Case::confirm;
+        purchase.action = action();
+        purchase.message = textOf(answer, "note").value_or(QString());
+        return purchase;
+    }
+    if (flagOf(answer, "success") == true) {
+        purchase.which = Case::changed;
+        purchase.action = action();
+        purchase.creditsAdded = accountAmount(answer, QStringLiteral("credits_added"));
+        purchase.amountCharged = accountAmount(answer, QStringLiteral("amount_charged"));
+        purchase.currency = textOf(answer, "currency");
+        return purchase;
+    }
+    if (const auto payment = webPageLink(answer, "payment_url", false)) {
+        purchase.which = Case::finishInBrowser;
+        purchase.url = payment;
+        return purchase;
+    }
+    const auto code = textOf(answer, "error_code");
+    if (code == QStringLiteral("NO_PAYMENT_METHOD") || code == QStringLiteral("CARD_DECLINED")) {
+        purchase.which = Case::needsCard;
+        purchase.url = webPageLink(answer, "card_setup_url", false);
+        purchase.message = textOf(answer, "error").value_or(textOf(answer, "note").value_or(QString()));
+        return purchase;
+    }
+    if (flagOf(answer, "success") == false) {
+        purchase.which = Case::failed;
+        purchase.message = textOf(answer, "note").value_or(textOf(answer, "error").value_or(QString()));
+        return purchase;
+    }
+    return std::nullopt;
+}
+
+QString checkoutCurrency(const CheckoutCurrencyInputs &inputs)
+{
+    if (inputs.choice && inputs.allowed.contains(*inputs.choice))
+        return *inputs.choice;
+    if (inputs.allowed.contains(QStringLiteral("rub")) && russianInterface(inputs.language))
+        return QStringLiteral("rub");
+    return QStringLiteral("usd");
+}
+
+std::optional<QString> otherCheckoutCurrency(const CheckoutCurrencyInputs &inputs)
+{
+    if (isCurrency(checkoutCurrency(inputs), "rub"))
+        return QStringLiteral("usd");
+    const bool russian = inputs.systemRegion == QLatin1String("RU") || inputs.regionalSiteDomain
+        || russianInterface(inputs.language);
+    if (russian && inputs.allowed.contains(QStringLiteral("rub")))
+        return QStringLiteral("rub");
+    return std::nullopt;
+}
+
+QString subscriptionCurrency(const QStringList &allowed, const QString &language)
+{
+    return allowed.contains(QStringLiteral("rub")) && russianInterface(language) ? QStringLiteral("rub")
+                                                                                 : QStringLiteral("usd");
+}
+
+} // namespace tessary

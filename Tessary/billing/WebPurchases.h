@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Tessary/billing/AccountReading.h"
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/model/AppModelTypes.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+#include <vector>
+
+// Readers and rules of buying credits and plans on the service's web checkout. Lenient as the service's answers
+// require; nothing here throws on outside data.
+namespace tessary {
+
+// An address the service returned for a payment, management or pricing page: only https counts (any letter case
+// for purchase links, exactly "https" where `exactScheme`).
+[[nodiscard]] std::optional<QUrl> webPageLink(const JSONValue::Object &object, const char *key, bool exactScheme);
+
+// One element of buy_credits' "packs"; none when it is not an object or has no (non-empty) "pack".
+[[nodiscard]] std::optional<WebCreditPack> webCreditPackFromJSON(const JSONValue &value);
+
+struct WebCreditCatalogue {
+    std::vector<WebCreditPack> packs;
+    std::optional<QUrl> pricingURL;
+    bool operator==(const WebCreditCatalogue &) const = default;
+};
+[[nodiscard]] WebCreditCatalogue webCreditCatalogue(const JSONValue::Object &answer);
+
+// What buy_subscription offers when asked without a plan. The plans stay as the service sent them; the plans
+// screens read them.
+struct SubscriptionOffer {
+    QString currency = QStringLiteral("USD");
+    qint64 discountPercent = 0;
+    JSONValue::Array plans;
+    std::optional<AccountSubscription> current;
+    std::optional<QString> currentPlanKey;
+    bool currentIsTrial = false;
+    std::optional<QString> pendingChange;
+    std::optional<QUrl> pricingURL;
+
+    [[nodiscard]] static SubscriptionOffer fromJSON(const JSONValue::Object &answer);
+    bool operator==(const SubscriptionOffer &) const = default;
+};
+
+// What buy_subscription answered to a purchase or plan change.
+struct SubscriptionPurchase {
+    enum class Case { checkout, confirm, changed, finishInBrowser, needsCard, failed };
+    Case which = Case::failed;
+    std::optional<QUrl> url;              // checkout, finishInBrowser, needsCard (optional)
+    QString provider;                     // checkout
+    QString action;                       // confirm, changed
+    QString message;                      // confirm (its note), needsCard, failed
+    std::optional<double> creditsAdded;   // changed
+    std::optional<double> amountCharged;  // changed
+    std::optional<QString> currency;      // changed
+
+    // None when the answer fits no outcome.
+    [[nodiscard]] static std::optional<SubscriptionPurchase> fromJSON(const JSONValue::Object &answer);
+    bool operator==(const SubscriptionPurchase &) const = default;
+};
+
+// --- Currencies
+
+struct CheckoutCurrencyInputs {
+    QStringList allowed;              // what buy_credits' schema allows for "currency"
+    std::optional<QString> choice;    // the person's pick in the web credits sheet
+    QString language;                 // the interface language
+    QString systemRegion;             // two letters of the system locale's territory ("RU")
+    bool regionalSiteDomain = false;  // the site domain in use is the regional one
+};
+[[nodiscard]] QString checkoutCurrency(const CheckoutCurrencyInputs &inputs);
+[[nodiscard]] std::optional<QString> otherCheckoutCurrency(const CheckoutCurrencyInputs &inputs);
+// "rub" when buy_subscription allows it and the interface is Russian; "usd" otherwise.
+[[nodiscard]] QString subscriptionCurrency(const QStringList &allowed, const QString &language);
+
+} // namespace tessary

@@ -1,0 +1,359 @@
+#include "Tessary/storychat/ChatServices.h"
+
+#include "Tessary/auth/CredentialHeaders.h"
+#include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/mcp/SiteDomain.h"
+#include "Tessary/storychat/ChatSocket.h"
+#include "Tessary/mcp/MCPCallResult.h"
+#include "Tessary/mcp/MCPClient.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/StoryboardObject.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/Race.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+
+#include <QJsonArray>
+#include <QWebSocket>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <chrono>
+
+namespace tessary {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kQuitDeadline = 3000ms;
+constexpr auto kLeastRevokeWait = 200ms;
+constexpr double kQuitDeleteTimeout = 3;
+constexpr double kAppEventTimeout = 30;
+constexpr double kFilmLinkTimeout = 60;
+constexpr double kHomeModelsTimeout = 60;
+constexpr qint64 kHomeModelsLifetimeSeconds = 600;
+
+bool isChatRead(const QString &name)
+{
+    return name == QLatin1String("chat_models") || name == QLatin1String("chat_list") || name == QLatin1String("chat_read");
+}
+
+QStringList decodedIDs(const QByteArray &data)
+{
+    QStringList ids;
+    for (const QJsonValue &value : QJsonDocument::fromJson(data).array()) {
+        if (value.isString() && !value.toString().isEmpty())
+            ids << value.toString();
+    }
+    return ids;
+}
+
+} // namespace
+
+JSONValue::Object analyticsBatchForSchema(JSONValue::Object batch, const JSONValue *appEventSchema)
+{
+    const JSONValue::Object *schema = appEventSchema ? appEventSchema->asObject() : nullptr;
+    const JSONValue *properties = schema && !schema->empty() ? appEventSchema->find("properties") : nullptr;
+    const JSONValue::Object *declared = properties ? properties->asObject() : nullptr;
+    const bool takesToken = declared && !declared->empty() && declared->count(QStringLiteral("install_token")) > 0;
+    if (!takesToken)
+        batch.erase(QStringLiteral("install_token"));
+    return batch;
+}
+
+ChatServices *ChatServices::attach(AppModel &model)
+{
+    if (auto *existing = of(model))
+        return existing;
+    auto *projects = StoryboardProjects::of(model);
+    auto *hub = WorkspaceToolHub::of(model);
+    if (!projects || !hub)
+        throw std::logic_error("ChatServices needs StoryboardProjects and WorkspaceToolHub attached first");
+    auto *services = new ChatServices(model, *projects, *hub);
+    model.addFeature(services);
+    if (!model.hooks().finishPendingWork) {
+        model.hooks().finishPendingWork = [services = QPointer<ChatServices>(services)]() -> QCoro::Task<> {
+            if (services)
+                co_await services->finishPendingWorkBeforeQuit();
+        };
+    }
+    return services;
+}
+
+ChatServices *ChatServices::of(const AppModel &model)
+{
+    return model.feature<ChatServices>();
+}
+
+ChatServices::ChatServices(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub &hub)
+    : m_model(&model)
+    , m_projects(&projects)
+    , m_hub(&hub)
+{
+    // The kept deletions go once the workspace of the next launch (or sign-in) is connected.
+    if (auto *connections = ProviderConnections::of(model))
+        connect(connections, &ProviderConnections::serverInfoChanged, this, &ChatServices::followWorkspace);
+}
+
+const QStringList &ChatServices::chatToolNames()
+{
+    static const QStringList names{QStringLiteral("chat_models"), QStringLiteral("chat_list"),
+        QStringLiteral("chat_create"), QStringLiteral("chat_rename"), QStringLiteral("chat_pin"),
+        QStringLiteral("chat_delete"), QStringLiteral("chat_read"), QStringLiteral("chat_send"),
+        QStringLiteral("chat_run_proposal"), QStringLiteral("chat_make_film"), QStringLiteral("chat_tool_result"),
+        QStringLiteral("chat_cancel"), QStringLiteral("chat_connection_status")};
+    return names;
+}
+
+QString ChatServices::keptDeletionsKey(const QString &scope)
+{
+    return QStringLiteral("chat.pendingDeletes.v1.") + scope;
+}
+
+QCoro::Task<JSONValue::Object> ChatServices::callChatTool(QString name, JSONValue::Object arguments, double timeout)
+{
+    if (!chatToolNames().contains(name) || !m_projects)
+        throw MCPClientError::invalidResponse();
+    const auto workspace = m_projects->currentStoryboardWorkspace();
+    if (!workspace)
+        throw MCPClientError::invalidResponse();
+    QPointer<ChatServices> self(this);
+    QPointer<StoryboardProjects> projects = m_projects;
+    auto connecting = projects->storyboardClient(*workspace);
+    std::shared_ptr<MCPClient> client = co_await connecting;
+    if (!self || !projects)
+        throw CancellationError();
+    StoryboardToolCall call{name, std::move(arguments)};
+    call.timeout = timeout;
+    call.retryOnLostConnection = isChatRead(name);
+    auto calling = projects->callTool(std::move(client), std::move(call), CancellationToken());
+    const MCPCallResult result = co_await calling;
+    if (!self || !projects)
+        throw CancellationError();
+    if (result.isError)
+        throw MCPClientError::transport(0, result.text());
+    if (!isChatRead(name)) {
+        // It may have charged credits or changed the chats: the next reads ask again.
+        projects->setStoryChatBalanceFetchedAt(std::nullopt);
+        m_homeChatModels.reset();
+    }
+    co_return storyboardObject(result);
+}
+
+QCoro::Task<> ChatServices::sendAppEvent(JSONValue::Object batch)
+{
+    if (!m_projects || !m_hub)
+        throw MCPClientError::invalidResponse();
+    const auto workspace = m_projects->currentStoryboardWorkspace();
+    if (!workspace)
+        throw MCPClientError::invalidResponse();
+    QPointer<ChatServices> self(this);
+    QPointer<StoryboardProjects> projects = m_projects;
+    auto connecting = projects->storyboardClient(*workspace);
+    std::shared_ptr<MCPClient> client = co_await connecting;
+    if (!self || !projects || !m_hub)
+        throw CancellationError();
+    const JSONValue *schema = nullptr;
+    const std::vector<MCPTool> tools = m_hub->workspaceTools();
+    const auto appEvent = std::find_if(tools.begin(), tools.end(),
+        [](const MCPTool &tool) { return tool.name == QLatin1String("app_event"); });
+    if (appEvent != tools.end())
+        schema = &appEvent->inputSchema;
+    StoryboardToolCall call{QStringLiteral("app_event"), analyticsBatchForSchema(std::move(batch), schema)};
+    call.timeout = kAppEventTimeout;
+    auto calling = projects->callTool(std::move(client), std::move(call), CancellationToken());
+    const MCPCallResult result = co_await calling;
+    if (result.isError)
+        throw MCPClientError::transport(0, result.text());
+}
+
+QCoro::Task<> ChatServices::finishPendingWorkBeforeQuit()
+{
+    if (!m_model)
+        co_return;
+    QPointer<ChatServices> self(this);
+    std::shared_ptr<Sleeper> sleeper = m_model->environment().sleeper;
+    std::shared_ptr<Clock> clock = m_model->environment().clock;
+    const auto deadline = clock->now() + kQuitDeadline;
+
+    if (const std::optional<QString> chatID = m_model->pendingChatDeleteID()) {
+        // Emptied first, so a second quit request during the call finds nothing to send.
+        m_model->setPendingChatDeleteID(std::nullopt);
+        const std::optional<QString> scope = m_hub ? m_hub->accountScope() : std::nullopt;
+        bool deleted = false;
+        const JSONValue::Object arguments{{QStringLiteral("chat_id"), JSONValue(*chatID)}};
+        try {
+            auto deleting = callChatTool(QStringLiteral("chat_delete"), arguments, kQuitDeleteTimeout);
+            (void)co_await deleting;
+            deleted = true;
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+        // Kept for the account, so the next launch sends it again rather than leaving the chat on the service.
+        if (!deleted && scope)
+            keepDeletion(*scope, *chatID);
+    }
+
+    if (!m_pendingRevoke.isValid() || m_pendingRevoke.isFinished() || !sleeper)
+        co_return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock->now());
+    const auto waitLimit = std::max<std::chrono::milliseconds>(left, kLeastRevokeWait);
+    SharedTask<> revoke = m_pendingRevoke;
+    // Only the waiting ends; the revocation itself goes on.
+    auto revoked = [revoke](CancellationToken token) -> QCoro::Task<> { co_await revoke.wait(token); };
+    try {
+        auto waiting = withTimeout(revoked, waitLimit, *sleeper);
+        (void)co_await waiting;
+    } catch (...) {
+    }
+}
+
+QStringList ChatServices::keptDeletions() const
+{
+    const std::optional<QString> scope = m_hub ? m_hub->accountScope() : std::nullopt;
+    if (!scope || !m_model)
+        return {};
+    return decodedIDs(m_model->environment().defaults->data(keptDeletionsKey(*scope)));
+}
+
+void ChatServices::keepDeletion(const QString &scope, const QString &chatID)
+{
+    Defaults &defaults = *m_model->environment().defaults;
+    QStringList ids = decodedIDs(defaults.data(keptDeletionsKey(scope)));
+    if (ids.contains(chatID))
+        return;
+    ids << chatID;
+    defaults.setValue(keptDeletionsKey(scope), QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
+    (void)defaults.sync();
+}
+
+void ChatServices::forgetDeletion(const QString &scope, const QString &chatID)
+{
+    Defaults &defaults = *m_model->environment().defaults;
+    QStringList ids = decodedIDs(defaults.data(keptDeletionsKey(scope)));
+    ids.removeAll(chatID);
+    if (ids.isEmpty())
+        defaults.remove(keptDeletionsKey(scope));
+    else
+        defaults.setValue(keptDeletionsKey(scope), QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
+    (void)defaults.sync();
+}
+
+void ChatServices::followWorkspace()
+{
+    const std::optional<QString> scope = m_hub ? m_hub->accountScope() : std::nullopt;
+    if (!scope || scope == m_resentScope || keptDeletions().isEmpty())
+        return;
+    m_resentScope = scope;
+    QPointer<ChatServices> self(this);
+    m_resendSlot.start([self](CancellationToken) -> QCoro::Task<> {
+        if (self)
+            co_await self->resendKeptDeletions();
+    });
+}
+
+QCoro::Task<> ChatServices::resendKeptDeletions()
+{
+    const std::optional<QString> scope = m_hub ? m_hub->accountScope() : std::nullopt;
+    if (!scope)
+        co_return;
+    QPointer<ChatServices> self(this);
+    for (const QString &chatID : keptDeletions()) {
+        const JSONValue::Object arguments{{QStringLiteral("chat_id"), JSONValue(chatID)}};
+        try {
+            auto deleting = callChatTool(QStringLiteral("chat_delete"), arguments, kFilmLinkTimeout);
+            (void)co_await deleting;
+        } catch (...) {
+            continue; // kept for the next launch
+        }
+        if (!self)
+            co_return;
+        forgetDeletion(*scope, chatID);
+    }
+    // What is left goes again at the next connection of the workspace.
+    if (self && !keptDeletions().isEmpty())
+        m_resentScope.reset();
+}
+
+QCoro::Task<bool> ChatServices::linkChatFilm(QString chatID, QString messageID, QString storyboardID, QString mode)
+{
+    QPointer<ChatServices> self(this);
+    const JSONValue::Object arguments{{QStringLiteral("chat_id"), JSONValue(chatID)},
+        {QStringLiteral("message_id"), JSONValue(messageID)}, {QStringLiteral("storyboard_id"), JSONValue(storyboardID)},
+        {QStringLiteral("mode"), JSONValue(mode)}};
+    std::optional<QString> failure;
+    try {
+        auto linking = callChatTool(QStringLiteral("chat_make_film"), arguments, kFilmLinkTimeout);
+        (void)co_await linking;
+    } catch (const std::exception &error) {
+        failure = classifyFailure(error).message;
+    }
+    if (!self)
+        co_return !failure;
+    if (failure)
+        m_handoffFailures[messageID] = HandoffMarkFailure{storyboardID, mode, *failure};
+    else
+        m_handoffFailures.erase(messageID);
+    emit handoffMarkFailuresChanged();
+    co_return !failure;
+}
+
+QCoro::Task<std::unique_ptr<QWebSocket>> ChatServices::openChatSocket()
+{
+    if (!m_projects || !m_model)
+        throw MCPClientError::invalidResponse();
+    const auto workspace = m_projects->currentStoryboardWorkspace();
+    if (!workspace)
+        throw MCPClientError::invalidResponse();
+    QPointer<ChatServices> self(this);
+    QPointer<StoryboardProjects> projects = m_projects;
+    auto connecting = projects->storyboardClient(*workspace);
+    std::shared_ptr<MCPClient> client = co_await connecting;
+    auto refreshing = client->refreshCredential(false);
+    co_await refreshing;
+    if (!self || !m_model)
+        throw CancellationError();
+    const std::shared_ptr<SiteDomain> site = m_model->environment().siteDomain;
+    const QUrl endpoint = site ? site->rewrite(client->provider().endpoint) : client->provider().endpoint;
+    const SiteDomain::Domains domains = site ? site->domains() : SiteDomain::builtInDomains();
+    const CredentialHeaderFields headers = credentialHeaders(client->provider().authentication, client->credential());
+    auto socket = std::make_unique<QWebSocket>();
+    socket->setMaxAllowedIncomingMessageSize(kChatSocketLargestMessage);
+    socket->setMaxAllowedIncomingFrameSize(kChatSocketLargestMessage);
+    socket->open(chatSocketRequest(endpoint, domains, headers));
+    co_return socket;
+}
+
+bool ChatServices::supportsChatList() const
+{
+    if (!m_hub)
+        return false;
+    const std::vector<MCPTool> tools = m_hub->workspaceTools();
+    return std::any_of(tools.begin(), tools.end(), [](const MCPTool &tool) { return tool.name == QLatin1String("chat_list"); });
+}
+
+QCoro::Task<JSONValue::Object> ChatServices::loadHomeChatModels()
+{
+    const std::optional<QString> scope = m_hub ? m_hub->accountScope() : std::nullopt;
+    const QDateTime now = m_model ? m_model->now() : QDateTime::currentDateTimeUtc();
+    if (m_homeChatModels && m_homeChatModels->scope == scope && m_homeChatModels->at.secsTo(now) < kHomeModelsLifetimeSeconds
+        && m_homeChatModels->at <= now) {
+        const JSONValue::Object cached = m_homeChatModels->payload;
+        co_return cached;
+    }
+    QPointer<ChatServices> self(this);
+    auto reading = callChatTool(QStringLiteral("chat_models"), {}, kHomeModelsTimeout);
+    JSONValue::Object answer = co_await reading;
+    if (self) {
+        const std::optional<QString> readScope = m_hub ? m_hub->accountScope() : std::nullopt;
+        m_homeChatModels = HomeChatModels{m_model ? m_model->now() : now, readScope, answer};
+    }
+    co_return answer;
+}
+
+} // namespace tessary

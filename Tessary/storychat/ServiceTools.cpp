@@ -1,0 +1,286 @@
+#include "Tessary/storychat/ServiceTools.h"
+
+#include "Tessary/config/TessaryRemoteConfiguration.h"
+#include "Tessary/mcp/MCPClient.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/Completion.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+
+#include <cmath>
+
+namespace tessary {
+
+namespace {
+
+constexpr qint64 kMostClientTools = 40;
+constexpr qint64 kMostDefinitionBytes = 64000;
+constexpr double kServiceToolTimeout = 120;
+constexpr qsizetype kLongestAnswer = 40000;
+constexpr qsizetype kLongestShownArguments = 600;
+
+// A local tool name the chat accepts: letters, digits and "_" only.
+QString localNamePart(const QString &text)
+{
+    QString part;
+    for (const QChar c : text)
+        part += (c.isLetterOrNumber() && c.unicode() < 128) || c == u'_' ? c : QChar(u'_');
+    return part;
+}
+
+} // namespace
+
+ServiceToolMode serviceToolMode(const Defaults &defaults)
+{
+    const QString raw = defaults.value(QString::fromLatin1(kServiceToolsModeKey)).toString();
+    if (raw == QLatin1String("allowEverything"))
+        return ServiceToolMode::allowEverything;
+    if (raw == QLatin1String("off"))
+        return ServiceToolMode::off;
+    return ServiceToolMode::ask;
+}
+
+QString serviceToolModeRawValue(ServiceToolMode mode)
+{
+    switch (mode) {
+    case ServiceToolMode::allowEverything: return QStringLiteral("allowEverything");
+    case ServiceToolMode::off: return QStringLiteral("off");
+    case ServiceToolMode::ask: break;
+    }
+    return QStringLiteral("ask");
+}
+
+ServiceToolDefinitions serviceToolDefinitionsWithin(const std::vector<ServiceToolCandidate> &candidates, qint64 toolSlots,
+    qint64 bytes)
+{
+    ServiceToolDefinitions result;
+    // The definitions go out as one JSON array: "[" and "]" and a comma between two.
+    qint64 used = 2;
+    int serviceIndex = 0;
+    for (const ServiceToolCandidate &candidate : candidates) {
+        ++serviceIndex;
+        for (const MCPTool &tool : candidate.tools) {
+            const QString name = QStringLiteral("local_%1_%2").arg(serviceIndex).arg(localNamePart(tool.name));
+            const JSONValue schema = tool.inputSchema.isObject() ? tool.inputSchema : JSONValue::object({{"type", "object"}});
+            const JSONValue definition(JSONValue::Object{{QStringLiteral("name"), JSONValue(name)},
+                {QStringLiteral("description"),
+                    JSONValue(candidate.service + QStringLiteral(": ") + tool.description.value_or(tool.name))},
+                {QStringLiteral("input_schema"), schema}});
+            qint64 size = 0;
+            try {
+                size = definition.serialized().size();
+            } catch (const JSONEncodeError &) {
+                ++result.omitted;
+                continue;
+            }
+            const qint64 withComma = size + (result.definitions.empty() ? 0 : 1);
+            if (qint64(result.definitions.size()) >= toolSlots || used + withComma > bytes || result.routes.count(name)) {
+                ++result.omitted;
+                continue;
+            }
+            used += withComma;
+            result.definitions.push_back(definition);
+            result.routes[name] = ServiceToolRoute{candidate.providerID, candidate.service, tool.name};
+        }
+    }
+    return result;
+}
+
+qint64 clientToolLimit(const std::vector<MCPTool> &serviceTools)
+{
+    for (const MCPTool &tool : serviceTools) {
+        if (tool.name != QLatin1String("chat_send"))
+            continue;
+        const JSONValue *properties = tool.inputSchema.find("properties");
+        const JSONValue *clientTools = properties ? properties->find("client_tools") : nullptr;
+        const JSONValue *maxItems = clientTools ? clientTools->find("maxItems") : nullptr;
+        if (!maxItems)
+            break;
+        std::optional<double> limit;
+        if (maxItems->isNumber())
+            limit = maxItems->asNumber();
+        else if (maxItems->isString())
+            limit = maxItems->doubleValue();
+        // A limit that no whole number holds leaves the cap in force.
+        if (!limit || !std::isfinite(*limit) || std::abs(*limit) > 1e15)
+            break;
+        return std::max<qint64>(0, std::min<qint64>(kMostClientTools, qint64(std::trunc(*limit))));
+    }
+    return kMostClientTools;
+}
+
+bool argumentsAskForConfirmation(const JSONValue::Object &arguments, const QStringList &confirmFields)
+{
+    const auto isTrue = [&arguments](const QString &key) {
+        const auto found = arguments.find(key);
+        return found != arguments.end() && found->second.asBool() == true;
+    };
+    if (isTrue(QStringLiteral("confirm")))
+        return true;
+    return std::any_of(confirmFields.begin(), confirmFields.end(), isTrue);
+}
+
+ServiceTools *ServiceTools::attach(AppModel &model)
+{
+    if (auto *existing = of(model))
+        return existing;
+    auto *tools = new ServiceTools(model);
+    model.addFeature(tools);
+    return tools;
+}
+
+ServiceTools *ServiceTools::of(const AppModel &model)
+{
+    return model.feature<ServiceTools>();
+}
+
+ServiceTools::ServiceTools(AppModel &model)
+    : m_model(&model)
+{
+    candidates = [this] { return connectedCandidates(); };
+    callTool = [](std::shared_ptr<MCPClient> client, QString tool, JSONValue::Object arguments) {
+        return client->callTool(std::move(tool), std::move(arguments), kServiceToolTimeout, false, false);
+    };
+}
+
+QUuid ServiceTools::serviceProviderID() const
+{
+    if (!m_model)
+        return {};
+    if (const auto *projects = StoryboardProjects::of(*m_model)) {
+        if (const auto workspace = projects->currentStoryboardWorkspace())
+            return workspace->providerId;
+    }
+    // The first built-in provider, else the selected one.
+    for (const MCPProvider &provider : m_model->providers()) {
+        if (provider.isBuiltIn)
+            return provider.id;
+    }
+    return m_model->selectedProviderID();
+}
+
+std::vector<MCPTool> ServiceTools::serviceTools() const
+{
+    const auto *connections = m_model ? ProviderConnections::of(*m_model) : nullptr;
+    if (!connections)
+        return {};
+    const auto found = connections->serverInfo().find(serviceProviderID());
+    return found == connections->serverInfo().end() ? std::vector<MCPTool>{} : found->second.tools;
+}
+
+std::vector<ServiceToolCandidate> ServiceTools::connectedCandidates() const
+{
+    std::vector<ServiceToolCandidate> offered;
+    const auto *connections = m_model ? ProviderConnections::of(*m_model) : nullptr;
+    if (!connections)
+        return offered;
+    const QUuid service = serviceProviderID();
+    for (const MCPProvider &provider : m_model->providers()) {
+        const auto info = connections->serverInfo().find(provider.id);
+        if (provider.id == service || !m_model->hasClient(provider.id) || info == connections->serverInfo().end())
+            continue;
+        offered.push_back({provider.id, provider.name, info->second.tools});
+    }
+    return offered;
+}
+
+std::vector<JSONValue> ServiceTools::serviceToolDefinitions(const std::vector<JSONValue> &chosen)
+{
+    if (!m_model || serviceToolMode(*m_model->environment().defaults) == ServiceToolMode::off) {
+        m_routes.clear();
+        m_omitted = 0;
+        emit routesChanged();
+        return {};
+    }
+    const qint64 toolSlots = std::max<qint64>(0, clientToolLimit(serviceTools()) - qint64(chosen.size()));
+    qint64 taken = 0;
+    try {
+        taken = JSONValue(JSONValue::Array(chosen.begin(), chosen.end())).serialized().size();
+    } catch (const JSONEncodeError &) {
+        taken = 0;
+    }
+    const qint64 bytes = std::max<qint64>(0, kMostDefinitionBytes - taken);
+    ServiceToolDefinitions offered = serviceToolDefinitionsWithin(candidates ? candidates() : connectedCandidates(), toolSlots, bytes);
+    m_routes = std::move(offered.routes);
+    m_omitted = offered.omitted;
+    emit routesChanged();
+    return std::move(offered.definitions);
+}
+
+QCoro::Task<ServiceToolAnswer> ServiceTools::runServiceTool(ServiceToolRoute route, JSONValue::Object arguments)
+{
+    if (!m_model)
+        co_return ServiceToolAnswer{QStringLiteral("The person does not let the chat model use connected services."), true};
+    QPointer<ServiceTools> self(this);
+    const ServiceToolMode mode = serviceToolMode(*m_model->environment().defaults);
+    if (mode == ServiceToolMode::off)
+        co_return ServiceToolAnswer{QStringLiteral("The person does not let the chat model use connected services."), true};
+
+    // Even with everything allowed, a call that confirms a charge or a change asks the person.
+    QStringList fields = confirmFields;
+    if (const QString &configured = m_model->configuration().routing.confirmation.confirmField; !configured.isEmpty())
+        fields << configured;
+    if (mode == ServiceToolMode::ask || argumentsAskForConfirmation(arguments, fields)) {
+        QString json;
+        try {
+            json = QString::fromUtf8(JSONValue(arguments).serialized());
+        } catch (const JSONEncodeError &) {
+        }
+        if (m_answer) {
+            auto earlier = std::move(m_answer);
+            m_answer = nullptr;
+            earlier(false);
+        }
+        Completion<bool> answered;
+        m_answer = [answered](bool allowed) mutable { answered.complete(allowed); };
+        m_consent = ServiceToolConsent{QUuid::createUuid(), route, json.left(kLongestShownArguments),
+            json.size() > kLongestShownArguments, json};
+        emit consentChanged();
+        const bool allowed = co_await answered.wait();
+        if (!allowed) {
+            co_return ServiceToolAnswer{QStringLiteral("The person did not allow using ") + route.service
+                    + QStringLiteral(" · ") + route.tool + QStringLiteral("."),
+                true};
+        }
+        if (!self)
+            co_return ServiceToolAnswer{route.service + QStringLiteral(" is not connected on this computer."), true};
+    }
+
+    QPointer<AppModel> model = m_model;
+    if (!model->hasClient(route.providerID) && model->storedCredential(route.providerID)) {
+        // A reconnect with the stored credential, through the model's own hook.
+        if (const auto reconnect = model->hooks().setProviderSecret) {
+            auto reconnecting = reconnect(std::nullopt, route.providerID);
+            co_await reconnecting;
+        }
+    }
+    if (!self || !model)
+        co_return ServiceToolAnswer{route.service + QStringLiteral(" is not connected on this computer."), true};
+    const auto client = model->clients().find(route.providerID);
+    if (client == model->clients().end() || !client->second)
+        co_return ServiceToolAnswer{route.service + QStringLiteral(" is not connected on this computer."), true};
+    std::shared_ptr<MCPClient> chosen = client->second;
+    MCPCallResult result;
+    try {
+        auto calling = callTool(chosen, route.tool, std::move(arguments));
+        result = co_await calling;
+    } catch (...) {
+        co_return ServiceToolAnswer{route.service + QStringLiteral(" could not run ") + route.tool + QStringLiteral(": ")
+                + connectionErrorText(std::current_exception()),
+            true};
+    }
+    co_return ServiceToolAnswer{result.text().left(kLongestAnswer), result.isError};
+}
+
+void ServiceTools::answerServiceToolConsent(bool allowed)
+{
+    auto answer = std::move(m_answer);
+    m_answer = nullptr;
+    m_consent.reset();
+    emit consentChanged();
+    if (answer)
+        answer(allowed);
+}
+
+} // namespace tessary

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/MCPCallResult.h"
+#include "Tessary/mcp/MCPTool.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+class AppModel;
+class Defaults;
+class MCPClient;
+
+// How far the chat model may use the tools of the person's connected services ("chat.serviceToolsMode").
+enum class ServiceToolMode { ask, allowEverything, off };
+inline constexpr char kServiceToolsModeKey[] = "chat.serviceToolsMode";
+// "ask" for a missing key or any other text.
+[[nodiscard]] ServiceToolMode serviceToolMode(const Defaults &defaults);
+[[nodiscard]] QString serviceToolModeRawValue(ServiceToolMode mode);
+
+// Which connected service and tool stands behind a client tool offered to the chat model.
+struct ServiceToolRoute {
+    QUuid providerID;
+    QString service;
+    QString tool;
+    bool operator==(const ServiceToolRoute &) const = default;
+};
+
+// One connected service with its tools, as offered to the chat model.
+struct ServiceToolCandidate {
+    QUuid providerID;
+    QString service;
+    std::vector<MCPTool> tools;
+};
+
+struct ServiceToolDefinitions {
+    std::vector<JSONValue> definitions;
+    std::map<QString, ServiceToolRoute> routes; // by local tool name
+    qint64 omitted = 0;
+};
+// Names each tool "local_<n>_<tool>", builds its definition (name, description, input_schema) and keeps those that
+// fit within `toolSlots` tools and `bytes` of JSON, in order; the rest count as omitted. Each definition is encoded once.
+[[nodiscard]] ServiceToolDefinitions serviceToolDefinitionsWithin(const std::vector<ServiceToolCandidate> &candidates,
+    qint64 toolSlots, qint64 bytes);
+// The client tool limit chat_send's schema sets (client_tools.maxItems, a number or a whole-number text), capped
+// at 40; 40 without one.
+[[nodiscard]] qint64 clientToolLimit(const std::vector<MCPTool> &serviceTools);
+// Whether a call's arguments hold JSON true under "confirm" or one of `confirmFields`: such a call may spend money
+// or change something the person must agree to, so it always asks.
+[[nodiscard]] bool argumentsAskForConfirmation(const JSONValue::Object &arguments, const QStringList &confirmFields);
+
+// A question to the person whether the chat model may run a service tool. The sheet shows `arguments` (at most
+// 600 characters, `argumentsCut` telling that the rest was left off); `fullArguments` keeps all of it.
+struct ServiceToolConsent {
+    QUuid id;
+    ServiceToolRoute route;
+    QString arguments;
+    bool argumentsCut = false;
+    QString fullArguments;
+    bool operator==(const ServiceToolConsent &) const = default;
+};
+
+// What a service tool call hands back to the chat.
+struct ServiceToolAnswer {
+    QString text;
+    bool isError = false;
+    bool operator==(const ServiceToolAnswer &) const = default;
+};
+
+// The tools of the person's connected services offered to the chat model as client tools, and running them with
+// the person's consent. A feature object attached after the chat services. Main thread only.
+class ServiceTools final : public QObject {
+    Q_OBJECT
+
+public:
+    static ServiceTools *attach(AppModel &model);
+    [[nodiscard]] static ServiceTools *of(const AppModel &model);
+
+    // The service provider's tools: the workspace's provider, else the built-in one.
+    [[nodiscard]] std::vector<MCPTool> serviceTools() const;
+    // The definitions of connected-service tools to append after `chosen`; publishes the routes and the omitted count.
+    std::vector<JSONValue> serviceToolDefinitions(const std::vector<JSONValue> &chosen);
+    [[nodiscard]] const std::map<QString, ServiceToolRoute> &serviceToolRoutes() const { return m_routes; }
+    [[nodiscard]] qint64 serviceToolsOmitted() const { return m_omitted; }
+
+    // Runs a service tool for the chat model. Never throws.
+    QCoro::Task<ServiceToolAnswer> runServiceTool(ServiceToolRoute route, JSONValue::Object arguments);
+    [[nodiscard]] const std::optional<ServiceToolConsent> &serviceToolConsent() const { return m_consent; }
+    void answerServiceToolConsent(bool allowed);
+
+    // --- Seams
+    // The connected services offered to the chat model (every connected provider but the service's own).
+    std::function<std::vector<ServiceToolCandidate>()> candidates;
+    // Argument names besides "confirm" and the configuration's confirm field whose true asks the person even when
+    // everything is allowed.
+    QStringList confirmFields;
+    // The call itself: 120 s, no retry, not shared.
+    std::function<QCoro::Task<MCPCallResult>(std::shared_ptr<MCPClient> client, QString tool, JSONValue::Object arguments)>
+        callTool;
+
+signals:
+    void routesChanged();
+    void consentChanged();
+
+private:
+    explicit ServiceTools(AppModel &model);
+    [[nodiscard]] std::vector<ServiceToolCandidate> connectedCandidates() const;
+    [[nodiscard]] QUuid serviceProviderID() const;
+
+    QPointer<AppModel> m_model;
+    std::map<QString, ServiceToolRoute> m_routes;
+    qint64 m_omitted = 0;
+    std::optional<ServiceToolConsent> m_consent;
+    std::function<void(bool)> m_answer;
+};
+
+} // namespace tessary

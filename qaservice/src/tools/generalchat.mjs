@@ -1,0 +1,95 @@
+// The general chat's service tools that need no stream (chat_models, chat_list, chat_delete, chat_make_film) and
+// the analytics tool app_event. chat_delete answers after a delay longer than the quit waits (3.5 s unless steered);
+// app_event declares install_token or not, or is not offered at all (sessions opened from then on). Steered through
+// the loopback route POST /__generalchat; back to defaults on /__reset.
+import { z } from 'zod';
+
+import { featureControlRoute, SteeringRefusal } from '../control.mjs';
+
+const chat = {};
+
+function resetChat() {
+  chat.chats = ['chat-1', 'chat-2', 'chat-3'];
+  chat.deleteDelayMs = 3500;
+  // Whether app_event declares install_token in sessions opened from now on.
+  chat.appEventDeclaresToken = true;
+  // "accept", or "missing" (not offered: a call gets the server's answer for a tool that does not exist).
+  chat.appEventMode = 'accept';
+  chat.batches = [];
+  chat.links = [];
+}
+resetChat();
+
+function text(value) {
+  return { content: [{ type: 'text', text: JSON.stringify(value) }] };
+}
+
+export function register(server, { state }) {
+  if (!state.generalChatResetHooked) {
+    state.generalChatResetHooked = true;
+    state.onReset(resetChat);
+  }
+
+  server.registerTool('chat_models', { description: 'Chat models of the home composer.', inputSchema: {} }, async () =>
+    text({ models: [{ id: 'swift', label: 'Swift' }, { id: 'deep', label: 'Deep', default: true }] }));
+
+  server.registerTool('chat_list', { description: 'The general chats.', inputSchema: { offset: z.number().optional() } },
+    async () => text({ chats: chat.chats.map((id) => ({ id, title: id })) }));
+
+  server.registerTool(
+    'chat_delete',
+    { description: 'Deletes a general chat.', inputSchema: { chat_id: z.string() } },
+    async ({ chat_id }) => {
+      await new Promise((resolve) => setTimeout(resolve, chat.deleteDelayMs));
+      chat.chats = chat.chats.filter((id) => id !== chat_id);
+      return text({ deleted: true, chat_id });
+    },
+  );
+
+  server.registerTool(
+    'chat_make_film',
+    {
+      description: 'Links a film to the chat message it was made from.',
+      inputSchema: { chat_id: z.string(), message_id: z.string(), storyboard_id: z.string(), mode: z.string() },
+    },
+    async (args) => {
+      chat.links.push(args);
+      return text({ linked: true });
+    },
+  );
+
+  const eventSchema = {
+    app: z.string(),
+    app_version: z.string().optional(),
+    build: z.string().optional(),
+    os_version: z.string().optional(),
+    locale: z.string().optional(),
+    install_id: z.string().optional(),
+    events: z.array(z.any()),
+  };
+  if (chat.appEventDeclaresToken) eventSchema.install_token = z.string().optional();
+  if (chat.appEventMode === 'missing') return;
+  server.registerTool('app_event', { description: 'Usage events of the app.', inputSchema: eventSchema }, async (batch) => {
+    chat.batches.push(batch);
+    return text({ accepted: batch.events.length });
+  });
+}
+
+// POST /__generalchat (loopback only), each member optional: {"deleteDelayMs": n, "appEventDeclaresToken": bool,
+// "appEventMode": "accept"|"missing"}. GET shows the chats, the batches received and the film links.
+export function generalChatRoutes() {
+  return featureControlRoute('/__generalchat', {
+    show: () => chat,
+    apply: (body) => {
+      if (body.deleteDelayMs !== undefined) {
+        if (typeof body.deleteDelayMs !== 'number' || body.deleteDelayMs < 0) throw new SteeringRefusal('deleteDelayMs must be a number');
+        chat.deleteDelayMs = body.deleteDelayMs;
+      }
+      if (typeof body.appEventDeclaresToken === 'boolean') chat.appEventDeclaresToken = body.appEventDeclaresToken;
+      if (body.appEventMode !== undefined) {
+        if (!['accept', 'missing'].includes(body.appEventMode)) throw new SteeringRefusal('appEventMode must be accept or missing');
+        chat.appEventMode = body.appEventMode;
+      }
+    },
+  });
+}

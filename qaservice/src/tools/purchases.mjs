@@ -1,0 +1,198 @@
+// Buying credits and plans: buy_credits (packs in usd or rub and a checkout address), buy_subscription (the offer,
+// and a purchase answered in one of the service's outcome forms), manage_subscription, and apple_iap_verify (a
+// store purchase checked once per transaction, answered in one of the service's credited forms). A checkout is
+// "paid" by the loopback route POST /__purchases {"completeCheckout": true}, which adds the pack's credits to the
+// balance. Back to defaults on /__reset; /pricing serves the pricing page.
+import express from 'express';
+import { z } from 'zod';
+
+import { featureControlRoute, SteeringRefusal } from '../control.mjs';
+import { addCredits } from './billing.mjs';
+
+const shop = {};
+
+const PACKS = [
+  { pack: 'starter', name: 'Starter', credits: 500, price: { usd: '$5', rub: '450 ₽' }, approx_video_seconds: 50 },
+  { pack: 'studio', name: 'Studio', credits: '2000', popular: true, price: { usd: '$18', rub: '1 600 ₽' }, grok: 40 },
+  { pack: 'pro', name: 'Pro', credits: 6000, price: { usd: '$50', rub: '4 500 ₽' } },
+];
+
+function resetShop() {
+  // "https" (a checkout address), "http" (an address the client must refuse) or "none" (no address).
+  shop.checkoutForm = 'https';
+  // The outcome buy_subscription answers with a plan: "checkout", "confirm" (until confirm is true, then
+  // "changed"), "changed", "finishInBrowser", "needsCard", "failed", "unreadable".
+  shop.subscriptionOutcome = 'checkout';
+  // How apple_iap_verify answers: "credited" ({credited: <credits>}), "alreadyProcessed", "addedNow",
+  // "creditedTrue", "notCredited" ({credited: 0}) or "failure" (an error result).
+  shop.verifyForm = 'credited';
+  // Checkouts opened and not yet paid, in order: {session, pack, credits, currency}.
+  shop.checkouts = [];
+  // Every buy_credits, buy_subscription and apple_iap_verify call's arguments, in order.
+  shop.calls = [];
+  // Store transactions the service has credited: transaction id → product id.
+  shop.verified = new Map();
+  shop.nextSession = 1;
+}
+resetShop();
+
+function text(value) {
+  return { content: [{ type: 'text', text: JSON.stringify(value) }] };
+}
+
+function errorResult(code, detail) {
+  return { content: [{ type: 'text', text: JSON.stringify({ error: code, detail }) }], isError: true };
+}
+
+function packAnswer(seed, currency) {
+  const pack = { pack: seed.pack, name: seed.name, credits: seed.credits, price: { display: seed.price[currency] } };
+  if (seed.popular) pack.popular = true;
+  if (seed.approx_video_seconds !== undefined) pack.approx_video_seconds = seed.approx_video_seconds;
+  if (seed.grok !== undefined) pack.includes = { video: [{ id: 'other', count: 3 }, { id: 'grok-video', count: seed.grok }] };
+  return pack;
+}
+
+function subscriptionAnswer(args) {
+  switch (shop.subscriptionOutcome) {
+    case 'checkout':
+      return { checkout_url: `https://checkout.vemaris.test/plan/${args.plan}-${args.period}`, provider: 'stripe' };
+    case 'confirm':
+      if (args.confirm === true) return { success: true, action: 'upgrade', credits_added: 1000, amount_charged: 12, currency: 'USD' };
+      return { confirm_required: true, action: 'upgrade', note: 'You pay the difference today.' };
+    case 'changed':
+      return { success: true, action: 'downgrade', currency: 'USD' };
+    case 'finishInBrowser':
+      return { payment_url: 'https://pay.vemaris.test/finish/1' };
+    case 'needsCard':
+      return { error_code: 'CARD_DECLINED', error: 'The card was declined.', card_setup_url: 'https://pay.vemaris.test/card' };
+    case 'failed':
+      return { success: false, note: 'Plans cannot be changed right now.' };
+    default:
+      return { status: 'unknown' };
+  }
+}
+
+function verifyAnswer(args) {
+  const already = shop.verified.has(args.transaction_id);
+  if (shop.verifyForm === 'failure') return errorResult('VERIFY_FAILED', 'The receipt could not be checked.');
+  if (already || shop.verifyForm === 'alreadyProcessed') {
+    shop.verified.set(args.transaction_id, args.product_id);
+    return text({ already_processed: true });
+  }
+  switch (shop.verifyForm) {
+    case 'addedNow':
+      shop.verified.set(args.transaction_id, args.product_id);
+      return text({ added_now: '500' });
+    case 'creditedTrue':
+      shop.verified.set(args.transaction_id, args.product_id);
+      return text({ credited: true });
+    case 'notCredited':
+      return text({ credited: 0, added_now: 5 });
+    default:
+      shop.verified.set(args.transaction_id, args.product_id);
+      addCredits(500);
+      return text({ credited: 500 });
+  }
+}
+
+export function register(server, { state }) {
+  if (!state.purchasesResetHooked) {
+    state.purchasesResetHooked = true;
+    state.onReset(resetShop);
+  }
+
+  server.registerTool(
+    'buy_credits',
+    {
+      description: 'Credit packs, or a checkout address for one pack.',
+      inputSchema: { pack: z.any().optional(), currency: z.enum(['usd', 'rub']).optional() },
+    },
+    async (args) => {
+      shop.calls.push({ tool: 'buy_credits', ...args });
+      const currency = args.currency ?? 'usd';
+      if (args.pack === undefined) {
+        return text({ packs: [...PACKS.map((seed) => packAnswer(seed, currency)), 'not a pack', { name: 'no id' }], pricing_url: 'https://vemaris.test/pricing' });
+      }
+      const seed = PACKS.find((candidate) => candidate.pack === String(args.pack));
+      if (!seed) return errorResult('UNKNOWN_PACK', 'No such pack.');
+      const session = `cs_${shop.nextSession++}`;
+      shop.checkouts.push({ session, pack: seed.pack, credits: Number(seed.credits), currency });
+      if (shop.checkoutForm === 'none') return text({ pack: seed.pack });
+      const scheme = shop.checkoutForm === 'http' ? 'http' : 'https';
+      return text({ checkout_url: `${scheme}://checkout.vemaris.test/pay/${session}` });
+    },
+  );
+
+  server.registerTool(
+    'buy_subscription',
+    {
+      description: 'The plans offer, or buying or changing a plan.',
+      inputSchema: {
+        plan: z.string().optional(),
+        period: z.string().optional(),
+        currency: z.enum(['usd', 'rub']).optional(),
+        method: z.string().optional(),
+        confirm: z.boolean().optional(),
+      },
+    },
+    async (args) => {
+      shop.calls.push({ tool: 'buy_subscription', ...args });
+      if (args.plan === undefined) {
+        return text({
+          currency: args.currency ?? 'usd',
+          discount_percent: 20,
+          plans: [{ plan: 'creator', name: 'Creator', credits_per_month: 3000, monthly: { display: '$20', amount: 20 } }],
+          current: { status: 'trial', plan_key: 'creator', is_trial: true, pending_change: { plan: 'team', period: 'yearly' } },
+          pricing_url: 'https://vemaris.test/pricing',
+        });
+      }
+      return text(subscriptionAnswer(args));
+    },
+  );
+
+  server.registerTool(
+    'manage_subscription',
+    { description: 'Where the plan is managed.', inputSchema: {} },
+    async () => text({ url: 'https://vemaris.test/account/billing' }),
+  );
+
+  server.registerTool(
+    'apple_iap_verify',
+    {
+      description: 'Checks a store purchase and adds its credits once.',
+      inputSchema: { product_id: z.string(), transaction_id: z.string(), original_transaction_id: z.string() },
+    },
+    async (args) => {
+      shop.calls.push({ tool: 'apple_iap_verify', ...args });
+      return verifyAnswer(args);
+    },
+  );
+}
+
+// POST /__purchases (loopback only), each member optional: {"checkoutForm": form, "subscriptionOutcome": outcome,
+// "verifyForm": form, "completeCheckout": true (pays the oldest open checkout)}. GET shows the state.
+export function purchaseRoutes() {
+  const router = express.Router();
+  router.get('/pricing', (req, res) => res.type('html').send('<!doctype html><title>Pricing</title><h1>Pricing</h1>'));
+  router.use(featureControlRoute('/__purchases', {
+    show: () => ({ ...shop, verified: Object.fromEntries(shop.verified) }),
+    apply: (body) => {
+      const forms = {
+        checkoutForm: ['https', 'http', 'none'],
+        subscriptionOutcome: ['checkout', 'confirm', 'changed', 'finishInBrowser', 'needsCard', 'failed', 'unreadable'],
+        verifyForm: ['credited', 'alreadyProcessed', 'addedNow', 'creditedTrue', 'notCredited', 'failure'],
+      };
+      for (const [key, allowed] of Object.entries(forms)) {
+        if (body[key] === undefined) continue;
+        if (!allowed.includes(body[key])) throw new SteeringRefusal(`${key} must be one of ${allowed.join(', ')}`);
+        shop[key] = body[key];
+      }
+      if (body.completeCheckout === true) {
+        const checkout = shop.checkouts.shift();
+        if (!checkout) throw new SteeringRefusal('no open checkout');
+        addCredits(checkout.credits);
+      }
+    },
+  }));
+  return router;
+}

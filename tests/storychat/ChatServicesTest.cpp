@@ -1,0 +1,249 @@
+// The general chat's service side against a scripted workspace: the analytics sender's install token, the quit's
+// chat deletion and its bounded wait for a revocation on the test clock, a failed deletion sent again at the next
+// launch, film hand-off marks, and the home chat models cached per account.
+#include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
+
+#include "Tessary/auth/KeychainStore.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/Completion.h"
+#include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/storychat/ChatServices.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct ChatServicesFixture : StoryboardFixture {
+    explicit ChatServicesFixture(std::vector<MCPTool> extra = {})
+        : hub(WorkspaceToolHub::attach(*model))
+        , services(ChatServices::attach(*model))
+        , clock(std::dynamic_pointer_cast<TestClock>(environment.clock))
+    {
+        offer(std::move(extra));
+        signIn("acct-1");
+        MCPStoredCredential credential;
+        credential.secret = QStringLiteral("key-1");
+        model->keychain().save(credential.keychainValue(), KeychainStore::providerAccount(workspaceProvider()));
+        for (const QString &name : ChatServices::chatToolNames())
+            reply(name.toLatin1().constData(), R"({"ok":true})");
+        reply("app_event", R"({"ok":true})");
+    }
+
+    void offer(std::vector<MCPTool> tools)
+    {
+        for (const char *name : {"list_films", "read_scenes", "film_status", "chat_list", "chat_delete"})
+            tools.push_back(tool(name));
+        connect(workspaceProvider(), {});
+        features.connections->setServerInfo(workspaceProvider(), serverWithTools(std::move(tools)));
+    }
+
+    void signIn(const char *accountID)
+    {
+        ConnectedAccountProfile profile;
+        profile.providerID = workspaceProvider();
+        profile.accountID = QString::fromLatin1(accountID);
+        model->library().setConnectedAccount(workspaceProvider(), profile);
+    }
+
+    void reply(const char *tool, const char *json, bool isError = false)
+    {
+        server.handlers[QString::fromLatin1(tool)] = [json = QString::fromUtf8(json), isError](const auto &) {
+            return textResult(json, isError);
+        };
+    }
+
+    int sent(const char *tool) const
+    {
+        return int(std::count_if(server.calls.begin(), server.calls.end(),
+            [&](const StoryboardToolCall &call) { return call.name == QLatin1String(tool); }));
+    }
+
+    const StoryboardToolCall &last(const char *tool) const
+    {
+        return *std::find_if(server.calls.rbegin(), server.calls.rend(),
+            [&](const StoryboardToolCall &call) { return call.name == QLatin1String(tool); });
+    }
+
+    WorkspaceToolHub *hub;
+    ChatServices *services;
+    std::shared_ptr<TestClock> clock;
+};
+
+JSONValue schemaWithProperties(const char *json)
+{
+    return JSONValue::parse(QByteArray(json));
+}
+
+JSONValue::Object chatObject(const char *json)
+{
+    return *JSONValue::parse(QByteArray(json)).asObject();
+}
+
+} // namespace
+
+TEST(AnalyticsSender, TheInstallTokenGoesOnlyWhereTheSchemaDeclaresIt)
+{
+    const JSONValue::Object batch = chatObject(R"({"app":"linux","events":[],"install_token":"tok"})");
+    const JSONValue declared = schemaWithProperties(R"({"type":"object","properties":{"install_token":{"type":"string"}}})");
+    const JSONValue other = schemaWithProperties(R"({"type":"object","properties":{"events":{}}})");
+    const JSONValue empty = schemaWithProperties(R"({})");
+    EXPECT_EQ(analyticsBatchForSchema(batch, &declared), batch);
+    for (const JSONValue *schema : {&other, &empty, static_cast<const JSONValue *>(nullptr)}) {
+        const JSONValue::Object sent = analyticsBatchForSchema(batch, schema);
+        EXPECT_EQ(sent.count(QStringLiteral("install_token")), 0u);
+        EXPECT_EQ(sent.size(), batch.size() - 1);
+    }
+
+    ChatServicesFixture fixture({tool("app_event", declared)});
+    run(fixture.services->sendAppEvent(batch));
+    EXPECT_EQ(JSONValue(fixture.last("app_event").arguments), JSONValue(batch));
+    EXPECT_EQ(fixture.last("app_event").timeout, std::optional<double>(30));
+    EXPECT_FALSE(fixture.last("app_event").shared);
+
+    ChatServicesFixture unlisted;
+    run(unlisted.services->sendAppEvent(batch));
+    EXPECT_EQ(unlisted.last("app_event").arguments.count(QStringLiteral("install_token")), 0u);
+    unlisted.reply("app_event", "Unknown tool: app_event", true);
+    EXPECT_THROW(run(unlisted.services->sendAppEvent(batch)), MCPClientError);
+}
+
+TEST(ChatQuit, TheDeletionIsSentOnceAndARevocationIsWaitedForWithinItsBound)
+{
+    enum class Revocation { none, finished, running };
+    struct Case {
+        const char *name;
+        bool deletion;
+        std::chrono::milliseconds deletionTakes;
+        Revocation revocation;
+        std::chrono::milliseconds quitAfter;
+    };
+    const Case cases[] = {
+        {"deletion only", true, 500ms, Revocation::none, 500ms},
+        {"a revocation that already ended", false, 0ms, Revocation::finished, 0ms},
+        {"a revocation that does not end", false, 0ms, Revocation::running, 3000ms},
+        {"deletion within the time, revocation runs", true, 1000ms, Revocation::running, 3000ms},
+        {"deletion took the 3 s, revocation runs", true, 3000ms, Revocation::running, 3200ms},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatServicesFixture fixture;
+        const auto takes = c.deletionTakes;
+        fixture.server.handlers[QStringLiteral("chat_delete")] = [&fixture, takes](const auto &) {
+            fixture.clock->advance(takes);
+            return textResult(QStringLiteral(R"({"deleted":true})"));
+        };
+        if (c.deletion)
+            fixture.model->setPendingChatDeleteID(QStringLiteral("chat-7"));
+        Completion<> revocation;
+        if (c.revocation != Revocation::none) {
+            auto revoking = [](Completion<> done) -> QCoro::Task<> { co_await done.wait(); };
+            fixture.services->setPendingRevoke(SharedTask<>(revoking(revocation)));
+        }
+        if (c.revocation == Revocation::finished) {
+            revocation.complete();
+            QCoreApplication::processEvents();
+        }
+        const auto start = fixture.clock->elapsed();
+        run(fixture.model->finishPendingWork());
+        EXPECT_EQ(fixture.clock->elapsed() - start, c.quitAfter);
+        EXPECT_EQ(fixture.sent("chat_delete"), c.deletion ? 1 : 0);
+        if (c.deletion) {
+            EXPECT_EQ(fixture.last("chat_delete").timeout, std::optional<double>(3));
+            EXPECT_EQ(JSONValue(fixture.last("chat_delete").arguments), JSONValue::parse(R"({"chat_id":"chat-7"})"));
+        }
+        EXPECT_FALSE(fixture.model->pendingChatDeleteID());
+        EXPECT_TRUE(fixture.services->keptDeletions().isEmpty());
+        // The revocation itself was never cancelled; it ends on its own.
+        revocation.complete();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST(ChatQuit, AFailedDeletionIsSentAgainAtTheNextLaunchUntilConfirmed)
+{
+    QString keptKey;
+    std::shared_ptr<Defaults> defaults;
+    {
+        ChatServicesFixture first;
+        first.reply("chat_delete", "busy", true);
+        first.model->setPendingChatDeleteID(QStringLiteral("chat-9"));
+        run(first.services->finishPendingWorkBeforeQuit());
+        EXPECT_EQ(first.sent("chat_delete"), 1);
+        EXPECT_EQ(first.services->keptDeletions(), QStringList{QStringLiteral("chat-9")});
+        keptKey = ChatServices::keptDeletionsKey(*first.hub->accountScope());
+        defaults = first.environment.defaults;
+    }
+    // The next launch shares the same defaults; the deletion goes once the workspace connects.
+    ChatServicesFixture next;
+    next.environment.defaults->setValue(keptKey, defaults->data(keptKey));
+    next.reply("chat_delete", "still busy", true);
+    run(next.services->resendKeptDeletions());
+    EXPECT_EQ(next.sent("chat_delete"), 1);
+    EXPECT_EQ(next.services->keptDeletions(), QStringList{QStringLiteral("chat-9")});
+    next.reply("chat_delete", R"({"deleted":true})");
+    // A reconnection of the workspace (its tools read again) sends it again by itself.
+    next.offer({tool("chat_send")});
+    ASSERT_TRUE(waitUntil([&] { return next.services->keptDeletions().isEmpty(); }));
+    EXPECT_EQ(next.sent("chat_delete"), 2);
+    EXPECT_FALSE(next.environment.defaults->contains(keptKey));
+}
+
+TEST(ChatFilmLink, AFailedLinkIsMarkedAndASuccessClearsOnlyItsMark)
+{
+    ChatServicesFixture fixture;
+    fixture.reply("chat_make_film", "Not enough credits.", true);
+    EXPECT_FALSE(run(fixture.services->linkChatFilm(QStringLiteral("c1"), QStringLiteral("m1"), QStringLiteral("sb-1"),
+        QStringLiteral("agent"))));
+    EXPECT_FALSE(run(fixture.services->linkChatFilm(QStringLiteral("c1"), QStringLiteral("m2"), QStringLiteral("sb-2"),
+        QStringLiteral("storyboard"))));
+    ASSERT_EQ(fixture.services->handoffMarkFailures().size(), 2u);
+    const HandoffMarkFailure &mark = fixture.services->handoffMarkFailures().at(QStringLiteral("m1"));
+    EXPECT_EQ(mark.storyboardID, QStringLiteral("sb-1"));
+    EXPECT_EQ(mark.mode, QStringLiteral("agent"));
+    EXPECT_FALSE(mark.reason.isEmpty());
+    EXPECT_EQ(JSONValue(fixture.last("chat_make_film").arguments),
+        JSONValue::parse(R"({"chat_id":"c1","message_id":"m2","storyboard_id":"sb-2","mode":"storyboard"})"));
+
+    fixture.reply("chat_make_film", R"({"ok":true})");
+    EXPECT_TRUE(run(fixture.services->linkChatFilm(QStringLiteral("c1"), QStringLiteral("m1"), QStringLiteral("sb-1"),
+        QStringLiteral("agent"))));
+    EXPECT_EQ(fixture.services->handoffMarkFailures().count(QStringLiteral("m1")), 0u);
+    EXPECT_EQ(fixture.services->handoffMarkFailures().count(QStringLiteral("m2")), 1u);
+}
+
+TEST(HomeChatModels, CachedTenMinutesPerAccountAndEmptiedByAWritingChatTool)
+{
+    ChatServicesFixture fixture;
+    fixture.reply("chat_models", R"({"models":[{"id":"m"}]})");
+    EXPECT_TRUE(fixture.services->supportsChatList());
+    (void)run(fixture.services->loadHomeChatModels());
+    fixture.clock->advance(599s);
+    (void)run(fixture.services->loadHomeChatModels());
+    EXPECT_EQ(fixture.sent("chat_models"), 1);
+    fixture.clock->advance(2s);
+    (void)run(fixture.services->loadHomeChatModels());
+    EXPECT_EQ(fixture.sent("chat_models"), 2);
+
+    // Sending a message empties the cache; a read does not.
+    (void)run(fixture.services->callChatTool(QStringLiteral("chat_list"), {}, 60));
+    (void)run(fixture.services->loadHomeChatModels());
+    EXPECT_EQ(fixture.sent("chat_models"), 2);
+    (void)run(fixture.services->callChatTool(QStringLiteral("chat_send"), {}, 60));
+    (void)run(fixture.services->loadHomeChatModels());
+    EXPECT_EQ(fixture.sent("chat_models"), 3);
+
+    // Another account reads again.
+    fixture.signIn("acct-2");
+    (void)run(fixture.services->loadHomeChatModels());
+    EXPECT_EQ(fixture.sent("chat_models"), 4);
+    EXPECT_THROW((void)run(fixture.services->callChatTool(QStringLiteral("chat_unknown"), {}, 60)), MCPClientError);
+}
