@@ -22,6 +22,7 @@ import { sceneStartRoutes } from './tools/scenestarts.mjs';
 import { generationRoutes } from './tools/generation.mjs';
 import { storychatActionRoutes } from './tools/storychatactions.mjs';
 import { storychatSessionRoutes } from './tools/storychatsession.mjs';
+import { directorRunRoutes } from './tools/directorruns.mjs';
 import { directorRoutes } from './tools/directors.mjs';
 import { workspaceRoutes } from './tools/workspace.mjs';
 
@@ -61,6 +62,7 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(paidActionRoutes());
   app.use(storychatSessionRoutes());
   app.use(directorRoutes());
+  app.use(directorRunRoutes());
   app.use(rawRouter());
   app.use(accountRoutes({ state }));
   app.use(oauthRoutes({ state, describe }));

@@ -6,6 +6,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
+import { filmAgentStatus } from './directorruns.mjs';
 
 const PAGE_LIMIT = 50;
 const BOARD_PAGE_LIMIT = 100;
@@ -223,6 +224,7 @@ export function register(server, { state }) {
         status: film.status,
         title: film.title,
         counts: { scenes: film.scenes.length, characters: film.characters.length },
+        ...filmAgentStatus(film.storyboard_id),
       };
       // The settings are the expensive part: only sent when asked for.
       if (Array.isArray(include) && include.includes('settings')) answer.settings = film.settings;
