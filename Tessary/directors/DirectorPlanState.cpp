@@ -1,5 +1,8 @@
 #include "Tessary/directors/DirectorPlanState.h"
 
+#include "Tessary/directors/DirectorChanges.h"
+#include "Tessary/directors/DirectorPlanRules.h"
+
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppModel.h"
@@ -80,6 +83,10 @@ DirectorPlanState::Inputs DirectorPlanState::modelInputs(AppModel &model)
     };
     inputs.language = [] { return AppLanguage::current(); };
     inputs.defaults = model.environment().defaults.get();
+    inputs.raiseAgentRevision = [pointer] {
+        if (DirectorChanges *changes = pointer ? DirectorChanges::of(*pointer) : nullptr)
+            changes->noteDirectorSaved();
+    };
     return inputs;
 }
 
@@ -281,6 +288,79 @@ QCoro::Task<> DirectorPlanState::loadPreparations(CancellationToken cancellation
     if (!self || !isCurrent(cancellation))
         co_return;
     m_preparations = std::move(statuses);
+    emit changed();
+}
+
+QCoro::Task<> DirectorPlanState::saveBudget(QString text)
+{
+    if (m_savingBudget || !canSaveBudget(text) || !m_agent)
+        co_return;
+    const AccountDirector director = *m_agent;
+    const std::optional<double> ceiling = budgetNumber(text);
+    const std::optional<QString> scope = m_inputs.accountScope();
+    if (!ceiling || !scope || m_inputs.selectedStoryboardID() != m_projectID)
+        co_return;
+    QPointer<DirectorPlanState> self(this);
+    m_savingBudget = true;
+    emit changed();
+    std::optional<bool> forked;
+    std::exception_ptr failure;
+    try {
+        // A whole number, so that the service never sees a fraction or "-0".
+        const JSONValue::Object patch{{QStringLiteral("budget_credits"), JSONValue(double(qint64(*ceiling)))}};
+        auto calling = m_inputs.call(QStringLiteral("edit_agent"),
+            {{QStringLiteral("agent_id"), JSONValue(director.id)}, {QStringLiteral("patch"), JSONValue(patch)}}, *scope);
+        const JSONValue::Object reply = co_await calling;
+        const auto agent = reply.find(QStringLiteral("agent"));
+        if (agent == reply.end() || !agent->second.isObject() || !agent->second["id"].plainText())
+            throw MCPClientError::invalidResponse();
+        const auto from = reply.find(QStringLiteral("forked_from"));
+        forked = from != reply.end() && from->second.plainText().has_value();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (forked) {
+        m_personalCopy = *forked;
+        if (m_inputs.raiseAgentRevision)
+            m_inputs.raiseAgentRevision();
+    } else {
+        m_failure = actionFailureMessage(failure);
+    }
+    if (!self)
+        co_return;
+    m_savingBudget = false;
+    emit changed();
+}
+
+QCoro::Task<> DirectorPlanState::assign(AccountDirector director)
+{
+    const std::optional<QString> scope = m_inputs.accountScope();
+    if (!scope || m_assigning)
+        co_return;
+    QPointer<DirectorPlanState> self(this);
+    m_assigning = true;
+    m_failure.reset();
+    emit changed();
+    std::exception_ptr failure;
+    try {
+        auto calling = m_inputs.call(QStringLiteral("set_film_agent"),
+            {{QStringLiteral("storyboard_id"), JSONValue(m_projectID)}, {QStringLiteral("agent_id"), JSONValue(director.id)}},
+            *scope);
+        co_await calling;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        m_failure = actionFailureMessage(failure);
+    else if (m_inputs.raiseAgentRevision)
+        m_inputs.raiseAgentRevision();
+    if (!self)
+        co_return;
+    m_assigning = false;
     emit changed();
 }
 

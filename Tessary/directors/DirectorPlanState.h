@@ -48,6 +48,8 @@ public:
         std::function<std::vector<StoryboardScene>()> storyboardScenes;
         std::function<QString()> language;
         Defaults *defaults = nullptr;
+        // Announces a changed director or film assignment (the model's agent revision).
+        std::function<void()> raiseAgentRevision;
     };
 
     DirectorPlanState(Inputs inputs, QString projectID, QObject *parent = nullptr);
@@ -63,6 +65,9 @@ public:
     [[nodiscard]] bool loading() const { return m_loading; }
     [[nodiscard]] const std::optional<QString> &failure() const { return m_failure; }
     [[nodiscard]] bool detailsOpen() const { return m_detailsOpen; }
+    [[nodiscard]] bool savingBudget() const { return m_savingBudget; }
+    [[nodiscard]] bool personalCopy() const { return m_personalCopy; }
+    [[nodiscard]] bool assigning() const { return m_assigning; }
     void setDetailsOpen(bool open);
     [[nodiscard]] std::vector<StoryboardScene> filmScenes() const;
 
@@ -77,6 +82,12 @@ public:
     // Reads the film's director, assignment, estimate and ceiling (refresh button, passport closed).
     QCoro::Task<> load(CancellationToken cancellation = {});
     QCoro::Task<> loadPreparations(CancellationToken cancellation = {});
+    // Saves the ceiling typed in `text` for the director as last read, through edit_agent; sends nothing unless the
+    // text is an acceptable ceiling, a director is known, an account is signed in and the film is still open.
+    QCoro::Task<> saveBudget(QString text);
+    // Makes `director` the film's own through set_film_agent (free); nothing without an account.
+    QCoro::Task<> assign(AccountDirector director);
+
     // scene id → status text of the scenes whose read gave one; at most four reads outstanding.
     QCoro::Task<std::map<QString, QString>> preparationStatuses(std::vector<StoryboardScene> scenes, QString storyboardID,
         QString scope);
@@ -101,6 +112,9 @@ private:
     bool m_loading = false;
     std::optional<QString> m_failure;
     bool m_detailsOpen = false;
+    bool m_savingBudget = false;
+    bool m_personalCopy = false;
+    bool m_assigning = false;
     KeyedTaskSlot<QString> m_loadTask;
     KeyedTaskSlot<QString> m_preparationsTask;
 };
