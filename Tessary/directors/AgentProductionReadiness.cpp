@@ -390,8 +390,15 @@ QWidget *AgentProductionReadiness::buildHeaderArrangement(bool narrow, HeaderPar
     titleStack->setContentsMargins(0, 0, 0, 0);
     titleStack->setSpacing(1);
     parts.title = label(QString(), 13, titles, false, QFont::DemiBold);
+    QLabel *subtitle = label(mcp::clientText("Prepare → write and check the prompt → shoot → review the footage"), 11, titles, true);
+    if (narrow) {
+        // One line each, cut by the panel's edge rather than widening it.
+        for (QLabel *line : {parts.title, subtitle})
+            line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        titles->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
     titleStack->addWidget(parts.title);
-    titleStack->addWidget(label(mcp::clientText("Prepare → write and check the prompt → shoot → review the footage"), 11, titles, true));
+    titleStack->addWidget(subtitle);
     parts.busy = busyIndicator(identity);
     parts.assign = new TessaryButton(ButtonKind::secondary, identity);
     parts.assign->setLabelSize(13);

@@ -215,3 +215,54 @@ TEST(DirectorPlanState, TaskKeysAndTheDetailsSwitch)
     world.scope.reset();
     EXPECT_EQ(plan.loadKey(0), QStringLiteral("/sb-1/0"));
 }
+
+TEST(DirectorPlanState, CeilingSavesAndAssignmentsSendOnlyWhenTheyMay)
+{
+    PlanWorld world;
+    answerDirector(world);
+    int revisions = 0;
+    DirectorPlanState::Inputs inputs = world.inputs();
+    inputs.raiseAgentRevision = [&] { ++revisions; };
+    DirectorPlanState plan(std::move(inputs), QStringLiteral("sb-1"));
+    run(plan.saveBudget(QStringLiteral("100"))); // no director yet
+    EXPECT_EQ(world.count("edit_agent"), 0);
+    run(plan.load());
+
+    // Another film opened after the confirmation, or a text that stopped being a ceiling: nothing is sent.
+    world.selected = QStringLiteral("sb-2");
+    run(plan.saveBudget(QStringLiteral("100")));
+    world.selected = QStringLiteral("sb-1");
+    run(plan.saveBudget(QStringLiteral("100.5")));
+    EXPECT_EQ(world.count("edit_agent"), 0);
+
+    // An answer without the director's id is unreadable; nothing is raised and the flag clears.
+    world.answer("edit_agent", R"({"ok": true})");
+    run(plan.saveBudget(QStringLiteral("-0")));
+    ASSERT_EQ(world.count("edit_agent"), 1);
+    EXPECT_EQ(world.calls.back().second[QStringLiteral("patch")][QStringLiteral("budget_credits")].asNumber(), 0.0);
+    EXPECT_FALSE(std::signbit(*world.calls.back().second[QStringLiteral("patch")][QStringLiteral("budget_credits")].asNumber()));
+    EXPECT_EQ(plan.failure(), QStringLiteral("The server's answer could not be read."));
+    EXPECT_EQ(revisions, 0);
+    EXPECT_FALSE(plan.savingBudget());
+
+    world.answer("edit_agent", R"({"agent": {"id": 7}, "forked_from": "agent-mirel"})");
+    run(plan.saveBudget(QStringLiteral("1e3")));
+    EXPECT_EQ(world.calls.back().second[QStringLiteral("patch")][QStringLiteral("budget_credits")].asNumber(), 1000.0);
+    EXPECT_TRUE(plan.personalCopy());
+    EXPECT_EQ(revisions, 1);
+    world.answer("edit_agent", R"({"agent": {"id": "7"}, "forked_from": null})");
+    run(plan.saveBudget(QStringLiteral("5")));
+    EXPECT_FALSE(plan.personalCopy());
+
+    // Assigning: a failure is shown as it is; without an account nothing happens.
+    run(plan.assign(*plan.agent()));
+    EXPECT_EQ(plan.failure(), QStringLiteral("No set_film_agent"));
+    EXPECT_FALSE(plan.assigning());
+    world.answer("set_film_agent", "{}");
+    run(plan.assign(*plan.agent()));
+    EXPECT_EQ(revisions, 3);
+    EXPECT_EQ(plan.failure(), std::nullopt);
+    world.scope.reset();
+    run(plan.assign(*plan.agent()));
+    EXPECT_EQ(world.count("set_film_agent"), 2);
+}
