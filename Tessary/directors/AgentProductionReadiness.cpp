@@ -4,6 +4,7 @@
 #include "Tessary/directors/AccountScopeWatch.h"
 #include "Tessary/directors/AgentPassportView.h"
 #include "Tessary/directors/AgentRulesSheets.h"
+#include "Tessary/directors/DirectorAvatarView.h"
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/directors/DirectorPlanRules.h"
 #include "Tessary/directors/DirectorPlanState.h"
@@ -229,34 +230,6 @@ protected:
     }
 };
 
-// A round avatar with the director's initials.
-class PlanAvatar final : public QWidget {
-public:
-    explicit PlanAvatar(QWidget *parent) : QWidget(parent) { setFixedSize(30, 30); }
-    void setName(const QString &name)
-    {
-        m_name = name;
-        setAccessibleName(name);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(faded(primary(), 0.12));
-        painter.drawEllipse(QRectF(rect()));
-        painter.setPen(primary());
-        painter.setFont(sized(11, QFont::DemiBold));
-        painter.drawText(rect(), Qt::AlignCenter, directorInitials(m_name));
-    }
-
-private:
-    QString m_name;
-};
-
 } // namespace
 
 PipelineMark::PipelineMark(QColor fill, bool outOfFilm, bool next, QWidget *parent)
@@ -319,7 +292,7 @@ void PlanCapsuleButton::paintEvent(QPaintEvent *)
 // One arrangement of the header: the identity group and the three actions.
 struct AgentProductionReadiness::HeaderParts {
     QWidget *root = nullptr;
-    PlanAvatar *avatar = nullptr;
+    DirectorAvatarView *avatar = nullptr;
     QLabel *title = nullptr;
     QWidget *busy = nullptr;
     TessaryButton *assign = nullptr;
@@ -384,7 +357,7 @@ QWidget *AgentProductionReadiness::buildHeaderArrangement(bool narrow, HeaderPar
     auto *identityRow = new QHBoxLayout(identity);
     identityRow->setContentsMargins(0, 0, 0, 0);
     identityRow->setSpacing(10);
-    parts.avatar = new PlanAvatar(identity);
+    parts.avatar = new DirectorAvatarView(30, identity);
     auto *titles = new QWidget(identity);
     auto *titleStack = new QVBoxLayout(titles);
     titleStack->setContentsMargins(0, 0, 0, 0);
@@ -558,7 +531,8 @@ void AgentProductionReadiness::refreshHeader(HeaderParts &parts)
 {
     const std::vector<StoryboardScene> scenes = m_model ? m_model->openStoryboard().storyboardScenes() : std::vector<StoryboardScene>{};
     const std::optional<AccountDirector> &agent = m_state->agent();
-    parts.avatar->setName(agent ? agent->name : QString());
+    const WorkspaceToolHub *hub = m_model ? WorkspaceToolHub::of(*m_model) : nullptr;
+    parts.avatar->setDirector(agent ? agent->name : QString(), agent && hub ? hub->directorAvatarURL(agent->avatar) : std::nullopt, false);
     parts.title->setText(planTitle(m_state->assigned(), agent));
     parts.busy->setVisible(m_state->loading());
     parts.assign->setVisible(m_state->assigned() == false && agent.has_value());

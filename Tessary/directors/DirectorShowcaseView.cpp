@@ -1,5 +1,7 @@
 #include "Tessary/directors/DirectorShowcaseView.h"
 
+#include "Tessary/directors/DirectorAvatarView.h"
+
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppEnvironment.h"
@@ -148,25 +150,12 @@ private:
     QString m_letter;
 };
 
-// A round avatar: the persona's own picture, a picture through the image pipeline, or initials.
+// A director's avatar of `size` px.
 QWidget *makeAvatar(const AccountDirector &director, const std::optional<QUrl> &url, int size, QWidget *parent)
 {
-    if (isPersonaDirector(director)) {
-        auto *picture = new QLabel(parent);
-        picture->setPixmap(mirelPortrait(size));
-        picture->setFixedSize(size, size);
-        return picture;
-    }
-    auto *image = new CachedImageView(size * 2, parent);
-    image->setFixedSize(size, size);
-    image->setMask(QRegion(0, 0, size, size, QRegion::Ellipse));
-    auto *initials = new QLabel(director.name.left(2).toUpper());
-    initials->setAlignment(Qt::AlignCenter);
-    initials->setFont(showcaseFont(size * 0.36, QFont::DemiBold));
-    initials->setAutoFillBackground(true);
-    image->setPlaceholder(initials);
-    image->setURL(url);
-    return image;
+    auto *avatar = new DirectorAvatarView(size, parent);
+    avatar->setDirector(director.name, url, isPersonaDirector(director));
+    return avatar;
 }
 
 // A strip chip's avatar with the coral ring of the shown director.
@@ -358,34 +347,6 @@ int dragOutcome(qreal translation)
     if (translation > 60)
         return -1;
     return 0;
-}
-
-QPixmap mirelPortrait(int size)
-{
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds(0, 0, size, size);
-    QLinearGradient background(bounds.topLeft(), bounds.bottomRight());
-    background.setColorAt(0, QColor::fromRgbF(0.32f, 0.22f, 0.42f));
-    background.setColorAt(1, QColor::fromRgbF(0.86f, 0.45f, 0.40f));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(background);
-    painter.drawEllipse(bounds);
-    // A head and shoulders in silhouette, with the monogram over the shoulders.
-    painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.22f));
-    painter.drawEllipse(QRectF(size * 0.34, size * 0.18, size * 0.32, size * 0.34));
-    QPainterPath shoulders;
-    shoulders.addEllipse(QRectF(size * 0.16, size * 0.56, size * 0.68, size * 0.6));
-    QPainterPath circle;
-    circle.addEllipse(bounds);
-    painter.drawPath(shoulders.intersected(circle));
-    painter.setPen(QColor::fromRgbF(1, 1, 1, 0.9f));
-    painter.setFont(showcaseFont(size * 0.26, QFont::DemiBold));
-    painter.drawText(QRectF(0, size * 0.6, size, size * 0.3), Qt::AlignCenter, QStringLiteral("M"));
-    return pixmap;
 }
 
 DirectorShowcaseView::DirectorShowcaseView(AppModel *model, std::vector<AccountDirector> agents, Start start,

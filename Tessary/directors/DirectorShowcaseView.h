@@ -44,8 +44,6 @@ enum class ExampleShape { portrait, landscape, square };
 [[nodiscard]] std::optional<int> steppedIndex(int index, int step, int count);
 // The step a released drag makes: +1 beyond -60 px (a swipe to the left), -1 beyond +60, else 0.
 [[nodiscard]] int dragOutcome(qreal translation);
-// The persona director's picture, drawn here until the project has its artwork.
-[[nodiscard]] QPixmap mirelPortrait(int size);
 
 // The directors home's centrepiece: the account's directors one at a time as a large card (looping examples,
 // promises, an idea field that starts a film), browsed by chevrons, a swipe of the card, the arrow keys and an avatar

@@ -1,5 +1,6 @@
 // The director showcase: media sizes and chip labels, the showcase order and its divider, and browsing offscreen by
 // chevrons, drags, arrow keys and the strip, with the example video following the window's activation.
+#include "Tessary/directors/DirectorAvatarView.h"
 #include "Tessary/directors/DirectorShowcaseView.h"
 #include "tests/support/TestSupport.h"
 
@@ -176,6 +177,8 @@ TEST(DirectorShowcase, OrderAndTheMineDivider)
 
     ShowcaseFixture fixture(ordered);
     ASSERT_TRUE(fixture.view->mineDivider());
+    // The persona director wears its own picture.
+    EXPECT_TRUE(fixture.view->card()->findChild<DirectorAvatarView *>()->showsPersona());
     EXPECT_EQ(fixture.view->stripChips().size(), 5u);
     EXPECT_EQ(fixture.view->ringedChip(), 0);
 }
@@ -211,8 +214,15 @@ TEST(DirectorShowcase, BrowsingByDragsKeysAndTheStrip)
     fixture.drag(61);
     EXPECT_EQ(fixture.view->index(), 0);
 
+    fixture.view->selectExample(1);
     EXPECT_TRUE(fixture.key(fixture.view.get(), Qt::Key_Right));
     EXPECT_EQ(fixture.view->index(), 1);
+    EXPECT_EQ(fixture.view->exampleIndex(), 0);
+    fixture.view->selectExample(1);
+    fixture.view->previousButton()->click();
+    EXPECT_EQ(fixture.view->index(), 0);
+    EXPECT_EQ(fixture.view->exampleIndex(), 0);
+    fixture.view->nextButton()->click();
     fixture.view->ideaField()->setFocus();
     ASSERT_TRUE(waitUntil([&] { return fixture.view->ideaField()->hasFocus(); }));
     fixture.view->ideaField()->setText(QStringLiteral("a dog"));
