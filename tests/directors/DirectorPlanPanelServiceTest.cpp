@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -99,6 +100,24 @@ TEST(DirectorPlanPanelService, TheCeilingIsSavedOnceThroughItsConfirmation)
     EXPECT_EQ(fixture.service.toolCalls(QLatin1String("read_agent")), reads + 1); // the reload
     EXPECT_FALSE(panel->state().savingBudget());
     EXPECT_FALSE(panel->state().personalCopy());
+
+    // Closing the passport without saving still reads the plan again, once.
+    // (The reads themselves may come from the client's few seconds of shared answers.)
+    int loads = 0;
+    bool wasLoading = false;
+    QObject::connect(&panel->state(), &DirectorPlanState::changed, panel.get(), [&] {
+        if (panel->state().loading() && !wasLoading)
+            ++loads;
+        wasLoading = panel->state().loading();
+    });
+    panel->openCeilingEditor();
+    ASSERT_TRUE(panel->passportButton()->isEnabled());
+    panel->passportButton()->click();
+    ASSERT_TRUE(panel->passportSheet());
+    static_cast<QDialog *>(panel->passportSheet())->reject();
+    ASSERT_TRUE(waitUntil([&] { return loads == 1 && fixture.settled(*panel); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loads, 1);
 }
 
 TEST(DirectorPlanPanelService, ASharedDirectorIsForkedIntoAPersonalCopy)
