@@ -121,3 +121,29 @@ TEST(DirectorRunsService, ThePlanReadsItsFilm)
     EXPECT_EQ(plan.preparations(), (std::map<QString, QString>{{QStringLiteral("s1"), QStringLiteral("done")}}));
     EXPECT_EQ(fixture.service.toolCalls(QLatin1String("read_scenes")), 1);
 }
+
+TEST(DirectorRunsService, PreparationReadsGoFourAtATime)
+{
+    DirectorRunsFixture fixture;
+    const QString film = QStringLiteral("sb-six");
+    QJsonArray seeded;
+    std::vector<StoryboardScene> open;
+    for (int position = 0; position < 6; ++position) {
+        const QString uid = QStringLiteral("q%1").arg(position);
+        seeded.append(QJsonObject{{QStringLiteral("uid"), uid},
+            {QStringLiteral("agent_prep"), QJsonObject{{QStringLiteral("status"), QStringLiteral("running")}}}});
+        StoryboardScene scene;
+        scene.id = scene.uid = uid;
+        open.push_back(scene);
+    }
+    fixture.steer("/__storyboard", {{QStringLiteral("films"),
+        QJsonArray{QJsonObject{{QStringLiteral("storyboard_id"), film}, {QStringLiteral("scenes"), seeded}}}},
+        {QStringLiteral("faults"), QJsonObject{{QStringLiteral("read_scenes"), QJsonObject{{QStringLiteral("delayMs"), 150}}}}}});
+    fixture.model->openStoryboard().setSelectedStoryboardID(film);
+    fixture.model->openStoryboard().setStoryboardContent(open, {}, {});
+    DirectorPlanState plan(DirectorPlanState::modelInputs(*fixture.model), film);
+    run(plan.loadPreparations());
+    EXPECT_EQ(plan.preparations().size(), 6u);
+    EXPECT_EQ(fixture.service.toolCalls(QLatin1String("read_scenes")), 6);
+    EXPECT_EQ(fixture.shown("/__storyboard")[QStringLiteral("mostRunning")].toObject()[QStringLiteral("read_scenes")].toInt(), 4);
+}

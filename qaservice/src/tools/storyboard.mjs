@@ -28,6 +28,8 @@ const workspace = {
 function resetWorkspace() {
   workspace.films = [];
   workspace.faults = {};
+  workspace.running = {};
+  workspace.mostRunning = {};
   workspace.createdByOperation = new Map();
   workspace.nextId = 1000;
   workspace.styles = [
@@ -152,10 +154,17 @@ export function findFilm(id) {
 // Runs a tool with its seeded delay and error, if any.
 function withFaults(name, handler) {
   return async (args) => {
-    const fault = workspace.faults[name];
-    if (fault?.delayMs) await sleep(fault.delayMs);
-    if (fault?.error) return errorResult(fault.error.code ?? 'INTERNAL', fault.error.detail ?? 'Failed.');
-    return handler(args ?? {});
+    // Calls of the tool under way at once, and the most seen since the reset.
+    workspace.running[name] = (workspace.running[name] ?? 0) + 1;
+    workspace.mostRunning[name] = Math.max(workspace.mostRunning[name] ?? 0, workspace.running[name]);
+    try {
+      const fault = workspace.faults[name];
+      if (fault?.delayMs) await sleep(fault.delayMs);
+      if (fault?.error) return errorResult(fault.error.code ?? 'INTERNAL', fault.error.detail ?? 'Failed.');
+      return await handler(args ?? {});
+    } finally {
+      workspace.running[name] -= 1;
+    }
   };
 }
 
@@ -336,7 +345,7 @@ export function register(server, { state }) {
 // {"faults": {tool: {error: {code, detail}, delayMs}}} replaces the faults; GET /__storyboard shows the state.
 export function storyboardRoutes() {
   return featureControlRoute('/__storyboard', {
-    show: () => ({ films: workspace.films, faults: workspace.faults }),
+    show: () => ({ films: workspace.films, faults: workspace.faults, mostRunning: workspace.mostRunning }),
     apply: (body) => {
       if (body.films !== undefined) {
         if (!Array.isArray(body.films)) throw new SteeringRefusal('films must be an array');
