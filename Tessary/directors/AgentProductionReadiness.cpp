@@ -94,11 +94,14 @@ void tint(QLabel *target, const QColor &color)
     target->setPalette(palette);
 }
 
+// Later, not now: a mark whose click opened a scene may be what is being rebuilt.
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            delete widget;
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
 }

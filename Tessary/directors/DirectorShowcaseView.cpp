@@ -362,7 +362,14 @@ DirectorShowcaseView::DirectorShowcaseView(AppModel *model, std::vector<AccountD
     refreshChevrons();
 }
 
-DirectorShowcaseView::~DirectorShowcaseView() = default;
+DirectorShowcaseView::~DirectorShowcaseView()
+{
+    // Without a director the idea field and start button wait outside any card.
+    if (!m_idea->parent())
+        delete m_idea;
+    if (!m_start->parent())
+        delete m_start;
+}
 
 std::optional<AccountDirector> DirectorShowcaseView::currentDirector() const
 {
@@ -637,7 +644,11 @@ void DirectorShowcaseView::rebuildCard(bool fade)
 void DirectorShowcaseView::rebuildStrip()
 {
     while (QLayoutItem *item = m_stripLayout->takeAt(0)) {
-        delete item->widget();
+        // Later: the chip being clicked is among them.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     m_stripChips.clear();

@@ -185,6 +185,15 @@ TEST(DirectorShowcase, OrderAndTheMineDivider)
 
 TEST(DirectorShowcase, ASingleDirectorCannotBeLeft)
 {
+    {
+        ShowcaseFixture empty({});
+        EXPECT_EQ(empty.view->card(), nullptr);
+        EXPECT_FALSE(empty.view->previousButton()->isVisible());
+        EXPECT_FALSE(empty.view->createButton()->isVisible());
+        EXPECT_TRUE(empty.key(empty.view.get(), Qt::Key_Right));
+        EXPECT_EQ(empty.view->currentDirector(), std::nullopt);
+    }
+
     ShowcaseFixture fixture({showcaseDirector("only")});
     EXPECT_FALSE(fixture.view->previousButton()->isEnabled());
     EXPECT_FALSE(fixture.view->nextButton()->isEnabled());
