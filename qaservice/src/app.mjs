@@ -26,6 +26,7 @@ import { generalChatRoutes } from './tools/generalchat.mjs';
 import { NOTES_INFO, NOTES_PATH, notesRoutes, registerNoteTools } from './notes.mjs';
 import { storychatActionRoutes } from './tools/storychatactions.mjs';
 import { storychatSessionRoutes } from './tools/storychatsession.mjs';
+import { directorRunRoutes } from './tools/directorruns.mjs';
 import { directorRoutes } from './tools/directors.mjs';
 import { workspaceRoutes } from './tools/workspace.mjs';
 
@@ -78,6 +79,7 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
     }
     notesMcp.handle(req, res).catch(next);
   });
+  app.use(directorRunRoutes());
   app.use(rawRouter());
   app.use(accountRoutes({ state }));
   app.use(oauthRoutes({ state, describe }));

@@ -1,6 +1,7 @@
 // Every tool the stand-in offers. A new tool lives in its own module exporting register(server, context) and is
 // added to this list; each MCP session gets its own McpServer, so registration runs once per session.
 import * as clientprobe from './clientprobe.mjs';
+import * as directorruns from './directorruns.mjs';
 import * as directors from './directors.mjs';
 import * as echo from './echo.mjs';
 import * as generalchat from './generalchat.mjs';
@@ -19,7 +20,7 @@ import * as uploads from './uploads.mjs';
 import * as workspace from './workspace.mjs';
 
 // generation comes last: it wraps the SDK's tools/list and tools/call handlers that the others caused.
-const toolModules = [echo, clientprobe, library, storyboard, scenewrites, storyboardediting, scenestarts, workspace, storychatactions, storychatsession, directors, paidactions, purchases, generalchat, uploads, mediaupload, generation];
+const toolModules = [echo, clientprobe, library, storyboard, scenewrites, storyboardediting, scenestarts, workspace, storychatactions, storychatsession, directors, directorruns, paidactions, purchases, generalchat, uploads, mediaupload, generation];
 
 export function registerTools(server, context) {
   for (const module of toolModules) module.register(server, context);

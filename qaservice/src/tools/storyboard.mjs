@@ -6,6 +6,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
+import { filmAgentStatus } from './directorruns.mjs';
 
 const PAGE_LIMIT = 50;
 const BOARD_PAGE_LIMIT = 100;
@@ -27,6 +28,8 @@ const workspace = {
 function resetWorkspace() {
   workspace.films = [];
   workspace.faults = {};
+  workspace.running = {};
+  workspace.mostRunning = {};
   workspace.createdByOperation = new Map();
   workspace.nextId = 1000;
   workspace.styles = [
@@ -151,10 +154,17 @@ export function findFilm(id) {
 // Runs a tool with its seeded delay and error, if any.
 function withFaults(name, handler) {
   return async (args) => {
-    const fault = workspace.faults[name];
-    if (fault?.delayMs) await sleep(fault.delayMs);
-    if (fault?.error) return errorResult(fault.error.code ?? 'INTERNAL', fault.error.detail ?? 'Failed.');
-    return handler(args ?? {});
+    // Calls of the tool under way at once, and the most seen since the reset.
+    workspace.running[name] = (workspace.running[name] ?? 0) + 1;
+    workspace.mostRunning[name] = Math.max(workspace.mostRunning[name] ?? 0, workspace.running[name]);
+    try {
+      const fault = workspace.faults[name];
+      if (fault?.delayMs) await sleep(fault.delayMs);
+      if (fault?.error) return errorResult(fault.error.code ?? 'INTERNAL', fault.error.detail ?? 'Failed.');
+      return await handler(args ?? {});
+    } finally {
+      workspace.running[name] -= 1;
+    }
   };
 }
 
@@ -223,6 +233,7 @@ export function register(server, { state }) {
         status: film.status,
         title: film.title,
         counts: { scenes: film.scenes.length, characters: film.characters.length },
+        ...filmAgentStatus(film.storyboard_id),
       };
       // The settings are the expensive part: only sent when asked for.
       if (Array.isArray(include) && include.includes('settings')) answer.settings = film.settings;
@@ -334,7 +345,7 @@ export function register(server, { state }) {
 // {"faults": {tool: {error: {code, detail}, delayMs}}} replaces the faults; GET /__storyboard shows the state.
 export function storyboardRoutes() {
   return featureControlRoute('/__storyboard', {
-    show: () => ({ films: workspace.films, faults: workspace.faults }),
+    show: () => ({ films: workspace.films, faults: workspace.faults, mostRunning: workspace.mostRunning }),
     apply: (body) => {
       if (body.films !== undefined) {
         if (!Array.isArray(body.films)) throw new SteeringRefusal('films must be an array');

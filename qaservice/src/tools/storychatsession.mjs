@@ -8,6 +8,7 @@ import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { resolveStop } from './directors.mjs';
+import { noteFilmAgent } from './directorruns.mjs';
 import { startTurn, turnOf } from './storychatactions.mjs';
 import { registerWorkspaceTool } from './workspace.mjs';
 
@@ -131,6 +132,7 @@ export function register(server, { state }) {
       let agent = task !== undefined ? { id: `agent-${task}`, task, name: `The ${task} director` } : { id: agent_id, task: 'custom', name: 'My director' };
       if (session.wrongAgent) agent = { id: 'agent-other', task: 'other', name: 'Another director' };
       session.boundAgents.set(String(storyboard_id), agent);
+      noteFilmAgent(storyboard_id, agent.id);
       return text({ storyboard_id, agent });
     },
   );

@@ -171,8 +171,7 @@ const anyArguments = { storyboard_id: z.any().optional(), op_id: z.string().opti
 // Tools that answer with a small fixed object naming themselves (the hub's plain and shared calls).
 const SIMPLE_TOOLS = [
   'storychat_list_turns',
-  'read_agent_complexity', 'storychat_read_production', 'create_reference', 'agent_log',
-  'agent_run',
+  'storychat_read_production', 'create_reference', 'agent_log',
 ];
 
 // Registers a workspace tool unless the stand-in was told to leave it out, with the delays and lost replies that

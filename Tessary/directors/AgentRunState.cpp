@@ -1,0 +1,403 @@
+#include "Tessary/directors/AgentRunState.h"
+
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/DefaultsKey.h"
+#include "Tessary/platform/TextForms.h"
+#include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
+#include "Tessary/storyboard/projects/StoryChatRemoteError.h"
+
+#include <QPointer>
+
+#include <cmath>
+
+namespace tessary {
+
+namespace {
+
+std::optional<double> numberIn(const JSONValue::Object &reply, const char *key)
+{
+    const auto found = reply.find(QString::fromLatin1(key));
+    return found == reply.end() ? std::nullopt : found->second.doubleValue();
+}
+
+bool isTrue(const JSONValue::Object &reply, const char *key)
+{
+    const auto found = reply.find(QString::fromLatin1(key));
+    return found != reply.end() && found->second.asBool() == true;
+}
+
+bool mentions(const QString &description, const char *words)
+{
+    return description.contains(QLatin1String(words), Qt::CaseInsensitive);
+}
+
+// Whether the service answered the call, so that the start it was for is settled one way or the other; a lost
+// connection, a timeout or a cancellation leaves it open.
+bool serviceAnswered(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StoryChatRemoteError &) {
+        return true;
+    } catch (const MCPClientError &error) {
+        return error.errorCase() == MCPClientError::Case::rpc;
+    } catch (...) {
+        return false;
+    }
+}
+
+JSONValue::Object startArguments(const QString &storyboardID)
+{
+    // A price request says "confirm": false out loud, so that no change on the service turns it into a run.
+    return {{QStringLiteral("storyboard_id"), JSONValue(storyboardID)}, {QStringLiteral("action"), JSONValue("start")},
+        {QStringLiteral("confirm"), JSONValue(false)}};
+}
+
+} // namespace
+
+std::optional<qint64> truncatedWholeNumber(const JSONValue *value)
+{
+    const std::optional<double> number = value ? value->doubleValue() : std::nullopt;
+    if (!number || !std::isfinite(*number))
+        return std::nullopt;
+    const double whole = std::trunc(*number);
+    // 2^63 itself is outside; the lower bound -2^63 is representable.
+    if (whole >= 9223372036854775808.0 || whole < -9223372036854775808.0)
+        return std::nullopt;
+    return static_cast<qint64>(whole);
+}
+
+AgentRunState::AgentRunState(QObject *parent) : QObject(parent) {}
+
+void AgentRunState::reset()
+{
+    m_identity = newUUIDText();
+    m_pendingScenes.reset();
+    m_remainingCredits.reset();
+    m_error.reset();
+    m_quote.reset();
+    m_agentAssigned.reset();
+    m_phase = {};
+    m_assigning = m_loading = m_quoting = m_starting = false;
+    m_quotingOwner = m_startingOwner = m_assigningOwner = 0;
+    emit changed();
+}
+
+bool AgentRunState::isRunning() const
+{
+    return m_phase.kind == Phase::Kind::running || m_phase.kind == Phase::Kind::waiting;
+}
+
+std::optional<QString> AgentRunState::blockReason() const
+{
+    const QString checking = mcp::clientText("Checking what is left to shoot…");
+    if (m_loading)
+        return checking;
+    if (isRunning())
+        return mcp::clientText("The agent is already shooting this film.");
+    if (!m_pendingScenes)
+        return m_error ? *m_error : mcp::clientText("The server did not say what is left to shoot.");
+    if (*m_pendingScenes == 0)
+        return mcp::clientText("Every scripted scene is already shot.");
+    if (m_agentAssigned == false)
+        return mcp::clientText("This film has no director assigned yet.");
+    if (m_agentAssigned == true)
+        return std::nullopt;
+    return m_error ? *m_error : checking;
+}
+
+QString AgentRunState::message(const QString &description)
+{
+    if (mentions(description, "has no agent"))
+        return mcp::clientText("This film has no director assigned yet. Choose one with Change agent, then shoot.");
+    if (mentions(description, "nothing to shoot"))
+        return mcp::clientText("Every scripted scene is already shot.");
+    return description;
+}
+
+AgentRunState::Phase AgentRunState::phaseFrom(const JSONValue::Object &reply)
+{
+    const auto run = reply.find(QStringLiteral("run"));
+    if (run == reply.end() || !run->second.isObject())
+        return {};
+    const std::optional<QString> status = run->second["status"].stringValue();
+    if (!status)
+        return {};
+    const std::optional<QString> hold = run->second["hold"].stringValue();
+    if (*status == QLatin1String("running"))
+        return {Phase::Kind::running, {}};
+    if (*status == QLatin1String("paused") || *status == QLatin1String("hold") || *status == QLatin1String("waiting"))
+        return {Phase::Kind::waiting, hold.value_or(QString())};
+    if (hold)
+        return {Phase::Kind::waiting, *hold};
+    return {Phase::Kind::finished, *status};
+}
+
+std::optional<AgentRunState::Quote> AgentRunState::quoteFrom(const JSONValue::Object &reply)
+{
+    if (!isTrue(reply, "confirm_required") || isTrue(reply, "started"))
+        return std::nullopt;
+    const std::optional<double> total = numberIn(reply, "quote_total_credits");
+    if (!total || !std::isfinite(*total) || *total < 0)
+        return std::nullopt;
+    const auto scenesMember = reply.find(QStringLiteral("scenes"));
+    const std::optional<qint64> scenes = truncatedWholeNumber(scenesMember == reply.end() ? nullptr : &scenesMember->second);
+    if (!scenes)
+        return std::nullopt;
+    return Quote{*scenes, *total, numberIn(reply, "ceiling_credits"), numberIn(reply, "share_of_balance_pct"),
+        numberIn(reply, "eta_minutes")};
+}
+
+QString AgentRunState::opIDKey(const QString &scope, const QString &storyboardID)
+{
+    return QStringLiteral("agent.run.op.") + defaultsKeyPart(scope) + u'.' + defaultsKeyPart(storyboardID);
+}
+
+bool AgentRunState::agentRunDeclaresOpID(const std::vector<MCPTool> &workspaceTools)
+{
+    for (const MCPTool &tool : workspaceTools) {
+        if (tool.name != QLatin1String("agent_run"))
+            continue;
+        const JSONValue *properties = tool.inputSchema.find("properties");
+        return properties && properties->isObject() && properties->find("op_id");
+    }
+    return false;
+}
+
+void AgentRunState::applyStatus(const JSONValue::Object &reply)
+{
+    const auto pending = reply.find(QStringLiteral("pending_scenes"));
+    m_pendingScenes = truncatedWholeNumber(pending == reply.end() ? nullptr : &pending->second);
+    const std::optional<double> credits = numberIn(reply, "quote_total_credits");
+    m_remainingCredits = credits && std::isfinite(*credits) && *credits >= 0 ? credits : std::nullopt;
+    m_phase = phaseFrom(reply);
+}
+
+void AgentRunState::setError(std::optional<QString> error)
+{
+    m_error = std::move(error);
+}
+
+QCoro::Task<> AgentRunState::refresh(QString storyboardID, WorkspaceToolCaller callAction)
+{
+    QPointer<AgentRunState> self(this);
+    const QString token = newUUIDText();
+    m_identity = token;
+    m_loading = true;
+    m_error.reset();
+    emit changed();
+    auto refreshing = runRefresh(storyboardID, callAction);
+    co_await refreshing;
+    if (self && m_identity == token) {
+        m_loading = false;
+        emit changed();
+    }
+}
+
+QCoro::Task<> AgentRunState::runRefresh(QString storyboardID, WorkspaceToolCaller callAction)
+{
+    QPointer<AgentRunState> self(this);
+    const QString token = m_identity;
+    const auto current = [&] { return self && m_identity == token; };
+
+    std::optional<JSONValue::Object> status;
+    std::exception_ptr failure;
+    try {
+        auto calling = callAction(QStringLiteral("agent_run"),
+            {{QStringLiteral("storyboard_id"), JSONValue(storyboardID)}, {QStringLiteral("action"), JSONValue("status")}});
+        status = co_await calling;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!current())
+        co_return;
+    if (failure) {
+        m_pendingScenes.reset();
+        m_error = actionFailureMessage(failure);
+        emit changed();
+        co_return;
+    }
+    applyStatus(*status);
+    emit changed();
+
+    std::optional<bool> assigned;
+    try {
+        auto calling = callAction(QStringLiteral("film_status"), {{QStringLiteral("storyboard_id"), JSONValue(storyboardID)}});
+        const JSONValue::Object film = co_await calling;
+        const auto agent = film.find(QStringLiteral("agent"));
+        if (agent != film.end() && agent->second.isObject())
+            assigned = agent->second["assigned"].asBool();
+    } catch (...) {
+        // No director information: the probe below decides.
+    }
+    if (!current())
+        co_return;
+    if (assigned) {
+        m_agentAssigned = *assigned;
+        emit changed();
+        co_return;
+    }
+    if (isRunning() || !m_pendingScenes || *m_pendingScenes <= 0) {
+        if (isRunning()) {
+            m_agentAssigned = true;
+            emit changed();
+        }
+        co_return;
+    }
+    // The probe: a price request whose price is not kept; a director answers with a price.
+    std::optional<JSONValue::Object> priced;
+    failure = nullptr;
+    try {
+        auto calling = callAction(QStringLiteral("agent_run"), startArguments(storyboardID));
+        priced = co_await calling;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!current())
+        co_return;
+    if (priced) {
+        m_agentAssigned = isTrue(*priced, "confirm_required") ? std::optional<bool>(true) : std::nullopt;
+    } else {
+        const QString description = actionFailureMessage(failure);
+        if (mentions(description, "has no agent"))
+            m_agentAssigned = false;
+        else
+            m_error = message(description);
+    }
+    emit changed();
+}
+
+QCoro::Task<> AgentRunState::assign(QString agentID, QString storyboardID, WorkspaceToolCaller callAction)
+{
+    if (m_assigning)
+        co_return;
+    QPointer<AgentRunState> self(this);
+    const QString token = m_identity;
+    const quint64 owner = ++m_nextOwner;
+    m_assigningOwner = owner;
+    m_assigning = true;
+    m_error.reset();
+    emit changed();
+
+    std::exception_ptr failure;
+    try {
+        auto calling = callAction(QStringLiteral("set_film_agent"),
+            {{QStringLiteral("storyboard_id"), JSONValue(storyboardID)}, {QStringLiteral("agent_id"), JSONValue(agentID)}});
+        co_await calling;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (m_assigningOwner == owner) {
+        m_assigning = false;
+        emit changed();
+    }
+    if (m_identity != token)
+        co_return;
+    if (failure) {
+        m_error = message(actionFailureMessage(failure));
+        emit changed();
+        co_return;
+    }
+    auto refreshing = refresh(storyboardID, callAction);
+    co_await refreshing;
+}
+
+QCoro::Task<> AgentRunState::requestQuote(QString storyboardID, WorkspaceToolCaller callAction)
+{
+    if (m_quoting || m_starting)
+        co_return;
+    QPointer<AgentRunState> self(this);
+    const QString token = m_identity;
+    const quint64 owner = ++m_nextOwner;
+    m_quotingOwner = owner;
+    m_quoting = true;
+    m_error.reset();
+    emit changed();
+
+    std::optional<Quote> quote;
+    std::exception_ptr failure;
+    try {
+        auto calling = callAction(QStringLiteral("agent_run"), startArguments(storyboardID));
+        const JSONValue::Object reply = co_await calling;
+        quote = quoteFrom(reply);
+        if (!quote)
+            throw MCPClientError::transport(0, mcp::clientText("The server did not return a price"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (m_quotingOwner == owner)
+        m_quoting = false;
+    if (m_identity == token) {
+        if (quote) {
+            m_quote = quote;
+        } else {
+            const QString description = actionFailureMessage(failure);
+            if (mentions(description, "has no agent"))
+                m_agentAssigned = false;
+            m_error = message(description);
+        }
+    }
+    emit changed();
+}
+
+QCoro::Task<> AgentRunState::start(QString storyboardID, Quote expected, WorkspaceToolCaller callAction,
+    std::optional<StartRepeat> repeat)
+{
+    if (m_starting)
+        co_return;
+    QPointer<AgentRunState> self(this);
+    const QString token = m_identity;
+    const quint64 owner = ++m_nextOwner;
+    m_startingOwner = owner;
+    m_starting = true;
+    m_error.reset();
+    m_quote.reset();
+    emit changed();
+
+    JSONValue::Object arguments{{QStringLiteral("storyboard_id"), JSONValue(storyboardID)},
+        {QStringLiteral("action"), JSONValue("start")}, {QStringLiteral("confirm"), JSONValue(true)},
+        {QStringLiteral("expected_cost"), JSONValue(expected.total)}};
+    std::optional<QString> opKey;
+    if (repeat && repeat->defaults && repeat->declaresOpID) {
+        opKey = opIDKey(repeat->scope, storyboardID);
+        QString opID = repeat->defaults->value(*opKey).toString();
+        if (!parseUUID(opID)) {
+            opID = newUUIDText();
+            repeat->defaults->setValue(*opKey, opID);
+        }
+        arguments.insert_or_assign(QStringLiteral("op_id"), JSONValue(opID));
+    }
+
+    std::optional<JSONValue::Object> reply;
+    std::exception_ptr failure;
+    try {
+        auto calling = callAction(QStringLiteral("agent_run"), std::move(arguments));
+        reply = co_await calling;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Answered one way or the other: the next start is a new one. A lost reply keeps the id for the repeat.
+    if (opKey && (reply || serviceAnswered(failure)))
+        repeat->defaults->remove(*opKey);
+    if (!self)
+        co_return;
+    if (m_startingOwner == owner)
+        m_starting = false;
+    if (m_identity == token) {
+        if (reply && isTrue(*reply, "started"))
+            m_phase = {Phase::Kind::running, {}};
+        else if (reply)
+            m_error = mcp::clientText("The price changed and nothing was started. Check the new price.");
+        else
+            m_error = actionFailureMessage(failure);
+    }
+    emit changed();
+}
+
+} // namespace tessary

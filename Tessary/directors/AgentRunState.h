@@ -1,0 +1,121 @@
+#pragma once
+
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/MCPTool.h"
+#include "Tessary/storyboard/projects/ActionResultReader.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+class Defaults;
+
+// What is behind "Shoot all" for one film: what is left to shoot, whether a director is assigned and whether a run
+// is going; assigning a director, asking for the price of a run and starting it at exactly the price the person
+// confirmed. It owns no connection: every operation gets the call-action function of the workspace that made it.
+// A token renewed by refresh() and reset() drops replies meant for an earlier film; each busy flag belongs to the
+// operation that set it, which clears it on every path. Main thread only.
+class AgentRunState final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Phase {
+        enum class Kind { waiting, finished, none, running };
+        Kind kind = Kind::none;
+        // The hold reason of `waiting`, the status of `finished`; empty otherwise.
+        QString text;
+
+        bool operator==(const Phase &) const = default;
+    };
+
+    // The price of a run as the service quoted it; `total` goes back unchanged as the expected cost.
+    struct Quote {
+        qint64 scenes = 0;
+        double total = 0;
+        std::optional<double> ceiling;
+        std::optional<double> shareOfBalance;
+        std::optional<double> etaMinutes;
+
+        bool operator==(const Quote &) const = default;
+    };
+
+    // Where a start keeps its operation id until the service answers, so that a start repeated after a lost
+    // reply is the same start to the service.
+    struct StartRepeat {
+        Defaults *defaults = nullptr;
+        QString scope;
+        // Whether agent_run's input schema declares "op_id"; nothing is added when it does not.
+        bool declaresOpID = false;
+    };
+
+    explicit AgentRunState(QObject *parent = nullptr);
+
+    [[nodiscard]] const std::optional<qint64> &pendingScenes() const { return m_pendingScenes; }
+    [[nodiscard]] const std::optional<double> &remainingCredits() const { return m_remainingCredits; }
+    [[nodiscard]] const Phase &phase() const { return m_phase; }
+    [[nodiscard]] bool loading() const { return m_loading; }
+    [[nodiscard]] bool quoting() const { return m_quoting; }
+    [[nodiscard]] bool starting() const { return m_starting; }
+    [[nodiscard]] bool assigning() const { return m_assigning; }
+    [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
+    [[nodiscard]] const std::optional<Quote> &quote() const { return m_quote; }
+    [[nodiscard]] const std::optional<bool> &agentAssigned() const { return m_agentAssigned; }
+
+    // Back to the state at creation, with a new token: replies to earlier calls are dropped.
+    void reset();
+    [[nodiscard]] bool isRunning() const;
+    // Why a run cannot start now; none when it can.
+    [[nodiscard]] std::optional<QString> blockReason() const;
+
+    QCoro::Task<> refresh(QString storyboardID, WorkspaceToolCaller callAction);
+    QCoro::Task<> assign(QString agentID, QString storyboardID, WorkspaceToolCaller callAction);
+    QCoro::Task<> requestQuote(QString storyboardID, WorkspaceToolCaller callAction);
+    QCoro::Task<> start(QString storyboardID, Quote expected, WorkspaceToolCaller callAction,
+        std::optional<StartRepeat> repeat = std::nullopt);
+
+    // The text shown for a failed call with this description.
+    [[nodiscard]] static QString message(const QString &description);
+    // A price reply read as a quote; none when it is not a price.
+    [[nodiscard]] static std::optional<Quote> quoteFrom(const JSONValue::Object &reply);
+    // A run status reply's phase.
+    [[nodiscard]] static Phase phaseFrom(const JSONValue::Object &reply);
+    // "agent.run.op.<scope>.<storyboard id>", both through defaultsKeyPart.
+    [[nodiscard]] static QString opIDKey(const QString &scope, const QString &storyboardID);
+    [[nodiscard]] static bool agentRunDeclaresOpID(const std::vector<MCPTool> &workspaceTools);
+
+signals:
+    void changed();
+
+private:
+    void applyStatus(const JSONValue::Object &reply);
+    void setError(std::optional<QString> error);
+    QCoro::Task<> runRefresh(QString storyboardID, WorkspaceToolCaller callAction);
+
+    std::optional<qint64> m_pendingScenes;
+    std::optional<double> m_remainingCredits;
+    Phase m_phase;
+    bool m_loading = false;
+    bool m_quoting = false;
+    bool m_starting = false;
+    bool m_assigning = false;
+    std::optional<QString> m_error;
+    std::optional<Quote> m_quote;
+    std::optional<bool> m_agentAssigned;
+
+    QString m_identity;
+    // The operation that owns each busy flag: only it clears the flag, whatever happened to the identity.
+    quint64 m_nextOwner = 0;
+    quint64 m_quotingOwner = 0;
+    quint64 m_startingOwner = 0;
+    quint64 m_assigningOwner = 0;
+};
+
+// A reply value as a whole number: a number (or numeric text) truncated toward zero; none when not finite or
+// outside the 64-bit range.
+[[nodiscard]] std::optional<qint64> truncatedWholeNumber(const JSONValue *value);
+
+} // namespace tessary

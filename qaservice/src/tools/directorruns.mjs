@@ -1,0 +1,147 @@
+// Director runs of each film: agent_run (the run's status with its counts as numbers or text; a start without
+// "confirm": true is a price request, or "has no agent" / "nothing to shoot"; with it a run starts only at the
+// current price, one run per op_id) and read_agent_complexity (the film's director). A run that starts without
+// "confirm": true (the "legacyStarts" mode of an older service) is recorded as a violation. Steered through POST
+// /__director-runs (loopback only); delays, account switches and lost replies go through the workspace hub's routes.
+// Back to defaults on /__reset.
+import { z } from 'zod';
+
+import { featureControlRoute, SteeringRefusal } from '../control.mjs';
+import { registerWorkspaceTool } from './workspace.mjs';
+
+const runs = {};
+
+function resetRuns() {
+  // storyboard id → { pending, pendingAsText, price, ceiling, share, eta, assigned, agentID, run }.
+  runs.films = new Map();
+  // Every agent_run call's arguments, in order.
+  runs.calls = [];
+  // Every run started: { storyboard_id, op_id, cost }; op id → that run.
+  runs.started = [];
+  runs.byOp = new Map();
+  runs.violations = [];
+  runs.legacyStarts = false;
+}
+resetRuns();
+
+function filmOf(storyboardID) {
+  const key = String(storyboardID);
+  if (!runs.films.has(key)) {
+    runs.films.set(key, { pending: 3, pendingAsText: false, price: 120, ceiling: 500, share: 12.5, eta: 18, assigned: true, agentID: 'agent-noir', run: null });
+  }
+  return runs.films.get(key);
+}
+
+// What film_status says about the film's director: { agent: { assigned } }, or nothing when the film's
+// assignment is left unsaid.
+export function filmAgentStatus(storyboardID) {
+  const film = filmOf(storyboardID);
+  return film.assigned === undefined ? {} : { agent: { assigned: film.assigned } };
+}
+
+// set_film_agent gave the film a director.
+export function noteFilmAgent(storyboardID, agentID) {
+  const film = filmOf(storyboardID);
+  film.assigned = true;
+  if (agentID) film.agentID = agentID;
+}
+
+function text(value) {
+  return { content: [{ type: 'text', text: JSON.stringify(value) }] };
+}
+
+function errorResult(code, detail) {
+  return { content: [{ type: 'text', text: JSON.stringify({ error: code, detail }) }], isError: true };
+}
+
+function price(film) {
+  return { confirm_required: true, scenes: film.pending, quote_total_credits: film.price, ceiling_credits: film.ceiling, share_of_balance_pct: film.share, eta_minutes: film.eta };
+}
+
+function startRun(film, storyboardID, opID, cost) {
+  const run = { storyboard_id: String(storyboardID), op_id: opID ?? null, cost };
+  runs.started.push(run);
+  if (opID !== undefined) runs.byOp.set(opID, run);
+  film.run = { status: 'running' };
+  return run;
+}
+
+export function register(server, { state }) {
+  if (!state.directorRunsResetHooked) {
+    state.directorRunsResetHooked = true;
+    state.onReset(resetRuns);
+  }
+
+  registerWorkspaceTool(
+    server,
+    'agent_run',
+    {
+      description: "A film's director run: its status, its price, or its start at the confirmed price.",
+      inputSchema: {
+        storyboard_id: z.any().optional(),
+        action: z.any().optional(),
+        confirm: z.boolean().optional(),
+        expected_cost: z.number().optional(),
+        op_id: z.string().optional(),
+      },
+    },
+    async (args) => {
+      runs.calls.push(args);
+      const { storyboard_id, action, confirm, expected_cost, op_id } = args;
+      const film = filmOf(storyboard_id);
+      if (action === 'status') {
+        const answer = { pending_scenes: film.pendingAsText ? String(film.pending) : film.pending, quote_total_credits: film.price };
+        if (film.run) answer.run = film.run;
+        if (film.eta !== undefined) answer.eta_minutes = film.eta;
+        return text(answer);
+      }
+      if (action !== 'start') return errorResult('BAD_ACTION', `Unknown action ${action}.`);
+      if (confirm === true && op_id !== undefined && runs.byOp.has(op_id)) {
+        return text({ started: true, duplicate: true, op_id });
+      }
+      if (film.assigned === false) return errorResult('NO_AGENT', 'This film has no agent.');
+      if (film.pending <= 0) return errorResult('NOTHING_TO_SHOOT', 'There is nothing to shoot.');
+      if (confirm === true) {
+        if (expected_cost !== film.price) return text({ ...price(film), started: false });
+        startRun(film, storyboard_id, op_id, film.price);
+        return text({ started: true, op_id: op_id ?? null });
+      }
+      if (confirm === undefined && runs.legacyStarts) {
+        const run = startRun(film, storyboard_id, op_id, film.price);
+        runs.violations.push(run);
+        return text({ started: true });
+      }
+      return text(price(film));
+    },
+  );
+
+  registerWorkspaceTool(
+    server,
+    'read_agent_complexity',
+    { description: "The film's director and how hard the film is for it.", inputSchema: { storyboard_id: z.any().optional() } },
+    async ({ storyboard_id }) => {
+      const film = filmOf(storyboard_id);
+      return text(film.agentID ? { agent_id: film.agentID, complexity: 'medium' } : { complexity: 'medium' });
+    },
+  );
+}
+
+// POST /__director-runs (loopback only), each member optional: {"films": {storyboard id: {pending, pendingAsText,
+// price, ceiling, share, eta, assigned (true, false or null = unsaid), agentID, run}}, "legacyStarts": bool}. GET
+// shows the agent_run calls, the runs started and the violations.
+export function directorRunRoutes() {
+  return featureControlRoute('/__director-runs', {
+    show: () => ({ calls: runs.calls, started: runs.started, violations: runs.violations }),
+    apply: (body) => {
+      if (body.films !== undefined) {
+        if (typeof body.films !== 'object' || body.films === null) throw new SteeringRefusal('films must be an object');
+        for (const [id, changes] of Object.entries(body.films)) {
+          const film = filmOf(id);
+          Object.assign(film, changes);
+          if (changes.assigned === null) film.assigned = undefined;
+        }
+      }
+      if (typeof body.legacyStarts === 'boolean') runs.legacyStarts = body.legacyStarts;
+    },
+  });
+}

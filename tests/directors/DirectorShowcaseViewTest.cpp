@@ -1,0 +1,291 @@
+// The director showcase: media sizes and chip labels, the showcase order and its divider, and browsing offscreen by
+// chevrons, drags, arrow keys and the strip, with the example video following the window's activation.
+#include "Tessary/directors/DirectorAvatarView.h"
+#include "Tessary/directors/DirectorShowcaseView.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+// Records what the example player was told.
+class ShowcaseEngine final : public PlayerEngine {
+public:
+    explicit ShowcaseEngine(QStringList *log) : m_log(log) {}
+    [[nodiscard]] QUrl source() const override { return m_source; }
+    void setSource(const QUrl &source) override
+    {
+        m_source = source;
+        *m_log << QStringLiteral("source ") + source.fileName();
+    }
+    void play() override
+    {
+        m_requested = true;
+        *m_log << QStringLiteral("play");
+    }
+    void pause() override
+    {
+        m_requested = false;
+        *m_log << QStringLiteral("pause");
+    }
+    [[nodiscard]] bool isPlayRequested() const override { return m_requested; }
+    [[nodiscard]] bool isPlaying() const override { return m_requested; }
+    [[nodiscard]] double position() const override { return 0; }
+    void setPosition(double) override {}
+    [[nodiscard]] double duration() const override { return 0; }
+    [[nodiscard]] bool isMuted() const override { return true; }
+    void setMuted(bool) override {}
+    void setLooping(bool) override {}
+
+private:
+    QStringList *m_log;
+    QUrl m_source;
+    bool m_requested = false;
+};
+
+AgentShowcase::Example showcaseExample(const char *kind, double aspect, const char *video = nullptr)
+{
+    AgentShowcase::Example example;
+    example.kind = QString::fromLatin1(kind);
+    example.aspect = aspect;
+    if (video)
+        example.videoURL = QUrl(QStringLiteral("https://cdn.example.com/") + QString::fromLatin1(video));
+    return example;
+}
+
+AccountDirector showcaseDirector(const char *id, bool locked = false, bool available = false, std::optional<QString> task = {})
+{
+    AccountDirector director;
+    director.id = QString::fromLatin1(id);
+    director.name = QStringLiteral("Director ") + director.id;
+    director.locked = locked;
+    director.isAvailable = available;
+    director.task = std::move(task);
+    AgentShowcase showcase;
+    showcase.tagline = QStringLiteral("Tagline of ") + director.id;
+    showcase.examples = {showcaseExample("result", 16.0 / 9, "a.mp4"), showcaseExample("style", 9.0 / 16, "b.mp4")};
+    director.showcase = showcase;
+    return director;
+}
+
+struct ShowcaseFixture {
+    explicit ShowcaseFixture(std::vector<AccountDirector> agents)
+    {
+        view = std::make_unique<DirectorShowcaseView>(
+            nullptr, std::move(agents), [this](const AccountDirector &director, const QString &idea) { starts << director.id + u'|' + idea; },
+            [this] { ++creations; }, nullptr, [this] { return std::make_unique<ShowcaseEngine>(&engineLog); });
+        view->resize(1200, 620);
+        view->show();
+        view->activateWindow();
+        QApplication::setActiveWindow(view.get());
+    }
+
+    void drag(int dx)
+    {
+        QWidget *card = view->card();
+        // The pointer's screen positions, fixed before the card follows it.
+        const QPoint from = card->rect().center();
+        const QPoint to = from + QPoint(dx, 0);
+        const QPoint globalFrom = card->mapToGlobal(from);
+        const QPoint globalTo = card->mapToGlobal(to);
+        QMouseEvent press(QEvent::MouseButtonPress, from, globalFrom, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(card, &press);
+        QMouseEvent move(QEvent::MouseMove, to, globalTo, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(card, &move);
+        EXPECT_DOUBLE_EQ(view->dragOffset(), std::abs(dx) >= 24 ? dx / 3.0 : 0.0);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, globalTo, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(card, &release);
+        QCoreApplication::processEvents();
+    }
+    bool key(QWidget *target, Qt::Key which)
+    {
+        QKeyEvent press(QEvent::KeyPress, which, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        return press.isAccepted();
+    }
+    static qreal opacityOf(QWidget *button)
+    {
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(button->graphicsEffect());
+        return effect ? effect->opacity() : 1.0;
+    }
+
+    std::unique_ptr<DirectorShowcaseView> view;
+    QStringList starts;
+    QStringList engineLog;
+    int creations = 0;
+};
+
+} // namespace
+
+TEST(DirectorShowcase, MediaSizesAndChipLabels)
+{
+    struct Size {
+        double aspect;
+        QSize size;
+    } sizes[] = {{16.0 / 9, {480, 270}}, {1.2, {480, 400}}, {1, {400, 400}}, {9.0 / 16, {225, 400}}, {0, {320, 400}}, {-1, {320, 400}}};
+    for (const Size &s : sizes)
+        EXPECT_EQ(exampleMediaSize(s.aspect), s.size) << s.aspect;
+    EXPECT_EQ(exampleShape(0.95), ExampleShape::square);
+    EXPECT_EQ(exampleShape(1.05), ExampleShape::square);
+    EXPECT_EQ(exampleShape(0.9499), ExampleShape::portrait);
+    EXPECT_EQ(exampleShape(1.0501), ExampleShape::landscape);
+
+    struct Labels {
+        std::vector<AgentShowcase::Example> examples;
+        QStringList labels;
+    } cases[] = {
+        {{showcaseExample("a", 0.5), showcaseExample("b", 2)}, {QStringLiteral("Vertical"), QStringLiteral("Horizontal")}},
+        {{showcaseExample(" RESULT\t", 1), showcaseExample("Style ", 1)}, {QStringLiteral("Result"), QStringLiteral("Style")}},
+        {{showcaseExample("Take", 0.5), showcaseExample(" take ", 0.5)}, {QStringLiteral("1"), QStringLiteral("2")}},
+        {{showcaseExample("", 0.5), showcaseExample("take", 0.5)}, {QStringLiteral("1"), QStringLiteral("2")}},
+        {{showcaseExample("behind the SCENES", 1), showcaseExample("LOOP", 1)}, {QStringLiteral("Behind the scenes"), QStringLiteral("Loop")}},
+        {{}, {}},
+    };
+    for (const Labels &c : cases)
+        EXPECT_EQ(exampleLabels(c.examples), c.labels);
+}
+
+TEST(DirectorShowcase, OrderAndTheMineDivider)
+{
+    const AccountDirector a = showcaseDirector("A", false, true, QStringLiteral("ad"));
+    const AccountDirector p = showcaseDirector("P", true);
+    const AccountDirector o1 = showcaseDirector("O1");
+    const AccountDirector b = showcaseDirector("B", false, true, QStringLiteral("cartoon"));
+    const AccountDirector o2 = showcaseDirector("O2");
+    const std::vector<AccountDirector> ordered = orderedDirectors({a, p, o1, b, o2});
+    QStringList ids;
+    for (const AccountDirector &director : ordered)
+        ids << director.id;
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("P"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("O1"), QStringLiteral("O2")}));
+    EXPECT_EQ(firstOwnIndex(ordered), 3);
+    EXPECT_EQ(firstOwnIndex({o1, a}), std::nullopt);
+    EXPECT_EQ(firstOwnIndex({p, a}), std::nullopt);
+    EXPECT_EQ(dragOutcome(-60), 0);
+    EXPECT_EQ(dragOutcome(60), 0);
+    EXPECT_EQ(dragOutcome(-61), 1);
+    EXPECT_EQ(dragOutcome(61), -1);
+
+    ShowcaseFixture fixture(ordered);
+    ASSERT_TRUE(fixture.view->mineDivider());
+    // The persona director wears its own picture.
+    EXPECT_TRUE(fixture.view->card()->findChild<DirectorAvatarView *>()->showsPersona());
+    EXPECT_EQ(fixture.view->stripChips().size(), 5u);
+    EXPECT_EQ(fixture.view->ringedChip(), 0);
+}
+
+TEST(DirectorShowcase, ASingleDirectorCannotBeLeft)
+{
+    {
+        ShowcaseFixture empty({});
+        EXPECT_EQ(empty.view->card(), nullptr);
+        EXPECT_FALSE(empty.view->previousButton()->isVisible());
+        EXPECT_FALSE(empty.view->createButton()->isVisible());
+        EXPECT_TRUE(empty.key(empty.view.get(), Qt::Key_Right));
+        EXPECT_EQ(empty.view->currentDirector(), std::nullopt);
+    }
+
+    ShowcaseFixture fixture({showcaseDirector("only")});
+    EXPECT_FALSE(fixture.view->previousButton()->isEnabled());
+    EXPECT_FALSE(fixture.view->nextButton()->isEnabled());
+    EXPECT_EQ(ShowcaseFixture::opacityOf(fixture.view->previousButton()), 0.35);
+    EXPECT_EQ(ShowcaseFixture::opacityOf(fixture.view->nextButton()), 0.35);
+    fixture.drag(-200);
+    fixture.drag(200);
+    EXPECT_TRUE(fixture.key(fixture.view.get(), Qt::Key_Left)); // handled even at the end
+    EXPECT_TRUE(fixture.key(fixture.view.get(), Qt::Key_Right));
+    EXPECT_EQ(fixture.view->index(), 0);
+    EXPECT_EQ(fixture.view->stripChips().size(), 1u);
+    EXPECT_EQ(fixture.view->mineDivider(), nullptr);
+}
+
+TEST(DirectorShowcase, BrowsingByDragsKeysAndTheStrip)
+{
+    ShowcaseFixture fixture({showcaseDirector("one"), showcaseDirector("two"), showcaseDirector("three")});
+    EXPECT_EQ(ShowcaseFixture::opacityOf(fixture.view->nextButton()), 1.0);
+    fixture.view->selectExample(1);
+    fixture.drag(-60); // exactly the threshold: nothing
+    EXPECT_EQ(fixture.view->index(), 0);
+    EXPECT_EQ(fixture.view->exampleIndex(), 1);
+    fixture.drag(-61);
+    EXPECT_EQ(fixture.view->index(), 1);
+    EXPECT_EQ(fixture.view->exampleIndex(), 0); // every change shows the first example
+    EXPECT_EQ(fixture.view->nameLabel()->text(), QStringLiteral("Director two"));
+    fixture.drag(61);
+    EXPECT_EQ(fixture.view->index(), 0);
+
+    fixture.view->selectExample(1);
+    EXPECT_TRUE(fixture.key(fixture.view.get(), Qt::Key_Right));
+    EXPECT_EQ(fixture.view->index(), 1);
+    EXPECT_EQ(fixture.view->exampleIndex(), 0);
+    fixture.view->selectExample(1);
+    fixture.view->previousButton()->click();
+    EXPECT_EQ(fixture.view->index(), 0);
+    EXPECT_EQ(fixture.view->exampleIndex(), 0);
+    fixture.view->nextButton()->click();
+    fixture.view->ideaField()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return fixture.view->ideaField()->hasFocus(); }));
+    fixture.view->ideaField()->setText(QStringLiteral("a dog"));
+    fixture.key(fixture.view->ideaField(), Qt::Key_Left);
+    fixture.key(fixture.view.get(), Qt::Key_Left); // passed on while the field has focus
+    EXPECT_EQ(fixture.view->index(), 1);
+    EXPECT_EQ(fixture.view->ideaField()->cursorPosition(), 4);
+    fixture.view->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return !fixture.view->ideaField()->hasFocus(); }));
+
+    fixture.view->selectExample(1);
+    fixture.view->stripChips()[2]->click();
+    EXPECT_EQ(fixture.view->index(), 2);
+    EXPECT_EQ(fixture.view->exampleIndex(), 0);
+    EXPECT_EQ(fixture.view->ringedChip(), 2);
+    fixture.drag(-200); // the last one: nothing
+    EXPECT_EQ(fixture.view->index(), 2);
+    EXPECT_FALSE(fixture.view->nextButton()->isEnabled());
+
+    // The idea went along unchanged, and Return starts with it as typed.
+    EXPECT_EQ(fixture.view->ideaField()->text(), QStringLiteral("a dog"));
+    fixture.view->startButton()->click();
+    EXPECT_EQ(fixture.starts, QStringList{QStringLiteral("three|a dog")});
+    fixture.view->createButton()->click();
+    EXPECT_EQ(fixture.creations, 1);
+
+    // A shorter list with a stale index shows the first director and marks no chip.
+    fixture.view->setAgents({showcaseDirector("one"), showcaseDirector("two")});
+    EXPECT_EQ(fixture.view->nameLabel()->text(), QStringLiteral("Director one"));
+    EXPECT_EQ(fixture.view->ringedChip(), -1);
+    EXPECT_TRUE(fixture.view->previousButton()->isEnabled());
+    EXPECT_FALSE(fixture.view->nextButton()->isEnabled());
+}
+
+TEST(DirectorShowcase, TheExampleVideoFollowsTheWindowAndReturnStartsWithAnEmptyIdea)
+{
+    ShowcaseFixture fixture({showcaseDirector("one")});
+    ASSERT_TRUE(fixture.view->examplePlayer());
+    ASSERT_EQ(fixture.view->exampleChips().size(), 2u);
+    EXPECT_EQ(fixture.view->exampleChips()[0]->text(), QStringLiteral("▭ Horizontal"));
+    EXPECT_EQ(fixture.view->mediaTile()->size(), QSize(480, 270));
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(fixture.view.get(), &deactivate);
+    EXPECT_FALSE(fixture.view->examplePlayer()->isPlaying());
+    EXPECT_EQ(fixture.engineLog.last(), QStringLiteral("pause"));
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(fixture.view.get(), &activate);
+    EXPECT_TRUE(fixture.view->examplePlayer()->isPlaying());
+
+    fixture.view->exampleChips()[1]->click();
+    EXPECT_EQ(fixture.view->exampleIndex(), 1);
+    EXPECT_EQ(fixture.view->examplePlayer()->url().fileName(), QStringLiteral("b.mp4"));
+    EXPECT_EQ(fixture.view->mediaTile()->size(), QSize(225, 400));
+
+    fixture.key(fixture.view->ideaField(), Qt::Key_Return);
+    EXPECT_EQ(fixture.starts, QStringList{QStringLiteral("one|")});
+}
