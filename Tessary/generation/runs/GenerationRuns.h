@@ -67,6 +67,8 @@ public:
     [[nodiscard]] virtual bool notificationSettingEnabled(const QString & /*key*/) const { return true; }
     // Posts the notice of one finished piece of work, when notices are allowed.
     virtual void notifyAssetReady(const GeneratedAsset & /*asset*/) {}
+    // Posts that storyboard scenes (1-based numbers) finished their video, with the body text.
+    virtual void notifyScenesReady(const QList<qint64> & /*sceneNumbers*/, const QString & /*body*/) {}
 };
 
 // A job that the general chat's model started on the service: its status tool and that tool's arguments.
@@ -114,6 +116,9 @@ public:
     void setCredits(std::shared_ptr<GenerationCreditsAccess> credits) { m_credits = std::move(credits); }
     [[nodiscard]] bool relaxedAllowed() const { return m_credits && m_credits->relaxedAllowed(); }
     void setNotices(std::shared_ptr<GenerationNotices> notices) { m_notices = std::move(notices); }
+    [[nodiscard]] const std::shared_ptr<GenerationNotices> &notices() const { return m_notices; }
+    // Asks the shell for the program's own notification settings (there is no system page to open).
+    void openNotificationSettings() { emit notificationSettingsRequested(); }
     // Records a usage event ("generation_started" with its properties); empty: nothing is recorded.
     std::function<void(const QString &event, const JSONValue::Object &properties)> recordEvent;
 
@@ -296,6 +301,10 @@ public:
 signals:
     void toolRequested();
     void readyNoticeChanged();
+    // A desktop notice was clicked: the main window is brought forward (and the asset opened, when it has one).
+    void noticeActivated();
+    void openAsset(const QString &assetID);
+    void notificationSettingsRequested();
     void createResultChanged();
 
 private:
