@@ -18,6 +18,7 @@
 #include "Tessary/model/ModelInputs.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -298,6 +299,36 @@ public:
     // The local and the remote library merged, each asset once (by provider and remote id, and by media address).
     [[nodiscard]] std::vector<GeneratedAsset> libraryAssets() const;
 
+    // --- Reuse of finished work and price previews (AssetReuse.cpp). The reuse operations change the draft and
+    // ask for the Create screen; nothing is sent. An asset without an https address is not reused.
+
+    // The same prompt with the picture as a reference, on an image draft.
+    void moreLikeThis(const GeneratedAsset &asset);
+    // The picture as a reference with an empty prompt, the prompt field focused.
+    void editPicture(const GeneratedAsset &asset);
+    // A video draft of the picture: the closest offered frame, the picture as first frame where the engine takes one.
+    void animatePicture(const GeneratedAsset &asset);
+    // Adds the picture to the current draft's references (a video draft stays one; others become image drafts).
+    void useAsReference(const GeneratedAsset &asset);
+    // A prompt from another screen for the kind (music keeps 500 characters in the simple mode, others 8000).
+    void handOverPrompt(const QString &text, CreationKind kind);
+    void openCreate(CreationKind kind, bool attachRequested, std::optional<MusicMode> musicMode = std::nullopt);
+    // Read once by the Create screen: the draft was handed over; the screen should offer to attach a file.
+    bool promptHandedOver = false;
+    bool createAttachRequested = false;
+
+    // The draft the Create screen would hold right after a switch to the kind; the published draft is left as it was.
+    [[nodiscard]] GenerationDraft standardDraft(CreationKind kind);
+    // The price of the kind's standard draft, kept 300 s per account scope, provider and draft. Throws the call's
+    // error (the kept price stays).
+    QCoro::Task<std::optional<double>> previewPrice(CreationKind kind, MusicMode musicMode = MusicMode::simple);
+    // The price of a draft (the current one when none) on the tool the router would choose, asked with the
+    // confirmation field set to false; none when the tool cannot quote. An answer that started work anyway is taken
+    // in as a started run (its media delivered, its job queued), and that tool is not asked for previews again.
+    QCoro::Task<std::optional<double>> quoteDraft(std::optional<GenerationDraft> draft = std::nullopt);
+    // The cache key of a preview: account scope | provider | every field of the draft.
+    [[nodiscard]] QString previewKey(const GenerationDraft &draft) const;
+
 signals:
     void toolRequested();
     void readyNoticeChanged();
@@ -360,6 +391,13 @@ private:
     mutable std::optional<DraftQueries> m_draftQueries;
     std::shared_ptr<GenerationCreditsAccess> m_credits;
     std::shared_ptr<GenerationNotices> m_notices;
+    struct PreviewPrice {
+        QDateTime quotedAt;
+        std::optional<double> credits;
+    };
+    std::map<QString, PreviewPrice> m_previewPrices;
+    // Tools that started work when asked for a price only: never asked for one again in this run of the program.
+    QSet<QString> m_previewRefusedTools;
     std::optional<double> m_priceShownOnButton;
     std::optional<StoryboardAttachmentTarget> m_queuedTarget;
     std::optional<CancellationSource> m_runTask;
