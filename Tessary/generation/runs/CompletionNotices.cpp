@@ -1,6 +1,7 @@
 #include "Tessary/generation/runs/CompletionNotices.h"
 
 #include "Tessary/config/LocalizedText.h"
+#include "Tessary/model/AppModel.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/LocaleFormat.h"
 #include "Tessary/platform/Notifier.h"
@@ -74,6 +75,11 @@ CompletionNotices::CompletionNotices(std::shared_ptr<Notifier> notifier, std::sh
         if (!assetID.isEmpty())
             emit target->openAsset(assetID);
     });
+}
+
+void GenerationRuns::openNotificationSettings()
+{
+    model().openSettingsWindow(QStringLiteral("notifications"));
 }
 
 bool CompletionNotices::notificationSettingEnabled(const QString &key) const

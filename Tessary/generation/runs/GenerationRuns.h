@@ -119,7 +119,7 @@ public:
     void setNotices(std::shared_ptr<GenerationNotices> notices) { m_notices = std::move(notices); }
     [[nodiscard]] const std::shared_ptr<GenerationNotices> &notices() const { return m_notices; }
     // Asks the shell for the program's own notification settings (there is no system page to open).
-    void openNotificationSettings() { emit notificationSettingsRequested(); }
+    void openNotificationSettings();
     // Records a usage event ("generation_started" with its properties); empty: nothing is recorded.
     std::function<void(const QString &event, const JSONValue::Object &properties)> recordEvent;
 
@@ -335,7 +335,6 @@ signals:
     // A desktop notice was clicked: the main window is brought forward (and the asset opened, when it has one).
     void noticeActivated();
     void openAsset(const QString &assetID);
-    void notificationSettingsRequested();
     void createResultChanged();
 
 private:

@@ -225,6 +225,12 @@ TEST(CompletionNotices, AClickBringsTheProgramForwardAndOpensTheAsset)
     fixture.notices->notifyAssetReady(asset);
     ASSERT_TRUE(fixture.received(3));
     EXPECT_EQ(fixture.service.notices[2].replacesID, 0u);
+
+    // The notification settings are the program's own.
+    QSignalSpy settings(fixture.model.get(), &AppModel::settingsWindowRequested);
+    fixture.runs->openNotificationSettings();
+    EXPECT_EQ(settings.size(), 1);
+    EXPECT_EQ(fixture.model->settingsTab(), QStringLiteral("notifications"));
 }
 
 TEST(CompletionNotices, WithoutAServiceOrWhenItHangsNothingIsPostedAndNothingWaits)
