@@ -1,4 +1,5 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/generation/runs/AssetReuse.h"
 
 #include "Tessary/generation/routing/RouterError.h"
 #include "Tessary/mcp/MCPClient.h"
@@ -23,16 +24,6 @@ Q_LOGGING_CATEGORY(lcPreviews, "tessary.previews")
 
 constexpr qint64 kPreviewFreshSeconds = 300;
 constexpr double kPreviewCallSeconds = 30;
-
-// The address a service can fetch the asset from: its source, download or thumbnail address, https only.
-std::optional<QUrl> remoteMediaURL(const GeneratedAsset &asset)
-{
-    for (const std::optional<QUrl> &candidate : {asset.sourceURL, asset.downloadURL, asset.thumbnailURL}) {
-        if (candidate && !candidate->isEmpty() && candidate->scheme().toLower() == QLatin1String("https"))
-            return candidate;
-    }
-    return std::nullopt;
-}
 
 // The Create screen section of a kind ("image", "video", "music", "speech").
 QString toolOf(CreationKind kind)
@@ -133,6 +124,32 @@ QString draftText(const GenerationDraft &draft)
 }
 
 } // namespace
+
+std::optional<QUrl> remoteMediaURL(const GeneratedAsset &asset)
+{
+    for (const std::optional<QUrl> &candidate : {asset.sourceURL, asset.downloadURL, asset.thumbnailURL}) {
+        if (candidate && !candidate->isEmpty() && candidate->scheme().toLower() == QLatin1String("https"))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<UpscaleRequest> upscaleRequest(const GeneratedAsset &asset, const QStringList &catalogToolIDs)
+{
+    const auto url = remoteMediaURL(asset);
+    if (!url)
+        return std::nullopt;
+    UpscaleRequest request;
+    if (asset.kind == MediaKind::video)
+        request = {QStringLiteral("video_upscale"), {{QStringLiteral("video_url"), url->toString(QUrl::FullyEncoded)}}};
+    else if (asset.kind == MediaKind::image)
+        request = {QStringLiteral("image_upscale"), {{QStringLiteral("image_url"), url->toString(QUrl::FullyEncoded)}}};
+    else
+        return std::nullopt;
+    if (!catalogToolIDs.contains(request.toolID))
+        return std::nullopt;
+    return request;
+}
 
 void GenerationRuns::moreLikeThis(const GeneratedAsset &asset)
 {
