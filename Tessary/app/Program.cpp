@@ -30,6 +30,8 @@
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/LauncherBadge.h"
+#include "Tessary/platform/Notifier.h"
+#include "Tessary/app/AppTexts.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/editing/SceneReferences.h"
@@ -153,6 +155,10 @@ void Program::fillEnvironment()
     // Linux has no platform store: credits are bought on the service's web checkout.
     if (!environment.storeBackend)
         environment.storeBackend = std::make_shared<NullStore>();
+    // Desktop notices through the session bus's notification service; without one they are silently off.
+    if (!environment.notifier)
+        environment.notifier = std::make_shared<FreedesktopNotifier>(QDBusConnection::sessionBus(),
+            QString::fromLatin1(kApplicationName), environment.appInfo.bundleId);
 }
 
 void Program::installClientTexts()
@@ -233,6 +239,10 @@ void Program::buildShell()
     DockBadge &badge = *DockBadge::of(model);
     new LauncherBadge(badge, m_environment.appInfo.bundleId + QStringLiteral(".desktop"), QDBusConnection::sessionBus(),
         &badge);
+
+    // A clicked notice brings a main window forward.
+    QObject::connect(GenerationRuns::of(model), &GenerationRuns::noticeActivated, m_controller.get(),
+        [controller = m_controller.get()] { controller->openMainWindow(); });
 
     // The welcome's language check restarts through the same road.
     ProviderConnections &welcome = *ProviderConnections::of(model);

@@ -118,6 +118,7 @@ QStringList AppEnvironment::emptyServices() const
     check(browserOpener != nullptr, "browserOpener");
     check(webAuthSession != nullptr, "webAuthSession");
     check(fileChooser != nullptr, "fileChooser");
+    check(notifier != nullptr, "notifier");
     check(clock != nullptr, "clock");
     check(sleeper != nullptr, "sleeper");
     check(bool(interfaceLanguage), "interfaceLanguage");

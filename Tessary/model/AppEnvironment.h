@@ -20,6 +20,7 @@ class StoreBackend; // Tessary/platform/StoreBackend.h: no store on Linux (NullS
 class Clock;
 class Defaults;
 class KeychainBackend;
+class Notifier; // Tessary/platform/Notifier.h: the desktop's notification service in the program, a fake in tests
 class SiteDomain;
 class Sleeper;
 class WebAuthSession; // Tessary/auth/WebAuthSession.h: the system browser in the program, a scripted fake in tests
@@ -59,6 +60,8 @@ struct AppEnvironment {
     std::shared_ptr<WebAuthSession> webAuthSession;
     // Where the person picks files and folders for the Studio.
     std::shared_ptr<editlab::FileChooser> fileChooser;
+    // Desktop notices (finished work, low credits); without one nothing is announced.
+    std::shared_ptr<Notifier> notifier;
 
     // Time: wall-clock dates and monotonic waits. The configuration refresh loop sleeps on `sleeper`, so a test
     // runs it in milliseconds.

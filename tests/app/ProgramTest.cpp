@@ -18,6 +18,7 @@
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/platform/Notifier.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/CustomServices.h"
@@ -87,6 +88,9 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_EQ(model.environment().browserOpener, environment.browserOpener);
         EXPECT_EQ(model.environment().webAuthSession, environment.webAuthSession);
         EXPECT_EQ(model.environment().siteDomain, environment.siteDomain);
+        // Desktop notices go to the session bus's notification service and reach the runs.
+        EXPECT_NE(dynamic_cast<FreedesktopNotifier *>(environment.notifier.get()), nullptr);
+        EXPECT_NE(GenerationRuns::of(model)->notices(), nullptr);
 
         const std::vector<QObject *> expected{ProviderConnections::of(model), CustomServices::of(model),
             ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model), StoryboardProjects::of(model),

@@ -18,7 +18,7 @@ TEST(AppEnvironment, StandardUnderATestRunMarksItAndUsesTheProgramsSiteDomains)
     // The desktop's services come from the composition root.
     EXPECT_EQ(environment.emptyServices(),
         (QStringList{QStringLiteral("keychainBackend"), QStringLiteral("browserOpener"), QStringLiteral("webAuthSession"),
-            QStringLiteral("fileChooser")}));
+            QStringLiteral("fileChooser"), QStringLiteral("notifier")}));
 }
 
 TEST(AppEnvironment, TestsGetSiteDomainsOfTheirOwnAndMaySetEachService)
@@ -36,7 +36,7 @@ TEST(AppEnvironment, TestsGetSiteDomainsOfTheirOwnAndMaySetEachService)
     EXPECT_EQ(second.siteDomain->current(), SiteDomain::builtInDomains().international);
     EXPECT_EQ(first.emptyServices(),
         (QStringList{QStringLiteral("configurationSource"), QStringLiteral("browserOpener"), QStringLiteral("webAuthSession"),
-            QStringLiteral("fileChooser")}));
+            QStringLiteral("fileChooser"), QStringLiteral("notifier")}));
 
     // Each one can be replaced, and a model built from the environment reads the replacement.
     MemoryDefaults settings;

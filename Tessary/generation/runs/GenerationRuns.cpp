@@ -1,5 +1,8 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 
+#include "Tessary/generation/runs/CompletionNotices.h"
+#include "Tessary/model/AppEnvironment.h"
+
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ModelRules.h"
@@ -100,6 +103,9 @@ GenerationRuns *GenerationRuns::attach(AppModel &model)
         return existing;
     auto *feature = new GenerationRuns(model);
     model.addFeature(feature);
+    if (const AppEnvironment &environment = model.environment(); environment.notifier)
+        feature->setNotices(std::make_shared<CompletionNotices>(
+            environment.notifier, environment.defaults, environment.interfaceLanguage, feature));
     QObject::connect(&model, &AppModel::configurationChanged, feature, &GenerationRuns::forgetQueries);
     // A library write that failed is made again with the next change of the library.
     QObject::connect(&model.library(), &LibraryState::changed, feature, [feature] {

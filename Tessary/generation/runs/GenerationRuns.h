@@ -18,6 +18,7 @@
 #include "Tessary/model/ModelInputs.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -67,6 +68,8 @@ public:
     [[nodiscard]] virtual bool notificationSettingEnabled(const QString & /*key*/) const { return true; }
     // Posts the notice of one finished piece of work, when notices are allowed.
     virtual void notifyAssetReady(const GeneratedAsset & /*asset*/) {}
+    // Posts that storyboard scenes (1-based numbers) finished their video, with the body text.
+    virtual void notifyScenesReady(const QList<qint64> & /*sceneNumbers*/, const QString & /*body*/) {}
 };
 
 // A job that the general chat's model started on the service: its status tool and that tool's arguments.
@@ -114,6 +117,9 @@ public:
     void setCredits(std::shared_ptr<GenerationCreditsAccess> credits) { m_credits = std::move(credits); }
     [[nodiscard]] bool relaxedAllowed() const { return m_credits && m_credits->relaxedAllowed(); }
     void setNotices(std::shared_ptr<GenerationNotices> notices) { m_notices = std::move(notices); }
+    [[nodiscard]] const std::shared_ptr<GenerationNotices> &notices() const { return m_notices; }
+    // Asks the shell for the program's own notification settings (there is no system page to open).
+    void openNotificationSettings();
     // Records a usage event ("generation_started" with its properties); empty: nothing is recorded.
     std::function<void(const QString &event, const JSONValue::Object &properties)> recordEvent;
 
@@ -293,9 +299,42 @@ public:
     // The local and the remote library merged, each asset once (by provider and remote id, and by media address).
     [[nodiscard]] std::vector<GeneratedAsset> libraryAssets() const;
 
+    // --- Reuse of finished work and price previews (AssetReuse.cpp). The reuse operations change the draft and
+    // ask for the Create screen; nothing is sent. An asset without an https address is not reused.
+
+    // The same prompt with the picture as a reference, on an image draft.
+    void moreLikeThis(const GeneratedAsset &asset);
+    // The picture as a reference with an empty prompt, the prompt field focused.
+    void editPicture(const GeneratedAsset &asset);
+    // A video draft of the picture: the closest offered frame, the picture as first frame where the engine takes one.
+    void animatePicture(const GeneratedAsset &asset);
+    // Adds the picture to the current draft's references (a video draft stays one; others become image drafts).
+    void useAsReference(const GeneratedAsset &asset);
+    // A prompt from another screen for the kind (music keeps 500 characters in the simple mode, others 8000).
+    void handOverPrompt(const QString &text, CreationKind kind);
+    void openCreate(CreationKind kind, bool attachRequested, std::optional<MusicMode> musicMode = std::nullopt);
+    // Read once by the Create screen: the draft was handed over; the screen should offer to attach a file.
+    bool promptHandedOver = false;
+    bool createAttachRequested = false;
+
+    // The draft the Create screen would hold right after a switch to the kind; the published draft is left as it was.
+    [[nodiscard]] GenerationDraft standardDraft(CreationKind kind);
+    // The price of the kind's standard draft, kept 300 s per account scope, provider and draft. Throws the call's
+    // error (the kept price stays).
+    QCoro::Task<std::optional<double>> previewPrice(CreationKind kind, MusicMode musicMode = MusicMode::simple);
+    // The price of a draft (the current one when none) on the tool the router would choose, asked with the
+    // confirmation field set to false; none when the tool cannot quote. An answer that started work anyway is taken
+    // in as a started run (its media delivered, its job queued), and that tool is not asked for previews again.
+    QCoro::Task<std::optional<double>> quoteDraft(std::optional<GenerationDraft> draft = std::nullopt);
+    // The cache key of a preview: account scope | provider | every field of the draft.
+    [[nodiscard]] QString previewKey(const GenerationDraft &draft) const;
+
 signals:
     void toolRequested();
     void readyNoticeChanged();
+    // A desktop notice was clicked: the main window is brought forward (and the asset opened, when it has one).
+    void noticeActivated();
+    void openAsset(const QString &assetID);
     void createResultChanged();
 
 private:
@@ -351,6 +390,13 @@ private:
     mutable std::optional<DraftQueries> m_draftQueries;
     std::shared_ptr<GenerationCreditsAccess> m_credits;
     std::shared_ptr<GenerationNotices> m_notices;
+    struct PreviewPrice {
+        QDateTime quotedAt;
+        std::optional<double> credits;
+    };
+    std::map<QString, PreviewPrice> m_previewPrices;
+    // Tools that started work when asked for a price only: never asked for one again in this run of the program.
+    QSet<QString> m_previewRefusedTools;
     std::optional<double> m_priceShownOnButton;
     std::optional<StoryboardAttachmentTarget> m_queuedTarget;
     std::optional<CancellationSource> m_runTask;

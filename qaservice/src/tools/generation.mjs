@@ -281,6 +281,14 @@ async function callGenerationTool(tool, args, state) {
   }
   if (tool.name === 'get_generation_status') return generationStatus(args, state);
   const price = state.knobs.generationPrice;
+  // A misbehaving engine: an explicit confirm false starts (and charges) the work instead of quoting it.
+  if (state.knobs.generationIgnoresConfirmFalse && PRICED_TOOLS.has(tool.name) && args.confirm === false) {
+    const entry = state.generationCharges.get('(unconfirmed)') ?? { charges: 0, calls: 0, cost: price };
+    entry.calls += 1;
+    entry.charges += 1;
+    state.generationCharges.set('(unconfirmed)', entry);
+    return startGeneration(tool, args, state);
+  }
   if (price > 0 && PRICED_TOOLS.has(tool.name) && args.confirm !== true) {
     const quote = { message: `Confirm to proceed: this costs ${price} credits.`, expected_cost: price };
     if (state.knobs.generationQuoteOpID) quote.op_id = `op-${randomUUID()}`;
@@ -293,6 +301,11 @@ defineKnob('generationPrice', {
   defaultValue: 0,
   check: (value) => typeof value === 'number' && Number.isFinite(value) && value >= 0 && value <= 1000000,
   description: 'when above 0, generate_image, generate_video and generate_music answer a first call without confirm with a quote of this many credits',
+});
+defineKnob('generationIgnoresConfirmFalse', {
+  defaultValue: false,
+  check: isBoolean,
+  description: 'generate_image, generate_video and generate_music start (and charge) the work on confirm: false instead of quoting',
 });
 defineKnob('generationQuoteOpID', {
   defaultValue: true,

@@ -345,3 +345,28 @@ TEST(QuoteRules, PromptImprovementPaysOnlyWithinItsRules)
         EXPECT_EQ(asked, testCase.asks);
     }
 }
+
+TEST(QuoteRules, LowCreditsOnlyWhenTheCostIsAboveTheBalance)
+{
+    const struct {
+        const char *label;
+        std::optional<double> cost;
+        std::optional<double> balance;
+        bool posted;
+    } cases[] = {
+        {"equal", 40, 40, false},
+        {"one short", 40, 39, true},
+        {"no cost", std::nullopt, 10, false},
+        {"free", 0, -5, false},
+        {"no known balance", 40, std::nullopt, false},
+    };
+    for (const auto &item : cases) {
+        QuoteFixture fixture;
+        fixture.credits->knownBalance = item.balance;
+        fixture.runs->noteCharge(fixture.quote(item.cost));
+        const std::vector<std::pair<double, double>> expected = item.posted
+            ? std::vector<std::pair<double, double>>{{*item.balance, *item.cost}}
+            : std::vector<std::pair<double, double>>{};
+        EXPECT_EQ(fixture.notices->lowCredits, expected) << item.label;
+    }
+}

@@ -1,0 +1,403 @@
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/generation/runs/AssetReuse.h"
+
+#include "Tessary/generation/routing/RouterError.h"
+#include "Tessary/mcp/MCPClient.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/model/LocalStores.h"
+#include "Tessary/model/ResultInspector.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/ui/AspectRatio.h"
+#include "Tessary/ui/ShellRequests.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcPreviews, "tessary.previews")
+
+constexpr qint64 kPreviewFreshSeconds = 300;
+constexpr double kPreviewCallSeconds = 30;
+
+// The Create screen section of a kind ("image", "video", "music", "speech").
+QString toolOf(CreationKind kind)
+{
+    return rawValue(kind).toLower();
+}
+
+QString durationRangeName(CreationKind kind)
+{
+    switch (kind) {
+    case CreationKind::image:
+        return QStringLiteral("Image");
+    case CreationKind::video:
+        return QStringLiteral("Video");
+    case CreationKind::music:
+        return QStringLiteral("Music");
+    case CreationKind::speech:
+        break;
+    }
+    return QStringLiteral("Speech");
+}
+
+JSONValue referencesText(const std::vector<ReferenceAsset> &references)
+{
+    JSONValue::Array list;
+    for (const ReferenceAsset &reference : references)
+        list.emplace_back(JSONValue::Object{{QStringLiteral("id"), reference.id.toString(QUuid::WithoutBraces)},
+            {QStringLiteral("url"), reference.url.toString()}, {QStringLiteral("role"), rawValue(reference.role)},
+            {QStringLiteral("label"), reference.label}});
+    return list;
+}
+
+JSONValue optionalNumber(const std::optional<double> &value)
+{
+    return value ? JSONValue(*value) : JSONValue();
+}
+
+// Every field of the draft in a fixed order (object keys are sorted), so that drafts differing in any field differ.
+QString draftText(const GenerationDraft &draft)
+{
+    JSONValue::Object options;
+    for (const auto &[name, value] : draft.modelOptions)
+        options.insert_or_assign(name, value);
+    JSONValue::Array shots;
+    for (const VideoShot &shot : draft.videoShots)
+        shots.emplace_back(JSONValue::Array{shot.id.toString(QUuid::WithoutBraces), shot.prompt, double(shot.seconds)});
+    JSONValue::Array elements;
+    for (const KlingElementDraft &element : draft.klingElements)
+        elements.emplace_back(JSONValue::Array{element.id.toString(QUuid::WithoutBraces), element.name, referencesText(element.references)});
+    JSONValue::Array inspirations;
+    for (const MusicInspo &inspo : draft.musicInspo)
+        inspirations.emplace_back(JSONValue::Array{inspo.id.toString(QUuid::WithoutBraces), double(int(inspo.kind)),
+            inspo.url ? inspo.url->toString() : QString(), inspo.title, inspo.preview ? inspo.preview->toString() : QString(),
+            inspo.failure.value_or(QString())});
+    const JSONValue::Object fields{
+        {QStringLiteral("kind"), rawValue(draft.kind)},
+        {QStringLiteral("prompt"), draft.prompt},
+        {QStringLiteral("negativePrompt"), draft.negativePrompt},
+        {QStringLiteral("aspectRatio"), draft.aspectRatio},
+        {QStringLiteral("durationSeconds"), double(draft.durationSeconds)},
+        {QStringLiteral("model"), draft.model},
+        {QStringLiteral("toolName"), draft.toolName},
+        {QStringLiteral("imageQuality"), draft.imageQuality},
+        {QStringLiteral("imageResolution"), draft.imageResolution},
+        {QStringLiteral("imageBackground"), draft.imageBackground},
+        {QStringLiteral("imageCount"), double(draft.imageCount)},
+        {QStringLiteral("videoResolution"), draft.videoResolution},
+        {QStringLiteral("videoBitrate"), draft.videoBitrate},
+        {QStringLiteral("videoGenerateAudio"), draft.videoGenerateAudio},
+        {QStringLiteral("videoSoundChosen"), draft.videoSoundChosen},
+        {QStringLiteral("modelOptions"), options},
+        {QStringLiteral("videoIsPublic"), draft.videoIsPublic},
+        {QStringLiteral("videoShots"), shots},
+        {QStringLiteral("videoRelaxed"), draft.videoRelaxed},
+        {QStringLiteral("references"), referencesText(draft.references)},
+        {QStringLiteral("klingElements"), elements},
+        {QStringLiteral("klingVoices"), referencesText(draft.klingVoices)},
+        {QStringLiteral("instrumental"), draft.instrumental},
+        {QStringLiteral("musicStyle"), draft.musicStyle},
+        {QStringLiteral("lyrics"), draft.lyrics},
+        {QStringLiteral("vocalGender"), draft.vocalGender},
+        {QStringLiteral("voiceID"), draft.voiceID},
+        {QStringLiteral("musicMode"), rawValue(draft.musicMode)},
+        {QStringLiteral("musicTitle"), draft.musicTitle},
+        {QStringLiteral("weirdness"), optionalNumber(draft.weirdness)},
+        {QStringLiteral("styleWeight"), optionalNumber(draft.styleWeight)},
+        {QStringLiteral("negativeTags"), draft.negativeTags},
+        {QStringLiteral("soundPrompt"), draft.soundPrompt},
+        {QStringLiteral("soundLoop"), draft.soundLoop},
+        {QStringLiteral("soundTempo"), draft.soundTempo ? JSONValue(double(*draft.soundTempo)) : JSONValue()},
+        {QStringLiteral("soundKey"), draft.soundKey},
+        {QStringLiteral("musicInspo"), inspirations},
+        {QStringLiteral("musicInspoFromLongFilm"), draft.musicInspoFromLongFilm},
+        {QStringLiteral("musicVoiceID"), draft.musicVoiceID},
+        {QStringLiteral("musicVoiceName"), draft.musicVoiceName},
+    };
+    return QString::fromUtf8(JSONValue(fields).serialized());
+}
+
+} // namespace
+
+std::optional<QUrl> remoteMediaURL(const GeneratedAsset &asset)
+{
+    for (const std::optional<QUrl> &candidate : {asset.sourceURL, asset.downloadURL, asset.thumbnailURL}) {
+        if (candidate && !candidate->isEmpty() && candidate->scheme().toLower() == QLatin1String("https"))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<UpscaleRequest> upscaleRequest(const GeneratedAsset &asset, const QStringList &catalogToolIDs)
+{
+    const auto url = remoteMediaURL(asset);
+    if (!url)
+        return std::nullopt;
+    UpscaleRequest request;
+    if (asset.kind == MediaKind::video)
+        request = {QStringLiteral("video_upscale"), {{QStringLiteral("video_url"), url->toString(QUrl::FullyEncoded)}}};
+    else if (asset.kind == MediaKind::image)
+        request = {QStringLiteral("image_upscale"), {{QStringLiteral("image_url"), url->toString(QUrl::FullyEncoded)}}};
+    else
+        return std::nullopt;
+    if (!catalogToolIDs.contains(request.toolID))
+        return std::nullopt;
+    return request;
+}
+
+void GenerationRuns::moreLikeThis(const GeneratedAsset &asset)
+{
+    const auto url = remoteMediaURL(asset);
+    if (!url)
+        return;
+    if (model().draft().kind != CreationKind::image)
+        selectCreationKind(CreationKind::image);
+    updateDraft([&](GenerationDraft &draft) {
+        draft.prompt = asset.prompt;
+        draft.references = {ReferenceAsset{QUuid::createUuid(), *url, ReferenceRole::reference, {}}};
+    });
+    promptHandedOver = true;
+    requestTool(toolOf(CreationKind::image));
+}
+
+void GenerationRuns::editPicture(const GeneratedAsset &asset)
+{
+    const auto url = remoteMediaURL(asset);
+    if (!url)
+        return;
+    if (model().draft().kind != CreationKind::image)
+        selectCreationKind(CreationKind::image);
+    updateDraft([&](GenerationDraft &draft) {
+        draft.prompt.clear();
+        draft.references = {ReferenceAsset{QUuid::createUuid(), *url, ReferenceRole::reference, {}}};
+    });
+    if (auto *shell = ShellRequests::of(model()))
+        shell->composerFocusRequested = true;
+    promptHandedOver = true;
+    requestTool(toolOf(CreationKind::image));
+}
+
+void GenerationRuns::animatePicture(const GeneratedAsset &asset)
+{
+    const auto url = remoteMediaURL(asset);
+    if (!url)
+        return;
+    if (model().draft().kind != CreationKind::video)
+        selectCreationKind(CreationKind::video);
+    std::optional<double> target;
+    if (asset.pixelWidth.value_or(0) > 0 && asset.pixelHeight.value_or(0) > 0)
+        target = *asset.pixelWidth / *asset.pixelHeight;
+    else if (const auto ratio = parseAspectRatio(asset.aspectRatio.value_or(QString())))
+        target = ratio->value();
+    std::optional<QString> closest = target ? closestAspectRatio(aspectRatioChoices(), *target) : std::nullopt;
+    const QString prompt = asset.prompt.isEmpty()
+        ? model().localized(QStringLiteral("Gentle natural motion, the camera slowly pushes in"))
+        : asset.prompt;
+    updateDraft([&](GenerationDraft &draft) {
+        if (closest)
+            draft.aspectRatio = *closest;
+        draft.prompt = prompt;
+        draft.references.clear();
+    });
+    const auto capabilities = selectedToolCapabilities();
+    const auto roles = capabilities ? referenceRoles(*capabilities) : std::vector<ReferenceRole>{};
+    const bool firstFrame = std::find(roles.begin(), roles.end(), ReferenceRole::firstFrame) != roles.end();
+    attachReferences({*url}, firstFrame ? ReferenceRole::firstFrame : ReferenceRole::referenceImage);
+    promptHandedOver = true;
+    requestTool(toolOf(CreationKind::video));
+}
+
+void GenerationRuns::useAsReference(const GeneratedAsset &asset)
+{
+    const auto url = remoteMediaURL(asset);
+    if (!url)
+        return;
+    const bool video = model().draft().kind == CreationKind::video;
+    if (!video && model().draft().kind != CreationKind::image)
+        selectCreationKind(CreationKind::image);
+    ReferenceRole role = ReferenceRole::reference;
+    if (video) {
+        const auto capabilities = selectedToolCapabilities();
+        const auto roles = capabilities ? referenceRoles(*capabilities) : std::vector<ReferenceRole>{};
+        role = std::find(roles.begin(), roles.end(), ReferenceRole::referenceImage) != roles.end()
+            ? ReferenceRole::referenceImage
+            : ReferenceRole::firstFrame;
+    }
+    attachReferences({*url}, role);
+    promptHandedOver = true;
+    requestTool(toolOf(video ? CreationKind::video : CreationKind::image));
+}
+
+void GenerationRuns::handOverPrompt(const QString &text, CreationKind kind)
+{
+    if (model().draft().kind != kind)
+        selectCreationKind(kind);
+    const bool music = kind == CreationKind::music;
+    const QString kept = text.left(music ? 500 : 8000);
+    updateDraft([&](GenerationDraft &draft) {
+        if (music)
+            draft.musicMode = MusicMode::simple;
+        draft.prompt = kept;
+    });
+    promptHandedOver = true;
+    requestTool(toolOf(kind));
+}
+
+void GenerationRuns::openCreate(CreationKind kind, bool attachRequested, std::optional<MusicMode> musicMode)
+{
+    if (model().draft().kind != kind)
+        selectCreationKind(kind);
+    if (musicMode || kind == CreationKind::music)
+        updateDraft([&](GenerationDraft &draft) { draft.musicMode = musicMode.value_or(MusicMode::simple); });
+    createAttachRequested = attachRequested;
+    requestTool(toolOf(kind));
+}
+
+GenerationDraft GenerationRuns::standardDraft(CreationKind kind)
+{
+    const GenerationDraft remembered = model().draft();
+    if (remembered.kind == kind)
+        return remembered;
+    GenerationDraft draft = remembered;
+    draft.kind = kind;
+    draft.model.clear();
+    draft.toolName.clear();
+    const auto &ranges = model().configuration().ui.durationRanges;
+    if (const auto range = ranges.find(durationRangeName(kind)); range != ranges.end())
+        draft.durationSeconds = range->second.defaultValue;
+    model().setDraft(draft);
+    // The ratios offered for the new kind.
+    const QStringList offered = aspectRatioChoices();
+    if (kind == CreationKind::video && offered.contains(QStringLiteral("16:9")))
+        draft.aspectRatio = QStringLiteral("16:9");
+    else if (!offered.contains(draft.aspectRatio))
+        draft.aspectRatio = offered.isEmpty() ? QString() : offered.front();
+    model().setDraft(draft);
+    conformDraftToEngine();
+    applySourceSelection();
+    GenerationDraft result = model().draft();
+    model().setDraft(remembered);
+    return result;
+}
+
+QString GenerationRuns::previewKey(const GenerationDraft &draft) const
+{
+    const auto *hub = WorkspaceToolHub::of(model());
+    const QString scope = hub ? hub->accountScope().value_or(QString()) : QString();
+    return scope + QLatin1Char('|') + model().selectedProviderID().toString(QUuid::WithoutBraces) + QLatin1Char('|')
+        + draftText(draft);
+}
+
+QCoro::Task<std::optional<double>> GenerationRuns::previewPrice(CreationKind kind, MusicMode musicMode)
+{
+    QPointer<GenerationRuns> self(this);
+    GenerationDraft draft = standardDraft(kind);
+    if (kind == CreationKind::music)
+        draft.musicMode = musicMode;
+    const QString key = previewKey(draft);
+    const QDateTime now = model().now();
+    if (const auto entry = m_previewPrices.find(key);
+        entry != m_previewPrices.end() && entry->second.quotedAt.secsTo(now) < kPreviewFreshSeconds)
+        co_return entry->second.credits;
+    auto quoting = quoteDraft(std::move(draft));
+    const std::optional<double> credits = co_await std::move(quoting);
+    if (!self)
+        co_return credits;
+    m_previewPrices.insert_or_assign(key, PreviewPrice{model().now(), credits});
+    co_return credits;
+}
+
+QCoro::Task<std::optional<double>> GenerationRuns::quoteDraft(std::optional<GenerationDraft> given)
+{
+    QPointer<GenerationRuns> self(this);
+    const GenerationDraft draft = given.value_or(model().draft());
+    const QUuid providerID = model().selectedProviderID();
+    const MCPServerInfo *server = selectedServerInfo();
+    const std::vector<MCPTool> tools = server ? server->tools : std::vector<MCPTool>{};
+    const GenerationRouter router = generationRouter(providerID);
+    MCPTool tool;
+    try {
+        tool = router.chooseTool(draft, tools);
+    } catch (const RouterError &) {
+        co_return std::nullopt;
+    }
+
+    const RoutingConfiguration routing = model().configuration().routing;
+    const QString confirmField = routing.confirmation.confirmField;
+    const JSONValue *properties = tool.inputSchema.isObject() ? tool.inputSchema.find(QStringLiteral("properties")) : nullptr;
+    if (confirmField.isEmpty() || !properties || !properties->isObject() || !properties->find(confirmField))
+        co_return std::nullopt;
+    if (m_previewRefusedTools.contains(tool.name))
+        co_return std::nullopt;
+    const auto client = model().clients().find(providerID);
+    if (client == model().clients().end() || !client->second)
+        co_return std::nullopt;
+    const std::shared_ptr<MCPClient> mcp = client->second;
+
+    GenerationDraft priced = draft;
+    priced.prompt = QStringLiteral("price check");
+    priced.soundPrompt = QStringLiteral("price check");
+    priced.references.clear();
+    priced.klingElements.clear();
+    priced.klingVoices.clear();
+    priced.musicInspo.clear();
+    priced.musicVoiceID.clear();
+    priced.videoRelaxed = false;
+    if (priced.kind == CreationKind::music && priced.musicMode == MusicMode::advanced)
+        priced.musicMode = MusicMode::simple;
+    JSONValue::Object arguments = router.arguments(priced, tool, {});
+    arguments.insert_or_assign(confirmField, false);
+
+    auto calling = mcp->callTool(tool.name, arguments, kPreviewCallSeconds);
+    const MCPCallResult result = co_await std::move(calling);
+    if (!self)
+        co_return std::nullopt;
+    if (result.isError)
+        throw MCPClientError::transport(0, result.text());
+    if (const auto quote = ResultInspector::quote(result, tool, arguments, routing))
+        co_return quote->expectedCost;
+
+    // A server that started work although it was only asked for a price: the work is kept like any started run's,
+    // and the tool is not asked for a preview again.
+    const MCPProvider *provider = selectedProvider();
+    const QString providerName = provider ? provider->name : QString();
+    GenerationOutput output = model().library().assetStore().importToolResult(
+        result.payload, priced.kind, providerName, priced.prompt, std::nullopt, routing.results, routing.media);
+    if (output.assets.empty() && !output.jobID)
+        co_return std::nullopt;
+    qCWarning(lcPreviews) << "a price check on" << tool.name << "started work; taking it in and asking it for no more previews";
+    m_previewRefusedTools.insert(tool.name);
+    if (!output.assets.empty()) {
+        auto completing = completeGeneration(std::move(output.assets), output.rawText, std::nullopt, std::nullopt,
+            providerName, priced.model, std::nullopt);
+        co_await std::move(completing);
+        co_return std::nullopt;
+    }
+    const std::optional<MCPTool> statusTool = router.statusTool(priced.kind, tools);
+    if (!statusTool) {
+        qCWarning(lcPreviews) << "the started job" << *output.jobID << "has no status tool to follow it with";
+        co_return std::nullopt;
+    }
+    PendingGeneration pending;
+    pending.id = QUuid::createUuid();
+    pending.createdAt = model().now();
+    pending.providerID = providerID;
+    pending.providerName = providerName;
+    pending.kind = priced.kind;
+    pending.prompt = priced.prompt;
+    pending.jobID = *output.jobID;
+    pending.statusToolName = statusTool->name;
+    pending.statusArguments = router.statusArguments(statusTool->inputSchema, *output.jobID);
+    pending.configurationRevision = model().configuration().revision;
+    pending.modelName = priced.model;
+    addPendingGeneration(pending);
+    co_return std::nullopt;
+}
+
+} // namespace tessary

@@ -1,0 +1,135 @@
+// The "Shape the result" sheet, offscreen.
+#include "tests/generation/runs/RunsTestSupport.h"
+
+#include "Tessary/generation/runs/GenerationSettingsView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+void setKind(RunsFixture &fixture, CreationKind kind)
+{
+    fixture.editDraft([kind](GenerationDraft &draft) { draft.kind = kind; });
+}
+
+} // namespace
+
+TEST(GenerationSettingsView, SectionsFollowTheKind)
+{
+    RunsFixture fixture;
+    GenerationSettingsView view(*fixture.runs);
+    const struct {
+        CreationKind kind;
+        QStringList sections;
+    } cases[] = {
+        {CreationKind::image, {"MCP tool", "Model or engine", "Frame", "Avoid"}},
+        {CreationKind::video, {"MCP tool", "Model or engine", "Frame", "Duration", "Avoid"}},
+        {CreationKind::music, {"MCP tool", "Model or engine", "Duration", "Composition", "Avoid"}},
+        {CreationKind::speech, {"MCP tool", "Model or engine", "Frame", "Duration", "Avoid"}},
+    };
+    for (const auto &item : cases) {
+        setKind(fixture, item.kind);
+        EXPECT_EQ(view.sectionLabels(), item.sections) << rawValue(item.kind).toStdString();
+    }
+}
+
+TEST(GenerationSettingsView, TextsByConnectionState)
+{
+    RunsFixture fixture;
+    setKind(fixture, CreationKind::music);
+    GenerationSettingsView view(*fixture.runs);
+    EXPECT_EQ(view.subtitle(), QStringLiteral("Connect Own to discover its capabilities"));
+    ASSERT_NE(view.toolWarningLabel(), nullptr);
+    EXPECT_EQ(view.toolWarningLabel()->text(), QStringLiteral("Connect Own and Vemaris will discover its tools automatically."));
+    EXPECT_EQ(view.toolCountText(), QString()) << "no tool count without a server";
+
+    // Connected, but nothing fits a music draft.
+    fixture.connectTools({runsTool("make_video"), runsTool("make_image")});
+    EXPECT_EQ(view.subtitle(), QStringLiteral("Waiting for a compatible MCP capability"));
+    ASSERT_NE(view.toolWarningLabel(), nullptr);
+    EXPECT_EQ(view.toolWarningLabel()->text(), QStringLiteral("Own does not currently advertise a music generation tool."));
+    EXPECT_EQ(view.toolCountText(), QStringLiteral("2 tools discovered live"));
+
+    // The provider's image tool: the warning gives way to the picker.
+    setKind(fixture, CreationKind::image);
+    EXPECT_EQ(view.subtitle(), QStringLiteral("1 compatible image tools found"));
+    EXPECT_EQ(view.toolWarningLabel(), nullptr);
+    ASSERT_NE(view.toolPicker(), nullptr);
+}
+
+TEST(GenerationSettingsView, ControlsWriteTheDraft)
+{
+    RunsFixture fixture;
+    fixture.connectTools({runsTool("make_image",
+                              R"({"type":"object","properties":{"prompt":{"type":"string"},"model":{"type":"string","enum":["m-fast","m-fine"]}}})"),
+        runsTool("make_video")});
+    fixture.editDraft([](GenerationDraft &draft) {
+        draft.kind = CreationKind::image;
+        draft.toolName = QStringLiteral("make_image");
+        draft.model = QStringLiteral("m-fine");
+    });
+    GenerationSettingsView view(*fixture.runs);
+
+    QComboBox *tools = view.toolPicker();
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->itemText(0), QStringLiteral("Automatic"));
+    EXPECT_EQ(tools->currentText(), QStringLiteral("make_image"));
+    QComboBox *models = view.modelPicker();
+    ASSERT_NE(models, nullptr);
+    EXPECT_EQ(models->count(), 3);
+    EXPECT_EQ(models->itemText(0), QStringLiteral("Provider default"));
+    EXPECT_EQ(models->itemText(1), QStringLiteral("m-fast")) << "a value without a label shows as itself";
+    EXPECT_EQ(models->currentIndex(), 2);
+    emit models->activated(0);
+    EXPECT_EQ(fixture.model->draft().model, QString()) << "\"Provider default\" stores an empty model";
+    emit tools->activated(0);
+    EXPECT_EQ(fixture.model->draft().toolName, QString()) << "\"Automatic\" stores an empty tool";
+
+    // Frame tiles: the one tapped is stored; a ratio not offered selects none.
+    const auto tiles = view.frameTiles();
+    ASSERT_FALSE(tiles.isEmpty());
+    tiles.back()->click();
+    EXPECT_EQ(fixture.model->draft().aspectRatio, tiles.back()->property("ratio").toString());
+    EXPECT_TRUE(tiles.back()->isChecked());
+    fixture.editDraft([](GenerationDraft &draft) { draft.aspectRatio = QStringLiteral("7:3"); });
+    for (QPushButton *tile : tiles)
+        EXPECT_FALSE(tile->isChecked());
+
+    QTest::keyClicks(view.negativePromptField(), QStringLiteral("no text"));
+    EXPECT_EQ(fixture.model->draft().negativePrompt, QStringLiteral("no text"));
+
+    // A music draft on a provider whose tools offer no model values: the free field, the duration and the switch.
+    fixture.connectTools({runsTool("make_music")});
+    fixture.setConfiguration([](TessaryRemoteConfiguration &document) {
+        document.routing.matchRules[QStringLiteral("Music")] = {{50, {}, {QStringLiteral("music")}, {}}};
+    });
+    setKind(fixture, CreationKind::music);
+    ASSERT_NE(view.modelField(), nullptr);
+    QTest::keyClicks(view.modelField(), QStringLiteral("V6 custom"));
+    EXPECT_EQ(fixture.model->draft().model, QStringLiteral("V6 custom"));
+    ASSERT_NE(view.instrumentalSwitch(), nullptr);
+    const bool instrumental = fixture.model->draft().instrumental;
+    view.instrumentalSwitch()->click();
+    EXPECT_EQ(fixture.model->draft().instrumental, !instrumental);
+    ASSERT_NE(view.durationSlider(), nullptr);
+    if (!fixture.runs->durationChoices()) {
+        EXPECT_EQ(view.durationSlider()->minimum(), 1);
+        EXPECT_EQ(view.durationSlider()->maximum(), 120);
+    }
+    view.setDurationValue(7.5);
+    EXPECT_EQ(fixture.model->draft().durationSeconds, 8);
+    EXPECT_EQ(view.durationSlider()->value(), 8);
+    EXPECT_EQ(roundedSeconds(-7.5), -8);
+}
