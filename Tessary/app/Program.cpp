@@ -34,6 +34,7 @@
 #include "Tessary/storyboard/editing/SceneReferences.h"
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
+#include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/directors/DirectorChanges.h"
@@ -72,6 +73,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return StoryboardEditing::attach(model); },
         [](AppModel &model) -> QObject * { return StoryboardCastEditing::attach(model); },
         [](AppModel &model) -> QObject * { return SceneReferences::attach(model); },
+        [](AppModel &model) -> QObject * { return StoryboardRendering::attach(model); },
         [](AppModel &model) -> QObject * { return StoryboardProduction::attach(model); },
         [](AppModel &model) -> QObject * { return GenerationRuns::attach(model); },
         [](AppModel &model) -> QObject * { return Credits::attach(model); },
@@ -183,6 +185,27 @@ void Program::attachFeatures()
         QPointer<StoryboardProduction> production = StoryboardProduction::of(*m_model);
         credits->pricingPageURL = [production]() -> std::optional<QUrl> {
             return production ? production->pricingPageURL() : std::nullopt;
+        };
+    }
+    // The project engine's renders: their quotes go to the quote confirmation, the balance they carry to the
+    // credits, their engine labels come from the open project's engines.
+    if (auto *rendering = StoryboardRendering::of(*m_model)) {
+        QPointer<GenerationRuns> runs = GenerationRuns::of(*m_model);
+        QPointer<Credits> credits = Credits::of(*m_model);
+        QPointer<StoryboardProduction> production = StoryboardProduction::of(*m_model);
+        rendering->presentQuote = [runs](GenerationQuote quote) {
+            if (runs)
+                runs->presentQuote(std::move(quote));
+        };
+        rendering->publishStoryChatBalance = [credits](std::optional<double> balance) {
+            if (credits)
+                credits->setStoryChatBalance(balance);
+        };
+        rendering->imageEngineLabel = [production](const QString &id) {
+            return production ? production->imageEngineLabel(id) : id;
+        };
+        rendering->projectImageProviderLabel = [production]() -> std::optional<QString> {
+            return production ? production->projectImageProviderLabel() : std::nullopt;
         };
     }
     // A paid action sends the amount the person confirmed only to a workspace whose production tool takes it.

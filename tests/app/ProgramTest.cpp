@@ -29,6 +29,7 @@
 #include "Tessary/storyboard/editing/SceneReferences.h"
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
+#include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
@@ -88,7 +89,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         const std::vector<QObject *> expected{ProviderConnections::of(model), CustomServices::of(model),
             ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model), StoryboardProjects::of(model),
             WorkspaceToolHub::of(model), StoryboardEditing::of(model), StoryboardCastEditing::of(model),
-            SceneReferences::of(model), StoryboardProduction::of(model),
+            SceneReferences::of(model), StoryboardRendering::of(model), StoryboardProduction::of(model),
             GenerationRuns::of(model), Credits::of(model), StoryChatLists::of(model), DirectorChanges::of(model),
             editlab::EditLabFolders::of(model),
             ShellRequests::of(model)};
@@ -117,6 +118,11 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_FALSE(ScenePaidAction::acceptsExpectedCost());
         // A storyboard load fills the scene reference cache.
         EXPECT_TRUE(StoryboardProjects::of(model)->prefetchSceneReferences);
+        // The project engine's quotes go to the quote confirmation; the loops of the renders are installed.
+        EXPECT_TRUE(StoryboardRendering::of(model)->presentQuote);
+        EXPECT_TRUE(StoryboardRendering::of(model)->publishStoryChatBalance);
+        EXPECT_TRUE(StoryboardProjects::of(model)->pollStoryboardGenerations);
+        EXPECT_TRUE(StoryboardProjects::of(model)->storyboardWatcher);
         // Character and board pictures go up through the workspace upload.
         EXPECT_TRUE(StoryboardCastEditing::of(model)->uploadToStoryboardWorkspace);
         // The Studio's folders use the standard defaults, the environment's chooser and Movies folder.
@@ -154,7 +160,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
                             QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::DirectorChanges"),
                             QStringLiteral("tessary::StoryChatLists"),
                             QStringLiteral("tessary::Credits"), QStringLiteral("tessary::GenerationRuns"),
-                            QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::SceneReferences"),
+                            QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::StoryboardRendering"),
+                            QStringLiteral("tessary::SceneReferences"),
                             QStringLiteral("tessary::StoryboardCastEditing"), QStringLiteral("tessary::StoryboardEditing"),
                             QStringLiteral("tessary::WorkspaceToolHub"),
                             QStringLiteral("tessary::StoryboardProjects"), QStringLiteral("tessary::DockBadge"), QStringLiteral("tessary::QAOverride"),

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Tessary/generation/data/GenerationState.h"
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/MCPTool.h"
+#include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/storyboard/data/StoryboardAttachmentTarget.h"
+#include "Tessary/storyboard/data/StoryboardMediaType.h"
+#include "Tessary/storyboard/data/StoryboardScene.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tessary {
+
+class AppModel;
+class StoryboardProjects;
+
+// Whether one entry of a generation-status reply says its scene is still being made: an image or video status
+// (text, bool or number taken as text, any case) that is a working status, else `composing` the JSON bool true.
+[[nodiscard]] bool isSceneStatusActive(const JSONValue &entry);
+
+// The price the project engine put on a render: `cost_credits` a finite number of at least 0 (a JSON number or
+// numeric text), else none. A negative price is never a price: it would pass every "at most" test of a spend
+// rule or a batch allowance.
+[[nodiscard]] std::optional<double> projectEnginePrice(const JSONValue::Object &reply);
+
+// The amount a confirmed start sends as `expected_cost`: the quoted price rounded half away from zero.
+[[nodiscard]] qint64 expectedCostSent(double price);
+
+// Scene rendering on the storyboard service's own project engine: pricing and starting a scene's frame, clip or
+// last frame (the price handed over as a quote), the shoot sheet's priced re-shoot, the capability tests of the
+// start tool, and the two loops that keep the open storyboard in step while it renders (the generation polling)
+// or is still being written (the watch). Installs both loops into StoryboardProjects. A feature object attached
+// after the storyboard projects. Main thread only.
+class StoryboardRendering final : public QObject {
+    Q_OBJECT
+
+public:
+    // Attaches the feature once (std::logic_error when StoryboardProjects is not attached).
+    static StoryboardRendering *attach(AppModel &model);
+    [[nodiscard]] static StoryboardRendering *of(const AppModel &model);
+
+    // --- The shoot sheet's re-shoot (always the clip)
+    // Prices a re-shoot: the price and the operation id the start must send again (the reply's, else the one
+    // sent). Extras replace base arguments of the same name. Throws MCPClientError (invalidResponse without a
+    // workspace or open storyboard; transport(0, text) for an error reply or "The server did not name a price for
+    // this tool").
+    QCoro::Task<std::pair<double, QString>> quoteSceneGeneration(StoryboardScene scene, JSONValue::Object extras);
+    // Starts the quoted re-shoot: `confirm`, `expected_cost` (rounded) and `op_id` win over the extras. The
+    // balance reading is forgotten however it ends; the storyboard is reloaded after a start.
+    QCoro::Task<> startSceneGeneration(StoryboardScene scene, JSONValue::Object extras, QString operationID,
+        double expectedCost);
+
+    // --- Capabilities of the start tool as the workspace server lists it
+    [[nodiscard]] bool startSceneGenerationAccepts(const QString &property) const;
+    [[nodiscard]] bool supportsLastFrame() const;
+
+    // --- The project-engine road
+    // Prices a render on the project engine in the model's generation task (replacing the run before) and hands
+    // the price over as a quote. Audio is refused without a call. Failures show in the generation state and the
+    // status line; a cancellation leaves the state idle.
+    void startProjectEngineRender(StoryboardScene scene, StoryboardMediaType kind, StoryboardAttachmentTarget target,
+        std::optional<QString> toolKind = std::nullopt);
+    // The closing picture of a scene's clip; nothing when the server does not offer it.
+    void generateLastFrame(const StoryboardScene &scene);
+    // The scene whose last frame opens `scene` in a seamless film; none otherwise.
+    [[nodiscard]] std::optional<StoryboardScene> seamlessSourceScene(const StoryboardScene &scene, bool firstLastFrame) const;
+    // The run of a project-engine render (startProjectEngineRender runs it in the generation task). Never throws.
+    QCoro::Task<> runProjectEngineRender(StoryboardScene scene, StoryboardMediaType kind, StoryboardAttachmentTarget target,
+        std::optional<QString> toolKind, CancellationToken token);
+
+    // --- The loops (installed into StoryboardProjects)
+    // Every 3 s: reads the generation status, reloads quietly and keeps the badge's progress, until nothing is
+    // working (said, announced) or 240 working readings passed, another storyboard is open, or it is cancelled.
+    QCoro::Task<> pollStoryboardGenerations(QString storyboardID, QSet<QString> sceneUIDs, QString filmTitle,
+        CancellationToken token);
+    // One reading: whether any scene is still working. A failed reading says so and counts as working; a server
+    // without the status tool is answered from the loaded scenes.
+    QCoro::Task<bool> readGenerationStatus(QString storyboardID, CancellationToken token = {});
+    // Every 3 s: reloads the storyboard (not quietly) until it has scenes and is no longer being written, it broke,
+    // another storyboard is open, or 80 passes went by (a failure of the storyboard state when it still has no
+    // scenes).
+    QCoro::Task<> watchStoryboard(QString storyboardID, CancellationToken token);
+
+    // --- Seams (later parts and tests replace them)
+    // Shows a project-engine quote or lets it go on (the quote confirmation). Empty: the confirmation opens.
+    std::function<void(GenerationQuote quote)> presentQuote;
+    // Publishes the balance a price reply carried (none clears it). Empty: nothing.
+    std::function<void(std::optional<double> balance)> publishStoryChatBalance;
+    // The readable label of a picture engine id, and the open project's picture engine label. Empty: the id
+    // itself, and none.
+    std::function<QString(const QString &engineID)> imageEngineLabel;
+    std::function<std::optional<QString>()> projectImageProviderLabel;
+    // Announces finished scenes (their numbers) of a film. Empty: nothing.
+    std::function<void(std::vector<qint64> sceneNumbers, QString filmTitle)> notifyScenesReady;
+
+private:
+    StoryboardRendering(AppModel &model, StoryboardProjects &projects);
+
+    [[nodiscard]] std::optional<MCPTool> startTool() const;
+    [[nodiscard]] QString engineLabel(const StoryboardScene &scene, StoryboardMediaType kind,
+        const JSONValue::Object &quoteReply) const;
+    void showActivity(const QString &text);
+    void failRender(const QString &text);
+
+    QPointer<AppModel> m_model;
+    QPointer<StoryboardProjects> m_projects;
+};
+
+} // namespace tessary
