@@ -197,6 +197,16 @@ void Program::attachFeatures()
             if (runs)
                 runs->presentQuote(std::move(quote));
         };
+        // A finished file reaches the storyboard server by its https source or sent inline.
+        QPointer<StoryboardRendering> imports = rendering;
+        if (runs)
+            runs->uploadGeneratedMedia = [imports](GeneratedAsset asset, std::shared_ptr<MCPClient> client,
+                                             WorkspaceConfiguration workspace) -> QCoro::Task<QUrl> {
+                if (!imports)
+                    throw CancellationError();
+                auto uploading = imports->uploadGeneratedMedia(std::move(asset), std::move(client), std::move(workspace));
+                co_return co_await uploading;
+            };
         rendering->publishStoryChatBalance = [credits](std::optional<double> balance) {
             if (credits)
                 credits->setStoryChatBalance(balance);

@@ -121,6 +121,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         // The project engine's quotes go to the quote confirmation; the loops of the renders are installed.
         EXPECT_TRUE(StoryboardRendering::of(model)->presentQuote);
         EXPECT_TRUE(StoryboardRendering::of(model)->publishStoryChatBalance);
+        EXPECT_TRUE(GenerationRuns::of(model)->uploadGeneratedMedia);
+        EXPECT_TRUE(model.hooks().followStoryboardImport);
         EXPECT_TRUE(StoryboardProjects::of(model)->pollStoryboardGenerations);
         EXPECT_TRUE(StoryboardProjects::of(model)->storyboardWatcher);
         // Character and board pictures go up through the workspace upload.

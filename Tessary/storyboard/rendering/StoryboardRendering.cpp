@@ -108,6 +108,12 @@ StoryboardRendering *StoryboardRendering::attach(AppModel &model)
         auto polling = self->pollStoryboardGenerations(std::move(id), std::move(uids), std::move(title), token);
         co_await polling;
     };
+    model.hooks().followStoryboardImport = [self](PendingStoryboardImport pending, CancellationToken token) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        auto following = self->followStoryboardImport(std::move(pending), token);
+        co_await following;
+    };
     projects->storyboardWatcher = [self](QString id, CancellationToken token) -> QCoro::Task<> {
         if (!self)
             co_return;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Tessary/config/WorkspaceConfiguration.h"
+#include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/generation/data/GenerationState.h"
+#include "Tessary/storyboard/data/PendingStoryboardImport.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/MCPTool.h"
 #include "Tessary/platform/async/Cancellation.h"
@@ -13,6 +16,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -22,7 +26,14 @@
 namespace tessary {
 
 class AppModel;
+class MCPClient;
 class StoryboardProjects;
+
+// The largest file sent inline to the storyboard server (inclusive).
+inline constexpr qint64 kInlineMediaLimit = 52'428'800;
+
+// The MIME type a finished file is sent with: by its extension (any case), else by the asset's kind.
+[[nodiscard]] QString generatedMediaMimeType(const QString &path, MediaKind kind);
 
 // Whether one entry of a generation-status reply says its scene is still being made: an image or video status
 // (text, bool or number taken as text, any case) that is a working status, else `composing` the JSON bool true.
@@ -90,6 +101,21 @@ public:
     // another storyboard is open, or 80 passes went by (a failure of the storyboard state when it still has no
     // scenes).
     QCoro::Task<> watchStoryboard(QString storyboardID, CancellationToken token);
+
+    // --- Storyboard media imports (StoryboardImports.cpp)
+    // An address the storyboard server can fetch a finished file from: its https source, else the local file sent
+    // with the workspace's upload tool. Throws MCPClientError::transport(0, text) ("The generated media has no
+    // durable URL to import.", "The generated file is too large for MCP transfer.", the reply's error text, "Vemaris
+    // did not return the uploaded media URL.") and the file's read error.
+    QCoro::Task<QUrl> uploadGeneratedMedia(GeneratedAsset asset, std::shared_ptr<MCPClient> client,
+        WorkspaceConfiguration workspace);
+    // Writes the import queue as it is; a failure is said on the status line and the queue in memory is kept.
+    void savePendingStoryboardImports();
+    // Polls one saved import until the server says it completed (its record leaves the queue, the scene is
+    // named, the open storyboard refreshed) or failed (its record leaves the queue, the storyboard state says it
+    // needs attention), the polls run out, a call fails or it is cancelled (the record stays). Installed as the
+    // core's follow of saved imports. Never throws.
+    QCoro::Task<> followStoryboardImport(PendingStoryboardImport pending, CancellationToken token);
 
     // --- Seams (later parts and tests replace them)
     // Shows a project-engine quote or lets it go on (the quote confirmation). Empty: the confirmation opens.
