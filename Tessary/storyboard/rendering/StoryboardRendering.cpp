@@ -75,8 +75,7 @@ QString mediaWord(StoryboardMediaType kind)
 
 std::optional<double> projectEnginePrice(const JSONValue::Object &reply)
 {
-    const auto price = lenientNumber(memberOf(reply, "cost_credits"));
-    return price && *price >= 0 ? price : std::nullopt;
+    return nonNegativeNumber(memberOf(reply, "cost_credits"));
 }
 
 qint64 expectedCostSent(double price)

@@ -118,7 +118,9 @@ public:
     QCoro::Task<> followStoryboardImport(PendingStoryboardImport pending, CancellationToken token);
 
     // --- Seams (later parts and tests replace them)
-    // Shows a project-engine quote or lets it go on (the quote confirmation). Empty: the confirmation opens.
+    // Shows a project-engine quote or lets it go on (the quote confirmation). Empty: the confirmation opens. Every
+    // quote handed over has a finite price of at least 0; whatever fills this must still never let a negative or
+    // non-finite cost go on without asking.
     std::function<void(GenerationQuote quote)> presentQuote;
     // Publishes the balance a price reply carried (none clears it). Empty: nothing.
     std::function<void(std::optional<double> balance)> publishStoryChatBalance;
