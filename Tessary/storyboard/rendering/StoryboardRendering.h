@@ -4,8 +4,10 @@
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/generation/data/GenerationState.h"
 #include "Tessary/storyboard/data/PendingStoryboardImport.h"
+#include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/MCPTool.h"
+#include "Tessary/model/AppModelTypes.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storyboard/data/StoryboardAttachmentTarget.h"
 #include "Tessary/storyboard/data/StoryboardMediaType.h"
@@ -17,6 +19,7 @@
 #include <QSet>
 #include <QString>
 #include <QUrl>
+#include <QUuid>
 
 #include <functional>
 #include <optional>
@@ -28,6 +31,12 @@ namespace tessary {
 class AppModel;
 class MCPClient;
 class StoryboardProjects;
+
+// The scenes of a storyboard a batch of this kind would make, in order: scenes left out of the film (`in_film`
+// the bool false), scenes that have the medium (an image pass also skips scenes with a clip) or are busy with it,
+// and for video the "image_voiceover" scenes are not.
+[[nodiscard]] QStringList batchSceneIDs(const std::vector<StoryboardScene> &scenes, StoryboardMediaType kind,
+    const std::function<bool(const StoryboardScene &, StoryboardMediaType)> &isBusy);
 
 // The largest file sent inline to the storyboard server (inclusive).
 inline constexpr qint64 kInlineMediaLimit = 52'428'800;
@@ -117,6 +126,25 @@ public:
     // core's follow of saved imports. Never throws.
     QCoro::Task<> followStoryboardImport(PendingStoryboardImport pending, CancellationToken token);
 
+    // --- Storyboard pricing (StoryboardPricing.cpp)
+    // Prices the open storyboard for a kind: the whole film a page at a time, else scene by scene (4 at once). The
+    // newest pass wins: an older one, or one whose account or storyboard changed, publishes nothing. Never throws.
+    QCoro::Task<> refreshStoryboardPricing(StoryboardMediaType kind, CancellationToken token = {});
+    [[nodiscard]] const std::optional<StoryboardPricingSnapshot> &storyboardPricing() const { return m_pricing; }
+    [[nodiscard]] bool storyboardPricingLoading() const { return m_pricingLoading; }
+    [[nodiscard]] const std::optional<QString> &storyboardPricingError() const { return m_pricingError; }
+    // The cached price of a scene on the project engine source for the current account, storyboard and kind.
+    [[nodiscard]] std::optional<double> quotedScenePrice(const StoryboardScene &scene, StoryboardMediaType kind,
+        const std::optional<GenerationSourceOption> &source) const;
+    // Quotes the film's pages into the snapshot; whether any scene was answered. Call failures pass on.
+    QCoro::Task<bool> quoteStoryboardPages(std::shared_ptr<MCPClient> client, WorkspaceConfiguration workspace,
+        QString storyboardID, StoryboardMediaType kind, std::shared_ptr<StoryboardPricingSnapshot> snapshot,
+        CancellationToken token);
+    // Scene quotes of the fallback run at once in groups of at most this many.
+    static constexpr int kPricingChunk = 4;
+    // The scene price a fallback asks for (the editing's scene start quote unless replaced).
+    std::function<QCoro::Task<double>(StoryboardScene scene, StoryboardMediaType kind)> quoteSceneStart;
+
     // --- Seams (later parts and tests replace them)
     // Shows a project-engine quote or lets it go on (the quote confirmation). Empty: the confirmation opens. Every
     // quote handed over has a finite price of at least 0; whatever fills this must still never let a negative or
@@ -131,8 +159,18 @@ public:
     // Announces finished scenes (their numbers) of a film. Empty: nothing.
     std::function<void(std::vector<qint64> sceneNumbers, QString filmTitle)> notifyScenesReady;
 
+signals:
+    void pricingChanged();
+
 private:
     StoryboardRendering(AppModel &model, StoryboardProjects &projects);
+
+    [[nodiscard]] std::optional<QString> accountScope() const;
+    void setPricing(std::optional<StoryboardPricingSnapshot> pricing, bool loading, std::optional<QString> error);
+    std::optional<StoryboardPricingSnapshot> m_pricing;
+    bool m_pricingLoading = false;
+    std::optional<QString> m_pricingError;
+    QUuid m_pricingRequestID;
 
     [[nodiscard]] std::optional<MCPTool> startTool() const;
     [[nodiscard]] QString engineLabel(const StoryboardScene &scene, StoryboardMediaType kind,
