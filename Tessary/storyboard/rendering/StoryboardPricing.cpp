@@ -192,6 +192,12 @@ QCoro::Task<> StoryboardRendering::refreshStoryboardPricing(StoryboardMediaType 
     QPointer<StoryboardRendering> self(this);
     const QUuid passID = QUuid::createUuid();
     m_pricingRequestID = passID;
+    m_resolutionRates.clear();
+    m_engineRates.clear();
+    m_imageEngineRates.clear();
+    m_resolutionRatesAsked.clear();
+    m_engineRatesAsked.clear();
+    emit ratesChanged();
     setPricing(std::nullopt, false, std::nullopt);
     const auto workspace = m_projects->currentStoryboardWorkspace();
     const auto storyboardID = m_projects->selectedStoryboardID();
@@ -315,6 +321,133 @@ QCoro::Task<> StoryboardRendering::refreshStoryboardPricing(StoryboardMediaType 
         }
     }
     plainEnding();
+}
+
+// --- Rates
+
+QCoro::Task<std::optional<JSONValue::Object>> StoryboardRendering::askRate(std::shared_ptr<MCPClient> client,
+    QString tool, JSONValue::Object arguments)
+{
+    QPointer<StoryboardRendering> self(this);
+    try {
+        auto calling = m_projects->callTool(std::move(client), StoryboardToolCall{tool, arguments, 20.0, true, true}, {});
+        const MCPCallResult result = co_await calling;
+        if (!self || result.isError)
+            co_return std::nullopt;
+        co_return storyboardObject(result);
+    } catch (...) {
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> StoryboardRendering::loadResolutionRates(QStringList resolutions)
+{
+    QPointer<StoryboardRendering> self(this);
+    const auto workspace = m_projects->currentStoryboardWorkspace();
+    const auto storyboardID = m_projects->selectedStoryboardID();
+    if (!workspace || !storyboardID)
+        co_return;
+    std::shared_ptr<MCPClient> client;
+    try {
+        auto connecting = m_projects->storyboardClient(*workspace);
+        client = co_await connecting;
+    } catch (...) {
+        co_return;
+    }
+    if (!self || !m_projects)
+        co_return;
+    const QString tool = storyboardToolName(*workspace, QStringLiteral("quoteGeneration"), QStringLiteral("quote_generation"));
+    QStringList asking;
+    for (const QString &resolution : resolutions) {
+        const QString key = *storyboardID + QLatin1Char('|') + resolution;
+        if (resolution.isEmpty() || m_resolutionRatesAsked.contains(key) || asking.contains(resolution))
+            continue;
+        asking.append(resolution);
+    }
+    // Marked before anything is sent: a call that starts meanwhile does not ask again.
+    for (const QString &resolution : asking)
+        m_resolutionRatesAsked.insert(*storyboardID + QLatin1Char('|') + resolution);
+    std::vector<QCoro::Task<>> children;
+    for (const QString &resolution : asking) {
+        const JSONValue::Object arguments{
+            {QStringLiteral("storyboard_id"), JSONValue(*storyboardID)},
+            {QStringLiteral("include"), JSONValue(JSONValue::Array{JSONValue(QStringLiteral("video"))})},
+            {QStringLiteral("scope"), JSONValue(QStringLiteral("everything"))},
+            {QStringLiteral("resolution"), JSONValue(resolution)},
+        };
+        children.push_back([](QPointer<StoryboardRendering> self, std::shared_ptr<MCPClient> client, QString tool,
+                               JSONValue::Object arguments, QString storyboardID, QString resolution) -> QCoro::Task<> {
+            if (!self)
+                co_return;
+            auto asking = self->askRate(std::move(client), std::move(tool), std::move(arguments));
+            const auto answer = co_await asking;
+            if (!self || !answer || self->m_projects->selectedStoryboardID() != storyboardID)
+                co_return;
+            if (const auto rate = StoryboardPricingSnapshot::costAtResolution(*answer, resolution)) {
+                self->m_resolutionRates[resolution] = *rate;
+                emit self->ratesChanged();
+            }
+        }(self, client, tool, arguments, *storyboardID, resolution));
+    }
+    auto all = whenAll(std::move(children));
+    co_await all;
+}
+
+QCoro::Task<> StoryboardRendering::loadEngineRates(QStringList videoEngines, QStringList imageProviders)
+{
+    QPointer<StoryboardRendering> self(this);
+    const auto workspace = m_projects->currentStoryboardWorkspace();
+    const auto storyboardID = m_projects->selectedStoryboardID();
+    if (!workspace || !storyboardID)
+        co_return;
+    std::shared_ptr<MCPClient> client;
+    try {
+        auto connecting = m_projects->storyboardClient(*workspace);
+        client = co_await connecting;
+    } catch (...) {
+        co_return;
+    }
+    if (!self || !m_projects)
+        co_return;
+    const QString tool = storyboardToolName(*workspace, QStringLiteral("quoteGeneration"), QStringLiteral("quote_generation"));
+    std::vector<std::pair<QString, QString>> pairs;
+    for (const QString &engine : videoEngines)
+        pairs.emplace_back(QStringLiteral("video"), engine);
+    for (const QString &provider : imageProviders)
+        pairs.emplace_back(QStringLiteral("image"), provider);
+    std::vector<std::pair<QString, QString>> asking;
+    for (const auto &[kind, id] : pairs) {
+        const QString key = *storyboardID + QLatin1Char('|') + kind + QLatin1Char('|') + id;
+        if (m_engineRatesAsked.contains(key))
+            continue;
+        m_engineRatesAsked.insert(key);
+        asking.emplace_back(kind, id);
+    }
+    std::vector<QCoro::Task<>> children;
+    for (const auto &[kind, id] : asking) {
+        const bool video = kind == QLatin1String("video");
+        const JSONValue::Object arguments{
+            {QStringLiteral("storyboard_id"), JSONValue(*storyboardID)},
+            {QStringLiteral("include"), JSONValue(JSONValue::Array{JSONValue(kind)})},
+            {QStringLiteral("scope"), JSONValue(QStringLiteral("everything"))},
+            {video ? QStringLiteral("engine") : QStringLiteral("image_provider"), JSONValue(id)},
+        };
+        children.push_back([](QPointer<StoryboardRendering> self, std::shared_ptr<MCPClient> client, QString tool,
+                               JSONValue::Object arguments, QString storyboardID, QString kind, QString id) -> QCoro::Task<> {
+            if (!self)
+                co_return;
+            auto asking = self->askRate(std::move(client), std::move(tool), std::move(arguments));
+            const auto answer = co_await asking;
+            if (!self || !answer || self->m_projects->selectedStoryboardID() != storyboardID)
+                co_return;
+            if (const auto rate = StoryboardPricingSnapshot::parseQuote(*answer, kind, id)) {
+                (kind == QLatin1String("video") ? self->m_engineRates : self->m_imageEngineRates)[id] = *rate;
+                emit self->ratesChanged();
+            }
+        }(self, client, tool, arguments, *storyboardID, kind, id));
+    }
+    auto all = whenAll(std::move(children));
+    co_await all;
 }
 
 } // namespace tessary

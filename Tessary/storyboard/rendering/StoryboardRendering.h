@@ -22,6 +22,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -145,6 +146,18 @@ public:
     // The scene price a fallback asks for (the editing's scene start quote unless replaced).
     std::function<QCoro::Task<double>(StoryboardScene scene, StoryboardMediaType kind)> quoteSceneStart;
 
+    // --- Resolution and engine rates (StoryboardPricing.cpp)
+    // Asks, all at once, the rate of every resolution (credits a second of video) or engine (video: a second;
+    // pictures: a frame) not yet asked for the open storyboard; each is asked once until the next pricing pass.
+    // Answers for another storyboard are dropped. Never throws, shows nothing.
+    QCoro::Task<> loadResolutionRates(QStringList resolutions);
+    QCoro::Task<> loadEngineRates(QStringList videoEngines, QStringList imageProviders);
+    [[nodiscard]] const std::map<QString, double> &resolutionRates() const { return m_resolutionRates; }
+    [[nodiscard]] const std::map<QString, double> &engineRates() const { return m_engineRates; }
+    [[nodiscard]] const std::map<QString, double> &imageEngineRates() const { return m_imageEngineRates; }
+    [[nodiscard]] const QSet<QString> &resolutionRatesAsked() const { return m_resolutionRatesAsked; }
+    [[nodiscard]] const QSet<QString> &engineRatesAsked() const { return m_engineRatesAsked; }
+
     // --- Seams (later parts and tests replace them)
     // Shows a project-engine quote or lets it go on (the quote confirmation). Empty: the confirmation opens. Every
     // quote handed over has a finite price of at least 0; whatever fills this must still never let a negative or
@@ -161,6 +174,7 @@ public:
 
 signals:
     void pricingChanged();
+    void ratesChanged();
 
 private:
     StoryboardRendering(AppModel &model, StoryboardProjects &projects);
@@ -171,6 +185,14 @@ private:
     bool m_pricingLoading = false;
     std::optional<QString> m_pricingError;
     QUuid m_pricingRequestID;
+    std::map<QString, double> m_resolutionRates;
+    std::map<QString, double> m_engineRates;
+    std::map<QString, double> m_imageEngineRates;
+    QSet<QString> m_resolutionRatesAsked;
+    QSet<QString> m_engineRatesAsked;
+    // One rate question: the quote tool with these arguments, the answer read as an object (none on any failure).
+    QCoro::Task<std::optional<JSONValue::Object>> askRate(std::shared_ptr<MCPClient> client, QString tool,
+        JSONValue::Object arguments);
 
     [[nodiscard]] std::optional<MCPTool> startTool() const;
     [[nodiscard]] QString engineLabel(const StoryboardScene &scene, StoryboardMediaType kind,

@@ -251,3 +251,97 @@ TEST(StoryboardPricing, AFailedCallIsTheErrorWithoutFallback)
     EXPECT_EQ(fixture.rendering->storyboardPricingError(), QStringLiteral("The connection was lost."));
     EXPECT_FALSE(fixture.rendering->storyboardPricingLoading());
 }
+
+namespace {
+
+// Answers rate questions from their arguments: a resolution or engine echoed with 2 credits a second (or 4 a
+// frame), except the ids listed in `elsewhere`, which come back priced as something else.
+void answerRates(PricingFixture &fixture, QStringList elsewhere = {})
+{
+    fixture.server.handlers[QStringLiteral("quote_generation")] = [elsewhere](const StoryboardToolCall &call) {
+        const auto text = [&](const char *name) {
+            const auto found = call.arguments.find(QString::fromLatin1(name));
+            return found == call.arguments.end() ? QString() : found->second.asString().value_or(QString());
+        };
+        QString id = text("resolution");
+        if (id.isEmpty())
+            id = text("engine");
+        if (id.isEmpty())
+            id = text("image_provider");
+        const QString named = elsewhere.contains(id) ? QStringLiteral("other") : id;
+        const QString reply = QStringLiteral(R"({"priced_at_resolution":"%1","priced_as_engine":"%1","priced_as_image_provider":"%1",
+            "scenes":[{"uid":"s1","video":{"credits_if_reshot":10,"duration":5,"resolution":"%1"},"image":{"credits_if_reshot":4}}]})")
+                                  .arg(named);
+        return textResult(reply);
+    };
+}
+
+} // namespace
+
+TEST(StoryboardRates, ResolutionsAreAskedOncePerStoryboardUntilTheNextPricingPass)
+{
+    PricingFixture fixture;
+    answerRates(fixture, {QStringLiteral("4k")});
+    run(fixture.rendering->loadResolutionRates({QStringLiteral("720p"), QString(), QStringLiteral("1080p"), QStringLiteral("4k")}));
+    const auto calls = fixture.callsOf("quote_generation");
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(JSONValue(calls[0].arguments),
+        renderingJSON(R"({"storyboard_id":"sb-1","include":["video"],"scope":"everything","resolution":"720p"})"));
+    EXPECT_TRUE(calls[0].shared);
+    EXPECT_EQ(calls[0].timeout, 20.0);
+    EXPECT_EQ(fixture.rendering->resolutionRates(),
+        (std::map<QString, double>{{QStringLiteral("720p"), 2.0}, {QStringLiteral("1080p"), 2.0}}));
+    EXPECT_EQ(fixture.rendering->resolutionRatesAsked(),
+        (QSet<QString>{QStringLiteral("sb-1|720p"), QStringLiteral("sb-1|1080p"), QStringLiteral("sb-1|4k")}));
+
+    // Asked already, even the one answered for another resolution.
+    run(fixture.rendering->loadResolutionRates({QStringLiteral("720p"), QStringLiteral("4k")}));
+    EXPECT_EQ(fixture.callsOf("quote_generation").size(), 3u);
+
+    fixture.answer("quote_generation", R"({"scenes":[]})");
+    run(fixture.rendering->refreshStoryboardPricing(StoryboardMediaType::video));
+    EXPECT_TRUE(fixture.rendering->resolutionRates().empty());
+    EXPECT_TRUE(fixture.rendering->resolutionRatesAsked().isEmpty());
+    answerRates(fixture);
+    const std::size_t before = fixture.callsOf("quote_generation").size();
+    run(fixture.rendering->loadResolutionRates({QStringLiteral("720p")}));
+    EXPECT_EQ(fixture.callsOf("quote_generation").size(), before + 1);
+}
+
+TEST(StoryboardRates, EnginesAndPictureProvidersFillTheirOwnTables)
+{
+    PricingFixture fixture;
+    answerRates(fixture);
+    run(fixture.rendering->loadEngineRates({QStringLiteral("cinema_v2"), QStringLiteral("same")}, {QStringLiteral("same")}));
+    const auto calls = fixture.callsOf("quote_generation");
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(JSONValue(calls[2].arguments),
+        renderingJSON(R"({"storyboard_id":"sb-1","include":["image"],"scope":"everything","image_provider":"same"})"));
+    EXPECT_EQ(fixture.rendering->engineRates(),
+        (std::map<QString, double>{{QStringLiteral("cinema_v2"), 2.0}, {QStringLiteral("same"), 2.0}}));
+    EXPECT_EQ(fixture.rendering->imageEngineRates(), (std::map<QString, double>{{QStringLiteral("same"), 4.0}}));
+    EXPECT_TRUE(fixture.rendering->engineRatesAsked().contains(QStringLiteral("sb-1|image|same")));
+    run(fixture.rendering->loadEngineRates({QStringLiteral("same")}, {}));
+    EXPECT_EQ(fixture.callsOf("quote_generation").size(), 3u);
+}
+
+TEST(StoryboardRates, AnswersForAnotherStoryboardAreDroppedAndWithoutAWorkspaceNothingIsMarked)
+{
+    PricingFixture fixture;
+    fixture.server.handlers[QStringLiteral("quote_generation")] = [&](const StoryboardToolCall &) {
+        fixture.model->openStoryboard().setSelectedStoryboardID(QStringLiteral("sb-2"));
+        return textResult(QStringLiteral(R"({"priced_as_engine":"cinema_v2","scenes":[{"video":{"credits_if_reshot":10,"duration":5}}]})"));
+    };
+    run(fixture.rendering->loadEngineRates({QStringLiteral("cinema_v2")}, {}));
+    EXPECT_TRUE(fixture.rendering->engineRates().empty());
+    EXPECT_TRUE(fixture.rendering->engineRatesAsked().contains(QStringLiteral("sb-1|video|cinema_v2")));
+
+    PricingFixture offline;
+    offline.model->setClient(offline.workspaceProvider(), nullptr);
+    offline.features.connections->setServerInfo(offline.workspaceProvider(), serverWithTools({}));
+    run(offline.rendering->loadResolutionRates({QStringLiteral("720p")}));
+    run(offline.rendering->loadEngineRates({QStringLiteral("cinema_v2")}, {}));
+    EXPECT_TRUE(offline.server.calls.empty());
+    EXPECT_TRUE(offline.rendering->resolutionRatesAsked().isEmpty());
+    EXPECT_TRUE(offline.rendering->engineRatesAsked().isEmpty());
+}
