@@ -6,7 +6,8 @@
 //
 //   POST /__scene-starts  each member optional: {"prices": {"image": n, "video": n, "audio": n},
 //                         "priceForm": "number"|"text"|"absent", "startOnPricing": bool, "readyAfterPolls": n,
-//                         "reset": true (back to defaults first)}
+//                         "reset": true (back to defaults first),
+//                         "imports": {id: {"readyAfter": n, "outcome": "completed"|"failed"|"COMPLETED", "error": text}}}
 //   GET  /__scene-starts  {"quotes": [...], "starts": [...], "violations": [...], "statusCalls": n, "balance": n}
 // A start charges its op_id once (a repeat answers the same job); a start by a call without "confirm": true is a
 // violation. generation_status moves each started render on per call: running, then ready.
@@ -52,6 +53,8 @@ function resetEditing() {
   editing.balance = 500;
   // The started renders still working: {storyboard_id, uid, key, polls}.
   editing.renders = [];
+  // Media imports the storyboard runs as jobs: import id → {readyAfter, outcome, error, polls}.
+  editing.imports = new Map();
 }
 resetEditing();
 
@@ -156,6 +159,8 @@ export function register(server, { state }) {
     },
   );
 
+  registerImportStatus(server);
+
   server.registerTool(
     'generation_status',
     {
@@ -189,6 +194,25 @@ export function register(server, { state }) {
   );
 }
 
+function registerImportStatus(server) {
+  server.registerTool(
+    'scene_media_import_status',
+    {
+      description: 'The state of a scene media import: running, then its outcome once it has been asked often enough.',
+      inputSchema: { import_id: z.any() },
+    },
+    async ({ import_id }) => {
+      const entry = editing.imports.get(String(import_id));
+      if (!entry) return { content: [{ type: 'text', text: JSON.stringify({ error: 'NOT_FOUND', detail: 'No such import.' }) }], isError: true };
+      entry.polls += 1;
+      if (entry.polls < entry.readyAfter) return text({ import_id, status: 'running' });
+      const answer = { import_id, status: entry.outcome };
+      if (entry.outcome === 'failed' && entry.error !== undefined) answer.error = entry.error;
+      return text(answer);
+    },
+  );
+}
+
 export function sceneStartRoutes() {
   return featureControlRoute('/__scene-starts', {
     show: () => ({
@@ -197,6 +221,7 @@ export function sceneStartRoutes() {
       violations: editing.violations,
       statusCalls: editing.statusCalls,
       balance: editing.balance,
+      imports: Object.fromEntries(editing.imports),
     }),
     apply: (body) => {
       // Tests whose service outlives one case start from a clean ledger.
@@ -207,6 +232,15 @@ export function sceneStartRoutes() {
       }
       if (['number', 'text', 'absent'].includes(body.priceForm)) editing.priceForm = body.priceForm;
       if (typeof body.startOnPricing === 'boolean') editing.startOnPricing = body.startOnPricing;
+      if (body.imports !== undefined) {
+        if (body.imports === null || typeof body.imports !== 'object') throw new SteeringRefusal('imports must be an object');
+        for (const [id, plan] of Object.entries(body.imports)) {
+          const outcome = plan?.outcome ?? 'completed';
+          if (!['completed', 'failed', 'COMPLETED'].includes(outcome)) throw new SteeringRefusal(`unknown outcome ${outcome}`);
+          const readyAfter = Number.isInteger(plan?.readyAfter) && plan.readyAfter >= 1 ? plan.readyAfter : 1;
+          editing.imports.set(id, { readyAfter, outcome, error: plan?.error, polls: 0 });
+        }
+      }
       if (Number.isInteger(body.readyAfterPolls) && body.readyAfterPolls >= 1) editing.readyAfterPolls = body.readyAfterPolls;
     },
   });

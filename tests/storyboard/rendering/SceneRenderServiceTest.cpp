@@ -125,3 +125,61 @@ TEST(SceneRenderService, AServerThatStartsOnThePricingCallIsFollowedButNeverQuot
     EXPECT_EQ(ledger[QStringLiteral("violations")].toArray().size(), 1);
     EXPECT_EQ(fixture.service.toolCalls(QLatin1String("start_scene_generation")), 1);
 }
+
+TEST(SceneRenderService, AnImportFollowedAfterARestartCompletesOnce)
+{
+    RenderServiceFixture fixture;
+    (void)fixture.service.controlRequest("POST", QStringLiteral("/__scene-starts"),
+        R"({"imports": {"import-7": {"readyAfter": 3, "outcome": "completed"}}})");
+    TessaryRemoteConfiguration configuration = fixture.model->configuration();
+    configuration.routing.polling.maxAttempts = 1;
+    configuration.routing.polling.steadyIntervalSeconds = 1;
+    fixture.model->setConfiguration(configuration);
+
+    PendingStoryboardImport pending;
+    pending.id = QUuid::createUuid();
+    pending.createdAt = QDateTime::currentDateTimeUtc();
+    pending.workspaceProviderID = fixture.standInID;
+    pending.importID = QStringLiteral("import-7");
+    pending.target = fixture.target(fixture.projects->storyboardScenes().at(2));
+    pending.target.mediaType = StoryboardMediaType::video;
+    pending.sourceProviderName = QStringLiteral("Alpha Video");
+    pending.sourceModelName = QStringLiteral("alpha-2");
+    fixture.model->savedWork().setPendingStoryboardImports({pending});
+    fixture.rendering->savePendingStoryboardImports();
+
+    // One poll is allowed: the import is still running and stays saved.
+    run(fixture.rendering->followStoryboardImport(pending, {}));
+    EXPECT_EQ(fixture.model->activityText(),
+        QStringLiteral("The storyboard import is still saved and will continue next time Vemaris opens."));
+    const QString queueFile = fixture.model->savedWork().pendingStoryboardImportStore().fileURL();
+
+    // A new program over the same account folder restores the queue and follows the same import to its end.
+    const MCPProvider standIn = *fixture.model->provider(fixture.standInID);
+    fixture.model.reset();
+    fixture.start();
+    ASSERT_EQ(fixture.model->savedWork().pendingStoryboardImportStore().fileURL(), queueFile);
+    auto providers = fixture.model->providers();
+    providers.push_back(standIn);
+    fixture.model->setProviders(providers);
+    configuration.routing.polling.maxAttempts = 5;
+    fixture.model->setConfiguration(configuration);
+    fixture.projects = StoryboardProjects::attach(*fixture.model);
+    WorkspaceToolHub::attach(*fixture.model);
+    fixture.rendering = StoryboardRendering::attach(*fixture.model);
+    fixture.model->savedWork().restoreQueues();
+    ASSERT_EQ(fixture.model->savedWork().pendingStoryboardImports(), (std::vector<PendingStoryboardImport>{pending}));
+    fixture.connections->selectProvider(fixture.standInID);
+    run(fixture.connections->connect(fixture.standInID, fixture.key(), true));
+    fixture.model->savedWork().resumePendingStoryboardImports(fixture.standInID);
+    fixture.model->savedWork().resumePendingStoryboardImports(fixture.standInID);
+    ASSERT_TRUE(waitUntil([&] {
+        return fixture.model->activityText() == QStringLiteral("Scene 3 now uses the render from Alpha Video.");
+    }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil([&] { return fixture.model->savedWork().activeStoryboardImportIDs().isEmpty(); }));
+    EXPECT_TRUE(fixture.model->savedWork().pendingStoryboardImports().empty());
+    EXPECT_TRUE(fixture.model->savedWork().pendingStoryboardImportStore().load().empty());
+    const QJsonObject imports = fixture.ledger()[QStringLiteral("imports")].toObject();
+    EXPECT_EQ(imports[QStringLiteral("import-7")].toObject()[QStringLiteral("polls")].toInt(), 3);
+    EXPECT_EQ(fixture.service.toolCalls(QLatin1String("scene_media_import_status")), 3);
+}
