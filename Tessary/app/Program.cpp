@@ -197,6 +197,19 @@ void Program::attachFeatures()
             if (runs)
                 runs->presentQuote(std::move(quote));
         };
+        // The sources of a scene come from the providers' ranked tools and their routers' model values.
+        rendering->rankedTools = [runs](CreationKind kind, QUuid providerID) {
+            return runs ? runs->rankedTools(kind, providerID) : std::vector<MCPTool>{};
+        };
+        rendering->modelOptions = [runs](QUuid providerID, MCPTool tool) {
+            std::vector<std::pair<QString, std::optional<QString>>> values;
+            if (!runs)
+                return values;
+            const GenerationRouter router = runs->generationRouter(providerID);
+            for (const QString &value : router.modelOptions(tool))
+                values.emplace_back(value, router.modelLabel(value, tool));
+            return values;
+        };
         // A finished file reaches the storyboard server by its https source or sent inline.
         QPointer<StoryboardRendering> imports = rendering;
         if (runs)

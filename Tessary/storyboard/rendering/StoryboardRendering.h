@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/config/CreationKind.h"
 #include "Tessary/config/WorkspaceConfiguration.h"
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/generation/data/GenerationState.h"
@@ -31,6 +32,7 @@ namespace tessary {
 
 class AppModel;
 class MCPClient;
+struct MCPProvider;
 class StoryboardProjects;
 
 // The scenes of a storyboard a batch of this kind would make, in order: scenes left out of the film (`in_film`
@@ -38,6 +40,10 @@ class StoryboardProjects;
 // and for video the "image_voiceover" scenes are not.
 [[nodiscard]] QStringList batchSceneIDs(const std::vector<StoryboardScene> &scenes, StoryboardMediaType kind,
     const std::function<bool(const StoryboardScene &, StoryboardMediaType)> &isBusy);
+
+// A tool or model value made readable: "_" and "-" as blanks, each word capitalised ("text_to-video" ->
+// "Text To Video").
+[[nodiscard]] QString readableSourceLabel(const QString &value);
 
 // The largest file sent inline to the storyboard server (inclusive).
 inline constexpr qint64 kInlineMediaLimit = 52'428'800;
@@ -111,6 +117,21 @@ public:
     // another storyboard is open, or 80 passes went by (a failure of the storyboard state when it still has no
     // scenes).
     QCoro::Task<> watchStoryboard(QString storyboardID, CancellationToken token);
+
+    // --- Generation sources (GenerationSources.cpp)
+    // The sources of a creation kind: the project engine first for frames and clips when the storyboard server
+    // lists its start tool, then the providers' tools (kept in the model's memo until their data changes).
+    [[nodiscard]] std::vector<GenerationSourceOption> storyboardGenerationSources(CreationKind kind) const;
+    // Every model of every ranked tool of the providers that serve the kind, by provider name (case-insensitive,
+    // in the person's locale, stable).
+    [[nodiscard]] std::vector<GenerationSourceOption> providerGenerationSources(CreationKind kind) const;
+    [[nodiscard]] bool providerServes(const MCPProvider &provider, CreationKind kind) const;
+    // A single generation run is under way (or its quote is being shown).
+    [[nodiscard]] bool isGenerationBusy() const;
+    // Seams the generation runs fill: a provider's tools ranked for a kind, and a tool's model values with their
+    // labels (none: the value is made readable). Empty: no tools.
+    std::function<std::vector<MCPTool>(CreationKind kind, QUuid providerID)> rankedTools;
+    std::function<std::vector<std::pair<QString, std::optional<QString>>>(QUuid providerID, MCPTool tool)> modelOptions;
 
     // --- Storyboard media imports (StoryboardImports.cpp)
     // An address the storyboard server can fetch a finished file from: its https source, else the local file sent

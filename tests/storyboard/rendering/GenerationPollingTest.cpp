@@ -74,10 +74,9 @@ TEST(GenerationPolling, SleepsFirstThenFinishesWithTheStartSetAnnounced)
 {
     PollingFixture fixture;
     fixture.statuses({kWorking, kWorking, kDone});
-    int loadsSeen = 0;
     fixture.onLoad = [&](const QString &) {
-        // After the second reload every clip is ready, one of them (s3) outside the start set.
-        if (++loadsSeen == 3)
+        // The reload after the third reading finds every clip ready, one of them (s3) outside the start set.
+        if (fixture.statusCalls >= 3)
             fixture.projects->setStoryboardScenes({renderScene("s1", 0, "ready", "ready"), renderScene("s2", 1, "ready", "ready"),
                 renderScene("s3", 2, "ready", "ready")});
         else
