@@ -78,6 +78,14 @@ std::optional<double> projectEnginePrice(const JSONValue::Object &reply)
     return nonNegativeNumber(memberOf(reply, "cost_credits"));
 }
 
+std::optional<double> batchApprovalRemainder(std::optional<double> cost, std::optional<double> approved)
+{
+    // A negative cost would pass "at most" and raise the allowance; one that is not a number passes nothing.
+    if (!cost || !approved || !std::isfinite(*cost) || *cost < 0 || !std::isfinite(*approved) || *cost > *approved + 0.5)
+        return std::nullopt;
+    return std::max(*approved - *cost, 0.0);
+}
+
 qint64 expectedCostSent(double price)
 {
     return static_cast<qint64>(std::round(price));

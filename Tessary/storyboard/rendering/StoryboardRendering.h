@@ -60,6 +60,10 @@ inline constexpr qint64 kInlineMediaLimit = 52'428'800;
 // rule or a batch allowance.
 [[nodiscard]] std::optional<double> projectEnginePrice(const JSONValue::Object &reply);
 
+// Whether a running batch takes a quoted cost without asking, and the approved credits left then: only a finite
+// cost of at least 0 that is at most the approved amount plus 0.5, the remainder never below 0. None: ask.
+[[nodiscard]] std::optional<double> batchApprovalRemainder(std::optional<double> cost, std::optional<double> approved);
+
 // The amount a confirmed start sends as `expected_cost`: the quoted price rounded half away from zero.
 [[nodiscard]] qint64 expectedCostSent(double price);
 

@@ -367,3 +367,22 @@ TEST(ProjectEngineRender, WithoutAQuoteConfirmationTheQuoteWaitsForThePerson)
     EXPECT_TRUE(fixture.model->showingQuote());
     EXPECT_EQ(fixture.callsOf("start_scene_generation").size(), 1u);
 }
+
+TEST(BatchApproval, OnlyAFiniteNonNegativeCostWithinTheAllowanceIsTaken)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::optional<double> cost;
+        std::optional<double> approved;
+        std::optional<double> left;
+    } cases[] = {
+        {10.4, 10, 0.0}, {10.5, 10, 0.0}, {10.6, 10, std::nullopt}, {4, 10, 6.0}, {0, 10, 10.0},
+        {-1, 10, std::nullopt}, {nan, 10, std::nullopt}, {inf, 10, std::nullopt}, {std::nullopt, 10, std::nullopt},
+        {4, std::nullopt, std::nullopt}, {4, inf, std::nullopt},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(testing::Message() << each.cost.value_or(-99) << " of " << each.approved.value_or(-99));
+        EXPECT_EQ(batchApprovalRemainder(each.cost, each.approved), each.left);
+    }
+}
