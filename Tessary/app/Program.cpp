@@ -210,6 +210,23 @@ void Program::attachFeatures()
                 values.emplace_back(value, router.modelLabel(value, tool));
             return values;
         };
+        // External scene renders run as the Create screen's runs do, on the source the scene chose.
+        rendering->selectSource = [runs](QUuid providerID, QString toolName, QString model) {
+            if (runs)
+                runs->selectSource(providerID, toolName, model);
+        };
+        rendering->runGeneration = [runs, model = m_model.get()](GenerationDraft draft, StoryboardAttachmentTarget target,
+                                       CancellationToken token) -> QCoro::Task<> {
+            if (!runs)
+                co_return;
+            model->setDraft(std::move(draft));
+            runs->setQueuedStoryboardTarget(std::move(target));
+            auto generating = runs->generate(token);
+            co_await generating;
+        };
+        rendering->videoCapabilities = [runs](QUuid providerID, MCPTool tool, QString model) {
+            return runs ? runs->generationRouter(providerID).capabilities(tool, model) : VideoToolCapabilities{};
+        };
         // A finished file reaches the storyboard server by its https source or sent inline.
         QPointer<StoryboardRendering> imports = rendering;
         if (runs)

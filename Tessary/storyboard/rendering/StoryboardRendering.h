@@ -3,6 +3,7 @@
 #include "Tessary/config/CreationKind.h"
 #include "Tessary/config/WorkspaceConfiguration.h"
 #include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/generation/data/GenerationState.h"
 #include "Tessary/storyboard/data/PendingStoryboardImport.h"
 #include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
@@ -44,6 +45,35 @@ class StoryboardProjects;
 // A tool or model value made readable: "_" and "-" as blanks, each word capitalised ("text_to-video" ->
 // "Text To Video").
 [[nodiscard]] QString readableSourceLabel(const QString &value);
+
+// What an external render is asked to make.
+struct ExternalRenderRequest {
+    GenerationSourceOption source;
+    QString prompt;
+    QString aspectRatio;
+    qint64 durationSeconds = 5;
+    std::vector<ReferenceAsset> references;
+    StoryboardAttachmentTarget target;
+    StoryboardMediaType media = StoryboardMediaType::image;
+    std::vector<KlingElementDraft> klingElements;
+    std::vector<ReferenceAsset> klingVoices;
+    bool videoGenerateAudio = false;
+    QString voiceID;
+    std::optional<QUrl> firstFrame;
+};
+
+// Whether a render takes the render-packet route: a scene frame or clip on a workspace whose server prepares
+// scene renders.
+[[nodiscard]] bool takesRenderPacketRoute(const StoryboardAttachmentTarget &target, StoryboardMediaType media,
+    bool workspaceInEffect, bool prepareToolListed);
+
+// The role a scene's frame takes with a video tool: first frame, else reference picture, else reference; none
+// when the tool takes none of them.
+[[nodiscard]] std::optional<ReferenceRole> frameRoleFor(const VideoToolCapabilities &capabilities);
+
+// A downloaded storyboard frame kept for one run: in an owner-only folder (0700) as an owner-only file (0600)
+// named "vemaris-storyboard-<UUID>.<png|webp|jpg>" by its content type; none when it cannot be written.
+[[nodiscard]] std::optional<QString> writePrivateFrame(const QByteArray &bytes, const QString &contentType);
 
 // The largest file sent inline to the storyboard server (inclusive).
 inline constexpr qint64 kInlineMediaLimit = 52'428'800;
@@ -121,6 +151,26 @@ public:
     // another storyboard is open, or 80 passes went by (a failure of the storyboard state when it still has no
     // scenes).
     QCoro::Task<> watchStoryboard(QString storyboardID, CancellationToken token);
+
+    // --- External scene renders (ExternalRenders.cpp)
+    // A scene's frame, clip or voice on a chosen source: the project engine's own road for its source, else an
+    // external render in the generation task. Refused ("Open a storyboard before generating a scene.") without an
+    // open storyboard.
+    void generateForScene(const StoryboardScene &scene, StoryboardMediaType kind, const GenerationSourceOption &source,
+        std::optional<QString> prompt, std::vector<ReferenceAsset> references, std::vector<KlingElementDraft> klingElements,
+        std::vector<ReferenceAsset> klingVoices, bool generateAudio);
+    // Connects the source, asks the render packet (stopping before any charge on a preflight issue) or fetches
+    // the scene's frame, fills the draft and hands it to the generation run. Never throws.
+    QCoro::Task<> startExternalRender(ExternalRenderRequest request, CancellationToken token = {});
+    // Seams the generation runs fill. Selects the source for the draft; runs the draft for the target (the run's
+    // failures show in its own state); what a video tool accepts. Empty: nothing is selected, the run fails with
+    // "Generation is not available.", a video tool accepts no frame.
+    std::function<void(QUuid providerID, QString toolName, QString model)> selectSource;
+    std::function<QCoro::Task<>(GenerationDraft draft, StoryboardAttachmentTarget target, CancellationToken token)> runGeneration;
+    std::function<VideoToolCapabilities(QUuid providerID, MCPTool tool, QString model)> videoCapabilities;
+    // Fetches a frame into a private file (https only, 2xx, an image type, within the upload limit). Empty: the
+    // network fetch; tests replace it.
+    std::function<QCoro::Task<std::optional<QString>>(QUrl url)> downloadStoryboardFrame;
 
     // --- Generation sources (GenerationSources.cpp)
     // The sources of a creation kind: the project engine first for frames and clips when the storyboard server
