@@ -16,7 +16,12 @@
 #include "Tessary/storyboard/projects/StoryboardProjectRules.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 
+#include "Tessary/platform/async/NetworkAwait.h"
+
 #include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -92,6 +97,41 @@ std::optional<QString> writePrivateFrame(const QByteArray &bytes, const QString 
         return std::nullopt;
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return path;
+}
+
+QCoro::Task<std::optional<QString>> fetchStoryboardFrame(QUrl url, qint64 maxBytes, CancellationToken token)
+{
+    // A frame goes to another company's service: only a picture fetched over https, never a local or inline one.
+    if (url.scheme().toLower() != QLatin1String("https"))
+        co_return std::nullopt;
+    auto network = std::make_unique<QNetworkAccessManager>();
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network->get(request),
+        [](QNetworkReply *made) { made->deleteLater(); });
+    QByteArray body;
+    bool tooLarge = false;
+    QNetworkReply *raw = reply.get();
+    // Read as it arrives, so an oversize body is dropped as soon as it passes the limit.
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, &body, &tooLarge, maxBytes] {
+        body += raw->readAll();
+        if (maxBytes > 0 && body.size() > maxBytes) {
+            tooLarge = true;
+            raw->abort();
+        }
+    });
+    auto waiting = awaitReply(raw, token);
+    co_await waiting;
+    body += raw->readAll();
+    if (tooLarge || (maxBytes > 0 && body.size() > maxBytes) || raw->error() != QNetworkReply::NoError)
+        co_return std::nullopt;
+    const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status > 299)
+        co_return std::nullopt;
+    const QString type = raw->header(QNetworkRequest::ContentTypeHeader).toString().trimmed().toLower();
+    if (!type.isEmpty() && !type.startsWith(QLatin1String("image/")))
+        co_return std::nullopt;
+    co_return writePrivateFrame(body, type.isEmpty() ? QStringLiteral("image/jpeg") : type);
 }
 
 void StoryboardRendering::generateForScene(const StoryboardScene &scene, StoryboardMediaType kind,
@@ -253,11 +293,16 @@ QCoro::Task<> StoryboardRendering::startExternalRender(ExternalRenderRequest req
                 }
             }
         }
-        if (tool && downloadStoryboardFrame) {
+        if (tool) {
             std::optional<QString> path;
             try {
-                auto fetching = downloadStoryboardFrame(*request.firstFrame);
-                path = co_await fetching;
+                if (downloadStoryboardFrame) {
+                    auto fetching = downloadStoryboardFrame(*request.firstFrame);
+                    path = co_await fetching;
+                } else {
+                    auto fetching = fetchStoryboardFrame(*request.firstFrame, m_model->configuration().routing.upload.maxBytes, token);
+                    path = co_await fetching;
+                }
             } catch (...) {
                 // Any failure: the render goes on without the frame.
             }

@@ -75,6 +75,10 @@ struct ExternalRenderRequest {
 // named "vemaris-storyboard-<UUID>.<png|webp|jpg>" by its content type; none when it cannot be written.
 [[nodiscard]] std::optional<QString> writePrivateFrame(const QByteArray &bytes, const QString &contentType);
 
+// Fetches a storyboard frame into a private file: https only, a 2xx answer, an image type (none: a jpg), at most
+// `maxBytes` (inclusive; the transfer stops as soon as more arrived). None on any failure.
+[[nodiscard]] QCoro::Task<std::optional<QString>> fetchStoryboardFrame(QUrl url, qint64 maxBytes, CancellationToken token = {});
+
 // The largest file sent inline to the storyboard server (inclusive).
 inline constexpr qint64 kInlineMediaLimit = 52'428'800;
 

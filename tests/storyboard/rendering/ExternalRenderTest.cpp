@@ -252,3 +252,12 @@ TEST(ExternalRender, WithoutAnOpenStoryboardASceneStartIsRefused)
         StoryboardWorkspaceState::failed(QStringLiteral("Open a storyboard before generating a scene.")));
     EXPECT_TRUE(fixture.server.calls.empty());
 }
+
+TEST(ExternalRenderFrames, OnlyHttpsFramesAreFetched)
+{
+    for (const char *address : {"http://127.0.0.1:9/frame.png", "file:///etc/hostname", "data:image/png;base64,AAAA",
+             "qrc:/frame.png"}) {
+        SCOPED_TRACE(address);
+        EXPECT_FALSE(run(fetchStoryboardFrame(QUrl(QString::fromLatin1(address)), 1000)));
+    }
+}

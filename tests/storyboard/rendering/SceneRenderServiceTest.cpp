@@ -11,6 +11,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
+#include <QFileInfo>
+#include <QSslConfiguration>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -182,4 +185,34 @@ TEST(SceneRenderService, AnImportFollowedAfterARestartCompletesOnce)
     const QJsonObject imports = fixture.ledger()[QStringLiteral("imports")].toObject();
     EXPECT_EQ(imports[QStringLiteral("import-7")].toObject()[QStringLiteral("polls")].toInt(), 3);
     EXPECT_EQ(fixture.service.toolCalls(QLatin1String("scene_media_import_status")), 3);
+}
+
+TEST(SceneRenderService, FramesAreFetchedOnlyAsPicturesWithinTheLimit)
+{
+    QAService service;
+    service.reset();
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration::setDefaultConfiguration(service.sslConfigurationTrustingTestCa());
+    for (const char *key : {"frame.png?bytes=100", "frame.webp?bytes=100", "exact.png?bytes=1000", "big.png?bytes=1001",
+             "gone.png?bytes=10", "text.png?bytes=10"})
+        (void)service.controlRequest("POST", QStringLiteral("/__media/objects/") + QString::fromLatin1(key));
+    (void)service.controlRequest("POST", QStringLiteral("/__media/rules"), R"({"path": "/media/gone.png", "status": 404, "html": true})");
+    (void)service.controlRequest("POST", QStringLiteral("/__media/rules"), R"({"path": "/media/text.png", "wrongType": true})");
+    struct Case {
+        const char *key;
+        const char *extension; // nullptr: left out
+    } cases[] = {{"frame.png", "png"}, {"frame.webp", "webp"}, {"exact.png", "png"}, {"big.png", nullptr},
+        {"gone.png", nullptr}, {"text.png", nullptr}};
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.key);
+        QUrl url = service.httpsBase();
+        url.setPath(QStringLiteral("/media/") + QString::fromLatin1(each.key));
+        const auto path = run(fetchStoryboardFrame(url, 1000));
+        EXPECT_EQ(path.has_value(), each.extension != nullptr);
+        if (path) {
+            EXPECT_EQ(QFileInfo(*path).suffix(), QString::fromLatin1(each.extension));
+            QFile::remove(*path);
+        }
+    }
+    QSslConfiguration::setDefaultConfiguration(before);
 }
