@@ -37,6 +37,7 @@
 #include "Tessary/storyboard/editing/SceneReferences.h"
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
+#include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storychat/ServiceTools.h"
@@ -77,6 +78,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return StoryboardEditing::attach(model); },
         [](AppModel &model) -> QObject * { return StoryboardCastEditing::attach(model); },
         [](AppModel &model) -> QObject * { return SceneReferences::attach(model); },
+        [](AppModel &model) -> QObject * { return StoryboardRendering::attach(model); },
         [](AppModel &model) -> QObject * { return StoryboardProduction::attach(model); },
         [](AppModel &model) -> QObject * { return GenerationRuns::attach(model); },
         [](AppModel &model) -> QObject * { return Credits::attach(model); },
@@ -197,6 +199,72 @@ void Program::attachFeatures()
         QPointer<StoryboardProduction> production = StoryboardProduction::of(*m_model);
         credits->pricingPageURL = [production]() -> std::optional<QUrl> {
             return production ? production->pricingPageURL() : std::nullopt;
+        };
+    }
+    // The project engine's renders: their quotes go to the quote confirmation, the balance they carry to the
+    // credits, their engine labels come from the open project's engines.
+    if (auto *rendering = StoryboardRendering::of(*m_model)) {
+        QPointer<GenerationRuns> runs = GenerationRuns::of(*m_model);
+        QPointer<Credits> credits = Credits::of(*m_model);
+        QPointer<StoryboardProduction> production = StoryboardProduction::of(*m_model);
+        rendering->presentQuote = [runs](GenerationQuote quote) {
+            if (runs)
+                runs->presentQuote(std::move(quote));
+        };
+        // The sources of a scene come from the providers' ranked tools and their routers' model values.
+        rendering->rankedTools = [runs](CreationKind kind, QUuid providerID) {
+            return runs ? runs->rankedTools(kind, providerID) : std::vector<MCPTool>{};
+        };
+        rendering->modelOptions = [runs](QUuid providerID, MCPTool tool) {
+            std::vector<std::pair<QString, std::optional<QString>>> values;
+            if (!runs)
+                return values;
+            const GenerationRouter router = runs->generationRouter(providerID);
+            for (const QString &value : router.modelOptions(tool))
+                values.emplace_back(value, router.modelLabel(value, tool));
+            return values;
+        };
+        // External scene renders run as the Create screen's runs do, on the source the scene chose.
+        rendering->selectSource = [runs](QUuid providerID, QString toolName, QString model) {
+            if (runs)
+                runs->selectSource(providerID, toolName, model);
+        };
+        rendering->runGeneration = [runs, model = m_model.get()](GenerationDraft draft, StoryboardAttachmentTarget target,
+                                       CancellationToken token) -> QCoro::Task<> {
+            if (!runs)
+                co_return;
+            model->setDraft(std::move(draft));
+            runs->setQueuedStoryboardTarget(std::move(target));
+            auto generating = runs->generate(token);
+            co_await generating;
+        };
+        rendering->videoCapabilities = [runs](QUuid providerID, MCPTool tool, QString model) {
+            return runs ? runs->generationRouter(providerID).capabilities(tool, model) : VideoToolCapabilities{};
+        };
+        // A storyboard render that ends with videos ready posts the scenes-ready notice.
+        rendering->notifyScenesReady = [runs](std::vector<qint64> sceneNumbers, QString filmTitle) {
+            if (runs && runs->notices())
+                runs->notices()->notifyScenesReady(QList<qint64>(sceneNumbers.begin(), sceneNumbers.end()), filmTitle);
+        };
+        // A finished file reaches the storyboard server by its https source or sent inline.
+        QPointer<StoryboardRendering> imports = rendering;
+        if (runs)
+            runs->uploadGeneratedMedia = [imports](GeneratedAsset asset, std::shared_ptr<MCPClient> client,
+                                             WorkspaceConfiguration workspace) -> QCoro::Task<QUrl> {
+                if (!imports)
+                    throw CancellationError();
+                auto uploading = imports->uploadGeneratedMedia(std::move(asset), std::move(client), std::move(workspace));
+                co_return co_await uploading;
+            };
+        rendering->publishStoryChatBalance = [credits](std::optional<double> balance) {
+            if (credits)
+                credits->setStoryChatBalance(balance);
+        };
+        rendering->imageEngineLabel = [production](const QString &id) {
+            return production ? production->imageEngineLabel(id) : id;
+        };
+        rendering->projectImageProviderLabel = [production]() -> std::optional<QString> {
+            return production ? production->projectImageProviderLabel() : std::nullopt;
         };
     }
     // A paid action sends the amount the person confirmed only to a workspace whose production tool takes it.

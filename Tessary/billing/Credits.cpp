@@ -333,6 +333,17 @@ void Credits::applyBalance(const std::optional<JSONValue> &profile)
     resumeAfterPurchase();
 }
 
+void Credits::setStoryChatBalance(std::optional<double> balance)
+{
+    if (balance && std::isfinite(*balance)) {
+        m_balanceScope = m_hub ? m_hub->accountScope() : std::nullopt;
+        publishBalance(*balance);
+        resumeAfterPurchase();
+        return;
+    }
+    clearBalance();
+}
+
 QCoro::Task<std::optional<AccountSubscription>> Credits::loadAccountSubscription()
 {
     QPointer<Credits> self(this);

@@ -50,6 +50,8 @@ public:
     void applyRates(const JSONValue::Object &account);
     // Takes the balance and rates of a profile another part read for the current account.
     void applyBalance(const std::optional<JSONValue> &profile);
+    // Takes the balance a price reply of the current account carried; none clears it.
+    void setStoryChatBalance(std::optional<double> balance);
     // The profile call the library refresh made for the workspace provider; the balance read takes its answer
     // instead of asking again. The library refresh replaces it at each refresh.
     void setStoryChatProfileTask(SharedTask<MCPCallResult> task) { m_profileTask = std::move(task); }

@@ -170,6 +170,8 @@ public:
     QCoro::Task<> restoreSavedWork();
 
     // --- Tasks (cancelled at teardown in this order)
+    // The one generation run in progress (a new start cancels it).
+    [[nodiscard]] const std::optional<CancellationSource> &generationTask() const { return m_generationTask; }
     void setGenerationTask(std::optional<CancellationSource> task);
     void setStoryboardRefreshTask(std::optional<CancellationSource> task);
     void setStoryboardGenerationPollingTask(std::optional<CancellationSource> task);

@@ -33,6 +33,7 @@
 #include "Tessary/storyboard/editing/SceneReferences.h"
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
+#include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
@@ -95,7 +96,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         const std::vector<QObject *> expected{ProviderConnections::of(model), CustomServices::of(model),
             ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model), StoryboardProjects::of(model),
             WorkspaceToolHub::of(model), StoryboardEditing::of(model), StoryboardCastEditing::of(model),
-            SceneReferences::of(model), StoryboardProduction::of(model),
+            SceneReferences::of(model), StoryboardRendering::of(model), StoryboardProduction::of(model),
             GenerationRuns::of(model), Credits::of(model), StoryChatLists::of(model), DirectorChanges::of(model),
             ChatServices::of(model), ServiceTools::of(model), editlab::EditLabFolders::of(model),
             ShellRequests::of(model)};
@@ -124,6 +125,14 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_FALSE(ScenePaidAction::acceptsExpectedCost());
         // A storyboard load fills the scene reference cache.
         EXPECT_TRUE(StoryboardProjects::of(model)->prefetchSceneReferences);
+        // The project engine's quotes go to the quote confirmation; the loops of the renders are installed.
+        EXPECT_TRUE(StoryboardRendering::of(model)->presentQuote);
+        EXPECT_TRUE(StoryboardRendering::of(model)->publishStoryChatBalance);
+        EXPECT_TRUE(StoryboardRendering::of(model)->notifyScenesReady);
+        EXPECT_TRUE(GenerationRuns::of(model)->uploadGeneratedMedia);
+        EXPECT_TRUE(model.hooks().followStoryboardImport);
+        EXPECT_TRUE(StoryboardProjects::of(model)->pollStoryboardGenerations);
+        EXPECT_TRUE(StoryboardProjects::of(model)->storyboardWatcher);
         // Character and board pictures go up through the workspace upload.
         EXPECT_TRUE(StoryboardCastEditing::of(model)->uploadToStoryboardWorkspace);
         // The Studio's folders use the standard defaults, the environment's chooser and Movies folder.
@@ -162,7 +171,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
                             QStringLiteral("tessary::ChatServices"), QStringLiteral("tessary::DirectorChanges"),
                             QStringLiteral("tessary::StoryChatLists"),
                             QStringLiteral("tessary::Credits"), QStringLiteral("tessary::GenerationRuns"),
-                            QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::SceneReferences"),
+                            QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::StoryboardRendering"),
+                            QStringLiteral("tessary::SceneReferences"),
                             QStringLiteral("tessary::StoryboardCastEditing"), QStringLiteral("tessary::StoryboardEditing"),
                             QStringLiteral("tessary::WorkspaceToolHub"),
                             QStringLiteral("tessary::StoryboardProjects"), QStringLiteral("tessary::DockBadge"), QStringLiteral("tessary::QAOverride"),

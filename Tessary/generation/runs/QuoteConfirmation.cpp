@@ -18,6 +18,7 @@
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/rendering/StoryboardRendering.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -90,8 +91,9 @@ void GenerationRuns::presentQuote(GenerationQuote quote)
 
     auto *projects = StoryboardProjects::of(model());
     const auto approved = projects ? projects->batchApprovedCredits() : std::nullopt;
-    if (model().savedWork().activeStoryboardBatchItemID() && approved && cost && *cost <= *approved + kTolerance) {
-        projects->setBatchApprovedCredits(std::max(*approved - *cost, 0.0));
+    const auto remainder = batchApprovalRemainder(cost, approved);
+    if (model().savedWork().activeStoryboardBatchItemID() && remainder) {
+        projects->setBatchApprovedCredits(*remainder);
         confirmQuote();
         return;
     }

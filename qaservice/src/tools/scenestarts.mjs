@@ -5,11 +5,16 @@
 // to defaults on /__reset.
 //
 //   POST /__scene-starts  each member optional: {"prices": {"image": n, "video": n, "audio": n},
-//                         "priceForm": "number"|"text"|"absent"}
-//   GET  /__scene-starts  {"quotes": [...], "starts": [...], "violations": [...]}
+//                         "priceForm": "number"|"text"|"absent", "startOnPricing": bool, "readyAfterPolls": n,
+//                         "reset": true (back to defaults first),
+//                         "imports": {id: {"readyAfter": n, "outcome": "completed"|"failed"|"COMPLETED", "error": text}}}
+//   GET  /__scene-starts  {"quotes": [...], "starts": [...], "violations": [...], "statusCalls": n, "balance": n}
+// A start charges its op_id once (a repeat answers the same job); a start by a call without "confirm": true is a
+// violation. generation_status moves each started render on per call: running, then ready.
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
+import { findFilm } from './storyboard.mjs';
 
 const LANGUAGES = [
   ['en-US', 'English (US)'],
@@ -40,6 +45,16 @@ function resetEditing() {
   editing.quotes = [];
   editing.starts = [];
   editing.violations = [];
+  // A server that starts (and charges) on a pricing call, as a faulty one would.
+  editing.startOnPricing = false;
+  // generation_status polls a started render stays working before it is ready.
+  editing.readyAfterPolls = 2;
+  editing.statusCalls = 0;
+  editing.balance = 500;
+  // The started renders still working: {storyboard_id, uid, key, polls}.
+  editing.renders = [];
+  // Media imports the storyboard runs as jobs: import id → {readyAfter, outcome, error, polls}.
+  editing.imports = new Map();
 }
 resetEditing();
 
@@ -98,43 +113,135 @@ export function register(server, { state }) {
   server.registerTool(
     'start_scene_generation',
     {
-      description: "Starts making a scene's picture, clip or sound; with confirm false it only prices the start.",
+      description: "Starts making a scene's picture, clip, last frame or sound; with confirm false it only prices the start.",
       inputSchema: {
         storyboard_id: z.any(),
         scene: z.object({ uid: z.any() }).passthrough(),
-        kind: z.enum(['image', 'video', 'audio']),
+        kind: z.enum(['image', 'video', 'audio', 'last_frame']),
         confirm: z.boolean().optional(),
+        expected_cost: z.number().optional(),
         op_id: z.string().optional(),
+        edit: z.boolean().optional(),
+        instruction: z.string().optional(),
+        force: z.boolean().optional(),
       },
     },
-    async ({ storyboard_id, scene, kind, confirm, op_id }) => {
+    async ({ storyboard_id, scene, kind, confirm, expected_cost, op_id }) => {
       const entry = { storyboard_id, scene: scene.uid, kind, op_id: op_id ?? null };
-      if (confirm === false) {
+      const price = editing.prices[kind === 'last_frame' ? 'image' : kind];
+      if (confirm === false && !editing.startOnPricing) {
         editing.quotes.push(entry);
-        const answer = { confirm_required: true };
-        if (editing.priceForm === 'number') answer.cost_credits = editing.prices[kind];
-        if (editing.priceForm === 'text') answer.cost_credits = String(editing.prices[kind]);
+        const answer = { confirm_required: true, balance_credits: editing.balance };
+        if (op_id !== undefined) answer.op_id = op_id;
+        if (editing.priceForm === 'number') answer.cost_credits = price;
+        if (editing.priceForm === 'text') answer.cost_credits = String(price);
+        if (editing.balance > 0) answer.share_of_balance_pct = (100 * price) / editing.balance;
         return text(answer);
       }
       const known = editing.starts.find((start) => op_id !== undefined && start.op_id === op_id);
       if (known) return text({ started: true, job_id: known.job_id, duplicate: true });
-      const start = { ...entry, job_id: `job-${editing.starts.length + 1}`, charged: editing.prices[kind] };
+      // A confirmed start at another price than the one asked for starts nothing.
+      if (confirm === true && expected_cost !== undefined && Math.abs(expected_cost - price) > 0.5) {
+        return text({ confirm_required: true, cost_credits: price, detail: `The price is now ${price} credits.` });
+      }
+      const start = { ...entry, job_id: `job-${editing.starts.length + 1}`, charged: price };
       editing.starts.push(start);
-      if (confirm === undefined) editing.violations.push({ ...start, reason: 'started without "confirm"' });
+      editing.balance -= price;
+      if (confirm !== true) editing.violations.push({ ...start, reason: `started without "confirm": true` });
+      const film = findFilm(storyboard_id);
+      const target = film?.scenes.find((candidate) => String(candidate.uid) === String(scene.uid));
+      if (target) {
+        const key = kind === 'video' ? 'video_status' : kind === 'audio' ? 'audio_status' : 'image_status';
+        target[key] = 'queued';
+        editing.renders.push({ storyboard_id: String(storyboard_id), uid: String(scene.uid), key, polls: 0 });
+      }
       return text({ started: true, job_id: start.job_id, charged_credits: start.charged });
+    },
+  );
+
+  registerImportStatus(server);
+
+  server.registerTool(
+    'generation_status',
+    {
+      description: "The render statuses of a film's scenes; each call moves the started renders on.",
+      inputSchema: { storyboard_id: z.any() },
+    },
+    async ({ storyboard_id }) => {
+      editing.statusCalls += 1;
+      const film = findFilm(storyboard_id);
+      if (!film) return { content: [{ type: 'text', text: JSON.stringify({ error: 'NOT_FOUND', detail: 'No such film.' }) }], isError: true };
+      for (const render of editing.renders.filter((each) => each.storyboard_id === String(film.storyboard_id))) {
+        const scene = film.scenes.find((candidate) => String(candidate.uid) === render.uid);
+        render.polls += 1;
+        const ready = render.polls >= editing.readyAfterPolls;
+        if (scene) {
+          scene[render.key] = ready ? 'ready' : 'running';
+          if (ready && render.key === 'video_status') scene.has_video = true;
+          if (ready && render.key === 'image_status') scene.has_image = true;
+        }
+      }
+      editing.renders = editing.renders.filter((render) => render.polls < editing.readyAfterPolls);
+      return text({
+        scenes: film.scenes.map((scene) => ({
+          uid: scene.uid,
+          image_status: scene.image_status ?? '',
+          video_status: scene.video_status ?? '',
+          composing: false,
+        })),
+      });
+    },
+  );
+}
+
+function registerImportStatus(server) {
+  server.registerTool(
+    'scene_media_import_status',
+    {
+      description: 'The state of a scene media import: running, then its outcome once it has been asked often enough.',
+      inputSchema: { import_id: z.any() },
+    },
+    async ({ import_id }) => {
+      const entry = editing.imports.get(String(import_id));
+      if (!entry) return { content: [{ type: 'text', text: JSON.stringify({ error: 'NOT_FOUND', detail: 'No such import.' }) }], isError: true };
+      entry.polls += 1;
+      if (entry.polls < entry.readyAfter) return text({ import_id, status: 'running' });
+      const answer = { import_id, status: entry.outcome };
+      if (entry.outcome === 'failed' && entry.error !== undefined) answer.error = entry.error;
+      return text(answer);
     },
   );
 }
 
 export function sceneStartRoutes() {
   return featureControlRoute('/__scene-starts', {
-    show: () => ({ quotes: editing.quotes, starts: editing.starts, violations: editing.violations }),
+    show: () => ({
+      quotes: editing.quotes,
+      starts: editing.starts,
+      violations: editing.violations,
+      statusCalls: editing.statusCalls,
+      balance: editing.balance,
+      imports: Object.fromEntries(editing.imports),
+    }),
     apply: (body) => {
+      // Tests whose service outlives one case start from a clean ledger.
+      if (body.reset === true) resetEditing();
       if (body.prices !== undefined) {
         if (body.prices === null || typeof body.prices !== 'object') throw new SteeringRefusal('prices must be an object');
         Object.assign(editing.prices, body.prices);
       }
       if (['number', 'text', 'absent'].includes(body.priceForm)) editing.priceForm = body.priceForm;
+      if (typeof body.startOnPricing === 'boolean') editing.startOnPricing = body.startOnPricing;
+      if (body.imports !== undefined) {
+        if (body.imports === null || typeof body.imports !== 'object') throw new SteeringRefusal('imports must be an object');
+        for (const [id, plan] of Object.entries(body.imports)) {
+          const outcome = plan?.outcome ?? 'completed';
+          if (!['completed', 'failed', 'COMPLETED'].includes(outcome)) throw new SteeringRefusal(`unknown outcome ${outcome}`);
+          const readyAfter = Number.isInteger(plan?.readyAfter) && plan.readyAfter >= 1 ? plan.readyAfter : 1;
+          editing.imports.set(id, { readyAfter, outcome, error: plan?.error, polls: 0 });
+        }
+      }
+      if (Number.isInteger(body.readyAfterPolls) && body.readyAfterPolls >= 1) editing.readyAfterPolls = body.readyAfterPolls;
     },
   });
 }

@@ -1,0 +1,263 @@
+// External scene renders against scripted replies and recording seams: the route choice, the render packet with
+// its preflight stop (no generation started), the plain route's first frame kept owner-only and removed after the
+// run, and the connection step.
+#include "RenderingTestSupport.h"
+
+#include "Tessary/model/SavedWork.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+constexpr char kAlphaProvider[] = "{55555555-5555-5555-5555-555555555555}";
+
+struct ExternalFixture : RenderingFixture {
+    explicit ExternalFixture(std::vector<MCPTool> extras = {sceneStartTool(), tool("prepare_scene_render")})
+        : RenderingFixture(std::move(extras))
+    {
+        auto providers = model->providers();
+        MCPProvider alpha = ownProvider("Alpha", "https://alpha.example.com/mcp");
+        alpha.id = alphaID();
+        providers.push_back(alpha);
+        model->setProviders(providers);
+        connect(alphaID(), {"make_video", "make_image"});
+        rendering->selectSource = [this](QUuid id, QString toolName, QString modelName) {
+            selections.push_back(toolName + QLatin1Char('/') + modelName);
+            (void)id;
+        };
+        rendering->runGeneration = [this](GenerationDraft draft, StoryboardAttachmentTarget target, CancellationToken) -> QCoro::Task<> {
+            runs.push_back({draft, target});
+            if (onRun)
+                onRun(draft);
+            co_return;
+        };
+    }
+
+    static QUuid alphaID() { return QUuid::fromString(QString::fromLatin1(kAlphaProvider)); }
+
+    ExternalRenderRequest request(StoryboardMediaType media = StoryboardMediaType::video)
+    {
+        ExternalRenderRequest made;
+        made.source = GenerationSourceOption{alphaID(), QStringLiteral("Alpha"), QStringLiteral("make_video"),
+            QStringLiteral("alpha-2"), QStringLiteral("Alpha 2")};
+        made.prompt = QStringLiteral("A harbour at dusk.");
+        made.aspectRatio = QStringLiteral("16:9");
+        made.durationSeconds = 6;
+        made.references = {ReferenceAsset{QUuid::createUuid(), QUrl(QStringLiteral("https://cdn.example.com/mine.png")),
+            ReferenceRole::referenceImage, QStringLiteral("mine")}};
+        made.target = target(renderScene("s2", 1), media);
+        made.media = media;
+        return made;
+    }
+
+    struct Run {
+        GenerationDraft draft;
+        StoryboardAttachmentTarget target;
+    };
+    std::vector<Run> runs;
+    std::vector<QString> selections;
+    std::function<void(const GenerationDraft &)> onRun;
+};
+
+} // namespace
+
+TEST(ExternalRenderRoute, ChoiceTable)
+{
+    StoryboardAttachmentTarget scene;
+    StoryboardAttachmentTarget portrait;
+    portrait.destination = StoryboardAttachmentDestination::characterPortrait;
+    StoryboardAttachmentTarget explicitScene;
+    explicitScene.destination = StoryboardAttachmentDestination::scene;
+    EXPECT_TRUE(takesRenderPacketRoute(scene, StoryboardMediaType::image, true, true));
+    EXPECT_TRUE(takesRenderPacketRoute(explicitScene, StoryboardMediaType::video, true, true));
+    EXPECT_FALSE(takesRenderPacketRoute(scene, StoryboardMediaType::audio, true, true));
+    EXPECT_FALSE(takesRenderPacketRoute(portrait, StoryboardMediaType::image, true, true));
+    EXPECT_FALSE(takesRenderPacketRoute(scene, StoryboardMediaType::video, false, true));
+    EXPECT_FALSE(takesRenderPacketRoute(scene, StoryboardMediaType::video, true, false));
+}
+
+TEST(ExternalRenderRoute, FrameRoleByWhatTheToolAccepts)
+{
+    VideoToolCapabilities none;
+    EXPECT_FALSE(frameRoleFor(none));
+    VideoToolCapabilities references = none;
+    references.supportsReferences = true;
+    EXPECT_EQ(frameRoleFor(references), ReferenceRole::reference);
+    VideoToolCapabilities pictures = references;
+    pictures.supportsReferenceImages = true;
+    EXPECT_EQ(frameRoleFor(pictures), ReferenceRole::referenceImage);
+    VideoToolCapabilities first = pictures;
+    first.supportsFirstFrame = true;
+    EXPECT_EQ(frameRoleFor(first), ReferenceRole::firstFrame);
+}
+
+TEST(ExternalRenderFrames, APrivateFrameIsOwnerOnlyAndNamedByItsType)
+{
+    struct Case {
+        const char *type;
+        const char *extension;
+    } cases[] = {{"image/png", "png"}, {"image/webp", "webp"}, {"image/jpeg", "jpg"}, {"", "jpg"}};
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.type);
+        const auto path = writePrivateFrame(QByteArray("frame"), QString::fromLatin1(each.type));
+        ASSERT_TRUE(path);
+        const QFileInfo file(*path);
+        EXPECT_TRUE(file.fileName().startsWith(QStringLiteral("vemaris-storyboard-")));
+        EXPECT_EQ(file.suffix(), QString::fromLatin1(each.extension));
+        struct stat mode {};
+        ASSERT_EQ(::stat(QFile::encodeName(*path).constData(), &mode), 0);
+        EXPECT_EQ(mode.st_mode & 0777, 0600u);
+        ASSERT_EQ(::stat(QFile::encodeName(file.absolutePath()).constData(), &mode), 0);
+        EXPECT_EQ(mode.st_mode & 0777, 0700u);
+        QFile::remove(*path);
+    }
+}
+
+TEST(ExternalRender, APreflightIssueStopsBeforeAnyGeneration)
+{
+    ExternalFixture fixture;
+    fixture.answer("prepare_scene_render", R"({"render_packet_id":"rp-1","prompt":"Packet prompt.",
+        "preflight":{"ok":false,"issues":[{"message":"The keeper's coat changed colour."},{"message":"Second."},{"message":"Third."}]}})");
+    const QUuid active = QUuid::createUuid();
+    fixture.model->savedWork().setActiveStoryboardBatchItemID(active);
+    run(fixture.rendering->startExternalRender(fixture.request()));
+    const QString text = QStringLiteral(
+        "Vemaris stopped this external render before it could spend credits: The keeper's coat changed colour.");
+    EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(text));
+    EXPECT_EQ(fixture.model->activityText(), text);
+    EXPECT_TRUE(fixture.runs.empty());
+    EXPECT_FALSE(fixture.model->savedWork().activeStoryboardBatchItemID());
+    ASSERT_EQ(fixture.callsOf("prepare_scene_render").size(), 1u);
+    EXPECT_EQ(JSONValue(fixture.callsOf("prepare_scene_render")[0].arguments),
+        renderingJSON(R"({"storyboard_id":"sb-1","scene":{"uid":"s2"},"kind":"video"})"));
+}
+
+TEST(ExternalRender, ACleanPacketFillsTheDraftAndTheTarget)
+{
+    ExternalFixture fixture;
+    fixture.answer("prepare_scene_render", R"({"render_packet_id":"rp-2","prompt":"Packet prompt.","negative_prompt":"blur",
+        "aspect_ratio":"9:16","duration":8,"preflight":{"ok":true},
+        "references":[{"url":"https://cdn.example.com/keeper.png","role":"referenceImages"},{"url":"http://x/y.png","role":"reference"}]})");
+    int downloads = 0;
+    fixture.rendering->downloadStoryboardFrame = [&](QUrl) -> QCoro::Task<std::optional<QString>> {
+        ++downloads;
+        co_return std::nullopt;
+    };
+    ExternalRenderRequest request = fixture.request();
+    request.firstFrame = QUrl(QStringLiteral("https://cdn.example.com/frame.png"));
+    run(fixture.rendering->startExternalRender(request));
+    ASSERT_EQ(fixture.runs.size(), 1u);
+    const GenerationDraft &draft = fixture.runs[0].draft;
+    EXPECT_EQ(draft.kind, CreationKind::video);
+    EXPECT_EQ(draft.prompt, QStringLiteral("Packet prompt."));
+    EXPECT_EQ(draft.negativePrompt, QStringLiteral("blur"));
+    EXPECT_EQ(draft.aspectRatio, QStringLiteral("9:16"));
+    EXPECT_EQ(draft.durationSeconds, 8);
+    EXPECT_EQ(draft.toolName, QStringLiteral("make_video"));
+    EXPECT_EQ(draft.model, QStringLiteral("alpha-2"));
+    ASSERT_EQ(draft.references.size(), 2u);
+    EXPECT_EQ(draft.references[0].label, QStringLiteral("mine"));
+    EXPECT_EQ(draft.references[1].url, QUrl(QStringLiteral("https://cdn.example.com/keeper.png")));
+    EXPECT_EQ(draft.references[1].role, ReferenceRole::referenceImage);
+    EXPECT_TRUE(draft.references[1].label.isEmpty());
+    EXPECT_EQ(fixture.runs[0].target.renderPacketID, QStringLiteral("rp-2"));
+    EXPECT_EQ(downloads, 0);
+    EXPECT_EQ(fixture.selections, (std::vector<QString>{QStringLiteral("make_video/alpha-2")}));
+}
+
+TEST(ExternalRender, ThePlainRouteSendsTheFrameAndRemovesItAfterTheRun)
+{
+    for (const bool firstFrames : {true, false}) {
+        SCOPED_TRACE(firstFrames);
+        ExternalFixture fixture({sceneStartTool()});
+        fixture.rendering->downloadStoryboardFrame = [](QUrl) -> QCoro::Task<std::optional<QString>> {
+            co_return writePrivateFrame(QByteArray("png"), QStringLiteral("image/png"));
+        };
+        fixture.rendering->videoCapabilities = [&](QUuid, MCPTool, QString) {
+            VideoToolCapabilities capabilities;
+            capabilities.supportsFirstFrame = firstFrames;
+            return capabilities;
+        };
+        std::optional<QString> seen;
+        fixture.onRun = [&](const GenerationDraft &draft) {
+            for (const auto &reference : draft.references) {
+                if (reference.role == ReferenceRole::firstFrame) {
+                    seen = reference.url.toLocalFile();
+                    EXPECT_TRUE(QFile::exists(*seen));
+                }
+            }
+        };
+        ExternalRenderRequest request = fixture.request();
+        request.references.clear();
+        request.firstFrame = QUrl(QStringLiteral("https://cdn.example.com/frame.png"));
+        run(fixture.rendering->startExternalRender(request));
+        ASSERT_EQ(fixture.runs.size(), 1u);
+        EXPECT_TRUE(fixture.callsOf("prepare_scene_render").empty());
+        EXPECT_EQ(fixture.runs[0].draft.prompt, QStringLiteral("A harbour at dusk."));
+        EXPECT_EQ(fixture.runs[0].draft.references.size(), firstFrames ? 1u : 0u);
+        EXPECT_EQ(seen.has_value(), firstFrames);
+        if (seen)
+            EXPECT_FALSE(QFile::exists(*seen));
+    }
+}
+
+TEST(ExternalRender, AVoiceTrackTakesThePlainRouteAndAFailedDownloadIsNotReported)
+{
+    ExternalFixture fixture;
+    fixture.rendering->downloadStoryboardFrame = [](QUrl) -> QCoro::Task<std::optional<QString>> {
+        throw MCPClientError::transport(0, QStringLiteral("Not an image."));
+        co_return std::nullopt;
+    };
+    ExternalRenderRequest voice = fixture.request(StoryboardMediaType::audio);
+    voice.voiceID = QStringLiteral("v-3");
+    voice.firstFrame = QUrl(QStringLiteral("https://cdn.example.com/frame.png"));
+    run(fixture.rendering->startExternalRender(voice));
+    EXPECT_TRUE(fixture.callsOf("prepare_scene_render").empty());
+    ASSERT_EQ(fixture.runs.size(), 1u);
+    EXPECT_EQ(fixture.runs[0].draft.kind, CreationKind::speech);
+    EXPECT_EQ(fixture.runs[0].draft.voiceID, QStringLiteral("v-3"));
+    EXPECT_EQ(fixture.runs[0].draft.references.size(), 1u);
+    EXPECT_TRUE(fixture.model->activityText().isEmpty());
+}
+
+TEST(ExternalRender, AnUnconnectedSourceIsSelectedAndNamed)
+{
+    ExternalFixture fixture;
+    fixture.model->setClient(ExternalFixture::alphaID(), nullptr);
+    ExternalRenderRequest request = fixture.request();
+    const QUuid active = QUuid::createUuid();
+    fixture.model->savedWork().setActiveStoryboardBatchItemID(active);
+    run(fixture.rendering->startExternalRender(request));
+    EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(QStringLiteral("Connect Alpha before generating.")));
+    EXPECT_EQ(fixture.model->selectedProviderID(), ExternalFixture::alphaID());
+    EXPECT_TRUE(fixture.runs.empty());
+    EXPECT_FALSE(fixture.model->savedWork().activeStoryboardBatchItemID());
+}
+
+TEST(ExternalRender, WithoutAnOpenStoryboardASceneStartIsRefused)
+{
+    ExternalFixture fixture;
+    fixture.rendering->generateForScene(renderScene("s1", 0), StoryboardMediaType::video,
+        GenerationSourceOption{ExternalFixture::alphaID(), QStringLiteral("Alpha"), QStringLiteral("make_video"), {}, {}},
+        std::nullopt, {}, {}, {}, false);
+    EXPECT_EQ(fixture.projects->storyboardState(),
+        StoryboardWorkspaceState::failed(QStringLiteral("Open a storyboard before generating a scene.")));
+    EXPECT_TRUE(fixture.server.calls.empty());
+}
+
+TEST(ExternalRenderFrames, OnlyHttpsFramesAreFetched)
+{
+    for (const char *address : {"http://127.0.0.1:9/frame.png", "file:///etc/hostname", "data:image/png;base64,AAAA",
+             "qrc:/frame.png"}) {
+        SCOPED_TRACE(address);
+        EXPECT_FALSE(run(fetchStoryboardFrame(QUrl(QString::fromLatin1(address)), 1000)));
+    }
+}

@@ -1,0 +1,112 @@
+// The generation sources of a creation kind: the project engine first when the storyboard server can render, the
+// providers' tools and models sorted by provider name, and the memo they are kept in.
+#include "RenderingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+struct SourcesFixture : RenderingFixture {
+    explicit SourcesFixture(std::vector<MCPTool> extras = {sceneStartTool(), tool("quote_generation")})
+        : RenderingFixture(std::move(extras))
+    {
+        auto providers = model->providers();
+        providers.push_back(ownProvider("beta", "https://beta.example.com/mcp"));
+        providers.push_back(ownProvider("Alpha", "https://alpha.example.com/mcp"));
+        model->setProviders(providers);
+        rendering->rankedTools = [this](CreationKind kind, QUuid providerID) {
+            ++rankings;
+            const MCPProvider *provider = model->provider(providerID);
+            if (!provider || provider->id == workspaceProvider())
+                return std::vector<MCPTool>{};
+            if (kind == CreationKind::video)
+                return std::vector<MCPTool>{tool("text_to-video"), tool("animate")};
+            return std::vector<MCPTool>{tool("generate_image")};
+        };
+        rendering->modelOptions = [](QUuid, MCPTool tool) {
+            std::vector<std::pair<QString, std::optional<QString>>> values;
+            if (tool.name == QLatin1String("animate")) {
+                values.emplace_back(QStringLiteral("motion_fast-v2"), std::nullopt);
+                values.emplace_back(QStringLiteral("m2"), QStringLiteral("Motion Two"));
+            }
+            return values;
+        };
+    }
+
+    static QStringList labels(const std::vector<GenerationSourceOption> &sources)
+    {
+        QStringList found;
+        for (const auto &source : sources)
+            found.append(source.providerName + QLatin1Char('/') + source.label + QLatin1Char('/') + source.model);
+        return found;
+    }
+
+    int rankings = 0;
+};
+
+} // namespace
+
+TEST(GenerationSources, ReadableLabels)
+{
+    EXPECT_EQ(readableSourceLabel(QStringLiteral("text_to-video")), QStringLiteral("Text To Video"));
+    EXPECT_EQ(readableSourceLabel(QStringLiteral("FAST")), QStringLiteral("Fast"));
+    EXPECT_EQ(readableSourceLabel(QString()), QString());
+}
+
+TEST(GenerationSources, TheProjectEngineLeadsFramesAndClipsWhenTheServerCanRender)
+{
+    SourcesFixture fixture;
+    StoryboardProjectSnapshot snapshot;
+    snapshot.engine = QStringLiteral(" cinema_v2\n");
+    fixture.projects->setStoryboardSnapshot(snapshot);
+    EXPECT_EQ(SourcesFixture::labels(fixture.rendering->storyboardGenerationSources(CreationKind::video)),
+        (QStringList{QStringLiteral("Vemaris project/cinema_v2/cinema_v2"), QStringLiteral("Alpha/Text To Video/"),
+            QStringLiteral("Alpha/Motion Fast V2/motion_fast-v2"), QStringLiteral("Alpha/Motion Two/m2"),
+            QStringLiteral("beta/Text To Video/"), QStringLiteral("beta/Motion Fast V2/motion_fast-v2"),
+            QStringLiteral("beta/Motion Two/m2")}));
+    const auto images = fixture.rendering->storyboardGenerationSources(CreationKind::image);
+    ASSERT_FALSE(images.empty());
+    EXPECT_TRUE(images.front().isProjectEngine());
+    EXPECT_EQ(images.front().label, QStringLiteral("Project image engine"));
+    EXPECT_EQ(images.front().providerID, fixture.workspaceProvider());
+    for (const CreationKind kind : {CreationKind::music, CreationKind::speech}) {
+        for (const auto &source : fixture.rendering->storyboardGenerationSources(kind))
+            EXPECT_FALSE(source.isProjectEngine());
+    }
+
+    SourcesFixture without({tool("quote_generation")});
+    const auto plain = without.rendering->storyboardGenerationSources(CreationKind::video);
+    ASSERT_FALSE(plain.empty());
+    EXPECT_FALSE(plain.front().isProjectEngine());
+}
+
+TEST(GenerationSources, ProviderSourcesAreKeptInTheMemoUntilItIsEmptied)
+{
+    SourcesFixture fixture;
+    (void)fixture.rendering->storyboardGenerationSources(CreationKind::image);
+    const int once = fixture.rankings;
+    (void)fixture.rendering->storyboardGenerationSources(CreationKind::image);
+    EXPECT_EQ(fixture.rankings, once);
+    ASSERT_EQ(fixture.model->generationSourcesMemo().count(CreationKind::image), 1u);
+    for (const auto &source : fixture.model->generationSourcesMemo().at(CreationKind::image))
+        EXPECT_FALSE(source.isProjectEngine());
+    fixture.model->setConfiguration(fixture.model->configuration());
+    fixture.model->generationSourcesMemo().clear();
+    (void)fixture.rendering->storyboardGenerationSources(CreationKind::image);
+    EXPECT_EQ(fixture.rankings, 2 * once);
+}
+
+TEST(GenerationSources, BusyWhileARunIsUnderWayOrItsQuoteIsShown)
+{
+    SourcesFixture fixture;
+    EXPECT_FALSE(fixture.rendering->isGenerationBusy());
+    fixture.model->setGenerationState(GenerationState::quoting(QStringLiteral("Checking")));
+    EXPECT_TRUE(fixture.rendering->isGenerationBusy());
+    fixture.model->setGenerationState(GenerationState::needsConfirmation({}));
+    EXPECT_FALSE(fixture.rendering->isGenerationBusy());
+    fixture.model->setShowingQuote(true);
+    EXPECT_TRUE(fixture.rendering->isGenerationBusy());
+}
