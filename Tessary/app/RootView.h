@@ -2,17 +2,34 @@
 
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/ViewCatalog.h"
+#include "Tessary/directors/DirectorBrief.h"
+#include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/platform/async/KeyedTaskSlot.h"
+
+#include <QCoroTask>
+#include <chrono>
 
 #include <QPointer>
 #include <QWidget>
 
+class QLabel;
 class QSplitter;
 class QStackedWidget;
 
 namespace tessary {
 
+class CreateToolsSection;
 class PalettePanel;
 class UsageConsentQuestion;
+
+// The creation destination whose composer the start screen shows in `mode`; none in film mode.
+[[nodiscard]] std::optional<AppTool> creationTool(const HomeMode &mode);
+// The destination the sidebar highlights: home on the home screen, the start screen's creation destination (none
+// in film mode), the destination itself; none on the film screen.
+[[nodiscard]] std::optional<AppTool> sidebarSelection(const RootScreen &screen, const HomeMode &mode);
+// The title of the window for a screen: "Home", "Films" for the film start, else the destination's title; the
+// open film's destination title on the film screen. In the interface language (the key without a model).
+[[nodiscard]] QString rootWindowTitle(const RootScreen &screen, const HomeMode &mode, const AppModel *model);
 
 // The content of a main window, over its navigator. Three faces: the Studio (from the Studio's open request until
 // its leave action), the welcome and sign-in screen (while the model requires the welcome), and the main layout:
@@ -31,6 +48,9 @@ public:
     static constexpr int kSidebarMinimumWidth = 190;
     static constexpr int kSidebarWidth = 220;
     static constexpr int kSidebarMaximumWidth = 340;
+    static constexpr int kDetailMinimumWidth = 560;
+    // How long the ready banner stays unless closed.
+    static constexpr std::chrono::milliseconds kReadyBannerTime{12000};
 
     enum class Face { studio, welcome, main };
 
@@ -52,6 +72,21 @@ public:
     [[nodiscard]] QWidget *firstFilmIntro() const { return m_intro; }
     [[nodiscard]] PalettePanel &palettePanel() const { return *m_palette; }
     [[nodiscard]] UsageConsentQuestion &consentQuestion() const { return *m_consent; }
+    // The banners while they show; none otherwise.
+    [[nodiscard]] QWidget *languageBanner() const { return m_languageBanner; }
+    [[nodiscard]] QWidget *readyBanner() const { return m_readyBanner; }
+    [[nodiscard]] QWidget *spendBanner() const { return m_spendBanner; }
+    [[nodiscard]] QString windowTitleText() const;
+
+    // Opens the film workspace with a brief (the film to open is forgotten).
+    void startBrief(const StoryChatBrief &brief);
+    // The brief the film workspace is to open with, until it says it took it.
+    [[nodiscard]] const std::optional<StoryChatBrief> &storyChatBrief() const { return m_storyChatBrief; }
+    void briefConsumed() { m_storyChatBrief.reset(); }
+    // Opens the first loaded film whose project id, else whose thread id, is `id`; nothing without a match.
+    void openFilm(const QString &id);
+    // The piece of work the asset viewer is to show (set by opening the ready banner).
+    [[nodiscard]] const std::optional<GeneratedAsset> &notifiedAsset() const { return m_notifiedAsset; }
 
 protected:
     bool event(QEvent *event) override;
@@ -69,6 +104,12 @@ private:
     [[nodiscard]] QString detailFor(const NavPoint &point) const;
     QWidget *makeSlotView(ViewKind kind, const QString &id, QWidget *parent);
     void fillSlot(QWidget *slot, QWidget *view);
+    void updateLanguageBanner();
+    void updateReadyBanner();
+    void updateSpendBanner();
+    void takeBriefRequest();
+    void followSpendScope();
+    QCoro::Task<> readyBannerWait(QUuid assetID, CancellationToken token);
 
     AppModel *m_model;
     RootActions m_actions;
@@ -89,6 +130,14 @@ private:
     QPointer<QWidget> m_detail;
     QString m_detailID;
     QWidget *m_bannerLayer;
+    QPointer<QWidget> m_languageBanner;
+    QPointer<QWidget> m_readyBanner;
+    std::optional<QUuid> m_readyBannerAsset;
+    QPointer<QWidget> m_spendBanner;
+    std::optional<QUuid> m_spendBannerNotice;
+    KeyedTaskSlot<QUuid> m_readyTimer;
+    std::optional<StoryChatBrief> m_storyChatBrief;
+    std::optional<GeneratedAsset> m_notifiedAsset;
     QPointer<QWidget> m_intro;
     PalettePanel *m_palette;
     UsageConsentQuestion *m_consent;
