@@ -2,6 +2,8 @@
 // order (torn down in reverse); built with the program's own environment it uses the desktop's browser and web
 // sign-in.
 #include "Tessary/app/AppController.h"
+#include "Tessary/app/CreateToolsSection.h"
+#include "Tessary/app/RootView.h"
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/auth/CallbackHandoff.h"
@@ -137,6 +139,18 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         for (QAction *menu : program.window().menuBar()->actions())
             shownTitles << menu->text();
         EXPECT_EQ(shownTitles, menuTitles);
+
+        // The window's sidebar lists the destinations, its title names the screen, and the model's notices reach
+        // its banners.
+        RootView &root = program.window().root();
+        EXPECT_NE(root.sidebar()->findChild<CreateToolsSection *>(), nullptr);
+        EXPECT_EQ(program.window().windowTitle(), QStringLiteral("Home"));
+        GeneratedAsset finished;
+        finished.id = QUuid::createUuid();
+        GenerationRuns::of(model)->setReadyNotice(finished);
+        EXPECT_NE(root.readyBanner(), nullptr);
+        GenerationRuns::of(model)->setReadyNotice(std::nullopt);
+        EXPECT_EQ(root.readyBanner(), nullptr);
 
         // The status line shows the selected provider's connection.
         EXPECT_EQ(program.window().statusBar()->currentMessage(), QStringLiteral("No service selected"));
