@@ -160,13 +160,10 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
     m_actions.openTool = [navigator = m_navigator](AppTool tool) { navigator->open(tool); };
     m_actions.closePalette = [navigator = m_navigator] { navigator->setPaletteShown(false); };
     m_actions.leaveStudio = [navigator = m_navigator] { navigator->setStudioOpen(false); };
-    // Until the film opening of the root lands, a film opens as the current film on the film screen; scenes and
-    // pieces of work have no screen to open in yet.
-    m_actions.openFilm = [navigator = m_navigator, model = QPointer<AppModel>(model)](const StoryChatConversation &film) {
-        if (ShellRequests *requests = model ? ShellRequests::of(*model) : nullptr)
-            requests->setCurrentFilmID(film.id);
-        navigator->show(RootScreen::film());
-    };
+    // The views this root makes live inside it, so their actions may reach it directly.
+    m_actions.openFilm = [this](const StoryChatConversation &film) { openFilm(film); };
+    m_actions.openScene = [this](const StoryboardScene &) { openSceneFromPalette(); };
+    m_actions.openAsset = [this](const GeneratedAsset &asset) { m_notifiedAsset = asset; };
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -200,6 +197,8 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
             connect(runs, &GenerationRuns::readyNoticeChanged, this, &RootView::updateReadyBanner);
         if (auto *credits = Credits::of(*m_model))
             connect(credits, &Credits::spendNoticeChanged, this, &RootView::updateSpendBanner);
+        if (auto *requests = ShellRequests::of(*m_model))
+            connect(requests, &ShellRequests::projectViewRequestChanged, this, &RootView::takeProjectViewRequest);
         // Only later requests count: one already waiting when the window is made is not this window's.
         if (auto *directors = DirectorChanges::of(*m_model))
             connect(directors, &DirectorChanges::briefRequestChanged, this, &RootView::takeBriefRequest);
@@ -212,7 +211,10 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
     updateSpendBanner();
 }
 
-RootView::~RootView() = default;
+RootView::~RootView()
+{
+    m_windowClosing.cancel();
+}
 
 void RootView::buildMainLayout()
 {

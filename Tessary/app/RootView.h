@@ -85,6 +85,12 @@ public:
     void briefConsumed() { m_storyChatBrief.reset(); }
     // Opens the first loaded film whose project id, else whose thread id, is `id`; nothing without a match.
     void openFilm(const QString &id);
+    // Opens a film on the film screen (the picker closes, a pending brief is dropped).
+    void openFilm(const StoryChatConversation &film);
+    // A clicked completion notice: the piece of work with that id, when the library holds it, opens in the viewer.
+    void openNotifiedAsset(const QString &assetID);
+    // The palette's scene: the film of the open storyboard, else the film screen without a film.
+    void openSceneFromPalette();
     // The piece of work the asset viewer is to show (set by opening the ready banner).
     [[nodiscard]] const std::optional<GeneratedAsset> &notifiedAsset() const { return m_notifiedAsset; }
 
@@ -110,6 +116,10 @@ private:
     void takeBriefRequest();
     void followSpendScope();
     QCoro::Task<> readyBannerWait(QUuid assetID, CancellationToken token);
+    void takeProjectViewRequest();
+    // Carries out a request to show a project in its director view or in the storyboard workspace. After every
+    // wait it acts only while the person is still on the screen the request found.
+    QCoro::Task<> handleProjectViewRequest(ProjectViewRequest request, CancellationToken token);
 
     AppModel *m_model;
     RootActions m_actions;
@@ -138,6 +148,8 @@ private:
     KeyedTaskSlot<QUuid> m_readyTimer;
     std::optional<StoryChatBrief> m_storyChatBrief;
     std::optional<GeneratedAsset> m_notifiedAsset;
+    // Cancelled when the window goes: ends the project-view requests still running.
+    CancellationSource m_windowClosing;
     QPointer<QWidget> m_intro;
     PalettePanel *m_palette;
     UsageConsentQuestion *m_consent;

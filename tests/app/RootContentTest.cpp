@@ -42,16 +42,33 @@ struct ContentShell : StoryboardFixture {
         requests = ShellRequests::attach(*model);
         model->setRequiresWelcome(false);
         model->setShowsFirstFilmIntro(false);
+        actions.recordUsage = [this](const QString &event, const QVariantMap &properties) {
+            events.emplace_back(event, properties);
+        };
         root = std::make_unique<RootView>(model.get(), actions);
     }
 
-    // Films whose thread and project ids are given in pairs, as the account's film list.
-    void loadFilms(const std::vector<std::pair<const char *, const char *>> &films)
+    // The workspace's tools connected, with the account signed in (or not: then it has no scope).
+    void connectAccount(bool signedIn = true)
     {
-        std::vector<const char *> names{"list_films", "read_scenes", "film_status", "storychat_list_threads"};
+        std::vector<const char *> names{"list_films", "read_scenes", "film_status", "storychat_list_threads",
+            "storychat_ensure_thread"};
         for (const QString &name : WorkspaceToolHub::toolNames())
             names.push_back(toolNames.emplace_back(name.toLatin1()).constData());
         connect(workspaceProvider(), names);
+        // The service's thread tool takes a purpose.
+        std::vector<MCPTool> tools;
+        for (const char *name : names) {
+            if (QLatin1String(name) != QLatin1String("storychat_ensure_thread"))
+                tools.push_back(tool(name));
+        }
+        tools.push_back(tool("storychat_ensure_thread",
+            JSONValue::object({{"type", "object"},
+                {"properties", JSONValue::object({{"storyboard_id", JSONValue::object({})},
+                                   {"purpose", JSONValue::object({})}})}})));
+        features.connections->setServerInfo(workspaceProvider(), serverWithTools(std::move(tools)));
+        if (!signedIn)
+            return;
         ConnectedAccountProfile profile;
         profile.providerID = workspaceProvider();
         profile.accountID = QStringLiteral("acct-1");
@@ -59,11 +76,43 @@ struct ContentShell : StoryboardFixture {
         MCPStoredCredential credential;
         credential.secret = QStringLiteral("key-1");
         model->keychain().save(credential.keychainValue(), KeychainStore::providerAccount(workspaceProvider()));
+    }
+
+    static QString threadList(const std::vector<std::pair<const char *, const char *>> &films)
+    {
         QStringList entries;
         for (const auto &[thread, project] : films)
             entries << QStringLiteral(R"({"thread_id": "%1", "storyboard_id": "%2"})").arg(thread, project);
-        const QString reply = QStringLiteral(R"({"threads": [%1]})").arg(entries.join(u','));
-        server.handlers[QStringLiteral("storychat_list_threads")] = [reply](const auto &) { return textResult(reply); };
+        return QStringLiteral(R"({"threads": [%1]})").arg(entries.join(u','));
+    }
+
+    void replyFilms(const std::vector<std::pair<const char *, const char *>> &films)
+    {
+        server.handlers[QStringLiteral("storychat_list_threads")] = [reply = threadList(films)](const auto &) {
+            return textResult(reply);
+        };
+    }
+
+    int sent(const char *tool) const
+    {
+        return int(std::count_if(server.calls.begin(), server.calls.end(),
+            [&](const StoryboardToolCall &call) { return call.name == QLatin1String(tool); }));
+    }
+
+    void request(ProjectView view, const char *projectID, ProjectOrigin origin) const
+    {
+        ProjectViewRequest made;
+        made.view = view;
+        made.project.id = QString::fromLatin1(projectID);
+        made.project.origin = origin;
+        requests->setProjectViewRequest(made);
+    }
+
+    // Films whose thread and project ids are given in pairs, as the signed-in account's film list.
+    void loadFilms(const std::vector<std::pair<const char *, const char *>> &films)
+    {
+        connectAccount();
+        replyFilms(films);
         run(lists->loadStoryChatFilms(false));
     }
 
@@ -93,6 +142,7 @@ struct ContentShell : StoryboardFixture {
     DirectorChanges *directors = nullptr;
     ShellRequests *requests = nullptr;
     RootActions actions;
+    std::vector<std::pair<QString, QVariantMap>> events;
     std::unique_ptr<RootView> root;
     std::list<QByteArray> toolNames;
 };
@@ -330,4 +380,106 @@ TEST(CreateToolsSection, RowsFollowTheEnabledKindsAndRunningWork)
     EXPECT_TRUE(section.heading()->isCompact());
     EXPECT_FALSE(section.heading()->line()->parentWidget()->isHidden());
     EXPECT_EQ(section.heading()->titleLabel()->text(), QStringLiteral("CREATE"));
+}
+
+TEST(RootFilmOpening, DirectorRequestForAListedFilmOpensAtOnce)
+{
+    ContentShell shell;
+    shell.loadFilms({{"t1", "p1"}});
+    shell.request(ProjectView::director, "p1", ProjectOrigin::storychat);
+    // Opened before anything else can happen, so moving on afterwards keeps it opened.
+    EXPECT_EQ(shell.root->navigator().screen(), RootScreen::film());
+    EXPECT_EQ(shell.requests->currentFilmID(), QStringLiteral("t1"));
+    EXPECT_EQ(shell.requests->projectViewRequest(), std::nullopt);
+    const auto opened = std::find_if(shell.events.begin(), shell.events.end(),
+        [](const auto &event) { return event.first == QLatin1String("film_opened"); });
+    ASSERT_NE(opened, shell.events.end());
+    EXPECT_EQ(opened->second.value(QStringLiteral("screen")), QStringLiteral("film"));
+    EXPECT_EQ(shell.sent("storychat_ensure_thread"), 0);
+}
+
+TEST(RootFilmOpening, UnlistedStoryChatFilmGetsItsThreadFirst)
+{
+    ContentShell shell;
+    shell.loadFilms({{"t1", "p1"}});
+    shell.server.handlers[QStringLiteral("storychat_ensure_thread")] = [&shell](const StoryboardToolCall &) {
+        shell.replyFilms({{"t1", "p1"}, {"t5", "p5"}});
+        return textResult(QStringLiteral(R"({"thread_id": "t5"})"));
+    };
+    shell.request(ProjectView::director, "p5", ProjectOrigin::storychat);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.root->navigator().screen() == RootScreen::film(); }, 2000));
+    EXPECT_EQ(shell.requests->currentFilmID(), QStringLiteral("t5"));
+    ASSERT_EQ(shell.sent("storychat_ensure_thread"), 1);
+    const auto ensure = std::find_if(shell.server.calls.begin(), shell.server.calls.end(),
+        [](const StoryboardToolCall &call) { return call.name == QLatin1String("storychat_ensure_thread"); });
+    EXPECT_EQ(ensure->arguments, (JSONValue::Object{{"storyboard_id", "p5"}, {"purpose", "conversation"}}));
+    EXPECT_EQ(shell.sent("storychat_list_threads"), 2);
+}
+
+TEST(RootFilmOpening, MovingAwayDuringTheWaitOpensNothing)
+{
+    ContentShell shell;
+    shell.loadFilms({{"t1", "p1"}});
+    shell.server.handlers[QStringLiteral("storychat_ensure_thread")] = [&shell](const StoryboardToolCall &) {
+        // The person moves on while the thread is made.
+        shell.root->navigator().open(AppTool::library);
+        shell.replyFilms({{"t5", "p5"}});
+        return textResult(QStringLiteral("{}"));
+    };
+    shell.request(ProjectView::director, "p5", ProjectOrigin::storychat);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.sent("storychat_list_threads") == 2; }, 2000));
+    shell.settle();
+    EXPECT_EQ(shell.root->detailID(), QStringLiteral("library"));
+    EXPECT_EQ(shell.requests->currentFilmID(), std::nullopt);
+}
+
+TEST(RootFilmOpening, SignedOutMakesNoCallAndOpensNothing)
+{
+    ContentShell shell;
+    shell.connectAccount(false);
+    shell.request(ProjectView::director, "p5", ProjectOrigin::storychat);
+    shell.settle();
+    EXPECT_TRUE(shell.server.calls.empty());
+    EXPECT_EQ(shell.root->navigator().screen(), RootScreen::home());
+}
+
+TEST(RootFilmOpening, StoryboardRequestsMarkTheFilmsShownAsStoryboards)
+{
+    ContentShell shell;
+    shell.model->openStoryboard().setSelectedStoryboardID(QStringLiteral("p3"));
+    // Already selected: no reload, straight to the storyboards screen, marked as a story-chat film's.
+    shell.request(ProjectView::storyboard, "p3", ProjectOrigin::storychat);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.root->detailID() == QStringLiteral("storyboards"); }, 2000));
+    EXPECT_TRUE(shell.loads.empty());
+    EXPECT_EQ(shell.projects->storyboardViewOfFilm(), QStringLiteral("p3"));
+
+    // A storyboard project clears the mark.
+    shell.root->navigator().open(AppTool::home);
+    shell.request(ProjectView::storyboard, "p3", ProjectOrigin::storyboard);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.root->detailID() == QStringLiteral("storyboards"); }, 2000));
+    EXPECT_EQ(shell.projects->storyboardViewOfFilm(), std::nullopt);
+}
+
+TEST(RootFilmOpening, PaletteSceneAndNoticedAssets)
+{
+    ContentShell shell;
+    // A scene without an open storyboard: the film screen, no film.
+    shell.root->openSceneFromPalette();
+    EXPECT_EQ(shell.root->navigator().screen(), RootScreen::film());
+    EXPECT_EQ(shell.requests->currentFilmID(), std::nullopt);
+
+    GeneratedAsset clip = shell.asset("Harbour");
+    clip.kind = MediaKind::video;
+    shell.model->library().setAssets({clip});
+    const std::size_t before = shell.events.size();
+    for (const QString &unknown : {QStringLiteral("not an id"), QUuid::createUuid().toString(QUuid::WithoutBraces)}) {
+        shell.root->openNotifiedAsset(unknown);
+        EXPECT_EQ(shell.root->notifiedAsset(), std::nullopt);
+    }
+    EXPECT_EQ(shell.events.size(), before);
+    shell.root->openNotifiedAsset(clip.id.toString(QUuid::WithoutBraces));
+    EXPECT_EQ(shell.root->notifiedAsset(), clip);
+    ASSERT_EQ(shell.events.size(), before + 1);
+    EXPECT_EQ(shell.events.back().first, QStringLiteral("notification_opened"));
+    EXPECT_EQ(shell.events.back().second.value(QStringLiteral("kind")), QStringLiteral("video"));
 }
