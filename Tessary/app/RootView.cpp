@@ -302,6 +302,8 @@ void RootView::updateFace()
         wanted = Face::welcome;
     if (wanted == face() && m_faces->currentWidget())
         return;
+    // The account work belongs to the main layout (the welcome included) and stops for the Studio.
+    const bool wasStudio = face() == Face::studio || !m_faces->currentWidget();
     // The Studio and the welcome are made fresh each time they come and dropped when they go.
     fillSlot(m_studioSlot, wanted == Face::studio ? makeSlotView(ViewKind::studio, QStringLiteral("studio"), m_studioSlot)
                                                   : nullptr);
@@ -310,6 +312,7 @@ void RootView::updateFace()
     switch (wanted) {
     case Face::studio:
         m_faces->setCurrentWidget(m_studioSlot);
+        stopAccountWork();
         break;
     case Face::welcome:
         m_faces->setCurrentWidget(m_welcomeSlot);
@@ -319,6 +322,8 @@ void RootView::updateFace()
         followSpendScope();
         break;
     }
+    if (wanted != Face::studio && wasStudio)
+        startAccountWork();
 }
 
 void RootView::followSpendScope()

@@ -18,6 +18,7 @@ class QStackedWidget;
 
 namespace tessary {
 
+class AccountScopeWatch;
 class CreateToolsSection;
 class PalettePanel;
 class UsageConsentQuestion;
@@ -27,6 +28,8 @@ class UsageConsentQuestion;
 // The destination the sidebar highlights: home on the home screen, the start screen's creation destination (none
 // in film mode), the destination itself; none on the film screen.
 [[nodiscard]] std::optional<AppTool> sidebarSelection(const RootScreen &screen, const HomeMode &mode);
+// The key of the account work: the account scope, else "pending" while a credential is stored, else "none".
+[[nodiscard]] QString accountTaskKey(const std::optional<QString> &scope, bool credentialSaved);
 // The title of the window for a screen: "Home", "Films" for the film start, else the destination's title; the
 // open film's destination title on the film screen. In the interface language (the key without a model).
 [[nodiscard]] QString rootWindowTitle(const RootScreen &screen, const HomeMode &mode, const AppModel *model);
@@ -89,6 +92,10 @@ public:
     void openFilm(const StoryChatConversation &film);
     // A clicked completion notice: the piece of work with that id, when the library holds it, opens in the viewer.
     void openNotifiedAsset(const QString &assetID);
+    // The account the films were last loaded for ("pending" while only a credential was known); none when none.
+    [[nodiscard]] const std::optional<QString> &filmsLoadedFor() const { return m_filmsLoadedFor; }
+    [[nodiscard]] QString currentAccountTaskKey() const;
+    [[nodiscard]] bool accountWorkRunning() const { return m_accountTask.isRunning(); }
     // The palette's scene: the film of the open storyboard, else the film screen without a film.
     void openSceneFromPalette();
     // The piece of work the asset viewer is to show (set by opening the ready banner).
@@ -117,6 +124,11 @@ private:
     void followSpendScope();
     QCoro::Task<> readyBannerWait(QUuid assetID, CancellationToken token);
     void takeProjectViewRequest();
+    void startAccountWork();
+    void stopAccountWork();
+    void followAccountKey();
+    void accountScopeChanged();
+    QCoro::Task<> loadAccount(CancellationToken token);
     // Carries out a request to show a project in its director view or in the storyboard workspace. After every
     // wait it acts only while the person is still on the screen the request found.
     QCoro::Task<> handleProjectViewRequest(ProjectViewRequest request, CancellationToken token);
@@ -148,6 +160,9 @@ private:
     KeyedTaskSlot<QUuid> m_readyTimer;
     std::optional<StoryChatBrief> m_storyChatBrief;
     std::optional<GeneratedAsset> m_notifiedAsset;
+    AccountScopeWatch *m_scopeWatch = nullptr;
+    KeyedTaskSlot<QString> m_accountTask;
+    std::optional<QString> m_filmsLoadedFor;
     // Cancelled when the window goes: ends the project-view requests still running.
     CancellationSource m_windowClosing;
     QPointer<QWidget> m_intro;

@@ -483,3 +483,41 @@ TEST(RootFilmOpening, PaletteSceneAndNoticedAssets)
     EXPECT_EQ(shell.events.back().first, QStringLiteral("notification_opened"));
     EXPECT_EQ(shell.events.back().second.value(QStringLiteral("kind")), QStringLiteral("video"));
 }
+
+TEST(RootAccountWork, KeyTable)
+{
+    EXPECT_EQ(accountTaskKey(QStringLiteral("abc"), false), QStringLiteral("abc"));
+    EXPECT_EQ(accountTaskKey(QStringLiteral("abc"), true), QStringLiteral("abc"));
+    EXPECT_EQ(accountTaskKey(std::nullopt, true), QStringLiteral("pending"));
+    EXPECT_EQ(accountTaskKey(std::nullopt, false), QStringLiteral("none"));
+}
+
+TEST(RootAccountWork, LoadsTheAccountsFilmsAndClearsThemOnSignOut)
+{
+    ContentShell shell;
+    EXPECT_EQ(shell.root->filmsLoadedFor(), std::nullopt);
+    shell.connectAccount(true);
+    shell.replyFilms({{"t1", "p1"}, {"t2", "p2"}});
+    // The main layout coming back (after the Studio) loads for the account now signed in.
+    shell.requests->requestEditStudio();
+    EXPECT_FALSE(shell.root->accountWorkRunning());
+    shell.root->navigator().setStudioOpen(false);
+    const QString scope = *WorkspaceToolHub::of(*shell.model)->accountScope();
+    EXPECT_EQ(shell.root->currentAccountTaskKey(), scope);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.lists->storyChatFilms().size() == 2; }, 2000));
+    EXPECT_EQ(shell.root->filmsLoadedFor(), scope);
+    const int listReads = shell.sent("storychat_list_threads");
+    EXPECT_EQ(listReads, 1);
+
+    // Signed out without a stored credential: the films go, nothing is read.
+    shell.requests->setCurrentFilmID(QStringLiteral("t1"));
+    shell.model->keychain().remove(KeychainStore::providerAccount(shell.workspaceProvider()));
+    const std::size_t callsBefore = shell.server.calls.size();
+    shell.model->library().setConnectedAccount(shell.workspaceProvider(), std::nullopt);
+    EXPECT_EQ(shell.root->currentAccountTaskKey(), QStringLiteral("none"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.lists->storyChatFilms().empty(); }, 2000));
+    shell.settle();
+    EXPECT_EQ(shell.root->filmsLoadedFor(), std::nullopt);
+    EXPECT_EQ(shell.requests->currentFilmID(), std::nullopt);
+    EXPECT_EQ(shell.server.calls.size(), callsBefore);
+}
