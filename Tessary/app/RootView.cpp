@@ -1,6 +1,7 @@
 #include "Tessary/app/RootView.h"
 
 #include "Tessary/app/CreateToolsSection.h"
+#include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/UsageConsentQuestion.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/directors/DirectorChanges.h"
@@ -227,7 +228,11 @@ void RootView::buildMainLayout()
     m_topStrip->setAttribute(Qt::WA_StyledBackground);
     m_topStrip->setStyleSheet(QStringLiteral("#root\\.topStrip { background: %1; border-bottom: 1px solid %2; }")
                                   .arg(namedColor(NamedColor::appBackground).name(QColor::HexArgb),
-                                      withOpacity(primaryColor(Appearance::instance().colorScheme()), 0.08).name(QColor::HexArgb)));
+                                      withOpacity(QColor(Qt::white), 0.07).name(QColor::HexArgb)));
+    auto *strip = new QVBoxLayout(m_topStrip);
+    strip->setContentsMargins(0, 0, 0, 1);
+    m_topBar = new RootTopBar(m_model, m_navigator, RootTopBar::Actions{}, m_topStrip);
+    strip->addWidget(m_topBar);
     m_mainLayout->layout()->addWidget(m_topStrip);
 
     m_screenArea = emptySlot("root.screenArea", m_mainLayout);

@@ -20,6 +20,7 @@ namespace tessary {
 
 class AccountScopeWatch;
 class CreateToolsSection;
+class RootTopBar;
 class PalettePanel;
 class UsageConsentQuestion;
 
@@ -70,6 +71,7 @@ public:
     [[nodiscard]] QWidget *sidebar() const { return m_sidebar; }
     [[nodiscard]] QWidget *screenArea() const { return m_screenArea; }
     [[nodiscard]] QWidget *topStrip() const { return m_topStrip; }
+    [[nodiscard]] RootTopBar *topBar() const { return m_topBar; }
     [[nodiscard]] QWidget *bannerLayer() const { return m_bannerLayer; }
     // The first-film intro while it shows; none otherwise.
     [[nodiscard]] QWidget *firstFilmIntro() const { return m_intro; }
@@ -143,6 +145,7 @@ private:
     QWidget *m_welcomeSlot;
     QWidget *m_mainLayout;
     QWidget *m_topStrip;
+    RootTopBar *m_topBar;
     QWidget *m_screenArea;
     QStackedWidget *m_screens;
     QWidget *m_filmSlot;
