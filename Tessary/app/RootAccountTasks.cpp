@@ -22,7 +22,7 @@ QCoro::Task<> loadFilmsQuietly(QPointer<StoryChatLists> lists)
     try {
         QCoro::Task<> loading = lists->loadStoryChatFilms(false);
         co_await std::move(loading);
-    } catch (const std::exception &) {
+    } catch (...) {
     }
 }
 
@@ -33,7 +33,7 @@ QCoro::Task<> refreshBalanceQuietly(QPointer<Credits> credits)
     try {
         QCoro::Task<> refreshing = credits->refreshStoryChatBalance();
         co_await std::move(refreshing);
-    } catch (const std::exception &) {
+    } catch (...) {
     }
 }
 

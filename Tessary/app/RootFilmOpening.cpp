@@ -85,7 +85,7 @@ QCoro::Task<> RootView::handleProjectViewRequest(ProjectViewRequest request, Can
                 QCoro::Task<JSONValue::Object> ensure =
                     hub->callWorkspaceTool(QStringLiteral("storychat_ensure_thread"), std::move(arguments), *scope);
                 co_await std::move(ensure);
-            } catch (const std::exception &) {
+            } catch (...) {
                 // The film may be in the list anyway.
             }
             if (!self || !model)
@@ -94,7 +94,7 @@ QCoro::Task<> RootView::handleProjectViewRequest(ProjectViewRequest request, Can
                 try {
                     QCoro::Task<> reload = lists->loadStoryChatFilms(false);
                     co_await std::move(reload);
-                } catch (const std::exception &) {
+                } catch (...) {
                 }
             }
         }
