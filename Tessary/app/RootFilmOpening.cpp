@@ -122,6 +122,19 @@ QCoro::Task<> RootView::handleProjectViewRequest(ProjectViewRequest request, Can
     self->m_navigator->open(AppTool::storyboards);
 }
 
+std::optional<StoryChatConversation> RootView::currentFilm() const
+{
+    ShellRequests *requests = m_model ? ShellRequests::of(*m_model) : nullptr;
+    StoryChatLists *lists = m_model ? StoryChatLists::of(*m_model) : nullptr;
+    if (!requests || !lists || !requests->currentFilmID())
+        return std::nullopt;
+    for (const StoryChatConversation &film : lists->storyChatFilms()) {
+        if (film.id == *requests->currentFilmID())
+            return film;
+    }
+    return std::nullopt;
+}
+
 void RootView::openSceneFromPalette()
 {
     // The scene itself has no screen: the film of the open storyboard opens, else the film screen shows.
@@ -146,7 +159,7 @@ void RootView::openNotifiedAsset(const QString &assetID)
             continue;
         if (m_actions.recordUsage)
             m_actions.recordUsage(QStringLiteral("notification_opened"), {{QStringLiteral("kind"), rawValue(asset.kind)}});
-        m_notifiedAsset = asset;
+        setNotifiedAsset(asset);
         return;
     }
 }

@@ -164,7 +164,7 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
     // The views this root makes live inside it, so their actions may reach it directly.
     m_actions.openFilm = [this](const StoryChatConversation &film) { openFilm(film); };
     m_actions.openScene = [this](const StoryboardScene &) { openSceneFromPalette(); };
-    m_actions.openAsset = [this](const GeneratedAsset &asset) { m_notifiedAsset = asset; };
+    m_actions.openAsset = [this](const GeneratedAsset &asset) { setNotifiedAsset(asset); };
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -210,6 +210,7 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
     updateLanguageBanner();
     updateReadyBanner();
     updateSpendBanner();
+    bindSheets();
 }
 
 RootView::~RootView()
@@ -231,7 +232,12 @@ void RootView::buildMainLayout()
                                       withOpacity(QColor(Qt::white), 0.07).name(QColor::HexArgb)));
     auto *strip = new QVBoxLayout(m_topStrip);
     strip->setContentsMargins(0, 0, 0, 1);
-    m_topBar = new RootTopBar(m_model, m_navigator, RootTopBar::Actions{}, m_topStrip);
+    RootTopBar::Actions barActions;
+    barActions.renameFilm = [this] {
+        if (const std::optional<StoryChatConversation> film = currentFilm())
+            setRenaming(film);
+    };
+    m_topBar = new RootTopBar(m_model, m_navigator, std::move(barActions), m_topStrip);
     strip->addWidget(m_topBar);
     m_mainLayout->layout()->addWidget(m_topStrip);
 
@@ -435,7 +441,7 @@ void RootView::updateReadyBanner()
     close->setObjectName(QStringLiteral("readyBanner.close"));
     QPointer<GenerationRuns> owner(runs);
     connect(open, &QToolButton::clicked, this, [this, owner, asset = *notice] {
-        m_notifiedAsset = asset;
+        setNotifiedAsset(asset);
         if (owner)
             owner->setReadyNotice(std::nullopt);
     });

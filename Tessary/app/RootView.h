@@ -5,6 +5,7 @@
 #include "Tessary/directors/DirectorBrief.h"
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/platform/async/KeyedTaskSlot.h"
+#include "Tessary/storychat/StoryChatValues.h"
 
 #include <QCoroTask>
 #include <chrono>
@@ -19,6 +20,7 @@ class QStackedWidget;
 namespace tessary {
 
 class AccountScopeWatch;
+class SheetBinding;
 class CreateToolsSection;
 class RootTopBar;
 class PalettePanel;
@@ -98,10 +100,24 @@ public:
     [[nodiscard]] const std::optional<QString> &filmsLoadedFor() const { return m_filmsLoadedFor; }
     [[nodiscard]] QString currentAccountTaskKey() const;
     [[nodiscard]] bool accountWorkRunning() const { return m_accountTask.isRunning(); }
+    // The open film, when the loaded films hold it.
+    [[nodiscard]] std::optional<StoryChatConversation> currentFilm() const;
     // The palette's scene: the film of the open storyboard, else the film screen without a film.
     void openSceneFromPalette();
-    // The piece of work the asset viewer is to show (set by opening the ready banner).
+    // The piece of work the asset viewer sheet shows (opening the ready banner, the palette, a clicked notice).
     [[nodiscard]] const std::optional<GeneratedAsset> &notifiedAsset() const { return m_notifiedAsset; }
+    void setNotifiedAsset(std::optional<GeneratedAsset> asset);
+    // The film the rename sheet is open for.
+    [[nodiscard]] const std::optional<StoryChatConversation> &renaming() const { return m_renaming; }
+    void setRenaming(std::optional<StoryChatConversation> film);
+    // The sheets over the window, each bound to its flag.
+    [[nodiscard]] const std::vector<SheetBinding *> &sheets() const { return m_sheets; }
+
+signals:
+    void notifiedAssetChanged();
+    void renamingChanged();
+
+public:
 
 protected:
     bool event(QEvent *event) override;
@@ -126,6 +142,7 @@ private:
     void followSpendScope();
     QCoro::Task<> readyBannerWait(QUuid assetID, CancellationToken token);
     void takeProjectViewRequest();
+    void bindSheets();
     void startAccountWork();
     void stopAccountWork();
     void followAccountKey();
@@ -163,6 +180,8 @@ private:
     KeyedTaskSlot<QUuid> m_readyTimer;
     std::optional<StoryChatBrief> m_storyChatBrief;
     std::optional<GeneratedAsset> m_notifiedAsset;
+    std::optional<StoryChatConversation> m_renaming;
+    std::vector<SheetBinding *> m_sheets;
     AccountScopeWatch *m_scopeWatch = nullptr;
     KeyedTaskSlot<QString> m_accountTask;
     std::optional<QString> m_filmsLoadedFor;

@@ -174,7 +174,13 @@ std::vector<ViewSlot> buildCatalog()
         placeholderSlot(topBarItem, "runningWork", "clock.arrow.circlepath", "Running work", ""),
         placeholderSlot(topBarItem, "balance", "creditcard", "Balance", ""),
         placeholderSlot(topBarItem, "account", "person.crop.circle", "Account", ""),
-        // Sheets are added here by the Parts that present them.
+        // The sheets of the main window.
+        placeholderSlot(sheet, "creditStore", "creditcard", "Buy credits", ""),
+        placeholderSlot(sheet, "webCredits", "creditcard", "Plans and credits", ""),
+        placeholderSlot(sheet, "connection", "person.crop.circle", "Sign in", ""),
+        placeholderSlot(sheet, "quote", "creditcard", "Confirm the price", ""),
+        placeholderSlot(sheet, "renameFilm", "pencil", "Rename the film", ""),
+        placeholderSlot(sheet, "assetDetail", "photo", "Piece of work", ""),
     };
 }
 

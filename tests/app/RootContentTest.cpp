@@ -3,6 +3,7 @@
 // notice), the hand-over of a brief and opening a film by id against scripted story-chat replies.
 #include "Tessary/app/CreateToolsSection.h"
 #include "Tessary/app/PlaceholderView.h"
+#include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/auth/KeychainStore.h"
 #include "Tessary/billing/Credits.h"
@@ -13,6 +14,8 @@
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/ToolbarGlyphButton.h"
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -520,4 +523,48 @@ TEST(RootAccountWork, LoadsTheAccountsFilmsAndClearsThemOnSignOut)
     EXPECT_EQ(shell.root->filmsLoadedFor(), std::nullopt);
     EXPECT_EQ(shell.requests->currentFilmID(), std::nullopt);
     EXPECT_EQ(shell.server.calls.size(), callsBefore);
+}
+
+TEST(RootSheets, SheetsFollowTheirFlags)
+{
+    ContentShell shell;
+    RootView &root = *shell.root;
+    root.show();
+    const auto openSheet = [&](const char *id) -> SheetDialog * {
+        for (SheetBinding *binding : root.sheets()) {
+            auto *view = binding->sheet() ? qobject_cast<PlaceholderView *>(binding->sheet()->view()) : nullptr;
+            if (view && view->title() == findViewSlot(ViewKind::sheet, QString::fromLatin1(id))->title)
+                return binding->sheet();
+        }
+        return nullptr;
+    };
+    EXPECT_EQ(root.sheets().size(), 6u);
+
+    // The asset viewer: opened by the ready banner's asset, closed by any close, which clears the item.
+    root.setNotifiedAsset(shell.asset("Harbour"));
+    SheetDialog *detail = openSheet("assetDetail");
+    ASSERT_NE(detail, nullptr);
+    detail->reject();
+    EXPECT_EQ(root.notifiedAsset(), std::nullopt);
+
+    shell.credits->setShowingCreditStore(true);
+    ASSERT_NE(openSheet("creditStore"), nullptr);
+    shell.credits->setShowingCreditStore(false);
+    EXPECT_EQ(openSheet("creditStore"), nullptr);
+    shell.model->setShowingQuote(true);
+    ASSERT_NE(openSheet("quote"), nullptr);
+    openSheet("quote")->reject();
+    EXPECT_FALSE(shell.model->showingQuote());
+
+    // The pencil of the film switcher renames the open film.
+    shell.loadFilms({{"t1", "p1"}});
+    root.openFilm(QStringLiteral("t1"));
+    ASSERT_NE(root.topBar()->renameButton(), nullptr);
+    EXPECT_FALSE(root.topBar()->renameButton()->isHidden());
+    root.topBar()->renameButton()->click();
+    ASSERT_TRUE(root.renaming());
+    EXPECT_EQ(root.renaming()->id, QStringLiteral("t1"));
+    ASSERT_NE(openSheet("renameFilm"), nullptr);
+    openSheet("renameFilm")->reject();
+    EXPECT_EQ(root.renaming(), std::nullopt);
 }
