@@ -252,6 +252,10 @@ void RootView::buildMainLayout()
     m_split = new QSplitter(Qt::Horizontal, m_screens);
     m_split->setObjectName(QStringLiteral("root.split"));
     m_split->setChildrenCollapsible(false);
+    // The columns meet at a hairline, like the strip above them.
+    m_split->setHandleWidth(1);
+    m_split->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }")
+                               .arg(withOpacity(QColor(Qt::white), 0.07).name(QColor::HexArgb)));
     m_sidebar = makeSlotView(ViewKind::sidebar, QStringLiteral("sidebar"), m_split);
     if (!m_sidebar)
         m_sidebar = new QWidget(m_split);
