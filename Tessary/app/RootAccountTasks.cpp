@@ -120,7 +120,8 @@ QCoro::Task<> RootView::loadAccount(CancellationToken token)
     m_filmsLoadedFor = scope ? *scope : QStringLiteral("pending");
     QCoro::Task<> films = loadFilmsQuietly(lists);
     QCoro::Task<> balance = refreshBalanceQuietly(credits);
-    co_await whenAll(std::move(films), std::move(balance));
+    auto both = whenAll(std::move(films), std::move(balance));
+    co_await std::move(both);
     if (!self || token.isCancelled())
         co_return;
 }

@@ -70,7 +70,8 @@ QCoro::Task<> RootView::handleProjectViewRequest(ProjectViewRequest request, Can
         if (projects->origin(project) == ProjectOrigin::storyboard) {
             if (projects->selectedStoryboardID() != project.id) {
                 QCoro::Task<> select = projects->selectStoryboard(project);
-                co_await PerfSignposts::measure("storyboard.open", std::move(select));
+                QCoro::Task<> measured = PerfSignposts::measure("storyboard.open", std::move(select));
+                co_await std::move(measured);
             }
             if (stillHere())
                 self->m_navigator->open(AppTool::storyboards);
@@ -107,7 +108,8 @@ QCoro::Task<> RootView::handleProjectViewRequest(ProjectViewRequest request, Can
 
     if (projects->selectedStoryboardID() != project.id) {
         QCoro::Task<> select = projects->selectStoryboard(project);
-        co_await PerfSignposts::measure("storyboard.open", std::move(select));
+        QCoro::Task<> measured = PerfSignposts::measure("storyboard.open", std::move(select));
+        co_await std::move(measured);
     }
     if (!stillHere())
         co_return;

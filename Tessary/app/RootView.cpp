@@ -470,10 +470,9 @@ QCoro::Task<> RootView::readyBannerWait(QUuid assetID, CancellationToken token)
 {
     QPointer<RootView> self(this);
     std::shared_ptr<Sleeper> sleeper = m_model ? m_model->environment().sleeper : nullptr;
-    if (sleeper)
-        co_await sleeper->sleepFor(kReadyBannerTime, token);
-    else
-        co_await systemSleeper().sleepFor(kReadyBannerTime, token);
+    Sleeper &waiter = sleeper ? *sleeper : systemSleeper();
+    QCoro::Task<> waiting = waiter.sleepFor(kReadyBannerTime, token);
+    co_await std::move(waiting);
     // Ended by the time or early: either way only this asset's notice is taken down.
     if (!self || !self->m_model)
         co_return;
