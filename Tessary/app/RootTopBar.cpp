@@ -15,6 +15,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Popover.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/ToolbarGlyphButton.h"
@@ -383,6 +384,7 @@ RootTopBar::RootTopBar(AppModel *model, RootNavigator *navigator, Actions action
     m_balance->setCursor(Qt::PointingHandCursor);
     m_balance->setFont(uiFont(12.5, QFont::Medium));
     m_balance->setFixedHeight(28);
+    connect(m_balance, &QPushButton::clicked, this, &RootTopBar::toggleBalancePopover);
     m_getCredits = new TessaryButton(ButtonKind::primary, localizedText(model, "Get credits"), this);
     m_getCredits->setObjectName(QStringLiteral("topBar.getCredits"));
     connect(m_getCredits, &QAbstractButton::clicked, this, [this] {
@@ -502,6 +504,21 @@ void RootTopBar::updateBalance()
     const QColor color = credits && credits->isOutOfCredits() ? namedColor(NamedColor::appCoral) : primaryColor(scheme);
     m_balance->setStyleSheet(QStringLiteral("QPushButton { color: %1; padding: 0 6px; border: none; }")
                                  .arg(color.name(QColor::HexArgb)));
+}
+
+void RootTopBar::toggleBalancePopover()
+{
+    if (m_balancePopover) {
+        m_balancePopover->dismiss();
+        return;
+    }
+    auto *popover = new Popover(m_balance);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_actions.balancePopoverContent)
+        popover->setContent(m_actions.balancePopoverContent());
+    connect(popover, &Popover::closed, popover, &QObject::deleteLater);
+    m_balancePopover = popover;
+    popover->open();
 }
 
 std::optional<ConnectedAccountProfile> RootTopBar::accountProfile() const

@@ -2,6 +2,7 @@
 
 #include "Tessary/generation/data/ConnectedAccountProfile.h"
 #include "Tessary/storyboard/data/StoryboardProject.h"
+#include "Tessary/ui/Popover.h"
 #include "Tessary/ui/ShellRequests.h"
 
 #include <QPointer>
@@ -108,6 +109,8 @@ public:
 
     struct Actions {
         std::function<void()> renameFilm;
+        // The content of the balance popover.
+        std::function<QWidget *()> balancePopoverContent;
     };
 
     RootTopBar(AppModel *model, RootNavigator *navigator, Actions actions, QWidget *parent = nullptr);
@@ -125,6 +128,8 @@ public:
     [[nodiscard]] ToolbarGlyphButton *searchButton() const { return m_search; }
     [[nodiscard]] QPushButton *balanceButton() const { return m_balance; }
     [[nodiscard]] TessaryButton *getCreditsButton() const { return m_getCredits; }
+    // The balance popover while it is open.
+    [[nodiscard]] Popover *balancePopover() const { return m_balancePopover; }
     [[nodiscard]] QToolButton *accountButton() const { return m_account; }
     [[nodiscard]] AccountAvatar *avatar() const { return m_avatar; }
     [[nodiscard]] QMenu *accountMenu() const { return m_menu; }
@@ -137,6 +142,7 @@ private:
     void updateNavigation();
     void updateFilm();
     void updateBalance();
+    void toggleBalancePopover();
     void updateAccount();
     void rebuildAccountMenu();
     [[nodiscard]] std::optional<ConnectedAccountProfile> accountProfile() const;
@@ -159,6 +165,7 @@ private:
     ToolbarGlyphButton *m_search;
     QPushButton *m_balance;
     TessaryButton *m_getCredits;
+    QPointer<Popover> m_balancePopover;
     QToolButton *m_account;
     AccountAvatar *m_avatar;
     QMenu *m_menu;

@@ -237,6 +237,8 @@ void RootView::buildMainLayout()
         if (const std::optional<StoryChatConversation> film = currentFilm())
             setRenaming(film);
     };
+    // The balance popover of the settings and analytics part takes this place when it lands.
+    barActions.balancePopoverContent = [this] { return makeSlotView(ViewKind::topBarItem, QStringLiteral("balance"), nullptr); };
     m_topBar = new RootTopBar(m_model, m_navigator, std::move(barActions), m_topStrip);
     strip->addWidget(m_topBar);
     m_mainLayout->layout()->addWidget(m_topStrip);

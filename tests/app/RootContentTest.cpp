@@ -24,6 +24,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
 
 using namespace std::chrono_literals;
 using namespace tessary;
@@ -567,4 +568,24 @@ TEST(RootSheets, SheetsFollowTheirFlags)
     ASSERT_NE(openSheet("renameFilm"), nullptr);
     openSheet("renameFilm")->reject();
     EXPECT_EQ(root.renaming(), std::nullopt);
+}
+
+TEST(RootTopBarFilm, LongTitleIsCutWithinTheSwitcher)
+{
+    ContentShell shell;
+    shell.connectAccount();
+    const QString title = QStringLiteral("The very long story of a lighthouse keeper who counted every ship that ever "
+                                         "passed the northern cape in a winter storm");
+    const QString reply = QStringLiteral(R"({"threads": [{"thread_id": "t1", "storyboard_id": "p1", "title": "%1"}]})").arg(title);
+    shell.server.handlers[QStringLiteral("storychat_list_threads")] = [reply](const auto &) { return textResult(reply); };
+    run(shell.lists->loadStoryChatFilms(false));
+    ASSERT_EQ(shell.lists->storyChatFilms().size(), 1u);
+    shell.root->resize(1440, 900);
+    shell.root->show();
+    shell.root->openFilm(QStringLiteral("t1"));
+    RootTopBar &bar = *shell.root->topBar();
+    ASSERT_EQ(bar.currentFilmProject()->title, title);
+    EXPECT_TRUE(bar.filmTitleButton()->text().endsWith(QChar(0x2026)));
+    EXPECT_LE(bar.filmSwitcher()->width(), RootTopBar::kFilmSwitcherMaximumWidth);
+    EXPECT_FALSE(bar.renameButton()->isHidden());
 }

@@ -8,6 +8,7 @@
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/ui/Popover.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/ToolbarGlyphButton.h"
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
@@ -150,6 +151,13 @@ TEST(RootTopBar, BalanceTexts)
     TopBarShell shell;
     EXPECT_EQ(shell.bar().balanceButton()->text(), QStringLiteral("—"));
     EXPECT_TRUE(shell.bar().getCreditsButton()->isHidden());
+    // An unknown balance still opens its popover; a second click closes it.
+    shell.root->show();
+    shell.bar().balanceButton()->click();
+    ASSERT_NE(shell.bar().balancePopover(), nullptr);
+    EXPECT_NE(shell.bar().balancePopover()->content(), nullptr);
+    shell.bar().balanceButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.bar().balancePopover() == nullptr; }, 1000));
 }
 
 TEST(RootTopBar, AccountMenuAndAvatar)
