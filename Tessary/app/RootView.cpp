@@ -15,6 +15,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PalettePanel.h"
+#include "Tessary/ui/ScrollGuard.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QApplication>
@@ -211,6 +212,8 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
     updateReadyBanner();
     updateSpendBanner();
     bindSheets();
+    // The program's one scroll-wheel monitor exists from the first window on: hover effects rest while scrolling.
+    (void)ScrollGuard::shared();
 }
 
 RootView::~RootView()

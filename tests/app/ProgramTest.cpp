@@ -3,6 +3,7 @@
 // sign-in.
 #include "Tessary/app/AppController.h"
 #include "Tessary/app/CreateToolsSection.h"
+#include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
@@ -50,6 +51,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -144,6 +146,9 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         // its banners.
         RootView &root = program.window().root();
         EXPECT_NE(root.sidebar()->findChild<CreateToolsSection *>(), nullptr);
+        ASSERT_NE(root.topBar(), nullptr);
+        EXPECT_FALSE(root.topBar()->brandButton()->isHidden());
+        EXPECT_EQ(root.sheets().size(), 6u);
         EXPECT_EQ(program.window().windowTitle(), QStringLiteral("Home"));
         GeneratedAsset finished;
         finished.id = QUuid::createUuid();
