@@ -22,6 +22,16 @@ void RootView::bindSheets()
         m_sheets.push_back(SheetBinding::bind(host, model, &AppModel::generationChanged,
             {[model] { return model->showingQuote(); }, [model] { model->setShowingQuote(false); }},
             sheetView("quote")));
+        if (ShellRequests *requests = ShellRequests::of(*model)) {
+            m_sheets.push_back(SheetBinding::bind(host, requests, &ShellRequests::sheetsChanged,
+                {[requests] { return requests->showingProviderManager(); },
+                    [requests] { requests->setShowingProviderManager(false); }},
+                sheetView("providerManager")));
+            m_sheets.push_back(SheetBinding::bind(host, requests, &ShellRequests::sheetsChanged,
+                {[requests] { return requests->showingGenerationSettings(); },
+                    [requests] { requests->setShowingGenerationSettings(false); }},
+                sheetView("generationSettings")));
+        }
         if (Credits *credits = Credits::of(*model)) {
             m_sheets.push_back(SheetBinding::bind(host, credits, &Credits::purchaseChanged,
                 {[credits] { return credits->showingCreditStore(); }, [credits] { credits->setShowingCreditStore(false); }},

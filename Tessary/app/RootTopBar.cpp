@@ -558,8 +558,10 @@ void RootTopBar::rebuildAccountMenu()
     }
     QAction *settings = m_menu->addAction(localizedText(m_model, "Generation settings…"));
     settings->setObjectName(QStringLiteral("account.generationSettings"));
-    // The generation settings sheet is not there yet.
-    settings->setEnabled(false);
+    connect(settings, &QAction::triggered, this, [this] {
+        if (ShellRequests *requests = m_model ? ShellRequests::of(*m_model) : nullptr)
+            requests->setShowingGenerationSettings(true);
+    });
     m_menu->addSeparator();
     QAction *signOut = m_menu->addAction(localizedText(m_model, "Sign out"));
     signOut->setObjectName(QStringLiteral("account.signOut"));

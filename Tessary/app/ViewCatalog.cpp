@@ -179,6 +179,8 @@ std::vector<ViewSlot> buildCatalog()
         placeholderSlot(sheet, "webCredits", "creditcard", "Plans and credits", ""),
         placeholderSlot(sheet, "connection", "person.crop.circle", "Sign in", ""),
         placeholderSlot(sheet, "quote", "creditcard", "Confirm the price", ""),
+        placeholderSlot(sheet, "providerManager", "gearshape", "Services", ""),
+        placeholderSlot(sheet, "generationSettings", "slider.horizontal.3", "Generation settings", ""),
         placeholderSlot(sheet, "renameFilm", "pencil", "Rename the film", ""),
         placeholderSlot(sheet, "assetDetail", "photo", "Piece of work", ""),
     };

@@ -24,6 +24,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
+#include <QMenu>
 #include <QToolButton>
 
 using namespace std::chrono_literals;
@@ -539,7 +540,7 @@ TEST(RootSheets, SheetsFollowTheirFlags)
         }
         return nullptr;
     };
-    EXPECT_EQ(root.sheets().size(), 6u);
+    EXPECT_EQ(root.sheets().size(), 8u);
 
     // The asset viewer: opened by the ready banner's asset, closed by any close, which clears the item.
     root.setNotifiedAsset(shell.asset("Harbour"));
@@ -552,6 +553,14 @@ TEST(RootSheets, SheetsFollowTheirFlags)
     ASSERT_NE(openSheet("creditStore"), nullptr);
     shell.credits->setShowingCreditStore(false);
     EXPECT_EQ(openSheet("creditStore"), nullptr);
+    // The account menu's "Generation settings…" opens its sheet.
+    for (QAction *action : root.topBar()->accountMenu()->actions()) {
+        if (action->objectName() == QLatin1String("account.generationSettings"))
+            action->trigger();
+    }
+    ASSERT_NE(openSheet("generationSettings"), nullptr);
+    openSheet("generationSettings")->reject();
+    EXPECT_FALSE(shell.requests->showingGenerationSettings());
     shell.model->setShowingQuote(true);
     ASSERT_NE(openSheet("quote"), nullptr);
     openSheet("quote")->reject();
