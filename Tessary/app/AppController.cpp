@@ -42,6 +42,12 @@ AppController::AppController(AppModel *model, ShellServices services, QObject *p
     m_actions.recordUsage = [analytics = m_services.analytics](const QString &event, const QVariantMap &properties) {
         analytics->record(event, properties);
     };
+    m_actions.flushUsage = [analytics = m_services.analytics] {
+        [](std::shared_ptr<AnalyticsQueue> queue) -> QCoro::Task<> {
+            auto flushing = queue->flush();
+            co_await flushing;
+        }(analytics);
+    };
     m_actions.usageConsentPending = [analytics = m_services.analytics] { return analytics->consentPending(); };
     m_actions.setUsageConsent = [analytics = m_services.analytics](bool share) { analytics->setConsent(share); };
 

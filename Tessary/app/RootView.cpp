@@ -1,15 +1,31 @@
 #include "Tessary/app/RootView.h"
 
+#include "Tessary/app/CreateToolsSection.h"
+#include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/UsageConsentQuestion.h"
+#include "Tessary/billing/Credits.h"
+#include "Tessary/directors/DirectorChanges.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/StoryChatValues.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PalettePanel.h"
+#include "Tessary/ui/ScrollGuard.h"
+#include "Tessary/ui/Symbols.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMainWindow>
+#include <QPropertyAnimation>
+#include <QToolButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -28,7 +44,55 @@ QWidget *emptySlot(const char *name, QWidget *parent)
     return slot;
 }
 
-// The creation destination whose composer the start screen shows in `mode`; none in film mode.
+// A banner: a capsule of studioLevel2 with a faint outline, its items in a row 10 px apart.
+QWidget *bannerCapsule(const char *name, QWidget *parent)
+{
+    auto *banner = new QWidget(parent);
+    banner->setObjectName(QString::fromLatin1(name));
+    banner->setAttribute(Qt::WA_StyledBackground);
+    banner->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 16px; }")
+                              .arg(QString::fromLatin1(name).replace(QLatin1Char('.'), QStringLiteral("\\.")),
+                                  namedColor(NamedColor::studioLevel2).name(QColor::HexArgb),
+                                  withOpacity(QColor(Qt::white), 0.1).name(QColor::HexArgb)));
+    auto *row = new QHBoxLayout(banner);
+    row->setContentsMargins(14, 9, 14, 9);
+    row->setSpacing(10);
+    return banner;
+}
+
+QLabel *bannerGlyph(const QString &symbol, const QColor &tint, QWidget *banner)
+{
+    auto *glyph = new QLabel(banner);
+    glyph->setPixmap(symbolIcon(symbol, tint).pixmap(14, 14));
+    banner->layout()->addWidget(glyph);
+    return glyph;
+}
+
+QLabel *bannerText(const QString &text, QWidget *banner)
+{
+    auto *label = new QLabel(text, banner);
+    label->setObjectName(banner->objectName() + QStringLiteral(".text"));
+    label->setFont(uiFont(12.5));
+    banner->layout()->addWidget(label);
+    return label;
+}
+
+QToolButton *bannerButton(const QString &symbol, const QString &text, const QString &help, QWidget *banner)
+{
+    auto *button = new QToolButton(banner);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    if (text.isEmpty())
+        button->setIcon(symbolIcon(symbol, secondaryColor(Appearance::instance().colorScheme())));
+    else
+        button->setText(text);
+    button->setToolTip(help);
+    banner->layout()->addWidget(button);
+    return button;
+}
+
+} // namespace
+
 std::optional<AppTool> creationTool(const HomeMode &mode)
 {
     if (!mode.make)
@@ -40,7 +104,38 @@ std::optional<AppTool> creationTool(const HomeMode &mode)
     return std::nullopt;
 }
 
-} // namespace
+std::optional<AppTool> sidebarSelection(const RootScreen &screen, const HomeMode &mode)
+{
+    switch (screen.which) {
+    case RootScreen::Case::home:
+        return AppTool::home;
+    case RootScreen::Case::start:
+        return creationTool(mode);
+    case RootScreen::Case::tool:
+        return screen.tool;
+    case RootScreen::Case::film:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString rootWindowTitle(const RootScreen &screen, const HomeMode &mode, const AppModel *model)
+{
+    const auto localized = [model](const QString &key) { return model ? model->localized(key) : key; };
+    switch (screen.which) {
+    case RootScreen::Case::home:
+        return localized(QStringLiteral("Home"));
+    case RootScreen::Case::start:
+        if (const std::optional<AppTool> tool = creationTool(mode))
+            return appToolTitle(*tool, model);
+        return localized(QStringLiteral("Films"));
+    case RootScreen::Case::tool:
+        return appToolTitle(screen.tool, model);
+    case RootScreen::Case::film:
+        return appToolTitle(AppTool::films, model);
+    }
+    return {};
+}
 
 RootNavigatorServices RootView::servicesFor(AppModel *model, const RootActions &actions)
 {
@@ -67,13 +162,10 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
     m_actions.openTool = [navigator = m_navigator](AppTool tool) { navigator->open(tool); };
     m_actions.closePalette = [navigator = m_navigator] { navigator->setPaletteShown(false); };
     m_actions.leaveStudio = [navigator = m_navigator] { navigator->setStudioOpen(false); };
-    // Until the film opening of the root lands, a film opens as the current film on the film screen; scenes and
-    // pieces of work have no screen to open in yet.
-    m_actions.openFilm = [navigator = m_navigator, model = QPointer<AppModel>(model)](const StoryChatConversation &film) {
-        if (ShellRequests *requests = model ? ShellRequests::of(*model) : nullptr)
-            requests->setCurrentFilmID(film.id);
-        navigator->show(RootScreen::film());
-    };
+    // The views this root makes live inside it, so their actions may reach it directly.
+    m_actions.openFilm = [this](const StoryChatConversation &film) { openFilm(film); };
+    m_actions.openScene = [this](const StoryboardScene &) { openSceneFromPalette(); };
+    m_actions.openAsset = [this](const GeneratedAsset &asset) { setNotifiedAsset(asset); };
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -101,13 +193,33 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
             updateFace();
             updateIntro();
         });
+        if (auto *connections = ProviderConnections::of(*m_model))
+            connect(connections, &ProviderConnections::connectionsChanged, this, &RootView::updateLanguageBanner);
+        if (auto *runs = GenerationRuns::of(*m_model))
+            connect(runs, &GenerationRuns::readyNoticeChanged, this, &RootView::updateReadyBanner);
+        if (auto *credits = Credits::of(*m_model))
+            connect(credits, &Credits::spendNoticeChanged, this, &RootView::updateSpendBanner);
+        if (auto *requests = ShellRequests::of(*m_model))
+            connect(requests, &ShellRequests::projectViewRequestChanged, this, &RootView::takeProjectViewRequest);
+        // Only later requests count: one already waiting when the window is made is not this window's.
+        if (auto *directors = DirectorChanges::of(*m_model))
+            connect(directors, &DirectorChanges::briefRequestChanged, this, &RootView::takeBriefRequest);
     }
     updateFace();
     updateScreen();
     updateIntro();
+    updateLanguageBanner();
+    updateReadyBanner();
+    updateSpendBanner();
+    bindSheets();
+    // The program's one scroll-wheel monitor exists from the first window on: hover effects rest while scrolling.
+    (void)ScrollGuard::shared();
 }
 
-RootView::~RootView() = default;
+RootView::~RootView()
+{
+    m_windowClosing.cancel();
+}
 
 void RootView::buildMainLayout()
 {
@@ -120,7 +232,18 @@ void RootView::buildMainLayout()
     m_topStrip->setAttribute(Qt::WA_StyledBackground);
     m_topStrip->setStyleSheet(QStringLiteral("#root\\.topStrip { background: %1; border-bottom: 1px solid %2; }")
                                   .arg(namedColor(NamedColor::appBackground).name(QColor::HexArgb),
-                                      withOpacity(primaryColor(Appearance::instance().colorScheme()), 0.08).name(QColor::HexArgb)));
+                                      withOpacity(QColor(Qt::white), 0.07).name(QColor::HexArgb)));
+    auto *strip = new QVBoxLayout(m_topStrip);
+    strip->setContentsMargins(0, 0, 0, 1);
+    RootTopBar::Actions barActions;
+    barActions.renameFilm = [this] {
+        if (const std::optional<StoryChatConversation> film = currentFilm())
+            setRenaming(film);
+    };
+    // The balance popover of the settings and analytics part takes this place when it lands.
+    barActions.balancePopoverContent = [this] { return makeSlotView(ViewKind::topBarItem, QStringLiteral("balance"), nullptr); };
+    m_topBar = new RootTopBar(m_model, m_navigator, std::move(barActions), m_topStrip);
+    strip->addWidget(m_topBar);
     m_mainLayout->layout()->addWidget(m_topStrip);
 
     m_screenArea = emptySlot("root.screenArea", m_mainLayout);
@@ -134,12 +257,20 @@ void RootView::buildMainLayout()
     m_split = new QSplitter(Qt::Horizontal, m_screens);
     m_split->setObjectName(QStringLiteral("root.split"));
     m_split->setChildrenCollapsible(false);
+    // The columns meet at a hairline, like the strip above them.
+    m_split->setHandleWidth(1);
+    m_split->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }")
+                               .arg(withOpacity(QColor(Qt::white), 0.07).name(QColor::HexArgb)));
     m_sidebar = makeSlotView(ViewKind::sidebar, QStringLiteral("sidebar"), m_split);
     if (!m_sidebar)
         m_sidebar = new QWidget(m_split);
     m_sidebar->setMinimumWidth(kSidebarMinimumWidth);
     m_sidebar->setMaximumWidth(kSidebarMaximumWidth);
     m_detailSlot = emptySlot("root.detail", m_split);
+    m_detailSlot->setMinimumWidth(kDetailMinimumWidth);
+    m_detailSlot->setAttribute(Qt::WA_StyledBackground);
+    m_detailSlot->setStyleSheet(QStringLiteral("#root\\.detail { background: %1; }")
+                                    .arg(namedColor(NamedColor::appBackground).name(QColor::HexArgb)));
     m_split->addWidget(m_sidebar);
     m_split->addWidget(m_detailSlot);
     m_split->setStretchFactor(0, 0);
@@ -191,6 +322,8 @@ void RootView::updateFace()
         wanted = Face::welcome;
     if (wanted == face() && m_faces->currentWidget())
         return;
+    // The account work belongs to the main layout (the welcome included) and stops for the Studio.
+    const bool wasStudio = face() == Face::studio || !m_faces->currentWidget();
     // The Studio and the welcome are made fresh each time they come and dropped when they go.
     fillSlot(m_studioSlot, wanted == Face::studio ? makeSlotView(ViewKind::studio, QStringLiteral("studio"), m_studioSlot)
                                                   : nullptr);
@@ -199,14 +332,24 @@ void RootView::updateFace()
     switch (wanted) {
     case Face::studio:
         m_faces->setCurrentWidget(m_studioSlot);
+        stopAccountWork();
         break;
     case Face::welcome:
         m_faces->setCurrentWidget(m_welcomeSlot);
         break;
     case Face::main:
         m_faces->setCurrentWidget(m_mainLayout);
+        followSpendScope();
         break;
     }
+    if (wanted != Face::studio && wasStudio)
+        startAccountWork();
+}
+
+void RootView::followSpendScope()
+{
+    if (Credits *credits = m_model ? Credits::of(*m_model) : nullptr)
+        credits->followAccountScope();
 }
 
 QString RootView::detailFor(const NavPoint &point) const
@@ -226,8 +369,17 @@ QString RootView::detailFor(const NavPoint &point) const
     return {};
 }
 
+QString RootView::windowTitleText() const
+{
+    return rootWindowTitle(m_navigator->screen(), m_navigator->homeMode(), m_model);
+}
+
 void RootView::updateScreen()
 {
+    // Qt adds the program's name where the desktop lists windows.
+    window()->setWindowTitle(windowTitleText());
+    for (CreateToolsSection *section : m_sidebar->findChildren<CreateToolsSection *>())
+        section->setSelected(sidebarSelection(m_navigator->screen(), m_navigator->homeMode()));
     const QString id = detailFor(m_navigator->point());
     if (id == m_detailID)
         return;
@@ -242,6 +394,163 @@ void RootView::updateScreen()
     m_detail = makeSlotView(ViewKind::screen, id, m_detailSlot);
     fillSlot(m_detailSlot, m_detail);
     m_screens->setCurrentWidget(m_split);
+}
+
+void RootView::updateLanguageBanner()
+{
+    auto *connections = m_model ? ProviderConnections::of(*m_model) : nullptr;
+    const bool wanted = connections && connections->languageRestartNeeded();
+    if (wanted == !m_languageBanner.isNull())
+        return;
+    if (!wanted) {
+        delete m_languageBanner.data();
+        return;
+    }
+    m_languageBanner = bannerCapsule("languageBanner", m_bannerLayer);
+    bannerGlyph(QStringLiteral("globe"), namedColor(NamedColor::appAccent), m_languageBanner);
+    bannerText(m_model->localized(QStringLiteral("Restart Vemaris to finish switching the language.")), m_languageBanner);
+    QToolButton *close =
+        bannerButton(QStringLiteral("xmark"), {}, m_model->localized(QStringLiteral("Close")), m_languageBanner);
+    close->setObjectName(QStringLiteral("languageBanner.close"));
+    connect(close, &QToolButton::clicked, this, [connections = QPointer<ProviderConnections>(connections)] {
+        if (connections)
+            connections->setLanguageRestartNeeded(false);
+    });
+    // The language notice comes first, above the others.
+    static_cast<QVBoxLayout *>(m_bannerLayer->layout())->insertWidget(0, m_languageBanner, 0, Qt::AlignHCenter);
+}
+
+void RootView::updateReadyBanner()
+{
+    GenerationRuns *runs = m_model ? GenerationRuns::of(*m_model) : nullptr;
+    const std::optional<GeneratedAsset> notice = runs ? runs->readyNotice() : std::nullopt;
+    if (!notice) {
+        m_readyTimer.cancel();
+        m_readyBannerAsset.reset();
+        delete m_readyBanner.data();
+        return;
+    }
+    // A new asset restarts the time; the wait for the one before ends early and, finding another id, clears nothing.
+    const QUuid assetID = notice->id;
+    m_readyTimer.start(assetID, [this, assetID](CancellationToken token) { return readyBannerWait(assetID, token); });
+    if (m_readyBanner && m_readyBannerAsset == assetID)
+        return;
+    delete m_readyBanner.data();
+    m_readyBannerAsset = assetID;
+    // The banner of the generation runs takes this place when it lands: the asset, open and close.
+    m_readyBanner = bannerCapsule("readyBanner", m_bannerLayer);
+    bannerGlyph(QStringLiteral("checkmark"), namedColor(NamedColor::appMint), m_readyBanner);
+    const QString title = notice->title.isEmpty() ? notice->prompt : notice->title;
+    QLabel *text = bannerText(m_model->localized(QStringLiteral("Ready")) + QStringLiteral(" · ") + title, m_readyBanner);
+    text->setMaximumWidth(420);
+    text->setText(text->fontMetrics().elidedText(text->text(), Qt::ElideRight, 420));
+    QToolButton *open = bannerButton({}, m_model->localized(QStringLiteral("Open")), {}, m_readyBanner);
+    open->setObjectName(QStringLiteral("readyBanner.open"));
+    QToolButton *close = bannerButton(QStringLiteral("xmark"), {}, m_model->localized(QStringLiteral("Close")), m_readyBanner);
+    close->setObjectName(QStringLiteral("readyBanner.close"));
+    QPointer<GenerationRuns> owner(runs);
+    connect(open, &QToolButton::clicked, this, [this, owner, asset = *notice] {
+        setNotifiedAsset(asset);
+        if (owner)
+            owner->setReadyNotice(std::nullopt);
+    });
+    connect(close, &QToolButton::clicked, this, [owner] {
+        if (owner)
+            owner->setReadyNotice(std::nullopt);
+    });
+    const int place = m_languageBanner ? 1 : 0;
+    static_cast<QVBoxLayout *>(m_bannerLayer->layout())->insertWidget(place, m_readyBanner, 0, Qt::AlignHCenter);
+    // It comes in from the top edge, fading in.
+    auto *fade = new QGraphicsOpacityEffect(m_readyBanner);
+    m_readyBanner->setGraphicsEffect(fade);
+    auto *animation = new QPropertyAnimation(fade, "opacity", m_readyBanner);
+    animation->setDuration(250);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QCoro::Task<> RootView::readyBannerWait(QUuid assetID, CancellationToken token)
+{
+    QPointer<RootView> self(this);
+    std::shared_ptr<Sleeper> sleeper = m_model ? m_model->environment().sleeper : nullptr;
+    Sleeper &waiter = sleeper ? *sleeper : systemSleeper();
+    QCoro::Task<> waiting = waiter.sleepFor(kReadyBannerTime, token);
+    co_await std::move(waiting);
+    // Ended by the time or early: either way only this asset's notice is taken down.
+    if (!self || !self->m_model)
+        co_return;
+    GenerationRuns *runs = GenerationRuns::of(*self->m_model);
+    if (runs && runs->readyNotice() && runs->readyNotice()->id == assetID)
+        runs->setReadyNotice(std::nullopt);
+}
+
+void RootView::updateSpendBanner()
+{
+    Credits *credits = m_model ? Credits::of(*m_model) : nullptr;
+    const std::optional<SpendNotice> notice = credits ? credits->spendNotice() : std::nullopt;
+    if (notice && m_spendBanner && m_spendBannerNotice == notice->id)
+        return;
+    delete m_spendBanner.data();
+    m_spendBannerNotice.reset();
+    if (!notice)
+        return;
+    m_spendBannerNotice = notice->id;
+    m_spendBanner = bannerCapsule("spendBanner", m_bannerLayer);
+    bannerGlyph(QStringLiteral("creditcard"), namedColor(NamedColor::appAccent), m_spendBanner);
+    bannerText(notice->text, m_spendBanner);
+    QToolButton *close = bannerButton(QStringLiteral("xmark"), {}, m_model->localized(QStringLiteral("Close")), m_spendBanner);
+    close->setObjectName(QStringLiteral("spendBanner.close"));
+    connect(close, &QToolButton::clicked, this, [credits = QPointer<Credits>(credits)] {
+        if (credits)
+            credits->clearSpendNotice();
+    });
+    m_bannerLayer->layout()->addWidget(m_spendBanner);
+    m_bannerLayer->layout()->setAlignment(m_spendBanner, Qt::AlignHCenter);
+    // A new notice fades in over 0.2 s.
+    auto *fade = new QGraphicsOpacityEffect(m_spendBanner);
+    m_spendBanner->setGraphicsEffect(fade);
+    auto *animation = new QPropertyAnimation(fade, "opacity", m_spendBanner);
+    animation->setDuration(200);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void RootView::takeBriefRequest()
+{
+    // The hand-over belongs to the detail column: on the film screen the workspace is showing already.
+    if (m_navigator->screen().which == RootScreen::Case::film || !m_model)
+        return;
+    DirectorChanges *directors = DirectorChanges::of(*m_model);
+    if (!directors || !directors->briefRequest())
+        return;
+    const StoryChatBrief brief = *directors->briefRequest();
+    directors->setBriefRequest(std::nullopt);
+    startBrief(brief);
+}
+
+void RootView::startBrief(const StoryChatBrief &brief)
+{
+    m_storyChatBrief = brief;
+    if (ShellRequests *requests = m_model ? ShellRequests::of(*m_model) : nullptr)
+        requests->setCurrentFilmID(std::nullopt);
+    m_navigator->show(RootScreen::film());
+}
+
+void RootView::openFilm(const QString &id)
+{
+    StoryChatLists *lists = m_model ? StoryChatLists::of(*m_model) : nullptr;
+    if (!lists)
+        return;
+    for (const StoryChatConversation &film : lists->storyChatFilms()) {
+        if (film.project.id == id || film.id == id) {
+            const StoryChatConversation chosen = film;
+            m_actions.openFilm(chosen);
+            return;
+        }
+    }
 }
 
 void RootView::updateIntro()

@@ -2,17 +2,40 @@
 
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/ViewCatalog.h"
+#include "Tessary/directors/DirectorBrief.h"
+#include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/platform/async/KeyedTaskSlot.h"
+#include "Tessary/storychat/StoryChatValues.h"
+
+#include <QCoroTask>
+#include <chrono>
 
 #include <QPointer>
 #include <QWidget>
 
+class QLabel;
 class QSplitter;
 class QStackedWidget;
 
 namespace tessary {
 
+class AccountScopeWatch;
+class SheetBinding;
+class CreateToolsSection;
+class RootTopBar;
 class PalettePanel;
 class UsageConsentQuestion;
+
+// The creation destination whose composer the start screen shows in `mode`; none in film mode.
+[[nodiscard]] std::optional<AppTool> creationTool(const HomeMode &mode);
+// The destination the sidebar highlights: home on the home screen, the start screen's creation destination (none
+// in film mode), the destination itself; none on the film screen.
+[[nodiscard]] std::optional<AppTool> sidebarSelection(const RootScreen &screen, const HomeMode &mode);
+// The key of the account work: the account scope, else "pending" while a credential is stored, else "none".
+[[nodiscard]] QString accountTaskKey(const std::optional<QString> &scope, bool credentialSaved);
+// The title of the window for a screen: "Home", "Films" for the film start, else the destination's title; the
+// open film's destination title on the film screen. In the interface language (the key without a model).
+[[nodiscard]] QString rootWindowTitle(const RootScreen &screen, const HomeMode &mode, const AppModel *model);
 
 // The content of a main window, over its navigator. Three faces: the Studio (from the Studio's open request until
 // its leave action), the welcome and sign-in screen (while the model requires the welcome), and the main layout:
@@ -31,6 +54,9 @@ public:
     static constexpr int kSidebarMinimumWidth = 190;
     static constexpr int kSidebarWidth = 220;
     static constexpr int kSidebarMaximumWidth = 340;
+    static constexpr int kDetailMinimumWidth = 560;
+    // How long the ready banner stays unless closed.
+    static constexpr std::chrono::milliseconds kReadyBannerTime{12000};
 
     enum class Face { studio, welcome, main };
 
@@ -47,11 +73,51 @@ public:
     [[nodiscard]] QWidget *sidebar() const { return m_sidebar; }
     [[nodiscard]] QWidget *screenArea() const { return m_screenArea; }
     [[nodiscard]] QWidget *topStrip() const { return m_topStrip; }
+    [[nodiscard]] RootTopBar *topBar() const { return m_topBar; }
     [[nodiscard]] QWidget *bannerLayer() const { return m_bannerLayer; }
     // The first-film intro while it shows; none otherwise.
     [[nodiscard]] QWidget *firstFilmIntro() const { return m_intro; }
     [[nodiscard]] PalettePanel &palettePanel() const { return *m_palette; }
     [[nodiscard]] UsageConsentQuestion &consentQuestion() const { return *m_consent; }
+    // The banners while they show; none otherwise.
+    [[nodiscard]] QWidget *languageBanner() const { return m_languageBanner; }
+    [[nodiscard]] QWidget *readyBanner() const { return m_readyBanner; }
+    [[nodiscard]] QWidget *spendBanner() const { return m_spendBanner; }
+    [[nodiscard]] QString windowTitleText() const;
+
+    // Opens the film workspace with a brief (the film to open is forgotten).
+    void startBrief(const StoryChatBrief &brief);
+    // The brief the film workspace is to open with, until it says it took it.
+    [[nodiscard]] const std::optional<StoryChatBrief> &storyChatBrief() const { return m_storyChatBrief; }
+    void briefConsumed() { m_storyChatBrief.reset(); }
+    // Opens the first loaded film whose project id, else whose thread id, is `id`; nothing without a match.
+    void openFilm(const QString &id);
+    // Opens a film on the film screen (the picker closes, a pending brief is dropped).
+    void openFilm(const StoryChatConversation &film);
+    // A clicked completion notice: the piece of work with that id, when the library holds it, opens in the viewer.
+    void openNotifiedAsset(const QString &assetID);
+    // The account the films were last loaded for ("pending" while only a credential was known); none when none.
+    [[nodiscard]] const std::optional<QString> &filmsLoadedFor() const { return m_filmsLoadedFor; }
+    [[nodiscard]] QString currentAccountTaskKey() const;
+    [[nodiscard]] bool accountWorkRunning() const { return m_accountTask.isRunning(); }
+    // The open film, when the loaded films hold it.
+    [[nodiscard]] std::optional<StoryChatConversation> currentFilm() const;
+    // The palette's scene: the film of the open storyboard, else the film screen without a film.
+    void openSceneFromPalette();
+    // The piece of work the asset viewer sheet shows (opening the ready banner, the palette, a clicked notice).
+    [[nodiscard]] const std::optional<GeneratedAsset> &notifiedAsset() const { return m_notifiedAsset; }
+    void setNotifiedAsset(std::optional<GeneratedAsset> asset);
+    // The film the rename sheet is open for.
+    [[nodiscard]] const std::optional<StoryChatConversation> &renaming() const { return m_renaming; }
+    void setRenaming(std::optional<StoryChatConversation> film);
+    // The sheets over the window, each bound to its flag.
+    [[nodiscard]] const std::vector<SheetBinding *> &sheets() const { return m_sheets; }
+
+signals:
+    void notifiedAssetChanged();
+    void renamingChanged();
+
+public:
 
 protected:
     bool event(QEvent *event) override;
@@ -69,6 +135,22 @@ private:
     [[nodiscard]] QString detailFor(const NavPoint &point) const;
     QWidget *makeSlotView(ViewKind kind, const QString &id, QWidget *parent);
     void fillSlot(QWidget *slot, QWidget *view);
+    void updateLanguageBanner();
+    void updateReadyBanner();
+    void updateSpendBanner();
+    void takeBriefRequest();
+    void followSpendScope();
+    QCoro::Task<> readyBannerWait(QUuid assetID, CancellationToken token);
+    void takeProjectViewRequest();
+    void bindSheets();
+    void startAccountWork();
+    void stopAccountWork();
+    void followAccountKey();
+    void accountScopeChanged();
+    QCoro::Task<> loadAccount(CancellationToken token);
+    // Carries out a request to show a project in its director view or in the storyboard workspace. After every
+    // wait it acts only while the person is still on the screen the request found.
+    QCoro::Task<> handleProjectViewRequest(ProjectViewRequest request, CancellationToken token);
 
     AppModel *m_model;
     RootActions m_actions;
@@ -80,6 +162,7 @@ private:
     QWidget *m_welcomeSlot;
     QWidget *m_mainLayout;
     QWidget *m_topStrip;
+    RootTopBar *m_topBar;
     QWidget *m_screenArea;
     QStackedWidget *m_screens;
     QWidget *m_filmSlot;
@@ -89,6 +172,21 @@ private:
     QPointer<QWidget> m_detail;
     QString m_detailID;
     QWidget *m_bannerLayer;
+    QPointer<QWidget> m_languageBanner;
+    QPointer<QWidget> m_readyBanner;
+    std::optional<QUuid> m_readyBannerAsset;
+    QPointer<QWidget> m_spendBanner;
+    std::optional<QUuid> m_spendBannerNotice;
+    KeyedTaskSlot<QUuid> m_readyTimer;
+    std::optional<StoryChatBrief> m_storyChatBrief;
+    std::optional<GeneratedAsset> m_notifiedAsset;
+    std::optional<StoryChatConversation> m_renaming;
+    std::vector<SheetBinding *> m_sheets;
+    AccountScopeWatch *m_scopeWatch = nullptr;
+    KeyedTaskSlot<QString> m_accountTask;
+    std::optional<QString> m_filmsLoadedFor;
+    // Cancelled when the window goes: ends the project-view requests still running.
+    CancellationSource m_windowClosing;
     QPointer<QWidget> m_intro;
     PalettePanel *m_palette;
     UsageConsentQuestion *m_consent;

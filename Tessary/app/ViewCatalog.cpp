@@ -1,6 +1,7 @@
 #include "Tessary/app/ViewCatalog.h"
 
 #include "Tessary/app/CommandPaletteView.h"
+#include "Tessary/app/CreateToolsSection.h"
 #include "Tessary/app/PlaceholderView.h"
 
 #include "Tessary/model/AppModel.h"
@@ -107,6 +108,22 @@ ViewSlot generalSettingsPlaceholder()
     return slot;
 }
 
+// Until the films' side panel lands, the sidebar lists the destinations through the create tools section (whose
+// rows are exactly the destinations). The root keeps its highlight.
+ViewSlot createToolsSidebar()
+{
+    return viewSlot(ViewKind::sidebar, "sidebar", "sidebar.left", "Sidebar", "",
+        [](ViewContext &context, QWidget *parent) -> QWidget * {
+            auto *panel = new QWidget(parent);
+            panel->setObjectName(QStringLiteral("sidebarPanel"));
+            auto *layout = new QVBoxLayout(panel);
+            layout->setContentsMargins(8, 4, 8, 8);
+            layout->addWidget(new CreateToolsSection(context.model, context.actions.openTool, &context.metrics, panel));
+            layout->addStretch(1);
+            return panel;
+        });
+}
+
 std::vector<ViewSlot> buildCatalog()
 {
     using enum ViewKind;
@@ -131,7 +148,7 @@ std::vector<ViewSlot> buildCatalog()
         placeholderSlot(welcome, "welcome", "person.crop.circle", "Welcome", ""),
         placeholderSlot(studio, "studio", "film", "Studio", ""),
         placeholderSlot(filmWorkspace, "film", "film", "Film", ""),
-        placeholderSlot(sidebar, "sidebar", "sidebar.left", "Sidebar", ""),
+        createToolsSidebar(),
         firstFilmIntroPlaceholder(),
         viewSlot(palette, "palette", "magnifyingglass", "Find a film, a piece of work or a tool", "",
             [](ViewContext &context, QWidget *parent) -> QWidget * {
@@ -157,7 +174,15 @@ std::vector<ViewSlot> buildCatalog()
         placeholderSlot(topBarItem, "runningWork", "clock.arrow.circlepath", "Running work", ""),
         placeholderSlot(topBarItem, "balance", "creditcard", "Balance", ""),
         placeholderSlot(topBarItem, "account", "person.crop.circle", "Account", ""),
-        // Sheets are added here by the Parts that present them.
+        // The sheets of the main window.
+        placeholderSlot(sheet, "creditStore", "creditcard", "Buy credits", ""),
+        placeholderSlot(sheet, "webCredits", "creditcard", "Plans and credits", ""),
+        placeholderSlot(sheet, "connection", "person.crop.circle", "Sign in", ""),
+        placeholderSlot(sheet, "quote", "creditcard", "Confirm the price", ""),
+        placeholderSlot(sheet, "providerManager", "gearshape", "Services", ""),
+        placeholderSlot(sheet, "generationSettings", "slider.horizontal.3", "Generation settings", ""),
+        placeholderSlot(sheet, "renameFilm", "pencil", "Rename the film", ""),
+        placeholderSlot(sheet, "assetDetail", "photo", "Piece of work", ""),
     };
 }
 

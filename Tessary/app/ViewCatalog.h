@@ -62,6 +62,8 @@ struct RootActions {
     std::function<void()> requestQuit;
     // The program's usage-statistics queue: queues an event; whether the consent question is pending; the answer.
     std::function<void(const QString &event, const QVariantMap &properties)> recordUsage;
+    // Sends the queued usage events now.
+    std::function<void()> flushUsage;
     std::function<bool()> usageConsentPending;
     std::function<void(bool share)> setUsageConsent;
     // Set per main window by its root view: a destination, a film, a scene of the open storyboard, a piece of work,

@@ -16,6 +16,8 @@ int main(int argc, char *argv[])
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(tessary::kApplicationName));
+    // Window titles name their screen; the desktop shows them as "Screen — Tessary".
+    QApplication::setApplicationDisplayName(QString::fromLatin1(tessary::kApplicationName));
     QApplication::setApplicationVersion(tessary::AppInfo::current().version);
     QApplication::setDesktopFileName(tessary::AppInfo::current().bundleId);
 

@@ -30,4 +30,13 @@ void DirectorChanges::noteDirectorSaved()
     emit agentRevisionChanged();
 }
 
+void DirectorChanges::setBriefRequest(std::optional<StoryChatBrief> brief)
+{
+    // A request is told apart from the last one by its id.
+    const bool changed = brief.has_value() != m_briefRequest.has_value() || (brief && brief->id != m_briefRequest->id);
+    m_briefRequest = std::move(brief);
+    if (changed)
+        emit briefRequestChanged();
+}
+
 } // namespace tessary

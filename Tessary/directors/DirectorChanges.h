@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tessary/directors/DirectorBrief.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -21,14 +23,20 @@ public:
     [[nodiscard]] qint64 agentRevision() const { return m_agentRevision; }
     void noteDirectorSaved();
 
+    // A brief some screen asks the main window to open in the film workspace; the window takes it and clears it.
+    [[nodiscard]] const std::optional<StoryChatBrief> &briefRequest() const { return m_briefRequest; }
+    void setBriefRequest(std::optional<StoryChatBrief> brief);
+
 signals:
     void agentRevisionChanged();
+    void briefRequestChanged();
 
 private:
     explicit DirectorChanges(AppModel &model);
 
     QPointer<AppModel> m_model;
     qint64 m_agentRevision = 0;
+    std::optional<StoryChatBrief> m_briefRequest;
 };
 
 } // namespace tessary

@@ -97,6 +97,14 @@ qint64 ProviderConnections::connectGeneration(const QUuid &id) const
     return found == m_connectGenerations.end() ? 0 : found->second;
 }
 
+void ProviderConnections::setLanguageRestartNeeded(bool needed)
+{
+    if (m_languageRestartNeeded == needed)
+        return;
+    m_languageRestartNeeded = needed;
+    emit connectionsChanged();
+}
+
 void ProviderConnections::setPendingSignInKey(const QUuid &id, std::optional<QString> key)
 {
     if (key)

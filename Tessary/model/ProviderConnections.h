@@ -63,6 +63,8 @@ public:
     // Whether a language relaunch is pending or needed after the welcome.
     [[nodiscard]] bool switchingLanguage() const { return m_switchingLanguage; }
     [[nodiscard]] bool languageRestartNeeded() const { return m_languageRestartNeeded; }
+    // The shell's notice was closed. Announced as connectionsChanged, like the flag's raising.
+    void setLanguageRestartNeeded(bool needed);
 
     // --- Connecting
     // Starts one attempt for the provider, or joins the running one when neither flag is set. Returns when the

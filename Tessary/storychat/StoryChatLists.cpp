@@ -231,6 +231,15 @@ QCoro::Task<> StoryChatLists::loadArchivedChatThreads()
     emit archivedChatThreadsChanged();
 }
 
+void StoryChatLists::clearStoryChatFilms()
+{
+    if (m_storyChatFilms.empty() && !m_storyChatFilmsNextOffset)
+        return;
+    m_storyChatFilms.clear();
+    m_storyChatFilmsNextOffset.reset();
+    emit storyChatFilmsChanged();
+}
+
 QCoro::Task<> StoryChatLists::loadStoryChatFilms(bool more)
 {
     QPointer<StoryChatLists> self(this);

@@ -59,6 +59,8 @@ public:
     QCoro::Task<> loadArchivedChatThreads();
     // Passes the read's error on; the list keeps what it held.
     QCoro::Task<> loadStoryChatFilms(bool more);
+    // Forgets the films of the account that was signed in (the shell does it when the account changes).
+    void clearStoryChatFilms();
 
     // Throw MCPClientError::invalidResponse when signed out; the hub's errors pass through.
     QCoro::Task<> renameThread(QString threadID, QString title);

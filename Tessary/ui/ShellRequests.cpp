@@ -193,6 +193,22 @@ void ShellRequests::setInspectorVisible(bool visible)
     Q_EMIT inspectorVisibleChanged();
 }
 
+void ShellRequests::setShowingProviderManager(bool showing)
+{
+    if (m_showingProviderManager == showing)
+        return;
+    m_showingProviderManager = showing;
+    Q_EMIT sheetsChanged();
+}
+
+void ShellRequests::setShowingGenerationSettings(bool showing)
+{
+    if (m_showingGenerationSettings == showing)
+        return;
+    m_showingGenerationSettings = showing;
+    Q_EMIT sheetsChanged();
+}
+
 void ShellRequests::setCurrentFilmID(std::optional<QString> filmID)
 {
     if (m_currentFilmID == filmID)

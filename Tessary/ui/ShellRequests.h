@@ -136,6 +136,11 @@ public:
     void setClipEditing(bool editing);
     [[nodiscard]] bool inspectorVisible() const { return m_inspectorVisible; }
     void setInspectorVisible(bool visible);
+    // The sheets of the main window that have no owner's flag: the provider manager and the generation settings.
+    [[nodiscard]] bool showingProviderManager() const { return m_showingProviderManager; }
+    void setShowingProviderManager(bool showing);
+    [[nodiscard]] bool showingGenerationSettings() const { return m_showingGenerationSettings; }
+    void setShowingGenerationSettings(bool showing);
     // Read once by the creation composer when it next appears (no signal).
     bool composerFocusRequested = false;
 
@@ -161,6 +166,7 @@ signals:
     void projectViewRequestChanged();
     void clipEditingChanged();
     void inspectorVisibleChanged();
+    void sheetsChanged();
     void currentFilmChanged();
     void filmReloadRequested();
     void editStudioOpenRequested();
@@ -174,6 +180,8 @@ private:
     std::optional<ProjectViewRequest> m_projectViewRequest;
     bool m_clipEditing = false;
     bool m_inspectorVisible = true;
+    bool m_showingProviderManager = false;
+    bool m_showingGenerationSettings = false;
     std::optional<QString> m_currentFilmID;
     int m_filmReloadSerial = 0;
     std::optional<QDateTime> m_lastFilmReload;

@@ -2,6 +2,9 @@
 // order (torn down in reverse); built with the program's own environment it uses the desktop's browser and web
 // sign-in.
 #include "Tessary/app/AppController.h"
+#include "Tessary/app/CreateToolsSection.h"
+#include "Tessary/app/RootTopBar.h"
+#include "Tessary/app/RootView.h"
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/auth/CallbackHandoff.h"
@@ -53,6 +56,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -153,6 +157,21 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         for (QAction *menu : program.window().menuBar()->actions())
             shownTitles << menu->text();
         EXPECT_EQ(shownTitles, menuTitles);
+
+        // The window's sidebar lists the destinations, its title names the screen, and the model's notices reach
+        // its banners.
+        RootView &root = program.window().root();
+        EXPECT_NE(root.sidebar()->findChild<CreateToolsSection *>(), nullptr);
+        ASSERT_NE(root.topBar(), nullptr);
+        EXPECT_FALSE(root.topBar()->brandButton()->isHidden());
+        EXPECT_EQ(root.sheets().size(), 8u);
+        EXPECT_EQ(program.window().windowTitle(), QStringLiteral("Home"));
+        GeneratedAsset finished;
+        finished.id = QUuid::createUuid();
+        GenerationRuns::of(model)->setReadyNotice(finished);
+        EXPECT_NE(root.readyBanner(), nullptr);
+        GenerationRuns::of(model)->setReadyNotice(std::nullopt);
+        EXPECT_EQ(root.readyBanner(), nullptr);
 
         // The status line shows the selected provider's connection.
         EXPECT_EQ(program.window().statusBar()->currentMessage(), QStringLiteral("No service selected"));

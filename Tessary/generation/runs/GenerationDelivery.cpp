@@ -82,6 +82,14 @@ QCoro::Task<> GenerationRuns::completeGeneration(std::vector<GeneratedAsset> ass
                                                               {QStringLiteral("count"), JSONValue(double(assets.size()))}});
 }
 
+void GenerationRuns::setReadyNotice(std::optional<GeneratedAsset> notice)
+{
+    if (m_readyNotice == notice)
+        return;
+    m_readyNotice = std::move(notice);
+    emit readyNoticeChanged();
+}
+
 void GenerationRuns::writeLibrary()
 {
     try {

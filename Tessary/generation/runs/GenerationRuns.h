@@ -215,6 +215,8 @@ public:
 
     // The last finished result of the Create screen, for the in-app ready notice.
     [[nodiscard]] const std::optional<GeneratedAsset> &readyNotice() const { return m_readyNotice; }
+    // The shell takes the notice down (closed, opened or timed out).
+    void setReadyNotice(std::optional<GeneratedAsset> notice);
 
     // --- Engine queries
 

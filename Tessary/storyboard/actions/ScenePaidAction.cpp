@@ -146,12 +146,13 @@ bool ScenePaidAction::hasAcceptsExpectedCostPredicate()
 
 bool ScenePaidAction::toolsAcceptExpectedCost(const std::vector<MCPTool> &tools)
 {
-    return std::any_of(tools.begin(), tools.end(), [](const MCPTool &tool) {
-        if (tool.name != QLatin1String("storychat_production_action"))
-            return false;
-        const JSONValue *properties = tool.inputSchema.find("properties");
-        return properties && properties->isObject() && properties->find("expected_cost");
-    });
+    // The first tool of that name decides, as it is the one a call reaches.
+    const auto found = std::find_if(tools.begin(), tools.end(),
+        [](const MCPTool &tool) { return tool.name == QLatin1String("storychat_production_action"); });
+    if (found == tools.end() || !found->inputSchema.isObject())
+        return false;
+    const JSONValue *properties = found->inputSchema.find("properties");
+    return properties && properties->isObject() && properties->find("expected_cost");
 }
 
 QString ScenePaidAction::priceChangedText(double credits)

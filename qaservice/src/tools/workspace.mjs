@@ -197,6 +197,14 @@ export function register(server, { state }) {
       if (!hub.threads.has(key)) {
         const number = hub.nextThread++;
         hub.threads.set(key, hub.threadIDForm === 'number' ? number : `th-${number}`);
+        // A film's conversation thread is one of the account's story-chat threads from now on.
+        const listed = hub.chatThreads.some((thread) => thread.account === hub.account.id && thread.storyboard_id === storyboard_id);
+        if (purpose === 'conversation' && !listed) {
+          hub.chatThreads.unshift({
+            thread_id: String(hub.threads.get(key)), storyboard_id, title: `Film ${storyboard_id}`, account: hub.account.id,
+            archived: false, agent_training: false, updated_at: new Date().toISOString(),
+          });
+        }
       }
       return text({ thread_id: hub.threads.get(key), storyboard_id, purpose: purpose ?? null });
     },

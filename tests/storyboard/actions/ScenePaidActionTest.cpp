@@ -597,4 +597,12 @@ TEST(ScenePaidAction, ReceiptRecordAndKeys)
     EXPECT_FALSE(ScenePaidAction::toolsAcceptExpectedCost(
         {tool("storychat_production_action", R"({"type":"object","expected_cost":{},"properties":{}})")}));
     EXPECT_FALSE(ScenePaidAction::toolsAcceptExpectedCost({tool("other", R"({"properties":{"expected_cost":{}}})")}));
+    EXPECT_FALSE(ScenePaidAction::toolsAcceptExpectedCost({}));
+    EXPECT_FALSE(ScenePaidAction::toolsAcceptExpectedCost({tool("storychat_production_action", R"({"type":"object"})")}));
+    EXPECT_FALSE(ScenePaidAction::toolsAcceptExpectedCost(
+        {tool("storychat_production_action", R"({"properties":["expected_cost"]})")}));
+    EXPECT_FALSE(ScenePaidAction::toolsAcceptExpectedCost({tool("storychat_production_action", R"(["properties"])")}));
+    // Only the first tool of the name counts.
+    EXPECT_FALSE(ScenePaidAction::toolsAcceptExpectedCost({tool("storychat_production_action", "{}"),
+        tool("storychat_production_action", R"({"properties":{"expected_cost":{}}})")}));
 }

@@ -63,9 +63,10 @@ inline TessaryRemoteConfiguration storyboardConfiguration(MCPProvider::Authentic
 }
 
 struct StoryboardFixture : ModelFixture {
-    explicit StoryboardFixture(TessaryRemoteConfiguration local = storyboardConfiguration())
+    // With `manualTime` the model's sleeper waits until the test moves the clock.
+    explicit StoryboardFixture(TessaryRemoteConfiguration local = storyboardConfiguration(), bool manualTime = false)
         : ModelFixture(std::move(local))
-        , model(makeModel())
+        , model((manualTime ? useManualTime() : void(), makeModel()))
         , features(*model)
         , projects(StoryboardProjects::attach(*model))
     {

@@ -1,0 +1,67 @@
+// The sheets over the main window: each follows its flag (the model's, or this window's own item) and shows the
+// view the catalogue has for it.
+#include "Tessary/app/RootView.h"
+
+#include "Tessary/billing/Credits.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/ui/SheetDialog.h"
+
+namespace tessary {
+
+void RootView::bindSheets()
+{
+    const auto sheetView = [this](const char *id) {
+        return [this, id]() -> QWidget * { return makeSlotView(ViewKind::sheet, QString::fromLatin1(id), nullptr); };
+    };
+    QWidget *host = window();
+    if (m_model) {
+        AppModel *model = m_model;
+        m_sheets.push_back(SheetBinding::bind(host, model, &AppModel::welcomeChanged,
+            {[model] { return model->showingConnection(); }, [model] { model->setShowingConnection(false); }},
+            sheetView("connection")));
+        m_sheets.push_back(SheetBinding::bind(host, model, &AppModel::generationChanged,
+            {[model] { return model->showingQuote(); }, [model] { model->setShowingQuote(false); }},
+            sheetView("quote")));
+        if (ShellRequests *requests = ShellRequests::of(*model)) {
+            m_sheets.push_back(SheetBinding::bind(host, requests, &ShellRequests::sheetsChanged,
+                {[requests] { return requests->showingProviderManager(); },
+                    [requests] { requests->setShowingProviderManager(false); }},
+                sheetView("providerManager")));
+            m_sheets.push_back(SheetBinding::bind(host, requests, &ShellRequests::sheetsChanged,
+                {[requests] { return requests->showingGenerationSettings(); },
+                    [requests] { requests->setShowingGenerationSettings(false); }},
+                sheetView("generationSettings")));
+        }
+        if (Credits *credits = Credits::of(*model)) {
+            m_sheets.push_back(SheetBinding::bind(host, credits, &Credits::purchaseChanged,
+                {[credits] { return credits->showingCreditStore(); }, [credits] { credits->setShowingCreditStore(false); }},
+                sheetView("creditStore")));
+            m_sheets.push_back(SheetBinding::bind(host, credits, &Credits::purchaseChanged,
+                {[credits] { return credits->showingWebCredits(); }, [credits] { credits->setShowingWebCredits(false); }},
+                sheetView("webCredits")));
+        }
+    }
+    m_sheets.push_back(SheetBinding::bind(host, this, &RootView::renamingChanged,
+        {[this] { return m_renaming.has_value(); }, [this] { setRenaming(std::nullopt); }}, sheetView("renameFilm")));
+    m_sheets.push_back(SheetBinding::bind(host, this, &RootView::notifiedAssetChanged,
+        {[this] { return m_notifiedAsset.has_value(); }, [this] { setNotifiedAsset(std::nullopt); }},
+        sheetView("assetDetail")));
+}
+
+void RootView::setNotifiedAsset(std::optional<GeneratedAsset> asset)
+{
+    if (m_notifiedAsset == asset)
+        return;
+    m_notifiedAsset = std::move(asset);
+    emit notifiedAssetChanged();
+}
+
+void RootView::setRenaming(std::optional<StoryChatConversation> film)
+{
+    const bool changed = film.has_value() != m_renaming.has_value() || (film && film->id != m_renaming->id);
+    m_renaming = std::move(film);
+    if (changed)
+        emit renamingChanged();
+}
+
+} // namespace tessary

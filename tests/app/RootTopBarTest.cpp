@@ -1,0 +1,223 @@
+// The top bar offscreen: the film switcher's subtitle, the navigation buttons' states, the balance texts, the
+// account menu's destinations and avatar, and the drag area's double click against a recording window.
+#include "Tessary/app/RootTopBar.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/billing/Credits.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/model/DockBadge.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/ui/Popover.h"
+#include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/ToolbarGlyphButton.h"
+#include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+struct TopBarShell : StoryboardFixture {
+    TopBarShell()
+    {
+        DockBadge::attach(*model);
+        WorkspaceToolHub::attach(*model);
+        GenerationRuns::attach(*model);
+        Credits::attach(*model);
+        StoryChatLists::attach(*model);
+        ShellRequests::attach(*model);
+        model->setRequiresWelcome(false);
+        model->setShowsFirstFilmIntro(false);
+        root = std::make_unique<RootView>(model.get(), actions);
+    }
+    RootTopBar &bar() const { return *root->topBar(); }
+
+    RootActions actions;
+    std::unique_ptr<RootView> root;
+};
+
+struct RecordingWindow final : WindowActions {
+    void startMove() override { calls << QStringLiteral("move"); }
+    void toggleMaximize() override { calls << QStringLiteral("maximize"); }
+    void minimize() override { calls << QStringLiteral("minimize"); }
+    QStringList calls;
+};
+
+StoryboardProject filmProject(const char *id, qint64 scenes, const char *ratio)
+{
+    StoryboardProject project;
+    project.id = QString::fromLatin1(id);
+    project.title = QStringLiteral("Harbour");
+    project.sceneCount = scenes;
+    project.aspectRatio = QString::fromLatin1(ratio);
+    return project;
+}
+
+} // namespace
+
+TEST(RootTopBar, FilmSubtitleTable)
+{
+    const StoryboardProject film = filmProject("p1", 7, "16:9");
+    struct Case {
+        std::optional<QString> selected;
+        qsizetype loaded;
+        std::optional<qint64> duration;
+        std::optional<QString> subtitle;
+    };
+    const Case cases[] = {
+        {QStringLiteral("p1"), 12, 75, QStringLiteral("12 scenes · 16:9 · 1:15")},
+        // Nothing loaded yet, or another storyboard open: the stored count, and no duration for another one.
+        {QStringLiteral("p1"), 0, 75, QStringLiteral("7 scenes · 16:9 · 1:15")},
+        {QStringLiteral("p2"), 12, 75, QStringLiteral("7 scenes · 16:9")},
+        {std::nullopt, 0, std::nullopt, QStringLiteral("7 scenes · 16:9")},
+        {QStringLiteral("p1"), 3, 59, QStringLiteral("3 scenes · 16:9 · 0:59")},
+        {QStringLiteral("p1"), 3, 600, QStringLiteral("3 scenes · 16:9 · 10:00")},
+        {QStringLiteral("p1"), 3, 0, QStringLiteral("3 scenes · 16:9")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(filmSubtitle(film, c.selected, c.loaded, c.duration, nullptr), c.subtitle) << c.subtitle->toStdString();
+    EXPECT_EQ(filmSubtitle(std::nullopt, QStringLiteral("p1"), 3, 75, nullptr), std::nullopt);
+}
+
+TEST(RootTopBar, ButtonsFollowTheNavigator)
+{
+    TopBarShell shell;
+    RootTopBar &bar = shell.bar();
+    RootNavigator &navigator = shell.root->navigator();
+    EXPECT_EQ(shell.root->topStrip()->height(), RootView::kTopStripHeight);
+    EXPECT_FALSE(bar.backButton()->isEnabled());
+    EXPECT_FALSE(bar.forwardButton()->isEnabled());
+    EXPECT_EQ(bar.backButton()->toolTip(), QStringLiteral("Back · Ctrl+["));
+    navigator.open(AppTool::library);
+    EXPECT_TRUE(bar.backButton()->isEnabled());
+    EXPECT_FALSE(bar.forwardButton()->isEnabled());
+    navigator.goBack();
+    EXPECT_TRUE(bar.forwardButton()->isEnabled());
+
+    // The sidebar toggle hides and shows the sidebar, and rests on the film screen.
+    EXPECT_TRUE(bar.sidebarToggle()->isEnabled());
+    bar.sidebarToggle()->click();
+    EXPECT_FALSE(navigator.sidebarVisible());
+    bar.sidebarToggle()->click();
+    EXPECT_TRUE(navigator.sidebarVisible());
+    bar.searchButton()->click();
+    EXPECT_TRUE(navigator.paletteShown());
+    EXPECT_TRUE(bar.searchButton()->isOn());
+    navigator.setPaletteShown(false);
+
+    EXPECT_FALSE(bar.brandButton()->isHidden());
+    EXPECT_TRUE(bar.filmSwitcher()->isHidden());
+    navigator.show(RootScreen::film());
+    EXPECT_FALSE(bar.sidebarToggle()->isEnabled());
+    EXPECT_TRUE(bar.brandButton()->isHidden());
+    EXPECT_FALSE(bar.filmSwitcher()->isHidden());
+    // No film open: "New film", no rename, no subtitle; the film actions show.
+    EXPECT_EQ(bar.filmTitleButton()->text(), QStringLiteral("New film"));
+    EXPECT_TRUE(bar.renameButton()->isHidden());
+    EXPECT_TRUE(bar.filmSubtitleLabel()->isHidden());
+    EXPECT_FALSE(bar.filmActions()->isHidden());
+    auto *newFilm = bar.filmActions()->findChild<ToolbarGlyphButton *>(QStringLiteral("topBar.newFilm"));
+    EXPECT_EQ(newFilm->toolTip(), QStringLiteral("Start a new film (Ctrl+Shift+N)"));
+    newFilm->click();
+    EXPECT_EQ(shell.root->detailID(), QStringLiteral("films"));
+    EXPECT_LE(bar.filmSwitcher()->maximumWidth(), RootTopBar::kFilmSwitcherMaximumWidth);
+}
+
+TEST(RootTopBar, BalanceTexts)
+{
+    const QString en = QStringLiteral("en");
+    EXPECT_EQ(balanceLabel(std::nullopt, en, nullptr), QStringLiteral("—"));
+    EXPECT_EQ(balanceHelp(std::nullopt, 2, en, nullptr),
+        QStringLiteral("Credit balance from the server — spent only on confirmed work"));
+    EXPECT_EQ(balanceLabel(12500, en, nullptr), QStringLiteral("12.5K credits"));
+    EXPECT_TRUE(balanceHelp(12500, std::nullopt, en, nullptr).startsWith(QStringLiteral("12,500 credits on the balance")));
+    EXPECT_FALSE(balanceHelp(12500, std::nullopt, en, nullptr).contains(QStringLiteral(" · ")));
+    EXPECT_TRUE(balanceHelp(12500, 5, en, nullptr).contains(QStringLiteral(" · ")));
+    EXPECT_EQ(balanceLabel(0, en, nullptr), QStringLiteral("0 credits"));
+    EXPECT_TRUE(offersGetCredits(0, true));
+    EXPECT_FALSE(offersGetCredits(0, false));
+    EXPECT_FALSE(offersGetCredits(std::nullopt, true));
+    EXPECT_FALSE(offersGetCredits(3, true));
+
+    TopBarShell shell;
+    EXPECT_EQ(shell.bar().balanceButton()->text(), QStringLiteral("—"));
+    EXPECT_TRUE(shell.bar().getCreditsButton()->isHidden());
+    // An unknown balance still opens its popover; a second click closes it.
+    shell.root->show();
+    shell.bar().balanceButton()->click();
+    ASSERT_NE(shell.bar().balancePopover(), nullptr);
+    EXPECT_NE(shell.bar().balancePopover()->content(), nullptr);
+    shell.bar().balanceButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.bar().balancePopover() == nullptr; }, 1000));
+}
+
+TEST(RootTopBar, AccountMenuAndAvatar)
+{
+    EXPECT_EQ(accountMenuDestinations({CreationKind::image, CreationKind::video}).size(), 9u);
+    TopBarShell shell;
+    TessaryRemoteConfiguration configuration = storyboardConfiguration();
+    configuration.ui.enabledCreationKinds = {CreationKind::image, CreationKind::video};
+    shell.model->setConfiguration(configuration);
+    RootTopBar &bar = shell.bar();
+    QStringList goItems;
+    for (QAction *action : bar.accountMenu()->actions()) {
+        if (action->objectName().startsWith(QStringLiteral("account.go.")))
+            goItems << action->objectName().mid(11);
+    }
+    EXPECT_EQ(goItems, (QStringList{"home", "image", "video", "library", "films", "chat", "tools", "storyboards",
+                           "activity"}));
+    EXPECT_EQ(bar.avatar()->text(), QStringLiteral("V"));
+    EXPECT_EQ(bar.accountMenu()->findChild<QAction *>(QStringLiteral("account.name")), nullptr);
+
+    // An account without name or e-mail goes by its provider's name.
+    ConnectedAccountProfile profile;
+    profile.providerID = shell.model->selectedProviderID();
+    profile.providerName = QStringLiteral("Boards");
+    profile.accountID = QStringLiteral("acct-1");
+    shell.model->library().setConnectedAccount(shell.model->selectedProviderID(), profile);
+    EXPECT_EQ(bar.accountButton()->toolTip(), QStringLiteral("Boards"));
+    EXPECT_EQ(bar.avatar()->text(), profile.initials());
+    bool named = false;
+    for (QAction *action : bar.accountMenu()->actions())
+        named = named || action->text() == QStringLiteral("Boards");
+    EXPECT_TRUE(named);
+
+    // A destination of the menu opens it.
+    for (QAction *action : bar.accountMenu()->actions()) {
+        if (action->objectName() == QLatin1String("account.go.tools"))
+            action->trigger();
+    }
+    EXPECT_EQ(shell.root->detailID(), QStringLiteral("tools"));
+}
+
+TEST(RootTopBar, DragAreaDoubleClickFollowsTheDesktop)
+{
+    const std::pair<std::optional<QString>, QStringList> cases[] = {
+        {std::nullopt, {"move", "maximize", "move"}},
+        {QStringLiteral("toggle-maximize"), {"move", "maximize", "move"}},
+        {QStringLiteral("minimize"), {"move", "minimize", "move"}},
+        {QStringLiteral("none"), {"move", "move"}},
+        {QStringLiteral("lower"), {"move", "maximize", "move"}},
+    };
+    for (const auto &[setting, expected] : cases) {
+        WindowDragArea area;
+        auto window = std::make_shared<RecordingWindow>();
+        area.setWindowActions(window);
+        area.setDoubleClickSetting(setting);
+        area.resize(200, 40);
+        QTest::mousePress(&area, Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseDClick(&area, Qt::LeftButton, {}, QPoint(20, 20));
+        // A third click in a row moves the window.
+        QTest::mousePress(&area, Qt::LeftButton, {}, QPoint(20, 20));
+        EXPECT_EQ(window->calls, expected) << setting.value_or(QStringLiteral("(none)")).toStdString();
+    }
+}
