@@ -19,6 +19,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -181,6 +184,59 @@ private:
     std::map<int, std::unique_ptr<VideoFrameSource>> m_sources;
 };
 
+// Finished frames between the drawing thread and the encoder: at most `capacity` wait, so neither side runs far
+// ahead of the other and memory stays at a few frames whatever the film's length.
+class FrameQueue final {
+public:
+    explicit FrameQueue(std::size_t capacity) : m_capacity(capacity) {}
+
+    // False once the queue was abandoned: the frame is dropped and the producer stops.
+    bool push(QImage frame)
+    {
+        std::unique_lock guard(m_mutex);
+        m_space.wait(guard, [&] { return m_abandoned || m_frames.size() < m_capacity; });
+        if (m_abandoned)
+            return false;
+        m_frames.push_back(std::move(frame));
+        m_ready.notify_one();
+        return true;
+    }
+    // The next frame; none once the producer has closed the queue and every frame was taken.
+    std::optional<QImage> pop()
+    {
+        std::unique_lock guard(m_mutex);
+        m_ready.wait(guard, [&] { return m_closed || !m_frames.empty(); });
+        if (m_frames.empty())
+            return std::nullopt;
+        QImage frame = std::move(m_frames.front());
+        m_frames.pop_front();
+        m_space.notify_one();
+        return frame;
+    }
+    void close()
+    {
+        const std::lock_guard guard(m_mutex);
+        m_closed = true;
+        m_ready.notify_all();
+    }
+    void abandon()
+    {
+        const std::lock_guard guard(m_mutex);
+        m_abandoned = true;
+        m_frames.clear();
+        m_space.notify_all();
+    }
+
+private:
+    const std::size_t m_capacity;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_space;
+    std::deque<QImage> m_frames;
+    bool m_closed = false;
+    bool m_abandoned = false;
+};
+
 // A sibling of `destination` that no one else will pick: hidden, unique, still ".mp4" for the muxer.
 QString partialFilmPath(const QString &destination)
 {
@@ -279,28 +335,55 @@ void exportComposition(const EditRenderer &renderer, const EditRenderer::Timelin
         removeQuietly(sound);
     };
 
+    // Frames are decoded and drawn on a thread of their own, four at most ahead of the encoder.
+    FrameQueue queue(4);
+    std::exception_ptr drawFailure;
+    std::thread drawing;
+    const auto stopDrawing = [&] {
+        queue.abandon();
+        if (drawing.joinable())
+            drawing.join();
+    };
+
     try {
         if (QFileInfo::exists(picture) || QFileInfo(picture).isSymLink())
             throw EditLabError::exportError(QStringLiteral("The file could not be written."));
         Mp4Writer writer(picture, size.width, size.height, frameRate, false);
-        const EditLabCompositor compositor;
-        ClipFrames clips(timeline);
+        drawing = std::thread([&] {
+            try {
+                const EditLabCompositor compositor;
+                ClipFrames clips(timeline);
+                for (qint64 frame = 0; frame < frames; ++frame) {
+                    const Ticks time = outputFrameTime(frame, frameRate);
+                    const std::shared_ptr<const EditLabFramePlan::Content> content = plan->content();
+                    if (!queue.push(compositor.compose(*plan, time, clips.at(*content, time))))
+                        break;
+                }
+            } catch (...) {
+                drawFailure = std::current_exception();
+            }
+            queue.close();
+        });
         report(renderer, QStringLiteral("Rendering"), 0.0);
         const qint64 every = std::max<qint64>(1, frameRate / 4);
-        for (qint64 frame = 0; frame < frames; ++frame) {
+        qint64 written = 0;
+        while (std::optional<QImage> frame = queue.pop()) {
             if (cancel.isCancelled())
                 throw CancellationError();
-            const Ticks time = outputFrameTime(frame, frameRate);
-            const std::shared_ptr<const EditLabFramePlan::Content> content = plan->content();
-            writer.writeFrame(compositor.compose(*plan, time, clips.at(*content, time)));
-            if ((frame + 1) % every == 0)
-                report(renderer, QStringLiteral("Rendering"), double(frame + 1) / double(frames));
+            writer.writeFrame(*frame);
+            ++written;
+            if (written % every == 0)
+                report(renderer, QStringLiteral("Rendering"), double(written) / double(frames));
         }
+        drawing.join();
+        if (drawFailure)
+            std::rethrow_exception(drawFailure);
         writer.finish();
         mixing.join();
         if (mixFailure)
             std::rethrow_exception(mixFailure);
     } catch (...) {
+        stopDrawing();
         cleanUp();
         throw;
     }

@@ -7,12 +7,17 @@
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/render/FilmRender.h"
 #include "Tessary/editlab/render/FilmRenderCommand.h"
+#include "Tessary/editlab/media/AudioReader.h"
 #include "tests/editlab/support/TestMediaKit.h"
+
+#include <ebur128.h>
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -25,6 +30,37 @@ namespace tessary::editlab {
 namespace {
 
 constexpr double kSilence = -std::numeric_limits<double>::infinity();
+
+// ffprobe's reading of a film's picture stream, its frames counted.
+QJsonObject pictureStreamOf(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"), QStringLiteral("json"),
+                   QStringLiteral("-count_frames"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                   QStringLiteral("-show_streams"), path});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "ffprobe failed on " << path.toStdString();
+        return {};
+    }
+    const QJsonArray streams =
+        QJsonDocument::fromJson(process.readAllStandardOutput()).object().value(QStringLiteral("streams")).toArray();
+    return streams.isEmpty() ? QJsonObject() : streams[0].toObject();
+}
+
+// libebur128's integrated loudness of a file's decoded sound.
+double oracleLoudness(const QString &path)
+{
+    AudioReader reader(path, 0);
+    ebur128_state *state = ebur128_init(2, 48000, EBUR128_MODE_I);
+    std::vector<float> buffer;
+    while (reader.read(buffer))
+        ebur128_add_frames_float(state, buffer.data(), buffer.size() / 2);
+    double loudness = 0;
+    ebur128_loudness_global(state, &loudness);
+    ebur128_destroy(&state);
+    return loudness;
+}
 
 TEST(FilmRenderGain, FollowsTheTargetWithinThirtyDecibels)
 {
@@ -345,6 +381,16 @@ TEST(FilmRenderCommandLine, RendersGeneratedClipsToAProbedFilmAtItsLoudness)
     ASSERT_TRUE(measured.loudness.has_value());
     EXPECT_NEAR(*measured.loudness, -16, 0.3);
     EXPECT_LE(measured.peakDB, -1.4);
+    EXPECT_NEAR(oracleLoudness(output), *measured.loudness, 0.1);
+
+    const QJsonObject picture = pictureStreamOf(output);
+    EXPECT_EQ(picture.value(QStringLiteral("nb_read_frames")).toString(), QStringLiteral("60"));
+    EXPECT_EQ(picture.value(QStringLiteral("color_primaries")).toString(), QStringLiteral("bt709"));
+    EXPECT_EQ(picture.value(QStringLiteral("color_space")).toString(), QStringLiteral("bt709"));
+    QFile film(output);
+    ASSERT_TRUE(film.open(QIODevice::ReadOnly));
+    const QByteArray bytes = film.readAll();
+    EXPECT_LT(bytes.indexOf("moov"), bytes.indexOf("mdat")); // playable while it downloads
 
     QFile reportBytes(reportFile);
     ASSERT_TRUE(reportBytes.open(QIODevice::ReadOnly));
