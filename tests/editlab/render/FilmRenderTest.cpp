@@ -329,6 +329,59 @@ TEST(FilmRenderExport, TheSpeechExportIsTheMixWithoutMusic)
     EXPECT_EQ(loudnessOfFile(speech).peakDB, kSilence);
 }
 
+// The mean grey (0…255) of the top half of a decoded frame.
+double topGrey(const QImage &image)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0;
+    for (int y = 0; y < grey.height() / 2; ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            sum += grey.constScanLine(y)[x];
+    return sum / (grey.width() * (grey.height() / 2));
+}
+
+TEST(FilmRenderExport, ASilentFilmWithADissolveIsWrittenWithTheMixOfBothPicturesMidway)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString clip = testmedia::codedFrames(30, 5, false);
+    EditRecipe recipe;
+    EditRecipe::Segment first;
+    first.file = clip;
+    first.start = 0.0;
+    first.end = 2.0;
+    first.transition = EditRecipe::Transition{QStringLiteral("dissolve"), 1.0};
+    EditRecipe::Segment second;
+    second.file = clip;
+    second.start = 2.0;
+    second.end = 4.0;
+    recipe.segments = {first, second};
+    recipe.output = EditRecipe::Output{qint64(160), qint64(120), qint64(30), {}};
+    recipe.loudness = -16.0;
+    const QString output = QDir(folder.path()).filePath(QStringLiteral("silent.mp4"));
+    const EditRenderReport report = renderFilm(EditRenderer(recipe, folder.path()), output);
+
+    EXPECT_NEAR(report.duration, 3, 1e-9);
+    EXPECT_FALSE(report.mixLoudness.has_value());
+    EXPECT_FALSE(report.finalLoudness.has_value());
+    EXPECT_EQ(report.finalPeakDB, kSilence);
+    EXPECT_EQ(report.appliedGainDB, 0);
+    EXPECT_EQ(pictureStreamOf(output).value(QStringLiteral("nb_read_frames")).toString(), QStringLiteral("90"));
+
+    // Frame 45 (1.5 s) is halfway through the dissolve: clip frame 45 going out, clip frame 75 coming in.
+    const auto level = [](int frame) { return (16.0 + 6 * (frame % 36) - 16) * 255 / 219; };
+    VideoFrameSource frames(output, 0);
+    const std::optional<VideoFrame> before = frames.frameAt(ticksFromSeconds(15 / 30.0));
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(testmedia::frameIndexOf(before->image), 15);
+    const std::optional<VideoFrame> midway = frames.frameAt(ticksFromSeconds(45 / 30.0));
+    ASSERT_TRUE(midway.has_value());
+    EXPECT_NEAR(topGrey(midway->image), (level(45) + level(75)) / 2, 4);
+    const std::optional<VideoFrame> after = frames.frameAt(ticksFromSeconds(75 / 30.0));
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(testmedia::frameIndexOf(after->image), 105);
+}
+
 TEST(FilmRenderCommandLine, RendersGeneratedClipsToAProbedFilmAtItsLoudness)
 {
     QTemporaryDir folder;
