@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -34,6 +35,7 @@ namespace tessary::editlab {
 namespace {
 
 constexpr int kMixChannels = 2;
+constexpr std::chrono::milliseconds kProgressInterval{250};
 
 void report(const EditRenderer &renderer, const QString &stage, std::optional<double> fraction = std::nullopt)
 {
@@ -365,15 +367,17 @@ void exportComposition(const EditRenderer &renderer, const EditRenderer::Timelin
             queue.close();
         });
         report(renderer, QStringLiteral("Rendering"), 0.0);
-        const qint64 every = std::max<qint64>(1, frameRate / 4);
+        auto nextReport = std::chrono::steady_clock::now() + kProgressInterval;
         qint64 written = 0;
         while (std::optional<QImage> frame = queue.pop()) {
             if (cancel.isCancelled())
                 throw CancellationError();
             writer.writeFrame(*frame);
             ++written;
-            if (written % every == 0)
+            if (std::chrono::steady_clock::now() >= nextReport) {
                 report(renderer, QStringLiteral("Rendering"), double(written) / double(frames));
+                nextReport += kProgressInterval;
+            }
         }
         drawing.join();
         if (drawFailure)
