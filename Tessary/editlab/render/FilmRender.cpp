@@ -55,7 +55,7 @@ class FloatWavFile final {
 public:
     explicit FloatWavFile(const QString &path) : m_file(path)
     {
-        if (QFileInfo(path).isSymLink() || QFileInfo::exists(path) || !m_file.open(QIODevice::NewOnly))
+        if (!m_file.open(QIODevice::NewOnly))
             throw EditLabError::exportError(QStringLiteral("The file could not be written."));
         writeHeader(0);
     }
@@ -247,15 +247,25 @@ QString partialFilmPath(const QString &destination)
                                    .arg(info.completeBaseName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
 }
 
-bool holdsLink(const QString &folder, const QString &relative)
+// Whether a folder on the way from `folder` to the file is a link, which could lead the film out of the folder. The
+// file itself may be one: the finished film replaces a link, never writes through it.
+bool passesThroughLink(const QString &folder, const QString &relative)
 {
+    QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (!parts.isEmpty())
+        parts.removeLast();
     QString walked = folder;
-    for (const QString &part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    for (const QString &part : parts) {
         walked = QDir(walked).filePath(part);
         if (QFileInfo(walked).isSymLink())
             return true;
     }
     return false;
+}
+
+bool existsOrLinks(const QString &path)
+{
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
 }
 
 } // namespace
@@ -290,7 +300,7 @@ FilmDestination filmDestination(const EditRecipe &recipe, const QString &project
     const QString fallback = QDir(folder).filePath(QString::fromLatin1(kDefaultFilmName));
     const QString written = recipe.output && recipe.output->file ? *recipe.output->file : QString();
     if (written.isEmpty())
-        return {fallback, holdsLink(folder, QString::fromLatin1(kDefaultFilmName))};
+        return {fallback, false};
 
     QString expanded = written;
     if (expanded == QLatin1String("~") || expanded.startsWith(QLatin1String("~/")))
@@ -301,7 +311,7 @@ FilmDestination filmDestination(const EditRecipe &recipe, const QString &project
     const bool inside = !relative.isEmpty() && relative != QLatin1String(".") && !relative.startsWith(QLatin1String("../"))
                         && relative != QLatin1String("..") && !QDir::isAbsolutePath(relative);
     const bool film = path.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive);
-    const bool safe = inside && film && !written.startsWith(QLatin1Char('~')) && !holdsLink(folder, relative)
+    const bool safe = inside && film && !written.startsWith(QLatin1Char('~')) && !passesThroughLink(folder, relative)
                       && !QFileInfo(path).isDir();
     if (safe)
         return {path, false};
@@ -320,6 +330,9 @@ void exportComposition(const EditRenderer &renderer, const EditRenderer::Timelin
     const std::shared_ptr<EditLabFramePlan> plan = renderer.framePlan(timeline, size);
     const qint64 frames = std::max<qint64>(1, std::llround(secondsFromTicks(timeline.duration) * frameRate));
 
+    // Both are fresh names of this render: whatever is there already is someone else's and stays.
+    if (existsOrLinks(picture) || existsOrLinks(sound))
+        throw EditLabError::exportError(QStringLiteral("The file could not be written."));
     std::atomic<bool> stop{false};
     std::exception_ptr mixFailure;
     std::thread mixing([&] {
@@ -348,8 +361,6 @@ void exportComposition(const EditRenderer &renderer, const EditRenderer::Timelin
     };
 
     try {
-        if (QFileInfo::exists(picture) || QFileInfo(picture).isSymLink())
-            throw EditLabError::exportError(QStringLiteral("The file could not be written."));
         Mp4Writer writer(picture, size.width, size.height, frameRate, false);
         drawing = std::thread([&] {
             try {
@@ -400,12 +411,13 @@ void exportSpeech(const EditRenderer &renderer, const QString &to)
     const EditRenderer speech(std::move(recipe), renderer.baseFolder());
     FileTimelineMedia media;
     const EditRenderer::Timeline timeline = speech.buildTimeline(media);
+    if (existsOrLinks(to))
+        throw EditLabError::exportError(QStringLiteral("The file could not be written."));
     const std::atomic<bool> stop{false};
     try {
         writeMix(timeline, speech.audioMix(timeline, {}, false), to, stop);
     } catch (...) {
-        if (!QFileInfo(to).isSymLink())
-            removeQuietly(to);
+        removeQuietly(to);
         throw;
     }
 }

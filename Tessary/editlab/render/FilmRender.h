@@ -45,8 +45,9 @@ inline constexpr const char *kDefaultFilmName = "edit-lab-render.mp4";
 
 // Where a recipe's film goes. `output.file` comes from a project file that may have been received from anyone, so
 // it is only a suggestion: the film is written without asking only to the default name in the project folder or to
-// an ".mp4" path that stays inside the project folder after cleaning and passes through no link. Anything else is
-// offered to the person first (`suggested` pre-fills the panel).
+// an ".mp4" path that stays inside the project folder after cleaning and passes through no linked folder (a link
+// at the file itself is replaced). Anything else is offered to the person first, `path` pre-filling the panel (the
+// default name where the suggestion is a folder or not a film).
 struct FilmDestination {
     QString path;
     bool needsConfirmation = false;

@@ -92,6 +92,7 @@ TEST(FilmRenderDestination, OnlyAnMp4InsideTheProjectFolderIsWrittenWithoutAskin
     ASSERT_TRUE(folder.mkpath(QStringLiteral("films/old.mp4")));
     ASSERT_TRUE(folder.mkpath(QStringLiteral("real")));
     ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("real")), folder.filePath(QStringLiteral("linked"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/hostname"), folder.filePath(QStringLiteral("link.mp4"))));
     const QString fallback = folder.filePath(QStringLiteral("edit-lab-render.mp4"));
 
     struct Case {
@@ -112,6 +113,7 @@ TEST(FilmRenderDestination, OnlyAnMp4InsideTheProjectFolderIsWrittenWithoutAskin
         {QStringLiteral("films/old.mp4"), fallback, true}, // a folder named like a film
         {QStringLiteral("."), fallback, true},
         {QStringLiteral("linked/x.mp4"), folder.filePath(QStringLiteral("linked/x.mp4")), true},
+        {QStringLiteral("link.mp4"), folder.filePath(QStringLiteral("link.mp4")), false}, // replaced, not followed
     };
     for (const Case &item : cases) {
         EditRecipe recipe;
@@ -320,6 +322,13 @@ TEST(FilmRenderExport, TheSpeechExportIsTheMixWithoutMusic)
     recipe.segments[0].file = testmedia::codedFrames(30, 1, false);
     recipe.music = EditRecipe::Music{testmedia::tone(440, 0.5, 48000, 2, 1), {}, {}, {}, {}};
     const QString speech = QDir(folder.path()).filePath(QStringLiteral("speech.wav"));
+    FakeRender::writeFile(speech, "someone else's");
+    EXPECT_THROW(exportSpeech(EditRenderer(recipe, folder.path()), speech), EditLabError);
+    QFile kept(speech);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("someone else's"));
+    kept.close();
+    ASSERT_TRUE(QFile::remove(speech));
     exportSpeech(EditRenderer(recipe, folder.path()), speech);
     const MediaFacts facts = MediaProbe::probe(speech);
     EXPECT_TRUE(facts.hasAudio);
