@@ -186,14 +186,15 @@ private:
     std::map<int, std::unique_ptr<VideoFrameSource>> m_sources;
 };
 
-// Finished frames between the drawing thread and the encoder: at most `capacity` wait, so neither side runs far
-// ahead of the other and memory stays at a few frames whatever the film's length.
+// Frames between two stages of the export (decoding, drawing, encoding): at most `capacity` wait, so no stage runs
+// far ahead of the next and memory stays at a few frames whatever the film's length.
+template<typename Frame>
 class FrameQueue final {
 public:
     explicit FrameQueue(std::size_t capacity) : m_capacity(capacity) {}
 
     // False once the queue was abandoned: the frame is dropped and the producer stops.
-    bool push(QImage frame)
+    bool push(Frame frame)
     {
         std::unique_lock guard(m_mutex);
         m_space.wait(guard, [&] { return m_abandoned || m_frames.size() < m_capacity; });
@@ -204,13 +205,13 @@ public:
         return true;
     }
     // The next frame; none once the producer has closed the queue and every frame was taken.
-    std::optional<QImage> pop()
+    std::optional<Frame> pop()
     {
         std::unique_lock guard(m_mutex);
-        m_ready.wait(guard, [&] { return m_closed || !m_frames.empty(); });
+        m_ready.wait(guard, [&] { return m_abandoned || m_closed || !m_frames.empty(); });
         if (m_frames.empty())
             return std::nullopt;
-        QImage frame = std::move(m_frames.front());
+        Frame frame = std::move(m_frames.front());
         m_frames.pop_front();
         m_space.notify_one();
         return frame;
@@ -227,6 +228,7 @@ public:
         m_abandoned = true;
         m_frames.clear();
         m_space.notify_all();
+        m_ready.notify_all();
     }
 
 private:
@@ -234,7 +236,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::condition_variable m_space;
-    std::deque<QImage> m_frames;
+    std::deque<Frame> m_frames;
     bool m_closed = false;
     bool m_abandoned = false;
 };
@@ -350,31 +352,51 @@ void exportComposition(const EditRenderer &renderer, const EditRenderer::Timelin
         removeQuietly(sound);
     };
 
-    // Frames are decoded and drawn on a thread of their own, four at most ahead of the encoder.
-    FrameQueue queue(4);
+    // Source frames are decoded on one thread and drawn on another, each stage four frames at most ahead of the
+    // next, while this thread encodes.
+    FrameQueue<SourceFrames> decoded(4);
+    FrameQueue<QImage> queue(4);
+    std::exception_ptr decodeFailure;
     std::exception_ptr drawFailure;
+    std::thread decoding;
     std::thread drawing;
     const auto stopDrawing = [&] {
+        decoded.abandon();
         queue.abandon();
+        if (decoding.joinable())
+            decoding.join();
         if (drawing.joinable())
             drawing.join();
     };
 
     try {
         Mp4Writer writer(picture, size.width, size.height, frameRate, false);
-        drawing = std::thread([&] {
+        decoding = std::thread([&] {
             try {
-                const EditLabCompositor compositor;
                 ClipFrames clips(timeline);
                 for (qint64 frame = 0; frame < frames; ++frame) {
                     const Ticks time = outputFrameTime(frame, frameRate);
-                    const std::shared_ptr<const EditLabFramePlan::Content> content = plan->content();
-                    if (!queue.push(compositor.compose(*plan, time, clips.at(*content, time))))
+                    if (!decoded.push(clips.at(*plan->content(), time)))
+                        break;
+                }
+            } catch (...) {
+                decodeFailure = std::current_exception();
+            }
+            decoded.close();
+        });
+        drawing = std::thread([&] {
+            try {
+                const EditLabCompositor compositor;
+                for (qint64 frame = 0; frame < frames; ++frame) {
+                    std::optional<SourceFrames> sources = decoded.pop();
+                    if (!sources || !queue.push(compositor.compose(*plan, outputFrameTime(frame, frameRate), *sources)))
                         break;
                 }
             } catch (...) {
                 drawFailure = std::current_exception();
             }
+            // A drawing that stopped early must not leave the decoder waiting for room.
+            decoded.abandon();
             queue.close();
         });
         report(renderer, QStringLiteral("Rendering"), 0.0);
@@ -390,7 +412,10 @@ void exportComposition(const EditRenderer &renderer, const EditRenderer::Timelin
                 nextReport += kProgressInterval;
             }
         }
+        decoding.join();
         drawing.join();
+        if (decodeFailure)
+            std::rethrow_exception(decodeFailure);
         if (drawFailure)
             std::rethrow_exception(drawFailure);
         writer.finish();

@@ -7,6 +7,7 @@
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/render/FilmRender.h"
 #include "Tessary/editlab/render/FilmRenderCommand.h"
+#include "Tessary/editlab/render/TimelineMedia.h"
 #include "Tessary/editlab/media/AudioReader.h"
 #include "tests/editlab/support/TestMediaKit.h"
 
@@ -310,6 +311,20 @@ TEST(FilmRenderExport, ACancelledRenderWritesNothing)
     const EditRenderer renderer(render.recipe, render.project.path());
     EXPECT_THROW((void)renderFilm(renderer, render.film(), cancel.token(), render.seams), CancellationError);
     EXPECT_TRUE(QDir(render.project.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(QDir(render.scratch.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST(FilmRenderExport, AClipThatCannotBeDecodedFailsTheExportAndRemovesItsFiles)
+{
+    FakeRender render;
+    const EditRenderer renderer(render.recipe, render.project.path());
+    FileTimelineMedia media;
+    EditRenderer::Timeline timeline = renderer.buildTimeline(media);
+    timeline.segments[0].file = QDir(render.project.path()).filePath(QStringLiteral("gone.mp4"));
+    const QString picture = QDir(render.scratch.path()).filePath(QStringLiteral("p.mp4"));
+    const QString sound = QDir(render.scratch.path()).filePath(QStringLiteral("s.wav"));
+    EXPECT_THROW(exportComposition(renderer, timeline, renderer.audioMix(timeline, {}, false), picture, sound),
+                 EditLabError);
     EXPECT_TRUE(QDir(render.scratch.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
