@@ -64,6 +64,7 @@ public:
 
     // ---- State, file and saving ----
     [[nodiscard]] const EditRecipe &recipe() const { return m_recipe; }
+    [[nodiscard]] const EditLabEnvironment &environment() const { return m_environment; }
     // The project file; empty for a project not saved yet.
     [[nodiscard]] const QString &recipePath() const { return m_recipePath; }
     // Gives the project its file (a project saved for the first time); from then on every commit schedules a save.

@@ -1,0 +1,170 @@
+#include "Tessary/editlab/document/EditLabFilmExport.h"
+
+#include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editlab/document/EditLabEnvironment.h"
+#include "Tessary/editlab/document/EditLabPreview.h"
+#include "Tessary/editlab/folders/FileChooser.h"
+#include "Tessary/editlab/recipe/EditLabError.h"
+#include "Tessary/editlab/recipe/EditLabTexts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+namespace tessary::editlab {
+
+namespace {
+
+constexpr const char *kObjectName = "EditLabFilmExport";
+
+struct RenderOutcome {
+    std::optional<EditRenderReport> report;
+    QString failure;
+};
+
+} // namespace
+
+EditLabFilmExport::EditLabFilmExport(EditLabDocument &document) : QObject(&document), m_document(document)
+{
+    setObjectName(QString::fromLatin1(kObjectName));
+    m_render = [](const EditRenderer &renderer, const QString &destination) {
+        return renderFilm(renderer, destination);
+    };
+}
+
+EditLabFilmExport *EditLabFilmExport::of(EditLabDocument &document)
+{
+    if (auto *existing = document.findChild<EditLabFilmExport *>(QString::fromLatin1(kObjectName),
+                                                                 Qt::FindDirectChildrenOnly))
+        return existing;
+    return new EditLabFilmExport(document);
+}
+
+QCoro::Task<std::optional<QString>> EditLabFilmExport::destinationFromPanels()
+{
+    QPointer<EditLabFilmExport> self(this);
+    const std::shared_ptr<FileChooser> chooser = m_document.environment().chooser;
+    std::optional<QString> destination;
+
+    if (m_document.recipe().storyboard) {
+        FileChooserRequest request;
+        request.suggestedName = m_filmTitle.value_or(m_document.projectName()) + QStringLiteral(".mp4");
+        request.startFolder = m_document.environment().moviesFolder;
+        request.message = EditLabTexts::localized(QStringLiteral("Export the film on this computer"));
+        request.fileTypes = {QStringLiteral("mp4")};
+        std::optional<QString> chosen = co_await chooser->saveFile(request);
+        if (!self || !chosen || chosen->isEmpty())
+            co_return std::nullopt;
+        const QString film = *chosen;
+        m_document.edit([film](EditRecipe &recipe) {
+            EditRecipe::Output output = recipe.output.value_or(EditRecipe::Output{});
+            output.file = film;
+            recipe.output = output;
+        });
+        destination = film;
+    }
+
+    if (m_document.recipePath().isEmpty()) {
+        FileChooserRequest request;
+        request.suggestedName = EditLabTexts::localized(QStringLiteral("Studio project")) + QStringLiteral(".editlab.json");
+        request.message = EditLabTexts::localized(QStringLiteral("Where should the project and the film be saved?"));
+        std::optional<QString> chosen = co_await chooser->saveFile(request);
+        if (!self || !chosen || chosen->isEmpty())
+            co_return std::nullopt;
+        m_document.setRecipePath(*chosen);
+    }
+
+    if (!destination) {
+        // The project's own output file is only a suggestion: anywhere but inside the project folder is asked.
+        const FilmDestination suggested = filmDestination(m_document.recipe(), m_document.baseFolder());
+        if (suggested.needsConfirmation) {
+            FileChooserRequest request;
+            request.suggestedName = QFileInfo(suggested.path).fileName();
+            const QString folder = QFileInfo(suggested.path).absolutePath();
+            request.startFolder = QFileInfo(folder).isDir() ? folder : m_document.baseFolder();
+            request.message = EditLabTexts::localized(QStringLiteral("Export the film on this computer"));
+            request.fileTypes = {QStringLiteral("mp4")};
+            std::optional<QString> chosen = co_await chooser->saveFile(request);
+            if (!self || !chosen || chosen->isEmpty())
+                co_return std::nullopt;
+            destination = *chosen;
+        } else {
+            destination = suggested.path;
+        }
+    }
+    if (!destination->endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive))
+        destination = *destination + QStringLiteral(".mp4");
+
+    co_return destination;
+}
+
+QCoro::Task<> EditLabFilmExport::exportFilm()
+{
+    // The panels stand for the modal ones of the desktop: a second request while they are open does nothing.
+    if (m_exporting || m_choosing || m_document.recipe().segments.isEmpty())
+        co_return;
+    QPointer<EditLabFilmExport> self(this);
+    m_choosing = true;
+    const auto chosen = co_await destinationFromPanels();
+    if (!self)
+        co_return;
+    m_choosing = false;
+    if (!chosen)
+        co_return;
+    const QString destination = *chosen;
+
+    m_document.save();
+    m_document.preview().pause();
+    m_exporting = true;
+    m_exportProgress.reset();
+    m_exportStage = QStringLiteral("Preparing");
+    m_document.setFailure(std::nullopt);
+    emit changed();
+
+    // Reports come from the render's threads; they reach the export on the GUI thread, and not once it is gone.
+    const EditRenderer renderer(m_document.recipe(), m_document.baseFolder(),
+                                [self](const QString &stage, std::optional<double> fraction) {
+                                    QMetaObject::invokeMethod(
+                                        QCoreApplication::instance(),
+                                        [self, stage, fraction] {
+                                            if (self)
+                                                self->progress(stage, fraction);
+                                        },
+                                        Qt::QueuedConnection);
+                                });
+    m_renderTask.start([self, renderer, film = destination, render = m_render](CancellationToken) -> QCoro::Task<> {
+        QFuture<RenderOutcome> rendering = QtConcurrent::run([renderer, film, render] {
+            RenderOutcome outcome;
+            try {
+                outcome.report = render(renderer, film);
+            } catch (const EditLabError &error) {
+                outcome.failure = error.message();
+            } catch (const std::exception &error) {
+                outcome.failure = QString::fromUtf8(error.what());
+            }
+            return outcome;
+        });
+        const RenderOutcome outcome = co_await rendering;
+        // Progress the render posted before it ended has landed already: both come through this thread's queue.
+        if (!self)
+            co_return;
+        if (outcome.report)
+            self->m_lastReport = outcome.report;
+        else
+            self->m_document.setFailure(outcome.failure);
+        self->m_exporting = false;
+        emit self->changed();
+    });
+}
+
+void EditLabFilmExport::progress(const QString &stage, std::optional<double> fraction)
+{
+    m_exportStage = stage;
+    m_exportProgress = fraction;
+    emit changed();
+}
+
+} // namespace tessary::editlab

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Tessary/editlab/render/FilmRender.h"
+#include "Tessary/platform/async/TaskSlot.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tessary::editlab {
+
+class EditLabDocument;
+
+// The Studio's film export of one document: finds the film a confirmed place and the project a file, saves it,
+// pauses the preview and runs the render off the GUI thread, publishing its stages, its report or its failure (the
+// document's `failure`). A child of its document, made on first use. GUI thread only.
+class EditLabFilmExport final : public QObject {
+    Q_OBJECT
+
+public:
+    // Runs a render to a confirmed destination on any thread; the default is renderFilm.
+    using Render = std::function<EditRenderReport(const EditRenderer &renderer, const QString &destination)>;
+
+    [[nodiscard]] static EditLabFilmExport *of(EditLabDocument &document);
+
+    // The export command. Returns once the panels are answered; the render goes on in the background. Does
+    // nothing while an export runs or when the recipe has no clips.
+    QCoro::Task<> exportFilm();
+
+    [[nodiscard]] bool exporting() const { return m_exporting; }
+    // "Preparing", then the render's stage texts; kept after the export ends.
+    [[nodiscard]] const QString &exportStage() const { return m_exportStage; }
+    [[nodiscard]] std::optional<double> exportProgress() const { return m_exportProgress; }
+    // The report of the last export that succeeded.
+    [[nodiscard]] const std::optional<EditRenderReport> &lastReport() const { return m_lastReport; }
+
+    // The title of the storyboard film the project was opened from: the proposed film name.
+    void setFilmTitle(std::optional<QString> title) { m_filmTitle = std::move(title); }
+    void setRender(Render render) { m_render = std::move(render); }
+
+signals:
+    // `exporting`, `exportStage`, `exportProgress` or `lastReport`.
+    void changed();
+
+private:
+    explicit EditLabFilmExport(EditLabDocument &document);
+    // The film panel of a storyboard project, the project panel of an unsaved one, and the film panel for an
+    // output file outside the project folder: the confirmed film path, or none when a panel was cancelled.
+    QCoro::Task<std::optional<QString>> destinationFromPanels();
+    void progress(const QString &stage, std::optional<double> fraction);
+
+    EditLabDocument &m_document;
+    bool m_exporting = false;
+    bool m_choosing = false;
+    QString m_exportStage;
+    std::optional<double> m_exportProgress;
+    std::optional<EditRenderReport> m_lastReport;
+    std::optional<QString> m_filmTitle;
+    Render m_render;
+    TaskSlot m_renderTask;
+};
+
+} // namespace tessary::editlab

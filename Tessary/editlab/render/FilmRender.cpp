@@ -1,0 +1,536 @@
+#include "Tessary/editlab/render/FilmRender.h"
+
+#include "Tessary/editlab/media/Mp4Writer.h"
+#include "Tessary/editlab/recipe/EditLabError.h"
+#include "Tessary/editlab/media/VideoFrameSource.h"
+#include "Tessary/editlab/render/AudioMix.h"
+#include "Tessary/editlab/render/AudioMixer.h"
+#include "Tessary/editlab/render/EditLabCompositor.h"
+#include "Tessary/editlab/render/EditLabFramePlan.h"
+#include "Tessary/editlab/render/RenderSize.h"
+#include "Tessary/editlab/render/TimelineMedia.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <thread>
+
+namespace tessary::editlab {
+
+namespace {
+
+constexpr int kMixChannels = 2;
+constexpr std::chrono::milliseconds kProgressInterval{250};
+
+void report(const EditRenderer &renderer, const QString &stage, std::optional<double> fraction = std::nullopt)
+{
+    if (renderer.onProgress())
+        renderer.onProgress()(stage, fraction);
+}
+
+void removeQuietly(const QString &path)
+{
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+// Little-endian RIFF/WAVE of 48 kHz stereo IEEE float, the sizes filled in when it is closed. A mix beyond what a
+// RIFF size can hold says "as long as the file", which FFmpeg's reader takes as reading to the end.
+class FloatWavFile final {
+public:
+    explicit FloatWavFile(const QString &path) : m_file(path)
+    {
+        if (!m_file.open(QIODevice::NewOnly))
+            throw EditLabError::exportError(QStringLiteral("The file could not be written."));
+        writeHeader(0);
+    }
+
+    void write(const std::vector<float> &samples)
+    {
+        const auto bytes = qint64(samples.size() * sizeof(float));
+        if (m_file.write(reinterpret_cast<const char *>(samples.data()), bytes) != bytes)
+            throw EditLabError::exportError(QStringLiteral("The file could not be written."));
+        m_dataBytes += bytes;
+    }
+
+    void close()
+    {
+        if (!m_file.seek(0))
+            throw EditLabError::exportError(QStringLiteral("The file could not be written."));
+        writeHeader(m_dataBytes);
+        if (!m_file.flush())
+            throw EditLabError::exportError(QStringLiteral("The file could not be written."));
+        m_file.close();
+    }
+
+private:
+    void put32(QByteArray &bytes, quint32 value)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.append(char((value >> shift) & 0xff));
+    }
+    void put16(QByteArray &bytes, quint16 value)
+    {
+        bytes.append(char(value & 0xff));
+        bytes.append(char(value >> 8));
+    }
+    void writeHeader(qint64 dataBytes)
+    {
+        constexpr qint64 largest = std::numeric_limits<quint32>::max() - 36;
+        const auto data = quint32(std::min(dataBytes, largest));
+        QByteArray header("RIFF");
+        put32(header, data == quint32(largest) ? std::numeric_limits<quint32>::max() : data + 36);
+        header.append("WAVEfmt ");
+        put32(header, 16);
+        put16(header, 3);
+        put16(header, kMixChannels);
+        put32(header, quint32(ticksPerSecond));
+        put32(header, quint32(ticksPerSecond * kMixChannels * sizeof(float)));
+        put16(header, quint16(kMixChannels * sizeof(float)));
+        put16(header, 32);
+        header.append("data");
+        put32(header, data == quint32(largest) ? std::numeric_limits<quint32>::max() : data);
+        if (m_file.write(header) != header.size())
+            throw EditLabError::exportError(QStringLiteral("The file could not be written."));
+    }
+
+    QFile m_file;
+    qint64 m_dataBytes = 0;
+};
+
+// Plays the whole mix of a timeline into a float WAV, a second of sound at a time.
+void writeMix(const EditRenderer::Timeline &timeline, const AudioMixDescription &mix, const QString &path,
+              const std::atomic<bool> &stop)
+{
+    FloatWavFile wav(path);
+    AudioMixer mixer(timeline, mix);
+    for (Ticks at = 0; at < timeline.duration; at += ticksPerSecond) {
+        if (stop.load(std::memory_order_relaxed))
+            return;
+        const auto frames = std::size_t(std::min<Ticks>(ticksPerSecond, timeline.duration - at));
+        wav.write(mixer.render(at, frames));
+    }
+    wav.close();
+}
+
+Ticks outputFrameTime(qint64 frame, int frameRate)
+{
+    return Ticks(frame) * ticksPerSecond / frameRate;
+}
+
+// The decoders of the clips the frames show, each opened when a frame first needs it and closed once the film has
+// passed its range, so a long film keeps only its current clips open.
+class ClipFrames final {
+public:
+    explicit ClipFrames(const EditRenderer::Timeline &timeline)
+    {
+        for (const EditRenderer::Visual &visual : timeline.segments)
+            if (!visual.isStill())
+                m_visuals.emplace(visual.id, visual);
+        for (const auto &[index, visual] : timeline.layers)
+            if (!visual.isStill())
+                m_visuals.emplace(visual.id, visual);
+    }
+
+    SourceFrames at(const EditLabFramePlan::Content &content, Ticks time)
+    {
+        SourceFrames frames;
+        const auto take = [&](const QList<EditLabFramePlan::Picture> &pictures) {
+            for (const EditLabFramePlan::Picture &picture : pictures) {
+                if (picture.visualId == 0 || time < picture.range.start || time > picture.range.end())
+                    continue;
+                const auto visual = m_visuals.find(picture.visualId);
+                if (visual == m_visuals.end() || frames.contains(picture.visualId))
+                    continue;
+                if (std::optional<QImage> image = frameOf(visual->second, time))
+                    frames.emplace(picture.visualId, std::move(*image));
+            }
+        };
+        take(content.main);
+        take(content.layers);
+        std::erase_if(m_sources, [&](const auto &entry) { return m_visuals.at(entry.first).range.end() < time; });
+        return frames;
+    }
+
+private:
+    std::optional<QImage> frameOf(const EditRenderer::Visual &visual, Ticks time)
+    {
+        auto source = m_sources.find(visual.id);
+        if (source == m_sources.end())
+            source = m_sources.emplace(visual.id, std::make_unique<VideoFrameSource>(visual.file, 0)).first;
+        const double fileTime =
+            double(visual.sourceRange.start) + double(time - visual.range.start) * visual.speed;
+        const auto sourceTime = std::max<Ticks>(0, Ticks(std::llround(fileTime)) - visual.streamStart);
+        std::optional<VideoFrame> frame = source->second->frameAt(sourceTime);
+        if (!frame)
+            return std::nullopt;
+        return std::move(frame->image);
+    }
+
+    std::map<int, EditRenderer::Visual> m_visuals;
+    std::map<int, std::unique_ptr<VideoFrameSource>> m_sources;
+};
+
+// Frames between two stages of the export (decoding, drawing, encoding): at most `capacity` wait, so no stage runs
+// far ahead of the next and memory stays at a few frames whatever the film's length.
+template<typename Frame>
+class FrameQueue final {
+public:
+    explicit FrameQueue(std::size_t capacity) : m_capacity(capacity) {}
+
+    // False once the queue was abandoned: the frame is dropped and the producer stops.
+    bool push(Frame frame)
+    {
+        std::unique_lock guard(m_mutex);
+        m_space.wait(guard, [&] { return m_abandoned || m_frames.size() < m_capacity; });
+        if (m_abandoned)
+            return false;
+        m_frames.push_back(std::move(frame));
+        m_ready.notify_one();
+        return true;
+    }
+    // The next frame; none once the producer has closed the queue and every frame was taken.
+    std::optional<Frame> pop()
+    {
+        std::unique_lock guard(m_mutex);
+        m_ready.wait(guard, [&] { return m_abandoned || m_closed || !m_frames.empty(); });
+        if (m_frames.empty())
+            return std::nullopt;
+        Frame frame = std::move(m_frames.front());
+        m_frames.pop_front();
+        m_space.notify_one();
+        return frame;
+    }
+    void close()
+    {
+        const std::lock_guard guard(m_mutex);
+        m_closed = true;
+        m_ready.notify_all();
+    }
+    void abandon()
+    {
+        const std::lock_guard guard(m_mutex);
+        m_abandoned = true;
+        m_frames.clear();
+        m_space.notify_all();
+        m_ready.notify_all();
+    }
+
+private:
+    const std::size_t m_capacity;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_space;
+    std::deque<Frame> m_frames;
+    bool m_closed = false;
+    bool m_abandoned = false;
+};
+
+// A sibling of `destination` that no one else will pick: hidden, unique, still ".mp4" for the muxer.
+QString partialFilmPath(const QString &destination)
+{
+    const QFileInfo info(destination);
+    return info.dir().filePath(QStringLiteral(".%1.%2.part.mp4")
+                                   .arg(info.completeBaseName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
+}
+
+// Whether a folder on the way from `folder` to the file is a link, which could lead the film out of the folder. The
+// file itself may be one: the finished film replaces a link, never writes through it.
+bool passesThroughLink(const QString &folder, const QString &relative)
+{
+    QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (!parts.isEmpty())
+        parts.removeLast();
+    QString walked = folder;
+    for (const QString &part : parts) {
+        walked = QDir(walked).filePath(part);
+        if (QFileInfo(walked).isSymLink())
+            return true;
+    }
+    return false;
+}
+
+bool existsOrLinks(const QString &path)
+{
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
+
+} // namespace
+
+QByteArray renderReportJSON(const EditRenderReport &report)
+{
+    const auto optional = [](std::optional<double> value) { return value ? QJsonValue(*value) : QJsonValue(); };
+    QJsonObject object{{QStringLiteral("output"), report.output},
+                       {QStringLiteral("duration"), report.duration},
+                       {QStringLiteral("mixLoudness"), optional(report.mixLoudness)},
+                       {QStringLiteral("finalLoudness"), optional(report.finalLoudness)},
+                       {QStringLiteral("appliedGainDB"), report.appliedGainDB},
+                       {QStringLiteral("finalPeakDB"),
+                        std::isfinite(report.finalPeakDB) ? QJsonValue(report.finalPeakDB) : QJsonValue()},
+                       {QStringLiteral("duckedSeconds"), report.duckedSeconds}};
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+double chosenGainDB(std::optional<double> target, std::optional<double> measured)
+{
+    if (!target || !measured)
+        return 0;
+    const double difference = *target - *measured;
+    if (std::isnan(difference))
+        return -kGainLimitDB;
+    return std::clamp(difference, -kGainLimitDB, kGainLimitDB);
+}
+
+FilmDestination filmDestination(const EditRecipe &recipe, const QString &projectFolder)
+{
+    const QString folder = QDir::cleanPath(projectFolder);
+    const QString fallback = QDir(folder).filePath(QString::fromLatin1(kDefaultFilmName));
+    const QString written = recipe.output && recipe.output->file ? *recipe.output->file : QString();
+    if (written.isEmpty())
+        return {fallback, false};
+
+    QString expanded = written;
+    if (expanded == QLatin1String("~") || expanded.startsWith(QLatin1String("~/")))
+        expanded = QDir::homePath() + expanded.mid(1);
+    const QString path =
+        QDir::cleanPath(QDir::isAbsolutePath(expanded) ? expanded : QDir(folder).filePath(expanded));
+    const QString relative = QDir(folder).relativeFilePath(path);
+    const bool inside = !relative.isEmpty() && relative != QLatin1String(".") && !relative.startsWith(QLatin1String("../"))
+                        && relative != QLatin1String("..") && !QDir::isAbsolutePath(relative);
+    const bool film = path.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive);
+    const bool safe = inside && film && !written.startsWith(QLatin1Char('~')) && !passesThroughLink(folder, relative)
+                      && !QFileInfo(path).isDir();
+    if (safe)
+        return {path, false};
+    // The suggestion pre-fills the panel; a folder or another kind of file is offered under the default name.
+    if (!film || QFileInfo(path).isDir())
+        return {fallback, true};
+    return {path, true};
+}
+
+void exportComposition(const EditRenderer &renderer, const EditRenderer::Timeline &timeline,
+                       const AudioMixDescription &mix, const QString &picture, const QString &sound,
+                       const CancellationToken &cancel)
+{
+    const RenderSize size = renderSizeOf(renderer.recipe());
+    const int frameRate = renderFrameRateOf(renderer.recipe());
+    const std::shared_ptr<EditLabFramePlan> plan = renderer.framePlan(timeline, size);
+    const qint64 frames = std::max<qint64>(1, std::llround(secondsFromTicks(timeline.duration) * frameRate));
+
+    // Both are fresh names of this render: whatever is there already is someone else's and stays.
+    if (existsOrLinks(picture) || existsOrLinks(sound))
+        throw EditLabError::exportError(QStringLiteral("The file could not be written."));
+    std::atomic<bool> stop{false};
+    std::exception_ptr mixFailure;
+    std::thread mixing([&] {
+        try {
+            writeMix(timeline, mix, sound, stop);
+        } catch (...) {
+            mixFailure = std::current_exception();
+        }
+    });
+    const auto cleanUp = [&] {
+        stop.store(true);
+        if (mixing.joinable())
+            mixing.join();
+        removeQuietly(picture);
+        removeQuietly(sound);
+    };
+
+    // Source frames are decoded on one thread and drawn on another, each stage four frames at most ahead of the
+    // next, while this thread encodes.
+    FrameQueue<SourceFrames> decoded(4);
+    FrameQueue<QImage> queue(4);
+    std::exception_ptr decodeFailure;
+    std::exception_ptr drawFailure;
+    std::thread decoding;
+    std::thread drawing;
+    const auto stopDrawing = [&] {
+        decoded.abandon();
+        queue.abandon();
+        if (decoding.joinable())
+            decoding.join();
+        if (drawing.joinable())
+            drawing.join();
+    };
+
+    try {
+        Mp4Writer writer(picture, size.width, size.height, frameRate, false);
+        decoding = std::thread([&] {
+            try {
+                ClipFrames clips(timeline);
+                for (qint64 frame = 0; frame < frames; ++frame) {
+                    const Ticks time = outputFrameTime(frame, frameRate);
+                    if (!decoded.push(clips.at(*plan->content(), time)))
+                        break;
+                }
+            } catch (...) {
+                decodeFailure = std::current_exception();
+            }
+            decoded.close();
+        });
+        drawing = std::thread([&] {
+            try {
+                const EditLabCompositor compositor;
+                for (qint64 frame = 0; frame < frames; ++frame) {
+                    std::optional<SourceFrames> sources = decoded.pop();
+                    if (!sources || !queue.push(compositor.compose(*plan, outputFrameTime(frame, frameRate), *sources)))
+                        break;
+                }
+            } catch (...) {
+                drawFailure = std::current_exception();
+            }
+            // A drawing that stopped early must not leave the decoder waiting for room.
+            decoded.abandon();
+            queue.close();
+        });
+        report(renderer, QStringLiteral("Rendering"), 0.0);
+        auto nextReport = std::chrono::steady_clock::now() + kProgressInterval;
+        qint64 written = 0;
+        while (std::optional<QImage> frame = queue.pop()) {
+            if (cancel.isCancelled())
+                throw CancellationError();
+            writer.writeFrame(*frame);
+            ++written;
+            if (std::chrono::steady_clock::now() >= nextReport) {
+                report(renderer, QStringLiteral("Rendering"), double(written) / double(frames));
+                nextReport += kProgressInterval;
+            }
+        }
+        decoding.join();
+        drawing.join();
+        if (decodeFailure)
+            std::rethrow_exception(decodeFailure);
+        if (drawFailure)
+            std::rethrow_exception(drawFailure);
+        writer.finish();
+        mixing.join();
+        if (mixFailure)
+            std::rethrow_exception(mixFailure);
+    } catch (...) {
+        stopDrawing();
+        cleanUp();
+        throw;
+    }
+}
+
+void exportSpeech(const EditRenderer &renderer, const QString &to)
+{
+    EditRecipe recipe = renderer.recipe();
+    recipe.music.reset();
+    const EditRenderer speech(std::move(recipe), renderer.baseFolder());
+    FileTimelineMedia media;
+    const EditRenderer::Timeline timeline = speech.buildTimeline(media);
+    if (existsOrLinks(to))
+        throw EditLabError::exportError(QStringLiteral("The file could not be written."));
+    const std::atomic<bool> stop{false};
+    try {
+        writeMix(timeline, speech.audioMix(timeline, {}, false), to, stop);
+    } catch (...) {
+        removeQuietly(to);
+        throw;
+    }
+}
+
+EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destination, const CancellationToken &cancel,
+                            const FilmRenderSeams &seams)
+{
+    const QFileInfo target(destination);
+    if (target.isDir() && !target.isSymLink())
+        throw EditLabError::exportError(QStringLiteral("The file could not be written."));
+
+    report(renderer, QStringLiteral("Building the timeline"));
+    FileTimelineMedia media;
+    const EditRenderer::Timeline timeline = renderer.buildTimeline(media);
+    report(renderer, QStringLiteral("Listening for the voice"));
+    const QList<double> curve = renderer.duckCurve(timeline);
+    const AudioMixDescription mix = renderer.audioMix(timeline, curve, false);
+
+    const QString scratch = seams.scratchFolder.isEmpty() ? QDir::tempPath() : seams.scratchFolder;
+    const QString name = QStringLiteral("edit-lab-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString picture = QDir(scratch).filePath(name + QStringLiteral(".mp4"));
+    const QString sound = QDir(scratch).filePath(name + QStringLiteral(".wav"));
+    QString partial;
+    const auto cleanUp = [&] {
+        removeQuietly(picture);
+        removeQuietly(sound);
+        removeQuietly(partial);
+    };
+
+    try {
+        if (seams.exportComposition)
+            seams.exportComposition(renderer, timeline, mix, picture, sound, cancel);
+        else
+            exportComposition(renderer, timeline, mix, picture, sound, cancel);
+        if (cancel.isCancelled())
+            throw CancellationError();
+
+        QDir().mkpath(target.absolutePath());
+        partial = partialFilmPath(target.absoluteFilePath());
+
+        report(renderer, QStringLiteral("Measuring loudness"));
+        const FileLoudness mixed = seams.measure(sound);
+        const std::optional<double> wanted = renderer.recipe().loudness;
+        double gain = chosenGainDB(wanted, mixed.loudness);
+        AudioRewriteOptions options;
+        options.soundFrom = sound;
+        if (std::abs(gain) <= kNoChangeBandDB && mixed.peakDB <= kPeakCeilingDB) {
+            // Nothing to set: the mix is encoded as it stands, without the limiter.
+            AudioRewriteOptions plain = options;
+            plain.soundStage = [](float *, std::size_t) { return true; };
+            seams.rewrite(picture, partial, 1.0f, kPeakCeiling, plain);
+        } else {
+            report(renderer, QStringLiteral("Setting loudness"));
+            seams.rewrite(picture, partial, float(std::pow(10.0, gain / 20)), kPeakCeiling, options);
+        }
+        FileLoudness final = seams.measure(partial);
+
+        // A film 0.3 LU off is on target: the distance of two decimal levels carries binary rounding.
+        if (wanted && final.loudness && std::abs(*wanted - *final.loudness) > kSecondPassLU + 1e-9) {
+            removeQuietly(partial);
+            const double second = std::clamp(gain + *wanted - *final.loudness, -kGainLimitDB, kGainLimitDB);
+            seams.rewrite(picture, partial, float(std::pow(10.0, second / 20)), kPeakCeiling, options);
+            final = seams.measure(partial);
+            gain = second;
+        }
+
+        // rename(2) puts the new film in place in one step and replaces a link itself, never what it points at.
+        std::error_code failed;
+        std::filesystem::rename(partial.toStdString(), target.absoluteFilePath().toStdString(), failed);
+        if (failed)
+            throw EditLabError::exportError(QStringLiteral("The file could not be written."));
+        partial.clear();
+
+        report(renderer, QStringLiteral("Done"), 1.0);
+        EditRenderReport result;
+        result.output = target.absoluteFilePath();
+        result.duration = secondsFromTicks(timeline.duration);
+        result.mixLoudness = mixed.loudness;
+        result.finalLoudness = final.loudness;
+        result.appliedGainDB = gain;
+        result.finalPeakDB = final.peakDB;
+        result.duckedSeconds = 0.1 * double(std::count_if(curve.begin(), curve.end(), [](double g) { return g < 0.99; }));
+        cleanUp();
+        return result;
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+}
+
+} // namespace tessary::editlab

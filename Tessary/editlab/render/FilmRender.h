@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Tessary/editlab/media/AudioRewrite.h"
+#include "Tessary/editlab/media/LoudnessMeasurement.h"
+#include "Tessary/editlab/render/EditRenderer.h"
+#include "Tessary/platform/async/Cancellation.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tessary::editlab {
+
+struct AudioMixDescription;
+
+// What a finished render wrote and how loud it came out.
+struct EditRenderReport {
+    QString output;
+    double duration = 0;
+    std::optional<double> mixLoudness;
+    std::optional<double> finalLoudness;
+    double appliedGainDB = 0;
+    double finalPeakDB = 0;
+    double duckedSeconds = 0;
+
+    bool operator==(const EditRenderReport &) const = default;
+};
+
+// The report as the command line writes it: every field by name, absent loudness values as null and a peak of
+// silence as null too (JSON has no infinity).
+[[nodiscard]] QByteArray renderReportJSON(const EditRenderReport &report);
+
+// The loudness pipeline's constants.
+inline constexpr double kGainLimitDB = 30;
+inline constexpr double kNoChangeBandDB = 0.05;
+inline constexpr double kPeakCeilingDB = -1.5;
+inline constexpr float kPeakCeiling = 0.84139514f;
+inline constexpr double kSecondPassLU = 0.3;
+inline constexpr const char *kDefaultFilmName = "edit-lab-render.mp4";
+
+// The gain brought to the film: 0 without a target or a measurable mix, else the distance to the target within
+// ±30 dB, where a difference that is not a number counts as −30.
+[[nodiscard]] double chosenGainDB(std::optional<double> target, std::optional<double> measured);
+
+// Where a recipe's film goes. `output.file` comes from a project file that may have been received from anyone, so
+// it is only a suggestion: the film is written without asking only to the default name in the project folder or to
+// an ".mp4" path that stays inside the project folder after cleaning and passes through no linked folder (a link
+// at the file itself is replaced). Anything else is offered to the person first, `path` pre-filling the panel (the
+// default name where the suggestion is a folder or not a film).
+struct FilmDestination {
+    QString path;
+    bool needsConfirmation = false;
+};
+[[nodiscard]] FilmDestination filmDestination(const EditRecipe &recipe, const QString &projectFolder);
+
+// The seams of the loudness steps: tests put a fake meter and a recording rewrite here.
+struct FilmRenderSeams {
+    std::function<FileLoudness(const QString &path)> measure = [](const QString &path) { return loudnessOfFile(path); };
+    std::function<void(const QString &from, const QString &to, float gain, float ceiling,
+                       const AudioRewriteOptions &options)>
+        rewrite = [](const QString &from, const QString &to, float gain, float ceiling,
+                     const AudioRewriteOptions &options) { rewriteAudio(from, to, gain, ceiling, options); };
+    // Writes the picture-only film and the float mix; the default draws every frame through the compositor.
+    std::function<void(const EditRenderer &renderer, const EditRenderer::Timeline &timeline,
+                       const AudioMixDescription &mix, const QString &picture, const QString &sound,
+                       const CancellationToken &cancel)>
+        exportComposition;
+    // Where the picture-only film and the mix are kept while the render runs (the user's temporary folder).
+    QString scratchFolder;
+};
+
+// Renders the renderer's recipe into `destination`, a path the person confirmed (see filmDestination): timeline,
+// duck curve, the picture encoded once with the mix beside it as float PCM, the mix measured, the sound set to the
+// target loudness under a −1.5 dBFS ceiling (or encoded plainly when nothing needs doing), the result measured and
+// corrected once more when it is over 0.3 LU off. The film is made as a hidden file in the destination's folder and
+// renamed over an older film only after its last measurement, so any failure leaves the older film as it was; a
+// link at the destination is replaced, never followed, and a folder there is refused. Stages go to the renderer's
+// progress callback. Honours `cancel` between frames. Blocks: call it off the GUI thread.
+// Throws EditLabError (the timeline's, the media layer's, the export's) or CancellationError.
+[[nodiscard]] EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destination,
+                                          const CancellationToken &cancel = {}, const FilmRenderSeams &seams = {});
+
+// Draws every frame of the timeline through the compositor into a picture-only MP4 at `picture`, while the mix plays
+// into a 48 kHz stereo float WAV at `sound` on a second thread. Reports "Rendering" with the fraction of frames
+// done. Neither path may exist; both are removed again on failure.
+void exportComposition(const EditRenderer &renderer, const EditRenderer::Timeline &timeline,
+                       const AudioMixDescription &mix, const QString &picture, const QString &sound,
+                       const CancellationToken &cancel = {});
+
+// The sound of the recipe without its music, as 48 kHz stereo float WAV, for the captions' speech recognition: the
+// sounds keep their gains, fades and duck-under ramps. `to` must not exist.
+void exportSpeech(const EditRenderer &renderer, const QString &to);
+
+} // namespace tessary::editlab

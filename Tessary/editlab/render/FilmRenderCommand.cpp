@@ -1,0 +1,80 @@
+#include "Tessary/editlab/render/FilmRenderCommand.h"
+
+#include "Tessary/editlab/recipe/EditLabError.h"
+#include "Tessary/editlab/recipe/EditRecipe.h"
+#include "Tessary/editlab/recipe/EditRecipeError.h"
+#include "Tessary/editlab/render/FilmRender.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace tessary::editlab {
+
+namespace {
+
+int usage(std::FILE *errors, const char *problem)
+{
+    std::fprintf(errors, "%s\nusage: tessary %s PROJECT --output FILE.mp4 [--report FILE.json]\n", problem,
+                 kFilmRenderCommand);
+    return 2;
+}
+
+} // namespace
+
+int runFilmRenderCommand(const QStringList &arguments, std::FILE *out, std::FILE *errors)
+{
+    QString project;
+    QString output;
+    QString reportFile;
+    for (qsizetype at = 0; at < arguments.size(); ++at) {
+        const QString &argument = arguments[at];
+        if (argument == QLatin1String("--output") || argument == QLatin1String("--report")) {
+            if (at + 1 >= arguments.size())
+                return usage(errors, "An option lacks its file.");
+            (argument == QLatin1String("--output") ? output : reportFile) = arguments[++at];
+        } else if (argument.startsWith(QLatin1String("--")) || !project.isEmpty()) {
+            return usage(errors, "Unknown argument.");
+        } else {
+            project = argument;
+        }
+    }
+    if (project.isEmpty() || output.isEmpty())
+        return usage(errors, "A project and an output file are needed.");
+    if (!output.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive))
+        return usage(errors, "The output must be an .mp4 file.");
+
+    try {
+        const QFileInfo projectInfo(project);
+        const EditRecipe recipe = EditRecipe::readProjectFile(projectInfo.absoluteFilePath());
+        const EditRenderer renderer(recipe, projectInfo.absolutePath(),
+                                    [errors](const QString &stage, std::optional<double> fraction) {
+                                        if (fraction)
+                                            std::fprintf(errors, "%s %.0f%%\n", qUtf8Printable(stage), *fraction * 100);
+                                        else
+                                            std::fprintf(errors, "%s\n", qUtf8Printable(stage));
+                                    });
+        const EditRenderReport report = renderFilm(renderer, QFileInfo(output).absoluteFilePath());
+        const QByteArray json = renderReportJSON(report);
+        if (reportFile.isEmpty()) {
+            std::fwrite(json.constData(), 1, std::size_t(json.size()), out);
+        } else {
+            QSaveFile file(reportFile);
+            if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
+                std::fprintf(errors, "The report could not be written to %s.\n", qUtf8Printable(reportFile));
+                return 1;
+            }
+        }
+        return 0;
+    } catch (const EditLabError &error) {
+        std::fprintf(errors, "%s\n", qUtf8Printable(error.message()));
+    } catch (const EditRecipeError &error) {
+        std::fprintf(errors, "%s\n", error.what());
+    } catch (const std::exception &error) {
+        std::fprintf(errors, "%s\n", error.what());
+    }
+    return 1;
+}
+
+} // namespace tessary::editlab

@@ -1,0 +1,484 @@
+// The film render: the gain rule, where a film may be written without asking, the loudness steps against a fake
+// meter (stage order, copy band, limits, the second pass), an older film kept through every failure, links and
+// folders at the destination; and one render of generated clips through the command line, probed back.
+#include "Tessary/editlab/media/LoudnessMeasurement.h"
+#include "Tessary/editlab/media/MediaProbe.h"
+#include "Tessary/editlab/media/VideoFrameSource.h"
+#include "Tessary/editlab/recipe/EditLabError.h"
+#include "Tessary/editlab/render/FilmRender.h"
+#include "Tessary/editlab/render/FilmRenderCommand.h"
+#include "Tessary/editlab/render/TimelineMedia.h"
+#include "Tessary/editlab/media/AudioReader.h"
+#include "tests/editlab/support/TestMediaKit.h"
+
+#include <ebur128.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <limits>
+
+namespace tessary::editlab {
+namespace {
+
+constexpr double kSilence = -std::numeric_limits<double>::infinity();
+
+// ffprobe's reading of a film's picture stream, its frames counted.
+QJsonObject pictureStreamOf(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"), QStringLiteral("json"),
+                   QStringLiteral("-count_frames"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                   QStringLiteral("-show_streams"), path});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "ffprobe failed on " << path.toStdString();
+        return {};
+    }
+    const QJsonArray streams =
+        QJsonDocument::fromJson(process.readAllStandardOutput()).object().value(QStringLiteral("streams")).toArray();
+    return streams.isEmpty() ? QJsonObject() : streams[0].toObject();
+}
+
+// libebur128's integrated loudness of a file's decoded sound.
+double oracleLoudness(const QString &path)
+{
+    AudioReader reader(path, 0);
+    ebur128_state *state = ebur128_init(2, 48000, EBUR128_MODE_I);
+    std::vector<float> buffer;
+    while (reader.read(buffer))
+        ebur128_add_frames_float(state, buffer.data(), buffer.size() / 2);
+    double loudness = 0;
+    ebur128_loudness_global(state, &loudness);
+    ebur128_destroy(&state);
+    return loudness;
+}
+
+TEST(FilmRenderGain, FollowsTheTargetWithinThirtyDecibels)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        std::optional<double> target;
+        std::optional<double> measured;
+        double gain;
+    };
+    const Case cases[] = {
+        {std::nullopt, -20.0, 0},  // no target
+        {-16.0, std::nullopt, 0},  // nothing measurable
+        {-16.0, -20.0, 4},
+        {-16.0, -56.0, 30},        // +40 held at +30
+        {-50.0, -10.0, -30},
+        {-16.0, nan, -30},         // not a number counts as −30
+        {nan, -20.0, -30},
+    };
+    for (const Case &item : cases)
+        EXPECT_DOUBLE_EQ(chosenGainDB(item.target, item.measured), item.gain)
+            << (item.target ? *item.target : 0) << " " << (item.measured ? *item.measured : 0);
+}
+
+TEST(FilmRenderDestination, OnlyAnMp4InsideTheProjectFolderIsWrittenWithoutAsking)
+{
+    QTemporaryDir project;
+    ASSERT_TRUE(project.isValid());
+    const QDir folder(project.path());
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("films/old.mp4")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("real")));
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("real")), folder.filePath(QStringLiteral("linked"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/hostname"), folder.filePath(QStringLiteral("link.mp4"))));
+    const QString fallback = folder.filePath(QStringLiteral("edit-lab-render.mp4"));
+
+    struct Case {
+        std::optional<QString> file;
+        QString path;
+        bool asks;
+    };
+    const Case cases[] = {
+        {std::nullopt, fallback, false},
+        {QString(), fallback, false},
+        {QStringLiteral("cut.mp4"), folder.filePath(QStringLiteral("cut.mp4")), false},
+        {QStringLiteral("./out/../out/cut.MP4"), folder.filePath(QStringLiteral("out/cut.MP4")), false},
+        {folder.filePath(QStringLiteral("abs.mp4")), folder.filePath(QStringLiteral("abs.mp4")), false},
+        {QStringLiteral("~/x.mp4"), QDir::homePath() + QStringLiteral("/x.mp4"), true},
+        {QStringLiteral("/elsewhere/x.mp4"), QStringLiteral("/elsewhere/x.mp4"), true},
+        {QStringLiteral("../x.mp4"), QDir::cleanPath(folder.filePath(QStringLiteral("../x.mp4"))), true},
+        {QStringLiteral("film.mov"), fallback, true},
+        {QStringLiteral("films/old.mp4"), fallback, true}, // a folder named like a film
+        {QStringLiteral("."), fallback, true},
+        {QStringLiteral("linked/x.mp4"), folder.filePath(QStringLiteral("linked/x.mp4")), true},
+        {QStringLiteral("link.mp4"), folder.filePath(QStringLiteral("link.mp4")), false}, // replaced, not followed
+    };
+    for (const Case &item : cases) {
+        EditRecipe recipe;
+        if (item.file)
+            recipe.output = EditRecipe::Output{{}, {}, {}, item.file};
+        const FilmDestination destination = filmDestination(recipe, project.path());
+        const QString label = item.file.value_or(QStringLiteral("(none)"));
+        EXPECT_EQ(destination.path, item.path) << qPrintable(label);
+        EXPECT_EQ(destination.needsConfirmation, item.asks) << qPrintable(label);
+    }
+}
+
+// The loudness steps with every file operation faked: the composition export writes two marker files, the meter
+// answers from a queue, the rewrite writes its gain into the film.
+class FakeRender {
+public:
+    FakeRender()
+    {
+        EXPECT_TRUE(project.isValid() && scratch.isValid());
+        clip = testmedia::codedFrames(30, 1, false);
+        recipe.segments = {EditRecipe::Segment{}};
+        recipe.segments[0].file = clip;
+        recipe.output = EditRecipe::Output{qint64(64), qint64(48), qint64(10), {}};
+        seams.scratchFolder = scratch.path();
+        seams.exportComposition = [this](const EditRenderer &, const EditRenderer::Timeline &,
+                                          const AudioMixDescription &, const QString &picture, const QString &sound,
+                                          const CancellationToken &) {
+            if (failAt == QLatin1String("export"))
+                throw EditLabError::exportError(QStringLiteral("export failed"));
+            writeFile(picture, "picture");
+            writeFile(sound, "sound");
+        };
+        seams.measure = [this](const QString &path) {
+            measured.append(QFileInfo(path).fileName());
+            if (failAt == QStringLiteral("measure %1").arg(measured.size()))
+                throw EditLabError::audio(QStringLiteral("measure failed"));
+            const FileLoudness next = loudness.front();
+            loudness.pop_front();
+            return next;
+        };
+        seams.rewrite = [this](const QString &from, const QString &to, float gain, float ceiling,
+                               const AudioRewriteOptions &options) {
+            EXPECT_FALSE(QFileInfo::exists(to));
+            EXPECT_EQ(QFileInfo(from).dir(), QDir(scratch.path()));
+            EXPECT_EQ(options.soundFrom.value_or(QString()).endsWith(QLatin1String(".wav")), true);
+            EXPECT_FLOAT_EQ(ceiling, kPeakCeiling);
+            rewrites.append({20 * std::log10(double(gain)), bool(options.soundStage)});
+            if (failAt == QStringLiteral("rewrite %1").arg(rewrites.size()))
+                throw EditLabError::exportError(QStringLiteral("rewrite failed"));
+            writeFile(to, QByteArray::number(rewrites.size()));
+        };
+    }
+
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    EditRenderReport run(const QString &destination)
+    {
+        const EditRenderer renderer(recipe, project.path(), [this](const QString &stage, std::optional<double> fraction) {
+            stages.append(fraction && stage != QLatin1String("Rendering") ? stage + QStringLiteral(" 1") : stage);
+        });
+        return renderFilm(renderer, destination, {}, seams);
+    }
+
+    [[nodiscard]] QString film() const { return QDir(project.path()).filePath(QStringLiteral("film.mp4")); }
+
+    struct Rewrite {
+        double gainDB;
+        bool plain;
+    };
+    QTemporaryDir project;
+    QTemporaryDir scratch;
+    QString clip;
+    EditRecipe recipe;
+    FilmRenderSeams seams;
+    std::deque<FileLoudness> loudness;
+    QString failAt;
+    QStringList stages;
+    QStringList measured;
+    QList<Rewrite> rewrites;
+};
+
+TEST(FilmRenderLoudness, ChoosesPlainEncodingTheLimiterAndAtMostOneMorePass)
+{
+    struct Case {
+        const char *name;
+        std::optional<double> target;
+        FileLoudness mix;
+        QList<FileLoudness> finals;
+        QList<double> gains; // the rewrites' gains in dB
+        bool plain;
+        double applied;
+    };
+    const Case cases[] = {
+        {"no target, quiet peak: copied", std::nullopt, {-20.0, -3}, {{-20.0, -3}}, {0}, true, 0},
+        {"no target, hot peak: limited at 0 dB", std::nullopt, {-20.0, -0.5}, {{-20.5, -1.5}}, {0}, false, 0},
+        {"on target within the band", -16.0, {-16.04, -2}, {{-16.04, -2}}, {0}, true, 0.04},
+        {"raised by 4 dB", -16.0, {-20.0, -8}, {{-16.1, -4}}, {4}, false, 4},
+        {"+40 held at +30, the second pass too", -16.0, {-56.0, -40}, {{-27.0, -10}, {-17.0, -1.5}}, {30, 30}, false, 30},
+        {"0.3 LU off: no second pass", -16.0, {-20.0, -8}, {{-16.3, -4}}, {4}, false, 4},
+        {"0.31 LU off: one more pass", -16.0, {-20.0, -8}, {{-16.31, -4}, {-16.01, -3.7}}, {4, 4.31}, false, 4.31},
+        {"silent film", -16.0, {std::nullopt, kSilence}, {{std::nullopt, kSilence}}, {0}, true, 0},
+    };
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.name);
+        FakeRender render;
+        render.recipe.loudness = item.target;
+        render.loudness = {item.mix};
+        for (const FileLoudness &final : item.finals)
+            render.loudness.push_back(final);
+        const EditRenderReport report = render.run(render.film());
+
+        QStringList expected{QStringLiteral("Building the timeline"), QStringLiteral("Listening for the voice"),
+                             QStringLiteral("Measuring loudness")};
+        if (!item.plain)
+            expected.append(QStringLiteral("Setting loudness"));
+        expected.append(QStringLiteral("Done 1"));
+        EXPECT_EQ(render.stages, expected);
+        ASSERT_EQ(render.rewrites.size(), item.gains.size());
+        for (qsizetype i = 0; i < item.gains.size(); ++i)
+            EXPECT_NEAR(render.rewrites[i].gainDB, i == 0 && item.plain ? 0 : item.gains[i], 1e-4);
+        EXPECT_EQ(render.rewrites[0].plain, item.plain);
+        EXPECT_EQ(render.measured.size(), 1 + item.finals.size());
+        EXPECT_TRUE(render.measured[0].endsWith(QLatin1String(".wav")));
+
+        EXPECT_EQ(report.output, render.film());
+        EXPECT_NEAR(report.duration, 1, 1e-9);
+        EXPECT_EQ(report.mixLoudness, item.mix.loudness);
+        EXPECT_EQ(report.finalLoudness, item.finals.back().loudness);
+        EXPECT_NEAR(report.appliedGainDB, item.applied, 1e-9);
+        EXPECT_EQ(report.finalPeakDB, item.finals.back().peakDB);
+        EXPECT_EQ(report.duckedSeconds, 0);
+        // The film holds the last pass; nothing else is left behind.
+        QFile film(render.film());
+        ASSERT_TRUE(film.open(QIODevice::ReadOnly));
+        EXPECT_EQ(film.readAll(), QByteArray::number(item.gains.size()));
+        EXPECT_EQ(QDir(render.project.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("film.mp4")});
+        EXPECT_TRUE(QDir(render.scratch.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+}
+
+TEST(FilmRenderLoudness, AFailureAtAnyStageKeepsTheOlderFilmAndLeavesNothingBehind)
+{
+    const char *stages[] = {"export", "measure 1", "rewrite 1", "measure 2", "rewrite 2", "measure 3"};
+    for (const char *stage : stages) {
+        SCOPED_TRACE(stage);
+        FakeRender render;
+        render.recipe.loudness = -16.0;
+        render.loudness = {{-20.0, -8}, {-15.0, -4}, {-16.0, -3}};
+        render.failAt = QString::fromLatin1(stage);
+        FakeRender::writeFile(render.film(), "older film");
+        EXPECT_THROW((void)render.run(render.film()), EditLabError);
+
+        QFile film(render.film());
+        ASSERT_TRUE(film.open(QIODevice::ReadOnly));
+        EXPECT_EQ(film.readAll(), QByteArray("older film"));
+        EXPECT_EQ(QDir(render.project.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("film.mp4")});
+        EXPECT_TRUE(QDir(render.scratch.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+}
+
+TEST(FilmRenderLoudness, ALinkAtTheDestinationIsReplacedAndAFolderThereIsRefused)
+{
+    FakeRender render;
+    render.loudness = {{-20.0, -8}, {-20.0, -8}};
+    const QString elsewhere = QDir(render.scratch.path()).filePath(QStringLiteral("keep.txt"));
+    FakeRender::writeFile(elsewhere, "keep");
+    ASSERT_TRUE(QFile::link(elsewhere, render.film()));
+    (void)render.run(render.film());
+    EXPECT_FALSE(QFileInfo(render.film()).isSymLink());
+    QFile kept(elsewhere);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep"));
+
+    FakeRender folder;
+    ASSERT_TRUE(QDir().mkpath(folder.film() + QStringLiteral("/inside")));
+    EXPECT_THROW((void)folder.run(folder.film()), EditLabError);
+    EXPECT_TRUE(QFileInfo(folder.film() + QStringLiteral("/inside")).isDir());
+    EXPECT_TRUE(folder.stages.isEmpty());
+}
+
+TEST(FilmRenderExport, ACancelledRenderWritesNothing)
+{
+    FakeRender render;
+    render.seams.exportComposition = nullptr;
+    CancellationSource cancel;
+    cancel.cancel();
+    const EditRenderer renderer(render.recipe, render.project.path());
+    EXPECT_THROW((void)renderFilm(renderer, render.film(), cancel.token(), render.seams), CancellationError);
+    EXPECT_TRUE(QDir(render.project.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(QDir(render.scratch.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST(FilmRenderExport, AClipThatCannotBeDecodedFailsTheExportAndRemovesItsFiles)
+{
+    FakeRender render;
+    const EditRenderer renderer(render.recipe, render.project.path());
+    FileTimelineMedia media;
+    EditRenderer::Timeline timeline = renderer.buildTimeline(media);
+    timeline.segments[0].file = QDir(render.project.path()).filePath(QStringLiteral("gone.mp4"));
+    const QString picture = QDir(render.scratch.path()).filePath(QStringLiteral("p.mp4"));
+    const QString sound = QDir(render.scratch.path()).filePath(QStringLiteral("s.wav"));
+    EXPECT_THROW(exportComposition(renderer, timeline, renderer.audioMix(timeline, {}, false), picture, sound),
+                 EditLabError);
+    EXPECT_TRUE(QDir(render.scratch.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST(FilmRenderExport, TheSpeechExportIsTheMixWithoutMusic)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    EditRecipe recipe;
+    recipe.segments = {EditRecipe::Segment{}};
+    recipe.segments[0].file = testmedia::codedFrames(30, 1, false);
+    recipe.music = EditRecipe::Music{testmedia::tone(440, 0.5, 48000, 2, 1), {}, {}, {}, {}};
+    const QString speech = QDir(folder.path()).filePath(QStringLiteral("speech.wav"));
+    FakeRender::writeFile(speech, "someone else's");
+    EXPECT_THROW(exportSpeech(EditRenderer(recipe, folder.path()), speech), EditLabError);
+    QFile kept(speech);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("someone else's"));
+    kept.close();
+    ASSERT_TRUE(QFile::remove(speech));
+    exportSpeech(EditRenderer(recipe, folder.path()), speech);
+    const MediaFacts facts = MediaProbe::probe(speech);
+    EXPECT_TRUE(facts.hasAudio);
+    EXPECT_EQ(facts.audioSampleRate, 48000);
+    EXPECT_EQ(facts.audioChannels, 2);
+    EXPECT_NEAR(secondsFromTicks(facts.audioDuration), 1, 0.001);
+    EXPECT_EQ(loudnessOfFile(speech).peakDB, kSilence);
+}
+
+// The mean grey (0…255) of the top half of a decoded frame.
+double topGrey(const QImage &image)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0;
+    for (int y = 0; y < grey.height() / 2; ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            sum += grey.constScanLine(y)[x];
+    return sum / (grey.width() * (grey.height() / 2));
+}
+
+TEST(FilmRenderExport, ASilentFilmWithADissolveIsWrittenWithTheMixOfBothPicturesMidway)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString clip = testmedia::codedFrames(30, 5, false);
+    EditRecipe recipe;
+    EditRecipe::Segment first;
+    first.file = clip;
+    first.start = 0.0;
+    first.end = 2.0;
+    first.transition = EditRecipe::Transition{QStringLiteral("dissolve"), 1.0};
+    EditRecipe::Segment second;
+    second.file = clip;
+    second.start = 2.0;
+    second.end = 4.0;
+    recipe.segments = {first, second};
+    recipe.output = EditRecipe::Output{qint64(160), qint64(120), qint64(30), {}};
+    recipe.loudness = -16.0;
+    const QString output = QDir(folder.path()).filePath(QStringLiteral("silent.mp4"));
+    const EditRenderReport report = renderFilm(EditRenderer(recipe, folder.path()), output);
+
+    EXPECT_NEAR(report.duration, 3, 1e-9);
+    EXPECT_FALSE(report.mixLoudness.has_value());
+    EXPECT_FALSE(report.finalLoudness.has_value());
+    EXPECT_EQ(report.finalPeakDB, kSilence);
+    EXPECT_EQ(report.appliedGainDB, 0);
+    EXPECT_EQ(pictureStreamOf(output).value(QStringLiteral("nb_read_frames")).toString(), QStringLiteral("90"));
+
+    // Frame 45 (1.5 s) is halfway through the dissolve: clip frame 45 going out, clip frame 75 coming in.
+    const auto level = [](int frame) { return (16.0 + 6 * (frame % 36) - 16) * 255 / 219; };
+    VideoFrameSource frames(output, 0);
+    const std::optional<VideoFrame> before = frames.frameAt(ticksFromSeconds(15 / 30.0));
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(testmedia::frameIndexOf(before->image), 15);
+    const std::optional<VideoFrame> midway = frames.frameAt(ticksFromSeconds(45 / 30.0));
+    ASSERT_TRUE(midway.has_value());
+    EXPECT_NEAR(topGrey(midway->image), (level(45) + level(75)) / 2, 4);
+    const std::optional<VideoFrame> after = frames.frameAt(ticksFromSeconds(75 / 30.0));
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(testmedia::frameIndexOf(after->image), 105);
+}
+
+TEST(FilmRenderCommandLine, RendersGeneratedClipsToAProbedFilmAtItsLoudness)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString clip = testmedia::codedFrames(30, 5, true);
+    ASSERT_FALSE(clip.isEmpty());
+    EditRecipe recipe;
+    EditRecipe::Segment first;
+    first.file = clip;
+    first.start = 0.0;
+    first.end = 1.0;
+    EditRecipe::Segment fast = first;
+    fast.start = 2.0;
+    fast.end = 4.0;
+    fast.speed = 2.0;
+    recipe.segments = {first, fast};
+    recipe.output = EditRecipe::Output{qint64(320), qint64(240), qint64(30), QStringLiteral("/elsewhere/never.mp4")};
+    recipe.loudness = -16.0;
+    const QString project = QDir(folder.path()).filePath(QStringLiteral("cut.editlab.json"));
+    recipe.writeProjectFile(project);
+    const QString output = QDir(folder.path()).filePath(QStringLiteral("out/film.mp4"));
+    const QString reportFile = QDir(folder.path()).filePath(QStringLiteral("report.json"));
+
+    EXPECT_EQ(runFilmRenderCommand({project, QStringLiteral("--output")}, stdout, stderr), 2);
+    EXPECT_EQ(runFilmRenderCommand({project, QStringLiteral("--output"), QStringLiteral("x.mov")}, stdout, stderr), 2);
+    EXPECT_EQ(runFilmRenderCommand({QStringLiteral("missing.editlab.json"), QStringLiteral("--output"), output},
+                                   stdout, stderr),
+              1);
+    ASSERT_EQ(runFilmRenderCommand({project, QStringLiteral("--output"), output, QStringLiteral("--report"), reportFile},
+                                   stdout, stderr),
+              0);
+
+    const MediaFacts facts = MediaProbe::probe(output);
+    EXPECT_TRUE(facts.hasVideo);
+    EXPECT_TRUE(facts.hasAudio);
+    EXPECT_EQ(facts.naturalSize, QSize(320, 240));
+    EXPECT_NEAR(facts.nominalFrameRate, 30, 0.01);
+    EXPECT_NEAR(secondsFromTicks(facts.videoDuration), 2, 1.0 / 30);
+    EXPECT_EQ(facts.audioSampleRate, 48000);
+
+    // Frames at known places: the first cut plays frame for frame, the second at double speed from 2 s.
+    VideoFrameSource frames(output, 0);
+    for (const auto &[outputFrame, sourceFrame] : {std::pair{0, 0}, {15, 15}, {29, 29}, {30, 60}, {45, 90}}) {
+        const std::optional<VideoFrame> frame = frames.frameAt(ticksFromSeconds(outputFrame / 30.0));
+        ASSERT_TRUE(frame.has_value());
+        EXPECT_EQ(testmedia::frameIndexOf(frame->image), sourceFrame) << outputFrame;
+    }
+
+    const FileLoudness measured = loudnessOfFile(output);
+    ASSERT_TRUE(measured.loudness.has_value());
+    EXPECT_NEAR(*measured.loudness, -16, 0.3);
+    EXPECT_LE(measured.peakDB, -1.4);
+    EXPECT_NEAR(oracleLoudness(output), *measured.loudness, 0.1);
+
+    const QJsonObject picture = pictureStreamOf(output);
+    EXPECT_EQ(picture.value(QStringLiteral("nb_read_frames")).toString(), QStringLiteral("60"));
+    EXPECT_EQ(picture.value(QStringLiteral("color_primaries")).toString(), QStringLiteral("bt709"));
+    EXPECT_EQ(picture.value(QStringLiteral("color_space")).toString(), QStringLiteral("bt709"));
+    QFile film(output);
+    ASSERT_TRUE(film.open(QIODevice::ReadOnly));
+    const QByteArray bytes = film.readAll();
+    EXPECT_LT(bytes.indexOf("moov"), bytes.indexOf("mdat")); // playable while it downloads
+
+    QFile reportBytes(reportFile);
+    ASSERT_TRUE(reportBytes.open(QIODevice::ReadOnly));
+    const QJsonObject report = QJsonDocument::fromJson(reportBytes.readAll()).object();
+    EXPECT_EQ(report.value(QStringLiteral("output")).toString(), QFileInfo(output).absoluteFilePath());
+    EXPECT_NEAR(report.value(QStringLiteral("duration")).toDouble(), 2, 1e-6);
+    EXPECT_NEAR(report.value(QStringLiteral("finalLoudness")).toDouble(), *measured.loudness, 0.01);
+    EXPECT_TRUE(report.contains(QStringLiteral("mixLoudness")));
+    EXPECT_EQ(report.value(QStringLiteral("duckedSeconds")).toDouble(), 0);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/elsewhere/never.mp4")));
+}
+
+} // namespace
+} // namespace tessary::editlab
