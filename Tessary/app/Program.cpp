@@ -3,6 +3,7 @@
 #include "Tessary/app/AppController.h"
 #include "Tessary/app/LaunchPreferences.h"
 #include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootView.h"
 #include "Tessary/app/ProgramRelaunch.h"
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
@@ -311,6 +312,17 @@ void Program::buildShell()
     // A clicked notice brings a main window forward.
     QObject::connect(GenerationRuns::of(model), &GenerationRuns::noticeActivated, m_controller.get(),
         [controller = m_controller.get()] { controller->openMainWindow(); });
+    // A finished-media notice opens its asset in the main window it brought forward.
+    QObject::connect(GenerationRuns::of(model), &GenerationRuns::openAsset, m_controller.get(),
+        [controller = m_controller.get()](const QString &assetID) {
+            controller->openMainWindow();
+            for (MainWindow *window : controller->mainWindows()) {
+                if (window->isVisible()) {
+                    window->root().openNotifiedAsset(assetID);
+                    return;
+                }
+            }
+        });
 
     // The welcome's language check restarts through the same road.
     ProviderConnections &welcome = *ProviderConnections::of(model);
