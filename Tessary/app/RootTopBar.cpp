@@ -4,6 +4,7 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/generation/runs/RunningWorkViews.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
@@ -365,11 +366,19 @@ RootTopBar::RootTopBar(AppModel *model, RootNavigator *navigator, Actions action
     filmRow->addWidget(newFilm);
     filmRow->addWidget(m_inspector);
 
-    // The running-work button of the generation runs goes here when it lands.
+    // What is being made and what just finished; a finished piece opens as a clicked notice would open it.
     m_runningWork = new QWidget(this);
     m_runningWork->setObjectName(QStringLiteral("topBar.runningWork"));
     auto *runningRow = new QHBoxLayout(m_runningWork);
     runningRow->setContentsMargins(0, 0, 0, 0);
+    if (model) {
+        auto *running = new RunningWorkButton(*model, m_runningWork);
+        runningRow->addWidget(running);
+        connect(running, &RunningWorkButton::openAsset, this, [model](const GeneratedAsset &asset) {
+            if (GenerationRuns *runs = GenerationRuns::of(*model))
+                emit runs->openAsset(asset.id.toString(QUuid::WithoutBraces));
+        });
+    }
 
     m_search = glyphButton("topBar.search", QStringLiteral("magnifyingglass"), localizedText(model, "Search"),
         localizedText(model, "Find a film, a piece of work or a tool") + QStringLiteral(" · ")

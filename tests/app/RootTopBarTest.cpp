@@ -1,6 +1,7 @@
 // The top bar offscreen: the film switcher's subtitle, the navigation buttons' states, the balance texts, the
 // account menu's destinations and avatar, and the drag area's double click against a recording window.
 #include "Tessary/app/RootTopBar.h"
+#include "Tessary/generation/runs/RunningWorkViews.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
@@ -130,6 +131,10 @@ TEST(RootTopBar, ButtonsFollowTheNavigator)
     newFilm->click();
     EXPECT_EQ(shell.root->detailID(), QStringLiteral("films"));
     EXPECT_LE(bar.filmSwitcher()->maximumWidth(), RootTopBar::kFilmSwitcherMaximumWidth);
+    // The running-work slot holds the generation runs' button, hidden while nothing runs or just finished.
+    auto *running = bar.runningWorkSlot()->findChild<RunningWorkButton *>();
+    ASSERT_NE(running, nullptr);
+    EXPECT_TRUE(running->isHidden());
 }
 
 TEST(RootTopBar, BalanceTexts)
