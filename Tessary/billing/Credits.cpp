@@ -160,6 +160,12 @@ std::optional<QDateTime> Credits::storyChatBalanceFetchedAt() const
 
 QCoro::Task<JSONValue::Object> Credits::callAccountTool(QString name, JSONValue::Object arguments)
 {
+    const MCPCallResult result = co_await callAccountToolResult(std::move(name), std::move(arguments));
+    co_return storyboardObject(result);
+}
+
+QCoro::Task<MCPCallResult> Credits::callAccountToolResult(QString name, JSONValue::Object arguments)
+{
     QPointer<Credits> self(this);
     const auto workspace = m_projects ? m_projects->currentStoryboardWorkspace() : std::nullopt;
     if (!workspace)
@@ -173,7 +179,31 @@ QCoro::Task<JSONValue::Object> Credits::callAccountTool(QString name, JSONValue:
         throw CancellationError();
     if (result.isError)
         throw MCPClientError::transport(0, result.text());
-    co_return storyboardObject(result);
+    co_return result;
+}
+
+QCoro::Task<> Credits::setKeyBudget(std::optional<double> total, std::optional<double> daily)
+{
+    QPointer<Credits> self(this);
+    JSONValue::Object arguments{
+        {QStringLiteral("total"), total ? JSONValue(*total) : JSONValue()},
+        {QStringLiteral("daily"), daily ? JSONValue(*daily) : JSONValue()},
+    };
+    const MCPCallResult result = co_await callAccountToolResult(QStringLiteral("set_key_budget"), std::move(arguments));
+    if (!self)
+        co_return;
+    // The cap is set once the service said so; an answer that does not read as an account only means the shown
+    // budget waits for the next profile read.
+    std::optional<JSONValue::Object> account;
+    try {
+        account = storyboardObject(result);
+    } catch (const MCPClientError &) {
+    }
+    if (account)
+        applyRates(*account);
+    if (m_projects)
+        m_projects->setStoryChatBalanceFetchedAt(std::nullopt);
+    co_await refreshStoryChatBalance();
 }
 
 QCoro::Task<> Credits::refreshStoryChatBalance()

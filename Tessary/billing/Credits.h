@@ -41,6 +41,9 @@ public:
     // Throws MCPClientError::invalidResponse without a workspace, the client's and the call's errors as they are,
     // MCPClientError::transport(0, text) for an error answer, and the unreadable-answer error of the payload.
     QCoro::Task<JSONValue::Object> callAccountTool(QString name, JSONValue::Object arguments);
+    // Sets the cap of the account's key (none for either: no cap of that kind), takes the account the service
+    // answers with and reads the balance again. The call's errors pass through and leave the budget as it was.
+    QCoro::Task<> setKeyBudget(std::optional<double> total, std::optional<double> daily);
     // Reads the balance when it is due: at most one read at a time, none while a known balance is under 60 s old.
     // A change of account clears the balance first. Never throws.
     QCoro::Task<> refreshStoryChatBalance();
@@ -163,6 +166,8 @@ private:
     [[nodiscard]] QDateTime now() const;
     // Whether the workspace provider's generate_video declares a "confirm" argument.
     [[nodiscard]] bool probeDeclaresConfirm() const;
+    // The call behind callAccountTool, its payload unread.
+    QCoro::Task<MCPCallResult> callAccountToolResult(QString name, JSONValue::Object arguments);
     QCoro::Task<> askQuoteForBalance(std::shared_ptr<class MCPClient> client, QString scope);
 
     QPointer<AppModel> m_model;

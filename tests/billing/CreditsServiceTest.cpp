@@ -163,3 +163,64 @@ TEST(CreditsService, ABalanceThatArrivesAfterTheAccountWasSwitchedIsDropped)
     EXPECT_EQ(fixture.credits->storyChatBalance(), std::nullopt);
     EXPECT_EQ(fixture.projects->storyChatBalanceFetchedAt(), std::nullopt);
 }
+
+TEST(CreditsService, KeyBudgetRequestsAlwaysCarryBothCapsAndPublishTheAnsweredBudget)
+{
+    CreditsServiceFixture fixture;
+    fixture.connectAndSignIn();
+    struct Case {
+        std::optional<double> total;
+        std::optional<double> daily;
+        QJsonObject sent;
+        KeyBudget published;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, {{QStringLiteral("total"), QJsonValue::Null}, {QStringLiteral("daily"), QJsonValue::Null}},
+            {true, std::nullopt, std::nullopt}},
+        {std::nullopt, 50, {{QStringLiteral("total"), QJsonValue::Null}, {QStringLiteral("daily"), 50}},
+            {true, std::nullopt, 50}},
+        {2500, std::nullopt, {{QStringLiteral("total"), 2500}, {QStringLiteral("daily"), QJsonValue::Null}},
+            {true, 2500, std::nullopt}},
+    };
+    size_t sent = 0;
+    for (const Case &c : cases) {
+        const size_t profilesBefore = fixture.toolCalls("account_profile").size();
+        run(fixture.credits->setKeyBudget(c.total, c.daily));
+        const auto calls = fixture.toolCalls("set_key_budget");
+        ASSERT_EQ(calls.size(), ++sent);
+        EXPECT_EQ(calls.back(), c.sent);
+        EXPECT_EQ(fixture.credits->keyBudget(), c.published);
+        // The balance is read again after each change.
+        EXPECT_EQ(fixture.toolCalls("account_profile").size(), profilesBefore + 1);
+    }
+}
+
+TEST(CreditsService, AnUnreadableKeyBudgetAnswerStillSucceedsAndAFailureKeepsTheOldBudget)
+{
+    CreditsServiceFixture fixture;
+    fixture.connectAndSignIn();
+    run(fixture.credits->setKeyBudget(std::nullopt, 50));
+    const KeyBudget daily{true, std::nullopt, 50};
+    ASSERT_EQ(fixture.credits->keyBudget(), daily);
+
+    fixture.steer("/__billing", {{QStringLiteral("keyBudgetAnswer"), QStringLiteral("unreadable")}});
+    size_t profiles = fixture.toolCalls("account_profile").size();
+    run(fixture.credits->setKeyBudget(300, std::nullopt));
+    // The answer carried no account; the balance read that follows brings the new cap.
+    const KeyBudget total{true, 300, std::nullopt};
+    EXPECT_EQ(fixture.credits->keyBudget(), total);
+    EXPECT_EQ(fixture.toolCalls("account_profile").size(), profiles + 1);
+    EXPECT_EQ(fixture.toolCalls("set_key_budget").size(), 2u);
+
+    fixture.steer("/__billing", {{QStringLiteral("keyBudgetAnswer"), QStringLiteral("error")}});
+    profiles = fixture.toolCalls("account_profile").size();
+    try {
+        run(fixture.credits->setKeyBudget(std::nullopt, std::nullopt));
+        ADD_FAILURE() << "an error answer must throw";
+    } catch (const MCPClientError &error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("The key budget could not be changed."));
+    }
+    EXPECT_EQ(fixture.credits->keyBudget(), total);
+    EXPECT_EQ(fixture.toolCalls("account_profile").size(), profiles); // no refresh after a failure
+    EXPECT_EQ(fixture.toolCalls("set_key_budget").size(), 3u); // never sent again
+}

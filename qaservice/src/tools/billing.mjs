@@ -17,6 +17,9 @@ export function resetBilling() {
   billing.filmCreditsPerSecond = undefined;
   billing.subscription = undefined;
   billing.keyBudget = undefined;
+  // How set_key_budget answers: "account" (the account object), "unreadable" (text that is no JSON object) or
+  // "error" (an error result, nothing changed).
+  billing.keyBudgetAnswer = 'account';
   billing.quoteCost = 80;
   billing.videoCost = 25;
   // "quote": generate_video without confirm true only prices; "started": it starts work and charges regardless.
@@ -95,6 +98,22 @@ export function generateVideo(args) {
     return text({ started: true, job_id: `job-${billing.nextJob++}`, cost_credits: cost });
   }
   return text({ cost_credits: cost, currency: 'credits', confirm_required: true });
+}
+
+export function setKeyBudgetSchema() {
+  return { total: z.number().nullable(), daily: z.number().nullable() };
+}
+
+// Sets the key's cap (null for none) and echoes the account object carrying it.
+export function setKeyBudget(account, args) {
+  if (billing.keyBudgetAnswer === 'error')
+    return { isError: true, content: [{ type: 'text', text: 'The key budget could not be changed.' }] };
+  const budget = { key_budget_unlimited: true };
+  if (typeof args.total === 'number') budget.key_budget_total = args.total;
+  if (typeof args.daily === 'number') budget.key_budget_daily = args.daily;
+  billing.keyBudget = budget;
+  if (billing.keyBudgetAnswer === 'unreadable') return { content: [{ type: 'text', text: 'budget updated' }] };
+  return accountProfile(account);
 }
 
 // The account's balance, and a charge taken from it (the paid production actions' ledger).

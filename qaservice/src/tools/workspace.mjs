@@ -6,7 +6,9 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
-import { accountProfile, generateVideo, generateVideoSchema, quoteGeneration, resetBilling } from './billing.mjs';
+import {
+  accountProfile, generateVideo, generateVideoSchema, quoteGeneration, resetBilling, setKeyBudget, setKeyBudgetSchema,
+} from './billing.mjs';
 import { presentationPage } from './directors.mjs';
 import { creationSchema, loseReplyIfArmed, sendMessage } from './storychatsession.mjs';
 
@@ -363,6 +365,12 @@ export function register(server, { state }) {
     'account_profile',
     { description: 'The signed-in account.', inputSchema: {} },
     async () => accountProfile(hub.account),
+  );
+
+  registerTool(
+    'set_key_budget',
+    { description: "Caps what the account's key may spend (null: no cap).", inputSchema: setKeyBudgetSchema() },
+    async (args) => setKeyBudget(hub.account, args),
   );
 
   registerTool(
