@@ -155,6 +155,8 @@ signals:
     void ratesChanged();
     void spendNoticeChanged();
     void purchaseChanged();
+    // Asks the shell to bring the settings window to the front.
+    void openSettingsWindow();
 
 private:
     Credits(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub &hub);
