@@ -160,11 +160,12 @@ std::optional<QDateTime> Credits::storyChatBalanceFetchedAt() const
 
 QCoro::Task<JSONValue::Object> Credits::callAccountTool(QString name, JSONValue::Object arguments)
 {
-    const MCPCallResult result = co_await callAccountToolResult(std::move(name), std::move(arguments));
+    StoryboardToolCall call{std::move(name), std::move(arguments), kAccountToolTimeout, false, false};
+    const MCPCallResult result = co_await callAccountToolResult(std::move(call));
     co_return storyboardObject(result);
 }
 
-QCoro::Task<MCPCallResult> Credits::callAccountToolResult(QString name, JSONValue::Object arguments)
+QCoro::Task<MCPCallResult> Credits::callAccountToolResult(StoryboardToolCall call)
 {
     QPointer<Credits> self(this);
     const auto workspace = m_projects ? m_projects->currentStoryboardWorkspace() : std::nullopt;
@@ -173,7 +174,6 @@ QCoro::Task<MCPCallResult> Credits::callAccountToolResult(QString name, JSONValu
     auto client = co_await m_projects->storyboardClient(*workspace);
     if (!self || !m_projects)
         throw CancellationError();
-    StoryboardToolCall call{std::move(name), std::move(arguments), kAccountToolTimeout, false, false};
     const MCPCallResult result = co_await m_projects->callTool(std::move(client), std::move(call), {});
     if (!self)
         throw CancellationError();
@@ -189,7 +189,9 @@ QCoro::Task<> Credits::setKeyBudget(std::optional<double> total, std::optional<d
         {QStringLiteral("total"), total ? JSONValue(*total) : JSONValue()},
         {QStringLiteral("daily"), daily ? JSONValue(*daily) : JSONValue()},
     };
-    const MCPCallResult result = co_await callAccountToolResult(QStringLiteral("set_key_budget"), std::move(arguments));
+    // The client's own time limit; never sent twice, the cap may already have changed.
+    StoryboardToolCall call{QStringLiteral("set_key_budget"), std::move(arguments), std::nullopt, false, false};
+    const MCPCallResult result = co_await callAccountToolResult(std::move(call));
     if (!self)
         co_return;
     // The cap is set once the service said so; an answer that does not read as an account only means the shown

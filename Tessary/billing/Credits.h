@@ -2,6 +2,7 @@
 
 #include "Tessary/billing/AccountReading.h"
 #include "Tessary/billing/SpendRules.h"
+#include "Tessary/billing/SpendingHistory.h"
 #include "Tessary/billing/WebPurchases.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/MCPCallResult.h"
@@ -22,6 +23,7 @@ namespace tessary {
 
 class AppModel;
 class StoryboardProjects;
+struct StoryboardToolCall;
 class WorkspaceToolHub;
 
 // What the program knows of the signed-in service account's money: the balance, plan, relaxed mode, rates and key
@@ -44,6 +46,10 @@ public:
     // Sets the cap of the account's key (none for either: no cap of that kind), takes the account the service
     // answers with and reads the balance again. The call's errors pass through and leave the budget as it was.
     QCoro::Task<> setKeyBudget(std::optional<double> total, std::optional<double> daily);
+    // Whether the workspace provider lists spending_history.
+    [[nodiscard]] bool supportsSpendingHistory() const;
+    // One page of the account's credit movements from `offset` (50 a page). Throws as callAccountTool does.
+    QCoro::Task<SpendingHistoryPage> loadSpendingHistory(qint64 offset);
     // Reads the balance when it is due: at most one read at a time, none while a known balance is under 60 s old.
     // A change of account clears the balance first. Never throws.
     QCoro::Task<> refreshStoryChatBalance();
@@ -169,7 +175,7 @@ private:
     // Whether the workspace provider's generate_video declares a "confirm" argument.
     [[nodiscard]] bool probeDeclaresConfirm() const;
     // The call behind callAccountTool, its payload unread.
-    QCoro::Task<MCPCallResult> callAccountToolResult(QString name, JSONValue::Object arguments);
+    QCoro::Task<MCPCallResult> callAccountToolResult(StoryboardToolCall call);
     QCoro::Task<> askQuoteForBalance(std::shared_ptr<class MCPClient> client, QString scope);
 
     QPointer<AppModel> m_model;

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimeZone>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -223,4 +224,39 @@ TEST(CreditsService, AnUnreadableKeyBudgetAnswerStillSucceedsAndAFailureKeepsThe
     EXPECT_EQ(fixture.credits->keyBudget(), total);
     EXPECT_EQ(fixture.toolCalls("account_profile").size(), profiles); // no refresh after a failure
     EXPECT_EQ(fixture.toolCalls("set_key_budget").size(), 3u); // never sent again
+}
+
+TEST(CreditsService, SpendingHistoryPagesThroughTheLedgerWithTheDeclaredArguments)
+{
+    CreditsServiceFixture fixture;
+    fixture.connectAndSignIn();
+    ASSERT_TRUE(fixture.credits->supportsSpendingHistory());
+    const SpendingHistoryPage first = run(fixture.credits->loadSpendingHistory(0));
+    EXPECT_EQ(first.entries.size(), 45u); // every tenth movement of the 50 has no credits
+    ASSERT_EQ(first.nextOffset, 50);
+    fixture.steer("/__billing", {{QStringLiteral("historyNextOffsetForm"), QStringLiteral("text")}});
+    const SpendingHistoryPage second = run(fixture.credits->loadSpendingHistory(*first.nextOffset));
+    EXPECT_EQ(second.entries.size(), 9u);
+    EXPECT_EQ(second.nextOffset, std::nullopt);
+    EXPECT_EQ(second.entries.front().id, QStringLiteral("sp-51"));
+
+    const auto calls = fixture.toolCalls("spending_history");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].value(QStringLiteral("limit")), QJsonValue(50));
+    EXPECT_EQ(calls[0].value(QStringLiteral("offset")), QJsonValue(0));
+    EXPECT_EQ(calls[1].value(QStringLiteral("offset")), QJsonValue(50));
+    EXPECT_EQ(calls[0].value(QStringLiteral("lang")), QJsonValue(QStringLiteral("en")));
+    EXPECT_EQ(calls[0].value(QStringLiteral("time_zone")),
+        QJsonValue(QString::fromUtf8(QTimeZone::systemTimeZoneId())));
+}
+
+TEST(CreditsService, SpendingHistorySendsNoLanguageOrZoneTheToolDoesNotDeclare)
+{
+    CreditsServiceFixture fixture;
+    fixture.steer("/__billing", {{QStringLiteral("historyDeclaresLocale"), false}});
+    fixture.connectAndSignIn();
+    (void)run(fixture.credits->loadSpendingHistory(0));
+    const auto calls = fixture.toolCalls("spending_history");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], (QJsonObject{{QStringLiteral("limit"), 50}, {QStringLiteral("offset"), 0}}));
 }

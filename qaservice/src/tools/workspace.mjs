@@ -8,6 +8,7 @@ import { z } from 'zod';
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import {
   accountProfile, generateVideo, generateVideoSchema, quoteGeneration, resetBilling, setKeyBudget, setKeyBudgetSchema,
+  spendingHistory, spendingHistorySchema,
 } from './billing.mjs';
 import { presentationPage } from './directors.mjs';
 import { creationSchema, loseReplyIfArmed, sendMessage } from './storychatsession.mjs';
@@ -371,6 +372,12 @@ export function register(server, { state }) {
     'set_key_budget',
     { description: "Caps what the account's key may spend (null: no cap).", inputSchema: setKeyBudgetSchema() },
     async (args) => setKeyBudget(hub.account, args),
+  );
+
+  registerTool(
+    'spending_history',
+    { description: "The account's credit movements, a page at a time.", inputSchema: spendingHistorySchema() },
+    async (args) => spendingHistory(args),
   );
 
   registerTool(
