@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/billing/AccountDeletion.h"
 #include "Tessary/billing/AccountReading.h"
 #include "Tessary/billing/SpendRules.h"
 #include "Tessary/billing/SpendingHistory.h"
@@ -46,6 +47,16 @@ public:
     // Sets the cap of the account's key (none for either: no cap of that kind), takes the account the service
     // answers with and reads the balance again. The call's errors pass through and leave the budget as it was.
     QCoro::Task<> setKeyBudget(std::optional<double> total, std::optional<double> daily);
+    // --- The account itself: deletion and content reports (tools of the service provider)
+    [[nodiscard]] bool canDeleteAccount() const;
+    [[nodiscard]] bool canReportContent() const;
+    // The first call of delete_account: only the terms, nothing is deleted.
+    QCoro::Task<AccountDeletionTerms> loadDeletionTerms();
+    // Deletes the account on the service; only an answer of deleted = true records "sign_out" (once) and signs the
+    // service provider out. Anything else throws MCPClientError::invalidResponse and changes nothing here.
+    QCoro::Task<> deleteAccount(QString confirmation);
+    QCoro::Task<> reportContent(ReportTarget target, QString reason, QString details);
+
     // Whether the workspace provider lists spending_history.
     [[nodiscard]] bool supportsSpendingHistory() const;
     // One page of the account's credit movements from `offset` (50 a page). Throws as callAccountTool does.
@@ -152,6 +163,9 @@ public:
     std::function<std::optional<QUrl>()> pricingPageURL;
     // Records a usage event; empty: nothing is recorded.
     std::function<void(const QString &event)> recordEvent;
+    // Signs a provider out locally once its account is gone (the keychain item, client and state; the welcome
+    // screen for the service provider) unless replaced.
+    std::function<void(const QUuid &providerID)> signOutProvider;
     // What a price probe that started work hands on (media imported, a job queued); empty: only logged.
     std::function<void(const MCPCallResult &result)> handleStartedOutput;
 

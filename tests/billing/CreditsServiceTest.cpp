@@ -260,3 +260,71 @@ TEST(CreditsService, SpendingHistorySendsNoLanguageOrZoneTheToolDoesNotDeclare)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], (QJsonObject{{QStringLiteral("limit"), 50}, {QStringLiteral("offset"), 0}}));
 }
+
+TEST(CreditsService, OnlyADeletionTheServiceConfirmsSignsOutAndIsRecordedOnce)
+{
+    struct Case {
+        QJsonValue deletedAnswer;
+        bool signsOut;
+    };
+    const Case cases[] = {
+        {true, true},
+        {false, false},
+        {QStringLiteral("absent"), false},
+        {QStringLiteral("true"), false},
+    };
+    for (const Case &c : cases) {
+        CreditsServiceFixture fixture;
+        fixture.connectAndSignIn();
+        fixture.steer("/__billing", {{QStringLiteral("deletedAnswer"), c.deletedAnswer}});
+        std::vector<QString> events;
+        std::vector<QUuid> signedOut;
+        fixture.credits->recordEvent = [&](const QString &event) { events.push_back(event); };
+        fixture.credits->signOutProvider = [&](const QUuid &provider) { signedOut.push_back(provider); };
+
+        const AccountDeletionTerms terms = run(fixture.credits->loadDeletionTerms());
+        EXPECT_EQ(terms.balance, 120.0);
+        EXPECT_EQ(terms.whatIsDeleted.size(), 3u);
+        bool failed = false;
+        try {
+            run(fixture.credits->deleteAccount(QStringLiteral("DELETE")));
+        } catch (const MCPClientError &) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, !c.signsOut) << c.deletedAnswer.toVariant().toString().toStdString();
+        EXPECT_EQ(events, c.signsOut ? std::vector<QString>{QStringLiteral("sign_out")} : std::vector<QString>());
+        EXPECT_EQ(signedOut.size(), c.signsOut ? 1u : 0u);
+        const auto calls = fixture.toolCalls("delete_account");
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0], QJsonObject());
+        EXPECT_EQ(calls[1], (QJsonObject{{QStringLiteral("confirm"), true},
+                                {QStringLiteral("confirmation_text"), QStringLiteral("DELETE")}}));
+    }
+}
+
+TEST(CreditsService, DeletingTheAccountOnTheStandInReturnsToTheWelcomeScreen)
+{
+    CreditsServiceFixture fixture;
+    fixture.connectAndSignIn();
+    int signOuts = 0;
+    fixture.credits->recordEvent = [&](const QString &event) { signOuts += event == QLatin1String("sign_out"); };
+    ASSERT_FALSE(fixture.model->requiresWelcome());
+    run(fixture.credits->deleteAccount(QStringLiteral("DELETE")));
+    EXPECT_EQ(fixture.billingState().value(QStringLiteral("deletions")).toInt(), 1);
+    EXPECT_EQ(signOuts, 1);
+    EXPECT_TRUE(fixture.model->requiresWelcome());
+    EXPECT_FALSE(fixture.model->showingConnection());
+}
+
+TEST(CreditsService, AReportOfAChatMessageSendsItsIdAndTheDetails)
+{
+    CreditsServiceFixture fixture;
+    fixture.connectAndSignIn();
+    run(fixture.credits->reportContent({ReportTarget::Kind::message, QStringLiteral("msg-4")}, QStringLiteral("spam"),
+        QStringLiteral("  repeated links\n")));
+    const auto calls = fixture.toolCalls("report_content");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], (QJsonObject{{QStringLiteral("reason"), QStringLiteral("spam")},
+                            {QStringLiteral("message_id"), QStringLiteral("msg-4")},
+                            {QStringLiteral("details"), QStringLiteral("repeated links")}}));
+}

@@ -24,6 +24,10 @@ export function resetBilling() {
   // the form of next_offset ("number" or "text"), and whether sessions opened from now on declare lang and
   // time_zone.
   billing.historyEntries = null;
+  // What the confirmed delete_account answers under "deleted" ("absent": no such key); deletions it made.
+  billing.deletedAnswer = true;
+  billing.deletions = 0;
+  billing.reports = [];
   billing.historyNextOffsetForm = 'number';
   billing.historyDeclaresLocale = true;
   billing.quoteCost = 80;
@@ -150,6 +154,25 @@ export function spendingHistory(args) {
   if (offset + limit < all.length)
     page.next_offset = billing.historyNextOffsetForm === 'text' ? String(offset + limit) : offset + limit;
   return text(page);
+}
+
+export function deleteAccount(account, args) {
+  if (args.confirm !== true) {
+    return text({
+      email: account.email ?? 'person@example.test',
+      balance_credits: String(billing.balance),
+      what_is_deleted: ['Your storyboards', 'Your media library', 'Your remaining credits'],
+    });
+  }
+  const answer = {};
+  if (billing.deletedAnswer !== 'absent') answer.deleted = billing.deletedAnswer;
+  if (billing.deletedAnswer === true) billing.deletions += 1;
+  return text(answer);
+}
+
+export function reportContent(args) {
+  billing.reports.push(args);
+  return { content: [{ type: 'text', text: 'Thank you for the report.' }] };
 }
 
 // The account's balance, and a charge taken from it (the paid production actions' ledger).
