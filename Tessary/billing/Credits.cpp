@@ -160,6 +160,13 @@ std::optional<QDateTime> Credits::storyChatBalanceFetchedAt() const
 
 QCoro::Task<JSONValue::Object> Credits::callAccountTool(QString name, JSONValue::Object arguments)
 {
+    StoryboardToolCall call{std::move(name), std::move(arguments), kAccountToolTimeout, false, false};
+    const MCPCallResult result = co_await callAccountToolResult(std::move(call));
+    co_return storyboardObject(result);
+}
+
+QCoro::Task<MCPCallResult> Credits::callAccountToolResult(StoryboardToolCall call)
+{
     QPointer<Credits> self(this);
     const auto workspace = m_projects ? m_projects->currentStoryboardWorkspace() : std::nullopt;
     if (!workspace)
@@ -167,13 +174,38 @@ QCoro::Task<JSONValue::Object> Credits::callAccountTool(QString name, JSONValue:
     auto client = co_await m_projects->storyboardClient(*workspace);
     if (!self || !m_projects)
         throw CancellationError();
-    StoryboardToolCall call{std::move(name), std::move(arguments), kAccountToolTimeout, false, false};
     const MCPCallResult result = co_await m_projects->callTool(std::move(client), std::move(call), {});
     if (!self)
         throw CancellationError();
     if (result.isError)
         throw MCPClientError::transport(0, result.text());
-    co_return storyboardObject(result);
+    co_return result;
+}
+
+QCoro::Task<> Credits::setKeyBudget(std::optional<double> total, std::optional<double> daily)
+{
+    QPointer<Credits> self(this);
+    JSONValue::Object arguments{
+        {QStringLiteral("total"), total ? JSONValue(*total) : JSONValue()},
+        {QStringLiteral("daily"), daily ? JSONValue(*daily) : JSONValue()},
+    };
+    // The client's own time limit; never sent twice, the cap may already have changed.
+    StoryboardToolCall call{QStringLiteral("set_key_budget"), std::move(arguments), std::nullopt, false, false};
+    const MCPCallResult result = co_await callAccountToolResult(std::move(call));
+    if (!self)
+        co_return;
+    // The cap is set once the service said so; an answer that does not read as an account only means the shown
+    // budget waits for the next profile read.
+    std::optional<JSONValue::Object> account;
+    try {
+        account = storyboardObject(result);
+    } catch (const MCPClientError &) {
+    }
+    if (account)
+        applyRates(*account);
+    if (m_projects)
+        m_projects->setStoryChatBalanceFetchedAt(std::nullopt);
+    co_await refreshStoryChatBalance();
 }
 
 QCoro::Task<> Credits::refreshStoryChatBalance()

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Tessary/billing/AccountDeletion.h"
 #include "Tessary/billing/AccountReading.h"
 #include "Tessary/billing/SpendRules.h"
+#include "Tessary/billing/SpendingHistory.h"
 #include "Tessary/billing/WebPurchases.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/MCPCallResult.h"
@@ -22,6 +24,7 @@ namespace tessary {
 
 class AppModel;
 class StoryboardProjects;
+struct StoryboardToolCall;
 class WorkspaceToolHub;
 
 // What the program knows of the signed-in service account's money: the balance, plan, relaxed mode, rates and key
@@ -41,6 +44,23 @@ public:
     // Throws MCPClientError::invalidResponse without a workspace, the client's and the call's errors as they are,
     // MCPClientError::transport(0, text) for an error answer, and the unreadable-answer error of the payload.
     QCoro::Task<JSONValue::Object> callAccountTool(QString name, JSONValue::Object arguments);
+    // Sets the cap of the account's key (none for either: no cap of that kind), takes the account the service
+    // answers with and reads the balance again. The call's errors pass through and leave the budget as it was.
+    QCoro::Task<> setKeyBudget(std::optional<double> total, std::optional<double> daily);
+    // --- The account itself: deletion and content reports (tools of the service provider)
+    [[nodiscard]] bool canDeleteAccount() const;
+    [[nodiscard]] bool canReportContent() const;
+    // The first call of delete_account: only the terms, nothing is deleted.
+    QCoro::Task<AccountDeletionTerms> loadDeletionTerms();
+    // Deletes the account on the service; only an answer of deleted = true records "sign_out" (once) and signs the
+    // service provider out. Anything else throws MCPClientError::invalidResponse and changes nothing here.
+    QCoro::Task<> deleteAccount(QString confirmation);
+    QCoro::Task<> reportContent(ReportTarget target, QString reason, QString details);
+
+    // Whether the workspace provider lists spending_history.
+    [[nodiscard]] bool supportsSpendingHistory() const;
+    // One page of the account's credit movements from `offset` (50 a page). Throws as callAccountTool does.
+    QCoro::Task<SpendingHistoryPage> loadSpendingHistory(qint64 offset);
     // Reads the balance when it is due: at most one read at a time, none while a known balance is under 60 s old.
     // A change of account clears the balance first. Never throws.
     QCoro::Task<> refreshStoryChatBalance();
@@ -145,6 +165,9 @@ public:
     std::function<std::optional<QUrl>()> pricingPageURL;
     // Records a usage event; empty: nothing is recorded.
     std::function<void(const QString &event)> recordEvent;
+    // Signs a provider out locally once its account is gone (the keychain item, client and state; the welcome
+    // screen for the service provider) unless replaced.
+    std::function<void(const QUuid &providerID)> signOutProvider;
     // What a price probe that started work hands on (media imported, a job queued); empty: only logged.
     std::function<void(const MCPCallResult &result)> handleStartedOutput;
 
@@ -154,6 +177,8 @@ signals:
     void ratesChanged();
     void spendNoticeChanged();
     void purchaseChanged();
+    // Asks the shell to bring the settings window to the front.
+    void openSettingsWindow();
 
 private:
     Credits(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub &hub);
@@ -165,6 +190,8 @@ private:
     [[nodiscard]] QDateTime now() const;
     // Whether the workspace provider's generate_video declares a "confirm" argument.
     [[nodiscard]] bool probeDeclaresConfirm() const;
+    // The call behind callAccountTool, its payload unread.
+    QCoro::Task<MCPCallResult> callAccountToolResult(StoryboardToolCall call);
     QCoro::Task<> askQuoteForBalance(std::shared_ptr<class MCPClient> client, QString scope);
 
     QPointer<AppModel> m_model;

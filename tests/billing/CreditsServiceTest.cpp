@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimeZone>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -162,4 +163,168 @@ TEST(CreditsService, ABalanceThatArrivesAfterTheAccountWasSwitchedIsDropped)
     run(scenario());
     EXPECT_EQ(fixture.credits->storyChatBalance(), std::nullopt);
     EXPECT_EQ(fixture.projects->storyChatBalanceFetchedAt(), std::nullopt);
+}
+
+TEST(CreditsService, KeyBudgetRequestsAlwaysCarryBothCapsAndPublishTheAnsweredBudget)
+{
+    CreditsServiceFixture fixture;
+    fixture.connectAndSignIn();
+    struct Case {
+        std::optional<double> total;
+        std::optional<double> daily;
+        QJsonObject sent;
+        KeyBudget published;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, {{QStringLiteral("total"), QJsonValue::Null}, {QStringLiteral("daily"), QJsonValue::Null}},
+            {true, std::nullopt, std::nullopt}},
+        {std::nullopt, 50, {{QStringLiteral("total"), QJsonValue::Null}, {QStringLiteral("daily"), 50}},
+            {true, std::nullopt, 50}},
+        {2500, std::nullopt, {{QStringLiteral("total"), 2500}, {QStringLiteral("daily"), QJsonValue::Null}},
+            {true, 2500, std::nullopt}},
+    };
+    size_t sent = 0;
+    for (const Case &c : cases) {
+        const size_t profilesBefore = fixture.toolCalls("account_profile").size();
+        run(fixture.credits->setKeyBudget(c.total, c.daily));
+        const auto calls = fixture.toolCalls("set_key_budget");
+        ASSERT_EQ(calls.size(), ++sent);
+        EXPECT_EQ(calls.back(), c.sent);
+        EXPECT_EQ(fixture.credits->keyBudget(), c.published);
+        // The balance is read again after each change.
+        EXPECT_EQ(fixture.toolCalls("account_profile").size(), profilesBefore + 1);
+    }
+}
+
+TEST(CreditsService, AnUnreadableKeyBudgetAnswerStillSucceedsAndAFailureKeepsTheOldBudget)
+{
+    CreditsServiceFixture fixture;
+    fixture.connectAndSignIn();
+    run(fixture.credits->setKeyBudget(std::nullopt, 50));
+    const KeyBudget daily{true, std::nullopt, 50};
+    ASSERT_EQ(fixture.credits->keyBudget(), daily);
+
+    fixture.steer("/__billing", {{QStringLiteral("keyBudgetAnswer"), QStringLiteral("unreadable")}});
+    size_t profiles = fixture.toolCalls("account_profile").size();
+    run(fixture.credits->setKeyBudget(300, std::nullopt));
+    // The answer carried no account; the balance read that follows brings the new cap.
+    const KeyBudget total{true, 300, std::nullopt};
+    EXPECT_EQ(fixture.credits->keyBudget(), total);
+    EXPECT_EQ(fixture.toolCalls("account_profile").size(), profiles + 1);
+    EXPECT_EQ(fixture.toolCalls("set_key_budget").size(), 2u);
+
+    fixture.steer("/__billing", {{QStringLiteral("keyBudgetAnswer"), QStringLiteral("error")}});
+    profiles = fixture.toolCalls("account_profile").size();
+    try {
+        run(fixture.credits->setKeyBudget(std::nullopt, std::nullopt));
+        ADD_FAILURE() << "an error answer must throw";
+    } catch (const MCPClientError &error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("The key budget could not be changed."));
+    }
+    EXPECT_EQ(fixture.credits->keyBudget(), total);
+    EXPECT_EQ(fixture.toolCalls("account_profile").size(), profiles); // no refresh after a failure
+    EXPECT_EQ(fixture.toolCalls("set_key_budget").size(), 3u); // never sent again
+}
+
+TEST(CreditsService, SpendingHistoryPagesThroughTheLedgerWithTheDeclaredArguments)
+{
+    CreditsServiceFixture fixture;
+    fixture.connectAndSignIn();
+    ASSERT_TRUE(fixture.credits->supportsSpendingHistory());
+    const SpendingHistoryPage first = run(fixture.credits->loadSpendingHistory(0));
+    EXPECT_EQ(first.entries.size(), 45u); // every tenth movement of the 50 has no credits
+    ASSERT_EQ(first.nextOffset, 50);
+    fixture.steer("/__billing", {{QStringLiteral("historyNextOffsetForm"), QStringLiteral("text")}});
+    const SpendingHistoryPage second = run(fixture.credits->loadSpendingHistory(*first.nextOffset));
+    EXPECT_EQ(second.entries.size(), 9u);
+    EXPECT_EQ(second.nextOffset, std::nullopt);
+    EXPECT_EQ(second.entries.front().id, QStringLiteral("sp-51"));
+
+    const auto calls = fixture.toolCalls("spending_history");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].value(QStringLiteral("limit")), QJsonValue(50));
+    EXPECT_EQ(calls[0].value(QStringLiteral("offset")), QJsonValue(0));
+    EXPECT_EQ(calls[1].value(QStringLiteral("offset")), QJsonValue(50));
+    EXPECT_EQ(calls[0].value(QStringLiteral("lang")), QJsonValue(QStringLiteral("en")));
+    EXPECT_EQ(calls[0].value(QStringLiteral("time_zone")),
+        QJsonValue(QString::fromUtf8(QTimeZone::systemTimeZoneId())));
+}
+
+TEST(CreditsService, SpendingHistorySendsNoLanguageOrZoneTheToolDoesNotDeclare)
+{
+    CreditsServiceFixture fixture;
+    fixture.steer("/__billing", {{QStringLiteral("historyDeclaresLocale"), false}});
+    fixture.connectAndSignIn();
+    (void)run(fixture.credits->loadSpendingHistory(0));
+    const auto calls = fixture.toolCalls("spending_history");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], (QJsonObject{{QStringLiteral("limit"), 50}, {QStringLiteral("offset"), 0}}));
+}
+
+TEST(CreditsService, OnlyADeletionTheServiceConfirmsSignsOutAndIsRecordedOnce)
+{
+    struct Case {
+        QJsonValue deletedAnswer;
+        bool signsOut;
+    };
+    const Case cases[] = {
+        {true, true},
+        {false, false},
+        {QStringLiteral("absent"), false},
+        {QStringLiteral("true"), false},
+    };
+    for (const Case &c : cases) {
+        CreditsServiceFixture fixture;
+        fixture.connectAndSignIn();
+        fixture.steer("/__billing", {{QStringLiteral("deletedAnswer"), c.deletedAnswer}});
+        std::vector<QString> events;
+        std::vector<QUuid> signedOut;
+        fixture.credits->recordEvent = [&](const QString &event) { events.push_back(event); };
+        fixture.credits->signOutProvider = [&](const QUuid &provider) { signedOut.push_back(provider); };
+
+        const AccountDeletionTerms terms = run(fixture.credits->loadDeletionTerms());
+        EXPECT_EQ(terms.balance, 120.0);
+        EXPECT_EQ(terms.whatIsDeleted.size(), 3u);
+        bool failed = false;
+        try {
+            run(fixture.credits->deleteAccount(QStringLiteral("DELETE")));
+        } catch (const MCPClientError &) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, !c.signsOut) << c.deletedAnswer.toVariant().toString().toStdString();
+        EXPECT_EQ(events, c.signsOut ? std::vector<QString>{QStringLiteral("sign_out")} : std::vector<QString>());
+        EXPECT_EQ(signedOut.size(), c.signsOut ? 1u : 0u);
+        const auto calls = fixture.toolCalls("delete_account");
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0], QJsonObject());
+        EXPECT_EQ(calls[1], (QJsonObject{{QStringLiteral("confirm"), true},
+                                {QStringLiteral("confirmation_text"), QStringLiteral("DELETE")}}));
+    }
+}
+
+TEST(CreditsService, DeletingTheAccountOnTheStandInReturnsToTheWelcomeScreen)
+{
+    CreditsServiceFixture fixture;
+    fixture.connectAndSignIn();
+    int signOuts = 0;
+    fixture.credits->recordEvent = [&](const QString &event) { signOuts += event == QLatin1String("sign_out"); };
+    ASSERT_FALSE(fixture.model->requiresWelcome());
+    run(fixture.credits->deleteAccount(QStringLiteral("DELETE")));
+    EXPECT_EQ(fixture.billingState().value(QStringLiteral("deletions")).toInt(), 1);
+    EXPECT_EQ(signOuts, 1);
+    EXPECT_TRUE(fixture.model->requiresWelcome());
+    EXPECT_FALSE(fixture.model->showingConnection());
+}
+
+TEST(CreditsService, AReportOfAChatMessageSendsItsIdAndTheDetails)
+{
+    CreditsServiceFixture fixture;
+    fixture.connectAndSignIn();
+    run(fixture.credits->reportContent({ReportTarget::Kind::message, QStringLiteral("msg-4")}, QStringLiteral("spam"),
+        QStringLiteral("  repeated links\n")));
+    const auto calls = fixture.toolCalls("report_content");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], (QJsonObject{{QStringLiteral("reason"), QStringLiteral("spam")},
+                            {QStringLiteral("message_id"), QStringLiteral("msg-4")},
+                            {QStringLiteral("details"), QStringLiteral("repeated links")}}));
 }

@@ -17,6 +17,19 @@ export function resetBilling() {
   billing.filmCreditsPerSecond = undefined;
   billing.subscription = undefined;
   billing.keyBudget = undefined;
+  // How set_key_budget answers: "account" (the account object), "unreadable" (text that is no JSON object) or
+  // "error" (an error result, nothing changed).
+  billing.keyBudgetAnswer = 'account';
+  // The ledger spending_history pages through (null: 60 generated movements, every tenth one without credits),
+  // the form of next_offset ("number" or "text"), and whether sessions opened from now on declare lang and
+  // time_zone.
+  billing.historyEntries = null;
+  // What the confirmed delete_account answers under "deleted" ("absent": no such key); deletions it made.
+  billing.deletedAnswer = true;
+  billing.deletions = 0;
+  billing.reports = [];
+  billing.historyNextOffsetForm = 'number';
+  billing.historyDeclaresLocale = true;
   billing.quoteCost = 80;
   billing.videoCost = 25;
   // "quote": generate_video without confirm true only prices; "started": it starts work and charges regardless.
@@ -95,6 +108,71 @@ export function generateVideo(args) {
     return text({ started: true, job_id: `job-${billing.nextJob++}`, cost_credits: cost });
   }
   return text({ cost_credits: cost, currency: 'credits', confirm_required: true });
+}
+
+export function setKeyBudgetSchema() {
+  return { total: z.number().nullable(), daily: z.number().nullable() };
+}
+
+// Sets the key's cap (null for none) and echoes the account object carrying it.
+export function setKeyBudget(account, args) {
+  if (billing.keyBudgetAnswer === 'error')
+    return { isError: true, content: [{ type: 'text', text: 'The key budget could not be changed.' }] };
+  const budget = { key_budget_unlimited: true };
+  if (typeof args.total === 'number') budget.key_budget_total = args.total;
+  if (typeof args.daily === 'number') budget.key_budget_daily = args.daily;
+  billing.keyBudget = budget;
+  if (billing.keyBudgetAnswer === 'unreadable') return { content: [{ type: 'text', text: 'budget updated' }] };
+  return accountProfile(account);
+}
+
+function generatedHistory() {
+  const entries = [];
+  for (let index = 0; index < 60; index += 1) {
+    const entry = { id: `sp-${index + 1}`, at: `2026-03-${String(1 + (index % 28)).padStart(2, '0')}T10:00:00Z` };
+    if (index % 10 !== 9) entry.credits = index % 5 === 0 ? 100 : -(index + 1);
+    entry.title = entry.credits > 0 ? 'Credits added' : `Scene ${index + 1}`;
+    entries.push(entry);
+  }
+  return entries;
+}
+
+export function spendingHistorySchema() {
+  const schema = { limit: z.number().optional(), offset: z.number().optional() };
+  if (billing.historyDeclaresLocale) {
+    schema.lang = z.string().optional();
+    schema.time_zone = z.string().optional();
+  }
+  return schema;
+}
+
+export function spendingHistory(args) {
+  const all = billing.historyEntries ?? generatedHistory();
+  const offset = Number.isInteger(args.offset) && args.offset >= 0 ? args.offset : 0;
+  const limit = Number.isInteger(args.limit) && args.limit > 0 ? args.limit : 50;
+  const page = { entries: all.slice(offset, offset + limit) };
+  if (offset + limit < all.length)
+    page.next_offset = billing.historyNextOffsetForm === 'text' ? String(offset + limit) : offset + limit;
+  return text(page);
+}
+
+export function deleteAccount(account, args) {
+  if (args.confirm !== true) {
+    return text({
+      email: account.email ?? 'person@example.test',
+      balance_credits: String(billing.balance),
+      what_is_deleted: ['Your storyboards', 'Your media library', 'Your remaining credits'],
+    });
+  }
+  const answer = {};
+  if (billing.deletedAnswer !== 'absent') answer.deleted = billing.deletedAnswer;
+  if (billing.deletedAnswer === true) billing.deletions += 1;
+  return text(answer);
+}
+
+export function reportContent(args) {
+  billing.reports.push(args);
+  return { content: [{ type: 'text', text: 'Thank you for the report.' }] };
 }
 
 // The account's balance, and a charge taken from it (the paid production actions' ledger).

@@ -6,7 +6,10 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
-import { accountProfile, generateVideo, generateVideoSchema, quoteGeneration, resetBilling } from './billing.mjs';
+import {
+  accountProfile, generateVideo, generateVideoSchema, quoteGeneration, resetBilling, setKeyBudget, setKeyBudgetSchema,
+  spendingHistory, spendingHistorySchema, deleteAccount, reportContent,
+} from './billing.mjs';
 import { presentationPage } from './directors.mjs';
 import { creationSchema, loseReplyIfArmed, sendMessage } from './storychatsession.mjs';
 
@@ -371,6 +374,39 @@ export function register(server, { state }) {
     'account_profile',
     { description: 'The signed-in account.', inputSchema: {} },
     async () => accountProfile(hub.account),
+  );
+
+  registerTool(
+    'set_key_budget',
+    { description: "Caps what the account's key may spend (null: no cap).", inputSchema: setKeyBudgetSchema() },
+    async (args) => setKeyBudget(hub.account, args),
+  );
+
+  registerTool(
+    'spending_history',
+    { description: "The account's credit movements, a page at a time.", inputSchema: spendingHistorySchema() },
+    async (args) => spendingHistory(args),
+  );
+
+  registerTool(
+    'delete_account',
+    {
+      description: 'Without confirm: the terms. With confirm true: deletes the account.',
+      inputSchema: { confirm: z.boolean().optional(), confirmation_text: z.string().optional() },
+    },
+    async (args) => deleteAccount(hub.account, args),
+  );
+
+  registerTool(
+    'report_content',
+    {
+      description: 'Reports a media item or a chat message.',
+      inputSchema: {
+        reason: z.string(), media_id: z.string().optional(), message_id: z.string().optional(),
+        details: z.string().optional(),
+      },
+    },
+    async (args) => reportContent(args),
   );
 
   registerTool(

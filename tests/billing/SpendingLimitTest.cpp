@@ -1,0 +1,111 @@
+// The spending-limit rules without a screen: the amount read in the interface language, the presets from a
+// budget, when Save may be pressed, what a save sends, and the fixed-budget sentence.
+#include "Tessary/billing/SpendingLimitSection.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+
+TEST(SpendingLimit, AmountsAreReadWithTheInterfaceLanguagesNumberRules)
+{
+    struct Case {
+        const char *language;
+        QString text;
+        std::optional<double> amount;
+    };
+    const Case cases[] = {
+        {"en", QStringLiteral("1,500"), 1500},
+        {"en", QStringLiteral("1 500"), 1500},
+        {"en", QStringLiteral("1\u00A0500"), 1500},
+        {"en", QStringLiteral("1\u202F500"), 1500},
+        {"en", QStringLiteral("12.5"), 12.5},
+        {"en", QStringLiteral(" 40 "), 40},
+        {"en", QStringLiteral("-5"), -5},
+        {"en", QStringLiteral(""), std::nullopt},
+        {"en", QStringLiteral("12.5.1"), std::nullopt},
+        {"en", QStringLiteral("1e5"), std::nullopt},
+        {"en", QStringLiteral("ten"), std::nullopt},
+        {"en", QStringLiteral("5-"), std::nullopt},
+        {"de", QStringLiteral("12,5"), 12.5},
+        {"de", QStringLiteral("1.500"), 1500},
+        {"de", QStringLiteral("1.500,25"), 1500.25},
+        {"de", QStringLiteral("1 500"), 1500},
+        {"de", QStringLiteral("12,5,1"), std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(spendingLimitAmount(c.text, QString::fromLatin1(c.language)), c.amount)
+            << c.language << " " << c.text.toStdString();
+}
+
+TEST(SpendingLimit, PresetsComeFromTheDailyCapThenTheTotalAndReadBackAsTheSameNumber)
+{
+    struct Case {
+        KeyBudget budget;
+        SpendingLimitMode mode;
+        QString amount;
+    };
+    const Case cases[] = {
+        {{true, 1000, 50}, SpendingLimitMode::daily, QStringLiteral("50")},
+        {{true, 2500, std::nullopt}, SpendingLimitMode::total, QStringLiteral("2500")},
+        {{true, 2500, 0}, SpendingLimitMode::total, QStringLiteral("2500")},
+        {{true, 12345.6, std::nullopt}, SpendingLimitMode::total, QStringLiteral("12346")},
+        {{true, std::nullopt, std::nullopt}, SpendingLimitMode::none, QString()},
+        {{true, 0, -3}, SpendingLimitMode::none, QString()},
+    };
+    for (const Case &c : cases) {
+        const auto [mode, amount] = spendingLimitPreset(c.budget);
+        EXPECT_EQ(mode, c.mode);
+        EXPECT_EQ(amount, c.amount);
+        if (!amount.isEmpty()) {
+            // Plain digits are read the same in every language.
+            EXPECT_EQ(spendingLimitAmount(amount, QStringLiteral("de")), amount.toDouble());
+            EXPECT_EQ(spendingLimitAmount(amount, QStringLiteral("en")), amount.toDouble());
+        }
+    }
+    // Saving a preset total unedited sends it as the total.
+    const auto [mode, amount] = spendingLimitPreset({true, 2500, std::nullopt});
+    EXPECT_EQ(spendingLimitRequest(mode, amount, QStringLiteral("en")),
+        std::make_pair(std::optional<double>(2500), std::optional<double>()));
+}
+
+TEST(SpendingLimit, SaveNeedsAPositiveAmountExceptWithoutALimit)
+{
+    const QString en = QStringLiteral("en");
+    for (const QString &amount : {QString(), QStringLiteral("0"), QStringLiteral("-5"), QStringLiteral("x")}) {
+        EXPECT_FALSE(spendingLimitCanSave(SpendingLimitMode::daily, amount, en)) << amount.toStdString();
+        EXPECT_FALSE(spendingLimitCanSave(SpendingLimitMode::total, amount, en)) << amount.toStdString();
+        EXPECT_TRUE(spendingLimitCanSave(SpendingLimitMode::none, amount, en)) << amount.toStdString();
+    }
+    EXPECT_TRUE(spendingLimitCanSave(SpendingLimitMode::daily, QStringLiteral("0.5"), en));
+
+    using Request = std::pair<std::optional<double>, std::optional<double>>;
+    EXPECT_EQ(spendingLimitRequest(SpendingLimitMode::none, QStringLiteral("50"), en), Request());
+    EXPECT_EQ(spendingLimitRequest(SpendingLimitMode::daily, QStringLiteral("1,500"), en), Request(std::nullopt, 1500));
+    EXPECT_EQ(spendingLimitRequest(SpendingLimitMode::total, QStringLiteral("12,5"), QStringLiteral("de")),
+        Request(12.5, std::nullopt));
+}
+
+TEST(SpendingLimit, ModesHaveTheirRawValuesInPickerOrder)
+{
+    EXPECT_EQ(spendingLimitModeFromRawValue(QStringLiteral("none")), SpendingLimitMode::none);
+    EXPECT_EQ(spendingLimitModeFromRawValue(QStringLiteral("daily")), SpendingLimitMode::daily);
+    EXPECT_EQ(spendingLimitModeFromRawValue(QStringLiteral("total")), SpendingLimitMode::total);
+    EXPECT_EQ(spendingLimitModeFromRawValue(QStringLiteral("weekly")), std::nullopt);
+    EXPECT_EQ(spendingLimitModeLabel(SpendingLimitMode::none, QStringLiteral("en")),
+        QStringLiteral("No limit (up to your balance)"));
+    EXPECT_EQ(spendingLimitModeNote(SpendingLimitMode::daily, QStringLiteral("en")),
+        QStringLiteral("Once a day's spending reaches this number, the app stops until the next day."));
+}
+
+TEST(SpendingLimit, TheFixedBudgetSentenceNamesTheTotalThenTheDailyCapThenZero)
+{
+    const QString en = QStringLiteral("en");
+    EXPECT_EQ(fixedBudgetText({false, 300, 20}, nullptr, en),
+        QStringLiteral("This key has a fixed budget of 300 set when you signed in"));
+    EXPECT_EQ(fixedBudgetText({false, std::nullopt, 20}, nullptr, en),
+        QStringLiteral("This key has a fixed budget of 20 set when you signed in"));
+    EXPECT_EQ(fixedBudgetText({false, std::nullopt, std::nullopt}, nullptr, en),
+        QStringLiteral("This key has a fixed budget of 0 set when you signed in"));
+    EXPECT_EQ(fixedBudgetText({false, 2500, std::nullopt}, nullptr, en),
+        QStringLiteral("This key has a fixed budget of 2,500 set when you signed in"));
+}
