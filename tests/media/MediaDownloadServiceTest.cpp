@@ -1,6 +1,7 @@
 #include "Tessary/media/MediaDownload.h"
 #include "tests/media/support/FakeFileManager.h"
 #include "tests/qaservice/QAService.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -20,12 +21,6 @@ using namespace tessary;
 using tessary::test::QAService;
 
 namespace {
-
-QByteArray downloadedBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writeDownloadFile(const QString &path, const QByteArray &bytes)
 {
@@ -139,7 +134,7 @@ TEST_F(MediaDownloadService, SavesReplacingAnExistingFileAndShowsItInItsFolder)
     EXPECT_EQ(download.saved(), destination);
     EXPECT_FALSE(download.error());
     EXPECT_FALSE(download.progress());
-    EXPECT_EQ(downloadedBytes(destination), QByteArray(200'000, 'f'));
+    EXPECT_EQ(test::fileBytes(destination), QByteArray(200'000, 'f'));
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_EQ(seen.first(), 0);
     EXPECT_EQ(seen.last(), 1);
@@ -173,7 +168,7 @@ TEST_F(MediaDownloadService, UnknownSizeShowsZeroAndFailuresShowTheirMessage)
     test::run(download.saveWithPanel(missing, QStringLiteral("track.mp3")));
     EXPECT_FALSE(download.saved());
     EXPECT_EQ(download.error(), QStringLiteral("The file could not be downloaded. Try again."));
-    EXPECT_EQ(downloadedBytes(destination), QByteArray(50'000, 't')) << "the earlier file stays";
+    EXPECT_EQ(test::fileBytes(destination), QByteArray(50'000, 't')) << "the earlier file stays";
     EXPECT_FALSE(download.progress());
 }
 
@@ -268,7 +263,7 @@ TEST(MediaHostsNetworkNamespace, DownloadMovesOnFromAFailedCandidate)
                                      QStringLiteral("final.mp4")));
     EXPECT_EQ(download.saved(), destination);
     EXPECT_FALSE(download.error());
-    EXPECT_EQ(downloadedBytes(destination), QByteArray("CONTENT-HOST-FILM"));
+    EXPECT_EQ(test::fileBytes(destination), QByteArray("CONTENT-HOST-FILM"));
     const auto requests = service.log();
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests.at(0).host, QStringLiteral("storage.vemaris.com"));
