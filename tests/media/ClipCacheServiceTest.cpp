@@ -1,6 +1,7 @@
 #include "Tessary/media/ClipCache.h"
 #include "Tessary/media/LocalMediaFiles.h"
 #include "Tessary/media/MediaFetch.h"
+#include "tests/media/support/MediaHostsNetworkNamespace.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TestSupport.h"
@@ -19,6 +20,7 @@
 #include <vector>
 
 using namespace tessary;
+using tessary::test::MediaHostsNetworkNamespace;
 using tessary::test::QAService;
 
 namespace {
@@ -208,24 +210,18 @@ TEST_F(ClipCacheService, MediaFixturesArriveWhole)
 }
 
 // The real host names: media.vemaris.com and storage.vemaris.com reach the stand-in on port 443.
-TEST(MediaHostsNetworkNamespace, StorageHostMissFallsBackToContentHost)
+TEST_F(MediaHostsNetworkNamespace, StorageHostMissFallsBackToContentHost)
 {
-    const QString stateDir = QAService::networkNamespaceStateDir();
-    if (stateDir.isEmpty())
-        GTEST_SKIP() << "runs only inside qaservice/scripts/in-netns.sh";
-    const QAService service(stateDir);
-    service.reset();
-    QSslConfiguration::setDefaultConfiguration(service.sslConfigurationTrustingTestCa());
     QTemporaryDir folder;
 
-    putMediaObject(service, QStringLiteral("u/regional.mp4"), "CONTENT-HOST-BODY");
-    addMediaRule(service, {{"path", "/vemaris/u/regional.mp4"}, {"host", "storage.vemaris.com"}, {"status", 404}});
+    putMediaObject(service(), QStringLiteral("u/regional.mp4"), "CONTENT-HOST-BODY");
+    addMediaRule(service(), {{"path", "/vemaris/u/regional.mp4"}, {"host", "storage.vemaris.com"}, {"status", 404}});
     ClipCache cache(clipTestSettings(folder.filePath(QStringLiteral("clips")), "ru"));
     const QUrl clip(QStringLiteral("https://cdn.vemaris.com/resized/640/u/regional.mp4"));
     const auto saved = test::run(cache.localFile(clip));
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(test::fileBytes(saved->toLocalFile()), QByteArray("CONTENT-HOST-BODY"));
-    const auto requests = service.log();
+    const auto requests = service().log();
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests.at(0).host, QStringLiteral("storage.vemaris.com"));
     EXPECT_EQ(requests.at(0).status, 404);
@@ -241,7 +237,7 @@ TEST(MediaHostsNetworkNamespace, StorageHostMissFallsBackToContentHost)
     const MediaCacheSettings files = clipTestSettings(folder.filePath(QStringLiteral("media-files")), "ru");
     const QUrl copy = test::run(localMediaFile(asset, files, &network));
     EXPECT_EQ(test::fileBytes(copy.toLocalFile()), QByteArray("CONTENT-HOST-BODY"));
-    EXPECT_EQ(service.log().size(), 4);
+    EXPECT_EQ(service().log().size(), 4);
 
     // The fixtures answer on the real hosts too.
     const QString still = folder.filePath(QStringLiteral("stills/photo.webp"));
@@ -251,5 +247,5 @@ TEST(MediaHostsNetworkNamespace, StorageHostMissFallsBackToContentHost)
     const QByteArray webp = test::fileBytes(still);
     EXPECT_EQ(webp.left(4), QByteArray("RIFF"));
     EXPECT_EQ(webp.mid(8, 4), QByteArray("WEBP"));
-    EXPECT_EQ(service.log().size(), 5);
+    EXPECT_EQ(service().log().size(), 5);
 }

@@ -1,5 +1,6 @@
 #include "Tessary/media/MediaDownload.h"
 #include "tests/media/support/FakeFileManager.h"
+#include "tests/media/support/MediaHostsNetworkNamespace.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TestSupport.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 
 using namespace tessary;
+using tessary::test::MediaHostsNetworkNamespace;
 using tessary::test::QAService;
 
 namespace {
@@ -241,17 +243,11 @@ TEST_F(MediaDownloadService, ShowInFolderAsksTheFileManager)
     EXPECT_EQ(m_opened, QList<QUrl>{QUrl::fromLocalFile(m_folder.path())});
 }
 
-TEST(MediaHostsNetworkNamespace, DownloadMovesOnFromAFailedCandidate)
+TEST_F(MediaHostsNetworkNamespace, DownloadMovesOnFromAFailedCandidate)
 {
-    const QString stateDir = QAService::networkNamespaceStateDir();
-    if (stateDir.isEmpty())
-        GTEST_SKIP() << "runs only inside qaservice/scripts/in-netns.sh";
-    const QAService service(stateDir);
-    service.reset();
-    QSslConfiguration::setDefaultConfiguration(service.sslConfigurationTrustingTestCa());
     QTemporaryDir folder;
-    service.controlRequest("PUT", QStringLiteral("/__media/objects/u/final.mp4"), "CONTENT-HOST-FILM");
-    service.controlRequest("POST", QStringLiteral("/__media/rules"),
+    service().controlRequest("PUT", QStringLiteral("/__media/objects/u/final.mp4"), "CONTENT-HOST-FILM");
+    service().controlRequest("POST", QStringLiteral("/__media/rules"),
                            R"({"path": "/vemaris/u/final.mp4", "host": "storage.vemaris.com", "status": 404})");
     MediaDownload::Settings settings;
     settings.media.storage = ContentStorage::service();
@@ -264,7 +260,7 @@ TEST(MediaHostsNetworkNamespace, DownloadMovesOnFromAFailedCandidate)
     EXPECT_EQ(download.saved(), destination);
     EXPECT_FALSE(download.error());
     EXPECT_EQ(test::fileBytes(destination), QByteArray("CONTENT-HOST-FILM"));
-    const auto requests = service.log();
+    const auto requests = service().log();
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests.at(0).host, QStringLiteral("storage.vemaris.com"));
     EXPECT_EQ(requests.at(0).status, 404);
