@@ -114,16 +114,25 @@ QString ChatServices::keptDeletionsKey(const QString &scope)
     return QStringLiteral("chat.pendingDeletes.v1.") + scope;
 }
 
-QCoro::Task<JSONValue::Object> ChatServices::callChatTool(QString name, JSONValue::Object arguments, double timeout)
+QCoro::Task<std::shared_ptr<MCPClient>> ChatServices::workspaceClient()
 {
-    if (!chatToolNames().contains(name) || !m_projects)
+    if (!m_projects)
         throw MCPClientError::invalidResponse();
     const auto workspace = m_projects->currentStoryboardWorkspace();
     if (!workspace)
         throw MCPClientError::invalidResponse();
+    auto connecting = m_projects->storyboardClient(*workspace);
+    std::shared_ptr<MCPClient> client = co_await connecting;
+    co_return client;
+}
+
+QCoro::Task<JSONValue::Object> ChatServices::callChatTool(QString name, JSONValue::Object arguments, double timeout)
+{
+    if (!chatToolNames().contains(name))
+        throw MCPClientError::invalidResponse();
     QPointer<ChatServices> self(this);
     QPointer<StoryboardProjects> projects = m_projects;
-    auto connecting = projects->storyboardClient(*workspace);
+    auto connecting = workspaceClient();
     std::shared_ptr<MCPClient> client = co_await connecting;
     if (!self || !projects)
         throw CancellationError();
@@ -148,12 +157,9 @@ QCoro::Task<> ChatServices::sendAppEvent(JSONValue::Object batch)
 {
     if (!m_projects || !m_hub)
         throw MCPClientError::invalidResponse();
-    const auto workspace = m_projects->currentStoryboardWorkspace();
-    if (!workspace)
-        throw MCPClientError::invalidResponse();
     QPointer<ChatServices> self(this);
     QPointer<StoryboardProjects> projects = m_projects;
-    auto connecting = projects->storyboardClient(*workspace);
+    auto connecting = workspaceClient();
     std::shared_ptr<MCPClient> client = co_await connecting;
     if (!self || !projects || !m_hub)
         throw CancellationError();
@@ -307,12 +313,8 @@ QCoro::Task<std::unique_ptr<QWebSocket>> ChatServices::openChatSocket()
 {
     if (!m_projects || !m_model)
         throw MCPClientError::invalidResponse();
-    const auto workspace = m_projects->currentStoryboardWorkspace();
-    if (!workspace)
-        throw MCPClientError::invalidResponse();
     QPointer<ChatServices> self(this);
-    QPointer<StoryboardProjects> projects = m_projects;
-    auto connecting = projects->storyboardClient(*workspace);
+    auto connecting = workspaceClient();
     std::shared_ptr<MCPClient> client = co_await connecting;
     auto refreshing = client->refreshCredential(false);
     co_await refreshing;

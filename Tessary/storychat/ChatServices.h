@@ -19,6 +19,7 @@ class QWebSocket;
 namespace tessary {
 
 class AppModel;
+class MCPClient;
 class StoryboardProjects;
 class WorkspaceToolHub;
 
@@ -88,6 +89,8 @@ private:
     void keepDeletion(const QString &scope, const QString &chatID);
     void forgetDeletion(const QString &scope, const QString &chatID);
     void followWorkspace();
+    // The client of the open workspace, connected; no projects or no workspace is an invalid response.
+    QCoro::Task<std::shared_ptr<MCPClient>> workspaceClient();
 
     struct HomeChatModels {
         QDateTime at;

@@ -3,6 +3,7 @@
 // reference's time.
 #include "Tessary/media/FilmstripCache.h"
 #include "Tessary/media/FrameGrabber.h"
+#include "bench/media/TestClip.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,12 +25,7 @@ const QString &clip1080p()
     static QTemporaryDir folder;
     static const QString path = [] {
         const QString made = folder.filePath(QStringLiteral("clip-1080p.mp4"));
-        QProcess::execute(QStringLiteral("ffmpeg"),
-                          {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                           QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                           QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=10"), QStringLiteral("-c:v"),
-                           QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-                           QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), made});
+        bench::makeTestClip1080p(made, 10);
         return made;
     }();
     return path;

@@ -2,6 +2,7 @@
 // the same trims and concatenation with the same encoder settings (libx264 veryfast, CRF 18, AAC). The target: at
 // most 1.1 × the reference's time.
 #include "Tessary/media/FinalCut.h"
+#include "bench/media/TestClip.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,14 +23,7 @@ const QString &clip1080p()
     static QTemporaryDir folder;
     static const QString path = [] {
         const QString made = folder.filePath(QStringLiteral("clip-1080p.mp4"));
-        QProcess::execute(QStringLiteral("ffmpeg"),
-                          {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                           QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                           QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=15"), QStringLiteral("-f"),
-                           QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=15"),
-                           QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                           QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                           QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), made});
+        bench::makeTestClip1080p(made, 15, true);
         return made;
     }();
     return path;

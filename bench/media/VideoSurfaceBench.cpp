@@ -4,6 +4,7 @@
 //   bench_video_surface [platform-independent: runs under the offscreen platform too]
 #include "Tessary/media/QtPlayerEngine.h"
 #include "Tessary/media/VideoSurface.h"
+#include "bench/media/TestClip.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -64,12 +65,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     QTemporaryDir folder;
     const QString clip = folder.filePath(QStringLiteral("clip-1080p30.mp4"));
-    QProcess::execute(QStringLiteral("ffmpeg"),
-                      {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                       QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=10"), QStringLiteral("-c:v"),
-                       QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-                       QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), clip});
+    bench::makeTestClip1080p(clip, 10);
 
     QtPlayerEngine engine;
     VideoSurface surface;

@@ -2,31 +2,20 @@
 // provisions, in process on 127.0.0.1.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import http from 'node:http';
 import { after, before, beforeEach, test } from 'node:test';
 
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
-
-import { createApp } from '../src/app.mjs';
 import { ACCOUNT_MCP_PATH, SEEDED_EMAIL, SEEDED_PASSWORD } from '../src/routes/account.mjs';
+import { connectClient, startService, stopService } from './support.mjs';
 
 let server;
 let base;
 let service;
 
 before(async () => {
-  service = createApp({ key: 'test-key', describe: () => ({ name: 'test' }) });
-  server = http.createServer(service.app);
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  base = `http://127.0.0.1:${server.address().port}`;
+  ({ service, server, base } = await startService());
 });
 
-after(async () => {
-  service.state.reset();
-  server.closeAllConnections();
-  await new Promise((resolve) => server.close(resolve));
-});
+after(() => stopService({ service, server }));
 
 beforeEach(() => service.state.reset());
 
@@ -77,11 +66,7 @@ test('a provisioned key opens the account MCP endpoint until the next reset', as
   const key = provisioned.body.data.createMcpKey.rawKey;
   assert.match(key, /^vmk_/);
 
-  const client = new Client({ name: 'account-test', version: '1.0.0' });
-  const transport = new StreamableHTTPClientTransport(new URL(`${base}${ACCOUNT_MCP_PATH}`), {
-    requestInit: { headers: { Authorization: `Bearer ${key}` } },
-  });
-  await client.connect(transport);
+  const { client } = await connectClient(`${base}${ACCOUNT_MCP_PATH}`, key, 'account-test');
   assert.ok((await client.listTools()).tools.length > 0);
   await client.close();
 

@@ -4,25 +4,18 @@ import assert from 'node:assert/strict';
 import http from 'node:http';
 import { after, before, beforeEach, test } from 'node:test';
 
-import { createApp } from '../src/app.mjs';
 import { generatedBytes, objectKeyOf, parseRange } from '../src/routes/media.mjs';
+import { startService, stopService } from './support.mjs';
 
 let server;
 let base;
 let service;
 
 before(async () => {
-  service = createApp({ key: 'test-key', describe: () => ({ name: 'test' }) });
-  server = http.createServer(service.app);
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  base = `http://127.0.0.1:${server.address().port}`;
+  ({ service, server, base } = await startService());
 });
 
-after(async () => {
-  service.state.reset();
-  server.closeAllConnections();
-  await new Promise((resolve) => server.close(resolve));
-});
+after(() => stopService({ service, server }));
 
 beforeEach(() => service.state.reset());
 

@@ -3,30 +3,20 @@
 // a few knobs.
 import assert from 'node:assert/strict';
 import { createHash, randomBytes } from 'node:crypto';
-import http from 'node:http';
 import { after, before, beforeEach, test } from 'node:test';
 
-import { createApp } from '../src/app.mjs';
+import { startService, stopService } from './support.mjs';
 
 let server;
-let base;
+let base = null;
 let service;
 
 before(async () => {
-  let address = null;
   // The SDK accepts an http issuer on 127.0.0.1 only, which is what this in-process run uses.
-  service = createApp({ key: 'k', describe: () => address && { httpBase: address, httpsBase: address } });
-  server = http.createServer(service.app);
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  address = `http://127.0.0.1:${server.address().port}`;
-  base = address;
+  ({ service, server, base } = await startService({ key: 'k', describe: () => base && { httpBase: base, httpsBase: base } }));
 });
 
-after(async () => {
-  service.state.reset();
-  server.closeAllConnections();
-  await new Promise((resolve) => server.close(resolve));
-});
+after(() => stopService({ service, server }));
 
 beforeEach(() => service.state.reset());
 

@@ -1,13 +1,9 @@
 // The stand-in's paid production actions and scene preparation: prices without a charge, one charge per op_id,
 // a changed price, and a preparation started once per scene; in process on 127.0.0.1.
 import assert from 'node:assert/strict';
-import http from 'node:http';
 import { after, before, beforeEach, test } from 'node:test';
 
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
-
-import { createApp } from '../src/app.mjs';
+import { connectClient, startService, stopService } from './support.mjs';
 
 const KEY = 'paid-test-key';
 let server;
@@ -15,17 +11,10 @@ let base;
 let service;
 
 before(async () => {
-  service = createApp({ key: KEY, describe: () => ({ name: 'test' }) });
-  server = http.createServer(service.app);
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  base = `http://127.0.0.1:${server.address().port}`;
+  ({ service, server, base } = await startService({ key: KEY }));
 });
 
-after(async () => {
-  service.state.reset();
-  server.closeAllConnections();
-  await new Promise((resolve) => server.close(resolve));
-});
+after(() => stopService({ service, server }));
 
 beforeEach(() => service.state.reset());
 
@@ -35,11 +24,7 @@ async function paidState() {
 }
 
 async function withClient(body) {
-  const client = new Client({ name: 'paid-test', version: '1.0.0' });
-  const transport = new StreamableHTTPClientTransport(new URL(`${base}/mcp`), {
-    requestInit: { headers: { Authorization: `Bearer ${KEY}` } },
-  });
-  await client.connect(transport);
+  const { client } = await connectClient(`${base}/mcp`, KEY, 'paid-test');
   try {
     await body(async (name, args) => {
       const result = await client.callTool({ name, arguments: args });

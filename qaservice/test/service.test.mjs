@@ -1,14 +1,10 @@
 // The stand-in's own checks, in process on 127.0.0.1 with free ports, through the SDK's real client.
 import assert from 'node:assert/strict';
-import http from 'node:http';
 import { after, before, beforeEach, describe, test } from 'node:test';
 
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
-
-import { createApp } from '../src/app.mjs';
 import { LOG_CAPACITY } from '../src/state.mjs';
 import { GENERATION_TOOLS } from '../src/tools/generation.mjs';
+import { connectClient, startService, stopService } from './support.mjs';
 
 const KEY = 'test-key-0123456789';
 let server;
@@ -16,17 +12,10 @@ let base;
 let service;
 
 before(async () => {
-  service = createApp({ key: KEY, describe: () => ({ name: 'test' }) });
-  server = http.createServer(service.app);
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  base = `http://127.0.0.1:${server.address().port}`;
+  ({ service, server, base } = await startService({ key: KEY }));
 });
 
-after(async () => {
-  service.state.reset();
-  server.closeAllConnections();
-  await new Promise((resolve) => server.close(resolve));
-});
+after(() => stopService({ service, server }));
 
 beforeEach(async () => {
   await post('/__reset', {});
@@ -53,13 +42,8 @@ function header(entry, name) {
   return found ? found[1] : undefined;
 }
 
-async function connect(key = KEY) {
-  const client = new Client({ name: 'qaservice-test', version: '1.0.0' });
-  const transport = new StreamableHTTPClientTransport(new URL(`${base}/mcp`), {
-    requestInit: { headers: { Authorization: `Bearer ${key}` } },
-  });
-  await client.connect(transport);
-  return { client, transport };
+function connect(key = KEY) {
+  return connectClient(`${base}/mcp`, key, 'qaservice-test');
 }
 
 const initialize = {

@@ -1,13 +1,9 @@
 // The stand-in's scene writes and upload slots, in process on 127.0.0.1 with free ports, through the SDK's client.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import http from 'node:http';
 import { after, before, beforeEach, test } from 'node:test';
 
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
-
-import { createApp } from '../src/app.mjs';
+import { connectClient, startService, stopService } from './support.mjs';
 
 const KEY = 'test-key-writes-0123';
 let server;
@@ -16,17 +12,10 @@ let service;
 
 before(async () => {
   // The slot is handed out on this plain listener here: the route does not care which listener takes the PUT.
-  service = createApp({ key: KEY, describe: () => ({ httpsBase: base, httpBase: base }) });
-  server = http.createServer(service.app);
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  base = `http://127.0.0.1:${server.address().port}`;
+  ({ service, server, base } = await startService({ key: KEY, describe: () => ({ httpsBase: base, httpBase: base }) }));
 });
 
-after(async () => {
-  service.state.reset();
-  server.closeAllConnections();
-  await new Promise((resolve) => server.close(resolve));
-});
+after(() => stopService({ service, server }));
 
 beforeEach(async () => {
   await control('POST', '/__reset', {});
@@ -43,11 +32,7 @@ async function control(method, path, body) {
 }
 
 async function withClient(work) {
-  const client = new Client({ name: 'writes-test', version: '1.0.0' });
-  const transport = new StreamableHTTPClientTransport(new URL(`${base}/mcp`), {
-    requestInit: { headers: { Authorization: `Bearer ${KEY}` } },
-  });
-  await client.connect(transport);
+  const { client, transport } = await connectClient(`${base}/mcp`, KEY, 'writes-test');
   try {
     return await work(client);
   } finally {

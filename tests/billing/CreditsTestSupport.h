@@ -25,9 +25,7 @@ struct CreditsFixture : StoryboardFixture {
     {
         offer({});
         signIn("acct-1");
-        MCPStoredCredential credential;
-        credential.secret = QStringLiteral("key-1");
-        model->keychain().save(credential.keychainValue(), KeychainStore::providerAccount(workspaceProvider()));
+        storeWorkspaceKey();
         credits->followAccountScope();
     }
 
@@ -39,23 +37,9 @@ struct CreditsFixture : StoryboardFixture {
         features.connections->setServerInfo(workspaceProvider(), serverWithTools(std::move(tools)));
     }
 
-    void signIn(const char *accountID)
-    {
-        ConnectedAccountProfile profile;
-        profile.providerID = workspaceProvider();
-        profile.accountID = QString::fromLatin1(accountID);
-        model->library().setConnectedAccount(workspaceProvider(), profile);
-    }
-
     void answer(const char *toolName, QByteArray json)
     {
         server.handlers[QString::fromLatin1(toolName)] = [json](const auto &) { return jsonResult(json.constData()); };
-    }
-
-    int sent(const char *toolName) const
-    {
-        return int(std::count_if(server.calls.begin(), server.calls.end(),
-            [&](const StoryboardToolCall &call) { return call.name == QLatin1String(toolName); }));
     }
 
     void openStoryboardWithScenes()

@@ -1,7 +1,9 @@
 #include "Tessary/media/ClipCache.h"
 #include "Tessary/media/LocalMediaFiles.h"
 #include "Tessary/media/MediaFetch.h"
+#include "tests/media/support/MediaHostsNetworkNamespace.h"
 #include "tests/qaservice/QAService.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +20,10 @@
 #include <vector>
 
 using namespace tessary;
+using tessary::test::MediaHostsNetworkNamespace;
 using tessary::test::QAService;
 
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void putMediaObject(const QAService &service, const QString &key, const QByteArray &body)
 {
@@ -90,7 +87,7 @@ TEST_F(ClipCacheService, ConcurrentFetchesShareOneDownload)
     ASSERT_TRUE(test::waitUntil([&] { return m_cache->inFlightCount() == 0; }));
     for (const auto &result : results)
         EXPECT_EQ(result, QUrl::fromLocalFile(ClipCache::filePath(clip, m_folder.filePath(QStringLiteral("clips")))));
-    EXPECT_EQ(fileBytes(results.front()->toLocalFile()), body);
+    EXPECT_EQ(test::fileBytes(results.front()->toLocalFile()), body);
     EXPECT_EQ(requestsFor(m_service, QStringLiteral("/media/u/shared.mp4")), 1);
 
     // A cached clip answers both operations at once, with no request.
@@ -126,7 +123,7 @@ TEST_F(ClipCacheService, FailedTransfersLeaveNoFileAndAreTriedAgain)
     putMediaObject(m_service, QStringLiteral("u/cut.mp4"), QByteArray(300'000, 'c'));
     const auto saved = test::run(m_cache->localFile(clip));
     ASSERT_TRUE(saved.has_value());
-    EXPECT_EQ(fileBytes(saved->toLocalFile()), QByteArray(300'000, 'c'));
+    EXPECT_EQ(test::fileBytes(saved->toLocalFile()), QByteArray(300'000, 'c'));
     EXPECT_EQ(clipFiles().size(), 1);
 }
 
@@ -145,7 +142,7 @@ TEST_F(ClipCacheService, EmptyCopyLeftByAPowerCutIsFetchedAgain)
 
     EXPECT_NE(ClipCache::localClipURL(clip, clipTestSettings(folder)), QUrl::fromLocalFile(path));
     EXPECT_EQ(test::run(m_cache->localFile(clip)), QUrl::fromLocalFile(path));
-    EXPECT_EQ(fileBytes(path), body);
+    EXPECT_EQ(test::fileBytes(path), body);
     EXPECT_EQ(requestsFor(m_service, QStringLiteral("/media/u/empty.mp4")), 1);
     EXPECT_EQ(clipFiles(), QStringList{QFileInfo(path).fileName()});
 }
@@ -167,14 +164,14 @@ TEST_F(ClipCacheService, FetchWalksCandidatesAndRefusesCrossOriginRedirects)
     const MediaFetchResult found = test::run(fetchFirstCandidate(&network, candidates, destination));
     EXPECT_EQ(found.outcome, MediaFetchResult::Outcome::saved);
     EXPECT_EQ(found.source, candidates.at(1));
-    EXPECT_EQ(fileBytes(destination), QByteArray("SECOND"));
+    EXPECT_EQ(test::fileBytes(destination), QByteArray("SECOND"));
 
     // Redirects: followed by our code within the origin; one to another origin fails that candidate unfollowed.
     addMediaRule(m_service, {{"path", "/media/u/moved.png"}, {"redirect", "/media/u/second.png"}});
     const MediaFetchResult followed
         = test::run(fetchFirstCandidate(&network, {mediaURL(QStringLiteral("u/moved.png"))}, destination + u'1'));
     EXPECT_EQ(followed.outcome, MediaFetchResult::Outcome::saved);
-    EXPECT_EQ(fileBytes(destination + u'1'), QByteArray("SECOND"));
+    EXPECT_EQ(test::fileBytes(destination + u'1'), QByteArray("SECOND"));
 
     QUrl otherOrigin = mediaURL(QStringLiteral("u/second.png"));
     otherOrigin.setHost(QStringLiteral("localhost"));
@@ -191,12 +188,12 @@ TEST_F(ClipCacheService, FetchWalksCandidatesAndRefusesCrossOriginRedirects)
 TEST_F(ClipCacheService, MediaFixturesArriveWhole)
 {
     const QDir fixtures(QDir(QAService::fixtureStateDir()).filePath(QStringLiteral("media")));
-    const QByteArray clip = fileBytes(fixtures.filePath(QStringLiteral("clip.mp4")));
+    const QByteArray clip = test::fileBytes(fixtures.filePath(QStringLiteral("clip.mp4")));
     ASSERT_GT(clip.size(), 10'000) << "no fixtures in " << fixtures.path().toStdString();
 
     const auto saved = test::run(m_cache->localFile(mediaURL(QStringLiteral("clip.mp4"))));
     ASSERT_TRUE(saved.has_value());
-    const QByteArray arrived = fileBytes(saved->toLocalFile());
+    const QByteArray arrived = test::fileBytes(saved->toLocalFile());
     EXPECT_EQ(arrived, clip);
     EXPECT_EQ(arrived.mid(4, 4), QByteArray("ftyp"));
 
@@ -205,32 +202,26 @@ TEST_F(ClipCacheService, MediaFixturesArriveWhole)
     const MediaFetchResult fetched
         = test::run(fetchFirstCandidate(&network, {mediaURL(QStringLiteral("alpha.png"))}, still));
     EXPECT_EQ(fetched.outcome, MediaFetchResult::Outcome::saved);
-    EXPECT_EQ(fileBytes(still), fileBytes(fixtures.filePath(QStringLiteral("alpha.png"))));
-    EXPECT_TRUE(fileBytes(still).startsWith("\x89PNG\r\n\x1a\n"));
+    EXPECT_EQ(test::fileBytes(still), test::fileBytes(fixtures.filePath(QStringLiteral("alpha.png"))));
+    EXPECT_TRUE(test::fileBytes(still).startsWith("\x89PNG\r\n\x1a\n"));
     const auto requests = m_service.log();
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests.at(1).status, 200);
 }
 
 // The real host names: media.vemaris.com and storage.vemaris.com reach the stand-in on port 443.
-TEST(MediaHostsNetworkNamespace, StorageHostMissFallsBackToContentHost)
+TEST_F(MediaHostsNetworkNamespace, StorageHostMissFallsBackToContentHost)
 {
-    const QString stateDir = QAService::networkNamespaceStateDir();
-    if (stateDir.isEmpty())
-        GTEST_SKIP() << "runs only inside qaservice/scripts/in-netns.sh";
-    const QAService service(stateDir);
-    service.reset();
-    QSslConfiguration::setDefaultConfiguration(service.sslConfigurationTrustingTestCa());
     QTemporaryDir folder;
 
-    putMediaObject(service, QStringLiteral("u/regional.mp4"), "CONTENT-HOST-BODY");
-    addMediaRule(service, {{"path", "/vemaris/u/regional.mp4"}, {"host", "storage.vemaris.com"}, {"status", 404}});
+    putMediaObject(service(), QStringLiteral("u/regional.mp4"), "CONTENT-HOST-BODY");
+    addMediaRule(service(), {{"path", "/vemaris/u/regional.mp4"}, {"host", "storage.vemaris.com"}, {"status", 404}});
     ClipCache cache(clipTestSettings(folder.filePath(QStringLiteral("clips")), "ru"));
     const QUrl clip(QStringLiteral("https://cdn.vemaris.com/resized/640/u/regional.mp4"));
     const auto saved = test::run(cache.localFile(clip));
     ASSERT_TRUE(saved.has_value());
-    EXPECT_EQ(fileBytes(saved->toLocalFile()), QByteArray("CONTENT-HOST-BODY"));
-    const auto requests = service.log();
+    EXPECT_EQ(test::fileBytes(saved->toLocalFile()), QByteArray("CONTENT-HOST-BODY"));
+    const auto requests = service().log();
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests.at(0).host, QStringLiteral("storage.vemaris.com"));
     EXPECT_EQ(requests.at(0).status, 404);
@@ -245,16 +236,16 @@ TEST(MediaHostsNetworkNamespace, StorageHostMissFallsBackToContentHost)
     QNetworkAccessManager network;
     const MediaCacheSettings files = clipTestSettings(folder.filePath(QStringLiteral("media-files")), "ru");
     const QUrl copy = test::run(localMediaFile(asset, files, &network));
-    EXPECT_EQ(fileBytes(copy.toLocalFile()), QByteArray("CONTENT-HOST-BODY"));
-    EXPECT_EQ(service.log().size(), 4);
+    EXPECT_EQ(test::fileBytes(copy.toLocalFile()), QByteArray("CONTENT-HOST-BODY"));
+    EXPECT_EQ(service().log().size(), 4);
 
     // The fixtures answer on the real hosts too.
     const QString still = folder.filePath(QStringLiteral("stills/photo.webp"));
     const MediaFetchResult fetched = test::run(
         fetchFirstCandidate(&network, {QUrl(QStringLiteral("https://media.vemaris.com/photo.webp"))}, still));
     EXPECT_EQ(fetched.outcome, MediaFetchResult::Outcome::saved);
-    const QByteArray webp = fileBytes(still);
+    const QByteArray webp = test::fileBytes(still);
     EXPECT_EQ(webp.left(4), QByteArray("RIFF"));
     EXPECT_EQ(webp.mid(8, 4), QByteArray("WEBP"));
-    EXPECT_EQ(service.log().size(), 5);
+    EXPECT_EQ(service().log().size(), 5);
 }

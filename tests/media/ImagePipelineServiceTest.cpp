@@ -1,6 +1,7 @@
 #include "Tessary/media/FrameGrabber.h"
 #include "Tessary/media/ImagePipeline.h"
 #include "tests/editlab/support/TestMediaKit.h"
+#include "tests/media/support/MediaHostsNetworkNamespace.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
 
@@ -20,6 +21,7 @@
 using namespace tessary;
 using tessary::mediacache::FrameGrabber;
 using tessary::mediacache::FrameGrabError;
+using tessary::test::MediaHostsNetworkNamespace;
 using tessary::test::QAService;
 
 namespace {
@@ -92,32 +94,26 @@ TEST(ImagePipelineService, ConcurrentRequestsShareOneTransfer)
 }
 
 // The real host names: media.vemaris.com reaches the stand-in on port 443.
-TEST(MediaHostsNetworkNamespace, ImagePipelineTriesTheResizedVariantAndTheFirstDataDecides)
+TEST_F(MediaHostsNetworkNamespace, ImagePipelineTriesTheResizedVariantAndTheFirstDataDecides)
 {
-    const QString stateDir = QAService::networkNamespaceStateDir();
-    if (stateDir.isEmpty())
-        GTEST_SKIP() << "runs only inside qaservice/scripts/in-netns.sh";
-    const QAService service(stateDir);
-    service.reset();
-    QSslConfiguration::setDefaultConfiguration(service.sslConfigurationTrustingTestCa());
     QTemporaryDir folder;
     ImagePipeline pipeline(pipelineSettings(folder.path()));
 
-    putPipelineObject(service, QStringLiteral("u/shot.png"), pipelinePNG(800, 400));
-    addPipelineRule(service, {{"path", "/u/shot.png"}, {"host", "media.vemaris.com"}, {"status", 404}});
+    putPipelineObject(service(), QStringLiteral("u/shot.png"), pipelinePNG(800, 400));
+    addPipelineRule(service(), {{"path", "/u/shot.png"}, {"host", "media.vemaris.com"}, {"status", 404}});
     const auto picture = test::run(pipeline.image(QUrl(QStringLiteral("https://media.vemaris.com/u/shot.png")), 640));
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->size(), QSize(640, 320));
-    auto requests = service.log();
+    auto requests = service().log();
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests.at(0).path, QStringLiteral("/u/shot.png"));
     EXPECT_EQ(requests.at(1).path, QStringLiteral("/resized/640/u/shot.png"));
 
     // The first answer is a page, not a picture: the resized variant is not tried.
-    putPipelineObject(service, QStringLiteral("u/page.png"), "<html>not a picture</html>");
-    const qint64 before = service.log().size();
+    putPipelineObject(service(), QStringLiteral("u/page.png"), "<html>not a picture</html>");
+    const qint64 before = service().log().size();
     EXPECT_FALSE(test::run(pipeline.image(QUrl(QStringLiteral("https://media.vemaris.com/u/page.png")), 640)));
-    EXPECT_EQ(service.log().size(), before + 1);
+    EXPECT_EQ(service().log().size(), before + 1);
 }
 
 TEST(FrameGrabberService, RemoteClipOpensAndCancellingStopsASlowOpen)

@@ -1,4 +1,5 @@
 #include "Tessary/media/ImagePipeline.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +30,6 @@ QString writePicture(const QString &path, const QImage &picture, const char *for
     writer.setTransformation(transformation);
     EXPECT_TRUE(writer.write(picture)) << writer.errorString().toStdString();
     return path;
-}
-
-QByteArray pipelineFileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 quint32 pngCrc(const QByteArray &bytes)
@@ -171,7 +166,7 @@ TEST_F(ImagePipelineFiles, TransparencyIsKeptAsPNGUnderTheJpgName)
     ASSERT_TRUE(test::run(m_pipeline->image(url, 640)));
     const QString copy = m_pipeline->diskCopyPath(ImagePipeline::keyFor(url, 640));
     EXPECT_TRUE(copy.endsWith(QStringLiteral(".jpg")));
-    EXPECT_TRUE(pipelineFileBytes(copy).startsWith("\x89PNG"));
+    EXPECT_TRUE(test::fileBytes(copy).startsWith("\x89PNG"));
     const auto readBack = ImagePipeline::decodedImage(copy);
     ASSERT_TRUE(readBack);
     EXPECT_TRUE(readBack->hasAlphaChannel());
@@ -179,7 +174,7 @@ TEST_F(ImagePipelineFiles, TransparencyIsKeptAsPNGUnderTheJpgName)
 
     const QUrl opaque = sourceFile(QStringLiteral("opaque.png"), solidPicture(200, 100));
     ASSERT_TRUE(test::run(m_pipeline->image(opaque, 640)));
-    EXPECT_TRUE(pipelineFileBytes(m_pipeline->diskCopyPath(ImagePipeline::keyFor(opaque, 640))).startsWith("\xff\xd8"));
+    EXPECT_TRUE(test::fileBytes(m_pipeline->diskCopyPath(ImagePipeline::keyFor(opaque, 640))).startsWith("\xff\xd8"));
 }
 
 TEST_F(ImagePipelineFiles, OrientationTagIsApplied)
@@ -234,7 +229,7 @@ TEST_F(ImagePipelineFiles, VideoAddressGivesItsPosterStoredAsJPEG)
     EXPECT_EQ(m_posterSeconds, 0.5);
     EXPECT_EQ(m_posterBox, 320);
     EXPECT_EQ(m_posterSource, clip);
-    EXPECT_TRUE(pipelineFileBytes(m_pipeline->diskCopyPath(ImagePipeline::keyFor(clip, 320))).startsWith("\xff\xd8"));
+    EXPECT_TRUE(test::fileBytes(m_pipeline->diskCopyPath(ImagePipeline::keyFor(clip, 320))).startsWith("\xff\xd8"));
     // A second pipeline finds the copy on disk and asks for no frame.
     makePipeline();
     ASSERT_TRUE(test::run(m_pipeline->image(clip, 320)));

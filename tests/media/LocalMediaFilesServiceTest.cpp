@@ -1,5 +1,6 @@
 #include "Tessary/media/LocalMediaFiles.h"
 #include "tests/qaservice/QAService.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,6 @@
 
 using namespace tessary;
 using tessary::test::QAService;
-
-namespace {
-
-QByteArray localFileBytes(const QUrl &url)
-{
-    QFile file(url.toLocalFile());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 class LocalMediaFilesService : public ::testing::Test {
 protected:
@@ -74,7 +65,7 @@ TEST_F(LocalMediaFilesService, DownloadsOnceAndReusesTheCopy)
     // Only a thumbnail: it is the media, named by the kind's extension since it is not the download or source.
     const QUrl copy = fetch(made);
     EXPECT_EQ(copy.toLocalFile(), QDir(settings().folder).filePath(QStringLiteral("0B6F6D1E-1C2D-4E5F-8A9B-0C1D2E3F4A5B-Harbour- dawn.png")));
-    EXPECT_EQ(localFileBytes(copy), QByteArray("JPEGBYTES"));
+    EXPECT_EQ(test::fileBytes(copy.toLocalFile()), QByteArray("JPEGBYTES"));
     EXPECT_EQ(fetch(made), copy);
     EXPECT_EQ(m_service.log().size(), 1);
     EXPECT_EQ(existingLocalMediaFile(made, settings()), copy);

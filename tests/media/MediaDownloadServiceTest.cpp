@@ -1,6 +1,8 @@
 #include "Tessary/media/MediaDownload.h"
 #include "tests/media/support/FakeFileManager.h"
+#include "tests/media/support/MediaHostsNetworkNamespace.h"
 #include "tests/qaservice/QAService.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -17,15 +19,10 @@
 #include <QTemporaryDir>
 
 using namespace tessary;
+using tessary::test::MediaHostsNetworkNamespace;
 using tessary::test::QAService;
 
 namespace {
-
-QByteArray downloadedBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writeDownloadFile(const QString &path, const QByteArray &bytes)
 {
@@ -139,7 +136,7 @@ TEST_F(MediaDownloadService, SavesReplacingAnExistingFileAndShowsItInItsFolder)
     EXPECT_EQ(download.saved(), destination);
     EXPECT_FALSE(download.error());
     EXPECT_FALSE(download.progress());
-    EXPECT_EQ(downloadedBytes(destination), QByteArray(200'000, 'f'));
+    EXPECT_EQ(test::fileBytes(destination), QByteArray(200'000, 'f'));
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_EQ(seen.first(), 0);
     EXPECT_EQ(seen.last(), 1);
@@ -173,7 +170,7 @@ TEST_F(MediaDownloadService, UnknownSizeShowsZeroAndFailuresShowTheirMessage)
     test::run(download.saveWithPanel(missing, QStringLiteral("track.mp3")));
     EXPECT_FALSE(download.saved());
     EXPECT_EQ(download.error(), QStringLiteral("The file could not be downloaded. Try again."));
-    EXPECT_EQ(downloadedBytes(destination), QByteArray(50'000, 't')) << "the earlier file stays";
+    EXPECT_EQ(test::fileBytes(destination), QByteArray(50'000, 't')) << "the earlier file stays";
     EXPECT_FALSE(download.progress());
 }
 
@@ -246,17 +243,11 @@ TEST_F(MediaDownloadService, ShowInFolderAsksTheFileManager)
     EXPECT_EQ(m_opened, QList<QUrl>{QUrl::fromLocalFile(m_folder.path())});
 }
 
-TEST(MediaHostsNetworkNamespace, DownloadMovesOnFromAFailedCandidate)
+TEST_F(MediaHostsNetworkNamespace, DownloadMovesOnFromAFailedCandidate)
 {
-    const QString stateDir = QAService::networkNamespaceStateDir();
-    if (stateDir.isEmpty())
-        GTEST_SKIP() << "runs only inside qaservice/scripts/in-netns.sh";
-    const QAService service(stateDir);
-    service.reset();
-    QSslConfiguration::setDefaultConfiguration(service.sslConfigurationTrustingTestCa());
     QTemporaryDir folder;
-    service.controlRequest("PUT", QStringLiteral("/__media/objects/u/final.mp4"), "CONTENT-HOST-FILM");
-    service.controlRequest("POST", QStringLiteral("/__media/rules"),
+    service().controlRequest("PUT", QStringLiteral("/__media/objects/u/final.mp4"), "CONTENT-HOST-FILM");
+    service().controlRequest("POST", QStringLiteral("/__media/rules"),
                            R"({"path": "/vemaris/u/final.mp4", "host": "storage.vemaris.com", "status": 404})");
     MediaDownload::Settings settings;
     settings.media.storage = ContentStorage::service();
@@ -268,8 +259,8 @@ TEST(MediaHostsNetworkNamespace, DownloadMovesOnFromAFailedCandidate)
                                      QStringLiteral("final.mp4")));
     EXPECT_EQ(download.saved(), destination);
     EXPECT_FALSE(download.error());
-    EXPECT_EQ(downloadedBytes(destination), QByteArray("CONTENT-HOST-FILM"));
-    const auto requests = service.log();
+    EXPECT_EQ(test::fileBytes(destination), QByteArray("CONTENT-HOST-FILM"));
+    const auto requests = service().log();
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests.at(0).host, QStringLiteral("storage.vemaris.com"));
     EXPECT_EQ(requests.at(0).status, 404);

@@ -4,6 +4,7 @@
 #include "Tessary/model/DataFolders.h"
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/platform/TextForms.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QFileDevice::Permissions ownerOnlyFile()
@@ -95,7 +90,7 @@ TEST(DataFolders, LegacyDataIsMovedOnceAndNeverOverAnArchive)
     writeFile(QDir(folders.legacyFolder()).filePath(QStringLiteral("library.json")), "[]");
     EXPECT_TRUE(folders.migrateLegacyLocalData());
     EXPECT_FALSE(QFileInfo::exists(folders.legacyFolder()));
-    EXPECT_EQ(readFile(QDir(folders.legacyArchiveFolder()).filePath(QStringLiteral("library.json"))), "[]");
+    EXPECT_EQ(test::fileBytes(QDir(folders.legacyArchiveFolder()).filePath(QStringLiteral("library.json"))), "[]");
     EXPECT_FALSE(folders.migrateLegacyLocalData());
 
     // A second legacy folder appears: the first archive is never replaced.
@@ -134,12 +129,12 @@ TEST(LocalStores, CorruptQueueFileIsReportedAndMovedAsideBeforeAnySave)
         writeFile(store.fileURL(), c.content);
         EXPECT_THROW((void)store.load(), LocalStoreError);
         const QString aside = store.fileURL() + QStringLiteral(".unreadable-20260304T050607Z");
-        EXPECT_EQ(readFile(aside), c.content);
+        EXPECT_EQ(test::fileBytes(aside), c.content);
         EXPECT_FALSE(QFileInfo::exists(store.fileURL()));
 
         // The next save starts a new file; the unreadable one stays where it was put.
         store.save({});
-        EXPECT_EQ(readFile(aside), c.content);
+        EXPECT_EQ(test::fileBytes(aside), c.content);
         EXPECT_TRUE(store.load().empty());
     }
 }
@@ -149,7 +144,7 @@ TEST(LocalStores, SavesAreOwnerOnlyAndAnEmptyQueueIsAnEmptyList)
     QTemporaryDir folder;
     const PendingGenerationStore store(folder.path(), fixedClock());
     store.save({});
-    EXPECT_EQ(JSONValue::parse(readFile(store.fileURL())), JSONValue(JSONValue::Array{}));
+    EXPECT_EQ(JSONValue::parse(test::fileBytes(store.fileURL())), JSONValue(JSONValue::Array{}));
     EXPECT_EQ(modeBits(store.fileURL()), ownerOnlyFile());
 
     // A file left readable by an earlier build is narrowed when the store is built.
@@ -169,14 +164,14 @@ TEST(LocalStores, FailedSaveLeavesTheOldFileWhole)
     asset.id = QUuid::createUuid();
     asset.createdAt = kNow;
     store.save({asset});
-    const QByteArray before = readFile(store.metadataURL());
+    const QByteArray before = test::fileBytes(store.metadataURL());
 
     // A number JSON cannot hold fails the save before anything is written over the old file.
     GeneratedAsset broken = asset;
     broken.id = QUuid::createUuid();
     broken.duration = std::numeric_limits<double>::quiet_NaN();
     EXPECT_THROW(store.save({asset, broken}), LocalStoreError);
-    EXPECT_EQ(readFile(store.metadataURL()), before);
+    EXPECT_EQ(test::fileBytes(store.metadataURL()), before);
 
     // A save into a folder that is gone fails with the store's error, not a crash or a silent success.
     QTemporaryDir gone;
@@ -200,7 +195,7 @@ TEST(LocalStores, StoredFormSortsKeysKeepsSlashesAndUses2001Dates)
     asset.pixelWidth = 1920;
     store.save({asset});
 
-    const QString text = QString::fromUtf8(readFile(store.metadataURL()));
+    const QString text = QString::fromUtf8(test::fileBytes(store.metadataURL()));
     EXPECT_TRUE(text.contains(QStringLiteral("\"https://cdn.example.com/a/b.mp4\""))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\"")));
     EXPECT_TRUE(text.contains(QStringLiteral("1000.5")));
@@ -224,7 +219,7 @@ TEST(LocalStores, SavedWorkIsReadStrictlyAndKeptAsideWhenAMemberIsMissing)
     EXPECT_EQ(items[0].targetKind, StoryboardBatchTargetKind::sceneVideo);
     EXPECT_EQ(items[0].targetPosition, 3);
     store.save(items);
-    EXPECT_EQ(JSONValue::parse(readFile(store.fileURL())).at(0), JSONValue::parse(item));
+    EXPECT_EQ(JSONValue::parse(test::fileBytes(store.fileURL())).at(0), JSONValue::parse(item));
     EXPECT_EQ(store.load(), items);
 
     // A missing required member makes the whole queue unreadable: it is kept aside, and the message names it.
@@ -298,7 +293,7 @@ TEST(LocalStores, SavedGenerationsRoundTripWithTheirStoryboardTarget)
     ASSERT_TRUE(loaded[0].storyboardTarget.has_value());
     EXPECT_EQ(loaded[0].storyboardTarget->referenceSlot->name, QStringLiteral("n"));
     store.save(loaded);
-    EXPECT_EQ(JSONValue::parse(readFile(store.fileURL())), JSONValue::parse(stored));
+    EXPECT_EQ(JSONValue::parse(test::fileBytes(store.fileURL())), JSONValue::parse(stored));
     EXPECT_EQ(store.load(), loaded);
 
     // The kind is the capitalised raw value; any other spelling makes the queue unreadable.
@@ -319,7 +314,7 @@ TEST(LocalStores, AnUnreadableFileThatCannotBeMovedAsideIsNeverWrittenOver)
     ASSERT_TRUE(QFileInfo::exists(store.fileURL()));
 
     EXPECT_THROW(store.save({}), LocalStoreError);
-    EXPECT_EQ(readFile(store.fileURL()), QByteArray("[{\"broken\": "));
+    EXPECT_EQ(test::fileBytes(store.fileURL()), QByteArray("[{\"broken\": "));
 
     // Once the person has taken the file away, saving works again.
     QFile::remove(store.fileURL());

@@ -30,9 +30,7 @@ struct ChatServicesFixture : StoryboardFixture {
     {
         offer(std::move(extra));
         signIn("acct-1");
-        MCPStoredCredential credential;
-        credential.secret = QStringLiteral("key-1");
-        model->keychain().save(credential.keychainValue(), KeychainStore::providerAccount(workspaceProvider()));
+        storeWorkspaceKey();
         for (const QString &name : ChatServices::chatToolNames())
             reply(name.toLatin1().constData(), R"({"ok":true})");
         reply("app_event", R"({"ok":true})");
@@ -46,25 +44,11 @@ struct ChatServicesFixture : StoryboardFixture {
         features.connections->setServerInfo(workspaceProvider(), serverWithTools(std::move(tools)));
     }
 
-    void signIn(const char *accountID)
-    {
-        ConnectedAccountProfile profile;
-        profile.providerID = workspaceProvider();
-        profile.accountID = QString::fromLatin1(accountID);
-        model->library().setConnectedAccount(workspaceProvider(), profile);
-    }
-
     void reply(const char *tool, const char *json, bool isError = false)
     {
         server.handlers[QString::fromLatin1(tool)] = [json = QString::fromUtf8(json), isError](const auto &) {
             return textResult(json, isError);
         };
-    }
-
-    int sent(const char *tool) const
-    {
-        return int(std::count_if(server.calls.begin(), server.calls.end(),
-            [&](const StoryboardToolCall &call) { return call.name == QLatin1String(tool); }));
     }
 
     const StoryboardToolCall &last(const char *tool) const

@@ -40,9 +40,7 @@ struct ListsFixture : StoryboardFixture {
             names.push_back(storage.emplace_back(name.toLatin1()).constData());
         connect(workspaceProvider(), names);
         signIn("acct-1");
-        MCPStoredCredential credential;
-        credential.secret = QStringLiteral("key-1");
-        model->keychain().save(credential.keychainValue(), KeychainStore::providerAccount(workspaceProvider()));
+        storeWorkspaceKey();
     }
 
     void signIn(std::optional<const char *> accountID)
@@ -51,21 +49,12 @@ struct ListsFixture : StoryboardFixture {
             model->library().setConnectedAccount(workspaceProvider(), std::nullopt);
             return;
         }
-        ConnectedAccountProfile profile;
-        profile.providerID = workspaceProvider();
-        profile.accountID = QString::fromLatin1(*accountID);
-        model->library().setConnectedAccount(workspaceProvider(), profile);
+        StoryboardFixture::signIn(*accountID);
     }
 
     void reply(const char *tool, QString json)
     {
         server.handlers[QString::fromLatin1(tool)] = [json](const auto &) { return textResult(json); };
-    }
-
-    int sent(const char *tool) const
-    {
-        return int(std::count_if(server.calls.begin(), server.calls.end(),
-            [&](const StoryboardToolCall &call) { return call.name == QLatin1String(tool); }));
     }
 
     const StoryboardToolCall &last(const char *tool) const

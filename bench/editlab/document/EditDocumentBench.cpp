@@ -4,6 +4,7 @@
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/document/EditLabPreview.h"
 #include "Tessary/platform/async/TestSleeper.h"
+#include "bench/editlab/LargeProject.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +15,7 @@ using namespace tessary::editlab;
 
 namespace {
 
-constexpr int kSegments = 300;
-constexpr int kCaptions = 5000;
+constexpr int kCaptions = bench::kLargeProjectCaptions;
 
 // A live plan that takes every recipe and draws nothing.
 class AdoptingPreview final : public EditLabPreview {
@@ -32,28 +32,6 @@ public:
     void pause() override {}
 };
 
-QByteArray largeProjectBytes()
-{
-    EditRecipe recipe;
-    for (int i = 0; i < kSegments; ++i) {
-        EditRecipe::Segment segment;
-        segment.file = QStringLiteral("clips/shot-%1.mp4").arg(i);
-        segment.start = 0.5;
-        segment.end = 4.5;
-        segment.transition = EditRecipe::Transition{QStringLiteral("dissolve"), 0.5};
-        segment.look = EditRecipe::Look{.exposure = 0.1, .warmth = 0.2};
-        recipe.segments.append(segment);
-    }
-    QList<EditRecipe::Overlay> captions;
-    for (int i = 0; i < kCaptions; ++i) {
-        captions.append(EditRecipe::Overlay{.text = QStringLiteral("Caption number %1 of the film").arg(i),
-                                            .start = i * 0.2, .duration = 0.2, .y = 0.85,
-                                            .kind = QStringLiteral("caption")});
-    }
-    recipe.overlays = captions;
-    return recipe.projectFileBytes();
-}
-
 void BM_QuietGestureStep(benchmark::State &state)
 {
     auto clock = std::make_shared<TestClock>();
@@ -61,7 +39,7 @@ void BM_QuietGestureStep(benchmark::State &state)
     environment.clock = clock;
     environment.sleeper = std::make_shared<TestSleeper>(*clock, TestSleeper::Mode::Manual);
     environment.makePreview = [] { return std::make_unique<AdoptingPreview>(); };
-    EditLabDocument document(EditRecipe::fromProjectFile(largeProjectBytes()), QString(), environment);
+    EditLabDocument document(EditRecipe::fromProjectFile(bench::largeProjectBytes()), QString(), environment);
     document.beginGesture(true);
     double x = 0;
     for (auto _ : state) {
@@ -74,7 +52,7 @@ BENCHMARK(BM_QuietGestureStep)->Unit(benchmark::kMicrosecond);
 
 void BM_EqualityOfSeparateCopies(benchmark::State &state)
 {
-    const QByteArray bytes = largeProjectBytes();
+    const QByteArray bytes = bench::largeProjectBytes();
     const EditRecipe first = EditRecipe::fromProjectFile(bytes);
     const EditRecipe second = EditRecipe::fromProjectFile(bytes);
     for (auto _ : state)

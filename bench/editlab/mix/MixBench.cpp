@@ -2,6 +2,7 @@
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/render/AudioMix.h"
 #include "Tessary/editlab/render/AudioMixer.h"
+#include "bench/editlab/FFmpegReference.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,31 +19,16 @@ using namespace tessary::editlab;
 
 namespace {
 
-bool runFFmpeg(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-y"),
-                                                        QStringLiteral("-loglevel"), QStringLiteral("error")} +
-                                                arguments);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 QString toneFile(const QDir &folder, const QString &name, const QString &expression, double seconds)
 {
     const QString path = folder.filePath(name);
     if (!QFile::exists(path) &&
-        !runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        !bench::runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                     QStringLiteral("aevalsrc=exprs='%1|%1':s=48000:d=%2").arg(expression).arg(seconds),
                     QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("256k"),
                     path}))
         return {};
     return path;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 EditRenderer::Sound soundOf(const QString &file, double start, double length)
@@ -121,7 +107,7 @@ int main(int argc, char **argv)
             "[4:a]aloop=loop=-1:size=336000,atrim=0:30,volume=0.15848932,afade=t=in:d=1,afade=t=out:st=27:d=3[bed];"
             "[bed][key]sidechaincompress=threshold=0.02:ratio=8:attack=150:release=1000[ducked];"
             "[clips][voice][ducked]amix=inputs=3:normalize=0:duration=first");
-        if (!runFFmpeg({QStringLiteral("-i"), clips[0], QStringLiteral("-i"), clips[1], QStringLiteral("-i"), clips[2],
+        if (!bench::runFFmpeg({QStringLiteral("-i"), clips[0], QStringLiteral("-i"), clips[1], QStringLiteral("-i"), clips[2],
                         QStringLiteral("-i"), voice, QStringLiteral("-i"), music, QStringLiteral("-filter_complex"),
                         graph, QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")})) {
             std::fputs("ffmpeg failed\n", stderr);
@@ -129,8 +115,8 @@ int main(int argc, char **argv)
         }
         theirTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
     }
-    const double ours = median(ourTimes);
-    const double theirs = median(theirTimes);
+    const double ours = bench::median(ourTimes);
+    const double theirs = bench::median(theirTimes);
     std::printf("sound of a 30 s composition (3 clips, a voice cue, a ducked looped bed), median of %d runs\n", runs);
     std::printf("  ours   %.3f s\n  ffmpeg %.3f s\n  ratio  %.2f (target <= 1.20)\n", ours, theirs, ours / theirs);
     return 0;

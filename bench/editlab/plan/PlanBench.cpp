@@ -1,6 +1,7 @@
 // How long one frame-plan build takes on a large project once its titles are drawn (every gesture step builds one),
 // and how that compares with one full equality check of two copies of the same recipe read separately.
 #include "Tessary/editlab/render/EditLabFramePlan.h"
+#include "bench/editlab/LargeProject.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -10,30 +11,7 @@ using namespace tessary::editlab;
 
 namespace {
 
-constexpr int kSegments = 300;
-constexpr int kCaptions = 5000;
-
-QByteArray largeProjectBytes(int captionCount)
-{
-    EditRecipe recipe;
-    for (int i = 0; i < kSegments; ++i) {
-        EditRecipe::Segment segment;
-        segment.file = QStringLiteral("clips/shot-%1.mp4").arg(i);
-        segment.start = 0.5;
-        segment.end = 4.5;
-        segment.transition = EditRecipe::Transition{QStringLiteral("dissolve"), 0.5};
-        segment.look = EditRecipe::Look{.exposure = 0.1, .warmth = 0.2};
-        recipe.segments.append(segment);
-    }
-    QList<EditRecipe::Overlay> captions;
-    for (int i = 0; i < captionCount; ++i) {
-        captions.append(EditRecipe::Overlay{.text = QStringLiteral("Caption number %1 of the film").arg(i),
-                                            .start = i * 0.2, .duration = 0.2, .y = 0.85,
-                                            .kind = QStringLiteral("caption")});
-    }
-    recipe.overlays = captions;
-    return recipe.projectFileBytes();
-}
+constexpr int kCaptions = bench::kLargeProjectCaptions;
 
 EditRenderer::Timeline timelineOf(const EditRecipe &recipe)
 {
@@ -53,7 +31,7 @@ EditRenderer::Timeline timelineOf(const EditRecipe &recipe)
 void BM_FramePlanWithWarmTitles(benchmark::State &state)
 {
     const int captions = int(state.range(0));
-    EditRecipe recipe = EditRecipe::fromProjectFile(largeProjectBytes(captions));
+    EditRecipe recipe = EditRecipe::fromProjectFile(bench::largeProjectBytes(captions));
     const EditRenderer::Timeline timeline = timelineOf(recipe);
     const RenderSize render{1920, 1080};
     std::shared_ptr<EditLabFramePlan> live = EditRenderer(recipe, {}).framePlan(timeline, render);
@@ -72,7 +50,7 @@ BENCHMARK(BM_FramePlanWithWarmTitles)->Arg(kCaptions)->Arg(300)->Unit(benchmark:
 
 void BM_EqualityOfSeparateCopies(benchmark::State &state)
 {
-    const QByteArray bytes = largeProjectBytes(int(state.range(0)));
+    const QByteArray bytes = bench::largeProjectBytes(int(state.range(0)));
     const EditRecipe first = EditRecipe::fromProjectFile(bytes);
     const EditRecipe second = EditRecipe::fromProjectFile(bytes);
     for (auto _ : state)

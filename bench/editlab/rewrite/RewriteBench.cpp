@@ -2,6 +2,7 @@
 // copied, the sound gained by +6 dB, limited at -1.5 dBFS and encoded as AAC 256 kb/s.
 #include "Tessary/editlab/media/AudioRewrite.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
+#include "bench/editlab/FFmpegReference.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,22 +21,6 @@ namespace {
 constexpr float kGain = 2.0f;
 constexpr float kCeiling = 0.84139514f;
 
-bool runFFmpeg(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("ffmpeg"),
-                  QStringList{QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"),
-                              QStringLiteral("error")}
-                      + arguments);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -48,7 +33,7 @@ int main(int argc, char **argv)
     const QString film = folder.filePath(QStringLiteral("rewrite-60s-1080p-stereo.mp4"));
     if (!QFile::exists(film)) {
         std::puts("making the 60 s 1080p film once…");
-        if (!runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        if (!bench::runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                         QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=60"), QStringLiteral("-f"),
                         QStringLiteral("lavfi"), QStringLiteral("-i"),
                         QStringLiteral("sine=frequency=440:sample_rate=48000:duration=60"), QStringLiteral("-c:v"),
@@ -76,7 +61,7 @@ int main(int argc, char **argv)
         ourTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
 
         timer.restart();
-        if (!runFFmpeg({QStringLiteral("-i"), film, QStringLiteral("-map"), QStringLiteral("0:v:0"),
+        if (!bench::runFFmpeg({QStringLiteral("-i"), film, QStringLiteral("-map"), QStringLiteral("0:v:0"),
                         QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-c:v"), QStringLiteral("copy"),
                         QStringLiteral("-af"), QStringLiteral("volume=2,alimiter=limit=0.84139514"),
                         QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),
@@ -88,8 +73,8 @@ int main(int argc, char **argv)
         }
         theirTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
     }
-    const double ourMedian = median(ourTimes);
-    const double theirMedian = median(theirTimes);
+    const double ourMedian = bench::median(ourTimes);
+    const double theirMedian = bench::median(theirTimes);
     std::printf("sound rewrite of a 60 s 1080p film, median of %d runs\n", runs);
     std::printf("  ours   %.3f s\n  ffmpeg %.3f s\n  ratio  %.2f (target <= 1.10)\n", ourMedian, theirMedian,
                 ourMedian / theirMedian);

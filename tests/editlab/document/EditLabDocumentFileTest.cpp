@@ -6,6 +6,7 @@
 #include "Tessary/platform/Defaults.h"
 
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -31,12 +32,6 @@ EditRecipe fileRecipe()
 void setTitle(EditLabDocument &document, const QString &title)
 {
     document.edit([title](EditRecipe &recipe) { recipe.title = title; });
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 TEST(EditLabDocumentState, ANewDocumentStartsEmptyAndBuildsItsPreviewAtOnce)
@@ -110,7 +105,7 @@ TEST(EditLabDocumentSave, ABurstOfCommitsWritesOnceAfterTheQuietTime)
     rig.pass(1);
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_EQ(EditRecipe::readProjectFile(path), document->recipe());
-    EXPECT_TRUE(fileBytes(path).contains("\"file\" : \"clips/a.mp4\""));
+    EXPECT_TRUE(tessary::test::fileBytes(path).contains("\"file\" : \"clips/a.mp4\""));
     // Exactly one write: nothing brings the file back once it is gone.
     QFile::remove(path);
     rig.pass(5000);

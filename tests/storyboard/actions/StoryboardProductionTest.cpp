@@ -44,9 +44,7 @@ struct ProductionFixture : StoryboardFixture {
             names.push_back(storage.emplace_back(name.toLatin1()).constData());
         connect(workspaceProvider(), names);
         signIn("acct-1");
-        MCPStoredCredential credential;
-        credential.secret = QStringLiteral("key-1");
-        model->keychain().save(credential.keychainValue(), KeychainStore::providerAccount(workspaceProvider()));
+        storeWorkspaceKey();
         model->openStoryboard().setSelectedStoryboardID(QStringLiteral("film-1"));
 
         projects->callTool = [this](std::shared_ptr<MCPClient>, StoryboardToolCall call,
@@ -65,14 +63,6 @@ struct ProductionFixture : StoryboardFixture {
             return textResult(QStringLiteral(R"({"scene": {"uid": "%1", "read": %2}})").arg(uid).arg(++reads));
         };
         answerActions();
-    }
-
-    void signIn(const char *accountID)
-    {
-        ConnectedAccountProfile profile;
-        profile.providerID = workspaceProvider();
-        profile.accountID = QString::fromLatin1(accountID);
-        model->library().setConnectedAccount(workspaceProvider(), profile);
     }
 
     void answerActions()

@@ -19,18 +19,8 @@ struct EditingFixture : StoryboardFixture {
     {
         offer(std::move(extras));
         signIn("acct-1");
-        MCPStoredCredential credential;
-        credential.secret = QStringLiteral("key-1");
-        model->keychain().save(credential.keychainValue(), KeychainStore::providerAccount(workspaceProvider()));
+        storeWorkspaceKey();
         model->openStoryboard().setSelectedStoryboardID(QStringLiteral("sb-1"));
-    }
-
-    void signIn(const char *accountID)
-    {
-        ConnectedAccountProfile profile;
-        profile.providerID = workspaceProvider();
-        profile.accountID = QString::fromLatin1(accountID);
-        model->library().setConnectedAccount(workspaceProvider(), profile);
     }
 
     // The workspace connected with the required tools and these.

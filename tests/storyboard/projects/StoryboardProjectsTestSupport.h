@@ -4,10 +4,13 @@
 // storyboard workspace on a managed provider, and a scripted server behind the tool-call seam that logs every call.
 #include "tests/model/connections/ConnectionsTestSupport.h"
 
+#include "Tessary/auth/KeychainStore.h"
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPClient.h"
+#include "Tessary/model/LibraryState.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <vector>
@@ -39,6 +42,12 @@ struct ScriptedStoryboardServer {
         if (found == handlers.end())
             return textResult(QStringLiteral("unscripted ") + call.name, true);
         return found->second(call);
+    }
+
+    [[nodiscard]] int sent(const char *tool) const
+    {
+        return int(std::count_if(calls.begin(), calls.end(),
+            [&](const StoryboardToolCall &call) { return call.name == QLatin1String(tool); }));
     }
 
     [[nodiscard]] std::vector<QString> names() const
@@ -114,6 +123,25 @@ struct StoryboardFixture : ModelFixture {
         names.insert(names.end(), extras.begin(), extras.end());
         connect(workspaceProvider(), names);
     }
+
+    // The workspace's connected account, as a sign-in records it.
+    void signIn(const char *accountID)
+    {
+        ConnectedAccountProfile profile;
+        profile.providerID = workspaceProvider();
+        profile.accountID = QString::fromLatin1(accountID);
+        model->library().setConnectedAccount(workspaceProvider(), profile);
+    }
+
+    // The workspace's key in the keychain, as a finished sign-in leaves it.
+    void storeWorkspaceKey(const char *secret = "key-1")
+    {
+        MCPStoredCredential credential;
+        credential.secret = QString::fromLatin1(secret);
+        model->keychain().save(credential.keychainValue(), KeychainStore::providerAccount(workspaceProvider()));
+    }
+
+    [[nodiscard]] int sent(const char *tool) const { return server.sent(tool); }
 
     struct Load {
         QString id;

@@ -61,14 +61,6 @@ struct HubFixture : StoryboardFixture {
         scope = *hub->accountScope();
     }
 
-    void signIn(const char *accountID)
-    {
-        ConnectedAccountProfile profile;
-        profile.providerID = workspaceProvider();
-        profile.accountID = QString::fromLatin1(accountID);
-        model->library().setConnectedAccount(workspaceProvider(), profile);
-    }
-
     void storeKey(const MCPStoredCredential &credential)
     {
         model->keychain().save(credential.keychainValue(), KeychainStore::providerAccount(workspaceProvider()));
@@ -101,12 +93,6 @@ struct HubFixture : StoryboardFixture {
     }
 
     void answer(const char *tool, const char *json) { server.handlers[QString::fromLatin1(tool)] = [json](const auto &) { return jsonResult(json); }; }
-
-    int sent(const char *tool) const
-    {
-        return int(std::count_if(server.calls.begin(), server.calls.end(),
-            [&](const StoryboardToolCall &call) { return call.name == QLatin1String(tool); }));
-    }
 
     WorkspaceToolHub *hub;
     std::shared_ptr<TestClock> clock;
