@@ -5,6 +5,7 @@
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
+import { findFilm } from './storyboard.mjs';
 
 const billing = {};
 
@@ -31,6 +32,13 @@ export function resetBilling() {
   billing.historyNextOffsetForm = 'number';
   billing.historyDeclaresLocale = true;
   billing.quoteCost = 80;
+  // The film-wide price pages of quote_generation (no "scenes" argument): rows per page, and a fault to serve:
+  // "pageTwoError" (page 2 is an error result), "noScenes" (pages without a scenes array), "noUid" (rows without
+  // uid) or "unusablePrices" (rows priced -1, "nan" and "abc" in turn); null for none. quotePages counts the
+  // page requests answered.
+  billing.quotePageSize = 50;
+  billing.quoteFault = null;
+  billing.quotePages = 0;
   billing.videoCost = 25;
   // "quote": generate_video without confirm true only prices; "started": it starts work and charges regardless.
   billing.videoMode = 'quote';
@@ -77,15 +85,82 @@ export function accountProfile(account) {
   return text(profile);
 }
 
+// Deterministic prices: a frame costs 4 credits, a second of video 2 at 720p and 3 at 1080p (and higher), each times
+// the engine's (or image provider's) factor; a scene lasts its "duration" seconds, else 5.
+const ENGINE_FACTORS = { cinema_v2: 1, 'swift-motion': 0.5 };
+const IMAGE_PROVIDER_FACTORS = { north_star_pro: 1, lumen_v4: 1.5 };
+
+function videoRate(resolution) {
+  const lines = Number.parseInt(String(resolution), 10);
+  return Number.isFinite(lines) && lines >= 1080 ? 3 : 2;
+}
+
+function scenePrices(film, scene, args) {
+  const settings = film?.settings ?? {};
+  const engine = String(args.engine ?? settings.engine ?? 'cinema_v2');
+  const imageProvider = String(args.image_provider ?? settings.image_provider ?? 'north_star_pro');
+  const resolution = String(args.resolution ?? settings.video_resolution ?? '720p');
+  const duration = typeof scene?.duration === 'number' ? scene.duration : 5;
+  return {
+    image: { credits_if_reshot: 4 * (IMAGE_PROVIDER_FACTORS[imageProvider] ?? 1), provider: imageProvider },
+    video: {
+      credits_if_reshot: videoRate(resolution) * duration * (ENGINE_FACTORS[engine] ?? 1),
+      duration,
+      resolution,
+      provider: engine,
+    },
+  };
+}
+
+function quoteEngine(film) {
+  const settings = film?.settings ?? {};
+  const engine = settings.engine ?? 'cinema_v2';
+  const listed = (settings.video_providers ?? []).find((entry) => entry?.value === engine);
+  const resolutions = settings.engine_limits?.resolutions ?? listed?.resolutions ?? ['720p', '1080p'];
+  return { label: listed?.label ?? engine, name: engine, limits: { resolutions } };
+}
+
+const UNUSABLE_PRICES = [-1, 'nan', 'abc'];
+
+// With "scenes" (or for a film the workspace does not hold): those scenes' quote and total. Without, for a known
+// film: its price rows a page at a time from "row_offset", with the next page's offset, the engine and the echoes of
+// what was priced.
 export function quoteGeneration(account, args) {
-  const scenes = Array.isArray(args.scenes) ? args.scenes : [];
-  return text({
-    account_id: account.id,
-    storyboard_id: args.storyboard_id ?? null,
-    scenes: scenes.map((scene) => ({ uid: scene?.uid ?? null, cost_credits: billing.quoteCost })),
-    total_credits: billing.quoteCost * Math.max(scenes.length, 1),
-    balance_credits: billing.balance,
+  const film = findFilm(String(args.storyboard_id ?? ''));
+  const kinds = Array.isArray(args.include) && args.include.length > 0 ? args.include.map(String) : ['video'];
+  const row = (scene) => {
+    const prices = scenePrices(film, scene, args);
+    return { uid: scene?.uid ?? null, ...Object.fromEntries(kinds.filter((kind) => prices[kind]).map((kind) => [kind, prices[kind]])) };
+  };
+  if (Array.isArray(args.scenes) || !film) {
+    const scenes = Array.isArray(args.scenes) ? args.scenes : [];
+    return text({
+      account_id: account.id,
+      storyboard_id: args.storyboard_id ?? null,
+      scenes: scenes.map((scene) => ({ ...row(film?.scenes.find((each) => each.uid === scene?.uid) ?? scene), cost_credits: billing.quoteCost })),
+      total_credits: billing.quoteCost * Math.max(scenes.length, 1),
+      balance_credits: billing.balance,
+      engine: quoteEngine(film),
+    });
+  }
+  const offset = Number.isInteger(args.row_offset) && args.row_offset > 0 ? args.row_offset : 0;
+  billing.quotePages += 1;
+  if (billing.quoteFault === 'pageTwoError' && offset > 0)
+    return { isError: true, content: [{ type: 'text', text: JSON.stringify({ error: 'UNAVAILABLE', detail: 'Pricing is busy.' }) }] };
+  const rows = film.scenes.slice(offset, offset + billing.quotePageSize).map((scene, index) => {
+    const priced = row(scene);
+    if (billing.quoteFault === 'noUid') delete priced.uid;
+    if (billing.quoteFault === 'unusablePrices')
+      for (const kind of kinds) if (priced[kind]) priced[kind].credits_if_reshot = UNUSABLE_PRICES[(offset + index) % UNUSABLE_PRICES.length];
+    return priced;
   });
+  const page = { storyboard_id: film.storyboard_id, balance_credits: billing.balance, engine: quoteEngine(film) };
+  if (billing.quoteFault !== 'noScenes') page.scenes = rows;
+  if (offset + billing.quotePageSize < film.scenes.length) page.next_row_offset = offset + billing.quotePageSize;
+  if (args.resolution !== undefined) page.priced_at_resolution = args.resolution;
+  if (args.engine !== undefined) page.priced_as_engine = args.engine;
+  if (args.image_provider !== undefined) page.priced_as_image_provider = args.image_provider;
+  return text(page);
 }
 
 export function generateVideoSchema() {

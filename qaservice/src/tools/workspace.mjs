@@ -411,7 +411,12 @@ export function register(server, { state }) {
 
   registerTool(
     'quote_generation',
-    { description: 'Prices scenes of a storyboard; the answer carries the balance.', inputSchema: { ...anyArguments, scenes: z.any().optional(), include: z.any().optional() } },
+    { description: 'Prices scenes of a storyboard; the answer carries the balance.', inputSchema: {
+        ...anyArguments, scenes: z.any().optional(), include: z.any().optional(), scope: z.any().optional(),
+        row_offset: z.any().optional(), resolution: z.any().optional(), engine: z.any().optional(),
+        image_provider: z.any().optional(),
+      },
+    },
     async (args) => quoteGeneration(hub.account, args),
   );
 
