@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 
-import { connectClient, startService, stopService } from './support.mjs';
+import { callToolOnce, controlRequest, startService, stopService } from './support.mjs';
 
 const KEY = 'test-key-pricing-0123';
 let server;
@@ -21,26 +21,8 @@ beforeEach(async () => {
   await control('POST', '/__storyboard', { films: [{ storyboard_id: 'f1', scenes }] });
 });
 
-async function control(method, path, body) {
-  const response = await fetch(base + path, {
-    method,
-    headers: { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(10000),
-  });
-  return response.json();
-}
-
-async function quote(args) {
-  const { client, transport } = await connectClient(`${base}/mcp`, KEY, 'pricing-test');
-  try {
-    const result = await client.callTool({ name: 'quote_generation', arguments: args });
-    return { isError: result.isError === true, value: JSON.parse(result.content[0].text) };
-  } finally {
-    await transport.terminateSession().catch(() => {});
-    await client.close();
-  }
-}
+const control = (method, path, body) => controlRequest(base, method, path, body);
+const quote = (args) => callToolOnce(base, KEY, 'quote_generation', args);
 
 test('price rows come a page at a time from row_offset with the first page carrying balance and engine', async () => {
   await control('POST', '/__billing', { quotePageSize: 2, balance: 300 });

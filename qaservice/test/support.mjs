@@ -28,3 +28,26 @@ export async function connectClient(url, key, name) {
   await client.connect(transport);
   return { client, transport };
 }
+
+// A loopback control request (POST /__storyboard, GET /__billing, ...) answered with JSON.
+export async function controlRequest(base, method, path, body) {
+  const response = await fetch(base + path, {
+    method,
+    headers: { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(10000),
+  });
+  return response.json();
+}
+
+// Calls one tool on a session of its own and reads the text answer as JSON.
+export async function callToolOnce(base, key, name, args) {
+  const { client, transport } = await connectClient(`${base}/mcp`, key, `${name}-test`);
+  try {
+    const result = await client.callTool({ name, arguments: args });
+    return { isError: result.isError === true, value: JSON.parse(result.content[0].text) };
+  } finally {
+    await transport.terminateSession().catch(() => {});
+    await client.close();
+  }
+}

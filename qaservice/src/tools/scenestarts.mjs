@@ -7,10 +7,12 @@
 //   POST /__scene-starts  each member optional: {"prices": {"image": n, "video": n, "audio": n},
 //                         "priceForm": "number"|"text"|"absent", "startOnPricing": bool, "readyAfterPolls": n,
 //                         "reset": true (back to defaults first),
-//                         "imports": {id: {"readyAfter": n, "outcome": "completed"|"failed"|"COMPLETED", "error": text}}}
+//                         "imports": {id: {"readyAfter": n, "outcome": "completed"|"failed"|"COMPLETED", "error": text,
+//                                          "storyboard_id": id, "scene_uid": uid, "kind": "image"|"video"}}}
 //   GET  /__scene-starts  {"quotes": [...], "starts": [...], "violations": [...], "statusCalls": n, "balance": n}
 // A start charges its op_id once (a repeat answers the same job); a start by a call without "confirm": true is a
-// violation. generation_status moves each started render on per call: running, then ready.
+// violation. generation_status moves each started render on per call: running, then ready. An import that names its
+// film and scene puts the media on that scene when it completes, once ("attached" counts how often it did).
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
@@ -194,6 +196,18 @@ export function register(server, { state }) {
   );
 }
 
+// Puts a completed import's media on its scene, when the plan named one.
+function attachImported(entry) {
+  const scene = findFilm(entry.target.storyboard_id)?.scenes.find((candidate) => candidate.uid === entry.target.scene_uid);
+  if (!scene) return;
+  if (entry.target.kind === 'image') scene.image_status = 'ready';
+  else {
+    scene.video_status = 'ready';
+    scene.has_video = true;
+  }
+  entry.attached += 1;
+}
+
 function registerImportStatus(server) {
   server.registerTool(
     'scene_media_import_status',
@@ -207,6 +221,7 @@ function registerImportStatus(server) {
       entry.polls += 1;
       if (entry.polls < entry.readyAfter) return text({ import_id, status: 'running' });
       const answer = { import_id, status: entry.outcome };
+      if (entry.outcome !== 'failed' && entry.attached === 0) attachImported(entry);
       if (entry.outcome === 'failed' && entry.error !== undefined) answer.error = entry.error;
       return text(answer);
     },
@@ -238,7 +253,8 @@ export function sceneStartRoutes() {
           const outcome = plan?.outcome ?? 'completed';
           if (!['completed', 'failed', 'COMPLETED'].includes(outcome)) throw new SteeringRefusal(`unknown outcome ${outcome}`);
           const readyAfter = Number.isInteger(plan?.readyAfter) && plan.readyAfter >= 1 ? plan.readyAfter : 1;
-          editing.imports.set(id, { readyAfter, outcome, error: plan?.error, polls: 0 });
+          const target = { storyboard_id: plan?.storyboard_id, scene_uid: plan?.scene_uid, kind: plan?.kind ?? 'video' };
+          editing.imports.set(id, { readyAfter, outcome, error: plan?.error, polls: 0, target, attached: 0 });
         }
       }
       if (Number.isInteger(body.readyAfterPolls) && body.readyAfterPolls >= 1) editing.readyAfterPolls = body.readyAfterPolls;
