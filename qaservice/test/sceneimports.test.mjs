@@ -1,5 +1,5 @@
-// The stand-in's scene media imports: scene_media_import_status advancing per poll, and a completed import put on
-// its scene once however often it is asked again.
+// The stand-in's scene media imports (scene_media_import_status advancing per poll, a completed import put on its
+// scene once however often it is asked again) and the render packets of prepare_scene_render.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 
@@ -44,4 +44,20 @@ test('a failed import carries its error and attaches nothing; an unknown id is a
   assert.deepEqual((await status('imp-2')).value, { import_id: 'imp-2', status: 'failed', error: 'The file was damaged.' });
   assert.equal((await controlRequest(base, 'GET', '/__scene-starts')).imports['imp-2'].attached, 0);
   assert.equal((await status('nope')).isError, true);
+});
+
+test('render packets carry the scene prompt, kept and droppable references, and the steered preflight', async () => {
+  const prepare = () => callToolOnce(base, KEY, 'prepare_scene_render', { storyboard_id: 'f1', scene: { uid: 'b' }, kind: 'video' });
+  const clean = (await prepare()).value;
+  assert.equal(clean.render_packet_id, 'packet-1');
+  assert.equal(clean.duration, 6);
+  assert.deepEqual(clean.preflight, { ok: true, issues: [] });
+  assert.deepEqual(clean.references.map((reference) => reference.role), ['referenceImages', 'firstFrame', 'moodBoard', 'reference']);
+  await controlRequest(base, 'POST', '/__scene-starts', { packetPreflight: 'issues' });
+  assert.equal((await prepare()).value.preflight.issues[0].message, 'The character sheet for Mara is missing.');
+  await controlRequest(base, 'POST', '/__scene-starts', { packetPreflight: 'unverified' });
+  assert.deepEqual((await prepare()).value.preflight, { ok: false });
+  const { packets } = await controlRequest(base, 'GET', '/__scene-starts');
+  assert.deepEqual(packets.map((packet) => packet.preflight), ['ok', 'issues', 'unverified']);
+  assert.equal((await callToolOnce(base, KEY, 'prepare_scene_render', { storyboard_id: 'none', scene: { uid: 'b' } })).isError, true);
 });

@@ -8,8 +8,13 @@
 //                         "priceForm": "number"|"text"|"absent", "startOnPricing": bool, "readyAfterPolls": n,
 //                         "reset": true (back to defaults first),
 //                         "imports": {id: {"readyAfter": n, "outcome": "completed"|"failed"|"COMPLETED", "error": text,
-//                                          "storyboard_id": id, "scene_uid": uid, "kind": "image"|"video"}}}
-//   GET  /__scene-starts  {"quotes": [...], "starts": [...], "violations": [...], "statusCalls": n, "balance": n}
+//                                          "storyboard_id": id, "scene_uid": uid, "kind": "image"|"video"}},
+//                         "packetPreflight": "ok"|"issues"|"unverified"}
+// prepare_scene_render answers a scene's render packet: its prompt, shape, duration and https references (one with a
+// role no tool takes, one on plain http, both to be dropped), and a preflight that passes, lists issues, or says
+// "ok": false without any. GET lists the packets prepared.
+//   GET  /__scene-starts  {"quotes": [...], "starts": [...], "violations": [...], "statusCalls": n, "balance": n,
+//                          "packets": [...]}
 // A start charges its op_id once (a repeat answers the same job); a start by a call without "confirm": true is a
 // violation. generation_status moves each started render on per call: running, then ready. An import that names its
 // film and scene puts the media on that scene when it completes, once ("attached" counts how often it did).
@@ -57,8 +62,37 @@ function resetEditing() {
   editing.renders = [];
   // Media imports the storyboard runs as jobs: import id → {readyAfter, outcome, error, polls}.
   editing.imports = new Map();
+  editing.packetPreflight = 'ok';
+  editing.packets = [];
 }
 resetEditing();
+
+const PACKET_MEDIA = 'https://cdn.vemaris.com/packets';
+
+function renderPacket(storyboardID, uid, kind) {
+  const film = findFilm(storyboardID);
+  const scene = film?.scenes.find((candidate) => candidate.uid === uid);
+  const id = `packet-${editing.packets.length + 1}`;
+  const packet = {
+    render_packet_id: id,
+    prompt: `${scene?.video_prompt ?? scene?.image_prompt ?? 'The planned shot'} (continuity from the board)`,
+    negative_prompt: 'blurry, extra fingers',
+    aspect_ratio: film?.aspect_ratio ?? '16:9',
+    duration: typeof scene?.duration === 'number' ? scene.duration : 6,
+    references: [
+      { url: `${PACKET_MEDIA}/${id}/character.png`, role: 'referenceImages', purpose: 'character', required: true },
+      { url: `${PACKET_MEDIA}/${id}/previous.png`, role: 'firstFrame', purpose: 'continuity', required: false },
+      { url: `${PACKET_MEDIA}/${id}/mood.png`, role: 'moodBoard' },
+      { url: `http://cdn.vemaris.com/packets/${id}/plain.png`, role: 'reference' },
+    ],
+  };
+  if (editing.packetPreflight === 'issues')
+    packet.preflight = { ok: false, issues: [{ message: 'The character sheet for Mara is missing.' }, { message: 'Scene 2 has no frame.' }] };
+  else if (editing.packetPreflight === 'unverified') packet.preflight = { ok: false };
+  else packet.preflight = { ok: true, issues: [] };
+  editing.packets.push({ storyboard_id: storyboardID, scene: uid, kind, id, preflight: editing.packetPreflight });
+  return packet;
+}
 
 function text(value) {
   return { content: [{ type: 'text', text: JSON.stringify(value) }] };
@@ -162,6 +196,7 @@ export function register(server, { state }) {
   );
 
   registerImportStatus(server);
+  registerRenderPackets(server);
 
   server.registerTool(
     'generation_status',
@@ -208,6 +243,21 @@ function attachImported(entry) {
   entry.attached += 1;
 }
 
+function registerRenderPackets(server) {
+  server.registerTool(
+    'prepare_scene_render',
+    {
+      description: "Prepares a scene's render on another service: its prompt, references and a preflight check.",
+      inputSchema: { storyboard_id: z.any(), scene: z.object({ uid: z.any() }).passthrough(), kind: z.string().optional() },
+    },
+    async ({ storyboard_id, scene, kind }) => {
+      if (!findFilm(storyboard_id))
+        return { content: [{ type: 'text', text: JSON.stringify({ error: 'NOT_FOUND', detail: 'No such storyboard.' }) }], isError: true };
+      return text(renderPacket(storyboard_id, scene.uid, kind ?? 'video'));
+    },
+  );
+}
+
 function registerImportStatus(server) {
   server.registerTool(
     'scene_media_import_status',
@@ -237,6 +287,7 @@ export function sceneStartRoutes() {
       statusCalls: editing.statusCalls,
       balance: editing.balance,
       imports: Object.fromEntries(editing.imports),
+      packets: editing.packets,
     }),
     apply: (body) => {
       // Tests whose service outlives one case start from a clean ledger.
@@ -247,6 +298,10 @@ export function sceneStartRoutes() {
       }
       if (['number', 'text', 'absent'].includes(body.priceForm)) editing.priceForm = body.priceForm;
       if (typeof body.startOnPricing === 'boolean') editing.startOnPricing = body.startOnPricing;
+      if (body.packetPreflight !== undefined) {
+        if (!['ok', 'issues', 'unverified'].includes(body.packetPreflight)) throw new SteeringRefusal('unknown packetPreflight');
+        editing.packetPreflight = body.packetPreflight;
+      }
       if (body.imports !== undefined) {
         if (body.imports === null || typeof body.imports !== 'object') throw new SteeringRefusal('imports must be an object');
         for (const [id, plan] of Object.entries(body.imports)) {
