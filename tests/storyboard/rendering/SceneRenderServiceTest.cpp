@@ -1,6 +1,7 @@
 // Scene renders against the local stand-in: a frame priced on the project engine, confirmed through the quote
 // confirmation (which sends the price back), followed until it is ready; the stand-in's ledger charges it once.
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "tests/storyboard/projects/WorkspaceServiceSupport.h"
@@ -48,6 +49,20 @@ struct RenderServiceFixture : WorkspaceServiceFixture {
     [[nodiscard]] QJsonObject ledger() const
     {
         return QJsonDocument::fromJson(service.controlRequest("GET", QStringLiteral("/__scene-starts"))).object();
+    }
+
+    // The arguments of every quote_generation call the stand-in recorded, in order.
+    [[nodiscard]] std::vector<QJsonObject> quoteArguments() const
+    {
+        std::vector<QJsonObject> found;
+        for (const auto &entry : service.log(0, QStringLiteral("/mcp"))) {
+            const QJsonObject body = QJsonDocument::fromJson(entry.body).object();
+            const QJsonObject params = body.value(QStringLiteral("params")).toObject();
+            if (body.value(QStringLiteral("method")).toString() == QStringLiteral("tools/call")
+                && params.value(QStringLiteral("name")).toString() == QStringLiteral("quote_generation"))
+                found.push_back(params.value(QStringLiteral("arguments")).toObject());
+        }
+        return found;
     }
 
     [[nodiscard]] StoryboardAttachmentTarget target(const StoryboardScene &scene) const
@@ -129,11 +144,66 @@ TEST(SceneRenderService, AServerThatStartsOnThePricingCallIsFollowedButNeverQuot
     EXPECT_EQ(fixture.service.toolCalls(QLatin1String("start_scene_generation")), 1);
 }
 
+TEST(SceneRenderService, TheFilmIsPricedPageByPageFromTheSecondPagesRowOffset)
+{
+    RenderServiceFixture fixture;
+    (void)fixture.service.controlRequest("POST", QStringLiteral("/__billing"), R"({"quotePageSize": 2, "balance": 300})");
+    const int startsBefore = fixture.service.toolCalls(QLatin1String("start_scene_generation"));
+    run(fixture.rendering->refreshStoryboardPricing(StoryboardMediaType::video));
+
+    ASSERT_TRUE(fixture.rendering->storyboardPricing().has_value());
+    const StoryboardPricingSnapshot &pricing = *fixture.rendering->storyboardPricing();
+    // Five seconds a scene at the film's 1080p on an engine of factor 1: 3 credits a second.
+    EXPECT_EQ(pricing.costs, (std::map<QString, double>{{QStringLiteral("s1"), 15.0}, {QStringLiteral("s2"), 15.0},
+                                 {QStringLiteral("s3"), 15.0}}));
+    EXPECT_TRUE(pricing.errors.empty());
+    EXPECT_EQ(pricing.balance, 300.0);
+    EXPECT_EQ(pricing.engine, QStringLiteral("Cinema 2"));
+    EXPECT_EQ(pricing.resolutions, (QStringList{QStringLiteral("720p"), QStringLiteral("1080p")}));
+    EXPECT_EQ(fixture.rendering->storyboardPricingError(), std::nullopt);
+    EXPECT_FALSE(fixture.rendering->storyboardPricingLoading());
+
+    const auto calls = fixture.quoteArguments();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_FALSE(calls[0].contains(QStringLiteral("row_offset")));
+    EXPECT_EQ(calls[1][QStringLiteral("row_offset")].toInt(), 2);
+    EXPECT_EQ(calls[1][QStringLiteral("scope")], QStringLiteral("everything"));
+    EXPECT_EQ(calls[1][QStringLiteral("include")].toArray(), QJsonArray{QStringLiteral("video")});
+    EXPECT_EQ(fixture.service.toolCalls(QLatin1String("start_scene_generation")), startsBefore);
+
+    // Frames: two pages again, the engine named by the first scene's image provider.
+    run(fixture.rendering->refreshStoryboardPricing(StoryboardMediaType::image));
+    ASSERT_TRUE(fixture.rendering->storyboardPricing().has_value());
+    EXPECT_EQ(fixture.rendering->storyboardPricing()->engine, QStringLiteral("north_star_pro"));
+    EXPECT_EQ(fixture.rendering->storyboardPricing()->costs.at(QStringLiteral("s2")), 4.0);
+    EXPECT_EQ(fixture.quoteArguments().size(), 4u);
+}
+
+TEST(SceneRenderService, AnUnusablePageFallsBackToOneQuotePerBatchScene)
+{
+    RenderServiceFixture fixture;
+    StoryboardEditing::attach(*fixture.model);
+    (void)fixture.service.controlRequest("POST", QStringLiteral("/__billing"), R"({"quotePageSize": 2, "quoteFault": "pageTwoError"})");
+    const int startsBefore = fixture.service.toolCalls(QLatin1String("start_scene_generation"));
+    run(fixture.rendering->refreshStoryboardPricing(StoryboardMediaType::video));
+
+    ASSERT_TRUE(fixture.rendering->storyboardPricing().has_value());
+    // The scene start's own price replaces what the first page said.
+    EXPECT_EQ(fixture.rendering->storyboardPricing()->costs,
+        (std::map<QString, double>{{QStringLiteral("s1"), 12.5}, {QStringLiteral("s2"), 12.5}, {QStringLiteral("s3"), 12.5}}));
+    EXPECT_TRUE(fixture.rendering->storyboardPricing()->errors.empty());
+    EXPECT_EQ(fixture.quoteArguments().size(), 2u);
+    EXPECT_EQ(fixture.service.toolCalls(QLatin1String("start_scene_generation")), startsBefore + 3);
+    const QJsonObject ledger = fixture.ledger();
+    EXPECT_EQ(ledger[QStringLiteral("quotes")].toArray().size(), 3);
+    EXPECT_TRUE(ledger[QStringLiteral("starts")].toArray().isEmpty());
+}
+
 TEST(SceneRenderService, AnImportFollowedAfterARestartCompletesOnce)
 {
     RenderServiceFixture fixture;
     (void)fixture.service.controlRequest("POST", QStringLiteral("/__scene-starts"),
-        R"({"imports": {"import-7": {"readyAfter": 3, "outcome": "completed"}}})");
+        R"({"imports": {"import-7": {"readyAfter": 3, "outcome": "completed", "storyboard_id": "film-7", "scene_uid": "s3"}}})");
     TessaryRemoteConfiguration configuration = fixture.model->configuration();
     configuration.routing.polling.maxAttempts = 1;
     configuration.routing.polling.steadyIntervalSeconds = 1;
@@ -184,7 +254,95 @@ TEST(SceneRenderService, AnImportFollowedAfterARestartCompletesOnce)
     EXPECT_TRUE(fixture.model->savedWork().pendingStoryboardImportStore().load().empty());
     const QJsonObject imports = fixture.ledger()[QStringLiteral("imports")].toObject();
     EXPECT_EQ(imports[QStringLiteral("import-7")].toObject()[QStringLiteral("polls")].toInt(), 3);
+    // The render reached its scene once, and only through the import: nothing attached it again.
+    EXPECT_EQ(imports[QStringLiteral("import-7")].toObject()[QStringLiteral("attached")].toInt(), 1);
     EXPECT_EQ(fixture.service.toolCalls(QLatin1String("scene_media_import_status")), 3);
+    EXPECT_EQ(fixture.service.toolCalls(QLatin1String("attach_scene_media")), 0);
+}
+
+namespace {
+
+// A clip of the film's second scene made on the stand-in's own video tool, with one reference of the caller's.
+ExternalRenderRequest packetRenderRequest(const RenderServiceFixture &fixture)
+{
+    ExternalRenderRequest made;
+    made.source = GenerationSourceOption{fixture.standInID, QStringLiteral("Stand-in"), QStringLiteral("generate_video"),
+        QStringLiteral("veo-3"), QStringLiteral("Veo 3")};
+    made.prompt = QStringLiteral("A harbour at dusk.");
+    made.aspectRatio = QStringLiteral("9:16");
+    made.durationSeconds = 4;
+    made.references = {ReferenceAsset{QUuid::createUuid(), QUrl(QStringLiteral("https://cdn.example.com/mine.png")),
+        ReferenceRole::referenceImage, QStringLiteral("mine")}};
+    made.target = fixture.target(fixture.projects->storyboardScenes().at(1));
+    made.target.mediaType = StoryboardMediaType::video;
+    made.media = StoryboardMediaType::video;
+    made.firstFrame = QUrl(QStringLiteral("https://cdn.vemaris.com/frames/s2.png"));
+    return made;
+}
+
+} // namespace
+
+TEST(SceneRenderService, APreflightStopEndsTheRenderBeforeTheProviderIsAsked)
+{
+    RenderServiceFixture fixture;
+    (void)fixture.service.controlRequest("POST", QStringLiteral("/__scene-starts"), R"({"packetPreflight": "issues"})");
+    int generations = 0;
+    fixture.rendering->runGeneration = [&](GenerationDraft, StoryboardAttachmentTarget, CancellationToken) -> QCoro::Task<> {
+        ++generations;
+        co_return;
+    };
+    int downloads = 0;
+    fixture.rendering->downloadStoryboardFrame = [&](QUrl) -> QCoro::Task<std::optional<QString>> {
+        ++downloads;
+        co_return std::nullopt;
+    };
+    fixture.model->savedWork().setActiveStoryboardBatchItemID(QUuid::createUuid());
+    const int videosBefore = fixture.service.toolCalls(QLatin1String("generate_video"));
+
+    run(fixture.rendering->startExternalRender(packetRenderRequest(fixture), {}));
+
+    EXPECT_EQ(fixture.model->generationState(),
+        GenerationState::failed(QStringLiteral(
+            "Vemaris stopped this external render before it could spend credits: The character sheet for Mara is missing.")));
+    EXPECT_EQ(fixture.model->savedWork().activeStoryboardBatchItemID(), std::nullopt);
+    EXPECT_EQ(generations, 0);
+    EXPECT_EQ(downloads, 0);
+    EXPECT_EQ(fixture.service.toolCalls(QLatin1String("prepare_scene_render")), 1);
+    EXPECT_EQ(fixture.service.toolCalls(QLatin1String("generate_video")), videosBefore);
+}
+
+TEST(SceneRenderService, ACleanPacketReachesTheGenerationWithItsOwnFields)
+{
+    RenderServiceFixture fixture;
+    std::vector<std::pair<GenerationDraft, StoryboardAttachmentTarget>> generations;
+    fixture.rendering->runGeneration = [&](GenerationDraft draft, StoryboardAttachmentTarget target, CancellationToken) -> QCoro::Task<> {
+        generations.emplace_back(std::move(draft), std::move(target));
+        co_return;
+    };
+    int downloads = 0;
+    fixture.rendering->downloadStoryboardFrame = [&](QUrl) -> QCoro::Task<std::optional<QString>> {
+        ++downloads;
+        co_return std::nullopt;
+    };
+
+    run(fixture.rendering->startExternalRender(packetRenderRequest(fixture), {}));
+
+    ASSERT_EQ(generations.size(), 1u);
+    const auto &[draft, target] = generations.front();
+    EXPECT_EQ(target.renderPacketID, QStringLiteral("packet-1"));
+    EXPECT_EQ(draft.prompt, QStringLiteral("Shot 2. (continuity from the board)"));
+    EXPECT_EQ(draft.negativePrompt, QStringLiteral("blurry, extra fingers"));
+    EXPECT_EQ(draft.aspectRatio, QStringLiteral("16:9"));
+    EXPECT_EQ(draft.durationSeconds, 6);
+    // The caller's reference first, then the packet's usable ones; the unknown role and the plain http link are left out.
+    std::vector<QUrl> urls;
+    for (const auto &reference : draft.references)
+        urls.push_back(reference.url);
+    EXPECT_EQ(urls, (std::vector<QUrl>{QUrl(QStringLiteral("https://cdn.example.com/mine.png")),
+                        QUrl(QStringLiteral("https://cdn.vemaris.com/packets/packet-1/character.png")),
+                        QUrl(QStringLiteral("https://cdn.vemaris.com/packets/packet-1/previous.png"))}));
+    EXPECT_EQ(downloads, 0);
+    EXPECT_EQ(fixture.service.toolCalls(QLatin1String("prepare_scene_render")), 1);
 }
 
 TEST(SceneRenderService, FramesAreFetchedOnlyAsPicturesWithinTheLimit)
