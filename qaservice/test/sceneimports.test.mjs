@@ -1,5 +1,5 @@
 // The stand-in's scene media imports (scene_media_import_status advancing per poll, a completed import put on its
-// scene once however often it is asked again) and the render packets of prepare_scene_render.
+// scene once however often it is asked again), the render packets of prepare_scene_render, and overlapping pricing.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 
@@ -60,4 +60,15 @@ test('render packets carry the scene prompt, kept and droppable references, and 
   const { packets } = await controlRequest(base, 'GET', '/__scene-starts');
   assert.deepEqual(packets.map((packet) => packet.preflight), ['ok', 'issues', 'unverified']);
   assert.equal((await callToolOnce(base, KEY, 'prepare_scene_render', { storyboard_id: 'none', scene: { uid: 'b' } })).isError, true);
+});
+
+test('pricing calls held open are counted while they overlap', async () => {
+  await controlRequest(base, 'POST', '/__scene-starts', { quoteDelayMs: 200 });
+  const price = (uid) => callToolOnce(base, KEY, 'start_scene_generation', { storyboard_id: 'f1', scene: { uid }, kind: 'video', confirm: false });
+  const answers = await Promise.all([price('a'), price('b')]);
+  assert.deepEqual(answers.map((answer) => answer.value.cost_credits), [12.5, 12.5]);
+  await price('a');
+  const ledger = await controlRequest(base, 'GET', '/__scene-starts');
+  assert.equal(ledger.quotes.length, 3);
+  assert.equal(ledger.mostQuotesInFlight, 2);
 });

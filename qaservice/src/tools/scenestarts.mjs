@@ -9,15 +9,17 @@
 //                         "reset": true (back to defaults first),
 //                         "imports": {id: {"readyAfter": n, "outcome": "completed"|"failed"|"COMPLETED", "error": text,
 //                                          "storyboard_id": id, "scene_uid": uid, "kind": "image"|"video"}},
-//                         "packetPreflight": "ok"|"issues"|"unverified"}
-// prepare_scene_render answers a scene's render packet: its prompt, shape, duration and https references (one with a
-// role no tool takes, one on plain http, both to be dropped), and a preflight that passes, lists issues, or says
-// "ok": false without any. GET lists the packets prepared.
+//                         "packetPreflight": "ok"|"issues"|"unverified", "quoteDelayMs": n (pricing calls held open)}
 //   GET  /__scene-starts  {"quotes": [...], "starts": [...], "violations": [...], "statusCalls": n, "balance": n,
-//                          "packets": [...]}
+//                          "packets": [...], "mostQuotesInFlight": n}
 // A start charges its op_id once (a repeat answers the same job); a start by a call without "confirm": true is a
 // violation. generation_status moves each started render on per call: running, then ready. An import that names its
 // film and scene puts the media on that scene when it completes, once ("attached" counts how often it did).
+// prepare_scene_render answers a scene's render packet: its prompt, shape, duration and https references (one with a
+// role no tool takes, one on plain http, both to be dropped), and a preflight that passes, lists issues, or says
+// "ok": false without any. GET lists the packets prepared.
+import { setTimeout as sleep } from 'node:timers/promises';
+
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
@@ -64,6 +66,9 @@ function resetEditing() {
   editing.imports = new Map();
   editing.packetPreflight = 'ok';
   editing.packets = [];
+  editing.quoteDelayMs = 0;
+  editing.quotesInFlight = 0;
+  editing.mostQuotesInFlight = 0;
 }
 resetEditing();
 
@@ -167,6 +172,11 @@ export function register(server, { state }) {
       const price = editing.prices[kind === 'last_frame' ? 'image' : kind];
       if (confirm === false && !editing.startOnPricing) {
         editing.quotes.push(entry);
+        // A pricing call held open this long, so that a test can see how many are asked at once.
+        editing.quotesInFlight += 1;
+        editing.mostQuotesInFlight = Math.max(editing.mostQuotesInFlight, editing.quotesInFlight);
+        if (editing.quoteDelayMs > 0) await sleep(editing.quoteDelayMs);
+        editing.quotesInFlight -= 1;
         const answer = { confirm_required: true, balance_credits: editing.balance };
         if (op_id !== undefined) answer.op_id = op_id;
         if (editing.priceForm === 'number') answer.cost_credits = price;
@@ -288,6 +298,7 @@ export function sceneStartRoutes() {
       balance: editing.balance,
       imports: Object.fromEntries(editing.imports),
       packets: editing.packets,
+      mostQuotesInFlight: editing.mostQuotesInFlight,
     }),
     apply: (body) => {
       // Tests whose service outlives one case start from a clean ledger.
@@ -298,6 +309,7 @@ export function sceneStartRoutes() {
       }
       if (['number', 'text', 'absent'].includes(body.priceForm)) editing.priceForm = body.priceForm;
       if (typeof body.startOnPricing === 'boolean') editing.startOnPricing = body.startOnPricing;
+      if (Number.isInteger(body.quoteDelayMs) && body.quoteDelayMs >= 0) editing.quoteDelayMs = body.quoteDelayMs;
       if (body.packetPreflight !== undefined) {
         if (!['ok', 'issues', 'unverified'].includes(body.packetPreflight)) throw new SteeringRefusal('unknown packetPreflight');
         editing.packetPreflight = body.packetPreflight;

@@ -179,23 +179,43 @@ TEST(SceneRenderService, TheFilmIsPricedPageByPageFromTheSecondPagesRowOffset)
     EXPECT_EQ(fixture.quoteArguments().size(), 4u);
 }
 
-TEST(SceneRenderService, AnUnusablePageFallsBackToOneQuotePerBatchScene)
+TEST(SceneRenderService, AnUnusablePageFallsBackToOneQuotePerBatchSceneFourAtATime)
 {
     RenderServiceFixture fixture;
     StoryboardEditing::attach(*fixture.model);
+    QJsonArray scenes;
+    for (int index = 0; index < 6; ++index)
+        scenes.append(QJsonObject{{QStringLiteral("uid"), QStringLiteral("s%1").arg(index + 1)}, {QStringLiteral("pos"), index},
+            {QStringLiteral("image_status"), QStringLiteral("ready")}});
+    const QJsonObject film{{QStringLiteral("storyboard_id"), QStringLiteral("film-8")},
+        {QStringLiteral("title"), QStringLiteral("Quay")}, {QStringLiteral("scenes"), scenes}};
+    (void)fixture.service.controlRequest("POST", QStringLiteral("/__storyboard"),
+        QJsonDocument(QJsonObject{{QStringLiteral("films"), QJsonArray{film}}}).toJson(QJsonDocument::Compact));
+    run(fixture.projects->loadStoryboardProjects());
+    const auto &listed = fixture.projects->storyboardProjects();
+    const auto quay = std::find_if(listed.begin(), listed.end(), [](const StoryboardProject &each) {
+        return each.id == QStringLiteral("film-8");
+    });
+    ASSERT_NE(quay, listed.end());
+    run(fixture.projects->selectStoryboard(*quay));
+    ASSERT_EQ(fixture.projects->storyboardScenes().size(), 6u);
     (void)fixture.service.controlRequest("POST", QStringLiteral("/__billing"), R"({"quotePageSize": 2, "quoteFault": "pageTwoError"})");
+    (void)fixture.service.controlRequest("POST", QStringLiteral("/__scene-starts"), R"({"quoteDelayMs": 400})");
     const int startsBefore = fixture.service.toolCalls(QLatin1String("start_scene_generation"));
     run(fixture.rendering->refreshStoryboardPricing(StoryboardMediaType::video));
 
     ASSERT_TRUE(fixture.rendering->storyboardPricing().has_value());
     // The scene start's own price replaces what the first page said.
-    EXPECT_EQ(fixture.rendering->storyboardPricing()->costs,
-        (std::map<QString, double>{{QStringLiteral("s1"), 12.5}, {QStringLiteral("s2"), 12.5}, {QStringLiteral("s3"), 12.5}}));
+    std::map<QString, double> expected;
+    for (int index = 0; index < 6; ++index)
+        expected[QStringLiteral("s%1").arg(index + 1)] = 12.5;
+    EXPECT_EQ(fixture.rendering->storyboardPricing()->costs, expected);
     EXPECT_TRUE(fixture.rendering->storyboardPricing()->errors.empty());
     EXPECT_EQ(fixture.quoteArguments().size(), 2u);
-    EXPECT_EQ(fixture.service.toolCalls(QLatin1String("start_scene_generation")), startsBefore + 3);
+    EXPECT_EQ(fixture.service.toolCalls(QLatin1String("start_scene_generation")), startsBefore + 6);
     const QJsonObject ledger = fixture.ledger();
-    EXPECT_EQ(ledger[QStringLiteral("quotes")].toArray().size(), 3);
+    EXPECT_EQ(ledger[QStringLiteral("quotes")].toArray().size(), 6);
+    EXPECT_EQ(ledger[QStringLiteral("mostQuotesInFlight")].toInt(), 4);
     EXPECT_TRUE(ledger[QStringLiteral("starts")].toArray().isEmpty());
 }
 
