@@ -11,6 +11,7 @@
 #include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/billing/Credits.h"
+#include "Tessary/storychat/ProviderSignOut.h"
 #include "Tessary/auth/CallbackSchemeRegistrar.h"
 #include "Tessary/auth/DesktopBrowserOpener.h"
 #include "Tessary/platform/StoreBackend.h"
@@ -195,8 +196,13 @@ void Program::attachFeatures()
     // Attached before the event loop runs, so the launch restore finds the connection hooks in place.
     for (const AttachFeature attach : featureOrder())
         m_features.append(QPointer<QObject>(attach(*m_model)));
-    // The buy-credits follow-up opens the pricing page of the workspace provider.
+    // The buy-credits follow-up opens the pricing page of the workspace provider; a deleted account ends in the
+    // full sign-out (the deletion has recorded "sign_out" itself).
     if (auto *credits = Credits::of(*m_model)) {
+        credits->signOutProvider = [model = QPointer<AppModel>(m_model.get())](const QUuid &providerID) {
+            if (model)
+                signOutProvider(*model, providerID, false);
+        };
         QPointer<StoryboardProduction> production = StoryboardProduction::of(*m_model);
         credits->pricingPageURL = [production]() -> std::optional<QUrl> {
             return production ? production->pricingPageURL() : std::nullopt;

@@ -10,6 +10,7 @@
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/model/ProviderConnections.h"
+#include "Tessary/storychat/ProviderSignOut.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -577,10 +578,7 @@ void RootTopBar::rebuildAccountMenu()
     connect(signOut, &QAction::triggered, this, [this] {
         if (!m_model)
             return;
-        ProviderConnections *connections = ProviderConnections::of(*m_model);
-        GenerationRuns *runs = GenerationRuns::of(*m_model);
-        if (connections && runs)
-            connections->signOut(runs->builtInProviderID());
+        signOutProvider(*m_model, serviceProviderID(*m_model));
     });
 }
 

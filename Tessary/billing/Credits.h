@@ -27,6 +27,9 @@ class StoryboardProjects;
 struct StoryboardToolCall;
 class WorkspaceToolHub;
 
+// The service provider: the first built-in provider, else the selected one.
+[[nodiscard]] QUuid serviceProviderID(const AppModel &model);
+
 // What the program knows of the signed-in service account's money: the balance, plan, relaxed mode, rates and key
 // budget, read through the account tools of the storyboard workspace's provider; the person's spend rules for that
 // account; the notice of a step a rule let through; the way to buy credits and the follow-up that resumes a paused

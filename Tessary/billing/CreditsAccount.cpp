@@ -9,8 +9,6 @@
 
 namespace tessary {
 
-namespace {
-
 QUuid serviceProviderID(const AppModel &model)
 {
     if (const GenerationRuns *runs = GenerationRuns::of(model))
@@ -21,6 +19,8 @@ QUuid serviceProviderID(const AppModel &model)
     }
     return model.selectedProviderID();
 }
+
+namespace {
 
 bool serviceProviderLists(const AppModel &model, const char *toolName)
 {

@@ -136,6 +136,11 @@ void LibraryState::finishLibrarySync(bool succeeded, const QStringList &problems
     m_librarySyncError = problems.isEmpty() ? std::nullopt : std::optional<QString>(problems.join(u'\n'));
     m_libraryHasMore = !m_libraryProvidersWithMore.isEmpty();
     emit changed();
+    saveLibraryCacheLater();
+}
+
+void LibraryState::saveLibraryCacheLater()
+{
     QTimer::singleShot(0, this, [this] {
         try {
             saveLibraryCache();
@@ -143,6 +148,27 @@ void LibraryState::finishLibrarySync(bool succeeded, const QStringList &problems
             m_model->setActivityText(QStringLiteral("Vemaris could not cache the account library: ") + error.message());
         }
     });
+}
+
+void LibraryState::showSignedOutLibrary()
+{
+    m_libraryAccountID.reset();
+    m_assetStore = std::make_unique<AssetStore>(m_model->folders().accountFolder(std::nullopt), m_model->storeClock());
+    m_assets.clear();
+    m_selectedAssetID.reset();
+    emit changed();
+}
+
+void LibraryState::forgetProvider(const QUuid &providerID)
+{
+    std::erase_if(m_remoteLibraryAssets,
+        [&providerID](const GeneratedAsset &asset) { return asset.sourceProviderID == providerID; });
+    m_libraryCursors.erase(providerID);
+    m_libraryProvidersWithMore.remove(providerID);
+    m_libraryTotals.erase(providerID);
+    sumTotals();
+    m_libraryHasMore = !m_libraryProvidersWithMore.isEmpty();
+    emit changed();
 }
 
 void LibraryState::saveLibraryCache()

@@ -79,6 +79,16 @@ public:
     void finishLibrarySync(bool succeeded, const QStringList &problems);
     // Writes the remote library cache; throws LocalStoreError.
     void saveLibraryCache();
+    // Writes it from the event loop; a failure shows in the activity line.
+    void saveLibraryCacheLater();
+
+    // --- Signing out
+    // Shows the signed-out library: no account, the asset store over the folder for no account, no local assets
+    // and no selection. Nothing on disk is deleted.
+    void showSignedOutLibrary();
+    // Drops a provider's part of the remote library: its assets (those without a source provider stay), its
+    // cursor, its more-to-load mark and its total; the sum and whether any provider has more are recomputed.
+    void forgetProvider(const QUuid &providerID);
 
     // Fetches the next page of every managed provider that has more, one provider after the other, appends the
     // assets not yet in the library and ends like a sync. Returns at once while a library load runs or when no

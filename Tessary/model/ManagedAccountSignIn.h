@@ -46,6 +46,8 @@ public:
     QCoro::Task<QString> requestPasswordReset(QUuid providerID, QString email);
     // Providers whose account step succeeded in this run.
     [[nodiscard]] const QSet<QUuid> &signInCompleted() const { return m_signInCompleted; }
+    // The provider was signed out: its account step no longer counts.
+    void forgetSignIn(const QUuid &providerID) { m_signInCompleted.remove(providerID); }
 
     // --- Seams: the browser step and the account calls (the program's own coordinator and account client when
     // empty; the browser step then needs the environment's web sign-in session, sleeper and site domains).

@@ -124,6 +124,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_TRUE(ProviderConnections::of(model)->isStoryboardWorkspaceProvider);
         // A provider change fits the create draft through the generation runs.
         EXPECT_TRUE(ProviderConnections::of(model)->applySourceSelection);
+        // A deleted account ends in the full sign-out.
+        EXPECT_TRUE(Credits::of(model)->signOutProvider);
         // Paid actions ask the workspace's tools whether to send the expected cost (none here: no workspace).
         EXPECT_TRUE(ScenePaidAction::hasAcceptsExpectedCostPredicate());
         EXPECT_FALSE(ScenePaidAction::acceptsExpectedCost());

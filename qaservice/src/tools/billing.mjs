@@ -29,6 +29,8 @@ export function resetBilling() {
   billing.deletedAnswer = true;
   billing.deletions = 0;
   billing.reports = [];
+  // revoke_key calls taken.
+  billing.revocations = 0;
   billing.historyNextOffsetForm = 'number';
   billing.historyDeclaresLocale = true;
   billing.quoteCost = 80;
@@ -248,6 +250,11 @@ export function deleteAccount(account, args) {
 export function reportContent(args) {
   billing.reports.push(args);
   return { content: [{ type: 'text', text: 'Thank you for the report.' }] };
+}
+
+export function revokeKey() {
+  billing.revocations += 1;
+  return { content: [{ type: 'text', text: '{"revoked":true}' }] };
 }
 
 // The account's balance, and a charge taken from it (the paid production actions' ledger).

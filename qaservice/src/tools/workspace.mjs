@@ -8,7 +8,7 @@ import { z } from 'zod';
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import {
   accountProfile, generateVideo, generateVideoSchema, quoteGeneration, resetBilling, setKeyBudget, setKeyBudgetSchema,
-  spendingHistory, spendingHistorySchema, deleteAccount, reportContent,
+  spendingHistory, spendingHistorySchema, deleteAccount, reportContent, revokeKey,
 } from './billing.mjs';
 import { presentationPage } from './directors.mjs';
 import { creationSchema, loseReplyIfArmed, sendMessage } from './storychatsession.mjs';
@@ -407,6 +407,12 @@ export function register(server, { state }) {
       },
     },
     async (args) => reportContent(args),
+  );
+
+  registerTool(
+    'revoke_key',
+    { description: 'Revokes the key this session signed in with.', inputSchema: {} },
+    async () => revokeKey(),
   );
 
   registerTool(
