@@ -120,29 +120,8 @@ inline void sampleBilinear(const WorkImage &image, double x, double y, float *ou
 // Box averages of f × f pixels, so a picture shown below half its size does not shimmer.
 WorkImage reducedBy(const WorkImage &image, int factor)
 {
-    const int width = image.extent.width();
-    const int height = image.extent.height();
-    const int smallWidth = std::max(1, width / factor);
-    const int smallHeight = std::max(1, height / factor);
-    WorkImage reduced = makeWorkImage(QRect(0, 0, smallWidth, smallHeight), false);
-    forRowBands(0, smallHeight, [&](int first, int end) {
-        for (int sy = first; sy < end; ++sy)
-            for (int sx = 0; sx < smallWidth; ++sx) {
-                float sum[4] = {0, 0, 0, 0};
-                int count = 0;
-                for (int y = sy * factor; y < std::min(height, (sy + 1) * factor); ++y)
-                    for (int x = sx * factor; x < std::min(width, (sx + 1) * factor); ++x) {
-                        const float *p = image.pixels.data() + (std::size_t(y) * width + x) * 4;
-                        for (int c = 0; c < 4; ++c)
-                            sum[c] += p[c];
-                        ++count;
-                    }
-                float *out = reduced.pixels.data() + (std::size_t(sy) * smallWidth + sx) * 4;
-                for (int c = 0; c < 4; ++c)
-                    out[c] = sum[c] / float(std::max(count, 1));
-            }
-    });
-    return reduced;
+    return boxReduced(image, factor,
+        QSize(std::max(1, image.extent.width() / factor), std::max(1, image.extent.height() / factor)));
 }
 
 struct Warp {

@@ -229,24 +229,7 @@ void gaussianBlur(WorkImage &image, double sigma, bool clampEdges)
     // Reduce by box averages, blur at the reduced size, then sample back up bilinearly.
     const int smallWidth = (width + factor - 1) / factor;
     const int smallHeight = (height + factor - 1) / factor;
-    WorkImage reduced = makeWorkImage(QRect(0, 0, smallWidth, smallHeight), false);
-    forRowBands(0, smallHeight, [&](int first, int end) {
-        for (int sy = first; sy < end; ++sy)
-            for (int sx = 0; sx < smallWidth; ++sx) {
-                float sum[4] = {0, 0, 0, 0};
-                int count = 0;
-                for (int y = sy * factor; y < std::min(height, (sy + 1) * factor); ++y)
-                    for (int x = sx * factor; x < std::min(width, (sx + 1) * factor); ++x) {
-                        const float *p = image.pixels.data() + (std::size_t(y) * width + x) * 4;
-                        for (int c = 0; c < 4; ++c)
-                            sum[c] += p[c];
-                        ++count;
-                    }
-                float *out = reduced.pixels.data() + (std::size_t(sy) * smallWidth + sx) * 4;
-                for (int c = 0; c < 4; ++c)
-                    out[c] = sum[c] / float(count);
-            }
-    });
+    WorkImage reduced = boxReduced(image, factor, QSize(smallWidth, smallHeight));
     blurInPlace(reduced, sigma / factor, clampEdges);
     forRowBands(0, height, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
@@ -288,6 +271,32 @@ void forRowBands(int top, int bottom, const std::function<void(int, int)> &band)
         starts.push_back(y);
     QtConcurrent::blockingMap(&threads, starts,
                               [&](int start) { band(start, std::min(bottom, start + bandRows)); });
+}
+
+WorkImage boxReduced(const WorkImage &image, int factor, QSize size)
+{
+    const int width = image.extent.width();
+    const int height = image.extent.height();
+    const int smallWidth = size.width();
+    WorkImage reduced = makeWorkImage(QRect(QPoint(0, 0), size), false);
+    forRowBands(0, size.height(), [&](int first, int end) {
+        for (int sy = first; sy < end; ++sy)
+            for (int sx = 0; sx < smallWidth; ++sx) {
+                float sum[4] = {0, 0, 0, 0};
+                int count = 0;
+                for (int y = sy * factor; y < std::min(height, (sy + 1) * factor); ++y)
+                    for (int x = sx * factor; x < std::min(width, (sx + 1) * factor); ++x) {
+                        const float *p = image.pixels.data() + (std::size_t(y) * width + x) * 4;
+                        for (int c = 0; c < 4; ++c)
+                            sum[c] += p[c];
+                        ++count;
+                    }
+                float *out = reduced.pixels.data() + (std::size_t(sy) * smallWidth + sx) * 4;
+                for (int c = 0; c < 4; ++c)
+                    out[c] = sum[c] / float(std::max(count, 1));
+            }
+    });
+    return reduced;
 }
 
 } // namespace tessary::editlab

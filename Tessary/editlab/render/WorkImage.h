@@ -45,5 +45,8 @@ void gaussianBlur(WorkImage &image, double sigma, bool clampEdges);
 // Runs `band(firstRow, endRow)` over [top, bottom) in bands on the compositor's pool of (cores − 1, at least 1)
 // threads; returns when all bands are done.
 void forRowBands(int top, int bottom, const std::function<void(int, int)> &band);
+// Box averages of factor × factor pixels into an image of `size` (at most the blocks the image has); a block the
+// image covers only in part averages the pixels it has.
+[[nodiscard]] WorkImage boxReduced(const WorkImage &image, int factor, QSize size);
 
 } // namespace tessary::editlab
