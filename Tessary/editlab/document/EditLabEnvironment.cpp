@@ -3,8 +3,10 @@
 #include "Tessary/editlab/document/EditLabFileMediaReaders.h"
 #include "Tessary/editlab/document/EditLabMediaJobs.h"
 #include "Tessary/editlab/document/EditLabPreview.h"
+#include "Tessary/editlab/document/TitleMeasure.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/editlab/folders/FileChooser.h"
+#include "Tessary/editlab/render/TitleRenderer.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -23,6 +25,26 @@ std::shared_ptr<T> unowned(T &object)
     return std::shared_ptr<T>(&object, [](T *) {});
 }
 
+// Titles measured by the renderer that draws them: text is laid out as for drawing without being drawn; a sticker's
+// size is its cached picture's.
+class RendererTitleMeasure final : public TitleMeasure {
+public:
+    std::optional<QSize> overlayPictureSize(const QString &text, const EditRecipe::Overlay &overlay, double fontSize,
+                                            double maxWidth) override
+    {
+        return TitleRenderer::overlayTextSize(text, overlay, fontSize, maxWidth);
+    }
+
+    std::optional<QSize> symbolPictureSize(const QString &name, const QColor &color, double pointSize) override
+    {
+        const std::optional<QImage> picture = TitleRenderer::symbolImage(
+            name, RGBAColor{color.redF(), color.greenF(), color.blueF(), color.alphaF()}, pointSize);
+        if (!picture)
+            return std::nullopt;
+        return picture->size();
+    }
+};
+
 } // namespace
 
 EditLabEnvironment EditLabEnvironment::standard()
@@ -38,6 +60,7 @@ EditLabEnvironment EditLabEnvironment::standard()
     environment.makePreview = [] { return std::make_unique<InertEditLabPreview>(); };
     environment.frameGrabber = std::make_shared<MediaFrameGrabber>();
     environment.clipProbe = std::make_shared<MediaClipProbe>();
+    environment.titleMeasure = std::make_shared<RendererTitleMeasure>();
     return environment;
 }
 

@@ -382,7 +382,8 @@ std::optional<QImage> EditLabCompositor::composeUntouched(const Frame &frame) co
         std::any_of(content.effects.begin(), content.effects.end(),
                     [&](const EditLabFramePlan::Effect &effect) { return isActive(effect.start, effect.duration); }) ||
         std::any_of(content.titles.begin(), content.titles.end(), [&](const EditLabFramePlan::Title &title) {
-            return titleAlpha(title, frame.seconds - title.start, frame.holdIntros) > 0;
+            return title.picture && !title.picture->failed()
+                && titleAlpha(title, frame.seconds - title.start, frame.holdIntros) > 0;
         }))
         return std::nullopt;
     const auto source = frame.sources.find(picture.visualId);
@@ -548,15 +549,19 @@ void EditLabCompositor::drawTitle(const Frame &frame, const EditLabFramePlan::Ti
 {
     const double q = frame.seconds - title.start;
     double alpha = titleAlpha(title, q, frame.holdIntros);
-    if (!(alpha > 0) || title.image.isNull())
+    if (!(alpha > 0) || !title.picture)
+        return;
+    // Drawn only now that the title shows; a picture that cannot be drawn leaves the title out.
+    const std::optional<QImage> image = title.picture->image();
+    if (!image || image->isNull())
         return;
     const RenderSize render = frame.plan.render();
     const AnimationPose pose = m_ops->animate(frame.holdIntros ? std::nullopt : title.animIn, title.animOut,
                                               title.animLoop, q, title.duration);
-    const QSize size = title.image.size();
-    QImage shown = title.image;
+    const QSize size = image->size();
+    QImage shown = *image;
     if (pose.reveal < 1)
-        shown = title.image.copy(0, 0, std::max(0, int(std::lround(size.width() * pose.reveal))), size.height());
+        shown = image->copy(0, 0, std::max(0, int(std::lround(size.width() * pose.reveal))), size.height());
     if (shown.isNull() || shown.width() == 0)
         return;
     WorkImage picture = workImageOf(shown);

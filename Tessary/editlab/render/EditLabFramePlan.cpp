@@ -75,30 +75,21 @@ QTransform orientation(QSize size, const QTransform &transform, RenderSize rende
                                     (render.height - turned.height() * scale) * 0.5);
 }
 
-std::optional<QImage> EditRenderer::titleImage(const EditRecipe::Overlay &overlay, RenderSize render) const
+namespace {
+
+// The file a picture overlay shows; empty for stickers and text, which take precedence over a picture.
+QString picturePathOf(const EditRenderer &renderer, const EditRecipe::Overlay &overlay)
 {
-    if (overlay.symbol) {
-        const RGBAColor color = colorFromHex(overlay.color).value_or(RGBAColor{1, 1, 1, 1});
-        return TitleRenderer::symbolImage(*overlay.symbol, color, TitleRenderer::symbolPointSize(overlay, render));
-    }
-    if (overlay.text) {
-        const TextTitleMetrics metrics = TitleRenderer::textMetrics(overlay, render);
-        return TitleRenderer::renderOverlayImage(*overlay.text, overlay, metrics.fontSize, metrics.wrapWidth);
-    }
-    if (overlay.image)
-        return TitleRenderer::pictureImage(resolve(*overlay.image), overlay, render);
-    return std::nullopt;
+    if (overlay.symbol || overlay.text || !overlay.image)
+        return {};
+    return renderer.resolve(*overlay.image);
 }
 
-bool sameTitleStyle(const EditRecipe::Overlay &first, const EditRecipe::Overlay &second)
+} // namespace
+
+std::optional<QImage> EditRenderer::titleImage(const EditRecipe::Overlay &overlay, RenderSize render) const
 {
-    // Exact text equality: a differently encoded but equivalent text draws anew, which is only slower.
-    return first.text == second.text && first.symbol == second.symbol && first.image == second.image
-        && first.size == second.size && first.color == second.color && first.kind == second.kind
-        && first.font == second.font && first.bold == second.bold && first.italic == second.italic
-        && first.underline == second.underline && first.align == second.align && first.stroke == second.stroke
-        && first.strokeWidth == second.strokeWidth && first.background == second.background
-        && first.shadow == second.shadow && first.letterSpacing == second.letterSpacing;
+    return TitleRenderer::overlayImage(overlay, render, picturePathOf(*this, overlay));
 }
 
 QList<EditLabFramePlan::Title> titlesOf(const EditRenderer &renderer, RenderSize render,
@@ -109,43 +100,44 @@ QList<EditLabFramePlan::Title> titlesOf(const EditRenderer &renderer, RenderSize
     if (!recipe.overlays)
         return titles;
     const QList<EditRecipe::Overlay> &overlays = *recipe.overlays;
-    // The previous plan's pictures by overlay index, when they were drawn at this size.
-    std::vector<const EditLabFramePlan::Title *> drawn;
-    if (previous && previous->titleSize == render) {
-        drawn.assign(std::size_t(previous->overlays.size()), nullptr);
+    // The previous plan's pictures by overlay index.
+    std::vector<const std::shared_ptr<const TitlePicture> *> shared;
+    if (previous) {
+        shared.assign(std::size_t(overlays.size()), nullptr);
         for (const EditLabFramePlan::Title &title : previous->titles) {
-            if (title.overlayIndex >= 0 && title.overlayIndex < previous->overlays.size())
-                drawn[std::size_t(title.overlayIndex)] = &title;
+            if (title.picture && title.overlayIndex >= 0 && title.overlayIndex < overlays.size())
+                shared[std::size_t(title.overlayIndex)] = &title.picture;
         }
     }
-    QList<qsizetype> kept;
+    // (lane, recipe index) of the titles to draw; a project's overlays are mostly in lane order already.
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(std::size_t(overlays.size()));
     for (qsizetype index = 0; index < overlays.size(); ++index) {
-        if (!onHiddenLane(recipe, overlays[index]))
-            kept.append(index);
-    }
-    const QList<qsizetype> order = stableOrder(overlays, kept, [](const EditRecipe::Overlay &overlay) {
-        return overlay.isCaption() ? kCaptionLane : lanes::laneNumber(overlay);
-    });
-    for (const qsizetype index : order) {
         const EditRecipe::Overlay &overlay = overlays[index];
-        std::optional<QImage> image;
-        // Picture files are read again: the file may have changed on disk.
-        const bool drawnHere = overlay.symbol || overlay.text;
-        if (drawnHere && std::size_t(index) < drawn.size() && drawn[std::size_t(index)] != nullptr
-            && sameTitleStyle(previous->overlays[index], overlay)) {
-            image = drawn[std::size_t(index)]->image;
-        } else {
-            image = renderer.titleImage(overlay, render);
-        }
-        if (!image)
-            continue;
-        EditLabFramePlan::Title title;
+        if ((overlay.symbol || overlay.text || overlay.image) && !onHiddenLane(recipe, overlay))
+            order.emplace_back(overlay.isCaption() ? kCaptionLane : lanes::laneNumber(overlay), index);
+    }
+    const auto byLane = [](const std::pair<qint64, qsizetype> &first, const std::pair<qint64, qsizetype> &second) {
+        return first.first < second.first;
+    };
+    if (!std::is_sorted(order.begin(), order.end(), byLane))
+        std::stable_sort(order.begin(), order.end(), byLane);
+
+    titles.reserve(qsizetype(order.size()));
+    for (const auto &[lane, index] : order) {
+        const EditRecipe::Overlay &overlay = overlays[index];
+        const QString picturePath = picturePathOf(renderer, overlay);
+        EditLabFramePlan::Title &title = titles.emplaceBack();
+        const std::shared_ptr<const TitlePicture> *before = shared.empty() ? nullptr : shared[std::size_t(index)];
+        if (before && (*before)->serves(overlay, render, picturePath))
+            title.picture = *before;
+        else
+            title.picture = std::make_shared<const TitlePicture>(overlay, render, picturePath);
         title.start = overlay.start;
         title.duration = overlay.duration;
         title.fade = overlay.animIn || overlay.animOut
             ? 0.0
             : std::min(overlay.fade.value_or(kDefaultTitleFade), overlay.duration / 2);
-        title.image = std::move(*image);
         title.centre = QPointF(overlay.x.value_or(0.5) * render.width, overlay.y.value_or(0.5) * render.height);
         title.rotation = overlay.rotation.value_or(0);
         title.opacity = overlay.opacity.value_or(1);
@@ -154,7 +146,6 @@ QList<EditLabFramePlan::Title> titlesOf(const EditRenderer &renderer, RenderSize
         title.animLoop = overlay.animLoop;
         title.keyframes = overlay.keyframes;
         title.overlayIndex = index;
-        titles.append(std::move(title));
     }
     return titles;
 }
@@ -165,8 +156,25 @@ std::shared_ptr<EditLabFramePlan> EditRenderer::framePlan(const Timeline &timeli
     const EditRecipe &recipe = m_recipe;
     auto content = std::make_shared<EditLabFramePlan::Content>();
     bool lags = false;
+    // Most pictures share one source size and stored rotation: their orientation is worked out once.
+    struct {
+        QSize size;
+        QTransform transform;
+        bool fit = false;
+        std::optional<QTransform> orient;
+    } last;
+    const auto orient = [&](const Visual &visual, bool fit) {
+        if (!last.orient || last.size != visual.size || last.fit != fit || last.transform != visual.transform) {
+            last.size = visual.size;
+            last.transform = visual.transform;
+            last.fit = fit;
+            last.orient = orientation(visual.size, visual.transform, render, fit);
+        }
+        return *last.orient;
+    };
 
     if (!recipe.isTrackHidden(QString::fromLatin1(lanes::kMain))) {
+        content->main.reserve(std::min(timeline.segments.size(), recipe.segments.size()));
         for (qsizetype index = 0; index < timeline.segments.size(); ++index) {
             // A timeline built for an older recipe may name segments this one no longer has.
             if (index >= recipe.segments.size()) {
@@ -175,12 +183,12 @@ std::shared_ptr<EditLabFramePlan> EditRenderer::framePlan(const Timeline &timeli
             }
             const Visual &visual = timeline.segments[index];
             const EditRecipe::Segment &segment = recipe.segments[index];
-            EditLabFramePlan::Picture picture;
+            EditLabFramePlan::Picture &picture = content->main.emplaceBack();
             picture.range = visual.range;
             picture.visualId = visual.id;
             picture.still = visual.still;
             picture.fit = segment.transform && segment.transform->fit == QStringLiteral("fit");
-            picture.orient = orientation(visual.size, visual.transform, render, picture.fit);
+            picture.orient = orient(visual, picture.fit);
             picture.look = segment.look;
             picture.transform = segment.transform;
             picture.animIn = segment.animIn;
@@ -190,7 +198,6 @@ std::shared_ptr<EditLabFramePlan> EditRenderer::framePlan(const Timeline &timeli
             if (segment.transition)
                 picture.transition = segment.transition->kind;
             picture.overlap = index < timeline.overlaps.size() ? timeline.overlaps[index] : 0.0;
-            content->main.append(std::move(picture));
         }
     }
 
@@ -210,24 +217,24 @@ std::shared_ptr<EditLabFramePlan> EditRenderer::framePlan(const Timeline &timeli
             return firstLane < secondLane;
         return layers[first].at < layers[second].at;
     });
+    content->layers.reserve(layerKeys.size());
     for (const qsizetype key : layerKeys) {
         const EditRecipe::Layer &layer = layers[key];
         if (onHiddenLane(recipe, layer))
             continue;
         const Visual &visual = timeline.layers.at(key);
-        EditLabFramePlan::Picture picture;
+        EditLabFramePlan::Picture &picture = content->layers.emplaceBack();
         picture.range = visual.range;
         picture.visualId = visual.id;
         picture.still = visual.still;
         picture.fit = !(layer.transform && layer.transform->fit == QStringLiteral("fill"));
-        picture.orient = orientation(visual.size, visual.transform, render, picture.fit);
+        picture.orient = orient(visual, picture.fit);
         picture.look = layer.look;
         picture.transform = layer.transform;
         picture.animIn = layer.animIn;
         picture.animOut = layer.animOut;
         picture.animLoop = layer.animLoop;
         picture.keyframes = layer.keyframes;
-        content->layers.append(std::move(picture));
     }
 
     if (recipe.adjustments) {
@@ -262,8 +269,6 @@ std::shared_ptr<EditLabFramePlan> EditRenderer::framePlan(const Timeline &timeli
     const std::shared_ptr<const EditLabFramePlan::Content> previousContent
         = previous ? previous->content() : nullptr;
     content->titles = titlesOf(*this, render, previousContent.get());
-    content->overlays = recipe.overlays.value_or(QList<EditRecipe::Overlay>{});
-    content->titleSize = render;
     content->background = recipe.background;
     content->look = recipe.look;
     return std::make_shared<EditLabFramePlan>(render, renderFrameRateOf(recipe), m_baseFolder, std::move(content),

@@ -3,6 +3,7 @@
 #include "Tessary/editlab/recipe/EditRecipe.h"
 #include "Tessary/editlab/render/EditRenderer.h"
 #include "Tessary/editlab/render/RenderSize.h"
+#include "Tessary/editlab/render/TitleRenderer.h"
 
 #include <QImage>
 #include <QList>
@@ -59,7 +60,8 @@ public:
         double start = 0;
         double duration = 0;
         double fade = 0;
-        QImage image;
+        // Drawn when a frame first shows the title; a title whose picture cannot be drawn is left out of the frame.
+        std::shared_ptr<const TitlePicture> picture;
         QPointF centre;
         double rotation = 0;
         double opacity = 1;
@@ -81,10 +83,6 @@ public:
         QList<Title> titles;
         std::optional<QString> background;
         std::optional<EditRecipe::Look> look;
-        // The overlays the titles were drawn from (a shared copy of the recipe's list) and the render size they
-        // were drawn at: the next plan takes over the pictures of titles whose style did not change.
-        QList<EditRecipe::Overlay> overlays;
-        RenderSize titleSize;
     };
 
     EditLabFramePlan(RenderSize render, int frameRate, QString baseFolder, std::shared_ptr<const Content> content,
@@ -117,16 +115,12 @@ private:
 };
 
 // The titles of the renderer's overlays in drawing order: lanes ascending (captions last), recipe order within a
-// lane; overlays on hidden lanes and overlays without a picture are left out.
-// With `previous` (the content of the plan being replaced), the text and sticker pictures of overlays whose style is
-// unchanged are taken from it without building their cache keys: a gesture step that moves one title redraws nothing
-// and looks up nothing but the moved title.
+// lane; overlays on hidden lanes and overlays that are neither sticker, text nor picture are left out. Nothing is
+// drawn here: each title's picture is drawn when a frame first shows it.
+// With `previous` (the content of the plan being replaced), titles whose style, render size and file are unchanged
+// share the previous title's picture, so a gesture step that moves a title draws and looks up nothing.
 [[nodiscard]] QList<EditLabFramePlan::Title> titlesOf(const EditRenderer &renderer, RenderSize render,
                                                       const EditLabFramePlan::Content *previous = nullptr);
-
-// The two overlays draw the same text or sticker picture: every field but placement, timing and animation is equal
-// (texts compared as stored).
-[[nodiscard]] bool sameTitleStyle(const EditRecipe::Overlay &first, const EditRecipe::Overlay &second);
 
 // Source frame → render frame for a picture of `size` stored with `transform`: fitted inside (the smaller scale) or
 // filling (the larger), centred. A picture whose turned rectangle is empty keeps its own transform.

@@ -160,6 +160,25 @@ void blurAlpha(QImage &mask, double sigma)
     }
 }
 
+// The overlay without placement, timing and animation: what its picture depends on.
+EditRecipe::Overlay styleOf(const EditRecipe::Overlay &overlay)
+{
+    EditRecipe::Overlay style = overlay;
+    style.start = 0;
+    style.duration = 0;
+    style.x.reset();
+    style.y.reset();
+    style.fade.reset();
+    style.track.reset();
+    style.rotation.reset();
+    style.opacity.reset();
+    style.animIn.reset();
+    style.animOut.reset();
+    style.animLoop.reset();
+    style.keyframes.reset();
+    return style;
+}
+
 QImage blankPicture(int width, int height)
 {
     QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -223,19 +242,7 @@ double TitleRenderer::pictureScale(const EditRecipe::Overlay &overlay, RenderSiz
 QString TitleRenderer::textCacheKey(const QString &text, const EditRecipe::Overlay &overlay, double fontSize,
                                     double maxWidth)
 {
-    EditRecipe::Overlay style = overlay;
-    style.start = 0;
-    style.duration = 0;
-    style.x.reset();
-    style.y.reset();
-    style.fade.reset();
-    style.track.reset();
-    style.rotation.reset();
-    style.opacity.reset();
-    style.animIn.reset();
-    style.animOut.reset();
-    style.animLoop.reset();
-    style.keyframes.reset();
+    const EditRecipe::Overlay style = styleOf(overlay);
     QString json;
     try {
         json = QString::fromUtf8(style.toJSON().serialized());
@@ -258,22 +265,37 @@ std::optional<QImage> TitleRenderer::renderOverlayImage(const QString &text, con
     return drawn;
 }
 
-std::optional<QImage> TitleRenderer::drawOverlayText(const QString &text, const EditRecipe::Overlay &overlay,
-                                                     double fontSize, double maxWidth)
+namespace {
+
+// A text title's lines as they are drawn, and the picture they need: measuring and drawing share it, so the
+// canvas's idea of a title's size is the drawn picture's.
+struct TextLines {
+    TextTitleStyle style;
+    double margin = 0;
+    // The measuring device outlives the layout, which keeps a pointer to it.
+    std::unique_ptr<QImage> device;
+    std::unique_ptr<QTextLayout> layout;
+    QSize canvas;
+};
+
+std::optional<TextLines> layOutText(const QString &text, const EditRecipe::Overlay &overlay, double fontSize,
+                                    double maxWidth)
 {
-    if (!(fontSize > 0) || !(fontSize <= kLargestSide) || !std::isfinite(maxWidth))
+    if (!(fontSize > 0) || !(fontSize <= TitleRenderer::kLargestSide) || !std::isfinite(maxWidth))
         return std::nullopt;
-    const TextTitleStyle style = textStyle(overlay, fontSize);
-    const double margin = fontSize / 3;
-    const double lineWidth = std::max(maxWidth - 2 * margin, 0.0);
+    TextLines lines;
+    lines.style = TitleRenderer::textStyle(overlay, fontSize);
+    lines.margin = fontSize / 3;
+    const double lineWidth = std::max(maxWidth - 2 * lines.margin, 0.0);
 
     // Lines laid out on a 72-dpi device, so the point size is the pixel size.
-    const QImage measuring = blankPicture(1, 1);
-    QTextLayout layout(text, style.font, &measuring);
+    lines.device = std::make_unique<QImage>(blankPicture(1, 1));
+    lines.layout = std::make_unique<QTextLayout>(text, lines.style.font, lines.device.get());
+    QTextLayout &layout = *lines.layout;
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
-    const QFontMetricsF metrics(style.font, &measuring);
+    const QFontMetricsF metrics(lines.style.font, lines.device.get());
     double height = 0;
     double measuredWidth = 0;
     layout.beginLayout();
@@ -284,14 +306,39 @@ std::optional<QImage> TitleRenderer::drawOverlayText(const QString &text, const 
         measuredWidth = std::max(measuredWidth, line.naturalTextWidth());
     }
     layout.endLayout();
-    const double canvasWidth = std::ceil(measuredWidth + 2 * margin);
-    const double canvasHeight = std::ceil(height + 2 * margin);
-    if (!(canvasWidth <= kLargestSide && canvasHeight <= kLargestSide))
+    const double canvasWidth = std::ceil(measuredWidth + 2 * lines.margin);
+    const double canvasHeight = std::ceil(height + 2 * lines.margin);
+    if (!(canvasWidth <= TitleRenderer::kLargestSide && canvasHeight <= TitleRenderer::kLargestSide))
         return std::nullopt;
-    const int width = int(canvasWidth);
-    const int canvasHeightPixels = int(canvasHeight);
-    if (!drawable(width, canvasHeightPixels))
+    lines.canvas = QSize(int(canvasWidth), int(canvasHeight));
+    if (!drawable(lines.canvas.width(), lines.canvas.height()))
         return std::nullopt;
+    return lines;
+}
+
+} // namespace
+
+std::optional<QSize> TitleRenderer::overlayTextSize(const QString &text, const EditRecipe::Overlay &overlay,
+                                                    double fontSize, double maxWidth)
+{
+    const std::optional<TextLines> lines = layOutText(text, overlay, fontSize, maxWidth);
+    if (!lines)
+        return std::nullopt;
+    return lines->canvas;
+}
+
+std::optional<QImage> TitleRenderer::drawOverlayText(const QString &text, const EditRecipe::Overlay &overlay,
+                                                     double fontSize, double maxWidth)
+{
+    const std::optional<TextLines> lines = layOutText(text, overlay, fontSize, maxWidth);
+    if (!lines)
+        return std::nullopt;
+    const TextTitleStyle &style = lines->style;
+    const QTextLayout &layout = *lines->layout;
+    const double margin = lines->margin;
+    const int width = lines->canvas.width();
+    const int canvasHeightPixels = lines->canvas.height();
+    const QFontMetricsF metrics(style.font, lines->device.get());
 
     // The glyph outlines of every line, placed by the alignment within the text rectangle.
     const double textWidth = width - 2 * margin;
@@ -400,6 +447,11 @@ std::optional<QImage> TitleRenderer::pictureImage(const QString &path, const Edi
         return std::nullopt;
     const QString fileKey = path + QLatin1Char('|') + QString::number(file.size()) + QLatin1Char('|')
         + QString::number(file.lastModified().toMSecsSinceEpoch());
+    // The scaled picture is kept with the titles: frames that show it take it without scaling it again.
+    const QString scaledKey = QStringLiteral("picture|") + fileKey + QLatin1Char('|')
+        + keyNumber(overlay.size.value_or(kDefaultPictureShare)) + QLatin1Char('|') + QString::number(render.width);
+    if (std::optional<QImage> scaled = titleCache().find(scaledKey))
+        return scaled;
     std::optional<QImage> loaded = pictureFileCache().find(fileKey);
     if (!loaded) {
         try {
@@ -416,8 +468,69 @@ std::optional<QImage> TitleRenderer::pictureImage(const QString &path, const Edi
     const double height = std::round(loaded->height() * scale);
     if (!(width >= 1 && height >= 1 && width <= kLargestSide && height <= kLargestSide))
         return std::nullopt;
-    return loaded->scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage scaled = loaded->scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    titleCache().insert(scaledKey, scaled);
+    return scaled;
+}
+
+std::optional<QImage> TitleRenderer::overlayImage(const EditRecipe::Overlay &overlay, RenderSize render,
+                                                  const QString &picturePath)
+{
+    if (overlay.symbol) {
+        const RGBAColor color = colorFromHex(overlay.color).value_or(RGBAColor{1, 1, 1, 1});
+        return symbolImage(*overlay.symbol, color, symbolPointSize(overlay, render));
+    }
+    if (overlay.text) {
+        const TextTitleMetrics metrics = textMetrics(overlay, render);
+        return renderOverlayImage(*overlay.text, overlay, metrics.fontSize, metrics.wrapWidth);
+    }
+    if (overlay.image)
+        return pictureImage(picturePath, overlay, render);
+    return std::nullopt;
+}
+
+bool sameTitleStyle(const EditRecipe::Overlay &first, const EditRecipe::Overlay &second)
+{
+    // Exact text equality: a differently encoded but equivalent text draws anew, which is only slower.
+    return first.text == second.text && first.symbol == second.symbol && first.image == second.image
+        && first.size == second.size && first.color == second.color && first.kind == second.kind
+        && first.font == second.font && first.bold == second.bold && first.italic == second.italic
+        && first.underline == second.underline && first.align == second.align && first.stroke == second.stroke
+        && first.strokeWidth == second.strokeWidth && first.background == second.background
+        && first.shadow == second.shadow && first.letterSpacing == second.letterSpacing;
+}
+
+TitlePicture::TitlePicture(const EditRecipe::Overlay &overlay, RenderSize render, QString picturePath)
+    : m_style(styleOf(overlay)), m_render(render), m_picturePath(std::move(picturePath))
+{
+}
+
+TitlePicture::TitlePicture(QImage image) : m_drawn(std::move(image))
+{
+}
+
+std::optional<QImage> TitlePicture::image() const
+{
+    if (m_drawn)
+        return m_drawn;
+    if (failed())
+        return std::nullopt;
+    // One drawing at a time: frames drawn in parallel that need the same new title wait for the first, then find
+    // its picture in the cache.
+    const std::lock_guard lock(m_mutex);
+    if (failed())
+        return std::nullopt;
+    std::optional<QImage> image = TitleRenderer::overlayImage(m_style, m_render, m_picturePath);
+    if (!image)
+        m_failed.store(true, std::memory_order_release);
+    return image;
+}
+
+bool TitlePicture::serves(const EditRecipe::Overlay &overlay, RenderSize render, const QString &picturePath) const
+{
+    return !m_drawn && !failed() && m_render == render && m_picturePath == picturePath
+        && sameTitleStyle(m_style, overlay);
 }
 
 void TitleRenderer::installSymbolImages(std::shared_ptr<SymbolImages> symbols)

@@ -8,7 +8,11 @@
 #include <QImage>
 #include <QString>
 
+#include <QSize>
+
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace tessary::editlab {
@@ -63,6 +67,11 @@ public:
     // A picture file's scale: `size` (0.3 when absent) × W ÷ its pixel width (a width below 2 counts as 1).
     [[nodiscard]] static double pictureScale(const EditRecipe::Overlay &overlay, RenderSize render, int pixelWidth);
 
+    // The picture of an overlay at a render size: a symbol sticker, else text, else the picture file at
+    // `picturePath` (the overlay's `image` resolved by the caller); none when it cannot be made.
+    [[nodiscard]] static std::optional<QImage> overlayImage(const EditRecipe::Overlay &overlay, RenderSize render,
+                                                            const QString &picturePath);
+
     // The cached text picture of `text` in the overlay's style.
     [[nodiscard]] static std::optional<QImage> renderOverlayImage(const QString &text,
                                                                   const EditRecipe::Overlay &overlay,
@@ -70,6 +79,9 @@ public:
     // The same drawn anew, without the cache.
     [[nodiscard]] static std::optional<QImage> drawOverlayText(const QString &text, const EditRecipe::Overlay &overlay,
                                                                double fontSize, double maxWidth);
+    // The pixel size of the text picture, laid out exactly as it is drawn but not drawn; none when nothing would be.
+    [[nodiscard]] static std::optional<QSize> overlayTextSize(const QString &text, const EditRecipe::Overlay &overlay,
+                                                              double fontSize, double maxWidth);
     // The cached picture of a symbol sticker at `pointSize` (it is drawn at 0.8 of it).
     [[nodiscard]] static std::optional<QImage> symbolImage(const QString &name, const RGBAColor &color,
                                                            double pointSize);
@@ -89,6 +101,42 @@ public:
     static void installSymbolImages(std::shared_ptr<SymbolImages> symbols);
     // Empties the picture caches (tests).
     static void clearCaches();
+};
+
+// The two overlays draw the same text or sticker picture: every field but placement, timing and animation is equal
+// (texts compared as stored).
+[[nodiscard]] bool sameTitleStyle(const EditRecipe::Overlay &first, const EditRecipe::Overlay &second);
+
+// The picture of one title at one render size, drawn when a frame first shows the title: a plan build draws
+// nothing, and the pixels live only in the bounded caches, so a plan of thousands of titles holds no pictures.
+// A picture that cannot be drawn is remembered as failed and the title stays out of every frame of the plans that
+// share it; a plan build makes a new one for a failed title, so the drawing is tried again. Any thread.
+class TitlePicture {
+public:
+    // `picturePath`: the overlay's picture file resolved by the caller (empty for text and stickers).
+    TitlePicture(const EditRecipe::Overlay &overlay, RenderSize render, QString picturePath);
+    // A picture drawn already.
+    explicit TitlePicture(QImage image);
+
+    TitlePicture(const TitlePicture &) = delete;
+    TitlePicture &operator=(const TitlePicture &) = delete;
+
+    // The drawn picture, from the cache or drawn now; none when it cannot be drawn.
+    [[nodiscard]] std::optional<QImage> image() const;
+    // Drawing was tried and failed.
+    [[nodiscard]] bool failed() const { return m_failed.load(std::memory_order_acquire); }
+    // This picture serves the overlay at the render size: same style, same size, same file, not failed.
+    [[nodiscard]] bool serves(const EditRecipe::Overlay &overlay, RenderSize render,
+                              const QString &picturePath) const;
+
+private:
+    // The overlay's style only: placement, timing and animation are left out.
+    EditRecipe::Overlay m_style;
+    RenderSize m_render;
+    QString m_picturePath;
+    std::optional<QImage> m_drawn;
+    mutable std::mutex m_mutex;
+    mutable std::atomic<bool> m_failed{false};
 };
 
 } // namespace tessary::editlab

@@ -57,7 +57,9 @@ int main(int argc, char **argv)
     content.layers = {layer};
     EditLabFramePlan::Title title;
     title.duration = seconds;
-    title.image = gradient(QSize(600, 120), Qt::white, Qt::yellow).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage titlePicture
+        = gradient(QSize(600, 120), Qt::white, Qt::yellow).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    title.picture = std::make_shared<const TitlePicture>(titlePicture);
     title.centre = QPointF(960, 900);
     content.titles = {title};
     const EditLabFramePlan plan(RenderSize{full.width(), full.height()}, 30, QString(),
@@ -77,7 +79,7 @@ int main(int argc, char **argv)
     const double ours = double(timer.nsecsElapsed()) / 1e9;
 
     const QString titleFile = QDir(QDir::tempPath()).filePath(QStringLiteral("tessary-bench-title.png"));
-    title.image.save(titleFile);
+    titlePicture.save(titleFile);
     const QString graph =
         QStringLiteral("[0:v][1:v]xfade=transition=fade:duration=%1:offset=0[mix];"
                        "[2:v]scale=960:540,format=rgba,colorchannelmixer=aa=0.9[layer];"

@@ -2,6 +2,7 @@
 // keys and gesture steps, the keyframe switch, and title measuring through the title seam.
 
 #include "Tessary/editlab/document/TitleMeasure.h"
+#include "Tessary/editlab/render/TitleRenderer.h"
 
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
 
@@ -347,8 +348,90 @@ TEST(EditLabDocumentCanvas, TitlesAreMeasuredOncePerKeyWithTheFallbackWithoutAPi
     sticker.text = QStringLiteral("star text");
     EXPECT_EQ(document.textSize(sticker), QSizeF(0.5, 0.1));
 
-    auto unmeasured = rig.make(canvasRecipe(R"("segments": [])"));
-    EXPECT_EQ(unmeasured->textSize(text), QSizeF(100.0 / 1920, 40.0 / 1080));
+    EditLabEnvironment bare = rig.environment();
+    bare.titleMeasure = nullptr;
+    EditLabDocument unmeasured(canvasRecipe(R"("segments": [])"), QString(), bare);
+    EXPECT_EQ(unmeasured.textSize(text), QSizeF(100.0 / 1920, 40.0 / 1080));
+}
+
+// Draws every symbol as a square of its point size.
+class SquareSymbols final : public SymbolImages {
+public:
+    std::optional<QImage> draw(const QString &name, const RGBAColor &color, double pointSize) override
+    {
+        if (name != QStringLiteral("star"))
+            return std::nullopt;
+        lastColor = color;
+        lastPointSize = pointSize;
+        const int side = int(pointSize);
+        QImage picture(side, side, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::white);
+        return picture;
+    }
+    RGBAColor lastColor;
+    double lastPointSize = 0;
+};
+
+TEST(EditLabDocumentCanvas, TheProgramMeasuresTitlesAsTheRendererDrawsThem)
+{
+    TitleRenderer::clearCaches();
+    const std::shared_ptr<TitleMeasure> measure = EditLabEnvironment::standard().titleMeasure;
+    ASSERT_TRUE(measure);
+    EditRecipe::Overlay plain;
+    EditRecipe::Overlay styled;
+    styled.bold = false;
+    styled.italic = true;
+    styled.underline = true;
+    styled.letterSpacing = 4;
+    styled.stroke = QStringLiteral("#000000");
+    styled.strokeWidth = 3;
+    styled.align = QStringLiteral("right");
+    struct Case {
+        QString text;
+        const EditRecipe::Overlay *style;
+        double fontSize;
+        double maxWidth;
+    };
+    const QString longText = QStringLiteral("A caption long enough to wrap over several lines at this width");
+    const Case cases[] = {{QStringLiteral("Hello"), &plain, 72, 1766.4},
+                          {longText, &plain, 72, 600},
+                          {longText, &styled, 36, 900},
+                          {QStringLiteral("Line one\nline two"), &styled, 48, 1766.4},
+                          {QString(), &plain, 72, 1766.4}};
+    for (const Case &c : cases) {
+        const std::optional<QImage> drawn = TitleRenderer::drawOverlayText(c.text, *c.style, c.fontSize, c.maxWidth);
+        ASSERT_TRUE(drawn) << c.text.toStdString();
+        EXPECT_EQ(measure->overlayPictureSize(c.text, *c.style, c.fontSize, c.maxWidth), drawn->size())
+            << c.text.toStdString();
+    }
+    const std::optional<QSize> wrapped = measure->overlayPictureSize(longText, plain, 72, 600);
+    ASSERT_TRUE(wrapped);
+    EXPECT_GT(wrapped->height(), 2 * 72);
+    EXPECT_LE(wrapped->width(), 600);
+    // A picture over 8192 pixels is not drawn, so not measured.
+    EXPECT_FALSE(measure->overlayPictureSize(QStringLiteral("Big"), plain, 9000, 1766.4));
+
+    // Stickers: the picture the symbol drawing makes, at 0.8 of the point size, in the given colour.
+    EXPECT_FALSE(measure->symbolPictureSize(QStringLiteral("star"), QColor(Qt::white), 216));
+    auto symbols = std::make_shared<SquareSymbols>();
+    TitleRenderer::installSymbolImages(symbols);
+    EXPECT_EQ(measure->symbolPictureSize(QStringLiteral("star"), QColor(Qt::red), 216), QSize(172, 172));
+    EXPECT_DOUBLE_EQ(symbols->lastPointSize, 172.8);
+    EXPECT_EQ(symbols->lastColor, (RGBAColor{1, 0, 0, 1}));
+    EXPECT_FALSE(measure->symbolPictureSize(QStringLiteral("unknown"), QColor(Qt::white), 216));
+
+    // The document's canvas sizes a title by that measure.
+    DocumentRig rig;
+    auto document = rig.make(canvasRecipe(R"("segments": [])"));
+    EditRecipe::Overlay hello;
+    hello.text = QStringLiteral("Hello");
+    const QSize drawn = TitleRenderer::renderOverlayImage(*hello.text, hello, 72, 0.92 * 1920)->size();
+    EXPECT_EQ(document->textSize(hello), QSizeF(drawn.width() / 1920.0, drawn.height() / 1080.0));
+    EditRecipe::Overlay sticker;
+    sticker.symbol = QStringLiteral("star");
+    EXPECT_EQ(document->textSize(sticker), QSizeF(172 / 1920.0, 172 / 1080.0));
+    TitleRenderer::installSymbolImages(nullptr);
+    TitleRenderer::clearCaches();
 }
 
 } // namespace

@@ -394,7 +394,8 @@ TEST(CompositorFrame, DrawingOrderAndFrameNumber)
     content.look = filmLook;
     EditLabFramePlan::Title title;
     title.duration = 4;
-    title.image = solid(Qt::white, QSize(4, 4)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    title.picture = std::make_shared<const TitlePicture>(
+        solid(Qt::white, QSize(4, 4)).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     title.centre = QPointF(32, 18);
     content.titles = {title};
     const QImage out = EditLabCompositor(ops).compose(planOf(content, 30), ticksFromSeconds(0.5), {});
@@ -442,7 +443,8 @@ TEST(CompositorTitles, KeyframePlacementRevealAndHeldIntros)
 {
     EditLabFramePlan::Title title;
     title.duration = 4;
-    title.image = solid(Qt::white, QSize(8, 4)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    title.picture = std::make_shared<const TitlePicture>(
+        solid(Qt::white, QSize(8, 4)).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     title.centre = QPointF(32, 18);
     title.animIn = EditRecipe::Animation{QStringLiteral("rise"), {}};
 

@@ -181,7 +181,8 @@ TEST(FramePlan, TitlesDrawByLaneWithCaptionsLastAndTakeTheirFields)
     EXPECT_EQ(titles[1].opacity, 0.5);
     EXPECT_DOUBLE_EQ(titles[2].fade, 0.2);
     EXPECT_EQ(titles[2].duration, 0.4);
-    EXPECT_FALSE(titles[2].image.isNull());
+    ASSERT_TRUE(titles[2].picture);
+    EXPECT_TRUE(titles[2].picture->image());
 }
 
 TEST(FramePlan, FrameRateFollowsTheOutputWithinOneTo240)

@@ -1,5 +1,6 @@
 // Title pictures: text sizing and style defaults, symbol and picture sizes, the 8192-pixel refusal, and the cache
 // that survives moves and retiming but not a new colour, font or wording.
+#include "Tessary/editlab/render/EditLabCompositor.h"
 #include "Tessary/editlab/render/EditLabFramePlan.h"
 #include "Tessary/editlab/render/TitleRenderer.h"
 
@@ -249,7 +250,7 @@ TEST(TitleRenderer, CacheHitsOnPlacementAndTimingAndMissesOnStyleAndWording)
 namespace tessary::editlab {
 namespace {
 
-TEST(TitleRenderer, APlanTakesOverThePicturesOfUnchangedTitlesFromThePlanItReplaces)
+TEST(TitleRenderer, APlanDrawsNothingAndSharesTheTitlesWhoseStyleItKeeps)
 {
     TitleRig rig;
     EditRecipe recipe;
@@ -261,28 +262,96 @@ TEST(TitleRenderer, APlanTakesOverThePicturesOfUnchangedTitlesFromThePlanItRepla
     const EditRenderer::Timeline timeline;
     const RenderSize render{1920, 1080};
     const auto first = EditRenderer(recipe, {}).framePlan(timeline, render);
-    ASSERT_EQ(first->content()->titles.size(), 2);
-    ASSERT_EQ(rig.symbols->calls.size(), 1);
+    const QList<EditLabFramePlan::Title> &drawnFirst = first->content()->titles;
+    ASSERT_EQ(drawnFirst.size(), 2);
+    EXPECT_TRUE(rig.symbols->calls.isEmpty());
+    ASSERT_TRUE(drawnFirst[1].picture->image());
+    EXPECT_EQ(rig.symbols->calls.size(), 1);
 
-    // Moved and retimed, nothing is drawn or looked up again, even with the cache emptied.
-    TitleRenderer::clearCaches();
+    // Moved and retimed, the titles keep their pictures.
     (*recipe.overlays)[1].x = 0.2;
     (*recipe.overlays)[0].start = 1;
     const auto second = EditRenderer(recipe, {}).framePlan(timeline, render, first.get());
-    ASSERT_EQ(second->content()->titles.size(), 2);
-    EXPECT_EQ(rig.symbols->calls.size(), 1);
-    EXPECT_EQ(second->content()->titles[0].image.cacheKey(), first->content()->titles[0].image.cacheKey());
-    EXPECT_EQ(second->content()->titles[0].start, 1);
+    const QList<EditLabFramePlan::Title> &drawnSecond = second->content()->titles;
+    ASSERT_EQ(drawnSecond.size(), 2);
+    EXPECT_EQ(drawnSecond[0].picture, drawnFirst[0].picture);
+    EXPECT_EQ(drawnSecond[1].picture, drawnFirst[1].picture);
+    EXPECT_EQ(drawnSecond[0].start, 1);
+    EXPECT_EQ(drawnSecond[1].centre.x(), 384);
 
-    // A new colour, another render size or no previous plan draws anew.
+    // A new colour or another render size takes a picture of its own, drawn when it is shown.
     (*recipe.overlays)[1].color = QStringLiteral("#FF0000");
     const auto third = EditRenderer(recipe, {}).framePlan(timeline, render, second.get());
+    const std::shared_ptr<const TitlePicture> red = third->content()->titles[1].picture;
+    EXPECT_NE(red, drawnSecond[1].picture);
+    EXPECT_EQ(third->content()->titles[0].picture, drawnFirst[0].picture);
+    EXPECT_EQ(rig.symbols->calls.size(), 1);
+    ASSERT_TRUE(red->image());
     EXPECT_EQ(rig.symbols->calls.size(), 2);
     EXPECT_EQ(rig.symbols->lastColor, (RGBAColor{1, 0, 0, 1}));
-    (void)EditRenderer(recipe, {}).framePlan(timeline, RenderSize{1280, 720}, third.get());
-    EXPECT_EQ(rig.symbols->calls.size(), 3);
+    const auto smaller = EditRenderer(recipe, {}).framePlan(timeline, RenderSize{1280, 720}, third.get());
+    EXPECT_NE(smaller->content()->titles[0].picture, drawnFirst[0].picture);
+    EXPECT_NE(smaller->content()->titles[1].picture, red);
     EXPECT_TRUE(sameTitleStyle((*recipe.overlays)[0], titleText(QStringLiteral("first"))));
     EXPECT_FALSE(sameTitleStyle((*recipe.overlays)[0], titleText(QStringLiteral("First"))));
+}
+
+TEST(TitleRenderer, ATitleIsDrawnWhenAFrameFirstShowsIt)
+{
+    TitleRig rig;
+    EditRecipe recipe;
+    recipe.segments = {EditRecipe::Segment{}};
+    EditRecipe::Overlay sticker;
+    sticker.symbol = QStringLiteral("star");
+    sticker.start = 1;
+    sticker.duration = 2;
+    sticker.fade = 0;
+    sticker.size = 0.5;
+    recipe.overlays = QList<EditRecipe::Overlay>{sticker};
+    const RenderSize render{64, 36};
+    const auto plan = EditRenderer(recipe, {}).framePlan(EditRenderer::Timeline{}, render);
+    const EditLabCompositor compositor;
+    const QImage before = compositor.compose(*plan, ticksFromSeconds(0.5), {});
+    EXPECT_TRUE(rig.symbols->calls.isEmpty());
+    EXPECT_EQ(qGray(before.pixel(32, 18)), 0);
+    const QImage shown = compositor.compose(*plan, ticksFromSeconds(1.5), {});
+    EXPECT_EQ(qGray(shown.pixel(32, 18)), 255);
+    (void)compositor.compose(*plan, ticksFromSeconds(2), {});
+    EXPECT_EQ(rig.symbols->calls.size(), 1);
+}
+
+TEST(TitleRenderer, APictureThatCannotBeDrawnStaysOutOfTheFrameUntilTheNextPlan)
+{
+    TitleRig rig;
+    rig.symbols->drawing = false;
+    EditRecipe recipe;
+    recipe.segments = {EditRecipe::Segment{}};
+    EditRecipe::Overlay sticker;
+    sticker.symbol = QStringLiteral("unknown");
+    sticker.duration = 2;
+    sticker.fade = 0;
+    recipe.overlays = QList<EditRecipe::Overlay>{sticker};
+    const EditRenderer::Timeline timeline;
+    const RenderSize render{64, 36};
+    const auto first = EditRenderer(recipe, {}).framePlan(timeline, render);
+    ASSERT_EQ(first->content()->titles.size(), 1);
+    const std::shared_ptr<const TitlePicture> failing = first->content()->titles[0].picture;
+    EXPECT_FALSE(failing->failed());
+    const EditLabCompositor compositor;
+    const QImage frame = compositor.compose(*first, ticksFromSeconds(1), {});
+    EXPECT_EQ(qGray(frame.pixel(32, 18)), 0);
+    EXPECT_TRUE(failing->failed());
+    // Remembered for this plan: later frames do not draw it again.
+    (void)compositor.compose(*first, ticksFromSeconds(1.5), {});
+    EXPECT_FALSE(failing->image());
+    EXPECT_EQ(rig.symbols->calls.size(), 1);
+
+    // The next plan tries again, even with the style unchanged.
+    rig.symbols->drawing = true;
+    const auto second = EditRenderer(recipe, {}).framePlan(timeline, render, first.get());
+    EXPECT_NE(second->content()->titles[0].picture, failing);
+    EXPECT_EQ(qGray(compositor.compose(*second, ticksFromSeconds(1), {}).pixel(32, 18)), 255);
+    EXPECT_EQ(rig.symbols->calls.size(), 2);
 }
 
 } // namespace
