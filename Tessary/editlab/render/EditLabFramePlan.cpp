@@ -109,23 +109,16 @@ QList<EditLabFramePlan::Title> titlesOf(const EditRenderer &renderer, RenderSize
                 shared[std::size_t(title.overlayIndex)] = &title.picture;
         }
     }
-    // (lane, recipe index) of the titles to draw; a project's overlays are mostly in lane order already.
-    std::vector<std::pair<qint64, qsizetype>> order;
-    order.reserve(std::size_t(overlays.size()));
+    // One pass in recipe order reads each overlay once; a project's overlays mostly come in lane order already, so
+    // the titles rarely need sorting afterwards.
+    std::vector<qint64> titleLanes;
+    titleLanes.reserve(std::size_t(overlays.size()));
+    titles.reserve(overlays.size());
     for (qsizetype index = 0; index < overlays.size(); ++index) {
         const EditRecipe::Overlay &overlay = overlays[index];
-        if ((overlay.symbol || overlay.text || overlay.image) && !onHiddenLane(recipe, overlay))
-            order.emplace_back(overlay.isCaption() ? kCaptionLane : lanes::laneNumber(overlay), index);
-    }
-    const auto byLane = [](const std::pair<qint64, qsizetype> &first, const std::pair<qint64, qsizetype> &second) {
-        return first.first < second.first;
-    };
-    if (!std::is_sorted(order.begin(), order.end(), byLane))
-        std::stable_sort(order.begin(), order.end(), byLane);
-
-    titles.reserve(qsizetype(order.size()));
-    for (const auto &[lane, index] : order) {
-        const EditRecipe::Overlay &overlay = overlays[index];
+        if (!(overlay.symbol || overlay.text || overlay.image) || onHiddenLane(recipe, overlay))
+            continue;
+        titleLanes.push_back(overlay.isCaption() ? kCaptionLane : lanes::laneNumber(overlay));
         const QString picturePath = picturePathOf(renderer, overlay);
         EditLabFramePlan::Title &title = titles.emplaceBack();
         const std::shared_ptr<const TitlePicture> *before = shared.empty() ? nullptr : shared[std::size_t(index)];
@@ -147,7 +140,17 @@ QList<EditLabFramePlan::Title> titlesOf(const EditRenderer &renderer, RenderSize
         title.keyframes = overlay.keyframes;
         title.overlayIndex = index;
     }
-    return titles;
+    if (std::is_sorted(titleLanes.begin(), titleLanes.end()))
+        return titles;
+    std::vector<qsizetype> order(titleLanes.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype first, qsizetype second) { return titleLanes[std::size_t(first)] < titleLanes[std::size_t(second)]; });
+    QList<EditLabFramePlan::Title> sorted;
+    sorted.reserve(titles.size());
+    for (const qsizetype position : order)
+        sorted.append(std::move(titles[position]));
+    return sorted;
 }
 
 std::shared_ptr<EditLabFramePlan> EditRenderer::framePlan(const Timeline &timeline, RenderSize render,

@@ -1,6 +1,8 @@
 // How long one frame-plan build takes on a large project once its titles are drawn (every gesture step builds one),
-// and how that compares with one full equality check of two copies of the same recipe read separately.
+// and how that compares with one full equality check of two copies of the same recipe read separately; and what
+// the project's first plan costs.
 #include "Tessary/editlab/render/EditLabFramePlan.h"
+#include "Tessary/editlab/render/TitleRenderer.h"
 #include "bench/editlab/LargeProject.h"
 
 #include <QGuiApplication>
@@ -47,6 +49,21 @@ void BM_FramePlanWithWarmTitles(benchmark::State &state)
 }
 // 5,000 captions is the target's project; 300 shows a project whose pictures fit the title cache.
 BENCHMARK(BM_FramePlanWithWarmTitles)->Arg(kCaptions)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+// The first plan of a project (opening it, or any plan after the title cache was emptied): titles are drawn only
+// when a frame shows them, so it costs about what a gesture step does.
+void BM_FirstFramePlan(benchmark::State &state)
+{
+    const EditRecipe recipe = EditRecipe::fromProjectFile(bench::largeProjectBytes(int(state.range(0))));
+    const EditRenderer::Timeline timeline = timelineOf(recipe);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TitleRenderer::clearCaches();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(EditRenderer(recipe, {}).framePlan(timeline, RenderSize{1920, 1080}));
+    }
+}
+BENCHMARK(BM_FirstFramePlan)->Arg(kCaptions)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 void BM_EqualityOfSeparateCopies(benchmark::State &state)
 {
