@@ -123,7 +123,8 @@ public:
                                                       const QList<Visual> &sources);
     // The plan of every frame of `timeline` (built from this recipe or one with the same skeleton) at a render size.
     // Never fails: items the timeline names beyond the recipe's lists are left out and the plan says so.
-    // With `previous` (the live plan a gesture step replaces) unchanged title pictures are taken over from it.
+    // Titles are drawn when a frame first shows them, not here. With `previous` (the live plan a gesture step
+    // replaces) titles whose style is unchanged share its pictures.
     [[nodiscard]] std::shared_ptr<EditLabFramePlan> framePlan(const Timeline &timeline, RenderSize render,
                                                               const EditLabFramePlan *previous = nullptr) const;
     // The picture of one overlay at a render size: a symbol sticker, else text, else a picture file; none when it

@@ -87,8 +87,9 @@ public:
                                                            double pointSize);
     [[nodiscard]] static std::optional<QImage> drawSymbolImage(const QString &name, const RGBAColor &color,
                                                                double pointSize);
-    // A picture file's title: read upright and scaled to its width share. Decoded files are kept (least recently
-    // used out first) by path, file size and modification time, so a gesture does not decode the file at each step.
+    // A picture file's title: read upright and scaled to its width share. Decoded files and their scaled pictures
+    // are kept (least recently used out first) by path, file size and modification time, so frames that show the
+    // picture neither decode nor scale it again, and a file changed on disk is read anew.
     [[nodiscard]] static std::optional<QImage> pictureImage(const QString &path, const EditRecipe::Overlay &overlay,
                                                             RenderSize render);
 

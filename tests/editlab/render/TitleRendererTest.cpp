@@ -320,6 +320,37 @@ TEST(TitleRenderer, ATitleIsDrawnWhenAFrameFirstShowsIt)
     EXPECT_EQ(rig.symbols->calls.size(), 1);
 }
 
+TEST(TitleRenderer, APictureFileChangedOnDiskShowsItsNewPixels)
+{
+    TitleRig rig;
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("logo.png"));
+    QImage blue(400, 200, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(file));
+    EditRecipe recipe;
+    EditRecipe::Overlay logo;
+    logo.image = QStringLiteral("logo.png");
+    logo.size = 0.5;
+    logo.duration = 2;
+    recipe.overlays = QList<EditRecipe::Overlay>{logo};
+    const auto plan = EditRenderer(recipe, folder.path()).framePlan(EditRenderer::Timeline{}, RenderSize{1920, 1080});
+    const std::shared_ptr<const TitlePicture> picture = plan->content()->titles.at(0).picture;
+    const std::optional<QImage> first = picture->image();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), QSize(960, 480));
+    EXPECT_EQ(first->pixel(480, 240), qRgb(0, 0, 255));
+    EXPECT_EQ(picture->image()->cacheKey(), first->cacheKey());
+
+    QImage red(200, 200, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(file));
+    const std::optional<QImage> second = picture->image();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->size(), QSize(960, 960));
+    EXPECT_EQ(second->pixel(480, 480), qRgb(255, 0, 0));
+}
+
 TEST(TitleRenderer, APictureThatCannotBeDrawnStaysOutOfTheFrameUntilTheNextPlan)
 {
     TitleRig rig;
