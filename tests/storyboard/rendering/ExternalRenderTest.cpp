@@ -230,16 +230,56 @@ TEST(ExternalRender, AVoiceTrackTakesThePlainRouteAndAFailedDownloadIsNotReporte
 
 TEST(ExternalRender, AnUnconnectedSourceIsSelectedAndNamed)
 {
-    ExternalFixture fixture;
-    fixture.model->setClient(ExternalFixture::alphaID(), nullptr);
-    ExternalRenderRequest request = fixture.request();
-    const QUuid active = QUuid::createUuid();
-    fixture.model->savedWork().setActiveStoryboardBatchItemID(active);
-    run(fixture.rendering->startExternalRender(request));
-    EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(QStringLiteral("Connect Alpha before generating.")));
-    EXPECT_EQ(fixture.model->selectedProviderID(), ExternalFixture::alphaID());
-    EXPECT_TRUE(fixture.runs.empty());
-    EXPECT_FALSE(fixture.model->savedWork().activeStoryboardBatchItemID());
+    // The connection screen opens only when no provider at all is connected.
+    for (const bool workspaceConnected : {true, false}) {
+        SCOPED_TRACE(workspaceConnected);
+        ExternalFixture fixture;
+        fixture.model->setClient(ExternalFixture::alphaID(), nullptr);
+        if (!workspaceConnected)
+            fixture.model->setClient(fixture.workspaceProvider(), nullptr);
+        ExternalRenderRequest request = fixture.request();
+        const QUuid active = QUuid::createUuid();
+        fixture.model->savedWork().setActiveStoryboardBatchItemID(active);
+        run(fixture.rendering->startExternalRender(request));
+        EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(QStringLiteral("Connect Alpha before generating.")));
+        EXPECT_EQ(fixture.model->selectedProviderID(), ExternalFixture::alphaID());
+        EXPECT_EQ(fixture.model->showingConnection(), !workspaceConnected);
+        EXPECT_TRUE(fixture.runs.empty());
+        EXPECT_FALSE(fixture.model->savedWork().activeStoryboardBatchItemID());
+    }
+}
+
+TEST(ExternalRender, AChangedCredentialIsReconnectedOnceBeforeTheRender)
+{
+    struct Case {
+        const char *name;
+        bool credentialChanged;
+        bool reconnectWorks;
+        int reconnects;
+    } cases[] = {{"reconnected", true, true, 1}, {"reconnect fails", true, false, 1}, {"nothing to reconnect with", false, false, 0}};
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        ExternalFixture fixture({sceneStartTool()});
+        const QUuid alpha = ExternalFixture::alphaID();
+        fixture.model->setClient(alpha, nullptr);
+        if (each.credentialChanged)
+            fixture.storeCredential(alpha, QStringLiteral("alpha-key"));
+        int reconnects = 0;
+        fixture.model->hooks().setProviderSecret = [&](std::optional<QString> secret, QUuid id) -> QCoro::Task<> {
+            ++reconnects;
+            // The stored credential is used again: no new secret is given.
+            EXPECT_FALSE(secret);
+            EXPECT_EQ(id, alpha);
+            if (each.reconnectWorks)
+                fixture.connect(alpha, {"make_video", "make_image"});
+            co_return;
+        };
+        run(fixture.rendering->startExternalRender(fixture.request()));
+        EXPECT_EQ(reconnects, each.reconnects);
+        EXPECT_EQ(fixture.runs.size(), each.reconnectWorks ? 1u : 0u) << fixture.model->generationState().text.toStdString();
+        if (!each.reconnectWorks)
+            EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(QStringLiteral("Connect Alpha before generating.")));
+    }
 }
 
 TEST(ExternalRender, WithoutAnOpenStoryboardASceneStartIsRefused)
