@@ -140,6 +140,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_TRUE(StoryboardRendering::of(model)->runGeneration);
         EXPECT_TRUE(StoryboardRendering::of(model)->videoCapabilities);
         EXPECT_TRUE(StoryboardRendering::of(model)->rankedTools);
+        EXPECT_TRUE(model.hooks().generateForScene);
         EXPECT_TRUE(GenerationRuns::of(model)->uploadGeneratedMedia);
         EXPECT_TRUE(model.hooks().followStoryboardImport);
         EXPECT_TRUE(StoryboardProjects::of(model)->pollStoryboardGenerations);
