@@ -393,5 +393,9 @@ TEST(SceneRenderService, FramesAreFetchedOnlyAsPicturesWithinTheLimit)
             QFile::remove(*path);
         }
     }
+    // A limit of nothing takes nothing.
+    QUrl small = service.httpsBase();
+    small.setPath(QStringLiteral("/media/frame.png"));
+    EXPECT_FALSE(run(fetchStoryboardFrame(small, 0)));
     QSslConfiguration::setDefaultConfiguration(before);
 }
