@@ -208,61 +208,13 @@ void Program::attachFeatures()
             return production ? production->pricingPageURL() : std::nullopt;
         };
     }
-    // The project engine's renders: their quotes go to the quote confirmation, the balance they carry to the
-    // credits, their engine labels come from the open project's engines.
+    // Scene renders run through the generation runs (quotes, sources, external renders, imports, notices); the
+    // balance a price carries goes to the credits, the engine labels come from the open project's engines.
     if (auto *rendering = StoryboardRendering::of(*m_model)) {
-        QPointer<GenerationRuns> runs = GenerationRuns::of(*m_model);
         QPointer<Credits> credits = Credits::of(*m_model);
         QPointer<StoryboardProduction> production = StoryboardProduction::of(*m_model);
-        rendering->presentQuote = [runs](GenerationQuote quote) {
-            if (runs)
-                runs->presentQuote(std::move(quote));
-        };
-        // The sources of a scene come from the providers' ranked tools and their routers' model values.
-        rendering->rankedTools = [runs](CreationKind kind, QUuid providerID) {
-            return runs ? runs->rankedTools(kind, providerID) : std::vector<MCPTool>{};
-        };
-        rendering->modelOptions = [runs](QUuid providerID, MCPTool tool) {
-            std::vector<std::pair<QString, std::optional<QString>>> values;
-            if (!runs)
-                return values;
-            const GenerationRouter router = runs->generationRouter(providerID);
-            for (const QString &value : router.modelOptions(tool))
-                values.emplace_back(value, router.modelLabel(value, tool));
-            return values;
-        };
-        // External scene renders run as the Create screen's runs do, on the source the scene chose.
-        rendering->selectSource = [runs](QUuid providerID, QString toolName, QString model) {
-            if (runs)
-                runs->selectSource(providerID, toolName, model);
-        };
-        rendering->runGeneration = [runs, model = m_model.get()](GenerationDraft draft, StoryboardAttachmentTarget target,
-                                       CancellationToken token) -> QCoro::Task<> {
-            if (!runs)
-                co_return;
-            model->setDraft(std::move(draft));
-            runs->setQueuedStoryboardTarget(std::move(target));
-            auto generating = runs->generate(token);
-            co_await generating;
-        };
-        rendering->videoCapabilities = [runs](QUuid providerID, MCPTool tool, QString model) {
-            return runs ? runs->generationRouter(providerID).capabilities(tool, model) : VideoToolCapabilities{};
-        };
-        // A storyboard render that ends with videos ready posts the scenes-ready notice.
-        rendering->notifyScenesReady = [runs](std::vector<qint64> sceneNumbers, QString filmTitle) {
-            if (runs && runs->notices())
-                runs->notices()->notifyScenesReady(QList<qint64>(sceneNumbers.begin(), sceneNumbers.end()), filmTitle);
-        };
-        // A finished file reaches the storyboard server by its https source or sent inline.
-        QPointer<StoryboardRendering> imports = rendering;
-        if (runs)
-            runs->uploadGeneratedMedia = [imports](GeneratedAsset asset, std::shared_ptr<MCPClient> client,
-                                             WorkspaceConfiguration workspace) -> QCoro::Task<QUrl> {
-                if (!imports)
-                    throw CancellationError();
-                auto uploading = imports->uploadGeneratedMedia(std::move(asset), std::move(client), std::move(workspace));
-                co_return co_await uploading;
-            };
+        if (auto *runs = GenerationRuns::of(*m_model))
+            runs->serveStoryboardRendering(*rendering);
         rendering->publishStoryChatBalance = [credits](std::optional<double> balance) {
             if (credits)
                 credits->setStoryChatBalance(balance);

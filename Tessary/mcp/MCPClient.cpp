@@ -203,6 +203,7 @@ void MCPClient::retireSession()
 void MCPClient::setSiteDomain(SiteDomain *siteDomain)
 {
     m_siteDomain = siteDomain;
+    m_ownSiteDomain = siteDomain != nullptr;
 }
 
 void MCPClient::setClock(Clock *clock)
@@ -217,7 +218,11 @@ void MCPClient::setProbeSession(QNetworkAccessManager *session)
 
 SiteDomain &MCPClient::siteDomain() const
 {
-    return m_siteDomain ? *m_siteDomain : SiteDomain::shared();
+    if (!m_ownSiteDomain)
+        return SiteDomain::shared();
+    if (!m_siteDomain)
+        throw CancellationError();
+    return *m_siteDomain;
 }
 
 Clock &MCPClient::clock() const
@@ -426,12 +431,13 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
                 probeUse = useSession();
                 probeSession = probeUse->session();
             }
-            [](SiteDomain *site, QString timedOutHost, QPointer<QNetworkAccessManager> probes,
+            [](QPointer<SiteDomain> site, QString timedOutHost, QPointer<QNetworkAccessManager> probes,
                std::shared_ptr<SessionUse> heldUse) -> QCoro::Task<void> {
                 std::optional<QString> reported = std::move(timedOutHost);
-                co_await site->noteTimeout(std::move(reported), probes.data());
+                if (site)
+                    co_await site->noteTimeout(std::move(reported), probes.data());
                 heldUse.reset();
-            }(&siteDomain(), host, probeSession, std::move(probeUse));
+            }(QPointer<SiteDomain>(&siteDomain()), host, probeSession, std::move(probeUse));
         }
         throw *lost;
     }

@@ -122,7 +122,9 @@ public:
     [[nodiscard]] qint64 writeGeneration() const { return m_writeGeneration; }
     [[nodiscard]] std::optional<URLFailure> lastConnectionFailure() const { return m_lastConnectionFailure; }
 
-    // Seams: the site domains, the clock and the sleeper (the program's own ones unless set).
+    // Seams: the site domains, the clock and the sleeper (the program's own ones unless set). A client may outlive
+    // the site domains it was given (a connection attempt still running when its program part is torn down): from
+    // then on its operations end with CancellationError instead of reaching them.
     void setSiteDomain(SiteDomain *siteDomain);
     void setClock(Clock *clock);
     void setSleeper(Sleeper *sleeper);
@@ -178,6 +180,7 @@ private:
     [[nodiscard]] std::shared_ptr<SessionUse> useSession();
     void endSessionUse(QNetworkAccessManager *counted, const QPointer<QNetworkAccessManager> &session);
     void retireSession();
+    // The site domains in use; throws CancellationError once the ones the client was given are gone.
     [[nodiscard]] SiteDomain &siteDomain() const;
     [[nodiscard]] Clock &clock() const;
     [[nodiscard]] Sleeper &sleeper() const;
@@ -199,7 +202,8 @@ private:
     qint64 m_writeGeneration = 0;
     std::optional<URLFailure> m_lastConnectionFailure;
 
-    SiteDomain *m_siteDomain = nullptr;
+    QPointer<SiteDomain> m_siteDomain;
+    bool m_ownSiteDomain = false;
     Clock *m_clock = nullptr;
     Sleeper *m_sleeper = nullptr;
     QPointer<QNetworkAccessManager> m_probeSession;

@@ -156,12 +156,16 @@ QCoro::Task<bool> SiteDomain::probe(QString domain, QNetworkAccessManager *sessi
 
 QCoro::Task<void> SiteDomain::chooseReachable(Probe probe)
 {
+    const QPointer<SiteDomain> self(this);
     const Domains domains = m_domains;
     // Both probes run at once; the decision waits for both.
     auto international = probe(domains.international);
     auto regional = probe(domains.regional);
     const bool internationalAnswers = co_await international;
     const bool regionalAnswers = co_await regional;
+    // Torn down while the probes ran: nothing is left to move.
+    if (!self)
+        co_return;
     if (internationalAnswers)
         set(domains.international);
     else if (regionalAnswers)
@@ -188,11 +192,14 @@ QCoro::Task<bool> SiteDomain::noteTimeout(std::optional<QString> host, Probe pro
             co_return false;
         m_timeoutCount = 0;
     }
+    const QPointer<SiteDomain> self(this);
     const Domains domains = m_domains;
     auto international = probe(domains.international);
     auto regional = probe(domains.regional);
     const bool internationalAnswers = co_await international;
     const bool regionalAnswers = co_await regional;
+    if (!self)
+        co_return false;
     if (!internationalAnswers && regionalAnswers) {
         set(domains.regional);
         co_return true;

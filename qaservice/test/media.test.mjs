@@ -93,6 +93,10 @@ test('rules: status, wrong type, html page and a body cut short', async () => {
 
   await control('POST', '/__media/rules', JSON.stringify({ path: '/media/u/a.png', wrongType: true }));
   assert.equal((await get('/media/u/a.png')).headers['content-type'].split(';')[0], 'text/plain');
+  await control('POST', '/__media/rules', JSON.stringify({ path: '/media/u/a.png', noType: true }));
+  const untyped = await get('/media/u/a.png');
+  assert.equal(untyped.status, 200);
+  assert.equal(untyped.headers['content-type'], undefined);
   await control('POST', '/__media/rules', JSON.stringify({ path: '/media/u/a.png', html: true }));
   const html = await get('/media/u/a.png');
   assert.equal(html.status, 200);

@@ -135,6 +135,12 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_TRUE(StoryboardRendering::of(model)->presentQuote);
         EXPECT_TRUE(StoryboardRendering::of(model)->publishStoryChatBalance);
         EXPECT_TRUE(StoryboardRendering::of(model)->notifyScenesReady);
+        // External scene renders select their source and run through the generation runs.
+        EXPECT_TRUE(StoryboardRendering::of(model)->selectSource);
+        EXPECT_TRUE(StoryboardRendering::of(model)->runGeneration);
+        EXPECT_TRUE(StoryboardRendering::of(model)->videoCapabilities);
+        EXPECT_TRUE(StoryboardRendering::of(model)->rankedTools);
+        EXPECT_TRUE(model.hooks().generateForScene);
         EXPECT_TRUE(GenerationRuns::of(model)->uploadGeneratedMedia);
         EXPECT_TRUE(model.hooks().followStoryboardImport);
         EXPECT_TRUE(StoryboardProjects::of(model)->pollStoryboardGenerations);

@@ -1194,6 +1194,22 @@ TEST(MCPClientRules, SameOriginRedirects)
     }
 }
 
+TEST_F(MCPClientTest, AClientThatOutlivesItsSiteDomainsEndsItsOperationsWithoutThem)
+{
+    // A connection attempt can outlive the program part that gave it its site domains: the resend after the lost
+    // connection must end as cancelled, not reach the domains that are gone.
+    MemoryDefaults store;
+    auto sites = std::make_unique<SiteDomain>(store, SiteDomain::Domains{QStringLiteral("intl-site.invalid"),
+                                                                         QStringLiteral("regional-site.invalid")});
+    auto client = makeClient(https(QStringLiteral("/raw/close?ms=300")));
+    client->setSiteDomain(sites.get());
+    auto running = client->request(QStringLiteral("initialize"), std::nullopt, std::nullopt, true);
+    ASSERT_TRUE(test::waitUntil([&] { return !posts().isEmpty(); }));
+    sites.reset();
+    EXPECT_THROW(test::run(std::move(running)), CancellationError);
+    EXPECT_EQ(posts().size(), 1);
+}
+
 TEST_F(MCPClientTest, DeletingTheClientEndsItsOperationsAsCancelled)
 {
     auto client = makeClient(https(QStringLiteral("/raw/slow?ms=3000")));

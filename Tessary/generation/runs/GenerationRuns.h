@@ -38,6 +38,7 @@ namespace tessary {
 
 class AppModel;
 class MCPClient;
+class StoryboardRendering;
 
 // What the runs need to know of the signed-in account's credits. The credits feature installs its own; until then
 // the relaxed queue is closed and no quote goes on without asking.
@@ -122,6 +123,13 @@ public:
     void openNotificationSettings();
     // Records a usage event ("generation_started" with its properties); empty: nothing is recorded.
     std::function<void(const QString &event, const JSONValue::Object &properties)> recordEvent;
+
+    // Fills the scene renders' seams with these runs (StoryboardRenderingSeams.cpp): a project-engine price goes to
+    // the quote confirmation; a scene's sources come from the ranked tools and their routers' model values; an
+    // external render selects its source and runs as a Create-screen run with its storyboard target queued; a
+    // video tool's capabilities are its router's; finished files reach the storyboard through the rendering's
+    // upload; finished scenes are announced through the notices. The seams hold both sides weakly.
+    void serveStoryboardRendering(StoryboardRendering &rendering);
 
     // --- Runs (GenerationRun.cpp, QuoteConfirmation.cpp)
 

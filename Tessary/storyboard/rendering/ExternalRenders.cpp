@@ -115,7 +115,7 @@ QCoro::Task<std::optional<QString>> fetchStoryboardFrame(QUrl url, qint64 maxByt
     // Read as it arrives, so an oversize body is dropped as soon as it passes the limit.
     QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, &body, &tooLarge, maxBytes] {
         body += raw->readAll();
-        if (maxBytes > 0 && body.size() > maxBytes) {
+        if (body.size() > maxBytes) {
             tooLarge = true;
             raw->abort();
         }
@@ -123,7 +123,7 @@ QCoro::Task<std::optional<QString>> fetchStoryboardFrame(QUrl url, qint64 maxByt
     auto waiting = awaitReply(raw, token);
     co_await waiting;
     body += raw->readAll();
-    if (tooLarge || (maxBytes > 0 && body.size() > maxBytes) || raw->error() != QNetworkReply::NoError)
+    if (tooLarge || body.size() > maxBytes || raw->error() != QNetworkReply::NoError)
         co_return std::nullopt;
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299)

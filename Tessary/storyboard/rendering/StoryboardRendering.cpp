@@ -121,6 +121,13 @@ StoryboardRendering *StoryboardRendering::attach(AppModel &model)
         auto following = self->followStoryboardImport(std::move(pending), token);
         co_await following;
     };
+    // A batch's frame and clip items start as a scene start on the item's source would.
+    model.hooks().generateForScene = [self](const StoryboardScene &scene, CreationKind kind,
+                                         const GenerationSourceOption &source, const QString &prompt) {
+        if (self)
+            self->generateForScene(scene, kind == CreationKind::video ? StoryboardMediaType::video : StoryboardMediaType::image,
+                source, prompt, {}, {}, {}, false);
+    };
     projects->storyboardWatcher = [self](QString id, CancellationToken token) -> QCoro::Task<> {
         if (!self)
             co_return;

@@ -67,7 +67,15 @@ export function configurationDocument({ schemaVersion = 1, revision = '100', inv
 export const GENERATION_ROUTING = {
   matchRules: {
     Image: [{ score: 100, exactNames: ['generate_image'], allTerms: [], anyTerms: [] }],
-    Video: [{ score: 100, exactNames: ['generate_video'], allTerms: [], anyTerms: [] }],
+    Video: [
+      { score: 100, exactNames: ['generate_video'], allTerms: [], anyTerms: [] },
+      {
+        score: 90,
+        exactNames: ['video_from_first_frame', 'video_from_pictures', 'video_from_references', 'video_from_text'],
+        allTerms: [],
+        anyTerms: [],
+      },
+    ],
     Music: [{ score: 100, exactNames: ['generate_music'], allTerms: [], anyTerms: [] }],
     Speech: [{ score: 100, exactNames: ['generate_speech'], allTerms: [], anyTerms: [] }],
   },

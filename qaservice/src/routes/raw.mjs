@@ -10,7 +10,7 @@
 //   POST /raw/oversize?bytes=N      a JSON body of N bytes, streamed in chunks
 //   POST /raw/slow?ms=N             waits, then a plain result
 //   POST /raw/trickle?ms=N&every=M  a plain result whose body comes a space every M ms for N ms, then the rest
-//   POST /raw/close                 destroys the connection without an answer
+//   POST /raw/close?ms=N            destroys the connection without an answer (after N ms; at once without)
 //   POST /raw/cut/<kind>            a status line, then the connection ends in the middle of the body: length (fewer
 //                                   bytes than Content-Length), empty (none of them), chunked (an unfinished chunked
 //                                   body), sse (an event stream with a progress notice and no result)
@@ -179,7 +179,9 @@ export function rawRouter() {
     if (!res.destroyed) res.end(result(requestId(req), { trickled: ms }));
   });
 
-  router.post('/raw/close', (req) => {
+  router.post('/raw/close', async (req) => {
+    const ms = Math.min(Number.parseInt(req.query.ms ?? '0', 10) || 0, 600000);
+    if (ms > 0) await sleep(ms);
     req.socket.destroy();
   });
 

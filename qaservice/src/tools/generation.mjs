@@ -149,6 +149,30 @@ export const GENERATION_TOOLS = [
   },
 ];
 
+// The frame video tools (knob frameVideoTools): one video tool for each way a tool may take a picture to start
+// from (as its first frame, among its reference pictures, among its general references) and one that takes no
+// picture at all. Each starts a job that get_generation_status follows, and is priced like generate_video.
+const videoShape = {
+  text_prompt: { type: 'string', description: 'What happens in the clip' },
+  aspect_ratio: { type: 'string', enum: ['16:9', '9:16'], default: '16:9' },
+  duration: { type: 'integer', minimum: 4, maximum: 10 },
+};
+export const FRAME_VIDEO_TOOLS = [
+  ['video_from_first_frame', 'Animates a picture as the first frame of a clip.', { first_frame_url: { type: 'string' } }],
+  ['video_from_pictures', 'Makes a clip that keeps to reference pictures.', {
+    reference_image_urls: { type: 'array', items: { type: 'string' }, maxItems: 3 },
+  }],
+  ['video_from_references', 'Makes a clip in the style of references of any kind.', {
+    style_references: { type: 'array', items: { type: 'string' }, maxItems: 4 },
+  }],
+  ['video_from_text', 'Makes a clip from words alone.', {}],
+].map(([name, description, pictures]) => ({
+  name,
+  description,
+  inputSchema: { type: 'object', properties: { ...videoShape, ...pictures, ...confirmationProperties }, required: ['text_prompt'] },
+}));
+const FRAME_VIDEO_NAMES = new Set(FRAME_VIDEO_TOOLS.map((tool) => tool.name));
+
 // The storyboard tools the runs call by name or role: the project engine's scene start, the prompt improvement and
 // the four attachment roads. Their writes are kept by op_id, so a repeated write is applied once.
 const anyObject = { type: 'object', properties: {}, additionalProperties: true };
@@ -204,11 +228,11 @@ function textResult(value, isError = false) {
   return { ...(isError ? { isError: true } : {}), content: [{ type: 'text', text: JSON.stringify(value) }] };
 }
 
-const PRICED_TOOLS = new Set(['generate_image', 'generate_video', 'generate_music']);
+const PRICED_TOOLS = new Set(['generate_image', 'generate_video', 'generate_music', ...FRAME_VIDEO_NAMES]);
 const REPLIES = ['job', 'media', 'both', 'neither', 'secondQuote', 'error'];
 
 function mediaURL(tool, id) {
-  const extension = { generate_image: 'png', generate_video: 'mp4' }[tool] ?? 'mp3';
+  const extension = { generate_image: 'png', generate_video: 'mp4' }[tool] ?? (FRAME_VIDEO_NAMES.has(tool) ? 'mp4' : 'mp3');
   return `https://media.vemaris.com/generated/${id}.${extension}`;
 }
 
@@ -351,6 +375,11 @@ defineKnob('rawGenerationTools', {
   check: isBoolean,
   description: 'list and serve the generation tools with their raw JSON Schemas (replacing same-named tools)',
 });
+defineKnob('frameVideoTools', {
+  defaultValue: false,
+  check: isBoolean,
+  description: 'with rawGenerationTools: also list video_from_first_frame, video_from_pictures, video_from_references and video_from_text',
+});
 
 function ensureGenerationState(state) {
   if (state.generationJobs) return;
@@ -390,14 +419,18 @@ export function register(server, { state }) {
   if (!listRegistered || !callRegistered) throw new Error('generation tools register after the SDK tools');
   const byName = new Map([...GENERATION_TOOLS, ...STORYBOARD_RUN_TOOLS].map((tool) => [tool.name, tool]));
   const storyboardNames = new Set(STORYBOARD_RUN_TOOLS.map((tool) => tool.name));
+  const frameTools = new Map(FRAME_VIDEO_TOOLS.map((tool) => [tool.name, tool]));
   server.server.setRequestHandler(ListToolsRequestSchema, async (request, extra) => {
     const listed = await listRegistered(request, extra);
     if (!state.knobs.rawGenerationTools) return listed;
     const registered = listed.tools.filter((tool) => !byName.has(tool.name));
-    return { ...listed, tools: [...registered, ...GENERATION_TOOLS, ...STORYBOARD_RUN_TOOLS] };
+    const frames = state.knobs.frameVideoTools ? FRAME_VIDEO_TOOLS : [];
+    return { ...listed, tools: [...registered, ...GENERATION_TOOLS, ...frames, ...STORYBOARD_RUN_TOOLS] };
   });
   server.server.setRequestHandler(CallToolRequestSchema, async (request, extra) => {
-    const tool = state.knobs.rawGenerationTools ? byName.get(request.params.name) : undefined;
+    const name = request.params.name;
+    const frames = state.knobs.frameVideoTools && FRAME_VIDEO_NAMES.has(name);
+    const tool = state.knobs.rawGenerationTools ? (frames ? frameTools.get(name) : byName.get(name)) : undefined;
     if (!tool) return callRegistered(request, extra);
     if (storyboardNames.has(tool.name)) return callStoryboardRunTool(tool.name, request.params.arguments ?? {}, state);
     return callGenerationTool(tool, request.params.arguments ?? {}, state);

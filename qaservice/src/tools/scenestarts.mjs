@@ -9,7 +9,8 @@
 //                         "reset": true (back to defaults first),
 //                         "imports": {id: {"readyAfter": n, "outcome": "completed"|"failed"|"COMPLETED", "error": text,
 //                                          "storyboard_id": id, "scene_uid": uid, "kind": "image"|"video"}},
-//                         "packetPreflight": "ok"|"issues"|"unverified", "quoteDelayMs": n (pricing calls held open)}
+//                         "packetPreflight": "ok"|"issues"|"unverified", "quoteDelayMs": n (pricing calls held open),
+//                         "packetTool": bool (whether sessions opened from now on list prepare_scene_render)}
 //   GET  /__scene-starts  {"quotes": [...], "starts": [...], "violations": [...], "statusCalls": n, "balance": n,
 //                          "packets": [...], "mostQuotesInFlight": n}
 // A start charges its op_id once (a repeat answers the same job); a start by a call without "confirm": true is a
@@ -65,6 +66,7 @@ function resetEditing() {
   // Media imports the storyboard runs as jobs: import id → {readyAfter, outcome, error, polls}.
   editing.imports = new Map();
   editing.packetPreflight = 'ok';
+  editing.packetTool = true;
   editing.packets = [];
   editing.quoteDelayMs = 0;
   editing.quotesInFlight = 0;
@@ -206,7 +208,7 @@ export function register(server, { state }) {
   );
 
   registerImportStatus(server);
-  registerRenderPackets(server);
+  if (editing.packetTool) registerRenderPackets(server);
 
   server.registerTool(
     'generation_status',
@@ -309,6 +311,7 @@ export function sceneStartRoutes() {
       }
       if (['number', 'text', 'absent'].includes(body.priceForm)) editing.priceForm = body.priceForm;
       if (typeof body.startOnPricing === 'boolean') editing.startOnPricing = body.startOnPricing;
+      if (typeof body.packetTool === 'boolean') editing.packetTool = body.packetTool;
       if (Number.isInteger(body.quoteDelayMs) && body.quoteDelayMs >= 0) editing.quoteDelayMs = body.quoteDelayMs;
       if (body.packetPreflight !== undefined) {
         if (!['ok', 'issues', 'unverified'].includes(body.packetPreflight)) throw new SteeringRefusal('unknown packetPreflight');

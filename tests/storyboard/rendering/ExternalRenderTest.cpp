@@ -140,6 +140,45 @@ TEST(ExternalRender, APreflightIssueStopsBeforeAnyGeneration)
         renderingJSON(R"({"storyboard_id":"sb-1","scene":{"uid":"s2"},"kind":"video"})"));
 }
 
+TEST(ExternalRender, APacketThatCannotBeUsedEndsTheRenderAndOneThatPassesGoesOn)
+{
+    const QString stop = QStringLiteral("Vemaris stopped this external render before it could spend credits: ");
+    struct Case {
+        const char *name;
+        const char *reply;
+        bool isError;
+        const char *failure; // nullptr: the render goes on
+    } cases[] = {
+        {"error result", "The scene is locked.", true, "The scene is locked."},
+        {"unreadable", "not json", false, "The storyboard MCP returned an unreadable response."},
+        {"incomplete", R"({"prompt":"Packet prompt."})", false, "Vemaris returned an incomplete scene render packet."},
+        {"unverified", R"({"render_packet_id":"rp","prompt":"p","preflight":{"ok":false}})", false,
+            "Vemaris could not verify the scene continuity packet."},
+        {"passed", R"({"render_packet_id":"rp","prompt":"p","preflight":{"ok":true,"issues":[]}})", false, nullptr},
+        {"no preflight", R"({"render_packet_id":"rp","prompt":"p"})", false, nullptr},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        ExternalFixture fixture;
+        const QString reply = QString::fromUtf8(each.reply);
+        const bool isError = each.isError;
+        fixture.server.handlers[QStringLiteral("prepare_scene_render")] = [reply, isError](const auto &) {
+            return textResult(reply, isError);
+        };
+        fixture.model->savedWork().setActiveStoryboardBatchItemID(QUuid::createUuid());
+        run(fixture.rendering->startExternalRender(fixture.request()));
+        EXPECT_EQ(fixture.runs.size(), each.failure ? 0u : 1u);
+        if (!each.failure)
+            continue;
+        // Only the preflight's own stop carries the sentence that nothing was spent.
+        const QString text = (QLatin1String(each.name) == QLatin1String("unverified") ? stop : QString())
+            + QString::fromUtf8(each.failure);
+        EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(text));
+        EXPECT_EQ(fixture.model->activityText(), text);
+        EXPECT_FALSE(fixture.model->savedWork().activeStoryboardBatchItemID());
+    }
+}
+
 TEST(ExternalRender, ACleanPacketFillsTheDraftAndTheTarget)
 {
     ExternalFixture fixture;
@@ -230,16 +269,56 @@ TEST(ExternalRender, AVoiceTrackTakesThePlainRouteAndAFailedDownloadIsNotReporte
 
 TEST(ExternalRender, AnUnconnectedSourceIsSelectedAndNamed)
 {
-    ExternalFixture fixture;
-    fixture.model->setClient(ExternalFixture::alphaID(), nullptr);
-    ExternalRenderRequest request = fixture.request();
-    const QUuid active = QUuid::createUuid();
-    fixture.model->savedWork().setActiveStoryboardBatchItemID(active);
-    run(fixture.rendering->startExternalRender(request));
-    EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(QStringLiteral("Connect Alpha before generating.")));
-    EXPECT_EQ(fixture.model->selectedProviderID(), ExternalFixture::alphaID());
-    EXPECT_TRUE(fixture.runs.empty());
-    EXPECT_FALSE(fixture.model->savedWork().activeStoryboardBatchItemID());
+    // The connection screen opens only when no provider at all is connected.
+    for (const bool workspaceConnected : {true, false}) {
+        SCOPED_TRACE(workspaceConnected);
+        ExternalFixture fixture;
+        fixture.model->setClient(ExternalFixture::alphaID(), nullptr);
+        if (!workspaceConnected)
+            fixture.model->setClient(fixture.workspaceProvider(), nullptr);
+        ExternalRenderRequest request = fixture.request();
+        const QUuid active = QUuid::createUuid();
+        fixture.model->savedWork().setActiveStoryboardBatchItemID(active);
+        run(fixture.rendering->startExternalRender(request));
+        EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(QStringLiteral("Connect Alpha before generating.")));
+        EXPECT_EQ(fixture.model->selectedProviderID(), ExternalFixture::alphaID());
+        EXPECT_EQ(fixture.model->showingConnection(), !workspaceConnected);
+        EXPECT_TRUE(fixture.runs.empty());
+        EXPECT_FALSE(fixture.model->savedWork().activeStoryboardBatchItemID());
+    }
+}
+
+TEST(ExternalRender, AChangedCredentialIsReconnectedOnceBeforeTheRender)
+{
+    struct Case {
+        const char *name;
+        bool credentialChanged;
+        bool reconnectWorks;
+        int reconnects;
+    } cases[] = {{"reconnected", true, true, 1}, {"reconnect fails", true, false, 1}, {"nothing to reconnect with", false, false, 0}};
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        ExternalFixture fixture({sceneStartTool()});
+        const QUuid alpha = ExternalFixture::alphaID();
+        fixture.model->setClient(alpha, nullptr);
+        if (each.credentialChanged)
+            fixture.storeCredential(alpha, QStringLiteral("alpha-key"));
+        int reconnects = 0;
+        fixture.model->hooks().setProviderSecret = [&](std::optional<QString> secret, QUuid id) -> QCoro::Task<> {
+            ++reconnects;
+            // The stored credential is used again: no new secret is given.
+            EXPECT_FALSE(secret);
+            EXPECT_EQ(id, alpha);
+            if (each.reconnectWorks)
+                fixture.connect(alpha, {"make_video", "make_image"});
+            co_return;
+        };
+        run(fixture.rendering->startExternalRender(fixture.request()));
+        EXPECT_EQ(reconnects, each.reconnects);
+        EXPECT_EQ(fixture.runs.size(), each.reconnectWorks ? 1u : 0u) << fixture.model->generationState().text.toStdString();
+        if (!each.reconnectWorks)
+            EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(QStringLiteral("Connect Alpha before generating.")));
+    }
 }
 
 TEST(ExternalRender, WithoutAnOpenStoryboardASceneStartIsRefused)
@@ -251,6 +330,34 @@ TEST(ExternalRender, WithoutAnOpenStoryboardASceneStartIsRefused)
     EXPECT_EQ(fixture.projects->storyboardState(),
         StoryboardWorkspaceState::failed(QStringLiteral("Open a storyboard before generating a scene.")));
     EXPECT_TRUE(fixture.server.calls.empty());
+}
+
+TEST(ExternalRender, ABatchItemStartsAsASceneStartOnItsSource)
+{
+    ExternalFixture fixture({sceneStartTool()});
+    fixture.answer("list_films", R"({"films": [{"storyboard_id": "sb-1", "title": "Harbour", "aspect_ratio": "9:16"}]})");
+    run(fixture.projects->loadStoryboardProjects());
+    ASSERT_TRUE(fixture.projects->selectedStoryboardProject());
+    ASSERT_TRUE(fixture.model->hooks().generateForScene);
+    StoryboardScene scene = renderScene("s2", 1);
+    scene.videoPrompt = QStringLiteral("The scene's own clip prompt.");
+    scene.duration = 7;
+    const GenerationSourceOption source{ExternalFixture::alphaID(), QStringLiteral("Alpha"), QStringLiteral("make_video"),
+        QStringLiteral("alpha-2"), QStringLiteral("Alpha 2")};
+    for (const QString &prompt : {QStringLiteral("The item's prompt."), QString()}) {
+        fixture.runs.clear();
+        fixture.model->hooks().generateForScene(scene, CreationKind::video, source, prompt);
+        ASSERT_TRUE(waitUntil([&] { return !fixture.runs.empty(); }));
+        const auto &[draft, target] = fixture.runs.front();
+        EXPECT_EQ(draft.kind, CreationKind::video);
+        EXPECT_EQ(draft.toolName, QStringLiteral("make_video"));
+        EXPECT_EQ(draft.prompt, prompt.isEmpty() ? scene.videoPrompt : prompt);
+        // The film's shape and the scene's length.
+        EXPECT_EQ(draft.aspectRatio, QStringLiteral("9:16"));
+        EXPECT_EQ(draft.durationSeconds, 7);
+        EXPECT_EQ(target.sceneUID, QStringLiteral("s2"));
+        EXPECT_EQ(target.mediaType, StoryboardMediaType::video);
+    }
 }
 
 TEST(ExternalRenderFrames, OnlyHttpsFramesAreFetched)

@@ -93,10 +93,69 @@ TEST(GenerationSources, ProviderSourcesAreKeptInTheMemoUntilItIsEmptied)
     ASSERT_EQ(fixture.model->generationSourcesMemo().count(CreationKind::image), 1u);
     for (const auto &source : fixture.model->generationSourcesMemo().at(CreationKind::image))
         EXPECT_FALSE(source.isProjectEngine());
+    // Emptied by the configuration and by a provider's new tool list, and filled anew on the next use.
     fixture.model->setConfiguration(fixture.model->configuration());
-    fixture.model->generationSourcesMemo().clear();
+    EXPECT_TRUE(fixture.model->generationSourcesMemo().empty());
     (void)fixture.rendering->storyboardGenerationSources(CreationKind::image);
     EXPECT_EQ(fixture.rankings, 2 * once);
+    const QUuid workspace = fixture.workspaceProvider();
+    fixture.features.connections->setServerInfo(workspace, fixture.features.connections->serverInfo().at(workspace));
+    EXPECT_TRUE(fixture.model->generationSourcesMemo().empty());
+    (void)fixture.rendering->storyboardGenerationSources(CreationKind::image);
+    EXPECT_EQ(fixture.rankings, 3 * once);
+}
+
+TEST(GenerationSources, ARenamedStartToolOffersTheEngineOnlyUnderItsNewName)
+{
+    struct Case {
+        const char *listed;
+        bool offered;
+    } cases[] = {{"begin_scene_render", true}, {"start_scene_generation", false}};
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.listed);
+        SourcesFixture fixture({tool(each.listed)});
+        TessaryRemoteConfiguration document = fixture.model->configuration();
+        WorkspaceConfiguration workspace = *fixture.projects->currentStoryboardWorkspace();
+        workspace.tools = {{QStringLiteral("startSceneGeneration"), QStringLiteral("begin_scene_render")}};
+        document.workspaces = std::vector<WorkspaceConfiguration>{workspace};
+        fixture.model->setConfiguration(document);
+        const auto sources = fixture.rendering->storyboardGenerationSources(CreationKind::video);
+        ASSERT_FALSE(sources.empty());
+        EXPECT_EQ(sources.front().isProjectEngine(), each.offered);
+    }
+}
+
+TEST(GenerationSources, AManagedProviderServesTheKindsOfItsRolesAndAnOwnProviderEvery)
+{
+    SourcesFixture fixture;
+    const auto providers = fixture.model->providers();
+    const auto alpha = std::find_if(providers.begin(), providers.end(),
+        [](const MCPProvider &provider) { return provider.name == QLatin1String("Alpha"); });
+    ASSERT_NE(alpha, providers.end());
+    struct Case {
+        std::optional<std::vector<MCPProviderRole>> roles; // none: the person's own provider
+        bool image;
+        bool video;
+    } cases[] = {{std::nullopt, true, true}, {std::vector<MCPProviderRole>{}, true, true},
+        {std::vector<MCPProviderRole>{MCPProviderRole::videoGeneration}, false, true},
+        {std::vector<MCPProviderRole>{MCPProviderRole::imageGeneration}, true, false}};
+    const TessaryRemoteConfiguration base = fixture.model->configuration();
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.roles ? int(each.roles->size()) : -1);
+        TessaryRemoteConfiguration document = base;
+        if (each.roles) {
+            ManagedProviderConfiguration managed = managedProvider("{77777777-7777-7777-7777-777777777777}", "Alpha");
+            managed.id = alpha->id;
+            managed.roles = *each.roles;
+            document.providers.push_back(managed);
+        }
+        fixture.model->setConfiguration(document);
+        EXPECT_EQ(fixture.rendering->providerServes(*alpha, CreationKind::image), each.image);
+        EXPECT_EQ(fixture.rendering->providerServes(*alpha, CreationKind::video), each.video);
+        const auto images = fixture.rendering->providerGenerationSources(CreationKind::image);
+        EXPECT_EQ(std::any_of(images.begin(), images.end(), [&](const auto &source) { return source.providerID == alpha->id; }),
+            each.image);
+    }
 }
 
 TEST(GenerationSources, BusyWhileARunIsUnderWayOrItsQuoteIsShown)

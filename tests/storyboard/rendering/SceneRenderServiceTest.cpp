@@ -372,15 +372,16 @@ TEST(SceneRenderService, FramesAreFetchedOnlyAsPicturesWithinTheLimit)
     const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
     QSslConfiguration::setDefaultConfiguration(service.sslConfigurationTrustingTestCa());
     for (const char *key : {"frame.png?bytes=100", "frame.webp?bytes=100", "exact.png?bytes=1000", "big.png?bytes=1001",
-             "gone.png?bytes=10", "text.png?bytes=10"})
+             "gone.png?bytes=10", "text.png?bytes=10", "untyped.png?bytes=10"})
         (void)service.controlRequest("POST", QStringLiteral("/__media/objects/") + QString::fromLatin1(key));
     (void)service.controlRequest("POST", QStringLiteral("/__media/rules"), R"({"path": "/media/gone.png", "status": 404, "html": true})");
     (void)service.controlRequest("POST", QStringLiteral("/__media/rules"), R"({"path": "/media/text.png", "wrongType": true})");
+    (void)service.controlRequest("POST", QStringLiteral("/__media/rules"), R"({"path": "/media/untyped.png", "noType": true})");
     struct Case {
         const char *key;
         const char *extension; // nullptr: left out
     } cases[] = {{"frame.png", "png"}, {"frame.webp", "webp"}, {"exact.png", "png"}, {"big.png", nullptr},
-        {"gone.png", nullptr}, {"text.png", nullptr}};
+        {"gone.png", nullptr}, {"text.png", nullptr}, {"untyped.png", "jpg"}};
     for (const auto &each : cases) {
         SCOPED_TRACE(each.key);
         QUrl url = service.httpsBase();
@@ -392,5 +393,9 @@ TEST(SceneRenderService, FramesAreFetchedOnlyAsPicturesWithinTheLimit)
             QFile::remove(*path);
         }
     }
+    // A limit of nothing takes nothing.
+    QUrl small = service.httpsBase();
+    small.setPath(QStringLiteral("/media/frame.png"));
+    EXPECT_FALSE(run(fetchStoryboardFrame(small, 0)));
     QSslConfiguration::setDefaultConfiguration(before);
 }
