@@ -39,6 +39,7 @@
 #include "Tessary/storyboard/editing/SceneReferences.h"
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
+#include "Tessary/storyboard/rendering/StoryboardBatches.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/ChatServices.h"
@@ -81,6 +82,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return StoryboardCastEditing::attach(model); },
         [](AppModel &model) -> QObject * { return SceneReferences::attach(model); },
         [](AppModel &model) -> QObject * { return StoryboardRendering::attach(model); },
+        [](AppModel &model) -> QObject * { return StoryboardBatches::attach(model); },
         [](AppModel &model) -> QObject * { return StoryboardProduction::attach(model); },
         [](AppModel &model) -> QObject * { return GenerationRuns::attach(model); },
         [](AppModel &model) -> QObject * { return Credits::attach(model); },

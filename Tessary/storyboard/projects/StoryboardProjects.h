@@ -174,6 +174,9 @@ public:
     // Takes the batch's active item off when its generation ended for this target, saves the batch and goes on
     // with the next item after a short pause, or says the batch is complete. Never throws.
     QCoro::Task<> completeStoryboardBatchItem(StoryboardAttachmentTarget target);
+    // Writes the batch queue as it is. A failure is logged and said once on the status line ("Vemaris could not save
+    // its storyboard batch: " + reason); the queue in memory stays and is written again at its next change.
+    void saveStoryboardBatch();
     // The credits the person approved for the running batch (cleared when the batch completes).
     [[nodiscard]] std::optional<double> batchApprovedCredits() const { return m_batchApprovedCredits; }
     void setBatchApprovedCredits(std::optional<double> credits) { m_batchApprovedCredits = credits; }
@@ -252,7 +255,6 @@ private:
     QCoro::Task<JSONValue::Array> readScenePages(std::shared_ptr<MCPClient> client, WorkspaceConfiguration workspace,
         QString id);
     void failLoad(const std::exception_ptr &error, bool quietly);
-    void saveStoryboardBatch();
     // The scenes of the last completed paging and their project: a quiet load that finds them again is unchanged.
     std::vector<StoryboardScene> m_lastBriefScenes;
     std::optional<QString> m_lastBriefStoryboardID;
