@@ -45,6 +45,7 @@
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storychat/StoryChatValues.h"
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
@@ -53,6 +54,8 @@
 #include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QProcess>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -208,6 +211,16 @@ void Program::attachFeatures()
         QPointer<StoryboardProduction> production = StoryboardProduction::of(*m_model);
         credits->pricingPageURL = [production]() -> std::optional<QUrl> {
             return production ? production->pricingPageURL() : std::nullopt;
+        };
+    }
+    // A project without an origin of its own comes from the story chat when it is one of its films.
+    if (auto *projects = StoryboardProjects::of(*m_model)) {
+        projects->isStoryChatFilm = [lists = QPointer<StoryChatLists>(StoryChatLists::of(*m_model))](const QString &id) {
+            if (!lists)
+                return false;
+            const auto &films = lists->storyChatFilms();
+            return std::any_of(films.begin(), films.end(),
+                [&](const StoryChatConversation &film) { return film.project.id == id; });
         };
     }
     // The project engine's renders: their quotes go to the quote confirmation, the balance they carry to the

@@ -131,6 +131,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         // Paid actions ask the workspace's tools whether to send the expected cost (none here: no workspace).
         EXPECT_TRUE(ScenePaidAction::hasAcceptsExpectedCostPredicate());
         EXPECT_FALSE(ScenePaidAction::acceptsExpectedCost());
+        // A project's origin knows the story chat's films.
+        EXPECT_TRUE(StoryboardProjects::of(model)->isStoryChatFilm);
         // A storyboard load fills the scene reference cache.
         EXPECT_TRUE(StoryboardProjects::of(model)->prefetchSceneReferences);
         // The project engine's quotes go to the quote confirmation; the loops of the renders are installed.

@@ -89,7 +89,12 @@ public:
     // The loaded project whose id is the open one.
     [[nodiscard]] const StoryboardProject *selectedStoryboardProject() const;
     [[nodiscard]] std::vector<StoryboardProject> storyboardProjects(ProjectOrigin origin) const;
+    // Where a project was made: its own origin, else the story chat when it has a thread or is one of the story
+    // chat's films, else the storyboard editor.
     [[nodiscard]] ProjectOrigin origin(const StoryboardProject &project) const;
+    // The project the storyboard screens show: the open project when it was made as a storyboard, or a story-chat
+    // film the person opened as a storyboard; none otherwise (the storyboard home shows).
+    [[nodiscard]] const StoryboardProject *storyboardWorkspaceProject() const;
     // The story-chat film the person opened as a storyboard (its project id); the shell sets it and clears it
     // when the storyboards screen is left.
     [[nodiscard]] const std::optional<QString> &storyboardViewOfFilm() const { return m_storyboardViewOfFilm; }
@@ -204,6 +209,8 @@ public:
     std::function<QCoro::Task<>(QString storyboardID, QSet<QString> sceneUIDs, QString filmTitle,
         CancellationToken cancellation)>
         pollStoryboardGenerations;
+    // Whether a project id is one of the story chat's loaded films. Empty: only a thread id tells.
+    std::function<bool(const QString &projectID)> isStoryChatFilm;
     // The title of the film open in story chat, handed to the polling. Empty: no title.
     std::function<QString()> currentFilmTitle;
 
