@@ -127,3 +127,38 @@ TEST(PortraitPreviewService, AnAnswerThatStartedWorkIsNeverAPrice)
     EXPECT_EQ(drafts.model().savedWork().pendingGenerations().size(), 1u);
     EXPECT_EQ(drafts.toolCalls("generate_video").size(), 1u);
 }
+
+TEST(DraftPreviewService, PricesAPlainCopyOfTheDraftAndGivesNoPriceWhereItCannot)
+{
+    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 30}});
+    runs.videoDraft("a long harbour scene");
+    GenerationDraft draft = runs.model().draft();
+    draft.references = {ReferenceAsset{QUuid::createUuid(), QUrl(QStringLiteral("https://cdn.example.com/keeper.png")),
+        ReferenceRole::referenceImage, QStringLiteral("keeper")}};
+    runs.model().setDraft(draft);
+    EXPECT_EQ(run(runs.runs->quoteDraft()), std::optional<double>(30));
+    const auto calls = runs.toolCalls("generate_video");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].value(QStringLiteral("confirm")), QJsonValue(false));
+    EXPECT_EQ(calls[0].value(QStringLiteral("text_prompt")), QJsonValue(QStringLiteral("price check")));
+    EXPECT_FALSE(calls[0].contains(QStringLiteral("reference_image_urls")));
+    EXPECT_EQ(runs.model().draft(), draft) << "the draft itself is not changed";
+
+    // A provider without a client: no price, no error, no call.
+    runs.model().setClient(runs.provider.id, nullptr);
+    EXPECT_EQ(run(runs.runs->quoteDraft()), std::nullopt);
+    EXPECT_EQ(runs.toolCalls("generate_video").size(), 1u);
+    EXPECT_EQ(runs.generationState().value(QStringLiteral("totalCharges")).toInt(), 0);
+}
+
+TEST(DraftPreviewService, AnErrorAnswerIsThrownWithItsText)
+{
+    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationReply"), QStringLiteral("error")}});
+    runs.videoDraft();
+    try {
+        (void)run(runs.runs->quoteDraft());
+        ADD_FAILURE() << "an error answer gave a price";
+    } catch (const MCPClientError &error) {
+        EXPECT_EQ(error, MCPClientError::transport(0, QStringLiteral(R"({"error":"the engine is busy"})")));
+    }
+}
