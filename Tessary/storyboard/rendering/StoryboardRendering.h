@@ -108,8 +108,9 @@ inline constexpr qint64 kInlineMediaLimit = 52'428'800;
 // Scene rendering on the storyboard service's own project engine: pricing and starting a scene's frame, clip or
 // last frame (the price handed over as a quote), the shoot sheet's priced re-shoot, the capability tests of the
 // start tool, and the two loops that keep the open storyboard in step while it renders (the generation polling)
-// or is still being written (the watch). Installs both loops into StoryboardProjects. A feature object attached
-// after the storyboard projects. Main thread only.
+// or is still being written (the watch); scene, cast, board and voice renders on other services and the upload of
+// the person's own picture into a suggested reference slot. Installs both loops into StoryboardProjects. A feature
+// object attached after the storyboard projects. Main thread only.
 class StoryboardRendering final : public QObject {
     Q_OBJECT
 
