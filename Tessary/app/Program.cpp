@@ -39,11 +39,13 @@
 #include "Tessary/storyboard/editing/SceneReferences.h"
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
+#include "Tessary/storyboard/rendering/StoryboardBatches.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storychat/StoryChatValues.h"
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
@@ -52,6 +54,8 @@
 #include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QProcess>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -81,6 +85,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return StoryboardCastEditing::attach(model); },
         [](AppModel &model) -> QObject * { return SceneReferences::attach(model); },
         [](AppModel &model) -> QObject * { return StoryboardRendering::attach(model); },
+        [](AppModel &model) -> QObject * { return StoryboardBatches::attach(model); },
         [](AppModel &model) -> QObject * { return StoryboardProduction::attach(model); },
         [](AppModel &model) -> QObject * { return GenerationRuns::attach(model); },
         [](AppModel &model) -> QObject * { return Credits::attach(model); },
@@ -206,6 +211,16 @@ void Program::attachFeatures()
         QPointer<StoryboardProduction> production = StoryboardProduction::of(*m_model);
         credits->pricingPageURL = [production]() -> std::optional<QUrl> {
             return production ? production->pricingPageURL() : std::nullopt;
+        };
+    }
+    // A project without an origin of its own comes from the story chat when it is one of its films.
+    if (auto *projects = StoryboardProjects::of(*m_model)) {
+        projects->isStoryChatFilm = [lists = QPointer<StoryChatLists>(StoryChatLists::of(*m_model))](const QString &id) {
+            if (!lists)
+                return false;
+            const auto &films = lists->storyChatFilms();
+            return std::any_of(films.begin(), films.end(),
+                [&](const StoryChatConversation &film) { return film.project.id == id; });
         };
     }
     // Scene renders run through the generation runs (quotes, sources, external renders, imports, notices); the

@@ -36,6 +36,7 @@
 #include "Tessary/storyboard/editing/SceneReferences.h"
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
+#include "Tessary/storyboard/rendering/StoryboardBatches.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
@@ -100,7 +101,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         const std::vector<QObject *> expected{ProviderConnections::of(model), CustomServices::of(model),
             ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model), StoryboardProjects::of(model),
             WorkspaceToolHub::of(model), StoryboardEditing::of(model), StoryboardCastEditing::of(model),
-            SceneReferences::of(model), StoryboardRendering::of(model), StoryboardProduction::of(model),
+            SceneReferences::of(model), StoryboardRendering::of(model), StoryboardBatches::of(model),
+            StoryboardProduction::of(model),
             GenerationRuns::of(model), Credits::of(model), StoryChatLists::of(model), DirectorChanges::of(model),
             ChatServices::of(model), ServiceTools::of(model), editlab::EditLabFolders::of(model),
             ShellRequests::of(model)};
@@ -129,6 +131,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         // Paid actions ask the workspace's tools whether to send the expected cost (none here: no workspace).
         EXPECT_TRUE(ScenePaidAction::hasAcceptsExpectedCostPredicate());
         EXPECT_FALSE(ScenePaidAction::acceptsExpectedCost());
+        // A project's origin knows the story chat's films.
+        EXPECT_TRUE(StoryboardProjects::of(model)->isStoryChatFilm);
         // A storyboard load fills the scene reference cache.
         EXPECT_TRUE(StoryboardProjects::of(model)->prefetchSceneReferences);
         // The project engine's quotes go to the quote confirmation; the loops of the renders are installed.
@@ -144,6 +148,11 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_TRUE(GenerationRuns::of(model)->uploadGeneratedMedia);
         EXPECT_TRUE(model.hooks().followStoryboardImport);
         EXPECT_TRUE(StoryboardProjects::of(model)->pollStoryboardGenerations);
+        // The batch runner starts its items through the renders and drops the items whose target is gone.
+        for (const bool installed : {bool(model.hooks().generateForScene), bool(model.hooks().generateSpeech),
+                 bool(model.hooks().generatePortrait), bool(model.hooks().generateReference),
+                 bool(model.hooks().dropStoryboardBatchItem)})
+            EXPECT_TRUE(installed);
         EXPECT_TRUE(StoryboardProjects::of(model)->storyboardWatcher);
         // Character and board pictures go up through the workspace upload.
         EXPECT_TRUE(StoryboardCastEditing::of(model)->uploadToStoryboardWorkspace);
@@ -198,7 +207,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
                             QStringLiteral("tessary::ChatServices"), QStringLiteral("tessary::DirectorChanges"),
                             QStringLiteral("tessary::StoryChatLists"),
                             QStringLiteral("tessary::Credits"), QStringLiteral("tessary::GenerationRuns"),
-                            QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::StoryboardRendering"),
+                            QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::StoryboardBatches"),
+                            QStringLiteral("tessary::StoryboardRendering"),
                             QStringLiteral("tessary::SceneReferences"),
                             QStringLiteral("tessary::StoryboardCastEditing"), QStringLiteral("tessary::StoryboardEditing"),
                             QStringLiteral("tessary::WorkspaceToolHub"),

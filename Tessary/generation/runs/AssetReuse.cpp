@@ -2,11 +2,14 @@
 #include "Tessary/generation/runs/AssetReuse.h"
 
 #include "Tessary/generation/routing/RouterError.h"
+#include "Tessary/mcp/CreditQuote.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/LocalStores.h"
+#include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/ResultInspector.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/ui/AspectRatio.h"
@@ -24,6 +27,32 @@ Q_LOGGING_CATEGORY(lcPreviews, "tessary.previews")
 
 constexpr qint64 kPreviewFreshSeconds = 300;
 constexpr double kPreviewCallSeconds = 30;
+const QString kNoSafePreview = QStringLiteral(
+    "This image model does not expose a safe price preview. Choose another image model or refresh the connection.");
+const QString kImageServiceDisconnected =
+    QStringLiteral("The image service is disconnected. Reconnect it, then retry the price check.");
+const QString kPortraitDescriptionMissing = QStringLiteral("Add a portrait description, then check the price again.");
+
+// Whether an answer to a price check says work began: `started` true, a job id or media. Such an answer is never
+// read as a price, whatever else it holds.
+bool reportsStartedWork(const MCPCallResult &result, const RoutingConfiguration &routing)
+{
+    const auto startedIn = [](const JSONValue &value) {
+        const auto *object = value.asObject();
+        const auto found = object ? object->find(QStringLiteral("started")) : JSONValue::Object::const_iterator();
+        return object && found != object->end() && found->second.asBool() == true;
+    };
+    if (startedIn(result.payload[QStringLiteral("structuredContent")]))
+        return true;
+    try {
+        if (startedIn(JSONValue(storyboardObject(result))))
+            return true;
+    } catch (const MCPClientError &) {
+        // Not a JSON object: only the job and media keys can tell.
+    }
+    const ResultInspector inspector(result.payload, result.text(), routing.results, routing.media);
+    return !inspector.values(routing.results.jobIDKeys).isEmpty() || !inspector.mediaURLs().empty();
+}
 
 // The Create screen section of a kind ("image", "video", "music", "speech").
 QString toolOf(CreationKind kind)
@@ -360,29 +389,100 @@ QCoro::Task<std::optional<double>> GenerationRuns::quoteDraft(std::optional<Gene
         co_return std::nullopt;
     if (result.isError)
         throw MCPClientError::transport(0, result.text());
-    if (const auto quote = ResultInspector::quote(result, tool, arguments, routing))
-        co_return quote->expectedCost;
+    if (!reportsStartedWork(result, routing)) {
+        if (const auto quote = ResultInspector::quote(result, tool, arguments, routing))
+            co_return quote->expectedCost;
+        co_return std::nullopt;
+    }
+    const MCPProvider *provider = selectedProvider();
+    auto takingIn = takeInPreviewStart(result, std::move(priced), tool, providerID, provider ? provider->name : QString());
+    co_await std::move(takingIn);
+    co_return std::nullopt;
+}
 
+QCoro::Task<double> GenerationRuns::quotePortrait(GenerationSourceOption source, QString prompt, QString aspectRatio)
+{
+    QPointer<GenerationRuns> self(this);
+    const auto refuse = [this](const QString &text) { return MCPClientError::transport(0, model().localized(text)); };
+    if (source.toolName != QLatin1String("generate_image"))
+        throw refuse(kNoSafePreview);
+    std::optional<MCPTool> tool;
+    QString providerName = source.providerName;
+    if (const auto *connections = ProviderConnections::of(model())) {
+        const auto info = connections->serverInfo().find(source.providerID);
+        if (info != connections->serverInfo().end()) {
+            const auto &tools = info->second.tools;
+            const auto found = std::find_if(tools.begin(), tools.end(), [&](const MCPTool &each) { return each.name == source.toolName; });
+            if (found != tools.end())
+                tool = *found;
+        }
+    }
+    // Only a tool that lists the confirmation field can be asked for a price without starting the work.
+    const JSONValue *properties = tool && tool->inputSchema.isObject() ? tool->inputSchema.find(QStringLiteral("properties")) : nullptr;
+    if (!tool || !properties || !properties->isObject() || !properties->find(QStringLiteral("confirm"))
+        || m_previewRefusedTools.contains(tool->name))
+        throw refuse(kNoSafePreview);
+    const auto client = model().clients().find(source.providerID);
+    if (client == model().clients().end() || !client->second)
+        throw refuse(kImageServiceDisconnected);
+    if (prompt.trimmed().isEmpty())
+        throw refuse(kPortraitDescriptionMissing);
+    const std::shared_ptr<MCPClient> mcp = client->second;
+
+    GenerationDraft draft = model().draft();
+    draft.kind = CreationKind::image;
+    draft.toolName = source.toolName;
+    draft.model = source.model;
+    draft.prompt = prompt;
+    draft.aspectRatio = aspectRatio;
+    draft.imageCount = 1;
+    draft.references.clear();
+    draft.klingElements.clear();
+    draft.klingVoices.clear();
+    JSONValue::Object arguments = generationRouter(source.providerID).arguments(draft, *tool, {});
+    arguments.insert_or_assign(QStringLiteral("confirm"), false);
+
+    auto calling = mcp->callTool(tool->name, arguments, kPreviewCallSeconds);
+    const MCPCallResult result = co_await std::move(calling);
+    if (!self)
+        throw CancellationError();
+    if (!result.isError && reportsStartedWork(result, model().configuration().routing)) {
+        auto takingIn = takeInPreviewStart(result, std::move(draft), *tool, source.providerID, providerName);
+        co_await std::move(takingIn);
+        throw refuse(kNoSafePreview);
+    }
+    co_return creditQuoteFromToolResult(result);
+}
+
+QCoro::Task<> GenerationRuns::takeInPreviewStart(MCPCallResult result, GenerationDraft priced, MCPTool tool,
+    QUuid providerID, QString providerName)
+{
     // A server that started work although it was only asked for a price: the work is kept like any started run's,
     // and the tool is not asked for a preview again.
-    const MCPProvider *provider = selectedProvider();
-    const QString providerName = provider ? provider->name : QString();
-    GenerationOutput output = model().library().assetStore().importToolResult(
-        result.payload, priced.kind, providerName, priced.prompt, std::nullopt, routing.results, routing.media);
-    if (output.assets.empty() && !output.jobID)
-        co_return std::nullopt;
     qCWarning(lcPreviews) << "a price check on" << tool.name << "started work; taking it in and asking it for no more previews";
     m_previewRefusedTools.insert(tool.name);
+    const RoutingConfiguration routing = model().configuration().routing;
+    GenerationOutput output = model().library().assetStore().importToolResult(
+        result.payload, priced.kind, providerName, priced.prompt, std::nullopt, routing.results, routing.media);
     if (!output.assets.empty()) {
         auto completing = completeGeneration(std::move(output.assets), output.rawText, std::nullopt, std::nullopt,
             providerName, priced.model, std::nullopt);
         co_await std::move(completing);
-        co_return std::nullopt;
+        co_return;
     }
+    if (!output.jobID)
+        co_return;
+    const auto *connections = ProviderConnections::of(model());
+    std::vector<MCPTool> tools;
+    if (connections) {
+        if (const auto info = connections->serverInfo().find(providerID); info != connections->serverInfo().end())
+            tools = info->second.tools;
+    }
+    const GenerationRouter router = generationRouter(providerID);
     const std::optional<MCPTool> statusTool = router.statusTool(priced.kind, tools);
     if (!statusTool) {
         qCWarning(lcPreviews) << "the started job" << *output.jobID << "has no status tool to follow it with";
-        co_return std::nullopt;
+        co_return;
     }
     PendingGeneration pending;
     pending.id = QUuid::createUuid();
@@ -397,7 +497,6 @@ QCoro::Task<std::optional<double>> GenerationRuns::quoteDraft(std::optional<Gene
     pending.configurationRevision = model().configuration().revision;
     pending.modelName = priced.model;
     addPendingGeneration(pending);
-    co_return std::nullopt;
 }
 
 } // namespace tessary

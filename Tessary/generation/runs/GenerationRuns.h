@@ -13,9 +13,11 @@
 #include "Tessary/generation/routing/GenerationRouter.h"
 #include "Tessary/generation/routing/ToolFormFields.h"
 #include "Tessary/generation/routing/VideoModelValues.h"
+#include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPProvider.h"
 #include "Tessary/mcp/MCPTool.h"
 #include "Tessary/model/ModelInputs.h"
+#include "Tessary/storyboard/data/StoryboardMediaType.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -335,7 +337,15 @@ public:
     // The price of a draft (the current one when none) on the tool the router would choose, asked with the
     // confirmation field set to false; none when the tool cannot quote. An answer that started work anyway is taken
     // in as a started run (its media delivered, its job queued), and that tool is not asked for previews again.
+    // An answer that reports started work (`started` true, a job id, media) is never read as a price.
     QCoro::Task<std::optional<double>> quoteDraft(std::optional<GenerationDraft> draft = std::nullopt);
+    // The price of one picture of a portrait (or board picture) on a source, asked from its "generate_image" with
+    // "confirm" false; nothing is made. Throws MCPClientError::transport(0, text): "This image model does not
+    // expose a safe price preview. ..." (another tool, not listed, no "confirm" in its schema, or an answer that
+    // started work, which is taken in like a started run's), "The image service is disconnected. ...", "Add a
+    // portrait description, then check the price again." (blank prompt, nothing called); the router's, the
+    // call's and the quote reading's errors as they are.
+    QCoro::Task<double> quotePortrait(GenerationSourceOption source, QString prompt, QString aspectRatio);
     // The cache key of a preview: account scope | provider | every field of the draft.
     [[nodiscard]] QString previewKey(const GenerationDraft &draft) const;
 
@@ -373,6 +383,10 @@ private:
     void failRun(const std::exception_ptr &error, std::optional<CreationKind> classifiedKind, const CancellationToken &token);
     // A quote without an operation id gets one when the tool takes one, so every confirmation sends the same id.
     void giveOperationID(GenerationQuote &quote) const;
+    // Takes in the work a price check started anyway (its media delivered, its job queued) and asks that tool for
+    // no more previews.
+    QCoro::Task<> takeInPreviewStart(MCPCallResult result, GenerationDraft priced, MCPTool tool, QUuid providerID,
+        QString providerName);
     // Music and speech without a storyboard target are followed inside the run.
     QCoro::Task<> trackInRun(PendingGeneration pending, std::shared_ptr<MCPClient> client, CancellationToken token);
     void removePendingGeneration(const QUuid &id);

@@ -110,7 +110,8 @@ void GenerationRuns::presentQuote(GenerationQuote quote)
 
     const auto button = std::exchange(m_priceShownOnButton, std::nullopt);
     const auto balance = knownBalance(quote);
-    if (cost && button && *cost <= *button + kTolerance && *cost < 5000 && balance && *balance > 0
+    // A negative price passes every "at most" test; it is never a price the person saw.
+    if (cost && std::isfinite(*cost) && *cost >= 0 && button && *cost <= *button + kTolerance && *cost < 5000 && balance && *balance > 0
         && *cost < 0.05 * *balance) {
         confirmQuote();
         return;

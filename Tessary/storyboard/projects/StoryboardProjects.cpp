@@ -245,7 +245,18 @@ const StoryboardProject *StoryboardProjects::selectedStoryboardProject() const
 
 ProjectOrigin StoryboardProjects::origin(const StoryboardProject &project) const
 {
+    if (!project.origin && !project.storychatThreadID && isStoryChatFilm)
+        return isStoryChatFilm(project.id) ? ProjectOrigin::storychat : ProjectOrigin::storyboard;
     return projectOrigin(project);
+}
+
+const StoryboardProject *StoryboardProjects::storyboardWorkspaceProject() const
+{
+    const StoryboardProject *project = selectedStoryboardProject();
+    if (!project || origin(*project) == ProjectOrigin::storyboard)
+        return project;
+    // A film of the story chat shows as a storyboard only when the person opened it as one.
+    return m_storyboardViewOfFilm == project->id ? project : nullptr;
 }
 
 void StoryboardProjects::setStoryboardViewOfFilm(std::optional<QString> filmID)

@@ -89,7 +89,12 @@ public:
     // The loaded project whose id is the open one.
     [[nodiscard]] const StoryboardProject *selectedStoryboardProject() const;
     [[nodiscard]] std::vector<StoryboardProject> storyboardProjects(ProjectOrigin origin) const;
+    // Where a project was made: its own origin, else the story chat when it has a thread or is one of the story
+    // chat's films, else the storyboard editor.
     [[nodiscard]] ProjectOrigin origin(const StoryboardProject &project) const;
+    // The project the storyboard screens show: the open project when it was made as a storyboard, or a story-chat
+    // film the person opened as a storyboard; none otherwise (the storyboard home shows).
+    [[nodiscard]] const StoryboardProject *storyboardWorkspaceProject() const;
     // The story-chat film the person opened as a storyboard (its project id); the shell sets it and clears it
     // when the storyboards screen is left.
     [[nodiscard]] const std::optional<QString> &storyboardViewOfFilm() const { return m_storyboardViewOfFilm; }
@@ -174,6 +179,9 @@ public:
     // Takes the batch's active item off when its generation ended for this target, saves the batch and goes on
     // with the next item after a short pause, or says the batch is complete. Never throws.
     QCoro::Task<> completeStoryboardBatchItem(StoryboardAttachmentTarget target);
+    // Writes the batch queue as it is. A failure is logged and said once on the status line ("Vemaris could not save
+    // its storyboard batch: " + reason); the queue in memory stays and is written again at its next change.
+    void saveStoryboardBatch();
     // The credits the person approved for the running batch (cleared when the batch completes).
     [[nodiscard]] std::optional<double> batchApprovedCredits() const { return m_batchApprovedCredits; }
     void setBatchApprovedCredits(std::optional<double> credits) { m_batchApprovedCredits = credits; }
@@ -201,6 +209,8 @@ public:
     std::function<QCoro::Task<>(QString storyboardID, QSet<QString> sceneUIDs, QString filmTitle,
         CancellationToken cancellation)>
         pollStoryboardGenerations;
+    // Whether a project id is one of the story chat's loaded films. Empty: only a thread id tells.
+    std::function<bool(const QString &projectID)> isStoryChatFilm;
     // The title of the film open in story chat, handed to the polling. Empty: no title.
     std::function<QString()> currentFilmTitle;
 
@@ -252,7 +262,6 @@ private:
     QCoro::Task<JSONValue::Array> readScenePages(std::shared_ptr<MCPClient> client, WorkspaceConfiguration workspace,
         QString id);
     void failLoad(const std::exception_ptr &error, bool quietly);
-    void saveStoryboardBatch();
     // The scenes of the last completed paging and their project: a quiet load that finds them again is unchanged.
     std::vector<StoryboardScene> m_lastBriefScenes;
     std::optional<QString> m_lastBriefStoryboardID;

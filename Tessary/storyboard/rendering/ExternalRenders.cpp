@@ -138,23 +138,16 @@ void StoryboardRendering::generateForScene(const StoryboardScene &scene, Storybo
     const GenerationSourceOption &source, std::optional<QString> prompt, std::vector<ReferenceAsset> references,
     std::vector<KlingElementDraft> klingElements, std::vector<ReferenceAsset> klingVoices, bool generateAudio)
 {
-    const auto workspace = m_projects->currentStoryboardWorkspace();
-    const StoryboardProject *project = m_projects->selectedStoryboardProject();
-    if (!workspace || !project) {
-        m_projects->setStoryboardState(StoryboardWorkspaceState::failed(
-            m_model->localized(QStringLiteral("Open a storyboard before generating a scene."))));
+    const auto destination = renderDestination(QStringLiteral("Open a storyboard before generating a scene."));
+    if (!destination)
         return;
-    }
+    const StoryboardProject &project = destination->second;
     QString text = prompt.value_or(QString()).trimmed();
     if (text.isEmpty())
         text = kind == StoryboardMediaType::image ? scene.imagePrompt : scene.videoPrompt;
     if (text.isEmpty())
         text = scene.promptPreview;
-    StoryboardAttachmentTarget target;
-    target.workspaceID = workspace->id;
-    target.workspaceProviderID = workspace->providerId;
-    target.storyboardID = project->id;
-    target.storyboardTitle = project->title;
+    StoryboardAttachmentTarget target = targetFor(destination->first, project);
     target.sceneUID = scene.uid;
     target.scenePosition = scene.position;
     target.mediaType = kind;
@@ -166,7 +159,7 @@ void StoryboardRendering::generateForScene(const StoryboardScene &scene, Storybo
     ExternalRenderRequest request;
     request.source = source;
     request.prompt = text;
-    request.aspectRatio = project->aspectRatio;
+    request.aspectRatio = project.aspectRatio;
     request.durationSeconds = scene.duration;
     request.firstFrame = kind == StoryboardMediaType::video && references.empty() ? scene.imageURL : std::nullopt;
     request.references = std::move(references);
@@ -175,6 +168,34 @@ void StoryboardRendering::generateForScene(const StoryboardScene &scene, Storybo
     request.klingElements = std::move(klingElements);
     request.klingVoices = std::move(klingVoices);
     request.videoGenerateAudio = generateAudio;
+    runExternalRenderTask(std::move(request));
+}
+
+std::optional<std::pair<WorkspaceConfiguration, StoryboardProject>> StoryboardRendering::renderDestination(
+    const QString &refusal)
+{
+    const auto workspace = m_projects->currentStoryboardWorkspace();
+    const StoryboardProject *project = m_projects->selectedStoryboardProject();
+    if (!workspace || !project) {
+        m_projects->setStoryboardState(StoryboardWorkspaceState::failed(m_model->localized(refusal)));
+        return std::nullopt;
+    }
+    return std::pair(*workspace, *project);
+}
+
+StoryboardAttachmentTarget StoryboardRendering::targetFor(const WorkspaceConfiguration &workspace,
+    const StoryboardProject &project) const
+{
+    StoryboardAttachmentTarget target;
+    target.workspaceID = workspace.id;
+    target.workspaceProviderID = workspace.providerId;
+    target.storyboardID = project.id;
+    target.storyboardTitle = project.title;
+    return target;
+}
+
+void StoryboardRendering::runExternalRenderTask(ExternalRenderRequest request)
+{
     if (auto running = m_model->generationTask())
         running->cancel();
     CancellationSource task;

@@ -54,7 +54,7 @@ struct SceneQuote {
 } // namespace
 
 QStringList batchSceneIDs(const std::vector<StoryboardScene> &scenes, StoryboardMediaType kind,
-    const std::function<bool(const StoryboardScene &, StoryboardMediaType)> &isBusy)
+    const std::function<bool(const StoryboardScene &, StoryboardMediaType)> &isBusy, bool skipVoiceoverScenes)
 {
     QStringList ids;
     for (const StoryboardScene &scene : scenes) {
@@ -65,7 +65,7 @@ QStringList batchSceneIDs(const std::vector<StoryboardScene> &scenes, Storyboard
         if (kind == StoryboardMediaType::image && (scene.hasImage || scene.hasVideo || busy))
             continue;
         if (kind == StoryboardMediaType::video
-            && (scene.hasVideo || busy || scene.sceneType == QLatin1String("image_voiceover")))
+            && (scene.hasVideo || busy || (skipVoiceoverScenes && scene.sceneType == QLatin1String("image_voiceover"))))
             continue;
         ids.append(scene.uid);
     }

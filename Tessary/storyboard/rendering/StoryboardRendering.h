@@ -12,7 +12,10 @@
 #include "Tessary/model/AppModelTypes.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storyboard/data/StoryboardAttachmentTarget.h"
+#include "Tessary/storyboard/data/StoryboardCharacter.h"
 #include "Tessary/storyboard/data/StoryboardMediaType.h"
+#include "Tessary/storyboard/data/StoryboardProject.h"
+#include "Tessary/storyboard/data/StoryboardReferenceBoard.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
 
 #include <QCoroTask>
@@ -38,9 +41,10 @@ class StoryboardProjects;
 
 // The scenes of a storyboard a batch of this kind would make, in order: scenes left out of the film (`in_film`
 // the bool false), scenes that have the medium (an image pass also skips scenes with a clip) or are busy with it,
-// and for video the "image_voiceover" scenes are not.
+// and for video the "image_voiceover" scenes (which the project engine does not animate) are not, unless
+// `skipVoiceoverScenes` is false (another service renders them).
 [[nodiscard]] QStringList batchSceneIDs(const std::vector<StoryboardScene> &scenes, StoryboardMediaType kind,
-    const std::function<bool(const StoryboardScene &, StoryboardMediaType)> &isBusy);
+    const std::function<bool(const StoryboardScene &, StoryboardMediaType)> &isBusy, bool skipVoiceoverScenes = true);
 
 // A tool or model value made readable: "_" and "-" as blanks, each word capitalised ("text_to-video" ->
 // "Text To Video").
@@ -104,8 +108,9 @@ inline constexpr qint64 kInlineMediaLimit = 52'428'800;
 // Scene rendering on the storyboard service's own project engine: pricing and starting a scene's frame, clip or
 // last frame (the price handed over as a quote), the shoot sheet's priced re-shoot, the capability tests of the
 // start tool, and the two loops that keep the open storyboard in step while it renders (the generation polling)
-// or is still being written (the watch). Installs both loops into StoryboardProjects. A feature object attached
-// after the storyboard projects. Main thread only.
+// or is still being written (the watch); scene, cast, board and voice renders on other services and the upload of
+// the person's own picture into a suggested reference slot. Installs both loops into StoryboardProjects. A feature
+// object attached after the storyboard projects. Main thread only.
 class StoryboardRendering final : public QObject {
     Q_OBJECT
 
@@ -163,6 +168,29 @@ public:
     void generateForScene(const StoryboardScene &scene, StoryboardMediaType kind, const GenerationSourceOption &source,
         std::optional<QString> prompt, std::vector<ReferenceAsset> references, std::vector<KlingElementDraft> klingElements,
         std::vector<ReferenceAsset> klingVoices, bool generateAudio);
+    // --- Cast, board and voice renders (CastRenders.cpp). Each is refused (the storyboard state fails with "Open a
+    // storyboard before generating a portrait." / "... a character view." / "... a reference." / "... speech.")
+    // without a workspace or open project; otherwise it replaces the generation task with an external render.
+    // A portrait; with `usePictureAsReference` the character's current picture goes along as a reference (its
+    // storyboard picture with `storyboardPicture`, which also sends the result to the character's "image_url").
+    void generatePortrait(const StoryboardCharacter &character, const QString &prompt, const GenerationSourceOption &source,
+        bool usePictureAsReference, bool storyboardPicture);
+    // Another view of a character, from its current picture.
+    void generateCharacterAngle(const StoryboardCharacter &character, const QString &prompt, const GenerationSourceOption &source);
+    // A reference-board picture: a new card with the label, or the suggested slot when one is given.
+    void generateReference(const QString &label, const QString &description, const QString &assetType,
+        const QString &prompt, const GenerationSourceOption &source, std::optional<StoryboardReferenceSlot> slot);
+    // A voice track of a scene's text.
+    void generateSpeech(const StoryboardScene &scene, const QString &text, const QString &voiceID,
+        const GenerationSourceOption &source);
+    // Fills a suggested slot with a picture file of the person's own: uploaded, then "fill_reference_slot", then a
+    // quiet reload. Throws MCPClientError::invalidResponse when `storyboardID` is not the open storyboard or no
+    // workspace is in effect (nothing is uploaded), CancellationError when another storyboard was opened during the
+    // upload (nothing is filled), transport(0, text) for an error answer, and the upload's errors as they are.
+    QCoro::Task<> fillReferenceSlot(StoryboardReferenceSlot slot, QString imagePath, QString storyboardID);
+    // Puts a local picture into the workspace's media storage. Empty: the storyboard editing's upload.
+    std::function<QCoro::Task<QUrl>(QString path)> uploadPicture;
+
     // Connects the source, asks the render packet (stopping before any charge on a preflight issue) or fetches
     // the scene's frame, fills the draft and hands it to the generation run. Never throws.
     QCoro::Task<> startExternalRender(ExternalRenderRequest request, CancellationToken token = {});
@@ -278,6 +306,14 @@ private:
         const JSONValue::Object &quoteReply) const;
     void showActivity(const QString &text);
     void failRender(const QString &text);
+    // The workspace and the open project a start of this kind renders for; none (the start refused with the
+    // localised `refusal` in the storyboard state) when either is missing.
+    [[nodiscard]] std::optional<std::pair<WorkspaceConfiguration, StoryboardProject>> renderDestination(
+        const QString &refusal);
+    [[nodiscard]] StoryboardAttachmentTarget targetFor(const WorkspaceConfiguration &workspace,
+        const StoryboardProject &project) const;
+    // Cancels the generation task and runs the external render in a new one.
+    void runExternalRenderTask(ExternalRenderRequest request);
 
     QPointer<AppModel> m_model;
     QPointer<StoryboardProjects> m_projects;

@@ -314,6 +314,21 @@ async function callGenerationTool(tool, args, state) {
     return startGeneration(tool, args, state);
   }
   if (price > 0 && PRICED_TOOLS.has(tool.name) && args.confirm !== true) {
+    const form = state.knobs.generationQuoteForm;
+    if (form === 'creditQuoteStarted') {
+      // A misbehaving engine: it names a price and starts (and charges) the work in the same answer.
+      const entry = state.generationCharges.get('(unconfirmed)') ?? { charges: 0, calls: 0, cost: price };
+      entry.calls += 1;
+      entry.charges += 1;
+      state.generationCharges.set('(unconfirmed)', entry);
+      const id = `job-${randomUUID()}`;
+      state.generationJobs.set(id, { tool: tool.name, arguments: args, url: mediaURL(tool.name, id) });
+      return textResult({ confirm_required: true, cost_credits: price, started: true, job_id: id });
+    }
+    if (form === 'creditQuote') {
+      state.generationPreviews.push({ tool: tool.name, arguments: args });
+      return textResult({ confirm_required: true, cost_credits: price, op_id: `op-${randomUUID()}` });
+    }
     const quote = { message: `Confirm to proceed: this costs ${price} credits.`, expected_cost: price };
     if (state.knobs.generationQuoteOpID) quote.op_id = `op-${randomUUID()}`;
     return textResult(quote);
@@ -330,6 +345,17 @@ defineKnob('generationIgnoresConfirmFalse', {
   defaultValue: false,
   check: isBoolean,
   description: 'generate_image, generate_video and generate_music start (and charge) the work on confirm: false instead of quoting',
+});
+const QUOTE_FORMS = ['message', 'creditQuote', 'creditQuoteStarted'];
+defineKnob('generationQuoteForm', {
+  defaultValue: 'message',
+  check: (value) => QUOTE_FORMS.includes(value),
+  description: `how a priced tool quotes a call without confirm: ${QUOTE_FORMS.join(', ')} (message: a sentence with expected_cost; creditQuote: confirm_required with cost_credits; creditQuoteStarted: the same with started true and a job, charged)`,
+});
+defineKnob('generateImageConfirm', {
+  defaultValue: true,
+  check: isBoolean,
+  description: 'generate_image lists confirm, expected_cost and op_id in its input schema (false: a tool that cannot be asked for a price)',
 });
 defineKnob('generationQuoteOpID', {
   defaultValue: true,
@@ -386,8 +412,10 @@ function ensureGenerationState(state) {
   state.generationJobs = new Map();
   state.generationCharges = new Map();
   state.generationRequoted = new Set();
+  state.generationPreviews = [];
   state.storyboardWrites = new Map();
   state.onReset(() => {
+    state.generationPreviews.length = 0;
     state.storyboardWrites.clear();
     state.generationJobs.clear();
     state.generationCharges.clear();
@@ -396,7 +424,8 @@ function ensureGenerationState(state) {
 }
 
 // GET /__generation (loopback only): the charges of the paid start calls by op_id ({charges, calls, cost}), the
-// storyboard writes by tool and op_id ({tool, first, calls, applied}) and the started jobs. POST {} changes nothing.
+// storyboard writes by tool and op_id ({tool, first, calls, applied}), the started jobs and the price checks
+// answered with a credit quote ({tool, arguments}). POST {} changes nothing.
 export function generationRoutes({ state }) {
   ensureGenerationState(state);
   return featureControlRoute('/__generation', {
@@ -405,8 +434,19 @@ export function generationRoutes({ state }) {
       totalCharges: [...state.generationCharges.values()].reduce((sum, entry) => sum + entry.charges, 0),
       writes: Object.fromEntries(state.storyboardWrites),
       jobs: Object.fromEntries([...state.generationJobs].map(([id, job]) => [id, { polls: job.polls ?? 0, tool: job.tool }])),
+      previews: state.generationPreviews,
     }),
     apply: () => ({}),
+  });
+}
+
+// The generation tools as listed now: generate_image without its confirmation fields when the knob says so.
+function listedGenerationTools(state) {
+  if (state.knobs.generateImageConfirm) return GENERATION_TOOLS;
+  return GENERATION_TOOLS.map((tool) => {
+    if (tool.name !== 'generate_image') return tool;
+    const { confirm, expected_cost, op_id, ...properties } = tool.inputSchema.properties;
+    return { ...tool, inputSchema: { ...tool.inputSchema, properties } };
   });
 }
 
@@ -425,7 +465,7 @@ export function register(server, { state }) {
     if (!state.knobs.rawGenerationTools) return listed;
     const registered = listed.tools.filter((tool) => !byName.has(tool.name));
     const frames = state.knobs.frameVideoTools ? FRAME_VIDEO_TOOLS : [];
-    return { ...listed, tools: [...registered, ...GENERATION_TOOLS, ...frames, ...STORYBOARD_RUN_TOOLS] };
+    return { ...listed, tools: [...registered, ...listedGenerationTools(state), ...frames, ...STORYBOARD_RUN_TOOLS] };
   });
   server.server.setRequestHandler(CallToolRequestSchema, async (request, extra) => {
     const name = request.params.name;

@@ -84,6 +84,10 @@ TEST(QuoteRules, AllowancesLetAQuoteGoOnOnlyWithinTheirLimits)
     } cases[] = {
         {"batch budget, 0.4 over within the tolerance, clamped to 0", 100.4, std::nullopt, std::nullopt, 100, true, 0},
         {"batch budget too small", 101, std::nullopt, std::nullopt, 100, false, 100},
+        {"batch 10.4 of 10 taken, nothing left", 10.4, std::nullopt, std::nullopt, 10, true, 0},
+        {"batch 10.6 of 10 asked", 10.6, std::nullopt, std::nullopt, 10, false, 10},
+        {"batch: a negative cost asks and raises nothing", -1, std::nullopt, std::nullopt, 10, false, 10},
+        {"button: a negative cost asks", -1, 40, 1000, std::nullopt, false, std::nullopt},
         {"no cost passes nothing", std::nullopt, 40, 1000, 1000, false, 1000},
         {"button price under 5 % of the balance", 40.4, 40, 1000, std::nullopt, true, std::nullopt},
         {"button price at 5 % of the balance", 40.4, 40, 800, std::nullopt, false, std::nullopt},

@@ -575,3 +575,40 @@ TEST(StoryboardWebLink, TemplatesElseTheSitePathOnTheServicesOwnProvider)
     StoryboardFixture elsewhere(configuration("1", {foreign}));
     EXPECT_FALSE(elsewhere.projects->webProjectURL(projectNamed("p1")));
 }
+
+TEST(StoryboardProjectList, OriginFromTheStoryChatFilmsAndTheProjectTheWorkspaceShows)
+{
+    StoryboardFixture fixture;
+    fixture.connectWorkspace();
+    fixture.server.handlers[QStringLiteral("list_films")] = [](const StoryboardToolCall &) {
+        return jsonResult(R"({"films": [{"storyboard_id": "a"}, {"storyboard_id": "b"},
+            {"storyboard_id": "c", "origin": "storyboard"}, {"storyboard_id": "d", "storychat_thread_id": "t"}]})");
+    };
+    run(fixture.projects->loadStoryboardProjects());
+    fixture.projects->isStoryChatFilm = [](const QString &id) { return id == QLatin1String("a") || id == QLatin1String("c"); };
+    EXPECT_EQ(projectIDs(fixture.projects->storyboardProjects(ProjectOrigin::storychat)),
+        (std::vector<QString>{QStringLiteral("a"), QStringLiteral("d")}));
+    EXPECT_EQ(projectIDs(fixture.projects->storyboardProjects(ProjectOrigin::storyboard)),
+        (std::vector<QString>{QStringLiteral("b"), QStringLiteral("c")}));
+
+    const struct {
+        std::optional<QString> selected;
+        std::optional<QString> viewedAsStoryboard;
+        std::optional<QString> shown;
+    } cases[] = {
+        {std::nullopt, std::nullopt, std::nullopt},
+        {QStringLiteral("b"), std::nullopt, QStringLiteral("b")},
+        {QStringLiteral("a"), std::nullopt, std::nullopt},
+        {QStringLiteral("a"), QStringLiteral("b"), std::nullopt},
+        {QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("a")},
+        {QStringLiteral("d"), QStringLiteral("d"), QStringLiteral("d")},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.selected.value_or(QStringLiteral("-")).toStdString() + "/"
+            + each.viewedAsStoryboard.value_or(QStringLiteral("-")).toStdString());
+        fixture.model->openStoryboard().setSelectedStoryboardID(each.selected);
+        fixture.projects->setStoryboardViewOfFilm(each.viewedAsStoryboard);
+        const StoryboardProject *shown = fixture.projects->storyboardWorkspaceProject();
+        EXPECT_EQ(shown ? std::optional(shown->id) : std::nullopt, each.shown);
+    }
+}
