@@ -71,12 +71,14 @@ const SceneLinkMemo::Link *SceneLinkMemo::previous(QByteArrayView utf8)
     const std::size_t place = m_current.size();
     if (place < m_previous.size() && m_previous[place].text == utf8)
         return &m_previous[place];
+    if (m_previous.empty())
+        return nullptr;
     if (m_previousByText.isEmpty()) {
         m_previousByText.reserve(qsizetype(m_previous.size()));
         for (std::size_t at = 0; at < m_previous.size(); ++at)
             m_previousByText.insert(m_previous[at].text, at);
     }
-    const auto found = m_previousByText.constFind(utf8.toByteArray());
+    const auto found = m_previousByText.constFind(QByteArray::fromRawData(utf8.data(), utf8.size()));
     return found != m_previousByText.cend() ? &m_previous[*found] : nullptr;
 }
 

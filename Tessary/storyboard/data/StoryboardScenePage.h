@@ -10,7 +10,6 @@
 #include <QUrl>
 
 #include <optional>
-
 #include <vector>
 
 namespace tessary {
@@ -45,8 +44,9 @@ struct StoryboardScenePage {
     qsizetype listedCount = 0; // the elements of "scenes", objects or not
     JSONValue::Object otherMembers; // every member but "scenes"
 
-    // Each reader appends the records of the objects of the page's "scenes" to `scenes`, in order, where a list
-    // of several pages is gathered.
+    // Each reader appends the records of the objects of the page's "scenes" to `scenes` (where the pages of a list
+    // are gathered), in order, and `links`, when given, gives the media links.
+    //
     // The page a storyboard tool answered with, read as storyboardObject reads the answer (and refused with the
     // same error). A text answer is read in place: only the members a record keeps become values, where building
     // the whole reply first cost several times as much.
@@ -55,6 +55,7 @@ struct StoryboardScenePage {
     // The page from its JSON text, which must be an object; throws JSONDecodeError.
     static StoryboardScenePage readText(QByteArrayView utf8, std::vector<StoryboardScene> &scenes,
                                         SceneLinkMemo *links = nullptr);
+    // The page from its value, every link parsed (the answers that come as values are few).
     static StoryboardScenePage readJSON(const JSONValue::Object &page, std::vector<StoryboardScene> &scenes);
 
     bool operator==(const StoryboardScenePage &) const = default;
