@@ -1,4 +1,5 @@
 #include "Tessary/mcp/JSONBackends.h"
+#include "Tessary/mcp/JSONDocument.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -98,13 +99,15 @@ private:
     std::size_t m_longest;
 };
 
+} // namespace
+
 // Turns simdjson's document into JSONValues. Members of an object are gathered first and put into its array in one
 // sorted pass: when they arrive sorted that costs one comparison of names per member, and when they do not, a sort
 // of the gathered members instead of a search of the tree for each. Names are compared by their first four UTF-16
 // code units packed into one integer, and in full only when those are the same.
-class Builder {
+class ValueBuilder {
 public:
-    explicit Builder(std::size_t documentSize)
+    explicit ValueBuilder(std::size_t documentSize)
         : m_keys(std::min<std::size_t>(documentSize / 64, 4096), 48),
           m_shortTexts(std::min<std::size_t>(documentSize / 64, 4096), 24)
     {
@@ -133,6 +136,8 @@ public:
         }
         throw JSONDecodeError("Unsupported JSON value");
     }
+
+    QString name(std::string_view utf8) { return m_keys.text(utf8); }
 
 private:
     struct Member {
@@ -230,6 +235,8 @@ private:
     std::vector<std::uint32_t> m_order;
 };
 
+namespace {
+
 // Whether `token` (a run of number characters) is a JSON integer too long for 64 bits, which simdjson refuses.
 bool isLongInteger(std::string_view token)
 {
@@ -293,26 +300,33 @@ std::optional<QByteArray> withLongIntegersAsDoubles(QByteArrayView utf8)
     throw JSONDecodeError(std::string("The JSON text could not be read: ") + simdjson::error_message(error));
 }
 
-JSONValue read(QByteArrayView utf8, bool longIntegersRewritten)
+// The root of the text parsed by `parser`, valid until the parser's next read.
+simdjson::dom::element parseRoot(simdjson::dom::parser &parser, QByteArrayView utf8, bool longIntegersRewritten = false)
 {
     if (utf8.isEmpty()) // also keeps a null data pointer away from the parser's copy
         throw JSONDecodeError("The JSON text could not be read: the text is empty");
-    // Small documents reuse the thread's parser, which costs far less than allocating (and faulting in) fresh
-    // buffers for every reply; a large one would leave buffers of several times its size behind.
-    std::optional<simdjson::dom::parser> ownParser;
-    simdjson::dom::parser &parser
-        = std::size_t(utf8.size()) > kLargestKeptDocument ? ownParser.emplace() : threadParser();
     simdjson::dom::element root;
     // The input is copied into a padded buffer: simdjson reads a little past the end of what it parses.
     const simdjson::error_code error = parser.parse(utf8.data(), std::size_t(utf8.size()), true).get(root);
     if (error == simdjson::NUMBER_ERROR && !longIntegersRewritten) {
         // Integers beyond 64 bits are valid JSON that simdjson refuses; every other number error stands.
         if (const auto rewritten = withLongIntegersAsDoubles(utf8))
-            return read(*rewritten, true);
+            return parseRoot(parser, *rewritten, true);
     }
     if (error)
         refuse(error);
-    Builder builder(std::size_t(utf8.size()));
+    return root;
+}
+
+JSONValue read(QByteArrayView utf8)
+{
+    // Small documents reuse the thread's parser, which costs far less than allocating (and faulting in) fresh
+    // buffers for every reply; a large one would leave buffers of several times its size behind.
+    std::optional<simdjson::dom::parser> ownParser;
+    simdjson::dom::parser &parser
+        = std::size_t(utf8.size()) > kLargestKeptDocument ? ownParser.emplace() : threadParser();
+    const simdjson::dom::element root = parseRoot(parser, utf8);
+    ValueBuilder builder(std::size_t(utf8.size()));
     return builder.value(root);
 }
 
@@ -357,7 +371,7 @@ std::size_t keptParserCapacity()
 
 JSONValue parseWithSimdjson(QByteArrayView utf8)
 {
-    return read(utf8, false);
+    return read(utf8);
 }
 
 JSONValue parseWithQtJson(QByteArrayView utf8)
@@ -378,6 +392,58 @@ JSONValue parseWithQtJson(QByteArrayView utf8)
 }
 
 } // namespace json
+
+// A document keeps its parser for as long as it is read, so it cannot share the one JSONValue::parse reuses (a
+// reader may parse other texts meanwhile). Each thread keeps a second parser for documents; a document read while
+// another is open, or a large one, gets a parser of its own.
+class JSONDocument::Parser {
+public:
+    explicit Parser(QByteArrayView utf8)
+    {
+        thread_local simdjson::dom::parser kept;
+        thread_local bool keptInUse = false;
+        if (!keptInUse && std::size_t(utf8.size()) <= json::kLargestKeptDocument) {
+            m_parser = &kept;
+            m_inUse = &keptInUse;
+            keptInUse = true;
+        } else {
+            m_own.emplace();
+            m_parser = &*m_own;
+        }
+    }
+    ~Parser()
+    {
+        if (m_inUse)
+            *m_inUse = false;
+    }
+    Parser(const Parser &) = delete;
+    Parser &operator=(const Parser &) = delete;
+
+    simdjson::dom::parser &parser() { return *m_parser; }
+
+private:
+    std::optional<simdjson::dom::parser> m_own;
+    simdjson::dom::parser *m_parser = nullptr;
+    bool *m_inUse = nullptr;
+};
+
+JSONDocument::JSONDocument(QByteArrayView utf8)
+    : m_parser(std::make_unique<Parser>(utf8)), m_root(json::parseRoot(m_parser->parser(), utf8)),
+      m_builder(std::make_unique<json::ValueBuilder>(std::size_t(utf8.size())))
+{
+}
+
+JSONDocument::~JSONDocument() = default;
+
+JSONValue JSONDocument::value(Element element)
+{
+    return m_builder->value(element);
+}
+
+QString JSONDocument::name(std::string_view utf8)
+{
+    return m_builder->name(utf8);
+}
 
 JSONValue JSONValue::parse(QByteArrayView utf8)
 {

@@ -43,6 +43,9 @@ QString MCPCallResult::text() const
                 texts.append(std::move(*text));
         }
     }
+    // A single text (the usual reply) is handed over as it is; joining would copy it.
+    if (texts.size() == 1 && !texts.front().isEmpty())
+        return texts.front();
     if (!texts.isEmpty())
         return texts.join(QLatin1Char('\n'));
     if (!media().empty())

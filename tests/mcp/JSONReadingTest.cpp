@@ -1,5 +1,7 @@
-// The simdjson reader behind JSONValue::parse: numbers it must refuse or read, large documents, members in any order.
+// The simdjson reader behind JSONValue::parse: numbers it must refuse or read, large documents, members in any order;
+// and the same text read in place through JSONDocument.
 #include "Tessary/mcp/JSONBackends.h"
+#include "Tessary/mcp/JSONDocument.h"
 #include "Tessary/mcp/JSONValue.h"
 
 #include <gtest/gtest.h>
@@ -149,4 +151,44 @@ TEST(JSONReading, RepeatedTextsReadAsTheirOwnValues)
     EXPECT_EQ(value, JSONValue(JSONValue::Array(expected.begin(), expected.end())));
     EXPECT_EQ(*value.at(5003).asString(), QStringLiteral("e\u0301")); // equal to é, but its own text
     EXPECT_TRUE(value.at(5000).asString()->isEmpty());
+}
+
+TEST(JSONDocument, AcceptsRefusesAndReadsAsParseDoes)
+{
+    const char *texts[] = {
+        R"({"b": [1, 2.5, -0, 1e3, "x\u00e9\ud83c\udfac", null, true], "a": {"c": {}, "c": 2}})",
+        "[123456789012345678901234567890, -12345678901234567890123]",
+        R"("just text")",
+        "0",
+        "[1.]",
+        R"({"a": "\ud800"})",
+        "{\"a\": 1,}",
+        "",
+        "  ",
+        "[\"\xC3\x28\"]", // not UTF-8
+    };
+    for (const char *text : texts) {
+        const std::optional<JSONValue> parsed = JSONValue::tryParse(QByteArrayView(text));
+        try {
+            JSONDocument document{QByteArrayView(text)};
+            ASSERT_TRUE(parsed) << text << ": read by the document, refused by parse";
+            EXPECT_EQ(document.value(document.root()), *parsed) << text;
+        } catch (const JSONDecodeError &) {
+            EXPECT_FALSE(parsed) << text << ": refused by the document, read by parse";
+        }
+    }
+}
+
+TEST(JSONDocument, DocumentsOpenAtOnceAndParsesMeanwhileStayApart)
+{
+    JSONDocument outer{QByteArrayView(R"({"outer": [1, 2, 3]})")};
+    {
+        JSONDocument inner{QByteArrayView(R"({"inner": "x"})")};
+        const JSONValue reparsed = JSONValue::parse(QByteArrayView(R"({"other": false})"));
+        EXPECT_EQ(inner.value(inner.root()), JSONValue::parse(QByteArrayView(R"({"inner": "x"})")));
+        EXPECT_EQ(reparsed, JSONValue::object({{"other", false}}));
+    }
+    JSONDocument after{QByteArrayView("[true]")};
+    EXPECT_EQ(outer.value(outer.root()), JSONValue::parse(QByteArrayView(R"({"outer": [1, 2, 3]})")));
+    EXPECT_EQ(after.value(after.root()), JSONValue::array({true}));
 }

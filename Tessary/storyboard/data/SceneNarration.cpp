@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/data/SceneNarration.h"
 
+#include "Tessary/storyboard/data/SceneMembers.h"
 #include "Tessary/storyboard/data/StoryboardReading.h"
 
 #include <algorithm>
@@ -22,21 +23,25 @@ std::optional<StoryboardDialogueLine> StoryboardDialogueLine::fromJSON(const JSO
 
 SceneNarration SceneNarration::fromJSON(const JSONValue::Object &scene)
 {
+    return scenemembers::narrationFrom(scenemembers::Members::of(scene));
+}
+
+SceneNarration scenemembers::narrationFrom(const Members &members)
+{
     SceneNarration narration;
-    if (const auto link = nonEmptyText(u"narration_url", scene))
-        narration.url = httpsURL(*link);
-    narration.duration = number(scene, u"narration_duration");
+    narration.url = mediaLink(members, narrationURL); // an empty text makes no URL
+    narration.duration = number(members[narrationDuration]);
     // number() lets no NaN or infinity through, so the offset is a finite position.
-    narration.offset = std::max(0.0, number(scene, u"narration_offset").value_or(0));
-    narration.status = nonEmptyText(u"narration_status", scene);
-    narration.error = nonEmptyText(u"narration_error", scene);
-    narration.delivery = nonEmptyText(u"narration_delivery", scene);
-    narration.source = nonEmptyText(u"narration_source", scene);
-    narration.stale = flag(scene, u"narration_stale").value_or(false);
-    if (auto value = nonEmptyText(u"narration_text", scene))
-        narration.text = *value;
-    else if (auto fallback = nonEmptyText(u"narration", scene))
-        narration.text = *fallback;
+    narration.offset = std::max(0.0, number(members[narrationOffset]).value_or(0));
+    narration.status = nonEmptyText(members[narrationStatus]);
+    narration.error = nonEmptyText(members[narrationError]);
+    narration.delivery = nonEmptyText(members[narrationDelivery]);
+    narration.source = nonEmptyText(members[narrationSource]);
+    narration.stale = flag(members[narrationStale]).value_or(false);
+    if (auto value = nonEmptyText(members[narrationText]))
+        narration.text = std::move(*value);
+    else if (auto fallback = nonEmptyText(members[scenemembers::narration]))
+        narration.text = std::move(*fallback);
     return narration;
 }
 

@@ -16,7 +16,12 @@ std::optional<QString> nonEmptyTrimmed(QStringView text)
 
 std::optional<QString> nonEmptyText(QStringView key, const JSONValue::Object &object)
 {
-    auto value = storyboardjson::text(object, key);
+    return nonEmptyText(storyboardjson::member(object, key));
+}
+
+std::optional<QString> nonEmptyText(const JSONValue *member)
+{
+    auto value = storyboardjson::text(member);
     if (!value || value->isEmpty())
         return std::nullopt;
     return value;
@@ -24,9 +29,14 @@ std::optional<QString> nonEmptyText(QStringView key, const JSONValue::Object &ob
 
 std::optional<QUrl> httpsURL(QStringView text)
 {
+    return httpsURL(text.toString());
+}
+
+std::optional<QUrl> httpsURL(const QString &text)
+{
     if (text.isEmpty())
         return std::nullopt;
-    return httpsURL(QUrl(text.toString(), QUrl::StrictMode));
+    return httpsURL(QUrl(text, QUrl::StrictMode));
 }
 
 std::optional<QUrl> httpsURL(const QUrl &url)
@@ -71,8 +81,12 @@ std::optional<QString> text(const JSONValue &value)
 
 std::optional<QString> text(const JSONValue::Object &object, QStringView key)
 {
-    const JSONValue *value = member(object, key);
-    return value ? value->plainText() : std::nullopt;
+    return text(member(object, key));
+}
+
+std::optional<QString> text(const JSONValue *member)
+{
+    return member ? member->plainText() : std::nullopt;
 }
 
 std::optional<QString> firstText(const JSONValue::Object &object, std::initializer_list<QStringView> keys)
@@ -86,8 +100,18 @@ std::optional<QString> firstText(const JSONValue::Object &object, std::initializ
 
 std::optional<QString> trimmedText(const JSONValue::Object &object, QStringView key)
 {
-    const auto value = text(object, key);
-    return value ? nonEmptyTrimmed(*value) : std::nullopt;
+    return trimmedText(member(object, key));
+}
+
+std::optional<QString> trimmedText(const JSONValue *member)
+{
+    auto value = text(member);
+    if (!value)
+        return std::nullopt;
+    // Most texts have nothing to trim: they keep their storage instead of being copied.
+    if (!value->isEmpty() && !value->front().isSpace() && !value->back().isSpace())
+        return value;
+    return nonEmptyTrimmed(*value);
 }
 
 std::optional<double> number(const JSONValue &value)
@@ -100,8 +124,12 @@ std::optional<double> number(const JSONValue &value)
 
 std::optional<double> number(const JSONValue::Object &object, QStringView key)
 {
-    const JSONValue *value = member(object, key);
-    return value ? number(*value) : std::nullopt;
+    return number(member(object, key));
+}
+
+std::optional<double> number(const JSONValue *member)
+{
+    return member ? number(*member) : std::nullopt;
 }
 
 std::optional<qint64> truncatedInteger64(double value)
@@ -130,20 +158,33 @@ std::optional<qint64> integer(const JSONValue &value)
 
 std::optional<qint64> integer(const JSONValue::Object &object, QStringView key)
 {
-    const JSONValue *value = member(object, key);
-    return value ? integer(*value) : std::nullopt;
+    return integer(member(object, key));
+}
+
+std::optional<qint64> integer(const JSONValue *member)
+{
+    return member ? integer(*member) : std::nullopt;
 }
 
 std::optional<bool> flag(const JSONValue::Object &object, QStringView key)
 {
-    const JSONValue *value = member(object, key);
-    return value ? value->asBool() : std::nullopt;
+    return flag(member(object, key));
+}
+
+std::optional<bool> flag(const JSONValue *member)
+{
+    return member ? member->asBool() : std::nullopt;
 }
 
 QStringList textList(const JSONValue::Object &object, QStringView key)
 {
+    return textList(member(object, key));
+}
+
+QStringList textList(const JSONValue *member)
+{
     QStringList result;
-    if (const JSONValue::Array *elements = arrayMember(object, key)) {
+    if (const JSONValue::Array *elements = member ? member->asArray() : nullptr) {
         for (const JSONValue &element : *elements) {
             if (auto value = text(element))
                 result.append(*value);
@@ -166,7 +207,12 @@ const JSONValue::Array *arrayMember(const JSONValue::Object &object, QStringView
 
 std::optional<QUrl> mediaURL(const JSONValue::Object &object, QStringView key)
 {
-    const auto value = text(object, key);
+    return mediaURL(member(object, key));
+}
+
+std::optional<QUrl> mediaURL(const JSONValue *member)
+{
+    const auto value = text(member);
     return value ? httpsURL(*value) : std::nullopt;
 }
 

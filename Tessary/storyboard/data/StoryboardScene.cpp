@@ -1,10 +1,14 @@
 #include "Tessary/storyboard/data/StoryboardScene.h"
 
 #include "Tessary/platform/TextForms.h"
+#include "Tessary/storyboard/data/SceneMembers.h"
 #include "Tessary/storyboard/data/StoryboardReading.h"
 #include "Tessary/storyboard/data/StoryboardTexts.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
 
 namespace tessary {
 
@@ -15,10 +19,10 @@ namespace {
 constexpr qsizetype kPreviewCharacters = 240;
 constexpr qsizetype kHeadlineCharacters = 84;
 
-std::vector<StoryboardCut> readCuts(const JSONValue::Object &scene)
+std::vector<StoryboardCut> readCuts(const JSONValue *member)
 {
     std::vector<StoryboardCut> cuts;
-    const JSONValue::Array *elements = arrayMember(scene, u"cuts");
+    const JSONValue::Array *elements = member ? member->asArray() : nullptr;
     if (!elements)
         return cuts;
     for (const JSONValue &element : *elements) {
@@ -33,6 +37,21 @@ std::vector<StoryboardCut> readCuts(const JSONValue::Object &scene)
         cuts.push_back({*start, *end});
     }
     return cuts;
+}
+
+// The card keys in the order of their names, which is the order a JSON object keeps its members in.
+const std::array<scenemembers::Key, scenemembers::kCardKeyCount> &cardKeysByName()
+{
+    static const auto order = [] {
+        std::array<scenemembers::Key, scenemembers::kCardKeyCount> keys{};
+        for (std::size_t at = 0; at < keys.size(); ++at)
+            keys[at] = scenemembers::Key(at);
+        std::sort(keys.begin(), keys.end(), [](scenemembers::Key a, scenemembers::Key b) {
+            return scenemembers::keyName(a) < scenemembers::keyName(b);
+        });
+        return keys;
+    }();
+    return order;
 }
 
 QString trimBlanksAndTabs(QStringView text)
@@ -51,59 +70,74 @@ QString trimBlanksAndTabs(QStringView text)
 
 std::optional<StoryboardScene> StoryboardScene::fromJSON(const JSONValue &value)
 {
-    const JSONValue::Object *objectPointer = value.asObject();
-    if (!objectPointer)
+    const JSONValue::Object *object = value.asObject();
+    if (!object)
         return std::nullopt;
-    const JSONValue::Object &object = *objectPointer;
-
     StoryboardScene scene;
-    for (const char16_t *key : kSceneCardKeys) {
-        // The reply's own name is shared, not spelled anew for every scene.
-        if (const auto field = object.find(QStringView(key)); field != object.end())
-            scene.cardFields.emplace(field->first, field->second);
+    scenemembers::readScene(scenemembers::Members::of(*object), scene);
+    return scene;
+}
+
+std::optional<QUrl> scenemembers::mediaLink(const Members &members, Key key)
+{
+    if (const std::optional<QUrl> *made = members.link(key))
+        return *made;
+    return mediaURL(members[key]);
+}
+
+void scenemembers::readScene(const Members &members, StoryboardScene &scene)
+{
+    JSONValue::Object::Storage cardFields;
+    cardFields.reserve(std::size_t(std::count_if(cardKeysByName().begin(), cardKeysByName().end(),
+                                                 [&](Key key) { return members.member(key) != nullptr; })));
+    for (const Key key : cardKeysByName()) {
+        // The name is shared (the reply's own or a static one), not spelled anew for every scene.
+        if (const Members::Member *field = members.member(key))
+            cardFields.push_back(*field);
     }
-    scene.position = integer(object, u"pos").value_or(0);
-    scene.uid = trimmedText(object, u"uid").value_or(QStringLiteral("scene-") + QString::number(scene.position));
+    scene.cardFields = JSONValue::Object::fromSorted(std::move(cardFields));
+    scene.position = integer(members[pos]).value_or(0);
+    scene.uid = trimmedText(members[uid]).value_or(QStringLiteral("scene-") + QString::number(scene.position));
     scene.id = scene.uid;
 
-    const auto imagePrompt = text(object, u"image_prompt");
-    if (const auto preview = text(object, u"prompt_preview"))
-        scene.promptPreview = *preview;
-    else if (imagePrompt)
-        scene.promptPreview = graphemePrefix(*imagePrompt, kPreviewCharacters);
-    scene.imagePrompt = imagePrompt.value_or(QString());
-    scene.videoPrompt = text(object, u"video_prompt").value_or(QString());
+    auto imagePromptText = text(members[imagePrompt]);
+    if (auto preview = text(members[promptPreview]))
+        scene.promptPreview = std::move(*preview);
+    else if (imagePromptText)
+        scene.promptPreview = graphemePrefix(*imagePromptText, kPreviewCharacters);
+    scene.imagePrompt = std::move(imagePromptText).value_or(QString());
+    scene.videoPrompt = text(members[videoPrompt]).value_or(QString());
 
-    scene.duration = std::max<qint64>(1, integer(object, u"duration").value_or(5));
-    scene.imageStatus = text(object, u"image_status").value_or(QStringLiteral("pending"));
-    scene.videoStatus = text(object, u"video_status").value_or(QStringLiteral("pending"));
-    scene.audioStatus = text(object, u"audio_status").value_or(QStringLiteral("pending"));
-    scene.imageURL = mediaURL(object, u"image_url");
-    scene.videoURL = mediaURL(object, u"video_url");
-    scene.audioURL = mediaURL(object, u"audio_url");
-    scene.hasImage = flag(object, u"has_image").value_or(scene.imageURL.has_value());
-    scene.hasVideo = flag(object, u"has_video").value_or(scene.videoURL.has_value());
-    scene.dialogueLines = integer(object, u"dialogue_lines").value_or(0);
-    scene.speakers = textList(object, u"speakers");
-    scene.inFrame = textList(object, u"in_frame");
-    scene.hasAudio = flag(object, u"has_audio").value_or(scene.audioURL.has_value());
-    scene.sceneType = text(object, u"scene_type").value_or(QStringLiteral("video"));
-    scene.voiceHints = flag(object, u"voice_hints").value_or(true);
-    scene.asmr = flag(object, u"asmr").value_or(false);
-    scene.referencesCount = integer(object, u"refs_count").value_or(0);
-    if (const JSONValue::Array *lines = arrayMember(object, u"dialogue")) {
+    scene.duration = std::max<qint64>(1, integer(members[duration]).value_or(5));
+    scene.imageStatus = text(members[imageStatus]).value_or(QStringLiteral("pending"));
+    scene.videoStatus = text(members[videoStatus]).value_or(QStringLiteral("pending"));
+    scene.audioStatus = text(members[audioStatus]).value_or(QStringLiteral("pending"));
+    scene.imageURL = mediaLink(members, imageURL);
+    scene.videoURL = mediaLink(members, videoURL);
+    scene.audioURL = mediaLink(members, audioURL);
+    scene.hasImage = flag(members[hasImage]).value_or(scene.imageURL.has_value());
+    scene.hasVideo = flag(members[hasVideo]).value_or(scene.videoURL.has_value());
+    scene.dialogueLines = integer(members[dialogueLines]).value_or(0);
+    scene.speakers = textList(members[speakers]);
+    scene.inFrame = textList(members[inFrame]);
+    scene.hasAudio = flag(members[hasAudio]).value_or(scene.audioURL.has_value());
+    scene.sceneType = text(members[sceneType]).value_or(QStringLiteral("video"));
+    scene.voiceHints = flag(members[voiceHints]).value_or(true);
+    scene.asmr = flag(members[asmr]).value_or(false);
+    scene.referencesCount = integer(members[refsCount]).value_or(0);
+    if (const JSONValue::Array *lines = members[dialogue] ? members[dialogue]->asArray() : nullptr) {
         for (const JSONValue &element : *lines) {
             if (auto line = StoryboardDialogueLine::fromJSON(element))
                 scene.dialogue.push_back(std::move(*line));
         }
     }
-    scene.passive = textList(object, u"passive");
-    scene.referenceNames = textList(object, u"refs");
+    scene.passive = textList(members[passive]);
+    scene.referenceNames = textList(members[refs]);
 
-    const JSONValue::Object *referenceMode = objectMember(object, u"ref_mode");
+    const JSONValue::Object *referenceMode = members[refMode] ? members[refMode]->asObject() : nullptr;
     std::optional<QString> mode = referenceMode ? text(*referenceMode, u"mode") : std::nullopt;
     if (!mode)
-        mode = text(object, u"video_ref_mode");
+        mode = text(members[videoRefMode]);
     scene.referenceMode = mode.value_or(QStringLiteral("auto"));
     scene.referenceModeSource = QStringLiteral("scene");
     if (referenceMode) {
@@ -111,13 +145,12 @@ std::optional<StoryboardScene> StoryboardScene::fromJSON(const JSONValue &value)
         scene.referenceModeRequested = text(*referenceMode, u"requested");
     }
 
-    scene.imagePromptPartial = flag(object, u"image_prompt_partial").value_or(false);
-    scene.videoPromptPartial = flag(object, u"video_prompt_partial").value_or(false);
-    scene.lastFramePrompt = text(object, u"last_frame_prompt").value_or(QString());
-    scene.ownAudio = flag(object, u"own_audio").value_or(false);
-    scene.cuts = readCuts(object);
-    scene.narration = SceneNarration::fromJSON(object);
-    return scene;
+    scene.imagePromptPartial = flag(members[imagePromptPartial]).value_or(false);
+    scene.videoPromptPartial = flag(members[videoPromptPartial]).value_or(false);
+    scene.lastFramePrompt = text(members[lastFramePrompt]).value_or(QString());
+    scene.ownAudio = flag(members[ownAudio]).value_or(false);
+    scene.cuts = readCuts(members[cuts]);
+    scene.narration = narrationFrom(members);
 }
 
 ScenePrepStatus StoryboardScene::prepStatus() const

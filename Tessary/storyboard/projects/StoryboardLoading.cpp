@@ -129,20 +129,15 @@ QCoro::Task<> StoryboardProjects::runLoad(QString id, std::optional<QString> sel
     runSideRead(loadReferenceBoard(client, workspace, id, token), reads->board);
 
     auto paging = readScenePages(client, workspace, id);
-    const JSONValue::Array values = co_await paging;
+    std::vector<StoryboardScene> scenes = co_await paging;
     if (!self)
         throw CancellationError();
-    std::vector<StoryboardScene> scenes;
-    scenes.reserve(values.size());
-    for (const JSONValue &value : values) {
-        if (auto scene = StoryboardScene::fromJSON(value))
-            scenes.push_back(std::move(*scene));
-    }
     if (!stillOpen())
         co_return;
 
     const bool unchanged = quietly && m_lastBriefStoryboardID == id && scenes == m_lastBriefScenes;
-    m_lastBriefScenes = scenes;
+    if (!unchanged) // an unchanged list is the one kept already, and copying 3,000 scenes is not free
+        m_lastBriefScenes = scenes;
     m_lastBriefStoryboardID = id;
     if (!unchanged) {
         setStoryboardScenes(std::move(scenes));
@@ -211,11 +206,12 @@ QCoro::Task<> StoryboardProjects::runLoad(QString id, std::optional<QString> sel
     m_model->savedWork().resumeStoryboardBatch();
 }
 
-QCoro::Task<JSONValue::Array> StoryboardProjects::readScenePages(std::shared_ptr<MCPClient> client,
+QCoro::Task<std::vector<StoryboardScene>> StoryboardProjects::readScenePages(std::shared_ptr<MCPClient> client,
     WorkspaceConfiguration workspace, QString id)
 {
     QPointer<StoryboardProjects> self(this);
-    JSONValue::Array values;
+    std::vector<StoryboardScene> scenes;
+    m_sceneLinks.beginList();
     qint64 offset = 0;
     int furtherPages = 0;
     for (;;) {
@@ -235,15 +231,10 @@ QCoro::Task<JSONValue::Array> StoryboardProjects::readScenePages(std::shared_ptr
                 throw UnsupportedModeError{outputModeFromMessage(refusal->message).value_or(QStringLiteral("unsupported"))};
             throw failure(result.text());
         }
-        const JSONValue::Object page = storyboardObject(result);
-        qsizetype count = 0;
-        if (const auto *scenes = sj::arrayMember(page, u"scenes")) {
-            count = scenes->size();
-            values.insert(values.end(), scenes->begin(), scenes->end());
-        }
-        const auto next = nextScenesOffset(page);
-        if (!readsAnotherScenesPage(next, offset, furtherPages, count))
-            co_return values;
+        const StoryboardScenePage page = StoryboardScenePage::read(result, scenes, &m_sceneLinks);
+        const auto next = nextScenesOffset(page.otherMembers);
+        if (!readsAnotherScenesPage(next, offset, furtherPages, page.listedCount))
+            co_return scenes;
         ++furtherPages;
         offset = *next;
     }

@@ -13,6 +13,7 @@
 #include "Tessary/storyboard/data/StoryboardReferenceBoard.h"
 #include "Tessary/storyboard/data/StoryboardReferenceCard.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
+#include "Tessary/storyboard/data/StoryboardScenePage.h"
 #include "Tessary/storyboard/projects/StoryboardWorkspaceState.h"
 
 #include <QCoroTask>
@@ -259,12 +260,14 @@ private:
     struct SideReads;
     QCoro::Task<> runLoad(QString id, std::optional<QString> selectingSceneID, bool quietly,
         WorkspaceConfiguration workspace, std::shared_ptr<SideReads> reads);
-    QCoro::Task<JSONValue::Array> readScenePages(std::shared_ptr<MCPClient> client, WorkspaceConfiguration workspace,
-        QString id);
+    QCoro::Task<std::vector<StoryboardScene>> readScenePages(std::shared_ptr<MCPClient> client,
+        WorkspaceConfiguration workspace, QString id);
     void failLoad(const std::exception_ptr &error, bool quietly);
     // The scenes of the last completed paging and their project: a quiet load that finds them again is unchanged.
     std::vector<StoryboardScene> m_lastBriefScenes;
     std::optional<QString> m_lastBriefStoryboardID;
+    // The media links of the scene lists read lately, which a reload mostly finds again.
+    SceneLinkMemo m_sceneLinks;
     // The storyboard the polling loop polls (the core keeps its task) and which start it was.
     std::optional<QString> m_pollingID;
     std::optional<CancellationSource> m_pollingTask;

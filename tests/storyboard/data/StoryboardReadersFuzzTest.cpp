@@ -15,12 +15,15 @@
 #include "Tessary/storyboard/data/StoryboardReferenceBoard.h"
 #include "Tessary/storyboard/data/StoryboardRenderPacket.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
+#include "Tessary/storyboard/data/StoryboardScenePage.h"
 #include "Tessary/storyboard/data/StoryboardToolResults.h"
 #include "Tessary/storyboard/data/StoryboardVoicePage.h"
 
 #include "tests/storyboard/data/StoryboardTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QUuid>
 
 #include <limits>
 #include <random>
@@ -138,6 +141,36 @@ private:
     std::mt19937 m_random;
 };
 
+// A scene object in a page's text, read in place (the links kept from the object read before) and read as a parsed
+// value: the two give the same records. Returns 1 when the object could be written as text.
+size_t sameScenesReadInPlace(const JSONValue &scene)
+{
+    static SceneLinkMemo links;
+    QByteArray text;
+    try {
+        text = "{\"scenes\": [" + scene.serialized() + ", 1], \"next_offset\": 60}";
+    } catch (const JSONEncodeError &) {
+        return 0; // a number that JSON cannot write
+    }
+    links.beginList();
+    std::vector<StoryboardScene> inPlace;
+    const StoryboardScenePage inPlacePage = StoryboardScenePage::readText(text, inPlace, &links);
+    std::vector<StoryboardScene> fromValue;
+    const StoryboardScenePage valuePage
+        = StoryboardScenePage::readJSON(*JSONValue::parse(text).asObject(), fromValue);
+    EXPECT_EQ(inPlacePage, valuePage);
+    EXPECT_EQ(inPlace.size(), 1u);
+    EXPECT_EQ(fromValue.size(), 1u);
+    if (inPlace.size() == 1 && fromValue.size() == 1) {
+        for (auto *scenes : {&inPlace, &fromValue}) {
+            for (StoryboardDialogueLine &line : scenes->front().dialogue)
+                line.id = QUuid();
+        }
+        EXPECT_EQ(inPlace.front(), fromValue.front()) << text.toStdString();
+    }
+    return 1;
+}
+
 // Every reader and derived value of the data model, fed one value. Results are touched so that nothing is skipped.
 // With `asContentText` the value also reaches the result reader as the text of a content item (printed and parsed
 // again, which costs more than all the readers together). Returns how many stored records read and were checked to
@@ -151,6 +184,7 @@ size_t readEverything(const JSONValue &value, RandomJSON &random, bool asContent
     if (auto project = StoryboardProject::fromJSON(value))
         touched += size_t(project->title.size());
     if (auto scene = StoryboardScene::fromJSON(value)) {
+        touched += sameScenesReadInPlace(value);
         touched += size_t(scene->dialogueSummary().size());
         touched += size_t(scene->prepStatus().text.size());
         StoryboardPricingSnapshot pricing;
@@ -439,13 +473,23 @@ TEST(StoryboardReadersFuzz, TruncatedContentTextNeverCrashesTheResultReader)
                 const MCPCallResult result{JSONValue(JSONValue::Object{{QStringLiteral("content"), content}}), isError};
                 if (auto error = storyboardToolError(result))
                     (void)outputModeFromMessage(error->message);
+                // The scene page reader refuses exactly the texts the object reader refuses.
+                bool pageRead = false;
+                try {
+                    std::vector<StoryboardScene> scenes;
+                    StoryboardScenePage::read(result, scenes);
+                    pageRead = true;
+                } catch (const MCPClientError &) {
+                }
                 try {
                     const JSONValue::Object object = storyboardObject(result);
+                    EXPECT_TRUE(pageRead) << text.left(length).toStdString();
                     objects += !object.empty();
                     (void)StoryboardProjectSnapshot::fromJSON(object);
                     (void)StoryboardReferenceBoard::fromJSON(object);
                     (void)StoryboardVoicePage::fromJSON(object);
                 } catch (const MCPClientError &) {
+                    EXPECT_FALSE(pageRead) << text.left(length).toStdString();
                 }
             }
         }
