@@ -2,7 +2,7 @@
 
 #include "Tessary/editlab/document/EditLabDocument.h"
 
-#include "Tessary/editlab/document/EditLabPreview.h"
+#include "Tessary/editlab/preview/EditLabPreview.h"
 #include "Tessary/editlab/document/EditStudioLive.h"
 #include "Tessary/editlab/folders/FolderAccess.h"
 #include "Tessary/editlab/recipe/EditLabMediaPaths.h"

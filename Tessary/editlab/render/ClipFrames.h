@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Tessary/editlab/media/MediaTime.h"
+#include "Tessary/editlab/media/VideoFrameSource.h"
+#include "Tessary/editlab/render/EditLabCompositor.h"
+#include "Tessary/editlab/render/EditLabFramePlan.h"
+#include "Tessary/editlab/render/EditRenderer.h"
+
+#include <map>
+#include <memory>
+
+namespace tessary::editlab {
+
+// The source frames a timeline's pictures show, for the export and the preview alike: the decoder of a clip is
+// opened when a frame first needs it and closed once time has passed its range, so a long film keeps only its
+// current clips open. The last frame decoded for each visual on screen is kept, so a frame can be drawn again (a
+// paused preview after a plan change) without decoding. Belongs to one thread at a time.
+class ClipFrames final {
+public:
+    // `threadCount` is the decoders' (0: FFmpeg chooses).
+    explicit ClipFrames(const EditRenderer::Timeline &timeline, int threadCount = 0);
+
+    // The frames of the visuals the content shows at `time`. A visual whose last frame lies within `tolerance` of
+    // the wanted source time keeps that frame without decoding; 0 asks for the exact frame.
+    [[nodiscard]] SourceFrames at(const EditLabFramePlan::Content &content, Ticks time, Ticks tolerance = 0);
+    // The last frames decoded of the visuals the content shows at `time`; nothing is decoded.
+    [[nodiscard]] SourceFrames kept(const EditLabFramePlan::Content &content, Ticks time) const;
+
+    // Where a visual's clip is at timeline `time`, in the decoder's own time.
+    [[nodiscard]] static Ticks sourceTimeOf(const EditRenderer::Visual &visual, Ticks time);
+
+private:
+    template<typename Take>
+    void forEachShown(const EditLabFramePlan::Content &content, Ticks time, Take take) const;
+
+    std::map<int, EditRenderer::Visual> m_visuals;
+    std::map<int, std::unique_ptr<VideoFrameSource>> m_sources;
+    std::map<int, VideoFrame> m_last;
+    int m_threadCount = 0;
+};
+
+} // namespace tessary::editlab
