@@ -184,6 +184,7 @@ QCoro::Task<> PreviewEngine::build(EditRecipe recipe, QString baseFolder, Cancel
             const EditRenderer renderer(current, baseFolder);
             const RenderSize film = renderSizeOf(current);
             session->size = previewSizeOf(film, view);
+            timeline = previewTimeline(std::move(timeline), session->size);
             session->compositor = std::make_shared<const EditLabCompositor>(
                 std::make_shared<PreviewPictureOps>(ops, double(session->size.height) / film.height));
             session->frameRate = renderFrameRateOf(current);

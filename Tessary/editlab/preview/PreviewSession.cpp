@@ -14,7 +14,10 @@ constexpr int kPreviewDecoderThreads = 2;
 
 class ClipFrameReader final : public PreviewFrameReader {
 public:
-    explicit ClipFrameReader(const EditRenderer::Timeline &timeline) : m_clips(timeline, kPreviewDecoderThreads) {}
+    explicit ClipFrameReader(const EditRenderer::Timeline &timeline)
+        : m_clips(timeline, kPreviewDecoderThreads, true)
+    {
+    }
 
     SourceFrames frames(const EditLabFramePlan::Content &content, Ticks time, Ticks tolerance) override
     {
@@ -101,6 +104,33 @@ QImage PreviewSession::compose(Ticks time, Ticks tolerance, bool kept)
             sources = kept ? reader->keptFrames(*content, time) : reader->frames(*content, time, tolerance);
     }
     return compositor->compose(*plan, time, sources);
+}
+
+EditRenderer::Timeline previewTimeline(EditRenderer::Timeline timeline, RenderSize preview)
+{
+    const auto shrink = [&](EditRenderer::Visual &visual) {
+        const QRectF turned = visual.transform.mapRect(QRectF(QPointF(0, 0), QSizeF(visual.size)));
+        if (turned.width() <= 0 || turned.height() <= 0)
+            return;
+        const double scale = std::max(preview.width / turned.width(), preview.height / turned.height());
+        if (scale >= 1)
+            return;
+        const QSize smaller(std::max(1, int(std::lround(visual.size.width() * scale))),
+                            std::max(1, int(std::lround(visual.size.height() * scale))));
+        const double scaleX = double(smaller.width()) / visual.size.width();
+        const double scaleY = double(smaller.height()) / visual.size.height();
+        // The rotation acts on the smaller picture as it did on the whole one.
+        visual.transform = QTransform::fromScale(1 / scaleX, 1 / scaleY) * visual.transform *
+                           QTransform::fromScale(scaleX, scaleY);
+        visual.size = smaller;
+        if (!visual.still.isNull())
+            visual.still = visual.still.scaled(smaller, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    for (EditRenderer::Visual &visual : timeline.segments)
+        shrink(visual);
+    for (auto &[index, visual] : timeline.layers)
+        shrink(visual);
+    return timeline;
 }
 
 RenderSize previewSizeOf(RenderSize render, QSize viewPixels)

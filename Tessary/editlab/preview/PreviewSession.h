@@ -53,7 +53,8 @@ private:
     double m_pixelScale;
 };
 
-// The clips themselves, through the export's frame reader, with two decoder threads each.
+// The clips themselves, through the export's frame reader, with two decoder threads each, at the sizes of the
+// timeline's visuals.
 [[nodiscard]] std::unique_ptr<PreviewFrameReader> clipFrameReader(const EditRenderer::Timeline &timeline);
 
 // One playable state of the preview: a timeline, its live frame plan at preview size and its mix. Built off the GUI
@@ -77,6 +78,11 @@ struct PreviewSession {
     // compositor throws.
     [[nodiscard]] QImage compose(Ticks time, Ticks tolerance, bool kept);
 };
+
+// The timeline with its pictures no larger than a preview of `preview` needs: each visual's size (and with it its
+// stored rotation) scaled down to what fills the preview, stills scaled with it. Clip frames are then decoded at
+// that size, so a 1080p clip drawn at 720p never passes through the compositor at full size.
+[[nodiscard]] EditRenderer::Timeline previewTimeline(EditRenderer::Timeline timeline, RenderSize preview);
 
 // The largest preview picture: the film's frame shape within the view's pixels and within 1280 × 720.
 inline constexpr QSize kLargestPreview{1280, 720};

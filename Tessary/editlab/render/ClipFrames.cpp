@@ -5,7 +5,8 @@
 
 namespace tessary::editlab {
 
-ClipFrames::ClipFrames(const EditRenderer::Timeline &timeline, int threadCount) : m_threadCount(threadCount)
+ClipFrames::ClipFrames(const EditRenderer::Timeline &timeline, int threadCount, bool atVisualSize)
+    : m_threadCount(threadCount), m_atVisualSize(atVisualSize)
 {
     for (const EditRenderer::Visual &visual : timeline.segments)
         if (!visual.isStill())
@@ -51,7 +52,10 @@ SourceFrames ClipFrames::at(const EditLabFramePlan::Content &content, Ticks time
         }
         auto source = m_sources.find(visual.id);
         if (source == m_sources.end())
-            source = m_sources.emplace(visual.id, std::make_unique<VideoFrameSource>(visual.file, m_threadCount)).first;
+            source = m_sources
+                         .emplace(visual.id, std::make_unique<VideoFrameSource>(visual.file, m_threadCount,
+                                                                                m_atVisualSize ? visual.size : QSize()))
+                         .first;
         std::optional<VideoFrame> frame = source->second->frameAt(sourceTime);
         if (!frame)
             return;

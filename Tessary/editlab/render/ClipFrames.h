@@ -17,8 +17,9 @@ namespace tessary::editlab {
 // paused preview after a plan change) without decoding. Belongs to one thread at a time.
 class ClipFrames final {
 public:
-    // `threadCount` is the decoders' (0: FFmpeg chooses).
-    explicit ClipFrames(const EditRenderer::Timeline &timeline, int threadCount = 0);
+    // `threadCount` is the decoders' (0: FFmpeg chooses). With `atVisualSize` the pictures come at each visual's
+    // `size` (a preview's timeline carries smaller ones) rather than at the file's natural size.
+    explicit ClipFrames(const EditRenderer::Timeline &timeline, int threadCount = 0, bool atVisualSize = false);
 
     // The frames of the visuals the content shows at `time`. A visual whose last frame lies within `tolerance` of
     // the wanted source time keeps that frame without decoding; 0 asks for the exact frame.
@@ -37,6 +38,7 @@ private:
     std::map<int, std::unique_ptr<VideoFrameSource>> m_sources;
     std::map<int, VideoFrame> m_last;
     int m_threadCount = 0;
+    bool m_atVisualSize = false;
 };
 
 } // namespace tessary::editlab

@@ -124,6 +124,19 @@ TEST(EditLabDocumentTransport, APlanTheBuiltTimelineCannotTakeRebuildsAtOnce)
     EXPECT_EQ(rig.preview->redraws, redraws + 1);
 }
 
+TEST(EditLabDocumentTransport, ABuiltTimelineAsksForTheFactsOfItsMediaOnce)
+{
+    test::MediaRig rig;
+    auto document = rig.makeWithMedia(transportRecipe(R"("segments": [{"file": "a.mp4"}, {"file": "b.png"}],
+        "music": {"file": "m.m4a"})"), rig.path(QStringLiteral("film.editlab.json")));
+    emit document->preview().timelineBuilt(true);
+    emit document->preview().timelineBuilt(true);
+    EXPECT_EQ(rig.readers->durationReads,
+              (QStringList{rig.path(QStringLiteral("a.mp4")), rig.path(QStringLiteral("m.m4a"))}));
+    EXPECT_TRUE(rig.readers->thumbnailReads.contains(rig.path(QStringLiteral("a.mp4"))));
+    EXPECT_EQ(rig.readers->thumbnailReads.count(rig.path(QStringLiteral("a.mp4"))), 1);
+}
+
 // Neutral pictures that count the looks and record the effects asked of them.
 class CountingPictureOps final : public PictureOps {
 public:

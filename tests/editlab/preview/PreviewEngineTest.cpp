@@ -282,6 +282,43 @@ TEST(PreviewEngineSize, PicturesFitTheViewAndTheLargestPreviewWithoutGrowing)
         EXPECT_EQ(previewSizeOf(c.film, c.view), c.preview);
     }
 
+    // Pictures are decoded no larger than the preview needs, and land where the whole ones would.
+    struct Shrink {
+        QSize natural;
+        QTransform stored;
+        RenderSize preview;
+        QSize decoded;
+    };
+    const QTransform quarter = QTransform().rotate(90) * QTransform::fromTranslate(1080, 0);
+    for (const Shrink &c : {Shrink{{1920, 1080}, {}, {1280, 720}, {1280, 720}},
+                            Shrink{{1920, 1080}, quarter, {405, 720}, {720, 405}},
+                            Shrink{{640, 360}, {}, {1280, 720}, {640, 360}}}) {
+        SCOPED_TRACE(c.preview.width);
+        EditRenderer::Timeline timeline;
+        EditRenderer::Visual clip;
+        clip.id = 1;
+        clip.size = c.natural;
+        clip.transform = c.stored;
+        EditRenderer::Visual still;
+        still.size = c.natural;
+        still.transform = c.stored;
+        still.still = QImage(c.natural, QImage::Format_RGBA8888);
+        timeline.segments = {clip, still};
+        const EditRenderer::Timeline shrunk = previewTimeline(timeline, c.preview);
+        for (qsizetype i = 0; i < 2; ++i) {
+            const EditRenderer::Visual &visual = shrunk.segments.at(i);
+            EXPECT_EQ(visual.size, c.decoded);
+            const QRectF whole = orientation(c.natural, c.stored, c.preview, false).mapRect(QRectF(QPointF(), c.natural));
+            const QRectF small =
+                orientation(visual.size, visual.transform, c.preview, false).mapRect(QRectF(QPointF(), QSizeF(visual.size)));
+            EXPECT_NEAR(small.left(), whole.left(), 0.5);
+            EXPECT_NEAR(small.top(), whole.top(), 0.5);
+            EXPECT_NEAR(small.width(), whole.width(), 0.5);
+            EXPECT_NEAR(small.height(), whole.height(), 0.5);
+        }
+        EXPECT_EQ(shrunk.segments.at(1).still.size(), c.decoded);
+    }
+
     // Blurs are in the film's pixels: at a third of the height, a third of the radius.
     class BlurringOps final : public PictureOps {
     public:
