@@ -87,6 +87,32 @@ std::optional<PreviewRenderThread::Frame> PreviewRenderThread::takeDue(qint64 du
     return taken;
 }
 
+SourceFrames PreviewRenderThread::sourcesOf(const std::shared_ptr<PreviewSession> &session, qint64 index)
+{
+    std::optional<SourceFrames> sources;
+    if (m_prefetch) {
+        // A decode under way finishes before the reader is used again (it holds the reader's lock meanwhile).
+        std::optional<SourceFrames> ahead = m_prefetch->sources.get();
+        if (m_prefetch->session == session && m_prefetch->index == index)
+            sources = std::move(ahead);
+        m_prefetch.reset();
+    }
+    if (!sources)
+        sources = session->sourcesAt(frameTime(index, session->frameRate), 0, false);
+    const qint64 next = index + 1;
+    if (frameTime(next, session->frameRate) <= session->timeline.duration) {
+        m_prefetch = Prefetch{session, next, std::async(std::launch::async, [session, next] {
+                                  try {
+                                      return std::optional<SourceFrames>(
+                                          session->sourcesAt(frameTime(next, session->frameRate), 0, false));
+                                  } catch (...) {
+                                      return std::optional<SourceFrames>();
+                                  }
+                              })};
+    }
+    return std::move(*sources);
+}
+
 qint64 PreviewRenderThread::framesDrawn() const
 {
     const std::lock_guard guard(m_mutex);
@@ -104,8 +130,11 @@ void PreviewRenderThread::run()
                 return false;
             return frameTime(std::max(m_next, m_due), m_session->frameRate) <= m_session->timeline.duration;
         });
-        if (m_quit)
+        if (m_quit) {
+            guard.unlock();
+            m_prefetch.reset();
             return;
+        }
         const std::shared_ptr<PreviewSession> session = m_session;
         if (m_still) {
             const StillRequest still = *std::exchange(m_still, std::nullopt);
@@ -128,7 +157,8 @@ void PreviewRenderThread::run()
         guard.unlock();
         QImage image;
         try {
-            image = session->compose(frameTime(index, session->frameRate), 0, false);
+            const SourceFrames sources = sourcesOf(session, index);
+            image = session->draw(frameTime(index, session->frameRate), sources);
         } catch (...) {
             image = QImage();
         }

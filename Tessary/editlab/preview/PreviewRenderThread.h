@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Tessary/editlab/media/MediaTime.h"
+#include "Tessary/editlab/render/EditLabCompositor.h"
 
 #include <QImage>
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,8 +19,8 @@ namespace tessary::editlab {
 struct PreviewSession;
 
 // The preview's drawing thread. While playing it draws the frames after the playhead, at most four ahead, for the
-// GUI's clock to take when they are due; while paused it draws single frames on request (a seek, a scrub, a
-// redraw) and hands each to `onStill` on its own thread.
+// GUI's clock to take when they are due, decoding the next frame's sources on a helper while it draws; while paused
+// it draws single frames on request (a seek, a scrub, a redraw) and hands each to `onStill` on its own thread.
 class PreviewRenderThread final {
 public:
     static constexpr std::size_t kFramesAhead = 4;
@@ -61,6 +63,9 @@ private:
     };
 
     void run();
+    // The sources of frame `index` of `session`: the ones decoded ahead when they match, else decoded now. Starts
+    // decoding the frame after it. Render thread only.
+    [[nodiscard]] SourceFrames sourcesOf(const std::shared_ptr<PreviewSession> &session, qint64 index);
 
     const std::function<void(Still)> m_onStill;
     mutable std::mutex m_mutex;
@@ -73,6 +78,14 @@ private:
     // Changes whenever the frames in progress would be stale: a frame drawn under an older one is dropped.
     quint64 m_generation = 0;
     std::deque<Frame> m_ahead;
+    // The next frame's sources, being decoded (render thread only).
+    struct Prefetch {
+        std::shared_ptr<PreviewSession> session;
+        qint64 index = 0;
+        // None when the decode failed: the frame is decoded again, reporting its error.
+        std::future<std::optional<SourceFrames>> sources;
+    };
+    std::optional<Prefetch> m_prefetch;
     qint64 m_drawn = 0;
     bool m_quit = false;
     std::thread m_thread;

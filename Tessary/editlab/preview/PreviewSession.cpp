@@ -11,11 +11,14 @@ namespace {
 
 // The preview's decoders share the cores with the render thread and the sound.
 constexpr int kPreviewDecoderThreads = 2;
+// Playback decodes up to five frames past the one on screen (four drawn ahead and the next being decoded): a pause
+// still finds the frame at the playhead among the kept ones.
+constexpr int kKeptFrames = 8;
 
 class ClipFrameReader final : public PreviewFrameReader {
 public:
     explicit ClipFrameReader(const EditRenderer::Timeline &timeline)
-        : m_clips(timeline, kPreviewDecoderThreads, true)
+        : m_clips(timeline, kPreviewDecoderThreads, true, kKeptFrames)
     {
     }
 
@@ -25,8 +28,9 @@ public:
     }
     SourceFrames keptFrames(const EditLabFramePlan::Content &content, Ticks time) override
     {
-        SourceFrames kept = m_clips.kept(content, time);
-        return kept.empty() ? m_clips.at(content, time) : kept;
+        if (std::optional<SourceFrames> kept = m_clips.kept(content, time))
+            return std::move(*kept);
+        return m_clips.at(content, time);
     }
 
 private:
@@ -96,13 +100,20 @@ void PreviewPictureOps::effect(const QString &kind, WorkImage &canvas, qint64 fr
 
 QImage PreviewSession::compose(Ticks time, Ticks tolerance, bool kept)
 {
+    return draw(time, sourcesAt(time, tolerance, kept));
+}
+
+SourceFrames PreviewSession::sourcesAt(Ticks time, Ticks tolerance, bool kept)
+{
     const std::shared_ptr<const EditLabFramePlan::Content> content = plan->content();
-    SourceFrames sources;
-    {
-        const std::lock_guard guard(readerMutex);
-        if (reader)
-            sources = kept ? reader->keptFrames(*content, time) : reader->frames(*content, time, tolerance);
-    }
+    const std::lock_guard guard(readerMutex);
+    if (!reader)
+        return {};
+    return kept ? reader->keptFrames(*content, time) : reader->frames(*content, time, tolerance);
+}
+
+QImage PreviewSession::draw(Ticks time, const SourceFrames &sources) const
+{
     return compositor->compose(*plan, time, sources);
 }
 

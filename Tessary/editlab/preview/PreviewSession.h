@@ -77,6 +77,9 @@ struct PreviewSession {
     // The frame at `time`: decoded within `tolerance`, or from the kept frames. Throws what the reader or the
     // compositor throws.
     [[nodiscard]] QImage compose(Ticks time, Ticks tolerance, bool kept);
+    // The two halves of it, for a caller that decodes the next frame while it draws this one.
+    [[nodiscard]] SourceFrames sourcesAt(Ticks time, Ticks tolerance, bool kept);
+    [[nodiscard]] QImage draw(Ticks time, const SourceFrames &sources) const;
 };
 
 // The timeline with its pictures no larger than a preview of `preview` needs: each visual's size (and with it its

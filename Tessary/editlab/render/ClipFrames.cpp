@@ -5,8 +5,8 @@
 
 namespace tessary::editlab {
 
-ClipFrames::ClipFrames(const EditRenderer::Timeline &timeline, int threadCount, bool atVisualSize)
-    : m_threadCount(threadCount), m_atVisualSize(atVisualSize)
+ClipFrames::ClipFrames(const EditRenderer::Timeline &timeline, int threadCount, bool atVisualSize, int keptPerVisual)
+    : m_threadCount(threadCount), m_atVisualSize(atVisualSize), m_keptPerVisual(std::size_t(std::max(1, keptPerVisual)))
 {
     for (const EditRenderer::Visual &visual : timeline.segments)
         if (!visual.isStill())
@@ -45,10 +45,16 @@ SourceFrames ClipFrames::at(const EditLabFramePlan::Content &content, Ticks time
         if (frames.contains(visual.id))
             return;
         const Ticks sourceTime = sourceTimeOf(visual, time);
-        const auto last = m_last.find(visual.id);
-        if (tolerance > 0 && last != m_last.end() && std::abs(last->second.time - sourceTime) <= tolerance) {
-            frames.emplace(visual.id, last->second.image);
-            return;
+        const auto kept = m_kept.find(visual.id);
+        if (tolerance > 0 && kept != m_kept.end()) {
+            const VideoFrame *nearest = nullptr;
+            for (const VideoFrame &frame : kept->second)
+                if (!nearest || std::abs(frame.time - sourceTime) < std::abs(nearest->time - sourceTime))
+                    nearest = &frame;
+            if (nearest && std::abs(nearest->time - sourceTime) <= tolerance) {
+                frames.emplace(visual.id, nearest->image);
+                return;
+            }
         }
         auto source = m_sources.find(visual.id);
         if (source == m_sources.end())
@@ -60,22 +66,40 @@ SourceFrames ClipFrames::at(const EditLabFramePlan::Content &content, Ticks time
         if (!frame)
             return;
         frames.emplace(visual.id, frame->image);
-        m_last.insert_or_assign(visual.id, std::move(*frame));
+        std::deque<VideoFrame> &history = m_kept[visual.id];
+        if (!history.empty() && history.back().time == frame->time)
+            return;
+        if (!history.empty() && history.back().time > frame->time)
+            history.clear();
+        history.push_back(std::move(*frame));
+        while (history.size() > m_keptPerVisual)
+            history.pop_front();
     });
     std::erase_if(m_sources, [&](const auto &entry) { return m_visuals.at(entry.first).range.end() < time; });
-    // Only the pictures of this moment are kept: memory stays at one frame per visual on screen.
-    std::erase_if(m_last, [&](const auto &entry) { return !frames.contains(entry.first); });
+    // Only the pictures of visuals on screen are kept: memory stays at a few frames per visual shown.
+    std::erase_if(m_kept, [&](const auto &entry) { return !frames.contains(entry.first); });
     return frames;
 }
 
-SourceFrames ClipFrames::kept(const EditLabFramePlan::Content &content, Ticks time) const
+std::optional<SourceFrames> ClipFrames::kept(const EditLabFramePlan::Content &content, Ticks time) const
 {
     SourceFrames frames;
+    bool complete = true;
     forEachShown(content, time, [&](const EditRenderer::Visual &visual) {
-        const auto last = m_last.find(visual.id);
-        if (last != m_last.end())
-            frames.emplace(visual.id, last->second.image);
+        const auto kept = m_kept.find(visual.id);
+        if (kept != m_kept.end()) {
+            const Ticks sourceTime = sourceTimeOf(visual, time);
+            for (auto frame = kept->second.rbegin(); frame != kept->second.rend(); ++frame) {
+                if (frame->time <= sourceTime) {
+                    frames.emplace(visual.id, frame->image);
+                    return;
+                }
+            }
+        }
+        complete = false;
     });
+    if (!complete)
+        return std::nullopt;
     return frames;
 }
 
