@@ -373,8 +373,11 @@ void PreviewEngine::redrawPausedFrame()
 
 void PreviewEngine::seek(double seconds, double tolerance)
 {
-    if (!m_session)
+    // Before the first session the playhead is only remembered; the swap clamps it to the film.
+    if (!m_session) {
+        m_time = std::isnan(seconds) ? 0 : std::max(0.0, seconds);
         return;
+    }
     const double t = std::isnan(seconds) ? 0 : std::clamp(seconds, 0.0, m_session->duration());
     m_time = t;
     if (m_playing) {
