@@ -101,16 +101,17 @@ public:
 
     ~SinkAudioOutput() override
     {
+        // The sink and its device go on their own thread; the host once that thread has ended.
         QMetaObject::invokeMethod(
             m_host,
             [this] {
                 delete m_sink;
                 delete m_sound;
-                delete m_host;
             },
             Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
+        delete m_host;
     }
 
     [[nodiscard]] bool hasDevice() const override { return true; }
