@@ -13,7 +13,7 @@ namespace {
 constexpr int kPreviewDecoderThreads = 2;
 // Playback decodes up to five frames past the one on screen (four drawn ahead and the next being decoded): a pause
 // still finds the frame at the playhead among the kept ones.
-constexpr int kKeptFrames = 8;
+constexpr int kKeptFrames = 6;
 
 class ClipFrameReader final : public PreviewFrameReader {
 public:
