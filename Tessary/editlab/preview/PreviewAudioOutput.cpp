@@ -23,66 +23,58 @@ constexpr int kChannels = 2;
 // At most this many frames are mixed per pull: a pull never holds the device's thread for long.
 constexpr std::size_t kLargestPull = 4800;
 
-// The mix as the device pulls it, on the device's thread, from a timeline time on. Past the film's end it gives
-// silence: a device that reads nothing would stop.
-class PreviewSoundDevice final : public QIODevice {
-public:
-    PreviewSoundDevice(QAudioFormat format, std::atomic<qint64> &handed, std::atomic<qint64> &held)
-        : m_format(format), m_handed(handed), m_held(held)
-    {
+} // namespace
+
+PreviewSoundDevice::PreviewSoundDevice(QAudioFormat format, std::atomic<qint64> &handed, std::atomic<qint64> &held)
+    : m_format(format), m_handed(handed), m_held(held)
+{
+}
+
+PreviewSoundDevice::~PreviewSoundDevice() = default;
+
+void PreviewSoundDevice::reset(std::shared_ptr<AudioMixer> mixer, Ticks from)
+{
+    m_mixer = std::move(mixer);
+    m_position = from;
+}
+
+qint64 PreviewSoundDevice::readData(char *data, qint64 maxSize)
+{
+    const qint64 frameBytes = m_format.bytesPerFrame();
+    const auto frames = std::size_t(std::min<qint64>(maxSize / frameBytes, qint64(kLargestPull)));
+    if (frames == 0)
+        return 0;
+    std::vector<float> samples;
+    try {
+        if (m_mixer)
+            samples = m_mixer->render(m_position, frames);
+    } catch (...) {
+        // A sound that cannot be read is heard as silence; the film's export reports it.
+        samples.clear();
     }
-
-    void setSink(QAudioSink *sink) { m_sink = sink; }
-
-    void reset(std::shared_ptr<AudioMixer> mixer, Ticks from)
-    {
-        m_mixer = std::move(mixer);
-        m_position = from;
+    samples.resize(frames * kChannels, 0.0f);
+    if (m_format.sampleFormat() == QAudioFormat::Float) {
+        std::copy(samples.begin(), samples.end(), reinterpret_cast<float *>(data));
+    } else {
+        auto *out = reinterpret_cast<qint16 *>(data);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            out[i] = qint16(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
     }
+    m_position += Ticks(frames);
+    m_handed.fetch_add(qint64(frames), std::memory_order_relaxed);
+    // What the sink holds before this pull, and this pull itself, is still to be heard.
+    if (m_sink)
+        m_held.store(qint64(m_sink->bufferSize() - m_sink->bytesFree()) / frameBytes + qint64(frames),
+                     std::memory_order_relaxed);
+    return qint64(frames) * frameBytes;
+}
 
-    [[nodiscard]] bool isSequential() const override { return true; }
+qint64 PreviewSoundDevice::writeData(const char *, qint64)
+{
+    return -1;
+}
 
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 frameBytes = m_format.bytesPerFrame();
-        const auto frames = std::size_t(std::min<qint64>(maxSize / frameBytes, qint64(kLargestPull)));
-        if (frames == 0)
-            return 0;
-        std::vector<float> samples;
-        try {
-            if (m_mixer)
-                samples = m_mixer->render(m_position, frames);
-        } catch (...) {
-            // A sound that cannot be read is heard as silence; the film's export reports it.
-            samples.clear();
-        }
-        samples.resize(frames * kChannels, 0.0f);
-        if (m_format.sampleFormat() == QAudioFormat::Float) {
-            std::copy(samples.begin(), samples.end(), reinterpret_cast<float *>(data));
-        } else {
-            auto *out = reinterpret_cast<qint16 *>(data);
-            for (std::size_t i = 0; i < samples.size(); ++i)
-                out[i] = qint16(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
-        }
-        m_position += Ticks(frames);
-        m_handed.fetch_add(qint64(frames), std::memory_order_relaxed);
-        // What the sink holds before this pull, and this pull itself, is still to be heard.
-        if (m_sink)
-            m_held.store(qint64(m_sink->bufferSize() - m_sink->bytesFree()) / frameBytes + qint64(frames),
-                         std::memory_order_relaxed);
-        return qint64(frames) * frameBytes;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QAudioFormat m_format;
-    std::atomic<qint64> &m_handed;
-    std::atomic<qint64> &m_held;
-    QAudioSink *m_sink = nullptr;
-    std::shared_ptr<AudioMixer> m_mixer;
-    Ticks m_position = 0;
-};
+namespace {
 
 // The default device through a QAudioSink that lives, with the mix it pulls, on a thread of its own.
 class SinkAudioOutput final : public PreviewAudioOutput {
@@ -131,7 +123,8 @@ public:
             m_handed.store(0);
             m_held.store(0);
             m_sound->reset(mixer, from);
-            m_sound->open(QIODevice::ReadOnly);
+            // Unbuffered: frames counted as handed out are in the sink, not in a buffer of the device's own.
+            m_sound->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
             m_sink->start(m_sound);
         });
     }

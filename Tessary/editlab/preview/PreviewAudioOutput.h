@@ -2,7 +2,13 @@
 
 #include "Tessary/editlab/media/MediaTime.h"
 
+#include <QAudioFormat>
+#include <QIODevice>
+
+#include <atomic>
 #include <memory>
+
+class QAudioSink;
 
 namespace tessary::editlab {
 
@@ -22,6 +28,31 @@ public:
     virtual void stop() = 0;
     // Seconds of sound heard since the last start: what the device took minus what it still holds. Any thread.
     [[nodiscard]] virtual double playedSeconds() const = 0;
+};
+
+// The mix as an audio device pulls it, on the device's thread, from a timeline time on: 48 kHz stereo, float or
+// 16-bit (clipped). Past the film's end, and for a sound that cannot be read, it gives silence: a device that reads
+// nothing would stop. Counts the frames handed out and, with its sink, those the sink still holds.
+class PreviewSoundDevice final : public QIODevice {
+public:
+    PreviewSoundDevice(QAudioFormat format, std::atomic<qint64> &handed, std::atomic<qint64> &held);
+    ~PreviewSoundDevice() override;
+
+    void setSink(QAudioSink *sink) { m_sink = sink; }
+    void reset(std::shared_ptr<AudioMixer> mixer, Ticks from);
+    [[nodiscard]] bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 maxSize) override;
+
+private:
+    QAudioFormat m_format;
+    std::atomic<qint64> &m_handed;
+    std::atomic<qint64> &m_held;
+    QAudioSink *m_sink = nullptr;
+    std::shared_ptr<AudioMixer> m_mixer;
+    Ticks m_position = 0;
 };
 
 // No device (the CI machines have none): plays nothing and has played nothing.
