@@ -79,6 +79,9 @@ public:
     // The active session's live plan; none without a session.
     [[nodiscard]] std::shared_ptr<EditLabFramePlan> livePlan() const;
     [[nodiscard]] const QString &status() const { return m_status; }
+    // The music's gain per 0.1 s window of the active session, found in the background after each swap; empty
+    // without music. Until it is found the session plays with the previous curve.
+    [[nodiscard]] const QList<double> &duckCurve() const { return m_duckCurve; }
     // The audio output made for playback (none before the first play).
     [[nodiscard]] PreviewAudioOutput *audioOutput() const { return m_audio.get(); }
     // Frames drawn ahead during playback so far.

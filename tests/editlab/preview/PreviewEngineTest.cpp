@@ -459,6 +459,19 @@ TEST(PreviewEngineSessions, AFailedOrUnreadySessionKeepsTheOldOneWithItsReason)
     }
 }
 
+TEST(PreviewEngineSessions, TheDuckCurveFollowsTheMusicOfTheSwappedInSession)
+{
+    EngineRig rig;
+    EditRecipe withMusic = levelRecipe({2});
+    withMusic.music = EditRecipe::Music{QStringLiteral("music.m4a"), {}, {}, {}, {}};
+    ASSERT_TRUE(rig.ready(withMusic));
+    // The timeline has no music bed (the test's builds lay none), so nothing ducks: one unit gain per window.
+    ASSERT_TRUE(settleUntil([&] { return !rig.engine->duckCurve().isEmpty(); }));
+    EXPECT_EQ(rig.engine->duckCurve(), QList<double>(20, 1.0));
+    ASSERT_TRUE(rig.ready(levelRecipe({3})));
+    EXPECT_TRUE(rig.engine->duckCurve().isEmpty());
+}
+
 TEST(PreviewEngineSeeks, ScrubsDuringASeekLeaveOnlyTheNewestWaiting)
 {
     EngineRig rig;
