@@ -2,7 +2,7 @@
 
 #include "Tessary/editlab/document/EditLabDocument.h"
 
-#include "Tessary/editlab/document/EditLabPreview.h"
+#include "Tessary/editlab/preview/EditLabPreview.h"
 #include "Tessary/editlab/document/EditStudioLive.h"
 #include "Tessary/editlab/folders/FolderAccess.h"
 #include "Tessary/editlab/recipe/EditLabMediaPaths.h"
@@ -231,6 +231,11 @@ void EditLabDocument::connectPreview()
         emit previewChanged();
     });
     connect(preview, &EditLabPreview::timelineBuilt, this, [this](bool hasTimeline) {
+        // Every swapped-in timeline asks for the facts still missing of the media it plays.
+        if (hasTimeline) {
+            for (const QString &path : mediaFiles())
+                readMedia(path);
+        }
         if (hasTimeline == m_hasPreviewTimeline)
             return;
         m_hasPreviewTimeline = hasTimeline;

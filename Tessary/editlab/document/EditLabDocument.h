@@ -276,6 +276,12 @@ public:
     void reorderSegment(qsizetype from, qsizetype to);
     // Moves the playhead to `seconds` (within 0...totalDuration; not a number is 0) and seeks the preview exactly.
     void seek(double seconds);
+    // The playhead follows a drag: the preview seeks within two frames of the output rate, one seek at a time.
+    void scrub(double seconds);
+    // Pauses and moves the playhead by whole frames of the output rate.
+    void step(qint64 frames);
+    // Plays or pauses; playing within 0.05 s of the end (or past it) starts again from 0.
+    void togglePlayback();
     [[nodiscard]] const std::optional<double> &scrubPending() const { return m_scrubPending; }
     void setScrubPending(std::optional<double> seconds) { m_scrubPending = seconds; }
     // The clip's sound onto the first free sound lane under it, the clip muted; the new sound is selected.
@@ -429,6 +435,12 @@ public:
     // The thumbnail of the clip under the playhead (the first clip beyond the end) nearest to the frame shown; its
     // `cacheKey()` tells the look and effect previews whether it changed.
     [[nodiscard]] std::optional<QImage> previewSource() const;
+    // The library's pictures of a look or an effect on `previewSource()`, kept under the caller's key until the
+    // source picture changes (at most 128 of them); none without a source picture. Effects are drawn as at frame 3,
+    // intensity 0.7, 0.2 s after they began.
+    [[nodiscard]] std::optional<QImage> lookPreview(const QString &key, const EditRecipe::Look &look);
+    [[nodiscard]] std::optional<QImage> effectPreview(const QString &key, const QString &kind);
+    static constexpr qsizetype kPreviewCacheCapacity = 128;
     // "16:9", "9:16", "1:1", "4:5", "4:3", "3:4", "21:9" (also for 64:27), "2:1", else "1000×700".
     [[nodiscard]] QString outputAspectText() const;
     // The film takes the clip's picture size as it shows (a quarter turn swaps the sides): one undo step. A clip
@@ -546,6 +558,9 @@ private:
                                         double tolerance);
     void connectPreview();
     [[nodiscard]] std::chrono::steady_clock::time_point now() const;
+    // The cached picture under `key`, else `draw` of the source picture (kept when it gave one).
+    [[nodiscard]] std::optional<QImage> cachedPreview(const QString &key,
+                                                      const std::function<QImage(const QImage &source)> &draw);
 
     EditLabEnvironment m_environment;
     EditRecipe m_recipe;
@@ -595,6 +610,11 @@ private:
     bool m_edgeBusy = false;
     // The newest edge-frame request that arrived during a grab: recipe path and source time.
     std::optional<std::pair<QString, double>> m_edgeNext;
+
+    // The look and effect previews by key, in the order made, and the source picture they were made from.
+    QHash<QString, QImage> m_previewCache;
+    QList<QString> m_previewCacheOrder;
+    std::optional<qint64> m_previewCacheSource;
 
     std::unique_ptr<EditLabPreview> m_preview;
     double m_currentTime = 0;

@@ -4,7 +4,7 @@
 
 #include "Tessary/editlab/document/EditLabDocument.h"
 
-#include "Tessary/editlab/document/EditLabPreview.h"
+#include "Tessary/editlab/preview/EditLabPreview.h"
 #include "Tessary/editlab/recipe/EditRecipeItems.h"
 #include "Tessary/editlab/recipe/EditRecipeOperations.h"
 #include "Tessary/editlab/recipe/EditRecipePlacing.h"

@@ -3,7 +3,7 @@
 
 #include "Tessary/editlab/document/EditLabDocument.h"
 
-#include "Tessary/editlab/document/EditLabPreview.h"
+#include "Tessary/editlab/preview/EditLabPreview.h"
 #include "Tessary/editlab/document/EditStudioLive.h"
 #include "Tessary/platform/async/Sleeper.h"
 
@@ -30,8 +30,11 @@ void EditLabDocument::commitLive(EditRecipe changed)
     m_lastGestureEdit = now();
     replaceRecipe(std::move(changed), !m_gestureQuiet);
     if (m_gestureQuiet) {
+        // A built timeline whose plan cannot take the recipe lags it: rebuild at once rather than show another film.
         if (m_preview->adoptPlan(m_recipe))
             m_preview->redrawPausedFrame();
+        else if (m_hasPreviewTimeline)
+            scheduleRebuild(true);
         m_canvasLive->advance();
     } else {
         refreshPlacements();
@@ -137,10 +140,16 @@ void EditLabDocument::didChangeRecipe(const EditRecipe &old, bool immediately)
     clampSelection();
     refreshPlacements();
     // Only per-frame parts changed: the live plan takes them and the timeline, player and mix stay.
-    if (old.timelineSkeleton() == m_recipe.timelineSkeleton() && m_preview->adoptPlan(m_recipe)) {
-        m_preview->redrawPausedFrame();
-        scheduleSave();
-        return;
+    if (old.timelineSkeleton() == m_recipe.timelineSkeleton()) {
+        if (m_preview->adoptPlan(m_recipe)) {
+            m_preview->redrawPausedFrame();
+            scheduleSave();
+            return;
+        }
+        // The timeline is the same, yet the built one does not take the recipe: it lags, and waiting would leave the
+        // preview showing another film.
+        if (m_hasPreviewTimeline)
+            immediately = true;
     }
     scheduleRebuild(immediately);
     scheduleSave();

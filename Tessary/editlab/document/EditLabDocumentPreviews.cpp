@@ -4,8 +4,11 @@
 #include "Tessary/editlab/document/EditLabDocument.h"
 
 #include "Tessary/editlab/document/EditLabMediaJobs.h"
-#include "Tessary/editlab/document/EditLabPreview.h"
+#include "Tessary/editlab/preview/EditLabPreview.h"
 #include "Tessary/editlab/recipe/EditRecipeItems.h"
+#include "Tessary/editlab/render/PictureOps.h"
+#include "Tessary/editlab/render/RenderSize.h"
+#include "Tessary/editlab/render/WorkImage.h"
 #include "Tessary/platform/async/Sleeper.h"
 
 #include <cmath>
@@ -25,6 +28,13 @@ constexpr double kPreviewLength = 1.3;
 constexpr double kTransitionLead = 1.2;
 constexpr double kTransitionPreviewLength = 2.4;
 constexpr double kEditJumpSlack = 0.01;
+// Playing this close to the end starts from the beginning.
+constexpr double kEndSlack = 0.05;
+constexpr double kScrubToleranceFrames = 2;
+// The moment an effect preview shows, whatever the recipe asks of the effect.
+constexpr qint64 kEffectPreviewFrame = 3;
+constexpr double kEffectPreviewIntensity = 0.7;
+constexpr double kEffectPreviewElapsed = 0.2;
 
 } // namespace
 
@@ -46,6 +56,33 @@ void EditLabDocument::playStretch(double start, double duration)
             co_return;
         self->m_preview->pause();
     });
+}
+
+void EditLabDocument::scrub(double seconds)
+{
+    const double time = std::isnan(seconds) ? 0 : std::max(0.0, std::min(m_totalDuration, seconds));
+    if (time != m_currentTime) {
+        m_currentTime = time;
+        emit previewChanged();
+    }
+    m_preview->seek(time, kScrubToleranceFrames / renderFrameRateOf(m_recipe));
+}
+
+void EditLabDocument::step(qint64 frames)
+{
+    m_preview->pause();
+    seek(m_currentTime + double(frames) / renderFrameRateOf(m_recipe));
+}
+
+void EditLabDocument::togglePlayback()
+{
+    if (m_isPlaying) {
+        m_preview->pause();
+        return;
+    }
+    if (m_currentTime >= m_totalDuration - kEndSlack)
+        seek(0);
+    m_preview->play();
 }
 
 void EditLabDocument::previewAnimation(const EditLabSelection &item, const QString &phase)
@@ -134,6 +171,54 @@ std::optional<QImage> EditLabDocument::previewSource() const
             nearest = &thumbnail;
     }
     return nearest->picture;
+}
+
+std::optional<QImage> EditLabDocument::cachedPreview(const QString &key,
+                                                    const std::function<QImage(const QImage &source)> &draw)
+{
+    const std::optional<QImage> source = previewSource();
+    if (!source || source->isNull())
+        return std::nullopt;
+    if (m_previewCacheSource != source->cacheKey()) {
+        m_previewCache.clear();
+        m_previewCacheOrder.clear();
+        m_previewCacheSource = source->cacheKey();
+    }
+    const auto found = m_previewCache.constFind(key);
+    if (found != m_previewCache.constEnd())
+        return found.value();
+    QImage drawn = draw(*source);
+    if (drawn.isNull())
+        return std::nullopt;
+    // The library asks for every preset's picture on every redraw; the oldest pictures make room for new ones.
+    if (m_previewCacheOrder.size() >= kPreviewCacheCapacity)
+        m_previewCache.remove(m_previewCacheOrder.takeFirst());
+    m_previewCache.insert(key, drawn);
+    m_previewCacheOrder.append(key);
+    return drawn;
+}
+
+std::optional<QImage> EditLabDocument::lookPreview(const QString &key, const EditRecipe::Look &look)
+{
+    const std::shared_ptr<const PictureOps> ops = m_environment.pictureOps;
+    const QString folder = baseFolder();
+    return cachedPreview(key, [&](const QImage &source) {
+        WorkImage picture = workImageOf(source);
+        if (ops)
+            ops->look(picture, look, folder);
+        return imageOf(picture, source.rect());
+    });
+}
+
+std::optional<QImage> EditLabDocument::effectPreview(const QString &key, const QString &kind)
+{
+    const std::shared_ptr<const PictureOps> ops = m_environment.pictureOps;
+    return cachedPreview(key, [&](const QImage &source) {
+        WorkImage picture = workImageOf(source);
+        if (ops)
+            ops->effect(kind, picture, kEffectPreviewFrame, kEffectPreviewIntensity, kEffectPreviewElapsed);
+        return imageOf(picture, source.rect());
+    });
 }
 
 QString EditLabDocument::outputAspectText() const

@@ -2,8 +2,10 @@
 
 #include "Tessary/editlab/document/EditLabFileMediaReaders.h"
 #include "Tessary/editlab/document/EditLabMediaJobs.h"
-#include "Tessary/editlab/document/EditLabPreview.h"
 #include "Tessary/editlab/document/TitleMeasure.h"
+#include "Tessary/editlab/preview/EditLabPreview.h"
+#include "Tessary/editlab/preview/PreviewEngine.h"
+#include "Tessary/editlab/render/PictureOps.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/editlab/folders/FileChooser.h"
 #include "Tessary/editlab/render/TitleRenderer.h"
@@ -45,6 +47,19 @@ public:
     }
 };
 
+std::function<std::unique_ptr<EditLabPreview>()> previewEngine(std::shared_ptr<Clock> clock,
+                                                               std::shared_ptr<Sleeper> sleeper,
+                                                               std::shared_ptr<const PictureOps> ops)
+{
+    return [clock = std::move(clock), sleeper = std::move(sleeper), ops = std::move(ops)] {
+        PreviewEngineEnvironment environment = PreviewEngineEnvironment::standard();
+        environment.clock = clock;
+        environment.sleeper = sleeper;
+        environment.pictureOps = ops;
+        return std::make_unique<PreviewEngine>(std::move(environment));
+    };
+}
+
 } // namespace
 
 EditLabEnvironment EditLabEnvironment::standard()
@@ -57,7 +72,8 @@ EditLabEnvironment EditLabEnvironment::standard()
     environment.moviesFolder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     environment.tempFolder = QDir::tempPath();
     environment.mediaReaders = std::make_shared<EditLabFileMediaReaders>();
-    environment.makePreview = [] { return std::make_unique<InertEditLabPreview>(); };
+    environment.pictureOps = std::make_shared<NeutralPictureOps>();
+    environment.makePreview = previewEngine(environment.clock, environment.sleeper, environment.pictureOps);
     environment.frameGrabber = std::make_shared<MediaFrameGrabber>();
     environment.clipProbe = std::make_shared<MediaClipProbe>();
     environment.titleMeasure = std::make_shared<RendererTitleMeasure>();
@@ -72,6 +88,7 @@ EditLabEnvironment EditLabEnvironment::forModel(const AppModel &model)
         environment.clock = app.clock;
     if (app.sleeper)
         environment.sleeper = app.sleeper;
+    environment.makePreview = previewEngine(environment.clock, environment.sleeper, environment.pictureOps);
     if (app.fileChooser)
         environment.chooser = app.fileChooser;
     if (!app.moviesFolder.isEmpty())

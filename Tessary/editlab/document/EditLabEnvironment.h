@@ -19,6 +19,7 @@ class EditLabMediaJobs;
 class EditLabMediaReaders;
 class EditLabVoiceRecorder;
 class EditLabPreview;
+class PictureOps;
 class EditLabSoundColourJobs;
 class FileChooser;
 class TitleMeasure;
@@ -42,6 +43,8 @@ struct EditLabEnvironment {
     std::shared_ptr<EditLabMediaReaders> mediaReaders;
     // Makes the preview of one document (owned by that document).
     std::function<std::unique_ptr<EditLabPreview>()> makePreview;
+    // The looks and effects the library's previews draw with.
+    std::shared_ptr<const PictureOps> pictureOps;
     // Measures title pictures for the canvas; none measures every title with the fallback size.
     std::shared_ptr<TitleMeasure> titleMeasure;
     // The engines of captions, colour match, beats and spoken titles; none makes those commands fail or find nothing.
@@ -55,10 +58,10 @@ struct EditLabEnvironment {
     std::shared_ptr<EditLabVoiceRecorder> voiceRecorder;
 
     // The program's own: the system clock and sleeper, the standard folders, no folder context, declining
-    // panels, the media readers on the files, the inert preview and the media layer's frame grabber and probe.
+    // panels, the media readers on the files, the preview engine and the media layer's frame grabber and probe.
     [[nodiscard]] static EditLabEnvironment standard();
-    // The standard environment with the model's clock, sleeper, file chooser, Movies folder and, when the feature is
-    // attached, the Studio's folder context.
+    // The standard environment with the model's clock, sleeper (the preview's too), file chooser, Movies folder
+    // and, when the feature is attached, the Studio's folder context.
     [[nodiscard]] static EditLabEnvironment forModel(const AppModel &model);
 };
 

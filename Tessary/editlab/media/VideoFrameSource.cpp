@@ -40,6 +40,7 @@ struct VideoFrameSource::Private {
     Ticks pendingTime = 0;
     std::optional<VideoFrame> converted; // current, as a picture
     SwsContext *scaler = nullptr;
+    QSize pictureSize;
 
     ~Private() { sws_freeContext(scaler); }
 
@@ -125,8 +126,15 @@ struct VideoFrameSource::Private {
         const AVRational aspect = frame->sample_aspect_ratio;
         if (aspect.num > 0 && aspect.den > 0 && aspect.num != aspect.den)
             width = std::clamp(int(std::lround(double(width) * aspect.num / aspect.den)), 1, maximumPictureSide);
+        int height = frame->height;
+        int filter = SWS_BICUBIC;
+        if (pictureSize.isValid() && !pictureSize.isEmpty() && pictureSize != QSize(width, height)) {
+            width = std::min(pictureSize.width(), maximumPictureSide);
+            height = std::min(pictureSize.height(), maximumPictureSide);
+            filter = SWS_BILINEAR;
+        }
         scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format), width,
-                                      frame->height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                                      height, AV_PIX_FMT_RGBA, filter, nullptr, nullptr, nullptr);
         if (scaler == nullptr)
             return std::nullopt;
         // Unspecified colour: HD and larger are BT.709, smaller pictures BT.601.
@@ -137,7 +145,7 @@ struct VideoFrameSource::Private {
         const int *coefficients = sws_getCoefficients(colorspace);
         sws_setColorspaceDetails(scaler, coefficients, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
                                  1 << 16, 1 << 16);
-        QImage image(width, frame->height, QImage::Format_RGBA8888);
+        QImage image(width, height, QImage::Format_RGBA8888);
         if (image.isNull())
             return std::nullopt;
         uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
@@ -148,9 +156,11 @@ struct VideoFrameSource::Private {
     }
 };
 
-VideoFrameSource::VideoFrameSource(const QString &path, int threadCount) : d(std::make_unique<Private>())
+VideoFrameSource::VideoFrameSource(const QString &path, int threadCount, QSize pictureSize)
+    : d(std::make_unique<Private>())
 {
     d->path = path;
+    d->pictureSize = pictureSize;
     d->format = openMediaInput(path);
     d->streamIndex = av_find_best_stream(d->format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (d->streamIndex < 0)

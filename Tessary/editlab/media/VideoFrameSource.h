@@ -3,6 +3,7 @@
 #include "Tessary/editlab/media/MediaTime.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -22,8 +23,9 @@ struct VideoFrame {
 // preview and grabbers 2.
 class VideoFrameSource final {
 public:
-    // Throws EditLabError::media when the file cannot be opened or has no picture.
-    VideoFrameSource(const QString &path, int threadCount);
+    // Throws EditLabError::media when the file cannot be opened or has no picture. With `pictureSize` the pictures
+    // come at that size (a preview's smaller ones are cheaper to convert and to draw); else at the natural size.
+    VideoFrameSource(const QString &path, int threadCount, QSize pictureSize = {});
     ~VideoFrameSource();
     VideoFrameSource(const VideoFrameSource &) = delete;
     VideoFrameSource &operator=(const VideoFrameSource &) = delete;

@@ -2,9 +2,9 @@
 
 #include "Tessary/editlab/media/Mp4Writer.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
-#include "Tessary/editlab/media/VideoFrameSource.h"
 #include "Tessary/editlab/render/AudioMix.h"
 #include "Tessary/editlab/render/AudioMixer.h"
+#include "Tessary/editlab/render/ClipFrames.h"
 #include "Tessary/editlab/render/EditLabCompositor.h"
 #include "Tessary/editlab/render/EditLabFramePlan.h"
 #include "Tessary/editlab/render/RenderSize.h"
@@ -132,59 +132,6 @@ Ticks outputFrameTime(qint64 frame, int frameRate)
 {
     return Ticks(frame) * ticksPerSecond / frameRate;
 }
-
-// The decoders of the clips the frames show, each opened when a frame first needs it and closed once the film has
-// passed its range, so a long film keeps only its current clips open.
-class ClipFrames final {
-public:
-    explicit ClipFrames(const EditRenderer::Timeline &timeline)
-    {
-        for (const EditRenderer::Visual &visual : timeline.segments)
-            if (!visual.isStill())
-                m_visuals.emplace(visual.id, visual);
-        for (const auto &[index, visual] : timeline.layers)
-            if (!visual.isStill())
-                m_visuals.emplace(visual.id, visual);
-    }
-
-    SourceFrames at(const EditLabFramePlan::Content &content, Ticks time)
-    {
-        SourceFrames frames;
-        const auto take = [&](const QList<EditLabFramePlan::Picture> &pictures) {
-            for (const EditLabFramePlan::Picture &picture : pictures) {
-                if (picture.visualId == 0 || time < picture.range.start || time > picture.range.end())
-                    continue;
-                const auto visual = m_visuals.find(picture.visualId);
-                if (visual == m_visuals.end() || frames.contains(picture.visualId))
-                    continue;
-                if (std::optional<QImage> image = frameOf(visual->second, time))
-                    frames.emplace(picture.visualId, std::move(*image));
-            }
-        };
-        take(content.main);
-        take(content.layers);
-        std::erase_if(m_sources, [&](const auto &entry) { return m_visuals.at(entry.first).range.end() < time; });
-        return frames;
-    }
-
-private:
-    std::optional<QImage> frameOf(const EditRenderer::Visual &visual, Ticks time)
-    {
-        auto source = m_sources.find(visual.id);
-        if (source == m_sources.end())
-            source = m_sources.emplace(visual.id, std::make_unique<VideoFrameSource>(visual.file, 0)).first;
-        const double fileTime =
-            double(visual.sourceRange.start) + double(time - visual.range.start) * visual.speed;
-        const auto sourceTime = std::max<Ticks>(0, Ticks(std::llround(fileTime)) - visual.streamStart);
-        std::optional<VideoFrame> frame = source->second->frameAt(sourceTime);
-        if (!frame)
-            return std::nullopt;
-        return std::move(frame->image);
-    }
-
-    std::map<int, EditRenderer::Visual> m_visuals;
-    std::map<int, std::unique_ptr<VideoFrameSource>> m_sources;
-};
 
 // Frames between two stages of the export (decoding, drawing, encoding): at most `capacity` wait, so no stage runs
 // far ahead of the next and memory stays at a few frames whatever the film's length.

@@ -2,7 +2,7 @@
 // check of two copies of the same recipe read separately (so no list is shared and every element is visited). The
 // step is what a canvas drag pays per mouse move; the skeleton is built too, as the commit at the gesture's end does.
 #include "Tessary/editlab/document/EditLabDocument.h"
-#include "Tessary/editlab/document/EditLabPreview.h"
+#include "Tessary/editlab/preview/EditLabPreview.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "bench/editlab/LargeProject.h"
 

@@ -1,6 +1,8 @@
 // Wall time of the command line's film export of composition R1 against ffmpeg's command line doing the same film.
 #include "Tessary/editlab/recipe/EditRecipe.h"
 
+#include "bench/editlab/R1Composition.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -156,35 +158,13 @@ int main(int argc, char **argv)
                                 QStringLiteral("color=c=yellow:size=600x120"), QStringLiteral("-frames:v"),
                                 QStringLiteral("1")});
 
-    EditRecipe recipe;
-    for (const QString &file : clips) {
-        EditRecipe::Segment segment;
-        segment.file = file;
-        segment.transition = EditRecipe::Transition{QStringLiteral("dissolve"), 1.0};
-        recipe.segments.append(segment);
-    }
-    recipe.segments.last().transition.reset();
-    EditRecipe::Layer layer;
-    layer.file = clips[0];
-    layer.at = 2;
-    layer.duration = 6;
-    layer.mute = true;
-    layer.transform = EditRecipe::Transform{};
-    layer.transform->scale = 0.5;
-    recipe.layers = QList<EditRecipe::Layer>{layer};
-    EditRecipe::Overlay overlay;
-    overlay.image = title;
-    overlay.start = 1;
-    overlay.duration = 7;
-    overlay.y = 0.8;
-    recipe.overlays = QList<EditRecipe::Overlay>{overlay};
+    EditRecipe recipe = bench::r1Pictures({clips[0], clips[1], clips[2]}, title);
     EditRecipe::AudioCue cue;
     cue.file = voice;
     cue.at = 3;
     cue.role = QStringLiteral("voice");
     recipe.audio = QList<EditRecipe::AudioCue>{cue};
     recipe.music = EditRecipe::Music{music, -6.0, -12.0, {}, {}};
-    recipe.output = EditRecipe::Output{qint64(1920), qint64(1080), qint64(30), {}};
     const QString plainProject = folder.filePath(QStringLiteral("r1.editlab.json"));
     recipe.writeProjectFile(plainProject);
     recipe.loudness = -14.0;

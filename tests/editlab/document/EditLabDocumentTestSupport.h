@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Tessary/editlab/document/EditLabDocument.h"
-#include "Tessary/editlab/document/EditLabPreview.h"
+#include "Tessary/editlab/preview/EditLabPreview.h"
 #include "Tessary/editlab/folders/FolderAccess.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Completion.h"

@@ -24,7 +24,8 @@ public:
     [[nodiscard]] virtual bool adoptPlan(const EditRecipe &recipe) = 0;
     // Draws the frame at the playhead anew when paused; nothing while playing.
     virtual void redrawPausedFrame() = 0;
-    // Moves the active player to `seconds`, accepting a frame up to `tolerance` seconds either side.
+    // Moves the active player to `seconds`, accepting a frame up to `tolerance` seconds either side. A seek with a
+    // tolerance (a scrub) that arrives while another is in flight waits, replacing the one waiting before it.
     virtual void seek(double seconds, double tolerance) = 0;
     virtual void play() = 0;
     virtual void pause() = 0;

@@ -1,0 +1,160 @@
+#include "Tessary/editlab/preview/PreviewSession.h"
+
+#include "Tessary/editlab/render/ClipFrames.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessary::editlab {
+
+namespace {
+
+// The preview's decoders share the cores with the render thread and the sound.
+constexpr int kPreviewDecoderThreads = 2;
+// Playback decodes up to five frames past the one on screen (four drawn ahead and the next being decoded): a pause
+// still finds the frame at the playhead among the kept ones.
+constexpr int kKeptFrames = 6;
+
+class ClipFrameReader final : public PreviewFrameReader {
+public:
+    explicit ClipFrameReader(const EditRenderer::Timeline &timeline)
+        : m_clips(timeline, kPreviewDecoderThreads, true, kKeptFrames)
+    {
+    }
+
+    SourceFrames frames(const EditLabFramePlan::Content &content, Ticks time, Ticks tolerance) override
+    {
+        return m_clips.at(content, time, tolerance);
+    }
+    SourceFrames keptFrames(const EditLabFramePlan::Content &content, Ticks time) override
+    {
+        if (std::optional<SourceFrames> kept = m_clips.kept(content, time))
+            return std::move(*kept);
+        return m_clips.at(content, time);
+    }
+
+private:
+    ClipFrames m_clips;
+};
+
+} // namespace
+
+std::unique_ptr<PreviewFrameReader> clipFrameReader(const EditRenderer::Timeline &timeline)
+{
+    return std::make_unique<ClipFrameReader>(timeline);
+}
+
+PreviewPictureOps::PreviewPictureOps(std::shared_ptr<const PictureOps> ops, double pixelScale)
+    : m_ops(std::move(ops)), m_pixelScale(pixelScale)
+{
+}
+
+void PreviewPictureOps::personCutout(WorkImage &image, bool fromFrame) const
+{
+    m_ops->personCutout(image, fromFrame);
+}
+
+void PreviewPictureOps::chromaKey(WorkImage &image, const std::optional<EditRecipe::Chroma> &chroma) const
+{
+    m_ops->chromaKey(image, chroma);
+}
+
+void PreviewPictureOps::look(WorkImage &image, const std::optional<EditRecipe::Look> &look,
+                             const QString &baseFolder) const
+{
+    m_ops->look(image, look, baseFolder);
+}
+
+PictureOps::Coverage PreviewPictureOps::crop(const std::optional<QList<double>> &crop, const QRectF &extent) const
+{
+    return m_ops->crop(crop, extent);
+}
+
+PictureOps::Coverage PreviewPictureOps::mask(const std::optional<EditRecipe::Mask> &mask, const QRectF &extent,
+                                             RenderSize frame) const
+{
+    return m_ops->mask(mask, extent, frame);
+}
+
+AnimationPose PreviewPictureOps::animate(const std::optional<EditRecipe::Animation> &intro,
+                                         const std::optional<EditRecipe::Animation> &outro,
+                                         const std::optional<EditRecipe::Animation> &loop, double time,
+                                         double duration) const
+{
+    AnimationPose pose = m_ops->animate(intro, outro, loop, time, duration);
+    pose.blur *= m_pixelScale;
+    return pose;
+}
+
+void PreviewPictureOps::transition(const QString &kind, const WorkImage &from, const WorkImage &to, qint64 frame,
+                                   double progress, WorkImage &into) const
+{
+    m_ops->transition(kind, from, to, frame, progress, into);
+}
+
+void PreviewPictureOps::effect(const QString &kind, WorkImage &canvas, qint64 frame, double intensity,
+                               double elapsed) const
+{
+    m_ops->effect(kind, canvas, frame, intensity, elapsed);
+}
+
+QImage PreviewSession::compose(Ticks time, Ticks tolerance, bool kept)
+{
+    return draw(time, sourcesAt(time, tolerance, kept));
+}
+
+SourceFrames PreviewSession::sourcesAt(Ticks time, Ticks tolerance, bool kept)
+{
+    const std::shared_ptr<const EditLabFramePlan::Content> content = plan->content();
+    const std::lock_guard guard(readerMutex);
+    if (!reader)
+        return {};
+    return kept ? reader->keptFrames(*content, time) : reader->frames(*content, time, tolerance);
+}
+
+QImage PreviewSession::draw(Ticks time, const SourceFrames &sources) const
+{
+    return compositor->compose(*plan, time, sources);
+}
+
+EditRenderer::Timeline previewTimeline(EditRenderer::Timeline timeline, RenderSize preview)
+{
+    const auto shrink = [&](EditRenderer::Visual &visual) {
+        const QRectF turned = visual.transform.mapRect(QRectF(QPointF(0, 0), QSizeF(visual.size)));
+        if (turned.width() <= 0 || turned.height() <= 0)
+            return;
+        const double scale = std::max(preview.width / turned.width(), preview.height / turned.height());
+        if (scale >= 1)
+            return;
+        const QSize smaller(std::max(1, int(std::lround(visual.size.width() * scale))),
+                            std::max(1, int(std::lround(visual.size.height() * scale))));
+        const double scaleX = double(smaller.width()) / visual.size.width();
+        const double scaleY = double(smaller.height()) / visual.size.height();
+        // The rotation acts on the smaller picture as it did on the whole one.
+        visual.transform = QTransform::fromScale(1 / scaleX, 1 / scaleY) * visual.transform *
+                           QTransform::fromScale(scaleX, scaleY);
+        visual.size = smaller;
+        if (!visual.still.isNull())
+            visual.still = visual.still.scaled(smaller, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    for (EditRenderer::Visual &visual : timeline.segments)
+        shrink(visual);
+    for (auto &[index, visual] : timeline.layers)
+        shrink(visual);
+    return timeline;
+}
+
+RenderSize previewSizeOf(RenderSize render, QSize viewPixels)
+{
+    double limitWidth = kLargestPreview.width();
+    double limitHeight = kLargestPreview.height();
+    if (viewPixels.width() > 0 && viewPixels.height() > 0) {
+        limitWidth = std::min<double>(limitWidth, viewPixels.width());
+        limitHeight = std::min<double>(limitHeight, viewPixels.height());
+    }
+    const double scale =
+        std::min({1.0, limitWidth / std::max(1, render.width), limitHeight / std::max(1, render.height)});
+    return {std::max(1, int(std::lround(render.width * scale))), std::max(1, int(std::lround(render.height * scale)))};
+}
+
+} // namespace tessary::editlab

@@ -1,0 +1,106 @@
+#include "Tessary/editlab/render/ClipFrames.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessary::editlab {
+
+ClipFrames::ClipFrames(const EditRenderer::Timeline &timeline, int threadCount, bool atVisualSize, int keptPerVisual)
+    : m_threadCount(threadCount), m_atVisualSize(atVisualSize), m_keptPerVisual(std::size_t(std::max(1, keptPerVisual)))
+{
+    for (const EditRenderer::Visual &visual : timeline.segments)
+        if (!visual.isStill())
+            m_visuals.emplace(visual.id, visual);
+    for (const auto &[index, visual] : timeline.layers)
+        if (!visual.isStill())
+            m_visuals.emplace(visual.id, visual);
+}
+
+Ticks ClipFrames::sourceTimeOf(const EditRenderer::Visual &visual, Ticks time)
+{
+    const double fileTime = double(visual.sourceRange.start) + double(time - visual.range.start) * visual.speed;
+    return std::max<Ticks>(0, Ticks(std::llround(fileTime)) - visual.streamStart);
+}
+
+template<typename Take>
+void ClipFrames::forEachShown(const EditLabFramePlan::Content &content, Ticks time, Take take) const
+{
+    const auto visit = [&](const QList<EditLabFramePlan::Picture> &pictures) {
+        for (const EditLabFramePlan::Picture &picture : pictures) {
+            if (picture.visualId == 0 || time < picture.range.start || time > picture.range.end())
+                continue;
+            const auto visual = m_visuals.find(picture.visualId);
+            if (visual != m_visuals.end())
+                take(visual->second);
+        }
+    };
+    visit(content.main);
+    visit(content.layers);
+}
+
+SourceFrames ClipFrames::at(const EditLabFramePlan::Content &content, Ticks time, Ticks tolerance)
+{
+    SourceFrames frames;
+    forEachShown(content, time, [&](const EditRenderer::Visual &visual) {
+        if (frames.contains(visual.id))
+            return;
+        const Ticks sourceTime = sourceTimeOf(visual, time);
+        const auto kept = m_kept.find(visual.id);
+        if (tolerance > 0 && kept != m_kept.end()) {
+            const VideoFrame *nearest = nullptr;
+            for (const VideoFrame &frame : kept->second)
+                if (!nearest || std::abs(frame.time - sourceTime) < std::abs(nearest->time - sourceTime))
+                    nearest = &frame;
+            if (nearest && std::abs(nearest->time - sourceTime) <= tolerance) {
+                frames.emplace(visual.id, nearest->image);
+                return;
+            }
+        }
+        auto source = m_sources.find(visual.id);
+        if (source == m_sources.end())
+            source = m_sources
+                         .emplace(visual.id, std::make_unique<VideoFrameSource>(visual.file, m_threadCount,
+                                                                                m_atVisualSize ? visual.size : QSize()))
+                         .first;
+        std::optional<VideoFrame> frame = source->second->frameAt(sourceTime);
+        if (!frame)
+            return;
+        frames.emplace(visual.id, frame->image);
+        std::deque<VideoFrame> &history = m_kept[visual.id];
+        if (!history.empty() && history.back().time == frame->time)
+            return;
+        if (!history.empty() && history.back().time > frame->time)
+            history.clear();
+        history.push_back(std::move(*frame));
+        while (history.size() > m_keptPerVisual)
+            history.pop_front();
+    });
+    std::erase_if(m_sources, [&](const auto &entry) { return m_visuals.at(entry.first).range.end() < time; });
+    // Only the pictures of visuals on screen are kept: memory stays at a few frames per visual shown.
+    std::erase_if(m_kept, [&](const auto &entry) { return !frames.contains(entry.first); });
+    return frames;
+}
+
+std::optional<SourceFrames> ClipFrames::kept(const EditLabFramePlan::Content &content, Ticks time) const
+{
+    SourceFrames frames;
+    bool complete = true;
+    forEachShown(content, time, [&](const EditRenderer::Visual &visual) {
+        const auto kept = m_kept.find(visual.id);
+        if (kept != m_kept.end()) {
+            const Ticks sourceTime = sourceTimeOf(visual, time);
+            for (auto frame = kept->second.rbegin(); frame != kept->second.rend(); ++frame) {
+                if (frame->time <= sourceTime) {
+                    frames.emplace(visual.id, frame->image);
+                    return;
+                }
+            }
+        }
+        complete = false;
+    });
+    if (!complete)
+        return std::nullopt;
+    return frames;
+}
+
+} // namespace tessary::editlab

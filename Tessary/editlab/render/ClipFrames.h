@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Tessary/editlab/media/MediaTime.h"
+#include "Tessary/editlab/media/VideoFrameSource.h"
+#include "Tessary/editlab/render/EditLabCompositor.h"
+#include "Tessary/editlab/render/EditLabFramePlan.h"
+#include "Tessary/editlab/render/EditRenderer.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace tessary::editlab {
+
+// The source frames a timeline's pictures show, for the export and the preview alike: the decoder of a clip is
+// opened when a frame first needs it and closed once time has passed its range, so a long film keeps only its
+// current clips open. The last frame decoded for each visual on screen is kept, so a frame can be drawn again (a
+// paused preview after a plan change) without decoding. Belongs to one thread at a time.
+class ClipFrames final {
+public:
+    // `threadCount` is the decoders' (0: FFmpeg chooses). With `atVisualSize` the pictures come at each visual's
+    // `size` (a preview's timeline carries smaller ones) rather than at the file's natural size. The newest
+    // `keptPerVisual` frames of each visual on screen are kept (a preview decodes a few frames ahead of what it
+    // shows).
+    explicit ClipFrames(const EditRenderer::Timeline &timeline, int threadCount = 0, bool atVisualSize = false,
+                        int keptPerVisual = 1);
+
+    // The frames of the visuals the content shows at `time`. A visual with a kept frame within `tolerance` of the
+    // wanted source time takes that frame without decoding; 0 asks for the exact frame.
+    [[nodiscard]] SourceFrames at(const EditLabFramePlan::Content &content, Ticks time, Ticks tolerance = 0);
+    // The kept frames shown at `time` (for each visual the newest kept one that starts at or before its source
+    // time), decoding nothing; none when a visual on screen has no such frame.
+    [[nodiscard]] std::optional<SourceFrames> kept(const EditLabFramePlan::Content &content, Ticks time) const;
+
+    // Where a visual's clip is at timeline `time`, in the decoder's own time.
+    [[nodiscard]] static Ticks sourceTimeOf(const EditRenderer::Visual &visual, Ticks time);
+
+private:
+    template<typename Take>
+    void forEachShown(const EditLabFramePlan::Content &content, Ticks time, Take take) const;
+
+    std::map<int, EditRenderer::Visual> m_visuals;
+    std::map<int, std::unique_ptr<VideoFrameSource>> m_sources;
+    // The newest frames decoded per visual, oldest first.
+    std::map<int, std::deque<VideoFrame>> m_kept;
+    int m_threadCount = 0;
+    bool m_atVisualSize = false;
+    std::size_t m_keptPerVisual = 1;
+};
+
+} // namespace tessary::editlab
