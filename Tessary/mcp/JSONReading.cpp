@@ -12,8 +12,11 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tessary {
@@ -86,6 +89,8 @@ std::optional<qsizetype> decodeValidatedUTF8(std::string_view utf8, char16_t *ou
 
 QString textFrom(std::string_view utf8)
 {
+    if (utf8.empty())
+        return QString::fromUtf8(utf8.data(), 0); // empty, not null, as it always was
     QString text(qsizetype(utf8.size()), Qt::Uninitialized);
     const std::optional<qsizetype> units = decodeValidatedUTF8(utf8, reinterpret_cast<char16_t *>(text.data()));
     if (!units)
@@ -154,6 +159,45 @@ private:
     qsizetype m_free = 0;
 };
 
+// Member names, and short values such as kinds, states and tags, are a small vocabulary that every reply repeats. A
+// text seen twice in one read is kept for the life of the process, in storage that is never freed: copies of such a
+// QString, like those of a literal, count no references, which thousands of members of a listing would otherwise
+// each pay for with an atomic operation, on reading and again on release. Only so many texts are kept (a few
+// hundred kilobytes at most), so that documents keyed by ids or full of dates cannot grow it.
+class KeptNames {
+public:
+    static KeptNames &instance()
+    {
+        static KeptNames *const names = new KeptNames; // reachable to the end, never destroyed
+        return *names;
+    }
+
+    std::optional<QString> name(std::string_view utf8, const QString &text)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const auto found = m_names.find(utf8); found != m_names.end())
+            return found->second;
+        if (m_names.size() >= kMostNames)
+            return std::nullopt;
+        auto *units = new char16_t[std::size_t(text.size())];
+        std::memcpy(units, text.constData(), std::size_t(text.size()) * sizeof(char16_t));
+        const QString kept = QString::fromRawData(reinterpret_cast<const QChar *>(units), text.size());
+        m_names.emplace(std::string(utf8), kept);
+        return kept;
+    }
+
+private:
+    static constexpr std::size_t kMostNames = 8192;
+
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+
+    std::mutex m_mutex;
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_names;
+};
+
 // Listings repeat the same member names, and many short values (kinds, states, tags), thousands of times. One
 // shared QString per text saves an allocation and a UTF-8 decoding for every repeat. A slot holds the text last seen
 // at its hash; the views point into the parser's buffer, valid for one read.
@@ -169,9 +213,16 @@ public:
         if (utf8.size() > m_longest)
             return m_blocks.text(utf8);
         Slot &slot = m_slots[hashOf(utf8) & (m_slots.size() - 1)];
-        if (slot.filled && slot.utf8 == utf8)
+        if (slot.filled && slot.utf8 == utf8) {
+            if (!slot.kept) {
+                slot.kept = true;
+                if (std::optional<QString> kept = KeptNames::instance().name(utf8, slot.text))
+                    slot.text = *std::move(kept);
+            }
             return slot.text;
+        }
         slot.filled = true;
+        slot.kept = false;
         slot.utf8 = utf8;
         slot.text = m_blocks.text(utf8);
         return slot.text;
@@ -208,6 +259,7 @@ private:
 
     struct Slot {
         bool filled = false;
+        bool kept = false; // asked of KeptNames already
         std::string_view utf8;
         QString text;
     };
@@ -223,8 +275,8 @@ private:
 class Builder {
 public:
     explicit Builder(std::size_t documentSize)
-        : m_keys(m_blocks, std::min<std::size_t>(documentSize / 64, 4096), 48),
-          m_shortTexts(m_blocks, std::min<std::size_t>(documentSize / 64, 4096), 24)
+        : m_keys(m_blocks, std::min<std::size_t>(documentSize / 64, 1024), 48),
+          m_shortTexts(m_blocks, std::min<std::size_t>(documentSize / 64, 1024), 24)
     {
     }
 

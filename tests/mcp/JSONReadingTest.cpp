@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 using namespace tessary;
@@ -211,4 +212,36 @@ TEST(JSONReading, TextsOfOneReadStayIndependentOfOneAnother)
     for (std::size_t at = 3; at + 1 < kept.size(); ++at)
         EXPECT_EQ(kept[at], QStringLiteral("text number %1").arg(at * 7)) << at;
     EXPECT_EQ(kept.back(), QStringLiteral("text number 29!")); // 2996 with its last two digits replaced
+}
+
+TEST(JSONReading, RepeatedNamesBeyondThoseKeptAndFromOtherThreadsReadTheSame)
+{
+    // More repeated names and short values than the process keeps, read on several threads at once and then
+    // again: every text reads as written whichever read kept it.
+    QByteArray text = "[";
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 10000; ++i)
+            text += (round || i ? "," : "") + JSONValue::object({{QStringLiteral("name-%1").arg(i),
+                                                                 QStringLiteral("v%1").arg(i % 5000)}})
+                                                   .serialized();
+    }
+    text += "]";
+    const auto check = [&text] {
+        const JSONValue value = JSONValue::parse(text);
+        int wrong = 0;
+        for (int at = 0; at < 20000; ++at) {
+            const QString name = QStringLiteral("name-%1").arg(at % 10000);
+            if (value.at(at)[name] != JSONValue(QStringLiteral("v%1").arg(at % 10000 % 5000)))
+                ++wrong;
+        }
+        return wrong;
+    };
+    std::vector<int> wrong(4, -1);
+    std::vector<std::thread> readers;
+    for (std::size_t at = 0; at < wrong.size(); ++at)
+        readers.emplace_back([&wrong, &check, at] { wrong[at] = check(); });
+    for (std::thread &reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    EXPECT_EQ(check(), 0);
 }
