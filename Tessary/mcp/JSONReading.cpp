@@ -162,8 +162,8 @@ private:
 // Member names, and short values such as kinds, states and tags, are a small vocabulary that every reply repeats. A
 // text seen twice in one read is kept for the life of the process, in storage that is never freed: copies of such a
 // QString, like those of a literal, count no references, which thousands of members of a listing would otherwise
-// each pay for with an atomic operation, on reading and again on release. Only so many texts are kept (a few
-// hundred kilobytes at most), so that documents keyed by ids or full of dates cannot grow it.
+// each pay for with an atomic operation, on reading and again on release. Only so many texts are kept (under a
+// megabyte in all), so that documents keyed by ids or full of dates cannot grow it.
 class KeptNames {
 public:
     static KeptNames &instance()
@@ -187,7 +187,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kMostNames = 8192;
+    static constexpr std::size_t kMostNames = 4096;
 
     struct Hash {
         using is_transparent = void;
