@@ -105,7 +105,12 @@ QString textFrom(std::string_view utf8)
 // their own allocation, so that a text kept from a listing never holds more than a small block.
 class TextBlocks {
 public:
-    TextBlocks() = default;
+    // Each text takes no more units, with its terminator, than the text with its quotes takes bytes of the
+    // document: a small document's texts all fit one block of its size, and no more is allocated for them.
+    explicit TextBlocks(std::size_t documentSize)
+        : m_blockUnits(qsizetype(std::min<std::size_t>(documentSize, kBlockUnits)))
+    {
+    }
     TextBlocks(const TextBlocks &) = delete;
     TextBlocks &operator=(const TextBlocks &) = delete;
     ~TextBlocks() { release(); }
@@ -115,7 +120,7 @@ public:
         if (utf8.empty() || utf8.size() > kLongestBlockText)
             return textFrom(utf8);
         // At most one UTF-16 unit per byte, and the terminator QString keeps after its text.
-        if (m_free < qsizetype(utf8.size()) + 1 && !startBlock())
+        if (m_free < qsizetype(utf8.size()) + 1 && !startBlock(qsizetype(utf8.size()) + 1))
             return textFrom(utf8);
         const std::optional<qsizetype> units = decodeValidatedUTF8(utf8, m_next);
         if (!units)
@@ -133,15 +138,16 @@ private:
     static constexpr std::size_t kLongestBlockText = 256;
     static constexpr qsizetype kBlockUnits = 4096 - 32;
 
-    bool startBlock()
+    bool startBlock(qsizetype needed)
     {
         release();
-        auto [block, units] = QTypedArrayData<char16_t>::allocate(kBlockUnits);
+        const qsizetype capacity = std::max(needed, m_blockUnits);
+        auto [block, units] = QTypedArrayData<char16_t>::allocate(capacity);
         if (!block)
             return false;
         m_block = block;
         m_next = units;
-        m_free = kBlockUnits;
+        m_free = capacity;
         return true;
     }
 
@@ -154,6 +160,7 @@ private:
         m_free = 0;
     }
 
+    qsizetype m_blockUnits;
     QTypedArrayData<char16_t> *m_block = nullptr;
     char16_t *m_next = nullptr;
     qsizetype m_free = 0;
@@ -275,7 +282,7 @@ private:
 class Builder {
 public:
     explicit Builder(std::size_t documentSize)
-        : m_keys(m_blocks, std::min<std::size_t>(documentSize / 64, 1024), 48),
+        : m_blocks(documentSize), m_keys(m_blocks, std::min<std::size_t>(documentSize / 64, 1024), 48),
           m_shortTexts(m_blocks, std::min<std::size_t>(documentSize / 64, 1024), 24)
     {
     }
