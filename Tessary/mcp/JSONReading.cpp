@@ -13,8 +13,11 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tessary {
@@ -33,31 +36,203 @@ simdjson::dom::parser &threadParser()
     return parser;
 }
 
+// Decodes UTF-8 that simdjson has validated into `out` (room for one unit per byte) and gives the number of units
+// written, the same text QString::fromUtf8 gives, a byte order mark at the start dropped as it drops it; none for
+// what QString::fromUtf8 must decide (an encoded surrogate, which simdjson does not let through).
+std::optional<qsizetype> decodeValidatedUTF8(std::string_view utf8, char16_t *out)
+{
+    const auto *in = reinterpret_cast<const unsigned char *>(utf8.data());
+    const std::size_t size = utf8.size();
+    std::size_t at = utf8.starts_with("\xef\xbb\xbf") ? 3 : 0;
+    char16_t *written = out;
+    // ASCII runs, eight bytes at a time while no byte has its high bit set.
+    for (; at + 8 <= size; at += 8, written += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in + at, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            break;
+        for (std::size_t i = 0; i < 8; ++i)
+            written[i] = char16_t(in[at + i]);
+    }
+    while (at < size) {
+        const unsigned lead = in[at];
+        if (lead < 0x80) {
+            *written++ = char16_t(lead);
+            ++at;
+            continue;
+        }
+        const auto continuation = [&](std::size_t offset) { return unsigned(in[at + offset]) & 0x3F; };
+        if (lead < 0xE0) {
+            if (at + 2 > size)
+                return std::nullopt;
+            *written++ = char16_t((lead & 0x1F) << 6 | continuation(1));
+            at += 2;
+        } else if (lead < 0xF0) {
+            if (at + 3 > size)
+                return std::nullopt;
+            const unsigned unit = (lead & 0x0F) << 12 | continuation(1) << 6 | continuation(2);
+            if (unit >= 0xD800 && unit <= 0xDFFF)
+                return std::nullopt;
+            *written++ = char16_t(unit);
+            at += 3;
+        } else {
+            if (at + 4 > size)
+                return std::nullopt;
+            const unsigned codePoint
+                = ((lead & 0x07) << 18 | continuation(1) << 12 | continuation(2) << 6 | continuation(3)) - 0x10000;
+            *written++ = char16_t(0xD800 + (codePoint >> 10));
+            *written++ = char16_t(0xDC00 + (codePoint & 0x3FF));
+            at += 4;
+        }
+    }
+    return qsizetype(written - out);
+}
+
 QString textFrom(std::string_view utf8)
 {
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    if (utf8.empty())
+        return QString::fromUtf8(utf8.data(), 0); // empty, not null, as it always was
+    QString text(qsizetype(utf8.size()), Qt::Uninitialized);
+    const std::optional<qsizetype> units = decodeValidatedUTF8(utf8, reinterpret_cast<char16_t *>(text.data()));
+    if (!units)
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    text.truncate(*units);
+    return text;
 }
+
+// The texts of one read, many to a block: a QString may point anywhere inside its block's allocation, so dozens of
+// texts share one allocation and one header instead of having one each, which the allocator and the page faults
+// of a large listing notice. A block lives as long as any text in it; texts long enough to matter on their own get
+// their own allocation, so that a text kept from a listing never holds more than a small block.
+class TextBlocks {
+public:
+    // Each text takes no more units, with its terminator, than the text with its quotes takes bytes of the
+    // document: a small document's texts all fit one block of its size, and no more is allocated for them.
+    explicit TextBlocks(std::size_t documentSize)
+        : m_blockUnits(qsizetype(std::min<std::size_t>(documentSize, kBlockUnits)))
+    {
+    }
+    TextBlocks(const TextBlocks &) = delete;
+    TextBlocks &operator=(const TextBlocks &) = delete;
+    ~TextBlocks() { release(); }
+
+    QString text(std::string_view utf8)
+    {
+        if (utf8.empty() || utf8.size() > kLongestBlockText)
+            return textFrom(utf8);
+        // At most one UTF-16 unit per byte, and the terminator QString keeps after its text.
+        if (m_free < qsizetype(utf8.size()) + 1 && !startBlock(qsizetype(utf8.size()) + 1))
+            return textFrom(utf8);
+        const std::optional<qsizetype> units = decodeValidatedUTF8(utf8, m_next);
+        if (!units)
+            return textFrom(utf8);
+        char16_t *const text = m_next;
+        text[*units] = u'\0';
+        m_next += *units + 1;
+        m_free -= *units + 1;
+        // Only this thread knows the block while the read lasts, so a plain store counts the new text.
+        m_block->ref_.storeRelaxed(m_block->ref_.loadRelaxed() + 1);
+        return QString(QString::DataPointer(m_block, text, *units));
+    }
+
+private:
+    static constexpr std::size_t kLongestBlockText = 256;
+    static constexpr qsizetype kBlockUnits = 4096 - 32;
+
+    bool startBlock(qsizetype needed)
+    {
+        release();
+        const qsizetype capacity = std::max(needed, m_blockUnits);
+        auto [block, units] = QTypedArrayData<char16_t>::allocate(capacity);
+        if (!block)
+            return false;
+        m_block = block;
+        m_next = units;
+        m_free = capacity;
+        return true;
+    }
+
+    // Gives up the block's own reference: the block goes when its last text does.
+    void release()
+    {
+        if (m_block && !m_block->deref())
+            QTypedArrayData<char16_t>::deallocate(m_block);
+        m_block = nullptr;
+        m_free = 0;
+    }
+
+    qsizetype m_blockUnits;
+    QTypedArrayData<char16_t> *m_block = nullptr;
+    char16_t *m_next = nullptr;
+    qsizetype m_free = 0;
+};
+
+// Member names, and short values such as kinds, states and tags, are a small vocabulary that every reply repeats. A
+// text seen twice in one read is kept for the life of the process, in storage that is never freed: copies of such a
+// QString, like those of a literal, count no references, which thousands of members of a listing would otherwise
+// each pay for with an atomic operation, on reading and again on release. Only so many texts are kept (under a
+// megabyte in all), so that documents keyed by ids or full of dates cannot grow it.
+class KeptNames {
+public:
+    static KeptNames &instance()
+    {
+        static KeptNames *const names = new KeptNames; // reachable to the end, never destroyed
+        return *names;
+    }
+
+    std::optional<QString> name(std::string_view utf8, const QString &text)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const auto found = m_names.find(utf8); found != m_names.end())
+            return found->second;
+        if (m_names.size() >= kMostNames)
+            return std::nullopt;
+        auto *units = new char16_t[std::size_t(text.size())];
+        std::memcpy(units, text.constData(), std::size_t(text.size()) * sizeof(char16_t));
+        const QString kept = QString::fromRawData(reinterpret_cast<const QChar *>(units), text.size());
+        m_names.emplace(std::string(utf8), kept);
+        return kept;
+    }
+
+private:
+    static constexpr std::size_t kMostNames = 4096;
+
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+
+    std::mutex m_mutex;
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_names;
+};
 
 // Listings repeat the same member names, and many short values (kinds, states, tags), thousands of times. One
 // shared QString per text saves an allocation and a UTF-8 decoding for every repeat. A slot holds the text last seen
 // at its hash; the views point into the parser's buffer, valid for one read.
 class TextCache {
 public:
-    TextCache(std::size_t slotCount, std::size_t longest)
-        : m_slots(std::bit_ceil(std::max<std::size_t>(slotCount, 16))), m_longest(longest)
+    TextCache(TextBlocks &blocks, std::size_t slotCount, std::size_t longest)
+        : m_blocks(blocks), m_slots(std::bit_ceil(std::max<std::size_t>(slotCount, 16))), m_longest(longest)
     {
     }
 
     QString text(std::string_view utf8)
     {
         if (utf8.size() > m_longest)
-            return textFrom(utf8);
+            return m_blocks.text(utf8);
         Slot &slot = m_slots[hashOf(utf8) & (m_slots.size() - 1)];
-        if (slot.filled && slot.utf8 == utf8)
+        if (slot.filled && slot.utf8 == utf8) {
+            if (!slot.kept) {
+                slot.kept = true;
+                if (std::optional<QString> kept = KeptNames::instance().name(utf8, slot.text))
+                    slot.text = *std::move(kept);
+            }
             return slot.text;
+        }
         slot.filled = true;
+        slot.kept = false;
         slot.utf8 = utf8;
-        slot.text = textFrom(utf8);
+        slot.text = m_blocks.text(utf8);
         return slot.text;
     }
 
@@ -92,24 +267,26 @@ private:
 
     struct Slot {
         bool filled = false;
+        bool kept = false; // asked of KeptNames already
         std::string_view utf8;
         QString text;
     };
+    TextBlocks &m_blocks;
     std::vector<Slot> m_slots;
     std::size_t m_longest;
 };
 
 } // namespace
 
-// Turns simdjson's document into JSONValues. Members of an object are gathered first and put into its array in one
-// sorted pass: when they arrive sorted that costs one comparison of names per member, and when they do not, a sort
-// of the gathered members instead of a search of the tree for each. Names are compared by their first four UTF-16
-// code units packed into one integer, and in full only when those are the same.
+// Turns simdjson's document into JSONValues. The members of an object go straight into its array, reserved from
+// the count simdjson keeps; when they arrive sorted that costs one comparison of names per member, and when they do
+// not, one sort of their positions and one pass that moves each member into its place. Names are compared by their
+// first four UTF-16 code units packed into one integer, and in full only when those are the same.
 class ValueBuilder {
 public:
     explicit ValueBuilder(std::size_t documentSize)
-        : m_keys(std::min<std::size_t>(documentSize / 64, 4096), 48),
-          m_shortTexts(std::min<std::size_t>(documentSize / 64, 4096), 24)
+        : m_blocks(documentSize), m_keys(m_blocks, std::min<std::size_t>(documentSize / 64, 1024), 48),
+          m_shortTexts(m_blocks, std::min<std::size_t>(documentSize / 64, 1024), 24)
     {
     }
 
@@ -140,12 +317,6 @@ public:
     QString name(std::string_view utf8) { return m_keys.text(utf8); }
 
 private:
-    struct Member {
-        QString name;
-        JSONValue value;
-        std::uint64_t prefix; // the first four UTF-16 code units, high to low; zeros past the end
-    };
-
     static std::uint64_t prefixOf(const QString &name)
     {
         const char16_t *units = reinterpret_cast<const char16_t *>(name.constData());
@@ -153,12 +324,6 @@ private:
         for (qsizetype at = 0, count = std::min<qsizetype>(name.size(), 4); at < count; ++at)
             prefix |= std::uint64_t(units[at]) << (48 - 16 * at);
         return prefix;
-    }
-
-    // QString's order (UTF-16 code units): packed prefixes that differ order the names as the names themselves do.
-    static bool precedes(const Member &a, const Member &b)
-    {
-        return a.prefix != b.prefix ? a.prefix < b.prefix : a.name < b.name;
     }
 
     JSONValue array(simdjson::dom::array source)
@@ -172,66 +337,116 @@ private:
 
     JSONValue object(simdjson::dom::object source)
     {
-        // The members of every open object share one stack; this object's members start at `first`.
-        const std::size_t first = m_members.size();
+        // The names first: they tell where each member goes, so that its value is built straight into its place.
+        // The names and prefixes of every open object share one stack; this object's start at `first`.
+        const std::size_t first = m_names.size();
         bool sorted = true;
         for (const simdjson::dom::key_value_pair member : source) {
             QString name = m_keys.text(member.key);
             const std::uint64_t prefix = prefixOf(name);
-            JSONValue memberValue = value(member.value);
-            m_members.push_back(Member{std::move(name), std::move(memberValue), prefix});
-            if (sorted && m_members.size() - first > 1 && !precedes(m_members.end()[-2], m_members.back()))
+            if (sorted && m_names.size() > first
+                && (prefix != m_prefixes.back() ? prefix < m_prefixes.back() : !(m_names.back() < name)))
                 sorted = false;
+            m_names.push_back(std::move(name));
+            m_prefixes.push_back(prefix);
         }
-        const auto begin = m_members.begin() + std::ptrdiff_t(first);
-        const auto end = m_members.end();
+        const std::size_t count = m_names.size() - first;
         JSONObject::Storage members;
         if (sorted) {
-            members.reserve(std::size_t(end - begin));
-            for (auto member = begin; member != end; ++member)
-                members.emplace_back(std::move(member->name), std::move(member->value));
-        } else {
-            // Stable, so that of members with the same name the last one written stays last, and wins.
-            const std::vector<std::uint32_t> &order = orderByName(first);
-            members.reserve(order.size());
-            for (std::size_t at = 0; at < order.size(); ++at) {
-                Member &member = m_members[first + order[at]];
-                if (at + 1 < order.size() && !precedes(member, m_members[first + order[at + 1]]))
-                    continue;
-                members.emplace_back(std::move(member.name), std::move(member.value));
+            members.reserve(count);
+            std::size_t at = first;
+            for (const simdjson::dom::key_value_pair member : source) {
+                // Built before its name is taken: the value's own members stand above this object's on the stack.
+                JSONValue memberValue = value(member.value);
+                members.emplace_back(std::move(m_names[at++]), std::move(memberValue));
             }
+        } else {
+            const std::size_t placesBase = m_places.size();
+            const bool repeats = placeByName(first, count);
+            members.resize(count);
+            std::size_t at = 0;
+            for (const simdjson::dom::key_value_pair member : source) {
+                JSONValue memberValue = value(member.value);
+                JSONObject::value_type &place = members[m_places[placesBase + at]];
+                place.first = std::move(m_names[first + at]);
+                place.second = std::move(memberValue);
+                ++at;
+            }
+            m_places.resize(placesBase);
+            if (repeats)
+                keepLastOfRepeats(members);
         }
-        m_members.erase(begin, end);
+        m_names.resize(first);
+        m_prefixes.resize(first);
         return JSONValue(JSONObject::fromSorted(std::move(members)));
     }
 
-    // The positions of the members from `first` on, stably sorted by name.
-    const std::vector<std::uint32_t> &orderByName(std::size_t first)
+    // Pushes onto m_places where each of the `count` members from `first` on goes in name order (a stack too: the
+    // values built afterwards place their own members above). Members with the same name keep the order written.
+    // Whether any name repeats.
+    bool placeByName(std::size_t first, std::size_t count)
     {
-        m_order.resize(m_members.size() - first);
-        for (std::size_t at = 0; at < m_order.size(); ++at)
+        const QString *names = m_names.data() + first;
+        const std::uint64_t *prefixes = m_prefixes.data() + first;
+        const std::size_t base = m_places.size();
+        m_places.resize(base + count);
+        std::uint32_t *places = m_places.data() + base;
+        bool repeats = false;
+        if (count <= 16) {
+            // A member's place is the number of members before it in name order. Counting beats sorting for the
+            // small objects that are most of a listing: no branch depends on how the names compare, unless two
+            // share a prefix.
+            for (std::size_t at = 0; at < count; ++at) {
+                std::uint32_t place = 0;
+                for (std::size_t other = 0; other < count; ++other) {
+                    if (prefixes[other] != prefixes[at]) {
+                        place += prefixes[other] < prefixes[at];
+                        continue;
+                    }
+                    if (other == at)
+                        continue;
+                    const int order = QStringView(names[other]).compare(QStringView(names[at]));
+                    repeats = repeats || order == 0;
+                    place += order < 0 || (order == 0 && other < at);
+                }
+                places[at] = place;
+            }
+            return repeats;
+        }
+        m_order.resize(count);
+        for (std::size_t at = 0; at < count; ++at)
             m_order[at] = std::uint32_t(at);
-        const auto byName = [this, first](std::uint32_t a, std::uint32_t b) {
-            return precedes(m_members[first + a], m_members[first + b]);
-        };
-        // Objects are mostly small; an insertion sort needs no buffer, where std::stable_sort allocates one.
-        if (m_order.size() > 16) {
-            std::stable_sort(m_order.begin(), m_order.end(), byName);
-            return m_order;
+        std::stable_sort(m_order.begin(), m_order.end(), [names, prefixes](std::uint32_t a, std::uint32_t b) {
+            return prefixes[a] != prefixes[b] ? prefixes[a] < prefixes[b] : names[a] < names[b];
+        });
+        for (std::size_t at = 0; at < count; ++at) {
+            places[m_order[at]] = std::uint32_t(at);
+            repeats = repeats || (at > 0 && names[m_order[at]] == names[m_order[at - 1]]);
         }
-        for (std::size_t next = 1; next < m_order.size(); ++next) {
-            const std::uint32_t moving = m_order[next];
-            std::size_t hole = next;
-            for (; hole > 0 && byName(moving, m_order[hole - 1]); --hole)
-                m_order[hole] = m_order[hole - 1];
-            m_order[hole] = moving;
-        }
-        return m_order;
+        return repeats;
     }
 
+    // Repeated names stand side by side in the order written: the one written last stays and wins.
+    static void keepLastOfRepeats(JSONObject::Storage &members)
+    {
+        std::size_t kept = 0;
+        for (std::size_t at = 0; at < members.size(); ++at) {
+            if (at + 1 < members.size() && members[at].first == members[at + 1].first)
+                continue;
+            if (kept != at)
+                members[kept] = std::move(members[at]);
+            ++kept;
+        }
+        members.erase(members.begin() + std::ptrdiff_t(kept), members.end());
+    }
+
+    // Declared first: the caches hand out texts from its blocks.
+    TextBlocks m_blocks;
     TextCache m_keys;
     TextCache m_shortTexts;
-    std::vector<Member> m_members;
+    std::vector<QString> m_names;
+    std::vector<std::uint64_t> m_prefixes;
+    std::vector<std::uint32_t> m_places;
     std::vector<std::uint32_t> m_order;
 };
 
@@ -444,6 +659,7 @@ QString JSONDocument::name(std::string_view utf8)
 {
     return m_builder->name(utf8);
 }
+
 
 JSONValue JSONValue::parse(QByteArrayView utf8)
 {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -301,16 +302,24 @@ double threadMilliseconds()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// Page faults of the calling thread so far: a read that must fault its memory in again pays for it in time.
+double threadPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_minflt + usage.ru_majflt);
+}
+
 // Side by side: simdjson's parse and the whole read alternate round by round, so that load from elsewhere falls
 // on both alike, and the ratio of the medians is what counts.
 void reportSideBySide(const char *name, const QByteArray &bytes, int rounds)
 {
     const auto since = [](double start) { return threadMilliseconds() - start; };
     simdjson::dom::parser parser;
-    std::vector<double> simdjsonTimes, freshTimes, readTimes, releaseTimes;
+    std::vector<double> simdjsonTimes, freshTimes, readTimes, releaseTimes, freshFaults, readFaults;
     const int warmUp = 3;
     for (int round = 0; round < warmUp + rounds; ++round) {
-        double simdjsonTime = 0, freshTime = 0, readTime = 0, releaseTime = 0;
+        double simdjsonTime = 0, freshTime = 0, readTime = 0, releaseTime = 0, freshFault = 0, readFault = 0;
         const auto parseOnly = [&] {
             double start = threadMilliseconds();
             simdjson::dom::element root;
@@ -319,6 +328,7 @@ void reportSideBySide(const char *name, const QByteArray &bytes, int rounds)
             benchmark::DoNotOptimize(root);
             simdjsonTime = since(start);
             start = threadMilliseconds();
+            const double faultsBefore = threadPageFaults();
             {
                 simdjson::dom::parser fresh;
                 if (fresh.parse(bytes.constData(), size_t(bytes.size()), true).get(root))
@@ -326,12 +336,15 @@ void reportSideBySide(const char *name, const QByteArray &bytes, int rounds)
                 benchmark::DoNotOptimize(root);
             }
             freshTime = since(start);
+            freshFault = threadPageFaults() - faultsBefore;
         };
         const auto wholeRead = [&] {
+            const double faultsBefore = threadPageFaults();
             double start = threadMilliseconds();
             auto parsed = std::make_unique<JSONValue>(JSONValue::parse(bytes));
             benchmark::DoNotOptimize(parsed.get());
             readTime = since(start);
+            readFault = threadPageFaults() - faultsBefore;
             start = threadMilliseconds();
             parsed.reset();
             releaseTime = since(start);
@@ -349,15 +362,18 @@ void reportSideBySide(const char *name, const QByteArray &bytes, int rounds)
         freshTimes.push_back(freshTime);
         readTimes.push_back(readTime);
         releaseTimes.push_back(releaseTime);
+        freshFaults.push_back(freshFault);
+        readFaults.push_back(readFault);
     }
     const double simdjsonMedian = median(simdjsonTimes);
     const double readMedian = median(readTimes);
     const double releaseMedian = median(releaseTimes);
     const double freshMedian = median(freshTimes);
     std::printf("%-9s simdjson %.1f ms (%.1f ms with a fresh parser), whole read %.1f ms (%.2fx), release %.1f ms, "
-                "read + release %.2fx (CPU time, medians of %d rounds after %d warm-up rounds)\n",
+                "read + release %.2fx (CPU time, medians of %d rounds after %d warm-up rounds); page faults: %.0f "
+                "in simdjson's fresh parse, %.0f in the whole read\n",
                 name, simdjsonMedian, freshMedian, readMedian, readMedian / simdjsonMedian, releaseMedian,
-                (readMedian + releaseMedian) / simdjsonMedian, rounds, warmUp);
+                (readMedian + releaseMedian) / simdjsonMedian, rounds, warmUp, median(freshFaults), median(readFaults));
 }
 
 } // namespace

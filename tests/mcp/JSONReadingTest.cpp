@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 using namespace tessary;
@@ -191,4 +192,98 @@ TEST(JSONDocument, DocumentsOpenAtOnceAndParsesMeanwhileStayApart)
     JSONDocument after{QByteArrayView("[true]")};
     EXPECT_EQ(outer.value(outer.root()), JSONValue::parse(QByteArrayView(R"({"outer": [1, 2, 3]})")));
     EXPECT_EQ(after.value(after.root()), JSONValue::array({true}));
+}
+
+TEST(JSONReading, TextsReadAsQtDecodesTheirUTF8)
+{
+    // Lengths around the eight-byte steps of the ASCII scan and the longest text kept in a shared block; every
+    // width of UTF-8; a byte order mark at the start (which QString::fromUtf8 drops) and inside; escapes that give
+    // a NUL, a byte order mark or a surrogate pair. Each text is written into the document as it stands.
+    const QByteArray ascii = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::vector<QByteArray> texts = {
+        "", "a", "abcdefg", "abcdefgh", "abcdefghi", "\xc3\xa9", "abcdefg\xc3\xa9", "abcdefgh\xc3\xa9xyz",
+        "Sc\xc3\xa8ne 12 \xe2\x80\x94 the harbour", "\xc2\xab soft \xc2\xbb", "\xf0\x9f\x98\x80!",
+        "x\xf4\x8f\xbf\xbf", "\xef\xbd\x9e\xef\xbf\xbf", "\xef\xbb\xbf" "bom", "b\xef\xbb\xbfom",
+        "\xef\xbb\xbf" + ascii.repeated(10),
+    };
+    for (const int size : {255, 256, 257, 4095, 9000})
+        texts.push_back(ascii.repeated(300).left(size));
+    texts.push_back(QByteArray("\xc3\xa9").repeated(128)); // 256 bytes, 128 characters
+    texts.push_back(QByteArray("\xf0\x9f\x98\x80").repeated(65)); // 260 bytes, 130 surrogate pairs
+    QByteArray text = "[";
+    for (const QByteArray &each : texts)
+        text += '"' + each + "\",";
+    text += R"("a\u0000b","\ufeffbom","b\ufeff","\ud83d\ude00","\u00e9\u20ac"])";
+    texts.insert(texts.end(), {QByteArray("a\0b", 3), "\xef\xbb\xbf" "bom", "b\xef\xbb\xbf", "\xf0\x9f\x98\x80",
+                               "\xc3\xa9\xe2\x82\xac"});
+    const JSONValue value = JSONValue::parse(text);
+    ASSERT_EQ(value.asArray()->size(), texts.size());
+    for (std::size_t at = 0; at < texts.size(); ++at) {
+        SCOPED_TRACE(at);
+        const std::optional<QString> read = value.at(qsizetype(at)).asString();
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, QString::fromUtf8(texts[at]));
+        EXPECT_EQ(read->size(), QString::fromUtf8(texts[at]).size());
+        // Terminated as QString promises, for the APIs that read up to the NUL.
+        EXPECT_EQ(read->utf16()[read->size()], 0);
+    }
+}
+
+TEST(JSONReading, TextsOfOneReadStayIndependentOfOneAnother)
+{
+    // Many short texts of one read share storage; changing one, before or after the value is gone, changes no
+    // other, and each outlives the value it came from.
+    QByteArray text = "{";
+    for (int i = 0; i < 3000; ++i)
+        text += (i ? ",\"" : "\"") + QByteArray::number(i) + "\":\"text number " + QByteArray::number(i) + "\"";
+    text += "}";
+    std::vector<QString> kept;
+    {
+        const JSONValue value = JSONValue::parse(text);
+        for (int i = 0; i < 3000; i += 7)
+            kept.push_back(*value[QString::number(i)].asString());
+        kept.front().append(QStringLiteral(" and more"));
+        kept[1].prepend(u'>');
+    }
+    kept[2].append(QStringLiteral(" changed after the value is gone"));
+    kept.back().chop(2);
+    kept.back() += u'!';
+    EXPECT_EQ(kept[0], QStringLiteral("text number 0 and more"));
+    EXPECT_EQ(kept[1], QStringLiteral(">text number 7"));
+    EXPECT_EQ(kept[2], QStringLiteral("text number 14 changed after the value is gone"));
+    for (std::size_t at = 3; at + 1 < kept.size(); ++at)
+        EXPECT_EQ(kept[at], QStringLiteral("text number %1").arg(at * 7)) << at;
+    EXPECT_EQ(kept.back(), QStringLiteral("text number 29!")); // 2996 with its last two digits replaced
+}
+
+TEST(JSONReading, RepeatedNamesBeyondThoseKeptAndFromOtherThreadsReadTheSame)
+{
+    // More repeated names and short values than the process keeps, read on several threads at once and then
+    // again: every text reads as written whichever read kept it.
+    QByteArray text = "[";
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 10000; ++i)
+            text += (round || i ? "," : "") + JSONValue::object({{QStringLiteral("name-%1").arg(i),
+                                                                 QStringLiteral("v%1").arg(i % 5000)}})
+                                                   .serialized();
+    }
+    text += "]";
+    const auto check = [&text] {
+        const JSONValue value = JSONValue::parse(text);
+        int wrong = 0;
+        for (int at = 0; at < 20000; ++at) {
+            const QString name = QStringLiteral("name-%1").arg(at % 10000);
+            if (value.at(at)[name] != JSONValue(QStringLiteral("v%1").arg(at % 10000 % 5000)))
+                ++wrong;
+        }
+        return wrong;
+    };
+    std::vector<int> wrong(4, -1);
+    std::vector<std::thread> readers;
+    for (std::size_t at = 0; at < wrong.size(); ++at)
+        readers.emplace_back([&wrong, &check, at] { wrong[at] = check(); });
+    for (std::thread &reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    EXPECT_EQ(check(), 0);
 }
