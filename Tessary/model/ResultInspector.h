@@ -64,14 +64,17 @@ public:
 private:
     struct Parses;
     struct Walk;
-    // The payload's walks, made once: its texts in walk order, and its scalar members in lookup order.
+    class Walker;
+    // The payload's walk, made once: its texts in walk order, and its scalar members in lookup order.
     [[nodiscard]] const Walk &walk() const;
-    void collectScalars(const JSONValue &value, Walk &walk, int depth) const;
     // The JSON document a text holds, parsed once; nullptr when it holds none.
     [[nodiscard]] const JSONValue *embeddedDocument(const QString &text) const;
     void collectStrings(const JSONValue &value, QStringList &out, int depth) const;
     [[nodiscard]] std::vector<JSONValue> matches(const QStringList &keys) const;
+    [[nodiscard]] bool beginsWithAllowedScheme(QStringView text) const;
     [[nodiscard]] std::optional<QUrl> allowedURL(const QString &text) const;
+    // The media links, or only the first one (enough to tell that there are any) when `firstOnly`.
+    [[nodiscard]] std::vector<QUrl> mediaLinks(bool firstOnly) const;
 
     JSONValue m_payload;
     QString m_fallbackText;
@@ -81,6 +84,7 @@ private:
     QStringList m_jobIDKeys;
     QStringList m_allowedSchemes;
     QStringList m_mediaExtensions;
+    qsizetype m_longestScheme = 0;
     std::shared_ptr<Parses> m_parses;
     std::shared_ptr<std::optional<Walk>> m_walk;
 };
