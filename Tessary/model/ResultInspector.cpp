@@ -35,7 +35,7 @@ std::optional<QString> scalarText(const JSONValue &value)
 
 // Only a text that begins (after white space) like an object, an array or a string can hold anything a walk
 // reads; a number, a boolean or null inside a text gives nothing, so such texts are never parsed.
-bool mayHoldDocument(const QString &text)
+bool mayHoldDocument(QStringView text)
 {
     for (const QChar c : text) {
         if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r')
@@ -67,35 +67,67 @@ bool mayEndInExtension(QStringView text, const QStringList &extensions)
         [extension](const QString &listed) { return extension.compare(listed, Qt::CaseInsensitive) == 0; });
 }
 
-// The texts without repeats, first occurrence kept, in order. One hash of each text in a flat table of positions:
-// a large result's readable text gathers tens of thousands of texts, where a QSet's nodes and rehashing cost more
-// than the hashing itself.
-std::vector<const QString *> firstOccurrences(const std::vector<const QString *> &texts)
+// Calls `keep` with the position of each text that is not a repeat, first occurrence kept, in order. One hash of each text, in a
+// flat table: a large result's readable text gathers tens of thousands of texts, where a QSet's nodes and
+// rehashing cost more than the hashing itself. A text whose length differs from every other one's is not hashed.
+template<typename Keep>
+void forFirstOccurrences(const std::vector<QStringView> &texts, Keep keep)
 {
     // Any fixed seed but zero: with zero Qt leaves its fastest hash unused.
     constexpr std::size_t kSeed = 0x9E3779B97F4A7C15ULL;
     const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(texts.size() * 2, 16));
     const std::size_t mask = capacity - 1;
-    std::vector<std::size_t> table(capacity, 0); // 1 + a kept text's position in `texts`; 0 for a free slot
-    std::vector<std::size_t> hashes(texts.size());
-    std::vector<const QString *> kept;
-    kept.reserve(texts.size());
-    for (std::size_t at = 0; at < texts.size(); ++at) {
-        const QString &text = *texts[at];
-        const std::size_t hash = qHash(QStringView(text), kSeed);
-        hashes[at] = hash;
+    struct Slot {
+        std::uint32_t hash = 0; // the hash's upper half, which the slot's position does not tell
+        std::uint32_t position = 0; // 1 + the position in `texts` of the text kept there; 0 for a free slot
+    };
+    std::vector<Slot> table(capacity);
+    std::size_t at = 0;
+    // The first text (the fallback text of a result, as long as all its content texts together) mostly has a
+    // length of its own.
+    if (!texts.empty()) {
+        const qsizetype size = texts.front().size();
+        if (std::none_of(texts.begin() + 1, texts.end(), [size](QStringView text) { return text.size() == size; })) {
+            keep(std::size_t(0));
+            at = 1;
+        }
+    }
+    for (; at < texts.size(); ++at) {
+        const QStringView text = texts[at];
+        const std::size_t hash = qHash(text, kSeed);
+        const auto upper = std::uint32_t(hash >> 32);
         for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            if (table[slot] == 0) {
-                table[slot] = at + 1;
-                kept.push_back(&text);
+            if (table[slot].position == 0) {
+                table[slot] = {upper, std::uint32_t(at + 1)};
+                keep(at);
                 break;
             }
-            const std::size_t other = table[slot] - 1;
-            if (hashes[other] == hash && *texts[other] == text)
+            if (table[slot].hash == upper && texts[table[slot].position - 1] == text)
                 break;
         }
     }
-    return kept;
+}
+
+// The texts without repeats joined by line feeds. Each kept text is copied while it is still in the cache from
+// its hashing; the result is allocated for all texts and shrunk when repeats left much of it unused.
+QString joinedFirstOccurrences(const std::vector<QStringView> &texts)
+{
+    // Room for every text and a line feed after each (the last one cut off below).
+    qsizetype capacity = qsizetype(texts.size());
+    for (const QStringView text : texts)
+        capacity += text.size();
+    QString joined(capacity, Qt::Uninitialized);
+    QChar *const begin = joined.data();
+    QChar *out = begin;
+    forFirstOccurrences(texts, [&](std::size_t at) {
+        out = std::copy_n(texts[at].data(), texts[at].size(), out);
+        *out++ = u'\n';
+    });
+    const qsizetype size = out == begin ? 0 : qsizetype(out - begin) - 1;
+    joined.truncate(size);
+    if (size < capacity - capacity / 4)
+        joined.squeeze();
+    return joined;
 }
 
 } // namespace
@@ -132,15 +164,42 @@ struct ResultInspector::Parses {
 };
 
 struct ResultInspector::Walk {
-    // Every text, in walk order (a deque: the scalars below point into `values`, which must not move).
-    std::deque<QString> strings;
+    // A scalar member: in the payload (or in a text JSONValue's reader parsed), or read from embedded JSON.
+    struct Scalar {
+        int key = 0;
+        const JSONValue *member = nullptr;
+        JSONValue::Kind kind = JSONValue::Kind::Null;
+        double number = 0;
+        QStringView text;
+    };
+
+    [[nodiscard]] static JSONValue value(const Scalar &scalar)
+    {
+        if (scalar.member)
+            return *scalar.member;
+        switch (scalar.kind) {
+        case JSONValue::Kind::String:
+            return JSONValue(scalar.text.toString());
+        case JSONValue::Kind::Bool:
+            return JSONValue(scalar.number != 0);
+        default:
+            return JSONValue(scalar.number);
+        }
+    }
+
+    // Every text, in walk order. Texts of the payload (and of texts JSONValue's reader parsed) are seen where they
+    // are: the payload's values never change and live as long as the inspector. Texts read from embedded JSON are
+    // kept in `arena`, tens of thousands of short texts in a few blocks that never move.
+    std::vector<QStringView> strings;
+    std::vector<std::unique_ptr<char16_t[]>> arena;
+    // The positions in `strings` of the texts that may be found media links (an allowed scheme, a listed
+    // extension), marked while each text is at hand.
+    std::vector<std::size_t> possibleLinks;
     // Member names by number, as written and in lower case, and every scalar member with its name's number, in
-    // lookup order. A scalar points at its member in the payload or in a parsed text, or at its copy in `values`
-    // when it was read from simdjson's document.
+    // lookup order.
     std::vector<QString> keys;
     std::vector<QString> loweredKeys;
-    std::vector<std::pair<int, const JSONValue *>> scalars;
-    std::deque<JSONValue> values;
+    std::vector<Scalar> scalars;
 };
 
 namespace {
@@ -161,47 +220,70 @@ QString textFrom(std::string_view utf8)
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
-// What a short UTF-8 text was last turned into, one slot per hash: member names and short values (states, tags,
-// kinds) repeat in every document of a result, and a hit saves a decoding, an allocation and a hash lookup.
-template<typename Value>
-class RecentTexts {
+// The text as UTF-8 at the start of `buffer`, followed by the padding simdjson reads past the end; its length.
+// Most texts are ASCII, which is narrowed in place of an encoder's allocation.
+std::size_t writeUTF8(QStringView text, std::vector<char> &buffer)
+{
+    const std::size_t size = std::size_t(text.size());
+    const char16_t *units = text.utf16();
+    char16_t all = 0;
+    for (std::size_t at = 0; at < size; ++at)
+        all |= units[at];
+    if (all < 0x80) {
+        if (buffer.size() < size + simdjson::SIMDJSON_PADDING)
+            buffer.resize(size + simdjson::SIMDJSON_PADDING);
+        char *const out = buffer.data(); // a local pointer: stores of chars could otherwise change the vector's
+        for (std::size_t at = 0; at < size; ++at)
+            out[at] = char(units[at]);
+        return size;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    if (buffer.size() < std::size_t(utf8.size()) + simdjson::SIMDJSON_PADDING)
+        buffer.resize(std::size_t(utf8.size()) + simdjson::SIMDJSON_PADDING);
+    std::copy_n(utf8.constData(), utf8.size(), buffer.data());
+    return std::size_t(utf8.size());
+}
+
+// What a short UTF-8 member name was last numbered, one slot per hash: names repeat in every document of a result,
+// and a hit saves a decoding and a hash lookup.
+class RecentNames {
 public:
     static constexpr std::size_t kLongest = 24;
 
-    const Value *find(std::string_view utf8) const
+    const int *find(std::string_view utf8) const
     {
         if (utf8.size() > kLongest)
             return nullptr;
         const Slot &slot = m_slots[slotOf(utf8)];
-        return slot.filled && slot.utf8 == utf8 ? &slot.value : nullptr;
+        return slot.filled && slot.utf8 == utf8 ? &slot.number : nullptr;
     }
 
-    void keep(std::string_view utf8, const Value &value)
+    void keep(std::string_view utf8, int number)
     {
         if (utf8.size() > kLongest)
             return;
         Slot &slot = m_slots[slotOf(utf8)];
         slot.filled = true;
         slot.utf8.assign(utf8);
-        slot.value = value;
+        slot.number = number;
     }
 
 private:
     struct Slot {
         bool filled = false;
         std::string utf8;
-        Value value{};
+        int number = 0;
     };
 
-    // The length and the first and last eight bytes (which overlap in a short text) tell most short texts apart.
+    // The length and the first and last eight bytes (which overlap in a short name) tell most names apart.
     static std::size_t slotOf(std::string_view utf8)
     {
         std::uint64_t head = 0;
         std::uint64_t tail = 0;
-        if (!utf8.empty()) {
-            std::memcpy(&head, utf8.data(), std::min<std::size_t>(utf8.size(), 8));
-            std::memcpy(&tail, utf8.data() + utf8.size() - std::min<std::size_t>(utf8.size(), 8),
-                std::min<std::size_t>(utf8.size(), 8));
+        const std::size_t count = std::min<std::size_t>(utf8.size(), 8);
+        if (count > 0) {
+            std::memcpy(&head, utf8.data(), count);
+            std::memcpy(&tail, utf8.data() + utf8.size() - count, count);
         }
         std::uint64_t hash = (head ^ utf8.size()) * 0x9E3779B97F4A7C15ULL;
         hash = (hash ^ (hash >> 29) ^ tail) * 0xC2B2AE3D27D4EB4FULL;
@@ -232,15 +314,18 @@ public:
             // Members live as long as the payload (or the parsed text) does: the walk points at them.
             for (const auto &[key, member] : *object) {
                 if (member.isString() || member.isNumber() || member.isBool())
-                    m_walk.scalars.emplace_back(keyNumber(key), &member);
+                    m_walk.scalars.push_back({keyNumber(key), &member});
             }
             for (const auto &[key, member] : *object)
                 this->value(member, depth + 1, level);
         } else if (const auto *array = value.asArray()) {
             for (const auto &element : *array)
                 this->value(element, depth + 1, level);
-        } else if (auto text = value.asString()) {
-            visitText(std::move(*text), depth, level);
+        } else if (const auto text = value.asString()) {
+            // The copy shares the value's characters, which stay where they are as long as the value.
+            const QStringView view(*text);
+            add(view);
+            embedded(view, depth, level);
         }
     }
 
@@ -248,32 +333,70 @@ private:
     struct Member {
         std::string_view name;
         simdjson::dom::element value;
-        QString text; // the value, when it is a string
+        QStringView text; // the value, when it is a string
     };
 
-    void visitText(QString text, int depth, std::size_t level)
+    // Keeps a text read from embedded JSON in the arena.
+    QStringView keep(std::string_view utf8)
+    {
+        // A text has at most as many UTF-16 units as it has UTF-8 bytes.
+        if (m_arenaLeft < utf8.size()) {
+            const std::size_t size = std::max(kArenaBlock, utf8.size());
+            m_walk.arena.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
+            m_arenaNext = m_walk.arena.back().get();
+            m_arenaLeft = size;
+        }
+        char16_t *const out = m_arenaNext;
+        std::uint8_t all = 0;
+        for (const char c : utf8)
+            all |= std::uint8_t(c);
+        std::size_t size = utf8.size();
+        if (all < 0x80) {
+            for (std::size_t at = 0; at < size; ++at)
+                out[at] = char16_t(std::uint8_t(utf8[at]));
+        } else {
+            const QString text = textFrom(utf8);
+            size = std::size_t(text.size());
+            std::copy_n(reinterpret_cast<const char16_t *>(text.constData()), size, out);
+        }
+        m_arenaNext += size;
+        m_arenaLeft -= size;
+        return QStringView(out, qsizetype(size));
+    }
+
+    void visitKept(QStringView text, int depth, std::size_t level)
     {
         if (depth > kDeepestInspection)
             return;
-        const QString &kept = m_walk.strings.emplace_back(std::move(text));
-        embedded(kept, depth, level);
+        add(text);
+        embedded(text, depth, level);
     }
 
-    void embedded(const QString &text, int depth, std::size_t level)
+    void add(QStringView text)
+    {
+        if (m_inspector.beginsWithAllowedScheme(text) && mayEndInExtension(text, m_inspector.m_mediaExtensions))
+            m_walk.possibleLinks.push_back(m_walk.strings.size());
+        m_walk.strings.push_back(text);
+    }
+
+    // Walks the document `text` holds, if any.
+    void embedded(QStringView text, int depth, std::size_t level)
     {
         if (!mayHoldDocument(text))
             return;
-        if (m_parsers.size() <= level)
+        if (m_parsers.size() <= level) {
             m_parsers.resize(level + 1);
+            m_buffers.resize(level + 1);
+        }
         if (!m_parsers[level])
             m_parsers[level] = std::make_unique<simdjson::dom::parser>();
-        const QByteArray utf8 = text.toUtf8();
+        const std::size_t size = writeUTF8(text, m_buffers[level]);
         simdjson::dom::element root;
-        if (!m_parsers[level]->parse(utf8.constData(), std::size_t(utf8.size()), true).get(root)) {
+        if (!m_parsers[level]->parse(m_buffers[level].data(), size, false).get(root)) {
             element(root, depth + 1, level + 1);
             return;
         }
-        if (const JSONValue *document = m_inspector.embeddedDocument(text))
+        if (const JSONValue *document = m_inspector.embeddedDocument(text.toString()))
             value(*document, depth + 1, level + 1);
     }
 
@@ -293,7 +416,7 @@ private:
             object(element.get_object().value_unsafe(), depth, level);
             break;
         case Type::STRING:
-            visitText(text(element.get_string().value_unsafe()), depth, level);
+            visitKept(keep(element.get_string().value_unsafe()), depth, level);
             break;
         default:
             break;
@@ -303,34 +426,38 @@ private:
     void object(simdjson::dom::object source, int depth, std::size_t level)
     {
         using Type = simdjson::dom::element_type;
+        using Kind = JSONValue::Kind;
         // The members of every open object share one stack; this object's members start at `first`.
         const std::size_t first = m_members.size();
         bool ordered = true;
         for (const simdjson::dom::key_value_pair member : source) {
             ordered = ordered && comparesByBytes(member.key)
                 && (m_members.size() == first || m_members.back().name < member.key);
-            m_members.push_back(Member{member.key, member.value, QString()});
+            m_members.push_back(Member{member.key, member.value});
         }
         if (!ordered)
             order(first);
         for (std::size_t at = first; at < m_members.size(); ++at) {
             Member &member = m_members[at];
             switch (member.value.type()) {
-            case Type::STRING:
-                member.text = text(member.value.get_string().value_unsafe());
-                scalar(member.name, JSONValue(member.text));
+            case Type::STRING: {
+                member.text = keep(member.value.get_string().value_unsafe());
+                Walk::Scalar scalar{keyNumber(member.name), nullptr, Kind::String};
+                scalar.text = member.text;
+                m_walk.scalars.push_back(scalar);
                 break;
+            }
             case Type::INT64:
-                scalar(member.name, double(member.value.get_int64().value_unsafe()));
+                number(member.name, Kind::Number, double(member.value.get_int64().value_unsafe()));
                 break;
             case Type::UINT64:
-                scalar(member.name, double(member.value.get_uint64().value_unsafe()));
+                number(member.name, Kind::Number, double(member.value.get_uint64().value_unsafe()));
                 break;
             case Type::DOUBLE:
-                scalar(member.name, member.value.get_double().value_unsafe());
+                number(member.name, Kind::Number, member.value.get_double().value_unsafe());
                 break;
             case Type::BOOL:
-                scalar(member.name, member.value.get_bool().value_unsafe());
+                number(member.name, Kind::Bool, member.value.get_bool().value_unsafe() ? 1 : 0);
                 break;
             default:
                 break;
@@ -338,13 +465,19 @@ private:
         }
         // The walk inside a member adds to the stack: read each member by its position, never by a reference.
         for (std::size_t at = first, end = m_members.size(); at < end; ++at) {
-            if (m_members[at].value.type() == Type::STRING) {
-                visitText(std::move(m_members[at].text), depth + 1, level);
-            } else {
+            if (m_members[at].value.type() == Type::STRING)
+                visitKept(m_members[at].text, depth + 1, level);
+            else
                 element(m_members[at].value, depth + 1, level);
-            }
         }
         m_members.resize(first);
+    }
+
+    void number(std::string_view name, JSONValue::Kind kind, double number)
+    {
+        Walk::Scalar scalar{keyNumber(name), nullptr, kind};
+        scalar.number = number;
+        m_walk.scalars.push_back(scalar);
     }
 
     // Puts the members from `first` on in JSONValue's order: by name in UTF-16 order, of a repeated name the last.
@@ -365,13 +498,19 @@ private:
         }
     }
 
-    void scalar(std::string_view name, JSONValue value)
+    int keyNumber(const QString &name)
     {
-        const int number = keyNumber(name);
-        m_walk.scalars.emplace_back(number, &m_walk.values.emplace_back(std::move(value)));
+        // The payload's reader shares one QString among the members of one name: look at its characters' address
+        // before hashing them. The names stay where they are as long as the payload.
+        RecentName &recent = m_recentByAddress[(quintptr(name.constData()) >> 4) % m_recentByAddress.size()];
+        if (recent.characters == name.constData() && recent.size == name.size() && recent.characters)
+            return recent.number;
+        const int number = numberOf(name);
+        recent = {name.constData(), name.size(), number};
+        return number;
     }
 
-    int keyNumber(const QString &name)
+    int numberOf(const QString &name)
     {
         if (const auto found = m_numbers.constFind(name); found != m_numbers.cend())
             return *found;
@@ -384,34 +523,37 @@ private:
 
     int keyNumber(std::string_view name)
     {
-        if (const int *recent = m_recentNumbers.find(name))
+        if (const int *recent = m_recentNames.find(name))
             return *recent;
         const QByteArray bytes = QByteArray::fromRawData(name.data(), qsizetype(name.size()));
         auto found = m_utf8Numbers.constFind(bytes);
         if (found == m_utf8Numbers.cend())
-            found = m_utf8Numbers.insert(QByteArray(name.data(), qsizetype(name.size())), keyNumber(textFrom(name)));
-        m_recentNumbers.keep(name, *found);
+            found = m_utf8Numbers.insert(QByteArray(name.data(), qsizetype(name.size())), numberOf(textFrom(name)));
+        m_recentNames.keep(name, *found);
         return *found;
-    }
-
-    QString text(std::string_view utf8)
-    {
-        if (const QString *recent = m_recentTexts.find(utf8))
-            return *recent;
-        QString text = textFrom(utf8);
-        m_recentTexts.keep(utf8, text);
-        return text;
     }
 
     const ResultInspector &m_inspector;
     Walk &m_walk;
     QHash<QString, int> m_numbers;
+    struct RecentName {
+        const QChar *characters = nullptr;
+        qsizetype size = 0;
+        int number = 0;
+    };
+    std::array<RecentName, 64> m_recentByAddress;
     QHash<QByteArray, int> m_utf8Numbers;
-    RecentTexts<int> m_recentNumbers;
-    RecentTexts<QString> m_recentTexts;
-    // One parser for each level of texts inside texts: the documents of the outer levels stay readable meanwhile.
+    RecentNames m_recentNames;
+    // One parser and one UTF-8 buffer for each level of texts inside texts: the documents of the outer levels stay
+    // readable meanwhile.
     std::vector<std::unique_ptr<simdjson::dom::parser>> m_parsers;
+    std::vector<std::vector<char>> m_buffers;
     std::vector<Member> m_members;
+    // Blocks of 64 KB: the allocator reuses them from one inspector to the next, where larger ones would be mapped
+    // and cleared afresh each time.
+    static constexpr std::size_t kArenaBlock = 32 * 1024;
+    char16_t *m_arenaNext = nullptr;
+    std::size_t m_arenaLeft = 0;
 };
 
 const ResultInspector::Walk &ResultInspector::walk() const
@@ -488,24 +630,12 @@ QStringList ResultInspector::allStrings(const JSONValue &value) const
 
 QString ResultInspector::text() const
 {
-    const std::deque<QString> &strings = walk().strings;
-    std::vector<const QString *> texts;
-    texts.reserve(std::size_t(strings.size()) + 1);
-    texts.push_back(&m_fallbackText);
-    for (const QString &text : strings)
-        texts.push_back(&text);
-    texts = firstOccurrences(texts);
-    qsizetype size = qsizetype(texts.size()) - 1;
-    for (const QString *text : texts)
-        size += text->size();
-    QString joined(size, Qt::Uninitialized);
-    QChar *out = joined.data();
-    for (const QString *text : texts) {
-        if (text != texts.front())
-            *out++ = u'\n';
-        out = std::copy_n(text->constData(), text->size(), out);
-    }
-    return joined;
+    const Walk &payloadWalk = walk();
+    std::vector<QStringView> texts;
+    texts.reserve(payloadWalk.strings.size() + 1);
+    texts.emplace_back(m_fallbackText);
+    texts.insert(texts.end(), payloadWalk.strings.begin(), payloadWalk.strings.end());
+    return joinedFirstOccurrences(texts);
 }
 
 std::vector<JSONValue> ResultInspector::matches(const QStringList &keys) const
@@ -527,9 +657,9 @@ std::vector<JSONValue> ResultInspector::matches(const QStringList &keys) const
     }
     if (!any)
         return found;
-    for (const auto &[number, value] : payloadWalk.scalars) {
-        if (wanted[size_t(number)])
-            found.push_back(*value);
+    for (const Walk::Scalar &scalar : payloadWalk.scalars) {
+        if (wanted[size_t(scalar.key)])
+            found.push_back(Walk::value(scalar));
     }
     return found;
 }
@@ -603,10 +733,9 @@ std::vector<QUrl> ResultInspector::mediaLinks(bool firstOnly) const
     }
     // Made on the first text that could be a found link: most results hold none.
     std::optional<QSet<QUrl>> thumbnails;
-    for (const QString &text : walk().strings) {
-        if (!beginsWithAllowedScheme(text) || !mayEndInExtension(text, m_mediaExtensions))
-            continue;
-        const auto url = allowedURL(text);
+    const Walk &payloadWalk = walk();
+    for (const std::size_t position : payloadWalk.possibleLinks) {
+        const auto url = allowedURL(payloadWalk.strings[position].toString());
         if (!url)
             continue;
         if (!thumbnails) {
@@ -670,14 +799,10 @@ std::optional<GenerationQuote> ResultInspector::quote(const MCPCallResult &resul
 
 QStringList uniqued(const QStringList &texts)
 {
-    std::vector<const QString *> pointers;
-    pointers.reserve(std::size_t(texts.size()));
-    for (const QString &text : texts)
-        pointers.push_back(&text);
+    std::vector<QStringView> views(texts.begin(), texts.end());
     QStringList result;
     result.reserve(texts.size());
-    for (const QString *text : firstOccurrences(pointers))
-        result.append(*text);
+    forFirstOccurrences(views, [&](std::size_t at) { result.append(texts.at(qsizetype(at))); });
     return result;
 }
 
