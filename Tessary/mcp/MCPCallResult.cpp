@@ -38,6 +38,7 @@ QString MCPCallResult::text() const
 {
     QStringList texts;
     if (const auto *items = contentItems(payload)) {
+        texts.reserve(qsizetype(items->size()));
         for (const JSONValue &item : *items) {
             if (auto text = itemText(item))
                 texts.append(std::move(*text));

@@ -92,18 +92,28 @@ void forFirstOccurrences(const std::vector<QStringView> &texts, Keep keep)
             at = 1;
         }
     }
-    for (; at < texts.size(); ++at) {
-        const QStringView text = texts[at];
-        const std::size_t hash = qHash(text, kSeed);
-        const auto upper = std::uint32_t(hash >> 32);
-        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            if (table[slot].position == 0) {
-                table[slot] = {upper, std::uint32_t(at + 1)};
-                keep(at);
-                break;
+    // The texts go in batches: the hashes of a batch first, with the slots they name fetched meanwhile, then the
+    // lookups in order. A table of tens of thousands of entries does not stay in the cache next to the texts.
+    constexpr std::size_t kBatch = 16;
+    std::array<std::size_t, kBatch> hashes;
+    while (at < texts.size()) {
+        const std::size_t count = std::min(kBatch, texts.size() - at);
+        for (std::size_t next = 0; next < count; ++next) {
+            hashes[next] = qHash(texts[at + next], kSeed);
+            __builtin_prefetch(&table[hashes[next] & mask]);
+        }
+        for (std::size_t next = 0; next < count; ++next, ++at) {
+            const std::size_t hash = hashes[next];
+            const auto upper = std::uint32_t(hash >> 32);
+            for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+                if (table[slot].position == 0) {
+                    table[slot] = {upper, std::uint32_t(at + 1)};
+                    keep(at);
+                    break;
+                }
+                if (table[slot].hash == upper && texts[table[slot].position - 1] == texts[at])
+                    break;
             }
-            if (table[slot].hash == upper && texts[table[slot].position - 1] == text)
-                break;
         }
     }
 }
@@ -163,23 +173,82 @@ struct ResultInspector::Parses {
     std::unordered_map<const QChar *, std::vector<Entry>> byStorage;
 };
 
+namespace {
+
+// A list that grows by blocks: nothing is copied as it grows. The walk of a large result gathers tens of thousands
+// of entries, and a vector moving them to ever larger memory cost more than gathering them.
+template<typename T>
+class BlockList {
+public:
+    void push_back(const T &value)
+    {
+        if (m_blocks.empty() || m_blocks.back().size() == kBlock) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(kBlock);
+        }
+        m_blocks.back().push_back(value);
+        ++m_size;
+    }
+
+    [[nodiscard]] std::size_t size() const { return m_size; }
+    [[nodiscard]] const T &operator[](std::size_t at) const { return m_blocks[at / kBlock][at % kBlock]; }
+
+    template<typename Visit>
+    void forEach(Visit visit) const
+    {
+        for (const std::vector<T> &block : m_blocks) {
+            for (const T &value : block)
+                visit(value);
+        }
+    }
+
+private:
+    static constexpr std::size_t kBlock = 4096;
+    std::vector<std::vector<T>> m_blocks;
+    std::size_t m_size = 0;
+};
+
+} // namespace
+
 struct ResultInspector::Walk {
     // A scalar member: in the payload (or in a text JSONValue's reader parsed), or read from embedded JSON.
+    // Small, since a large result has tens of thousands of them: which of the three it is tells `kind`.
     struct Scalar {
         int key = 0;
-        const JSONValue *member = nullptr;
-        JSONValue::Kind kind = JSONValue::Kind::Null;
-        double number = 0;
-        QStringView text;
+        JSONValue::Kind kind = JSONValue::Kind::Null; // Null: `member` points at a member of a JSONValue
+        qsizetype size = 0; // of `characters`
+        union {
+            const JSONValue *member;
+            const char16_t *characters;
+            double number;
+        };
     };
+    static Scalar memberScalar(int key, const JSONValue *member)
+    {
+        Scalar scalar{key, JSONValue::Kind::Null};
+        scalar.member = member;
+        return scalar;
+    }
+    static Scalar textScalar(int key, QStringView text)
+    {
+        Scalar scalar{key, JSONValue::Kind::String, text.size()};
+        scalar.characters = text.utf16();
+        return scalar;
+    }
+    static Scalar numberScalar(int key, JSONValue::Kind kind, double number)
+    {
+        Scalar scalar{key, kind};
+        scalar.number = number;
+        return scalar;
+    }
 
     [[nodiscard]] static JSONValue value(const Scalar &scalar)
     {
-        if (scalar.member)
-            return *scalar.member;
         switch (scalar.kind) {
+        case JSONValue::Kind::Null:
+            return *scalar.member;
         case JSONValue::Kind::String:
-            return JSONValue(scalar.text.toString());
+            return JSONValue(QStringView(scalar.characters, scalar.size).toString());
         case JSONValue::Kind::Bool:
             return JSONValue(scalar.number != 0);
         default:
@@ -190,7 +259,7 @@ struct ResultInspector::Walk {
     // Every text, in walk order. Texts of the payload (and of texts JSONValue's reader parsed) are seen where they
     // are: the payload's values never change and live as long as the inspector. Texts read from embedded JSON are
     // kept in `arena`, tens of thousands of short texts in a few blocks that never move.
-    std::vector<QStringView> strings;
+    BlockList<QStringView> strings;
     std::vector<std::unique_ptr<char16_t[]>> arena;
     // The positions in `strings` of the texts that may be found media links (an allowed scheme, a listed
     // extension), marked while each text is at hand.
@@ -199,7 +268,7 @@ struct ResultInspector::Walk {
     // lookup order.
     std::vector<QString> keys;
     std::vector<QString> loweredKeys;
-    std::vector<Scalar> scalars;
+    BlockList<Scalar> scalars;
 };
 
 namespace {
@@ -245,52 +314,75 @@ std::size_t writeUTF8(QStringView text, std::vector<char> &buffer)
 }
 
 // What a short UTF-8 member name was last numbered, one slot per hash: names repeat in every document of a result,
-// and a hit saves a decoding and a hash lookup.
+// and a hit saves a decoding and a hash lookup. A name of up to 16 bytes is held as its length and its first and
+// last eight bytes (which overlap in a shorter one): together they are the whole name.
 class RecentNames {
 public:
-    static constexpr std::size_t kLongest = 24;
-
     const int *find(std::string_view utf8) const
     {
         if (utf8.size() > kLongest)
             return nullptr;
-        const Slot &slot = m_slots[slotOf(utf8)];
-        return slot.filled && slot.utf8 == utf8 ? &slot.number : nullptr;
+        const Packed packed = pack(utf8);
+        const Slot &slot = m_slots[slotOf(packed)];
+        return slot.filled && slot.name == packed ? &slot.number : nullptr;
     }
 
     void keep(std::string_view utf8, int number)
     {
         if (utf8.size() > kLongest)
             return;
-        Slot &slot = m_slots[slotOf(utf8)];
-        slot.filled = true;
-        slot.utf8.assign(utf8);
-        slot.number = number;
+        const Packed packed = pack(utf8);
+        m_slots[slotOf(packed)] = {packed, number, true};
     }
 
 private:
-    struct Slot {
-        bool filled = false;
-        std::string utf8;
-        int number = 0;
-    };
+    static constexpr std::size_t kLongest = 16;
+    static constexpr std::size_t kSlotCount = 256;
 
-    // The length and the first and last eight bytes (which overlap in a short name) tell most names apart.
-    static std::size_t slotOf(std::string_view utf8)
-    {
+    struct Packed {
         std::uint64_t head = 0;
         std::uint64_t tail = 0;
-        const std::size_t count = std::min<std::size_t>(utf8.size(), 8);
-        if (count > 0) {
-            std::memcpy(&head, utf8.data(), count);
-            std::memcpy(&tail, utf8.data() + utf8.size() - count, count);
+        std::size_t size = 0;
+        bool operator==(const Packed &) const = default;
+    };
+    struct Slot {
+        Packed name;
+        int number = 0;
+        bool filled = false;
+    };
+
+    // Loads of fixed sizes only (which compile to plain moves), overlapping where the name is short; a name of
+    // one to three bytes is its first, middle and last byte.
+    static Packed pack(std::string_view utf8)
+    {
+        const char *data = utf8.data();
+        const std::size_t size = utf8.size();
+        Packed packed;
+        packed.size = size;
+        if (size >= 8) {
+            std::memcpy(&packed.head, data, 8);
+            std::memcpy(&packed.tail, data + size - 8, 8);
+        } else if (size >= 4) {
+            std::uint32_t head = 0;
+            std::uint32_t tail = 0;
+            std::memcpy(&head, data, 4);
+            std::memcpy(&tail, data + size - 4, 4);
+            packed.head = head;
+            packed.tail = tail;
+        } else if (size > 0) {
+            const auto byte = [data](std::size_t at) { return std::uint64_t(std::uint8_t(data[at])); };
+            packed.head = byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16;
         }
-        std::uint64_t hash = (head ^ utf8.size()) * 0x9E3779B97F4A7C15ULL;
-        hash = (hash ^ (hash >> 29) ^ tail) * 0xC2B2AE3D27D4EB4FULL;
+        return packed;
+    }
+
+    static std::size_t slotOf(const Packed &name)
+    {
+        std::uint64_t hash = (name.head ^ name.size) * 0x9E3779B97F4A7C15ULL;
+        hash = (hash ^ (hash >> 29) ^ name.tail) * 0xC2B2AE3D27D4EB4FULL;
         return std::size_t(hash >> 32) % kSlotCount;
     }
 
-    static constexpr std::size_t kSlotCount = 256;
     std::array<Slot, kSlotCount> m_slots;
 };
 
@@ -314,7 +406,7 @@ public:
             // Members live as long as the payload (or the parsed text) does: the walk points at them.
             for (const auto &[key, member] : *object) {
                 if (member.isString() || member.isNumber() || member.isBool())
-                    m_walk.scalars.push_back({keyNumber(key), &member});
+                    m_walk.scalars.push_back(Walk::memberScalar(keyNumber(key), &member));
             }
             for (const auto &[key, member] : *object)
                 this->value(member, depth + 1, level);
@@ -442,9 +534,7 @@ private:
             switch (member.value.type()) {
             case Type::STRING: {
                 member.text = keep(member.value.get_string().value_unsafe());
-                Walk::Scalar scalar{keyNumber(member.name), nullptr, Kind::String};
-                scalar.text = member.text;
-                m_walk.scalars.push_back(scalar);
+                m_walk.scalars.push_back(Walk::textScalar(keyNumber(member.name), member.text));
                 break;
             }
             case Type::INT64:
@@ -475,9 +565,7 @@ private:
 
     void number(std::string_view name, JSONValue::Kind kind, double number)
     {
-        Walk::Scalar scalar{keyNumber(name), nullptr, kind};
-        scalar.number = number;
-        m_walk.scalars.push_back(scalar);
+        m_walk.scalars.push_back(Walk::numberScalar(keyNumber(name), kind, number));
     }
 
     // Puts the members from `first` on in JSONValue's order: by name in UTF-16 order, of a repeated name the last.
@@ -634,7 +722,7 @@ QString ResultInspector::text() const
     std::vector<QStringView> texts;
     texts.reserve(payloadWalk.strings.size() + 1);
     texts.emplace_back(m_fallbackText);
-    texts.insert(texts.end(), payloadWalk.strings.begin(), payloadWalk.strings.end());
+    payloadWalk.strings.forEach([&texts](QStringView text) { texts.push_back(text); });
     return joinedFirstOccurrences(texts);
 }
 
@@ -657,10 +745,10 @@ std::vector<JSONValue> ResultInspector::matches(const QStringList &keys) const
     }
     if (!any)
         return found;
-    for (const Walk::Scalar &scalar : payloadWalk.scalars) {
+    payloadWalk.scalars.forEach([&](const Walk::Scalar &scalar) {
         if (wanted[size_t(scalar.key)])
             found.push_back(Walk::value(scalar));
-    }
+    });
     return found;
 }
 
