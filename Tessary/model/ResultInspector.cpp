@@ -70,12 +70,12 @@ bool mayEndInExtension(QStringView text, const QStringList &extensions)
 // Calls `keep` with the position of each text that is not a repeat, first occurrence kept, in order. One hash of each text, in a
 // flat table: a large result's readable text gathers tens of thousands of texts, where a QSet's nodes and
 // rehashing cost more than the hashing itself. A text whose length differs from every other one's is not hashed.
-template<typename Keep>
-void forFirstOccurrences(const std::vector<QStringView> &texts, Keep keep)
+template<typename TextAt, typename Keep>
+void forFirstOccurrences(std::size_t count, TextAt textAt, Keep keep)
 {
     // Any fixed seed but zero: with zero Qt leaves its fastest hash unused.
     constexpr std::size_t kSeed = 0x9E3779B97F4A7C15ULL;
-    const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(texts.size() * 2, 16));
+    const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(count * 2, 16));
     const std::size_t mask = capacity - 1;
     struct Slot {
         std::uint32_t hash = 0; // the hash's upper half, which the slot's position does not tell
@@ -85,9 +85,12 @@ void forFirstOccurrences(const std::vector<QStringView> &texts, Keep keep)
     std::size_t at = 0;
     // The first text (the fallback text of a result, as long as all its content texts together) mostly has a
     // length of its own.
-    if (!texts.empty()) {
-        const qsizetype size = texts.front().size();
-        if (std::none_of(texts.begin() + 1, texts.end(), [size](QStringView text) { return text.size() == size; })) {
+    if (count > 0) {
+        const qsizetype size = textAt(0).size();
+        bool alone = true;
+        for (std::size_t other = 1; other < count && alone; ++other)
+            alone = textAt(other).size() != size;
+        if (alone) {
             keep(std::size_t(0));
             at = 1;
         }
@@ -96,13 +99,13 @@ void forFirstOccurrences(const std::vector<QStringView> &texts, Keep keep)
     // lookups in order. A table of tens of thousands of entries does not stay in the cache next to the texts.
     constexpr std::size_t kBatch = 16;
     std::array<std::size_t, kBatch> hashes;
-    while (at < texts.size()) {
-        const std::size_t count = std::min(kBatch, texts.size() - at);
-        for (std::size_t next = 0; next < count; ++next) {
-            hashes[next] = qHash(texts[at + next], kSeed);
+    while (at < count) {
+        const std::size_t batch = std::min(kBatch, count - at);
+        for (std::size_t next = 0; next < batch; ++next) {
+            hashes[next] = qHash(textAt(at + next), kSeed);
             __builtin_prefetch(&table[hashes[next] & mask]);
         }
-        for (std::size_t next = 0; next < count; ++next, ++at) {
+        for (std::size_t next = 0; next < batch; ++next, ++at) {
             const std::size_t hash = hashes[next];
             const auto upper = std::uint32_t(hash >> 32);
             for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
@@ -111,7 +114,7 @@ void forFirstOccurrences(const std::vector<QStringView> &texts, Keep keep)
                     keep(at);
                     break;
                 }
-                if (table[slot].hash == upper && texts[table[slot].position - 1] == texts[at])
+                if (table[slot].hash == upper && textAt(table[slot].position - 1) == textAt(at))
                     break;
             }
         }
@@ -120,17 +123,19 @@ void forFirstOccurrences(const std::vector<QStringView> &texts, Keep keep)
 
 // The texts without repeats joined by line feeds. Each kept text is copied while it is still in the cache from
 // its hashing; the result is allocated for all texts and shrunk when repeats left much of it unused.
-QString joinedFirstOccurrences(const std::vector<QStringView> &texts)
+template<typename TextAt>
+QString joinedFirstOccurrences(std::size_t count, TextAt textAt)
 {
     // Room for every text and a line feed after each (the last one cut off below).
-    qsizetype capacity = qsizetype(texts.size());
-    for (const QStringView text : texts)
-        capacity += text.size();
+    qsizetype capacity = qsizetype(count);
+    for (std::size_t at = 0; at < count; ++at)
+        capacity += textAt(at).size();
     QString joined(capacity, Qt::Uninitialized);
     QChar *const begin = joined.data();
     QChar *out = begin;
-    forFirstOccurrences(texts, [&](std::size_t at) {
-        out = std::copy_n(texts[at].data(), texts[at].size(), out);
+    forFirstOccurrences(count, textAt, [&](std::size_t at) {
+        const QStringView text = textAt(at);
+        out = std::copy_n(text.data(), text.size(), out);
         *out++ = u'\n';
     });
     const qsizetype size = out == begin ? 0 : qsizetype(out - begin) - 1;
@@ -193,15 +198,6 @@ public:
     [[nodiscard]] std::size_t size() const { return m_size; }
     [[nodiscard]] const T &operator[](std::size_t at) const { return m_blocks[at / kBlock][at % kBlock]; }
 
-    template<typename Visit>
-    void forEach(Visit visit) const
-    {
-        for (const std::vector<T> &block : m_blocks) {
-            for (const T &value : block)
-                visit(value);
-        }
-    }
-
 private:
     static constexpr std::size_t kBlock = 4096;
     std::vector<std::vector<T>> m_blocks;
@@ -214,7 +210,7 @@ struct ResultInspector::Walk {
     // A scalar member: in the payload (or in a text JSONValue's reader parsed), or read from embedded JSON.
     // Small, since a large result has tens of thousands of them: which of the three it is tells `kind`.
     struct Scalar {
-        int key = 0;
+        std::size_t position = 0; // in lookup order, among all scalars of the walk
         JSONValue::Kind kind = JSONValue::Kind::Null; // Null: `member` points at a member of a JSONValue
         qsizetype size = 0; // of `characters`
         union {
@@ -223,21 +219,21 @@ struct ResultInspector::Walk {
             double number;
         };
     };
-    static Scalar memberScalar(int key, const JSONValue *member)
+    static Scalar memberScalar(const JSONValue *member)
     {
-        Scalar scalar{key, JSONValue::Kind::Null};
+        Scalar scalar{0, JSONValue::Kind::Null};
         scalar.member = member;
         return scalar;
     }
-    static Scalar textScalar(int key, QStringView text)
+    static Scalar textScalar(QStringView text)
     {
-        Scalar scalar{key, JSONValue::Kind::String, text.size()};
+        Scalar scalar{0, JSONValue::Kind::String, text.size()};
         scalar.characters = text.utf16();
         return scalar;
     }
-    static Scalar numberScalar(int key, JSONValue::Kind kind, double number)
+    static Scalar numberScalar(JSONValue::Kind kind, double number)
     {
-        Scalar scalar{key, kind};
+        Scalar scalar{0, kind};
         scalar.number = number;
         return scalar;
     }
@@ -264,11 +260,12 @@ struct ResultInspector::Walk {
     // The positions in `strings` of the texts that may be found media links (an allowed scheme, a listed
     // extension), marked while each text is at hand.
     std::vector<std::size_t> possibleLinks;
-    // Member names by number, as written and in lower case, and every scalar member with its name's number, in
-    // lookup order.
+    // Member names by number, as written and in lower case, and the scalar members of each name in lookup order: a
+    // lookup reads the few lists of its names instead of every scalar of the result.
     std::vector<QString> keys;
     std::vector<QString> loweredKeys;
-    BlockList<Scalar> scalars;
+    std::vector<std::vector<Scalar>> scalarsByKey;
+    std::size_t scalarCount = 0;
 };
 
 namespace {
@@ -406,7 +403,7 @@ public:
             // Members live as long as the payload (or the parsed text) does: the walk points at them.
             for (const auto &[key, member] : *object) {
                 if (member.isString() || member.isNumber() || member.isBool())
-                    m_walk.scalars.push_back(Walk::memberScalar(keyNumber(key), &member));
+                    addScalar(keyNumber(key), Walk::memberScalar(&member));
             }
             for (const auto &[key, member] : *object)
                 this->value(member, depth + 1, level);
@@ -534,7 +531,7 @@ private:
             switch (member.value.type()) {
             case Type::STRING: {
                 member.text = keep(member.value.get_string().value_unsafe());
-                m_walk.scalars.push_back(Walk::textScalar(keyNumber(member.name), member.text));
+                addScalar(keyNumber(member.name), Walk::textScalar(member.text));
                 break;
             }
             case Type::INT64:
@@ -563,9 +560,15 @@ private:
         m_members.resize(first);
     }
 
+    void addScalar(int key, Walk::Scalar scalar)
+    {
+        scalar.position = m_walk.scalarCount++;
+        m_walk.scalarsByKey[std::size_t(key)].push_back(scalar);
+    }
+
     void number(std::string_view name, JSONValue::Kind kind, double number)
     {
-        m_walk.scalars.push_back(Walk::numberScalar(keyNumber(name), kind, number));
+        addScalar(keyNumber(name), Walk::numberScalar(kind, number));
     }
 
     // Puts the members from `first` on in JSONValue's order: by name in UTF-16 order, of a repeated name the last.
@@ -605,6 +608,7 @@ private:
         const int number = int(m_walk.keys.size());
         m_walk.keys.push_back(name);
         m_walk.loweredKeys.push_back(name.toLower());
+        m_walk.scalarsByKey.emplace_back();
         m_numbers.insert(name, number);
         return number;
     }
@@ -719,11 +723,10 @@ QStringList ResultInspector::allStrings(const JSONValue &value) const
 QString ResultInspector::text() const
 {
     const Walk &payloadWalk = walk();
-    std::vector<QStringView> texts;
-    texts.reserve(payloadWalk.strings.size() + 1);
-    texts.emplace_back(m_fallbackText);
-    payloadWalk.strings.forEach([&texts](QStringView text) { texts.push_back(text); });
-    return joinedFirstOccurrences(texts);
+    // The fallback text first, then the walk's texts.
+    return joinedFirstOccurrences(payloadWalk.strings.size() + 1, [&](std::size_t at) {
+        return at == 0 ? QStringView(m_fallbackText) : payloadWalk.strings[at - 1];
+    });
 }
 
 std::vector<JSONValue> ResultInspector::matches(const QStringList &keys) const
@@ -735,20 +738,19 @@ std::vector<JSONValue> ResultInspector::matches(const QStringList &keys) const
     QSet<QString> lowered;
     for (const QString &key : keys)
         lowered.insert(key.toLower());
-    std::vector<bool> wanted(payloadWalk.loweredKeys.size(), false);
-    bool any = false;
-    for (std::size_t number = 0; number < wanted.size(); ++number) {
+    std::vector<const Walk::Scalar *> scalars;
+    for (std::size_t number = 0; number < payloadWalk.loweredKeys.size(); ++number) {
         if (lowered.contains(payloadWalk.loweredKeys[number])) {
-            wanted[number] = true;
-            any = true;
+            for (const Walk::Scalar &scalar : payloadWalk.scalarsByKey[number])
+                scalars.push_back(&scalar);
         }
     }
-    if (!any)
-        return found;
-    payloadWalk.scalars.forEach([&](const Walk::Scalar &scalar) {
-        if (wanted[size_t(scalar.key)])
-            found.push_back(Walk::value(scalar));
-    });
+    // Several names' lists interleave in the walk's order.
+    std::sort(scalars.begin(), scalars.end(),
+        [](const Walk::Scalar *a, const Walk::Scalar *b) { return a->position < b->position; });
+    found.reserve(scalars.size());
+    for (const Walk::Scalar *scalar : scalars)
+        found.push_back(Walk::value(*scalar));
     return found;
 }
 
@@ -887,10 +889,11 @@ std::optional<GenerationQuote> ResultInspector::quote(const MCPCallResult &resul
 
 QStringList uniqued(const QStringList &texts)
 {
-    std::vector<QStringView> views(texts.begin(), texts.end());
     QStringList result;
     result.reserve(texts.size());
-    forFirstOccurrences(views, [&](std::size_t at) { result.append(texts.at(qsizetype(at))); });
+    forFirstOccurrences(
+        std::size_t(texts.size()), [&texts](std::size_t at) { return QStringView(texts.at(qsizetype(at))); },
+        [&](std::size_t at) { result.append(texts.at(qsizetype(at))); });
     return result;
 }
 

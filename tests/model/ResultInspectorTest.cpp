@@ -111,6 +111,9 @@ TEST(ResultInspectorWalk, DirectAndFoundMediaLinks)
         {"found links need a listed extension", R"({"x": "https://c.example/a.bin", "y": "https://c.example/b.MP3"})",
             {"https://c.example/b.MP3"}},
         {"schemes not allowed", R"({"url": "http://c.example/a.mp4", "y": "file:///etc/passwd.png"})", {}},
+        {"the extension ends the path, not the link", R"({"x": "https://c.example/a.mp4?sig=1#t", "y": "https://c.example/v.mp4/stream"})",
+            {"https://c.example/a.mp4?sig=1#t"}},
+        {"an encoded dot still makes the extension", R"({"x": "https://c.example/a%2Emp4"})", {"https://c.example/a.mp4"}},
         {"direct before found, each once", R"({"a": "https://c.example/f.png", "url": "https://c.example/f.png", "b": "https://c.example/g.png"})",
             {"https://c.example/f.png", "https://c.example/g.png"}},
     };
