@@ -219,25 +219,6 @@ struct ResultInspector::Walk {
             double number;
         };
     };
-    static Scalar memberScalar(const JSONValue *member)
-    {
-        Scalar scalar{0, JSONValue::Kind::Null};
-        scalar.member = member;
-        return scalar;
-    }
-    static Scalar textScalar(QStringView text)
-    {
-        Scalar scalar{0, JSONValue::Kind::String, text.size()};
-        scalar.characters = text.utf16();
-        return scalar;
-    }
-    static Scalar numberScalar(JSONValue::Kind kind, double number)
-    {
-        Scalar scalar{0, kind};
-        scalar.number = number;
-        return scalar;
-    }
-
     [[nodiscard]] static JSONValue value(const Scalar &scalar)
     {
         switch (scalar.kind) {
@@ -403,7 +384,7 @@ public:
             // Members live as long as the payload (or the parsed text) does: the walk points at them.
             for (const auto &[key, member] : *object) {
                 if (member.isString() || member.isNumber() || member.isBool())
-                    addScalar(keyNumber(key), Walk::memberScalar(&member));
+                    addScalar(keyNumber(key), JSONValue::Kind::Null).member = &member;
             }
             for (const auto &[key, member] : *object)
                 this->value(member, depth + 1, level);
@@ -531,7 +512,9 @@ private:
             switch (member.value.type()) {
             case Type::STRING: {
                 member.text = keep(member.value.get_string().value_unsafe());
-                addScalar(keyNumber(member.name), Walk::textScalar(member.text));
+                Walk::Scalar &scalar = addScalar(keyNumber(member.name), Kind::String);
+                scalar.characters = member.text.utf16();
+                scalar.size = member.text.size();
                 break;
             }
             case Type::INT64:
@@ -560,15 +543,18 @@ private:
         m_members.resize(first);
     }
 
-    void addScalar(int key, Walk::Scalar scalar)
+    // Made in place: a scalar put together elsewhere and copied in stalls on its own stores.
+    Walk::Scalar &addScalar(int key, JSONValue::Kind kind)
     {
+        Walk::Scalar &scalar = m_walk.scalarsByKey[std::size_t(key)].emplace_back();
         scalar.position = m_walk.scalarCount++;
-        m_walk.scalarsByKey[std::size_t(key)].push_back(scalar);
+        scalar.kind = kind;
+        return scalar;
     }
 
     void number(std::string_view name, JSONValue::Kind kind, double number)
     {
-        addScalar(keyNumber(name), Walk::numberScalar(kind, number));
+        addScalar(keyNumber(name), kind).number = number;
     }
 
     // Puts the members from `first` on in JSONValue's order: by name in UTF-16 order, of a repeated name the last.
