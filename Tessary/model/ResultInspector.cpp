@@ -13,7 +13,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <string_view>
 #include <unordered_map>
 
@@ -67,9 +66,9 @@ bool mayEndInExtension(QStringView text, const QStringList &extensions)
         [extension](const QString &listed) { return extension.compare(listed, Qt::CaseInsensitive) == 0; });
 }
 
-// Calls `keep` with the position of each text that is not a repeat, first occurrence kept, in order. One hash of each text, in a
-// flat table: a large result's readable text gathers tens of thousands of texts, where a QSet's nodes and
-// rehashing cost more than the hashing itself. A text whose length differs from every other one's is not hashed.
+// Calls `keep` with the position of each text that is not a repeat (`count` texts, read through `textAt`), first
+// occurrence kept, in order. One hash of each text, in a flat table: a large result's readable text gathers tens of
+// thousands of texts, where a QSet's nodes and rehashing cost more than the hashing itself.
 template<typename TextAt, typename Keep>
 void forFirstOccurrences(std::size_t count, TextAt textAt, Keep keep)
 {
@@ -79,12 +78,12 @@ void forFirstOccurrences(std::size_t count, TextAt textAt, Keep keep)
     const std::size_t mask = capacity - 1;
     struct Slot {
         std::uint32_t hash = 0; // the hash's upper half, which the slot's position does not tell
-        std::uint32_t position = 0; // 1 + the position in `texts` of the text kept there; 0 for a free slot
+        std::uint32_t position = 0; // 1 + the position of the text kept there; 0 for a free slot
     };
     std::vector<Slot> table(capacity);
     std::size_t at = 0;
     // The first text (the fallback text of a result, as long as all its content texts together) mostly has a
-    // length of its own.
+    // length of its own, and then cannot be repeated: it is not hashed.
     if (count > 0) {
         const qsizetype size = textAt(0).size();
         bool alone = true;
@@ -241,9 +240,8 @@ struct ResultInspector::Walk {
     // The positions in `strings` of the texts that may be found media links (an allowed scheme, a listed
     // extension), marked while each text is at hand.
     std::vector<std::size_t> possibleLinks;
-    // Member names by number, as written and in lower case, and the scalar members of each name in lookup order: a
-    // lookup reads the few lists of its names instead of every scalar of the result.
-    std::vector<QString> keys;
+    // Member names by number, in lower case, and the scalar members of each name in lookup order: a lookup reads
+    // the few lists of its names instead of every scalar of the result.
     std::vector<QString> loweredKeys;
     std::vector<std::vector<Scalar>> scalarsByKey;
     std::size_t scalarCount = 0;
@@ -591,8 +589,7 @@ private:
     {
         if (const auto found = m_numbers.constFind(name); found != m_numbers.cend())
             return *found;
-        const int number = int(m_walk.keys.size());
-        m_walk.keys.push_back(name);
+        const int number = int(m_walk.loweredKeys.size());
         m_walk.loweredKeys.push_back(name.toLower());
         m_walk.scalarsByKey.emplace_back();
         m_numbers.insert(name, number);
