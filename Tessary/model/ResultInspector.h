@@ -28,7 +28,9 @@ struct RoutingConfiguration;
 
 // Reads any tool result through the configuration's key lists: media links, values under keys, readable text,
 // cost and price quotes. Texts that hold a JSON document (a server's embedded answer) are read as that document
-// too; each is parsed once per inspector (copies share the parses), so an inspector belongs to one thread.
+// too. One walk of the payload, made on first use and shared by copies, serves the text, the values, the cost and
+// the links, and reads each such text once; allStrings of any other value parses its texts once more, through
+// JSONValue. An inspector belongs to one thread.
 class ResultInspector {
 public:
     ResultInspector(JSONValue payload, QString fallbackText, const ResultParsingConfiguration &results,
