@@ -28,16 +28,17 @@ std::optional<QString> MCPCallResult::itemText(const JSONValue &item)
 {
     if (!item.isObject())
         return std::nullopt;
-    if (item["type"].stringValue() == QLatin1String("text"))
-        return item["text"].stringValue();
+    if (item[u"type"].stringValue() == QLatin1String("text"))
+        return item[u"text"].stringValue();
     // A link or resource item contributes its address.
-    return item["uri"].stringValue();
+    return item[u"uri"].stringValue();
 }
 
 QString MCPCallResult::text() const
 {
     QStringList texts;
     if (const auto *items = contentItems(payload)) {
+        texts.reserve(qsizetype(items->size()));
         for (const JSONValue &item : *items) {
             if (auto text = itemText(item))
                 texts.append(std::move(*text));

@@ -28,7 +28,9 @@ struct RoutingConfiguration;
 
 // Reads any tool result through the configuration's key lists: media links, values under keys, readable text,
 // cost and price quotes. Texts that hold a JSON document (a server's embedded answer) are read as that document
-// too; each is parsed once per inspector (copies share the parses), so an inspector belongs to one thread.
+// too. One walk of the payload, made on first use and shared by copies, serves the text, the values, the cost and
+// the links, and reads each such text once; allStrings of any other value parses its texts once more, through
+// JSONValue. An inspector belongs to one thread.
 class ResultInspector {
 public:
     ResultInspector(JSONValue payload, QString fallbackText, const ResultParsingConfiguration &results,
@@ -64,14 +66,17 @@ public:
 private:
     struct Parses;
     struct Walk;
-    // The payload's walks, made once: its texts in walk order, and its scalar members in lookup order.
+    class Walker;
+    // The payload's walk, made once: its texts in walk order, and its scalar members in lookup order.
     [[nodiscard]] const Walk &walk() const;
-    void collectScalars(const JSONValue &value, Walk &walk, int depth) const;
     // The JSON document a text holds, parsed once; nullptr when it holds none.
     [[nodiscard]] const JSONValue *embeddedDocument(const QString &text) const;
     void collectStrings(const JSONValue &value, QStringList &out, int depth) const;
     [[nodiscard]] std::vector<JSONValue> matches(const QStringList &keys) const;
+    [[nodiscard]] bool beginsWithAllowedScheme(QStringView text) const;
     [[nodiscard]] std::optional<QUrl> allowedURL(const QString &text) const;
+    // The media links, or only the first one (enough to tell that there are any) when `firstOnly`.
+    [[nodiscard]] std::vector<QUrl> mediaLinks(bool firstOnly) const;
 
     JSONValue m_payload;
     QString m_fallbackText;
@@ -81,6 +86,7 @@ private:
     QStringList m_jobIDKeys;
     QStringList m_allowedSchemes;
     QStringList m_mediaExtensions;
+    qsizetype m_longestScheme = 0;
     std::shared_ptr<Parses> m_parses;
     std::shared_ptr<std::optional<Walk>> m_walk;
 };

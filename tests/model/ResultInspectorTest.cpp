@@ -111,6 +111,9 @@ TEST(ResultInspectorWalk, DirectAndFoundMediaLinks)
         {"found links need a listed extension", R"({"x": "https://c.example/a.bin", "y": "https://c.example/b.MP3"})",
             {"https://c.example/b.MP3"}},
         {"schemes not allowed", R"({"url": "http://c.example/a.mp4", "y": "file:///etc/passwd.png"})", {}},
+        {"the extension ends the path, not the link", R"({"x": "https://c.example/a.mp4?sig=1#t", "y": "https://c.example/v.mp4/stream"})",
+            {"https://c.example/a.mp4?sig=1#t"}},
+        {"an encoded dot still makes the extension", R"({"x": "https://c.example/a%2Emp4"})", {"https://c.example/a.mp4"}},
         {"direct before found, each once", R"({"a": "https://c.example/f.png", "url": "https://c.example/f.png", "b": "https://c.example/g.png"})",
             {"https://c.example/f.png", "https://c.example/g.png"}},
     };
@@ -157,4 +160,42 @@ TEST(ResultInspectorQuote, DetectionTable)
     blank.confirmation.signalTerms = {QString()};
     blank.results.operationIDKeys = {};
     EXPECT_FALSE(ResultInspector::quote(MCPCallResult::fromPayload(JSONValue::parse(R"({"a": "b"})")), tool, arguments, blank));
+}
+
+TEST(ResultInspectorWalk, EmbeddedTextsReadAsTheirValues)
+{
+    // Texts holding JSON are read without building their values; the walk must still be the one those values give:
+    // members in name order (UTF-16, so U+1F600 before U+E000), a repeated name's last value, every kind of number,
+    // and what the fast reader refuses (an integer beyond 64 bits) read as the program's reader reads it.
+    const char *texts[] = {
+        R"({"b": "second", "a": "first", "c": {"id": "in-c"}, "id": "own"})",
+        R"({"id": "dropped", "x": "kept", "id": "wins"})",
+        "{\"\xee\x80\x80\": \"private use\", \"\xf0\x9f\x98\x80\": \"face\", \"ID\": \"upper\"}",
+        "{\"\xf0\x9f\x98\x80\": \"face\", \"\xee\x80\x80\": \"private use\", \"\xee\x80\x80\": \"again\"}",
+        R"({"id": 123456789012345678901234567890, "note": "beyond 64 bits"})",
+        R"({"id": 18446744073709551615, "n": -5, "d": 2.5e-3, "b": true, "z": null, "s": ""})",
+        R"({"outer": "{\"id\": \"two deep\", \"more\": \"[\\\"three deep\\\", {\\\"id\\\": 7}]\"}", "id": 1})",
+        R"([{"id": "a"}, "{\"id\": \"b\"}", [[{"ID": "c"}]]])",
+        R"({"id": "not closed")",
+        R"("a JSON string")",
+    };
+    static const RoutingConfiguration routing = inspectorRouting();
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        const QString embedded = QString::fromUtf8(text);
+        const ResultInspector inspector(JSONValue::object({{QStringLiteral("t"), embedded}}), QStringLiteral("fallback"),
+            routing.results, routing.media);
+        // The reference: the strings through JSONValue itself, and the values of the parsed document in place of its text.
+        const QStringList strings = inspector.allStrings(JSONValue::object({{QStringLiteral("t"), embedded}}));
+        EXPECT_EQ(inspector.text(), uniqued(QStringList{QStringLiteral("fallback")} + strings).join(u'\n'));
+        const auto parsed = JSONValue::tryParse(QByteArray(text));
+        const ResultInspector reference(JSONValue::object({{QStringLiteral("t"), parsed.value_or(JSONValue(embedded))}}),
+            QString(), routing.results, routing.media);
+        for (const QStringList &keys : {QStringList{QStringLiteral("id")}, QStringList{QStringLiteral("note"), QStringLiteral("n"),
+                 QStringLiteral("d"), QStringLiteral("b"), QStringLiteral("s"), QStringLiteral("z")},
+                 QStringList{QString::fromUtf8("\xee\x80\x80"), QString::fromUtf8("\xf0\x9f\x98\x80")}}) {
+            EXPECT_EQ(inspector.values(keys), parsed ? reference.values(keys) : QStringList())
+                << keys.join(u',').toStdString();
+        }
+    }
 }
