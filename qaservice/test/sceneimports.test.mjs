@@ -53,12 +53,15 @@ test('render packets carry the scene prompt, kept and droppable references, and 
   assert.equal(clean.duration, 6);
   assert.deepEqual(clean.preflight, { ok: true, issues: [] });
   assert.deepEqual(clean.references.map((reference) => reference.role), ['referenceImages', 'firstFrame', 'moodBoard', 'reference']);
+  // A frame's packet sends the previous shot as a further picture: a picture has no first frame.
+  const frame = (await callToolOnce(base, KEY, 'prepare_scene_render', { storyboard_id: 'f1', scene: { uid: 'b' }, kind: 'image' })).value;
+  assert.deepEqual(frame.references.map((reference) => reference.role), ['referenceImages', 'referenceImages', 'moodBoard', 'reference']);
   await controlRequest(base, 'POST', '/__scene-starts', { packetPreflight: 'issues' });
   assert.equal((await prepare()).value.preflight.issues[0].message, 'The character sheet for Mara is missing.');
   await controlRequest(base, 'POST', '/__scene-starts', { packetPreflight: 'unverified' });
   assert.deepEqual((await prepare()).value.preflight, { ok: false });
   const { packets } = await controlRequest(base, 'GET', '/__scene-starts');
-  assert.deepEqual(packets.map((packet) => packet.preflight), ['ok', 'issues', 'unverified']);
+  assert.deepEqual(packets.map((packet) => packet.preflight), ['ok', 'ok', 'issues', 'unverified']);
   assert.equal((await callToolOnce(base, KEY, 'prepare_scene_render', { storyboard_id: 'none', scene: { uid: 'b' } })).isError, true);
 });
 

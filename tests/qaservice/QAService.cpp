@@ -309,6 +309,19 @@ int QAService::toolCalls(QLatin1String name) const
     return count;
 }
 
+std::vector<QJsonObject> QAService::toolArguments(QLatin1String name) const
+{
+    std::vector<QJsonObject> calls;
+    for (const QAServiceLogEntry &entry : log(0, QStringLiteral("/mcp"))) {
+        const QJsonObject body = QJsonDocument::fromJson(entry.body).object();
+        const QJsonObject params = body.value(QStringLiteral("params")).toObject();
+        if (body.value(QStringLiteral("method")).toString() == QLatin1String("tools/call")
+            && params.value(QStringLiteral("name")).toString() == name)
+            calls.push_back(params.value(QStringLiteral("arguments")).toObject());
+    }
+    return calls;
+}
+
 QList<QAServiceLogEntry> QAService::log(qint64 since, const QString &path) const
 {
     QUrlQuery query;

@@ -16,9 +16,10 @@
 // A start charges its op_id once (a repeat answers the same job); a start by a call without "confirm": true is a
 // violation. generation_status moves each started render on per call: running, then ready. An import that names its
 // film and scene puts the media on that scene when it completes, once ("attached" counts how often it did).
-// prepare_scene_render answers a scene's render packet: its prompt, shape, duration and https references (one with a
-// role no tool takes, one on plain http, both to be dropped), and a preflight that passes, lists issues, or says
-// "ok": false without any. GET lists the packets prepared.
+// prepare_scene_render answers a scene's render packet: its prompt, shape, duration and https references (the
+// character sheet and the previous shot, as first frame of a clip or as a further picture of a frame; one with a role
+// no tool takes, one on plain http, both to be dropped), and a preflight that passes, lists issues, or says "ok":
+// false without any. GET lists the packets prepared.
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { z } from 'zod';
@@ -80,6 +81,9 @@ function renderPacket(storyboardID, uid, kind) {
   const film = findFilm(storyboardID);
   const scene = film?.scenes.find((candidate) => candidate.uid === uid);
   const id = `packet-${editing.packets.length + 1}`;
+  // The previous shot keeps the scene in line: a clip starts from it, a frame takes it as one more picture to match
+  // (a frame has no first frame of its own, so an image packet never names one).
+  const continuityRole = kind === 'image' ? 'referenceImages' : 'firstFrame';
   const packet = {
     render_packet_id: id,
     prompt: `${scene?.video_prompt ?? scene?.image_prompt ?? 'The planned shot'} (continuity from the board)`,
@@ -88,7 +92,7 @@ function renderPacket(storyboardID, uid, kind) {
     duration: typeof scene?.duration === 'number' ? scene.duration : 6,
     references: [
       { url: `${PACKET_MEDIA}/${id}/character.png`, role: 'referenceImages', purpose: 'character', required: true },
-      { url: `${PACKET_MEDIA}/${id}/previous.png`, role: 'firstFrame', purpose: 'continuity', required: false },
+      { url: `${PACKET_MEDIA}/${id}/previous.png`, role: continuityRole, purpose: 'continuity', required: false },
       { url: `${PACKET_MEDIA}/${id}/mood.png`, role: 'moodBoard' },
       { url: `http://cdn.vemaris.com/packets/${id}/plain.png`, role: 'reference' },
     ],

@@ -1,7 +1,8 @@
 // Storyboard batches against the local stand-in, wired as the program wires them: a frame batch's first item
 // reaches the generation run only after the batch file holds the new queue; a portrait batch runs whole under an
 // approved amount (each price taken without asking), one paid start per character, to "The storyboard batch is
-// complete." with an empty file; a price above the amount is shown to the person.
+// complete." with an empty file; a price above the amount is shown to the person; a frame batch on another service
+// renders each scene through its render packet, one price and one paid start per frame, each attached under its packet.
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -59,18 +62,15 @@ struct BatchServiceFixture : ServiceFixture {
         batches = StoryboardBatches::attach(*model);
         runs = GenerationRuns::attach(*model);
         // As the program wires them: the renders run as the Create screen's runs, their quotes confirmed there.
-        rendering->presentQuote = [this](GenerationQuote quote) { runs->presentQuote(std::move(quote)); };
-        rendering->selectSource = [this](QUuid providerID, QString toolName, QString modelName) {
-            runs->selectSource(providerID, toolName, modelName);
-        };
+        // Each start only notes the batch file as it found it before going on (or, when held back, stopping).
+        runs->serveStoryboardRendering(*rendering);
+        servedRun = rendering->runGeneration;
         rendering->runGeneration = [this](GenerationDraft draft, StoryboardAttachmentTarget target,
                                        CancellationToken token) -> QCoro::Task<> {
             fileAtStart.push_back(batchFile());
             if (!generates)
                 co_return;
-            model->setDraft(std::move(draft));
-            runs->setQueuedStoryboardTarget(std::move(target));
-            auto generating = runs->generate(token);
+            auto generating = servedRun(std::move(draft), std::move(target), std::move(token));
             co_await generating;
         };
         // The stand-in is the person's provider: the workspace and the image service at once.
@@ -104,6 +104,26 @@ struct BatchServiceFixture : ServiceFixture {
         return QJsonDocument::fromJson(service.controlRequest("GET", QStringLiteral("/__generation"))).object();
     }
 
+    // Waits until the whole batch has run, every price taken within the approved amount, and checks that the queue
+    // is empty in memory and on disk.
+    void expectBatchRunOut() const
+    {
+        ASSERT_TRUE(waitUntil([&] { return model->activityText() == QStringLiteral("The storyboard batch is complete."); },
+            std::chrono::seconds(30)))
+            << model->activityText().toStdString();
+        EXPECT_FALSE(model->showingQuote()) << "every price was within the approved amount";
+        EXPECT_TRUE(model->savedWork().storyboardBatchItems().empty());
+        EXPECT_EQ(model->savedWork().storyboardBatchStore().load(), std::vector<StoryboardBatchItem>{});
+    }
+
+    // One paid start per batch item, none of them sent twice.
+    static void expectPaidStartsEachOnce(const QJsonObject &ledger, int items)
+    {
+        EXPECT_EQ(ledger.value(QStringLiteral("totalCharges")).toInt(), items);
+        for (const auto &entry : ledger.value(QStringLiteral("charges")).toObject())
+            EXPECT_EQ(entry.toObject().value(QStringLiteral("calls")).toInt(), 1);
+    }
+
     QUuid standInID;
     StoryboardProjects *projects = nullptr;
     StoryboardRendering *rendering = nullptr;
@@ -111,6 +131,7 @@ struct BatchServiceFixture : ServiceFixture {
     GenerationRuns *runs = nullptr;
     bool generates = true;
     std::vector<QByteArray> fileAtStart;
+    decltype(StoryboardRendering::runGeneration) servedRun;
 };
 
 } // namespace
@@ -142,21 +163,16 @@ TEST(StoryboardBatchService, AWholePortraitBatchRunsUnderTheApprovedAmount)
     ASSERT_EQ(fixture.projects->storyboardCharacters().size(), 3u);
     fixture.projects->setBatchApprovedCredits(12);
     fixture.batches->startPortraitBatch(fixture.imageSource(), false);
-    ASSERT_TRUE(waitUntil([&] { return fixture.model->activityText() == QStringLiteral("The storyboard batch is complete."); },
-        std::chrono::seconds(30)))
-        << fixture.model->activityText().toStdString();
-    EXPECT_FALSE(fixture.model->showingQuote()) << "every price was within the approved amount";
-    EXPECT_TRUE(fixture.model->savedWork().storyboardBatchItems().empty());
-    EXPECT_EQ(fixture.model->savedWork().storyboardBatchStore().load(), std::vector<StoryboardBatchItem>{});
+    fixture.expectBatchRunOut();
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(fixture.projects->batchApprovedCredits(), std::nullopt) << "cleared when the batch completes";
     ASSERT_EQ(fixture.fileAtStart.size(), 3u);
     // Each start found the queue on disk as it was then: three items, then two, then one.
     for (size_t index = 0; index < 3; ++index)
         EXPECT_EQ(JSONValue::parse(fixture.fileAtStart[index]).asArray()->size(), 3 - index);
     const QJsonObject ledger = fixture.generationLedger();
-    EXPECT_EQ(ledger.value(QStringLiteral("totalCharges")).toInt(), 3) << "one paid start per character";
-    for (const auto &entry : ledger.value(QStringLiteral("charges")).toObject())
-        EXPECT_EQ(entry.toObject().value(QStringLiteral("calls")).toInt(), 1);
+    fixture.expectPaidStartsEachOnce(ledger, 3);
     // Each picture went to its character as a portrait.
     int portraits = 0;
     for (const auto &write : ledger.value(QStringLiteral("writes")).toObject())
@@ -173,4 +189,57 @@ TEST(StoryboardBatchService, APriceAboveTheApprovedAmountIsShownToThePerson)
     EXPECT_EQ(fixture.projects->batchApprovedCredits(), 3);
     EXPECT_EQ(fixture.model->savedWork().storyboardBatchItems().size(), 3u);
     EXPECT_EQ(fixture.generationLedger().value(QStringLiteral("totalCharges")).toInt(), 0);
+}
+
+TEST(StoryboardBatchService, AFrameBatchRendersEachSceneThroughItsPacketOnAnotherService)
+{
+    BatchServiceFixture fixture(QJsonObject{{QStringLiteral("generationPrice"), 4},
+        {QStringLiteral("generationReply"), QStringLiteral("media")}, {QStringLiteral("attachSceneReply"), QStringLiteral("completed")}});
+    (void)fixture.service.controlRequest("POST", QStringLiteral("/__scene-starts"), R"({"reset": true})");
+    ASSERT_TRUE(fixture.projects->storyboardHasTool(QStringLiteral("prepareSceneRender"), QStringLiteral("prepare_scene_render")));
+    fixture.projects->setBatchApprovedCredits(12);
+    fixture.batches->startSceneBatch(StoryboardMediaType::image, fixture.imageSource());
+    fixture.expectBatchRunOut();
+    if (HasFatalFailure())
+        return;
+
+    // One packet per scene, asked for a frame.
+    const QJsonArray packets = QJsonDocument::fromJson(fixture.service.controlRequest("GET", QStringLiteral("/__scene-starts")))
+                                   .object()[QStringLiteral("packets")].toArray();
+    ASSERT_EQ(packets.size(), 3);
+    for (qsizetype index = 0; index < 3; ++index) {
+        const QJsonObject packet = packets[index].toObject();
+        EXPECT_EQ(packet.value(QStringLiteral("scene")), QStringLiteral("s%1").arg(index + 1));
+        EXPECT_EQ(packet.value(QStringLiteral("kind")), QStringLiteral("image"));
+    }
+    // Per frame one price asked and one paid start, each with its packet's prompt and pictures.
+    const auto calls = fixture.service.toolArguments(QLatin1String("generate_image"));
+    ASSERT_EQ(calls.size(), 6u);
+    for (size_t frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const QString packet = QStringLiteral("packet-%1").arg(frame + 1);
+        const QJsonObject &asked = calls[2 * frame];
+        const QJsonObject &started = calls[2 * frame + 1];
+        EXPECT_FALSE(asked.contains(QStringLiteral("confirm")));
+        EXPECT_EQ(started.value(QStringLiteral("confirm")), true);
+        for (const QJsonObject &sent : {asked, started}) {
+            EXPECT_EQ(sent.value(QStringLiteral("prompt")), QStringLiteral("Shot %1. (continuity from the board)").arg(frame + 1));
+            EXPECT_EQ(sent.value(QStringLiteral("negative_prompt")), QStringLiteral("blurry, extra fingers"));
+            EXPECT_EQ(sent.value(QStringLiteral("reference_image_urls")).toArray(),
+                (QJsonArray{QStringLiteral("https://cdn.vemaris.com/packets/%1/character.png").arg(packet),
+                    QStringLiteral("https://cdn.vemaris.com/packets/%1/previous.png").arg(packet)}));
+        }
+    }
+    fixture.expectPaidStartsEachOnce(fixture.generationLedger(), 3);
+    // Each frame was attached to its scene under its packet.
+    const auto attaches = fixture.service.toolArguments(QLatin1String("attach_scene_media"));
+    ASSERT_EQ(attaches.size(), 3u);
+    for (size_t frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const QJsonObject &attach = attaches[frame];
+        EXPECT_EQ(attach.value(QStringLiteral("scene")).toObject().value(QStringLiteral("uid")), QStringLiteral("s%1").arg(frame + 1));
+        EXPECT_EQ(attach.value(QStringLiteral("media_type")), QStringLiteral("image"));
+        EXPECT_EQ(attach.value(QStringLiteral("render_packet_id")), QStringLiteral("packet-%1").arg(frame + 1));
+        EXPECT_TRUE(attach.value(QStringLiteral("source_url")).toString().endsWith(QStringLiteral(".png")));
+    }
 }
