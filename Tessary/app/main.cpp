@@ -4,6 +4,7 @@
 #include "Tessary/editlab/render/FilmRenderCommand.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/platform/AppInfo.h"
+#include "Tessary/platform/FreedMemory.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,6 +14,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything is allocated: the render and the program alike read large JSON again and again.
+    tessary::keepFreedMemoryForReuse();
     // The film render of the command line: no window, no second-instance handoff; titles are drawn offscreen.
     if (argc >= 2 && std::strcmp(argv[1], tessary::editlab::kFilmRenderCommand) == 0) {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

@@ -12,7 +12,7 @@ namespace tessary::json {
 // read as the nearest double; every other number follows JSON strictly. Throws JSONDecodeError.
 JSONValue parseWithSimdjson(QByteArrayView utf8);
 // The capacity (in bytes of JSON text) of the parser the calling thread keeps between reads. Reads of large
-// documents use a parser of their own, so that their buffers are released once the read is done.
+// documents take a parser from the LargeParserPool instead, which keeps it only for a while.
 std::size_t keptParserCapacity();
 // Qt's JSON parser; a scalar document is read by wrapping it in an array. Throws JSONDecodeError.
 JSONValue parseWithQtJson(QByteArrayView utf8);

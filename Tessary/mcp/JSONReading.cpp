@@ -1,5 +1,6 @@
 #include "Tessary/mcp/JSONBackends.h"
 #include "Tessary/mcp/JSONDocument.h"
+#include "Tessary/mcp/LargeParserPool.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,8 +27,8 @@ namespace json {
 
 namespace {
 
-// A thread keeps its parser between reads up to this size of text; larger documents get a parser of their own whose
-// buffers (several times the size of the text) are released as soon as the read is done.
+// A thread keeps its parser between reads up to this size of text; larger documents take one from the
+// LargeParserPool, which keeps their buffers (several times the size of the text) only for a while.
 constexpr std::size_t kLargestKeptDocument = std::size_t(1) << 20;
 
 simdjson::dom::parser &threadParser()
@@ -536,10 +537,11 @@ simdjson::dom::element parseRoot(simdjson::dom::parser &parser, QByteArrayView u
 JSONValue read(QByteArrayView utf8)
 {
     // Small documents reuse the thread's parser, which costs far less than allocating (and faulting in) fresh
-    // buffers for every reply; a large one would leave buffers of several times its size behind.
-    std::optional<simdjson::dom::parser> ownParser;
-    simdjson::dom::parser &parser
-        = std::size_t(utf8.size()) > kLargestKeptDocument ? ownParser.emplace() : threadParser();
+    // buffers for every reply; a large one would leave buffers of several times its size behind for good.
+    std::optional<LargeParserPool::Lease> lease;
+    simdjson::dom::parser &parser = std::size_t(utf8.size()) > kLargestKeptDocument
+        ? lease.emplace(LargeParserPool::shared().take(std::size_t(utf8.size()))).parser()
+        : threadParser();
     const simdjson::dom::element root = parseRoot(parser, utf8);
     ValueBuilder builder(std::size_t(utf8.size()));
     return builder.value(root);
@@ -609,15 +611,17 @@ JSONValue parseWithQtJson(QByteArrayView utf8)
 } // namespace json
 
 // A document keeps its parser for as long as it is read, so it cannot share the one JSONValue::parse reuses (a
-// reader may parse other texts meanwhile). Each thread keeps a second parser for documents; a document read while
-// another is open, or a large one, gets a parser of its own.
+// reader may parse other texts meanwhile). Each thread keeps a second parser for documents; a large document takes
+// one from the LargeParserPool, and one read while another is open gets a parser of its own.
 class JSONDocument::Parser {
 public:
     explicit Parser(QByteArrayView utf8)
     {
         thread_local simdjson::dom::parser kept;
         thread_local bool keptInUse = false;
-        if (!keptInUse && std::size_t(utf8.size()) <= json::kLargestKeptDocument) {
+        if (std::size_t(utf8.size()) > json::kLargestKeptDocument) {
+            m_parser = &m_lease.emplace(json::LargeParserPool::shared().take(std::size_t(utf8.size()))).parser();
+        } else if (!keptInUse) {
             m_parser = &kept;
             m_inUse = &keptInUse;
             keptInUse = true;
@@ -638,6 +642,7 @@ public:
 
 private:
     std::optional<simdjson::dom::parser> m_own;
+    std::optional<json::LargeParserPool::Lease> m_lease;
     simdjson::dom::parser *m_parser = nullptr;
     bool *m_inUse = nullptr;
 };

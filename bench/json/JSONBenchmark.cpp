@@ -2,6 +2,8 @@
 // read compares with simdjson's own parse of the same bytes; what reading a large document leaves resident.
 #include "Tessary/mcp/JSONBackends.h"
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/LargeParserPool.h"
+#include "Tessary/platform/FreedMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,8 +13,10 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include <malloc.h>
@@ -268,8 +272,9 @@ double residentMB()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
-// What reading one large document leaves resident once its value is gone: first as the allocator leaves it, then
-// after the allocator has handed its free memory back (what remains there is memory still held by someone).
+// What reading one large document leaves resident once its value is gone: first as it is left for the next read
+// (the parser kept, the allocator keeping freed memory), then once the large-parser pool's sweep has released the
+// idle parser and handed the allocator's free memory back, and what malloc_trim would still find after that.
 void reportResidentSize()
 {
     const double before = residentMB();
@@ -279,11 +284,17 @@ void reportResidentSize()
         whileHeld = residentMB();
     }
     const double after = residentMB();
+    const auto idleLifetime = json::LargeParserPool::shared().idleLifetime();
+    std::this_thread::sleep_for(idleLifetime + std::chrono::seconds(1));
+    const double afterSweep = residentMB();
+    const std::size_t keptParsers = json::LargeParserPool::shared().keptCount();
     malloc_trim(0);
     const double afterTrim = residentMB();
     std::printf("resident: %.1f MB before the read, %.1f MB while the value is held, %.1f MB after it is released "
-                "(+%.1f MB), %.1f MB after malloc_trim (+%.1f MB)\n",
-                before, whileHeld, after, after - before, afterTrim, afterTrim - before);
+                "(+%.1f MB), %.1f MB %.0f s later (+%.1f MB, %zu parsers kept), %.1f MB after malloc_trim (+%.1f MB)\n",
+                before, whileHeld, after, after - before, afterSweep,
+                std::chrono::duration<double>(idleLifetime + std::chrono::seconds(1)).count(), afterSweep - before,
+                keptParsers, afterTrim, afterTrim - before);
 }
 
 double median(std::vector<double> values)
@@ -380,6 +391,8 @@ void reportSideBySide(const char *name, const QByteArray &bytes, int rounds)
 
 int main(int argc, char **argv)
 {
+    // As the program's main does, before anything is allocated: what is measured is what the program does.
+    keepFreedMemoryForReuse();
     // Build the documents before anything is measured.
     std::printf("document: %.1f MB, %zu assets; the same with unsorted members: %.1f MB\n",
                 double(document().size()) / 1e6, value()["assets"].asArray()->size(),

@@ -68,7 +68,7 @@ TEST(JSONReading, IntegersBeyondSixtyFourBitsAreTheOnlyNumbersReadAnotherWay)
     }
 }
 
-TEST(JSONReading, LargeDocumentsLeaveNoLargeParserBehind)
+TEST(JSONReading, LargeDocumentsLeaveTheThreadsParserSmall)
 {
     // About 2 MB: well past what a thread keeps between reads.
     const QByteArray note(2000, 'x');
