@@ -213,9 +213,8 @@ int main(int argc, char **argv)
         std::map<QString, std::vector<double>> stages;
         for (int i = 0; i < runs; ++i) {
             QFile::remove(ours);
-            const Run our = run(QStringLiteral(TESSARY_EXECUTABLE),
-                                {QStringLiteral("editlab-render"), loud ? loudProject : plainProject,
-                                 QStringLiteral("--output"), ours});
+            const Run our = run(QStringLiteral(TESSARY_RENDER_PROGRAM),
+                                {loud ? loudProject : plainProject, QStringLiteral("--output"), ours});
             ourWall.push_back(our.wall);
             ourCPU.push_back(our.cpu);
             for (const auto &[stage, start] : our.stageStarts)
