@@ -5,6 +5,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 
@@ -162,16 +163,23 @@ WorkImage workImageOf(const QImage &image, QPoint origin)
                             : image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     WorkImage result = makeWorkImage(QRect(origin, rgba.size()), false);
     const int width = rgba.width();
+    // Each byte's value as a fraction, the same quotients a division per value gives, looked up.
+    static const std::array<float, 256> fractions = [] {
+        std::array<float, 256> values{};
+        for (int v = 0; v < 256; ++v)
+            values[std::size_t(v)] = float(v) / 255.0f;
+        return values;
+    }();
     forRowBands(0, rgba.height(), [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const uchar *in = rgba.constScanLine(y);
             float *out = result.pixels.data() + std::size_t(y) * std::size_t(width) * 4;
             for (int i = 0; i < width * 4; i += 4) {
-                const float alpha = float(in[i + 3]) / 255.0f;
+                const float alpha = fractions[in[i + 3]];
                 const float scale = straight ? alpha : 1.0f;
-                out[i] = float(in[i]) / 255.0f * scale;
-                out[i + 1] = float(in[i + 1]) / 255.0f * scale;
-                out[i + 2] = float(in[i + 2]) / 255.0f * scale;
+                out[i] = fractions[in[i]] * scale;
+                out[i + 1] = fractions[in[i + 1]] * scale;
+                out[i + 2] = fractions[in[i + 2]] * scale;
                 out[i + 3] = alpha;
             }
         }
