@@ -5,9 +5,12 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessary::editlab {
 namespace {
@@ -119,6 +122,32 @@ void blurInPlace(WorkImage &image, double sigma, bool clampEdges)
     image.extent = extent;
 }
 
+// Values clamped to 0…1 as bytes, ×255 and rounded half up; a value that is not a number gives 0. The compiler
+// leaves the plain loop scalar (a float conversion may trap), so SSE2 does sixteen at a time with the same
+// operations in the same order.
+void storeBytes(const float *in, uchar *out, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 scale = _mm_set1_ps(255.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    for (; i + 16 <= count; i += 16) {
+        __m128i quads[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m128 clamped = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + i + 4 * k), zero), one);
+            quads[k] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, scale), half));
+        }
+        const __m128i low = _mm_packs_epi32(quads[0], quads[1]);
+        const __m128i high = _mm_packs_epi32(quads[2], quads[3]);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = in[i] > 0.0f ? uchar(int(std::min(in[i], 1.0f) * 255.0f + 0.5f)) : uchar(0);
+}
+
 } // namespace
 
 WorkImage makeWorkImage(QRect extent, bool cleared)
@@ -163,23 +192,16 @@ WorkImage workImageOf(const QImage &image, QPoint origin)
                             : image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     WorkImage result = makeWorkImage(QRect(origin, rgba.size()), false);
     const int width = rgba.width();
-    // Each byte's value as a fraction, the same quotients a division per value gives, looked up.
-    static const std::array<float, 256> fractions = [] {
-        std::array<float, 256> values{};
-        for (int v = 0; v < 256; ++v)
-            values[std::size_t(v)] = float(v) / 255.0f;
-        return values;
-    }();
     forRowBands(0, rgba.height(), [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const uchar *in = rgba.constScanLine(y);
             float *out = result.pixels.data() + std::size_t(y) * std::size_t(width) * 4;
             for (int i = 0; i < width * 4; i += 4) {
-                const float alpha = fractions[in[i + 3]];
+                const float alpha = float(in[i + 3]) / 255.0f;
                 const float scale = straight ? alpha : 1.0f;
-                out[i] = fractions[in[i]] * scale;
-                out[i + 1] = fractions[in[i + 1]] * scale;
-                out[i + 2] = fractions[in[i + 2]] * scale;
+                out[i] = float(in[i]) / 255.0f * scale;
+                out[i + 1] = float(in[i + 1]) / 255.0f * scale;
+                out[i + 2] = float(in[i + 2]) / 255.0f * scale;
                 out[i + 3] = alpha;
             }
         }
@@ -194,13 +216,11 @@ QImage imageOf(const WorkImage &image, QRect area)
         throw std::bad_alloc();
     result.fill(Qt::transparent);
     const QRect common = area & image.extent;
+    const int values = common.width() * 4;
     forRowBands(common.top(), common.bottom() + 1, [&](int first, int end) {
-        for (int y = first; y < end; ++y) {
-            const float *in = image.at(common.left(), y);
-            uchar *out = result.scanLine(y - area.top()) + std::size_t(common.left() - area.left()) * 4;
-            for (int i = 0; i < common.width() * 4; ++i)
-                out[i] = uchar(int(std::clamp(in[i], 0.0f, 1.0f) * 255.0f + 0.5f));
-        }
+        for (int y = first; y < end; ++y)
+            storeBytes(image.at(common.left(), y),
+                       result.scanLine(y - area.top()) + std::size_t(common.left() - area.left()) * 4, values);
     });
     return result;
 }
