@@ -58,10 +58,13 @@ namespace {
 // Whether every pixel of an RGBA image is fully opaque, where premultiplied and straight bytes are the same.
 bool everyPixelOpaque(const QImage &image)
 {
-    for (int y = 0; y < image.height(); ++y) {
+    // The sizes are read once: QImage's accessors are calls the loop would otherwise make for every pixel.
+    const int width = image.width();
+    const int height = image.height();
+    for (int y = 0; y < height; ++y) {
         const uchar *line = image.constScanLine(y);
         uchar all = 255;
-        for (int x = 0; x < image.width(); ++x)
+        for (int x = 0; x < width; ++x)
             all &= line[std::size_t(x) * 4 + 3];
         if (all != 255)
             return false;

@@ -463,12 +463,13 @@ std::optional<QImage> EditLabCompositor::composeUntouched(const Frame &frame) co
         inverse.dy() == std::floor(inverse.dy())) {
         const int shiftX = int(inverse.dx());
         const int shiftY = int(inverse.dy());
+        const int pixels = box.width();
         forRowBands(box.top(), box.bottom() + 1, [&](int first, int end) {
             for (int y = first; y < end; ++y) {
                 const uchar *in = image.constScanLine(y + shiftY) + std::size_t(box.left() + shiftX) * 4;
                 uchar *out = result.scanLine(y) + std::size_t(box.left()) * 4;
-                std::memcpy(out, in, std::size_t(box.width()) * 4);
-                for (int x = 0; x < box.width(); ++x)
+                std::memcpy(out, in, std::size_t(pixels) * 4);
+                for (int x = 0; x < pixels; ++x)
                     out[std::size_t(x) * 4 + 3] = 255;
             }
         });

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -49,7 +50,12 @@ long childPeakKB()
 
 Run run(const QString &program, const QStringList &arguments)
 {
+    // A runtime folder of its own keeps Qt's warning about a missing one out of the stage lines.
+    static const QTemporaryDir runtime;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     QProcess process;
+    process.setProcessEnvironment(environment);
     QStringList full = arguments;
     QString command = program;
     if (pinned) {
