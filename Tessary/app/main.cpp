@@ -1,28 +1,24 @@
 #include "Tessary/app/AppTexts.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/auth/CallbackHandoff.h"
-#include "Tessary/editlab/render/FilmRenderCommand.h"
+#include "Tessary/editlab/cli/FilmRenderCommand.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/platform/AppInfo.h"
 #include "Tessary/platform/FreedMemory.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <cstring>
 
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    // Before anything is allocated: the render and the program alike read large JSON again and again.
+    // Before anything is allocated: large replies are read again and again, and memory the allocator keeps for a
+    // while is not faulted in anew for each.
     tessary::keepFreedMemoryForReuse();
-    // The film render of the command line: no window, no second-instance handoff; titles are drawn offscreen.
-    if (argc >= 2 && std::strcmp(argv[1], tessary::editlab::kFilmRenderCommand) == 0) {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        QGuiApplication application(argc, argv);
-        return tessary::editlab::runFilmRenderCommand(QGuiApplication::arguments().mid(2), stdout, stderr);
-    }
+    // The film render of the command line: no window, no second-instance handoff.
+    if (argc >= 2 && std::strcmp(argv[1], tessary::editlab::kFilmRenderCommand) == 0)
+        return tessary::editlab::filmRenderMain(argc, argv, 2, "tessary editlab-render");
     // Playback runs on the GStreamer backend (the FFmpeg one of this Qt loses frames on paused seeks); a backend
     // the person chose stays.
     if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))

@@ -53,12 +53,37 @@ Mp4Writer::Mp4Writer(const QString &path, int width, int height, int frameRate, 
 
 Mp4Writer::~Mp4Writer() = default;
 
+namespace {
+
+// Whether every pixel of an RGBA image is fully opaque, where premultiplied and straight bytes are the same.
+bool everyPixelOpaque(const QImage &image)
+{
+    // The sizes are read once: QImage's accessors are calls the loop would otherwise make for every pixel.
+    const int width = image.width();
+    const int height = image.height();
+    for (int y = 0; y < height; ++y) {
+        const uchar *line = image.constScanLine(y);
+        uchar all = 255;
+        for (int x = 0; x < width; ++x)
+            all &= line[std::size_t(x) * 4 + 3];
+        if (all != 255)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void Mp4Writer::writeFrame(const QImage &frame)
 {
-    QImage rgba = frame.size() == QSize(d->width, d->height)
-        ? frame.convertToFormat(QImage::Format_RGBA8888)
-        : frame.scaled(d->width, d->height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-              .convertToFormat(QImage::Format_RGBA8888);
+    const bool fits = frame.size() == QSize(d->width, d->height);
+    // The compositor's frames are premultiplied and nearly always opaque: those are read as they are, without a
+    // conversion pass that would give the same bytes.
+    QImage rgba = fits && frame.format() == QImage::Format_RGBA8888_Premultiplied && everyPixelOpaque(frame)
+        ? frame
+        : fits ? frame.convertToFormat(QImage::Format_RGBA8888)
+               : frame.scaled(d->width, d->height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_RGBA8888);
     if (d->encodedWidth != d->width || d->encodedHeight != d->height) {
         // The extra row or column repeats the edge, so the padding does not bleed a dark line into the picture.
         QImage padded(d->encodedWidth, d->encodedHeight, QImage::Format_RGBA8888);

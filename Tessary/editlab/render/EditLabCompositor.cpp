@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace tessary::editlab {
@@ -160,6 +161,43 @@ void drawWarped(const WorkImage &sourceImage, const Warp &warp, WorkImage &targe
     // A whole-pixel shift reads pixels straight; any other mapping steps along each row by the inverse's columns.
     const bool shiftOnly = inverse.type() <= QTransform::TxTranslate && inverse.dx() == std::floor(inverse.dx()) &&
                            inverse.dy() == std::floor(inverse.dy());
+    if (shiftOnly && !covered && warp.blend == Blend::normal) {
+        // The usual picture (on whole pixels, drawn over, nothing cut away) runs as one tight loop over the source
+        // pixels of each row with the general loop's arithmetic; the pixels it does not reach would be drawn
+        // transparent, which leaves the canvas as it is.
+        const int shiftX = int(inverse.dx()) - source->extent.left();
+        const int shiftY = int(inverse.dy()) - source->extent.top();
+        const int firstX = std::max(box.left(), -shiftX);
+        const int endX = std::min(box.right() + 1, source->extent.width() - shiftX);
+        const float opacity = warp.opacity;
+        forRowBands(box.top(), box.bottom() + 1, [&](int first, int end) {
+            for (int y = first; y < end; ++y) {
+                const int sy = y + shiftY;
+                if (sy < 0 || sy >= source->extent.height() || firstX >= endX)
+                    continue;
+                const float *in = source->pixels.data() +
+                                  (std::size_t(sy) * std::size_t(source->extent.width()) + std::size_t(firstX + shiftX)) * 4;
+                float *out = target.at(firstX, y);
+                const std::size_t count = std::size_t(endX - firstX) * 4;
+                if (opacity == 1) {
+                    for (std::size_t i = 0; i < count; i += 4) {
+                        const float keep = 1 - in[i + 3];
+                        for (std::size_t c = 0; c < 4; ++c)
+                            out[i + c] = in[i + c] + keep * out[i + c];
+                    }
+                } else {
+                    for (std::size_t i = 0; i < count; i += 4) {
+                        const float keep = 1 - in[i + 3] * opacity;
+                        for (std::size_t c = 0; c < 4; ++c)
+                            out[i + c] = in[i + c] * opacity + keep * out[i + c];
+                    }
+                }
+            }
+        });
+        if (source == &reduced)
+            releaseWorkImage(std::move(reduced));
+        return;
+    }
     forRowBands(box.top(), box.bottom() + 1, [&](int first, int end) {
         float pixel[4];
         for (int y = first; y < end; ++y) {
@@ -405,16 +443,39 @@ std::optional<QImage> EditLabCompositor::composeUntouched(const Frame &frame) co
     QImage result(frame.area.size(), QImage::Format_RGBA8888_Premultiplied);
     if (result.isNull())
         throw std::bad_alloc();
-    for (int y = 0; y < result.height(); ++y) {
-        uchar *line = result.scanLine(y);
-        for (int x = 0; x < result.width(); ++x)
-            std::copy(backgroundBytes.begin(), backgroundBytes.end(), line + std::size_t(x) * 4);
-    }
     bool invertible = false;
     const QTransform inverse = picture.orient.inverted(&invertible);
+    const QRect box = invertible ? picture.orient.mapRect(QRectF(QPointF(0, 0), QSizeF(image.size()))).toAlignedRect() &
+                                       frame.area
+                                 : QRect();
+    // The usual clip at the render size covers the whole frame, so no background shows.
+    if (box != frame.area) {
+        for (int y = 0; y < result.height(); ++y) {
+            uchar *line = result.scanLine(y);
+            for (int x = 0; x < result.width(); ++x)
+                std::copy(backgroundBytes.begin(), backgroundBytes.end(), line + std::size_t(x) * 4);
+        }
+    }
     if (!invertible)
         return result;
-    const QRect box = picture.orient.mapRect(QRectF(QPointF(0, 0), QSizeF(image.size()))).toAlignedRect() & frame.area;
+    // A picture placed on whole pixels samples each pixel centre exactly: its bytes are copied row by row, opaque,
+    // which is what the sampling below gives there, bit for bit, at a fraction of the work.
+    if (inverse.type() <= QTransform::TxTranslate && inverse.dx() == std::floor(inverse.dx()) &&
+        inverse.dy() == std::floor(inverse.dy())) {
+        const int shiftX = int(inverse.dx());
+        const int shiftY = int(inverse.dy());
+        const int pixels = box.width();
+        forRowBands(box.top(), box.bottom() + 1, [&](int first, int end) {
+            for (int y = first; y < end; ++y) {
+                const uchar *in = image.constScanLine(y + shiftY) + std::size_t(box.left() + shiftX) * 4;
+                uchar *out = result.scanLine(y) + std::size_t(box.left()) * 4;
+                std::memcpy(out, in, std::size_t(pixels) * 4);
+                for (int x = 0; x < pixels; ++x)
+                    out[std::size_t(x) * 4 + 3] = 255;
+            }
+        });
+        return result;
+    }
     const int width = image.width();
     const int height = image.height();
     forRowBands(box.top(), box.bottom() + 1, [&](int first, int end) {

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessary::editlab {
 namespace {
 
@@ -118,6 +122,32 @@ void blurInPlace(WorkImage &image, double sigma, bool clampEdges)
     image.extent = extent;
 }
 
+// Values clamped to 0…1 as bytes, ×255 and rounded half up; a value that is not a number gives 0. The compiler
+// leaves the plain loop scalar (a float conversion may trap), so SSE2 does sixteen at a time with the same
+// operations in the same order.
+void storeBytes(const float *in, uchar *out, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 scale = _mm_set1_ps(255.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    for (; i + 16 <= count; i += 16) {
+        __m128i quads[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m128 clamped = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + i + 4 * k), zero), one);
+            quads[k] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, scale), half));
+        }
+        const __m128i low = _mm_packs_epi32(quads[0], quads[1]);
+        const __m128i high = _mm_packs_epi32(quads[2], quads[3]);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = in[i] > 0.0f ? uchar(int(std::min(in[i], 1.0f) * 255.0f + 0.5f)) : uchar(0);
+}
+
 } // namespace
 
 WorkImage makeWorkImage(QRect extent, bool cleared)
@@ -186,13 +216,11 @@ QImage imageOf(const WorkImage &image, QRect area)
         throw std::bad_alloc();
     result.fill(Qt::transparent);
     const QRect common = area & image.extent;
+    const int values = common.width() * 4;
     forRowBands(common.top(), common.bottom() + 1, [&](int first, int end) {
-        for (int y = first; y < end; ++y) {
-            const float *in = image.at(common.left(), y);
-            uchar *out = result.scanLine(y - area.top()) + std::size_t(common.left() - area.left()) * 4;
-            for (int i = 0; i < common.width() * 4; ++i)
-                out[i] = uchar(int(std::clamp(in[i], 0.0f, 1.0f) * 255.0f + 0.5f));
-        }
+        for (int y = first; y < end; ++y)
+            storeBytes(image.at(common.left(), y),
+                       result.scanLine(y - area.top()) + std::size_t(common.left() - area.left()) * 4, values);
     });
     return result;
 }

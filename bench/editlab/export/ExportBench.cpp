@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -51,7 +52,12 @@ long childPeakKB()
 
 Run run(const QString &program, const QStringList &arguments)
 {
+    // A runtime folder of its own keeps Qt's warning about a missing one out of the stage lines.
+    static const QTemporaryDir runtime;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     QProcess process;
+    process.setProcessEnvironment(environment);
     QStringList full = arguments;
     QString command = program;
     if (pinned) {
@@ -193,9 +199,8 @@ int main(int argc, char **argv)
         std::map<QString, std::vector<double>> stages;
         for (int i = 0; i < runs; ++i) {
             QFile::remove(ours);
-            const Run our = run(QStringLiteral(TESSARY_EXECUTABLE),
-                                {QStringLiteral("editlab-render"), loud ? loudProject : plainProject,
-                                 QStringLiteral("--output"), ours});
+            const Run our = run(QStringLiteral(TESSARY_RENDER_PROGRAM),
+                                {loud ? loudProject : plainProject, QStringLiteral("--output"), ours});
             ourWall.push_back(our.wall);
             ourCPU.push_back(our.cpu);
             for (const auto &[stage, start] : our.stageStarts)

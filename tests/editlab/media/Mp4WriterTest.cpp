@@ -142,6 +142,33 @@ TEST(Mp4Writer, PadsOddSizesAndRefusesSizesOutsideTheRange)
     EXPECT_FALSE(QFile::exists(dropped));
 }
 
+TEST(Mp4Writer, PremultipliedFramesEncodeAsTheirStraightColours)
+{
+    // The compositor hands over premultiplied frames: opaque ones are read as they are, translucent ones are
+    // unpremultiplied first. Either way the film is the one their straight RGBA gives, packet for packet.
+    QTemporaryDir folder;
+    for (const int alpha : {255, 128}) {
+        SCOPED_TRACE(alpha);
+        const QString premultiplied = folder.filePath(QStringLiteral("premultiplied-%1.mp4").arg(alpha));
+        const QString straight = folder.filePath(QStringLiteral("straight-%1.mp4").arg(alpha));
+        Mp4Writer first(premultiplied, 64, 36, 10, false);
+        Mp4Writer second(straight, 64, 36, 10, false);
+        for (int index = 0; index < 5; ++index) {
+            QImage frame(64, 36, QImage::Format_RGBA8888_Premultiplied);
+            for (int y = 0; y < 36; ++y)
+                for (int x = 0; x < 64; ++x)
+                    frame.setPixelColor(x, y, QColor((x * 37 + index * 11) % 256, (y * 7) % 256, 200, alpha));
+            first.writeFrame(frame);
+            second.writeFrame(frame.convertToFormat(QImage::Format_RGBA8888));
+        }
+        first.finish();
+        second.finish();
+        const QStringList hashes = pictureHashes(premultiplied);
+        EXPECT_EQ(hashes.size(), 5);
+        EXPECT_EQ(hashes, pictureHashes(straight));
+    }
+}
+
 TEST(AudioRewrite, CopiesThePicturePacketsAndKeepsTheRotation)
 {
     QTemporaryDir folder;

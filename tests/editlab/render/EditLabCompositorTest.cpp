@@ -477,38 +477,66 @@ TEST(CompositorTitles, KeyframePlacementRevealAndHeldIntros)
 
 TEST(CompositorFastPath, EqualsTheGeneralPathOnAPlainCut)
 {
-    // A decoded frame of a real clip, shown smaller off the pixel grid so that sampling and bars are both exercised.
+    // A decoded frame of a real clip and a textured picture, each placed off the pixel grid (sampling and bars), on
+    // it at its own size (a straight copy) and on it shifted by whole pixels (a copy with bars).
     const QString clip = testmedia::codedFrames(10, 1, false);
     ASSERT_FALSE(clip.isEmpty());
     VideoFrameSource source(clip, 1);
     const std::optional<VideoFrame> decoded = source.frameAt(ticksFromSeconds(0.5));
     ASSERT_TRUE(decoded);
-    EditLabFramePlan::Picture picture = pictureOf(1, 0, 1);
-    picture.fit = true;
-    picture.orient = QTransform::fromScale(0.75, 0.75) * QTransform::fromTranslate(8, 4.5);
-    EditLabFramePlan::Content plain;
-    plain.background = QStringLiteral("#204060");
-    plain.main = {picture};
-    // An invisible layer sends the same frame down the general path.
-    EditLabFramePlan::Content general = plain;
-    EditLabFramePlan::Picture invisible = pictureOf(1, 0, 1);
-    invisible.transform = EditRecipe::Transform{};
-    invisible.transform->opacity = 0;
-    general.layers = {invisible};
-    const SourceFrames frames{{1, decoded->image}};
-    const QImage fast = EditLabCompositor().compose(planOf(plain), ticksFromSeconds(0.5), frames);
-    const QImage slow = EditLabCompositor().compose(planOf(general), ticksFromSeconds(0.5), frames);
-    ASSERT_EQ(fast.size(), slow.size());
-    int worst = 0;
-    for (int y = 0; y < fast.height(); ++y)
-        for (int x = 0; x < fast.width(); ++x) {
-            const QRgb a = fast.pixel(x, y);
-            const QRgb b = slow.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+    QImage textured(64, 36, QImage::Format_RGBA8888);
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 64; ++x)
+            textured.setPixelColor(x, y, QColor((x * 37 + y * 11) % 256, (x * 5 + y * 61) % 256, (x * y) % 256));
+    struct Case {
+        const char *name;
+        QTransform orient;
+    };
+    const Case cases[] = {
+        {"scaled off the grid", QTransform::fromScale(0.75, 0.75) * QTransform::fromTranslate(8, 4.5)},
+        {"at its own size", QTransform()},
+        {"shifted by whole pixels", QTransform::fromTranslate(8, -4)},
+    };
+    for (const QImage &image : {decoded->image, textured})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            EditLabFramePlan::Picture picture = pictureOf(1, 0, 1);
+            picture.fit = true;
+            picture.orient = c.orient;
+            EditLabFramePlan::Content plain;
+            plain.background = QStringLiteral("#204060");
+            plain.main = {picture};
+            // An invisible layer sends the same frame down the general path.
+            EditLabFramePlan::Content general = plain;
+            EditLabFramePlan::Picture invisible = pictureOf(1, 0, 1);
+            invisible.transform = EditRecipe::Transform{};
+            invisible.transform->opacity = 0;
+            general.layers = {invisible};
+            const SourceFrames frames{{1, image}};
+            const QImage fast = EditLabCompositor().compose(planOf(plain), ticksFromSeconds(0.5), frames);
+            const QImage slow = EditLabCompositor().compose(planOf(general), ticksFromSeconds(0.5), frames);
+            ASSERT_EQ(fast.size(), slow.size());
+            int worst = 0;
+            for (int y = 0; y < fast.height(); ++y)
+                for (int x = 0; x < fast.width(); ++x) {
+                    const QRgb a = fast.pixel(x, y);
+                    const QRgb b = slow.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                }
+            EXPECT_LE(worst, 1);
+            if (c.orient.isIdentity()) {
+                EXPECT_EQ(fast.convertToFormat(QImage::Format_RGBA8888), image);
+            } else {
+                EXPECT_EQ(fast.pixel(0, 35), qRgb(0x20, 0x40, 0x60));
+            }
+            if (c.orient.type() == QTransform::TxTranslate && c.orient.dy() == -4) {
+                // Source pixel (x − 8, y + 4) lands on (x, y) unchanged.
+                for (const QPoint at : {QPoint(8, 0), QPoint(30, 10), QPoint(63, 31)})
+                    EXPECT_EQ(fast.pixel(at), image.pixel(at.x() - 8, at.y() + 4)) << at.x() << "," << at.y();
+                EXPECT_EQ(fast.pixel(7, 0), qRgb(0x20, 0x40, 0x60));
+            }
         }
-    EXPECT_LE(worst, 1);
-    EXPECT_EQ(fast.pixel(0, 0), qRgb(0x20, 0x40, 0x60));
 }
 
 } // namespace

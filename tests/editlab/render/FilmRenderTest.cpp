@@ -1,24 +1,19 @@
 // The film render: the gain rule, where a film may be written without asking, the loudness steps against a fake
 // meter (stage order, copy band, limits, the second pass), an older film kept through every failure, links and
-// folders at the destination; and one render of generated clips through the command line, probed back.
+// folders at the destination; a silent film with a dissolve rendered for real and probed back.
 #include "Tessary/editlab/media/LoudnessMeasurement.h"
 #include "Tessary/editlab/media/MediaProbe.h"
 #include "Tessary/editlab/media/VideoFrameSource.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/render/FilmRender.h"
-#include "Tessary/editlab/render/FilmRenderCommand.h"
 #include "Tessary/editlab/render/TimelineMedia.h"
-#include "Tessary/editlab/media/AudioReader.h"
+#include "tests/editlab/support/FilmChecks.h"
 #include "tests/editlab/support/TestMediaKit.h"
-
-#include <ebur128.h>
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,38 +25,9 @@
 namespace tessary::editlab {
 namespace {
 
+using testmedia::pictureStreamOf;
+
 constexpr double kSilence = -std::numeric_limits<double>::infinity();
-
-// ffprobe's reading of a film's picture stream, its frames counted.
-QJsonObject pictureStreamOf(const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("ffprobe"),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"), QStringLiteral("json"),
-                   QStringLiteral("-count_frames"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
-                   QStringLiteral("-show_streams"), path});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << "ffprobe failed on " << path.toStdString();
-        return {};
-    }
-    const QJsonArray streams =
-        QJsonDocument::fromJson(process.readAllStandardOutput()).object().value(QStringLiteral("streams")).toArray();
-    return streams.isEmpty() ? QJsonObject() : streams[0].toObject();
-}
-
-// libebur128's integrated loudness of a file's decoded sound.
-double oracleLoudness(const QString &path)
-{
-    AudioReader reader(path, 0);
-    ebur128_state *state = ebur128_init(2, 48000, EBUR128_MODE_I);
-    std::vector<float> buffer;
-    while (reader.read(buffer))
-        ebur128_add_frames_float(state, buffer.data(), buffer.size() / 2);
-    double loudness = 0;
-    ebur128_loudness_global(state, &loudness);
-    ebur128_destroy(&state);
-    return loudness;
-}
 
 TEST(FilmRenderGain, FollowsTheTargetWithinThirtyDecibels)
 {
@@ -404,80 +370,6 @@ TEST(FilmRenderExport, ASilentFilmWithADissolveIsWrittenWithTheMixOfBothPictures
     const std::optional<VideoFrame> after = frames.frameAt(ticksFromSeconds(75 / 30.0));
     ASSERT_TRUE(after.has_value());
     EXPECT_EQ(testmedia::frameIndexOf(after->image), 105);
-}
-
-TEST(FilmRenderCommandLine, RendersGeneratedClipsToAProbedFilmAtItsLoudness)
-{
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString clip = testmedia::codedFrames(30, 5, true);
-    ASSERT_FALSE(clip.isEmpty());
-    EditRecipe recipe;
-    EditRecipe::Segment first;
-    first.file = clip;
-    first.start = 0.0;
-    first.end = 1.0;
-    EditRecipe::Segment fast = first;
-    fast.start = 2.0;
-    fast.end = 4.0;
-    fast.speed = 2.0;
-    recipe.segments = {first, fast};
-    recipe.output = EditRecipe::Output{qint64(320), qint64(240), qint64(30), QStringLiteral("/elsewhere/never.mp4")};
-    recipe.loudness = -16.0;
-    const QString project = QDir(folder.path()).filePath(QStringLiteral("cut.editlab.json"));
-    recipe.writeProjectFile(project);
-    const QString output = QDir(folder.path()).filePath(QStringLiteral("out/film.mp4"));
-    const QString reportFile = QDir(folder.path()).filePath(QStringLiteral("report.json"));
-
-    EXPECT_EQ(runFilmRenderCommand({project, QStringLiteral("--output")}, stdout, stderr), 2);
-    EXPECT_EQ(runFilmRenderCommand({project, QStringLiteral("--output"), QStringLiteral("x.mov")}, stdout, stderr), 2);
-    EXPECT_EQ(runFilmRenderCommand({QStringLiteral("missing.editlab.json"), QStringLiteral("--output"), output},
-                                   stdout, stderr),
-              1);
-    ASSERT_EQ(runFilmRenderCommand({project, QStringLiteral("--output"), output, QStringLiteral("--report"), reportFile},
-                                   stdout, stderr),
-              0);
-
-    const MediaFacts facts = MediaProbe::probe(output);
-    EXPECT_TRUE(facts.hasVideo);
-    EXPECT_TRUE(facts.hasAudio);
-    EXPECT_EQ(facts.naturalSize, QSize(320, 240));
-    EXPECT_NEAR(facts.nominalFrameRate, 30, 0.01);
-    EXPECT_NEAR(secondsFromTicks(facts.videoDuration), 2, 1.0 / 30);
-    EXPECT_EQ(facts.audioSampleRate, 48000);
-
-    // Frames at known places: the first cut plays frame for frame, the second at double speed from 2 s.
-    VideoFrameSource frames(output, 0);
-    for (const auto &[outputFrame, sourceFrame] : {std::pair{0, 0}, {15, 15}, {29, 29}, {30, 60}, {45, 90}}) {
-        const std::optional<VideoFrame> frame = frames.frameAt(ticksFromSeconds(outputFrame / 30.0));
-        ASSERT_TRUE(frame.has_value());
-        EXPECT_EQ(testmedia::frameIndexOf(frame->image), sourceFrame) << outputFrame;
-    }
-
-    const FileLoudness measured = loudnessOfFile(output);
-    ASSERT_TRUE(measured.loudness.has_value());
-    EXPECT_NEAR(*measured.loudness, -16, 0.3);
-    EXPECT_LE(measured.peakDB, -1.4);
-    EXPECT_NEAR(oracleLoudness(output), *measured.loudness, 0.1);
-
-    const QJsonObject picture = pictureStreamOf(output);
-    EXPECT_EQ(picture.value(QStringLiteral("nb_read_frames")).toString(), QStringLiteral("60"));
-    EXPECT_EQ(picture.value(QStringLiteral("color_primaries")).toString(), QStringLiteral("bt709"));
-    EXPECT_EQ(picture.value(QStringLiteral("color_space")).toString(), QStringLiteral("bt709"));
-    QFile film(output);
-    ASSERT_TRUE(film.open(QIODevice::ReadOnly));
-    const QByteArray bytes = film.readAll();
-    EXPECT_LT(bytes.indexOf("moov"), bytes.indexOf("mdat")); // playable while it downloads
-
-    QFile reportBytes(reportFile);
-    ASSERT_TRUE(reportBytes.open(QIODevice::ReadOnly));
-    const QJsonObject report = QJsonDocument::fromJson(reportBytes.readAll()).object();
-    EXPECT_EQ(report.value(QStringLiteral("output")).toString(), QFileInfo(output).absoluteFilePath());
-    EXPECT_NEAR(report.value(QStringLiteral("duration")).toDouble(), 2, 1e-6);
-    EXPECT_NEAR(report.value(QStringLiteral("finalLoudness")).toDouble(), *measured.loudness, 0.01);
-    EXPECT_TRUE(report.contains(QStringLiteral("mixLoudness")));
-    EXPECT_EQ(report.value(QStringLiteral("duckedSeconds")).toDouble(), 0);
-    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/elsewhere/never.mp4")));
 }
 
 } // namespace

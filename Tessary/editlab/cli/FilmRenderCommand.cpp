@@ -1,4 +1,4 @@
-#include "Tessary/editlab/render/FilmRenderCommand.h"
+#include "Tessary/editlab/cli/FilmRenderCommand.h"
 
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
@@ -6,6 +6,7 @@
 #include "Tessary/editlab/render/FilmRender.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSaveFile>
 
 #include <cmath>
@@ -14,16 +15,15 @@ namespace tessary::editlab {
 
 namespace {
 
-int usage(std::FILE *errors, const char *problem)
+int usage(std::FILE *errors, const char *command, const char *problem)
 {
-    std::fprintf(errors, "%s\nusage: tessary %s PROJECT --output FILE.mp4 [--report FILE.json]\n", problem,
-                 kFilmRenderCommand);
+    std::fprintf(errors, "%s\nusage: %s PROJECT --output FILE.mp4 [--report FILE.json]\n", problem, command);
     return 2;
 }
 
 } // namespace
 
-int runFilmRenderCommand(const QStringList &arguments, std::FILE *out, std::FILE *errors)
+int runFilmRenderCommand(const QStringList &arguments, std::FILE *out, std::FILE *errors, const char *command)
 {
     QString project;
     QString output;
@@ -32,18 +32,18 @@ int runFilmRenderCommand(const QStringList &arguments, std::FILE *out, std::FILE
         const QString &argument = arguments[at];
         if (argument == QLatin1String("--output") || argument == QLatin1String("--report")) {
             if (at + 1 >= arguments.size())
-                return usage(errors, "An option lacks its file.");
+                return usage(errors, command, "An option lacks its file.");
             (argument == QLatin1String("--output") ? output : reportFile) = arguments[++at];
         } else if (argument.startsWith(QLatin1String("--")) || !project.isEmpty()) {
-            return usage(errors, "Unknown argument.");
+            return usage(errors, command, "Unknown argument.");
         } else {
             project = argument;
         }
     }
     if (project.isEmpty() || output.isEmpty())
-        return usage(errors, "A project and an output file are needed.");
+        return usage(errors, command, "A project and an output file are needed.");
     if (!output.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive))
-        return usage(errors, "The output must be an .mp4 file.");
+        return usage(errors, command, "The output must be an .mp4 file.");
 
     try {
         const QFileInfo projectInfo(project);
@@ -75,6 +75,15 @@ int runFilmRenderCommand(const QStringList &arguments, std::FILE *out, std::FILE
         std::fprintf(errors, "%s\n", error.what());
     }
     return 1;
+}
+
+int filmRenderMain(int argc, char *argv[], int firstArgument, const char *command)
+{
+    // No window and no display needed: titles are drawn offscreen.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QGuiApplication application(argc, argv);
+    return runFilmRenderCommand(QGuiApplication::arguments().mid(firstArgument), stdout, stderr, command);
 }
 
 } // namespace tessary::editlab

@@ -1,0 +1,46 @@
+#include "tests/editlab/support/FilmChecks.h"
+
+#include "Tessary/editlab/media/AudioReader.h"
+
+#include <ebur128.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tessary::testmedia {
+
+QJsonObject pictureStreamOf(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"), QStringLiteral("json"),
+                   QStringLiteral("-count_frames"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                   QStringLiteral("-show_streams"), path});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "ffprobe failed on " << path.toStdString();
+        return {};
+    }
+    const QJsonArray streams =
+        QJsonDocument::fromJson(process.readAllStandardOutput()).object().value(QStringLiteral("streams")).toArray();
+    return streams.isEmpty() ? QJsonObject() : streams[0].toObject();
+}
+
+double oracleLoudness(const QString &path)
+{
+    AudioReader reader(path, 0);
+    ebur128_state *state = ebur128_init(2, 48000, EBUR128_MODE_I);
+    std::vector<float> buffer;
+    while (reader.read(buffer))
+        ebur128_add_frames_float(state, buffer.data(), buffer.size() / 2);
+    double loudness = 0;
+    ebur128_loudness_global(state, &loudness);
+    ebur128_destroy(&state);
+    return loudness;
+}
+
+} // namespace tessary::testmedia
