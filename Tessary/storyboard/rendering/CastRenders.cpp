@@ -17,6 +17,23 @@ namespace {
 
 constexpr qint64 kPictureSeconds = 5;
 
+// What every start names: the service, the prompt, the kind of file and where the finished file goes.
+ExternalRenderRequest renderRequest(StoryboardAttachmentTarget target, const GenerationSourceOption &source,
+    const QString &prompt, StoryboardMediaType media, QString uid, qint64 position,
+    StoryboardAttachmentDestination destination)
+{
+    ExternalRenderRequest request;
+    request.source = source;
+    request.prompt = prompt;
+    request.media = media;
+    request.target = std::move(target);
+    request.target.sceneUID = std::move(uid);
+    request.target.scenePosition = position;
+    request.target.mediaType = media;
+    request.target.destination = destination;
+    return request;
+}
+
 } // namespace
 
 void StoryboardRendering::generatePortrait(const StoryboardCharacter &character, const QString &prompt,
@@ -25,17 +42,10 @@ void StoryboardRendering::generatePortrait(const StoryboardCharacter &character,
     const auto destination = renderDestination(QStringLiteral("Open a storyboard before generating a portrait."));
     if (!destination)
         return;
-    ExternalRenderRequest request;
-    request.source = source;
-    request.prompt = prompt;
+    ExternalRenderRequest request = renderRequest(targetFor(destination->first, destination->second), source, prompt,
+        StoryboardMediaType::image, character.id, character.index, StoryboardAttachmentDestination::characterPortrait);
     request.aspectRatio = QStringLiteral("4:5");
     request.durationSeconds = kPictureSeconds;
-    request.media = StoryboardMediaType::image;
-    request.target = targetFor(destination->first, destination->second);
-    request.target.sceneUID = character.id;
-    request.target.scenePosition = character.index;
-    request.target.mediaType = StoryboardMediaType::image;
-    request.target.destination = StoryboardAttachmentDestination::characterPortrait;
     request.target.characterUID = character.id;
     request.target.characterIndex = character.index;
     if (storyboardPicture)
@@ -54,18 +64,12 @@ void StoryboardRendering::generateCharacterAngle(const StoryboardCharacter &char
     const auto destination = renderDestination(QStringLiteral("Open a storyboard before generating a character view."));
     if (!destination)
         return;
-    ExternalRenderRequest request;
-    request.source = source;
-    request.prompt = prompt;
+    ExternalRenderRequest request = renderRequest(targetFor(destination->first, destination->second), source, prompt,
+        StoryboardMediaType::image, QStringLiteral("character-angle-") + character.id, character.index,
+        StoryboardAttachmentDestination::characterAngle);
     request.aspectRatio = destination->second.aspectRatio;
     request.durationSeconds = kPictureSeconds;
-    request.media = StoryboardMediaType::image;
     request.firstFrame = character.pictureURL();
-    request.target = targetFor(destination->first, destination->second);
-    request.target.sceneUID = QStringLiteral("character-angle-") + character.id;
-    request.target.scenePosition = character.index;
-    request.target.mediaType = StoryboardMediaType::image;
-    request.target.destination = StoryboardAttachmentDestination::characterAngle;
     request.target.characterUID = character.id;
     request.target.characterIndex = character.index;
     request.target.characterName = character.name;
@@ -79,17 +83,10 @@ void StoryboardRendering::generateReference(const QString &label, const QString 
     const auto destination = renderDestination(QStringLiteral("Open a storyboard before generating a reference."));
     if (!destination)
         return;
-    ExternalRenderRequest request;
-    request.source = source;
-    request.prompt = prompt;
+    ExternalRenderRequest request = renderRequest(targetFor(destination->first, destination->second), source, prompt,
+        StoryboardMediaType::image, QStringLiteral("board-reference"), 0, StoryboardAttachmentDestination::boardReference);
     request.aspectRatio = destination->second.aspectRatio;
     request.durationSeconds = kPictureSeconds;
-    request.media = StoryboardMediaType::image;
-    request.target = targetFor(destination->first, destination->second);
-    request.target.sceneUID = QStringLiteral("board-reference");
-    request.target.scenePosition = 0;
-    request.target.mediaType = StoryboardMediaType::image;
-    request.target.destination = StoryboardAttachmentDestination::boardReference;
     request.target.referenceLabel = label;
     request.target.referenceDescription = description;
     request.target.referenceAssetType = assetType;
@@ -103,17 +100,10 @@ void StoryboardRendering::generateSpeech(const StoryboardScene &scene, const QSt
     const auto destination = renderDestination(QStringLiteral("Open a storyboard before generating speech."));
     if (!destination)
         return;
-    ExternalRenderRequest request;
-    request.source = source;
-    request.prompt = text;
+    ExternalRenderRequest request = renderRequest(targetFor(destination->first, destination->second), source, text,
+        StoryboardMediaType::audio, scene.uid, scene.position, StoryboardAttachmentDestination::scene);
     request.durationSeconds = scene.duration;
-    request.media = StoryboardMediaType::audio;
     request.voiceID = voiceID;
-    request.target = targetFor(destination->first, destination->second);
-    request.target.sceneUID = scene.uid;
-    request.target.scenePosition = scene.position;
-    request.target.mediaType = StoryboardMediaType::audio;
-    request.target.destination = StoryboardAttachmentDestination::scene;
     runExternalRenderTask(std::move(request));
 }
 

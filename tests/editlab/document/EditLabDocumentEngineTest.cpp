@@ -7,8 +7,8 @@
 
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
 #include "tests/editlab/support/TestMediaKit.h"
+#include "tests/support/TestSupport.h"
 
-#include <QDeadlineTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -19,14 +19,7 @@ namespace {
 template<typename Done>
 bool engineSettles(Done done)
 {
-    const QDeadlineTimer deadline(30000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return tessary::test::waitUntil(done, std::chrono::seconds(30));
 }
 
 TEST(EditLabDocumentEngine, TheDocumentSeesThePreviewItDrives)

@@ -12,9 +12,9 @@
 #include "Tessary/platform/async/TestSleeper.h"
 
 #include "tests/editlab/support/TestMediaKit.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QThread>
@@ -193,14 +193,7 @@ private:
 template<typename Done>
 bool settleUntil(Done done)
 {
-    const QDeadlineTimer deadline(30000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return tessary::test::waitUntil(done, std::chrono::seconds(30));
 }
 
 struct EngineRig {
