@@ -9,7 +9,6 @@
 #include "tests/editlab/support/TestMediaKit.h"
 #include "tests/support/TestSupport.h"
 
-#include <QThread>
 
 #include <gtest/gtest.h>
 
