@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace tessary::editlab {
 namespace {
@@ -135,6 +136,62 @@ struct Warp {
     Blend blend = Blend::normal;
 };
 
+// Where one output column or row samples the source: the first of the two pixels and the weight of the second.
+struct SampleAxis {
+    int first = 0;
+    float weight = 0;
+};
+
+// A picture only scaled and moved (the half-size layer, a title off the pixel grid), drawn over: the general loop's
+// sampling and arithmetic, step for step, with each column's and each row's sample position worked out once instead
+// of once a pixel.
+void drawScaled(const WorkImage &source, const QTransform &inverse, QRect box, float opacity, WorkImage &target)
+{
+    const auto axis = [](double position, int origin) {
+        const double p = position - 0.5 - origin;
+        const double f = std::floor(p);
+        return SampleAxis{int(f), float(p - f)};
+    };
+    // As the general loop: the row's start mapped, then stepped along by the inverse's first column.
+    const double startX = inverse.map(QPointF(box.left() + 0.5, box.top() + 0.5)).x();
+    std::vector<SampleAxis> columns(std::size_t(std::max(0, box.width())));
+    for (int step = 0; step < box.width(); ++step)
+        columns[std::size_t(step)] = axis(startX + step * inverse.m11(), source.extent.left());
+    const int width = source.extent.width();
+    const int height = source.extent.height();
+    forRowBands(box.top(), box.bottom() + 1, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const SampleAxis row = axis(inverse.map(QPointF(box.left() + 0.5, y + 0.5)).y(), source.extent.top());
+            const int ys[4] = {row.first, row.first, row.first + 1, row.first + 1};
+            const bool rowInside[4] = {ys[0] >= 0 && ys[0] < height, ys[1] >= 0 && ys[1] < height,
+                                       ys[2] >= 0 && ys[2] < height, ys[3] >= 0 && ys[3] < height};
+            float *out = target.at(box.left(), y);
+            for (const SampleAxis &column : columns) {
+                const float wx = column.weight;
+                const float wy = row.weight;
+                const float weights[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
+                const int xs[4] = {column.first, column.first + 1, column.first, column.first + 1};
+                float pixel[4] = {0, 0, 0, 0};
+                for (int k = 0; k < 4; ++k) {
+                    if (weights[k] == 0 || !rowInside[k] || xs[k] < 0 || xs[k] >= width)
+                        continue;
+                    const float *p =
+                        source.pixels.data() + (std::size_t(ys[k]) * std::size_t(width) + std::size_t(xs[k])) * 4;
+                    for (int c = 0; c < 4; ++c)
+                        pixel[c] += weights[k] * p[c];
+                }
+                if (opacity != 1)
+                    for (float &value : pixel)
+                        value *= opacity;
+                const float keep = 1 - pixel[3];
+                for (int c = 0; c < 4; ++c)
+                    out[c] = pixel[c] + keep * out[c];
+                out += 4;
+            }
+        }
+    });
+}
+
 // Draws `source` onto `target` through one inverse mapping per target pixel, over the moved picture's bounding box
 // only (also the extent a blend mode is limited to).
 void drawWarped(const WorkImage &sourceImage, const Warp &warp, WorkImage &target)
@@ -194,6 +251,12 @@ void drawWarped(const WorkImage &sourceImage, const Warp &warp, WorkImage &targe
                 }
             }
         });
+        if (source == &reduced)
+            releaseWorkImage(std::move(reduced));
+        return;
+    }
+    if (!shiftOnly && inverse.type() <= QTransform::TxScale && !covered && warp.blend == Blend::normal) {
+        drawScaled(*source, inverse, box, warp.opacity, target);
         if (source == &reduced)
             releaseWorkImage(std::move(reduced));
         return;
