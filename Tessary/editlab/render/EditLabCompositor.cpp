@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace tessary::editlab {
@@ -193,8 +194,10 @@ void drawScaled(const WorkImage &source, const QTransform &inverse, QRect box, f
 }
 
 // Draws `source` onto `target` through one inverse mapping per target pixel, over the moved picture's bounding box
-// only (also the extent a blend mode is limited to).
-void drawWarped(const WorkImage &sourceImage, const Warp &warp, WorkImage &target)
+// only (also the extent a blend mode is limited to). With `uniform` the target is not filled yet and counts as that
+// colour everywhere: the usual picture is then drawn over the colour in the same pass that fills the rest, instead
+// of a fill followed by a drawing that reads it back.
+void drawWarped(const WorkImage &sourceImage, const Warp &warp, WorkImage &target, const float *uniform = nullptr)
 {
     const WorkImage *source = &sourceImage;
     QTransform orient = warp.orient;
@@ -211,13 +214,20 @@ void drawWarped(const WorkImage &sourceImage, const Warp &warp, WorkImage &targe
     bool invertible = false;
     const QTransform inverse = full.inverted(&invertible);
     const QTransform motionInverse = warp.motion.inverted();
-    if (!invertible)
+    if (!invertible) {
+        if (uniform)
+            fill(target, uniform);
+        if (source == &reduced)
+            releaseWorkImage(std::move(reduced));
         return;
+    }
     const QRect box = full.mapRect(QRectF(QPointF(0, 0), QSizeF(source->extent.size()))).toAlignedRect() & target.extent;
     const bool covered = bool(warp.crop) || bool(warp.mask);
     // A whole-pixel shift reads pixels straight; any other mapping steps along each row by the inverse's columns.
     const bool shiftOnly = inverse.type() <= QTransform::TxTranslate && inverse.dx() == std::floor(inverse.dx()) &&
                            inverse.dy() == std::floor(inverse.dy());
+    if (uniform && !(shiftOnly && !covered && warp.blend == Blend::normal))
+        fill(target, uniform);
     if (shiftOnly && !covered && warp.blend == Blend::normal) {
         // The usual picture (on whole pixels, drawn over, nothing cut away) runs as one tight loop over the source
         // pixels of each row with the general loop's arithmetic; the pixels it does not reach would be drawn
@@ -227,16 +237,35 @@ void drawWarped(const WorkImage &sourceImage, const Warp &warp, WorkImage &targe
         const int firstX = std::max(box.left(), -shiftX);
         const int endX = std::min(box.right() + 1, source->extent.width() - shiftX);
         const float opacity = warp.opacity;
-        forRowBands(box.top(), box.bottom() + 1, [&](int first, int end) {
+        const auto fillColumns = [&](int y, int from, int to) {
+            float *out = target.at(from, y);
+            for (int x = from; x < to; ++x, out += 4)
+                std::copy_n(uniform, 4, out);
+        };
+        const int rowsFirst = uniform ? target.extent.top() : box.top();
+        const int rowsEnd = uniform ? target.extent.bottom() + 1 : box.bottom() + 1;
+        forRowBands(rowsFirst, rowsEnd, [&](int first, int end) {
             for (int y = first; y < end; ++y) {
                 const int sy = y + shiftY;
-                if (sy < 0 || sy >= source->extent.height() || firstX >= endX)
+                if (y < box.top() || y > box.bottom() || sy < 0 || sy >= source->extent.height() || firstX >= endX) {
+                    if (uniform)
+                        fillColumns(y, target.extent.left(), target.extent.right() + 1);
                     continue;
+                }
                 const float *in = source->pixels.data() +
                                   (std::size_t(sy) * std::size_t(source->extent.width()) + std::size_t(firstX + shiftX)) * 4;
                 float *out = target.at(firstX, y);
                 const std::size_t count = std::size_t(endX - firstX) * 4;
-                if (opacity == 1) {
+                if (uniform) {
+                    fillColumns(y, target.extent.left(), firstX);
+                    fillColumns(y, endX, target.extent.right() + 1);
+                    // The fill's colour stands in for the canvas it would have left.
+                    for (std::size_t i = 0; i < count; i += 4) {
+                        const float keep = 1 - in[i + 3] * opacity;
+                        for (std::size_t c = 0; c < 4; ++c)
+                            out[i + c] = (opacity == 1 ? in[i + c] : in[i + c] * opacity) + keep * uniform[c];
+                    }
+                } else if (opacity == 1) {
                     for (std::size_t i = 0; i < count; i += 4) {
                         const float keep = 1 - in[i + 3];
                         for (std::size_t c = 0; c < 4; ++c)
@@ -418,20 +447,21 @@ QImage EditLabCompositor::compose(const EditLabFramePlan &plan, Ticks time, cons
 
         WorkImage canvas = makeWorkImage(frame.area, false);
         const std::array<float, 4> background = backgroundOf(content.background);
-        fill(canvas, background.data());
 
+        // The main pictures are drawn over the background as they fill it in (see drawWarped).
         const QList<qsizetype> active = activeMain(content.main, time);
         if (active.size() == 1) {
-            drawPicture(frame, content.main[active.front()], canvas, true);
-        } else if (active.size() > 1) {
+            drawPicture(frame, content.main[active.front()], canvas, true, background.data());
+        } else {
+            fill(canvas, background.data());
+        }
+        if (active.size() > 1) {
             const EditLabFramePlan::Picture &outgoing = content.main[active.front()];
             const EditLabFramePlan::Picture &incoming = content.main[active.back()];
             WorkImage from = makeWorkImage(frame.area, false);
             WorkImage to = makeWorkImage(frame.area, false);
-            std::copy(canvas.pixels.begin(), canvas.pixels.end(), from.pixels.begin());
-            std::copy(canvas.pixels.begin(), canvas.pixels.end(), to.pixels.begin());
-            drawPicture(frame, outgoing, from, true);
-            drawPicture(frame, incoming, to, true);
+            drawPicture(frame, outgoing, from, true, background.data());
+            drawPicture(frame, incoming, to, true, background.data());
             const QString kind = outgoing.transition.value_or(QStringLiteral("dissolve"));
             m_ops->transition(kind, from, to, frame.number, transitionProgress(outgoing, incoming, time), canvas);
             releaseWorkImage(std::move(from));
@@ -578,17 +608,24 @@ std::optional<QImage> EditLabCompositor::composeUntouched(const Frame &frame) co
 }
 
 void EditLabCompositor::drawPicture(const Frame &frame, const EditLabFramePlan::Picture &picture, WorkImage &canvas,
-                                    bool main) const
+                                    bool main, const float *uniform) const
 {
     const EditLabFramePlan::Content &content = *frame.content;
     const RenderSize render = frame.plan.render();
+    // A canvas still to be filled with `uniform` is filled before anything other than the final drawing reads it.
+    const auto settle = [&] {
+        if (uniform)
+            fill(canvas, std::exchange(uniform, nullptr));
+    };
     WorkImage source;
     if (!picture.still.isNull()) {
         source = workImageOf(picture.still);
     } else {
         const auto found = frame.sources.find(picture.visualId);
-        if (found == frame.sources.end() || found->second.isNull())
+        if (found == frame.sources.end() || found->second.isNull()) {
+            settle();
             return;
+        }
         source = workImageOf(found->second);
     }
     const double local = secondsFromTicks(frame.time - picture.range.start);
@@ -607,6 +644,7 @@ void EditLabCompositor::drawPicture(const Frame &frame, const EditLabFramePlan::
     warp.mask = m_ops->mask(placement.mask, oriented, render);
 
     if (main && picture.fit && content.background == QStringLiteral("blur")) {
+        settle();
         // The bars show the same picture enlarged to cover the frame, blurred and a little darker.
         const double k = std::max(render.width / std::max(oriented.width(), 1.0),
                                   render.height / std::max(oriented.height(), 1.0));
@@ -656,6 +694,7 @@ void EditLabCompositor::drawPicture(const Frame &frame, const EditLabFramePlan::
                               .mapRect(QRectF(QPointF(0, 0), QSizeF(source.extent.size())))
                               .toAlignedRect() &
                           frame.area;
+        settle();
         WorkImage layer = makeWorkImage(box);
         drawWarped(source, warp, layer);
         gaussianBlur(layer, pose.blur, true);
@@ -664,7 +703,7 @@ void EditLabCompositor::drawPicture(const Frame &frame, const EditLabFramePlan::
     } else {
         warp.opacity = opacity;
         warp.blend = blend;
-        drawWarped(source, warp, canvas);
+        drawWarped(source, warp, canvas, uniform);
     }
     releaseWorkImage(std::move(source));
 }

@@ -585,6 +585,30 @@ TEST(CompositorFastPath, ScaledAndMovedPicturesAsTheGeneralPathBitForBit)
         // The picture was drawn: its centre is not the plain background.
         EXPECT_NE(scaled.pixel(int(32 + c.x * 64), int(18 + c.y * 36)), qRgb(0x20, 0x40, 0x60));
     }
+
+    // A main picture is drawn over the background as the background is filled in; the general loop fills first and
+    // draws over that. Whole, translucent and shifted by whole pixels (bars at two sides), alone and in a dissolve.
+    for (const bool dissolve : {false, true})
+        for (const double opacity : {1.0, 0.6}) {
+            SCOPED_TRACE(dissolve ? "dissolve" : "cut");
+            EditLabFramePlan::Picture first = pictureOf(1, 0, 1);
+            first.transform = EditRecipe::Transform{};
+            first.transform->opacity = opacity;
+            first.orient = QTransform::fromTranslate(5, -3);
+            EditLabFramePlan::Picture second = pictureOf(2, 0.5, 1);
+            EditLabFramePlan::Content content;
+            content.background = QStringLiteral("#204060");
+            content.main = dissolve ? QList<EditLabFramePlan::Picture>{first, second}
+                                    : QList<EditLabFramePlan::Picture>{first};
+            const SourceFrames frames{{1, textured}, {2, marked(QPoint(30, 16))}};
+            const auto ops = std::make_shared<RecordingPictureOps>();
+            const QImage drawn = EditLabCompositor(ops).compose(planOf(content), ticksFromSeconds(0.75), frames);
+            ops->cropAnswer = [](double, double) { return 1.0f; };
+            const QImage general = EditLabCompositor(ops).compose(planOf(content), ticksFromSeconds(0.75), frames);
+            EXPECT_EQ(drawn, general);
+            if (!dissolve)
+                EXPECT_EQ(drawn.pixel(2, 35), qRgb(0x20, 0x40, 0x60));
+        }
 }
 
 } // namespace
