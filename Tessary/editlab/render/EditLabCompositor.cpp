@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessary::editlab {
 namespace {
 
@@ -137,6 +141,41 @@ struct Warp {
     Blend blend = Blend::normal;
 };
 
+// A run of premultiplied pixels drawn over (source-over at `opacity`) the pixels at `out`, or, with `under`, over
+// that one colour (the pixels at `out` not read). Four values at a time with SSE2, in the same operations and order
+// as one at a time (no fused multiply-add on this target), so the same bits.
+void drawOver(const float *in, float *out, std::size_t pixels, float opacity, const float *under)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 scale = _mm_set1_ps(opacity);
+    const __m128 colour = under ? _mm_loadu_ps(under) : _mm_setzero_ps();
+    for (; i < pixels; ++i) {
+        const __m128 source = _mm_loadu_ps(in + i * 4);
+        const __m128 alpha = _mm_shuffle_ps(source, source, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128 below = under ? colour : _mm_loadu_ps(out + i * 4);
+        __m128 drawn;
+        if (opacity == 1) {
+            drawn = _mm_add_ps(source, _mm_mul_ps(_mm_sub_ps(one, alpha), below));
+        } else {
+            const __m128 keep = _mm_sub_ps(one, _mm_mul_ps(alpha, scale));
+            drawn = _mm_add_ps(_mm_mul_ps(source, scale), _mm_mul_ps(keep, below));
+        }
+        _mm_storeu_ps(out + i * 4, drawn);
+    }
+#endif
+    for (; i < pixels; ++i) {
+        const float *p = in + i * 4;
+        float *q = out + i * 4;
+        const float keep = opacity == 1 ? 1 - p[3] : 1 - p[3] * opacity;
+        for (int c = 0; c < 4; ++c) {
+            const float below = under ? under[c] : q[c];
+            q[c] = (opacity == 1 ? p[c] : p[c] * opacity) + keep * below;
+        }
+    }
+}
+
 // Where one output column or row samples the source: the first of the two pixels and the weight of the second.
 struct SampleAxis {
     int first = 0;
@@ -255,29 +294,11 @@ void drawWarped(const WorkImage &sourceImage, const Warp &warp, WorkImage &targe
                 const float *in = source->pixels.data() +
                                   (std::size_t(sy) * std::size_t(source->extent.width()) + std::size_t(firstX + shiftX)) * 4;
                 float *out = target.at(firstX, y);
-                const std::size_t count = std::size_t(endX - firstX) * 4;
                 if (uniform) {
                     fillColumns(y, target.extent.left(), firstX);
                     fillColumns(y, endX, target.extent.right() + 1);
-                    // The fill's colour stands in for the canvas it would have left.
-                    for (std::size_t i = 0; i < count; i += 4) {
-                        const float keep = 1 - in[i + 3] * opacity;
-                        for (std::size_t c = 0; c < 4; ++c)
-                            out[i + c] = (opacity == 1 ? in[i + c] : in[i + c] * opacity) + keep * uniform[c];
-                    }
-                } else if (opacity == 1) {
-                    for (std::size_t i = 0; i < count; i += 4) {
-                        const float keep = 1 - in[i + 3];
-                        for (std::size_t c = 0; c < 4; ++c)
-                            out[i + c] = in[i + c] + keep * out[i + c];
-                    }
-                } else {
-                    for (std::size_t i = 0; i < count; i += 4) {
-                        const float keep = 1 - in[i + 3] * opacity;
-                        for (std::size_t c = 0; c < 4; ++c)
-                            out[i + c] = in[i + c] * opacity + keep * out[i + c];
-                    }
                 }
+                drawOver(in, out, std::size_t(endX - firstX), opacity, uniform);
             }
         });
         if (source == &reduced)

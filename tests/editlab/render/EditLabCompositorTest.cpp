@@ -541,8 +541,8 @@ TEST(CompositorFastPath, EqualsTheGeneralPathOnAPlainCut)
 
 TEST(CompositorFastPath, ScaledAndMovedPicturesAsTheGeneralPathBitForBit)
 {
-    // A picture only scaled and moved has its own loop; a crop that keeps everything sends the same picture down the
-    // general loop, which must give the same bytes. The picture has partial alpha, so the drawing over counts.
+    // A picture only scaled and moved has its own loop (and one moved by whole pixels another); a crop that keeps
+    // everything sends the same picture down the general loop, which must give the same bytes. The picture has partial alpha, so the drawing over counts.
     QImage textured(64, 36, QImage::Format_RGBA8888);
     for (int y = 0; y < 36; ++y)
         for (int x = 0; x < 64; ++x)
@@ -563,6 +563,8 @@ TEST(CompositorFastPath, ScaledAndMovedPicturesAsTheGeneralPathBitForBit)
         {"reduced below half", 0.3, -0.2, 0.1, 1},
         {"own size, moved by a fraction of a pixel", 1, 0.01, 0.005, 1},
         {"half size, translucent", 0.5, 0.1, 0, 0.6},
+        {"own size, moved by whole pixels", 1, 0.125, 0.25, 1},
+        {"own size, moved by whole pixels, translucent", 1, -0.125, 0, 0.6},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
