@@ -252,8 +252,10 @@ QImage imageOf(const WorkImage &image, QRect area)
     QImage result(area.size(), QImage::Format_RGBA8888_Premultiplied);
     if (result.isNull())
         throw std::bad_alloc();
-    result.fill(Qt::transparent);
     const QRect common = area & image.extent;
+    // A frame the image covers is written whole below.
+    if (common != area)
+        result.fill(Qt::transparent);
     const int values = common.width() * 4;
     forRowBands(common.top(), common.bottom() + 1, [&](int first, int end) {
         for (int y = first; y < end; ++y)

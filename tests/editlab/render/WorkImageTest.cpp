@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tessary::editlab {
@@ -35,6 +36,12 @@ TEST(WorkImageBytes, ClampScaleAndRoundHalfUpInEveryColumn)
             EXPECT_EQ(bytes.constScanLine(y)[i], cases[index % std::size(cases)].byte)
                 << "value " << cases[index % std::size(cases)].value << " at " << i << " of row " << y;
         }
+    // An area reaching past the image: the pixels outside it are transparent, the rest as before.
+    const QImage wider = imageOf(image, QRect(-1, 0, width + 1, 3));
+    for (int y = 0; y < 3; ++y)
+        EXPECT_EQ(wider.pixel(0, y), 0u) << "row " << y;
+    EXPECT_EQ(wider.pixel(width, 2), 0u);
+    EXPECT_EQ(std::memcmp(wider.constScanLine(1) + 4, bytes.constScanLine(1), std::size_t(width) * 4), 0);
     releaseWorkImage(std::move(image));
 }
 
