@@ -212,6 +212,18 @@ void drawScaled(const WorkImage &source, const QTransform &inverse, QRect box, f
                 const float weights[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
                 const int xs[4] = {column.first, column.first + 1, column.first, column.first + 1};
                 float pixel[4] = {0, 0, 0, 0};
+#if defined(__SSE2__)
+                // The four channels at once, each lane the scalar sum in the same order.
+                __m128 sum = _mm_setzero_ps();
+                for (int k = 0; k < 4; ++k) {
+                    if (weights[k] == 0 || !rowInside[k] || xs[k] < 0 || xs[k] >= width)
+                        continue;
+                    const float *p =
+                        source.pixels.data() + (std::size_t(ys[k]) * std::size_t(width) + std::size_t(xs[k])) * 4;
+                    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[k]), _mm_loadu_ps(p)));
+                }
+                _mm_storeu_ps(pixel, sum);
+#else
                 for (int k = 0; k < 4; ++k) {
                     if (weights[k] == 0 || !rowInside[k] || xs[k] < 0 || xs[k] >= width)
                         continue;
@@ -220,12 +232,11 @@ void drawScaled(const WorkImage &source, const QTransform &inverse, QRect box, f
                     for (int c = 0; c < 4; ++c)
                         pixel[c] += weights[k] * p[c];
                 }
+#endif
                 if (opacity != 1)
                     for (float &value : pixel)
                         value *= opacity;
-                const float keep = 1 - pixel[3];
-                for (int c = 0; c < 4; ++c)
-                    out[c] = pixel[c] + keep * out[c];
+                drawOver(pixel, out, 1, 1, nullptr);
                 out += 4;
             }
         }
