@@ -49,6 +49,7 @@ void PreviewRenderThread::play(qint64 first)
         m_playing = true;
         m_next = std::max<qint64>(0, first);
         m_due = m_next;
+        m_fellDue = 0;
         m_ahead.clear();
         ++m_generation;
     }
@@ -87,7 +88,8 @@ std::optional<PreviewRenderThread::Frame> PreviewRenderThread::takeDue(qint64 du
     return taken;
 }
 
-SourceFrames PreviewRenderThread::sourcesOf(const std::shared_ptr<PreviewSession> &session, qint64 index)
+SourceFrames PreviewRenderThread::sourcesOf(const std::shared_ptr<PreviewSession> &session, qint64 index,
+                                            qint64 following)
 {
     std::optional<SourceFrames> sources;
     if (m_prefetch) {
@@ -99,7 +101,7 @@ SourceFrames PreviewRenderThread::sourcesOf(const std::shared_ptr<PreviewSession
     }
     if (!sources)
         sources = session->sourcesAt(frameTime(index, session->frameRate), 0, false);
-    const qint64 next = index + 1;
+    const qint64 next = following;
     if (frameTime(next, session->frameRate) <= session->timeline.duration) {
         m_prefetch = Prefetch{session, next, std::async(std::launch::async, [session, next] {
                                   try {
@@ -152,17 +154,23 @@ void PreviewRenderThread::run()
         }
         // Frames already late are skipped: playback keeps pace with the clock rather than with the drawing.
         const qint64 index = std::max(m_next, m_due);
-        m_next = index + 1;
+        // Behind the film, the frame after this one is the one due when this one is drawn, not the next in line:
+        // decoding the next in line would be wasted.
+        const qint64 last = m_session->timeline.duration * std::max(1, m_session->frameRate) / ticksPerSecond;
+        m_next = std::max(index + 1, std::min(m_due + m_fellDue, last));
+        const qint64 following = m_next;
+        const qint64 dueBefore = m_due;
         const quint64 generation = m_generation;
         guard.unlock();
         QImage image;
         try {
-            const SourceFrames sources = sourcesOf(session, index);
+            const SourceFrames sources = sourcesOf(session, index, following);
             image = session->draw(frameTime(index, session->frameRate), sources);
         } catch (...) {
             image = QImage();
         }
         guard.lock();
+        m_fellDue = generation == m_generation ? std::max<qint64>(0, m_due - dueBefore) : 0;
         if (generation == m_generation && !image.isNull()) {
             m_ahead.push_back({index, std::move(image)});
             ++m_drawn;

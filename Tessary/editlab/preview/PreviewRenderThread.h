@@ -64,8 +64,9 @@ private:
 
     void run();
     // The sources of frame `index` of `session`: the ones decoded ahead when they match, else decoded now. Starts
-    // decoding the frame after it. Render thread only.
-    [[nodiscard]] SourceFrames sourcesOf(const std::shared_ptr<PreviewSession> &session, qint64 index);
+    // decoding those of frame `following`, the one to be drawn after it. Render thread only.
+    [[nodiscard]] SourceFrames sourcesOf(const std::shared_ptr<PreviewSession> &session, qint64 index,
+                                         qint64 following);
 
     const std::function<void(Still)> m_onStill;
     mutable std::mutex m_mutex;
@@ -75,6 +76,9 @@ private:
     bool m_playing = false;
     qint64 m_next = 0;
     qint64 m_due = 0;
+    // How many frames fell due while the last frame was drawn: a drawing slower than the film skips that many, and
+    // the frame decoded ahead is the one it skips to.
+    qint64 m_fellDue = 0;
     // Changes whenever the frames in progress would be stale: a frame drawn under an older one is dropped.
     quint64 m_generation = 0;
     std::deque<Frame> m_ahead;

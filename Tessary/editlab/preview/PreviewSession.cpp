@@ -18,7 +18,7 @@ constexpr int kKeptFrames = 6;
 class ClipFrameReader final : public PreviewFrameReader {
 public:
     explicit ClipFrameReader(const EditRenderer::Timeline &timeline)
-        : m_clips(timeline, kPreviewDecoderThreads, true, kKeptFrames)
+        : m_clips(timeline, kPreviewDecoderThreads, true, kKeptFrames, true)
     {
     }
 

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <future>
 
 namespace tessary::editlab {
 
-ClipFrames::ClipFrames(const EditRenderer::Timeline &timeline, int threadCount, bool atVisualSize, int keptPerVisual)
-    : m_threadCount(threadCount), m_atVisualSize(atVisualSize), m_keptPerVisual(std::size_t(std::max(1, keptPerVisual)))
+ClipFrames::ClipFrames(const EditRenderer::Timeline &timeline, int threadCount, bool atVisualSize, int keptPerVisual,
+                       bool decodeTogether)
+    : m_threadCount(threadCount), m_atVisualSize(atVisualSize), m_keptPerVisual(std::size_t(std::max(1, keptPerVisual))),
+      m_decodeTogether(decodeTogether)
 {
     for (const EditRenderer::Visual &visual : timeline.segments)
         if (!visual.isStill())
@@ -41,8 +45,16 @@ void ClipFrames::forEachShown(const EditLabFramePlan::Content &content, Ticks ti
 SourceFrames ClipFrames::at(const EditLabFramePlan::Content &content, Ticks time, Ticks tolerance)
 {
     SourceFrames frames;
+    struct Wanted {
+        int id = 0;
+        Ticks sourceTime = 0;
+        VideoFrameSource *source = nullptr;
+        std::optional<VideoFrame> frame;
+    };
+    std::vector<Wanted> wanted;
     forEachShown(content, time, [&](const EditRenderer::Visual &visual) {
-        if (frames.contains(visual.id))
+        if (frames.contains(visual.id) ||
+            std::any_of(wanted.begin(), wanted.end(), [&](const Wanted &other) { return other.id == visual.id; }))
             return;
         const Ticks sourceTime = sourceTimeOf(visual, time);
         const auto kept = m_kept.find(visual.id);
@@ -62,23 +74,58 @@ SourceFrames ClipFrames::at(const EditLabFramePlan::Content &content, Ticks time
                          .emplace(visual.id, std::make_unique<VideoFrameSource>(visual.file, m_threadCount,
                                                                                 m_atVisualSize ? visual.size : QSize()))
                          .first;
-        std::optional<VideoFrame> frame = source->second->frameAt(sourceTime);
-        if (!frame)
-            return;
-        frames.emplace(visual.id, frame->image);
-        std::deque<VideoFrame> &history = m_kept[visual.id];
-        if (!history.empty() && history.back().time == frame->time)
-            return;
-        if (!history.empty() && history.back().time > frame->time)
+        wanted.push_back(Wanted{visual.id, sourceTime, source->second.get(), std::nullopt});
+    });
+    decode(wanted);
+    for (Wanted &one : wanted) {
+        if (!one.frame)
+            continue;
+        frames.emplace(one.id, one.frame->image);
+        std::deque<VideoFrame> &history = m_kept[one.id];
+        if (!history.empty() && history.back().time == one.frame->time)
+            continue;
+        if (!history.empty() && history.back().time > one.frame->time)
             history.clear();
-        history.push_back(std::move(*frame));
+        history.push_back(std::move(*one.frame));
         while (history.size() > m_keptPerVisual)
             history.pop_front();
-    });
+    }
     std::erase_if(m_sources, [&](const auto &entry) { return m_visuals.at(entry.first).range.end() < time; });
     // Only the pictures of visuals on screen are kept: memory stays at a few frames per visual shown.
     std::erase_if(m_kept, [&](const auto &entry) { return !frames.contains(entry.first); });
     return frames;
+}
+
+template<typename Wanted>
+void ClipFrames::decode(std::vector<Wanted> &wanted) const
+{
+    if (!m_decodeTogether || wanted.size() < 2) {
+        for (Wanted &one : wanted)
+            one.frame = one.source->frameAt(one.sourceTime);
+        return;
+    }
+    // Each decoder is used by one thread only; all of them are done before any error leaves.
+    std::vector<std::future<void>> others;
+    for (std::size_t i = 1; i < wanted.size(); ++i)
+        others.push_back(std::async(std::launch::async, [&one = wanted[i]] {
+            one.frame = one.source->frameAt(one.sourceTime);
+        }));
+    std::exception_ptr failure;
+    try {
+        wanted.front().frame = wanted.front().source->frameAt(wanted.front().sourceTime);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (std::future<void> &other : others) {
+        try {
+            other.get();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 std::optional<SourceFrames> ClipFrames::kept(const EditLabFramePlan::Content &content, Ticks time) const

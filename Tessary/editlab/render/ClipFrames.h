@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tessary::editlab {
 
@@ -22,9 +23,10 @@ public:
     // `threadCount` is the decoders' (0: FFmpeg chooses). With `atVisualSize` the pictures come at each visual's
     // `size` (a preview's timeline carries smaller ones) rather than at the file's natural size. The newest
     // `keptPerVisual` frames of each visual on screen are kept (a preview decodes a few frames ahead of what it
-    // shows).
+    // shows). With `decodeTogether` the frames of several visuals are decoded each on its own thread at once (a
+    // preview's decoders have few threads each; an export's already use every core).
     explicit ClipFrames(const EditRenderer::Timeline &timeline, int threadCount = 0, bool atVisualSize = false,
-                        int keptPerVisual = 1);
+                        int keptPerVisual = 1, bool decodeTogether = false);
 
     // The frames of the visuals the content shows at `time`. A visual with a kept frame within `tolerance` of the
     // wanted source time takes that frame without decoding; 0 asks for the exact frame.
@@ -39,6 +41,8 @@ public:
 private:
     template<typename Take>
     void forEachShown(const EditLabFramePlan::Content &content, Ticks time, Take take) const;
+    template<typename Wanted>
+    void decode(std::vector<Wanted> &wanted) const;
 
     std::map<int, EditRenderer::Visual> m_visuals;
     std::map<int, std::unique_ptr<VideoFrameSource>> m_sources;
@@ -47,6 +51,7 @@ private:
     int m_threadCount = 0;
     bool m_atVisualSize = false;
     std::size_t m_keptPerVisual = 1;
+    bool m_decodeTogether = false;
 };
 
 } // namespace tessary::editlab

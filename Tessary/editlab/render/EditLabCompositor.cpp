@@ -10,6 +10,12 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessary::editlab {
 namespace {
@@ -135,9 +141,113 @@ struct Warp {
     Blend blend = Blend::normal;
 };
 
+// A run of premultiplied pixels drawn over (source-over at `opacity`) the pixels at `out`, or, with `under`, over
+// that one colour (the pixels at `out` not read). Four values at a time with SSE2, in the same operations and order
+// as one at a time (no fused multiply-add on this target), so the same bits.
+void drawOver(const float *in, float *out, std::size_t pixels, float opacity, const float *under)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 scale = _mm_set1_ps(opacity);
+    const __m128 colour = under ? _mm_loadu_ps(under) : _mm_setzero_ps();
+    for (; i < pixels; ++i) {
+        const __m128 source = _mm_loadu_ps(in + i * 4);
+        const __m128 alpha = _mm_shuffle_ps(source, source, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128 below = under ? colour : _mm_loadu_ps(out + i * 4);
+        __m128 drawn;
+        if (opacity == 1) {
+            drawn = _mm_add_ps(source, _mm_mul_ps(_mm_sub_ps(one, alpha), below));
+        } else {
+            const __m128 keep = _mm_sub_ps(one, _mm_mul_ps(alpha, scale));
+            drawn = _mm_add_ps(_mm_mul_ps(source, scale), _mm_mul_ps(keep, below));
+        }
+        _mm_storeu_ps(out + i * 4, drawn);
+    }
+#endif
+    for (; i < pixels; ++i) {
+        const float *p = in + i * 4;
+        float *q = out + i * 4;
+        const float keep = opacity == 1 ? 1 - p[3] : 1 - p[3] * opacity;
+        for (int c = 0; c < 4; ++c) {
+            const float below = under ? under[c] : q[c];
+            q[c] = (opacity == 1 ? p[c] : p[c] * opacity) + keep * below;
+        }
+    }
+}
+
+// Where one output column or row samples the source: the first of the two pixels and the weight of the second.
+struct SampleAxis {
+    int first = 0;
+    float weight = 0;
+};
+
+// A picture only scaled and moved (the half-size layer, a title off the pixel grid), drawn over: the general loop's
+// sampling and arithmetic, step for step, with each column's and each row's sample position worked out once instead
+// of once a pixel.
+void drawScaled(const WorkImage &source, const QTransform &inverse, QRect box, float opacity, WorkImage &target)
+{
+    const auto axis = [](double position, int origin) {
+        const double p = position - 0.5 - origin;
+        const double f = std::floor(p);
+        return SampleAxis{int(f), float(p - f)};
+    };
+    // As the general loop: the row's start mapped, then stepped along by the inverse's first column.
+    const double startX = inverse.map(QPointF(box.left() + 0.5, box.top() + 0.5)).x();
+    std::vector<SampleAxis> columns(std::size_t(std::max(0, box.width())));
+    for (int step = 0; step < box.width(); ++step)
+        columns[std::size_t(step)] = axis(startX + step * inverse.m11(), source.extent.left());
+    const int width = source.extent.width();
+    const int height = source.extent.height();
+    forRowBands(box.top(), box.bottom() + 1, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const SampleAxis row = axis(inverse.map(QPointF(box.left() + 0.5, y + 0.5)).y(), source.extent.top());
+            const int ys[4] = {row.first, row.first, row.first + 1, row.first + 1};
+            const bool rowInside[4] = {ys[0] >= 0 && ys[0] < height, ys[1] >= 0 && ys[1] < height,
+                                       ys[2] >= 0 && ys[2] < height, ys[3] >= 0 && ys[3] < height};
+            float *out = target.at(box.left(), y);
+            for (const SampleAxis &column : columns) {
+                const float wx = column.weight;
+                const float wy = row.weight;
+                const float weights[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
+                const int xs[4] = {column.first, column.first + 1, column.first, column.first + 1};
+                float pixel[4] = {0, 0, 0, 0};
+#if defined(__SSE2__)
+                // The four channels at once, each lane the scalar sum in the same order.
+                __m128 sum = _mm_setzero_ps();
+                for (int k = 0; k < 4; ++k) {
+                    if (weights[k] == 0 || !rowInside[k] || xs[k] < 0 || xs[k] >= width)
+                        continue;
+                    const float *p =
+                        source.pixels.data() + (std::size_t(ys[k]) * std::size_t(width) + std::size_t(xs[k])) * 4;
+                    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[k]), _mm_loadu_ps(p)));
+                }
+                _mm_storeu_ps(pixel, sum);
+#else
+                for (int k = 0; k < 4; ++k) {
+                    if (weights[k] == 0 || !rowInside[k] || xs[k] < 0 || xs[k] >= width)
+                        continue;
+                    const float *p =
+                        source.pixels.data() + (std::size_t(ys[k]) * std::size_t(width) + std::size_t(xs[k])) * 4;
+                    for (int c = 0; c < 4; ++c)
+                        pixel[c] += weights[k] * p[c];
+                }
+#endif
+                if (opacity != 1)
+                    for (float &value : pixel)
+                        value *= opacity;
+                drawOver(pixel, out, 1, 1, nullptr);
+                out += 4;
+            }
+        }
+    });
+}
+
 // Draws `source` onto `target` through one inverse mapping per target pixel, over the moved picture's bounding box
-// only (also the extent a blend mode is limited to).
-void drawWarped(const WorkImage &sourceImage, const Warp &warp, WorkImage &target)
+// only (also the extent a blend mode is limited to). With `uniform` the target is not filled yet and counts as that
+// colour everywhere: the usual picture is then drawn over the colour in the same pass that fills the rest, instead
+// of a fill followed by a drawing that reads it back.
+void drawWarped(const WorkImage &sourceImage, const Warp &warp, WorkImage &target, const float *uniform = nullptr)
 {
     const WorkImage *source = &sourceImage;
     QTransform orient = warp.orient;
@@ -154,13 +264,20 @@ void drawWarped(const WorkImage &sourceImage, const Warp &warp, WorkImage &targe
     bool invertible = false;
     const QTransform inverse = full.inverted(&invertible);
     const QTransform motionInverse = warp.motion.inverted();
-    if (!invertible)
+    if (!invertible) {
+        if (uniform)
+            fill(target, uniform);
+        if (source == &reduced)
+            releaseWorkImage(std::move(reduced));
         return;
+    }
     const QRect box = full.mapRect(QRectF(QPointF(0, 0), QSizeF(source->extent.size()))).toAlignedRect() & target.extent;
     const bool covered = bool(warp.crop) || bool(warp.mask);
     // A whole-pixel shift reads pixels straight; any other mapping steps along each row by the inverse's columns.
     const bool shiftOnly = inverse.type() <= QTransform::TxTranslate && inverse.dx() == std::floor(inverse.dx()) &&
                            inverse.dy() == std::floor(inverse.dy());
+    if (uniform && !(shiftOnly && !covered && warp.blend == Blend::normal))
+        fill(target, uniform);
     if (shiftOnly && !covered && warp.blend == Blend::normal) {
         // The usual picture (on whole pixels, drawn over, nothing cut away) runs as one tight loop over the source
         // pixels of each row with the general loop's arithmetic; the pixels it does not reach would be drawn
@@ -170,30 +287,37 @@ void drawWarped(const WorkImage &sourceImage, const Warp &warp, WorkImage &targe
         const int firstX = std::max(box.left(), -shiftX);
         const int endX = std::min(box.right() + 1, source->extent.width() - shiftX);
         const float opacity = warp.opacity;
-        forRowBands(box.top(), box.bottom() + 1, [&](int first, int end) {
+        const auto fillColumns = [&](int y, int from, int to) {
+            float *out = target.at(from, y);
+            for (int x = from; x < to; ++x, out += 4)
+                std::copy_n(uniform, 4, out);
+        };
+        const int rowsFirst = uniform ? target.extent.top() : box.top();
+        const int rowsEnd = uniform ? target.extent.bottom() + 1 : box.bottom() + 1;
+        forRowBands(rowsFirst, rowsEnd, [&](int first, int end) {
             for (int y = first; y < end; ++y) {
                 const int sy = y + shiftY;
-                if (sy < 0 || sy >= source->extent.height() || firstX >= endX)
+                if (y < box.top() || y > box.bottom() || sy < 0 || sy >= source->extent.height() || firstX >= endX) {
+                    if (uniform)
+                        fillColumns(y, target.extent.left(), target.extent.right() + 1);
                     continue;
+                }
                 const float *in = source->pixels.data() +
                                   (std::size_t(sy) * std::size_t(source->extent.width()) + std::size_t(firstX + shiftX)) * 4;
                 float *out = target.at(firstX, y);
-                const std::size_t count = std::size_t(endX - firstX) * 4;
-                if (opacity == 1) {
-                    for (std::size_t i = 0; i < count; i += 4) {
-                        const float keep = 1 - in[i + 3];
-                        for (std::size_t c = 0; c < 4; ++c)
-                            out[i + c] = in[i + c] + keep * out[i + c];
-                    }
-                } else {
-                    for (std::size_t i = 0; i < count; i += 4) {
-                        const float keep = 1 - in[i + 3] * opacity;
-                        for (std::size_t c = 0; c < 4; ++c)
-                            out[i + c] = in[i + c] * opacity + keep * out[i + c];
-                    }
+                if (uniform) {
+                    fillColumns(y, target.extent.left(), firstX);
+                    fillColumns(y, endX, target.extent.right() + 1);
                 }
+                drawOver(in, out, std::size_t(endX - firstX), opacity, uniform);
             }
         });
+        if (source == &reduced)
+            releaseWorkImage(std::move(reduced));
+        return;
+    }
+    if (!shiftOnly && inverse.type() <= QTransform::TxScale && !covered && warp.blend == Blend::normal) {
+        drawScaled(*source, inverse, box, warp.opacity, target);
         if (source == &reduced)
             releaseWorkImage(std::move(reduced));
         return;
@@ -355,20 +479,21 @@ QImage EditLabCompositor::compose(const EditLabFramePlan &plan, Ticks time, cons
 
         WorkImage canvas = makeWorkImage(frame.area, false);
         const std::array<float, 4> background = backgroundOf(content.background);
-        fill(canvas, background.data());
 
+        // The main pictures are drawn over the background as they fill it in (see drawWarped).
         const QList<qsizetype> active = activeMain(content.main, time);
         if (active.size() == 1) {
-            drawPicture(frame, content.main[active.front()], canvas, true);
-        } else if (active.size() > 1) {
+            drawPicture(frame, content.main[active.front()], canvas, true, background.data());
+        } else {
+            fill(canvas, background.data());
+        }
+        if (active.size() > 1) {
             const EditLabFramePlan::Picture &outgoing = content.main[active.front()];
             const EditLabFramePlan::Picture &incoming = content.main[active.back()];
             WorkImage from = makeWorkImage(frame.area, false);
             WorkImage to = makeWorkImage(frame.area, false);
-            std::copy(canvas.pixels.begin(), canvas.pixels.end(), from.pixels.begin());
-            std::copy(canvas.pixels.begin(), canvas.pixels.end(), to.pixels.begin());
-            drawPicture(frame, outgoing, from, true);
-            drawPicture(frame, incoming, to, true);
+            drawPicture(frame, outgoing, from, true, background.data());
+            drawPicture(frame, incoming, to, true, background.data());
             const QString kind = outgoing.transition.value_or(QStringLiteral("dissolve"));
             m_ops->transition(kind, from, to, frame.number, transitionProgress(outgoing, incoming, time), canvas);
             releaseWorkImage(std::move(from));
@@ -515,17 +640,24 @@ std::optional<QImage> EditLabCompositor::composeUntouched(const Frame &frame) co
 }
 
 void EditLabCompositor::drawPicture(const Frame &frame, const EditLabFramePlan::Picture &picture, WorkImage &canvas,
-                                    bool main) const
+                                    bool main, const float *uniform) const
 {
     const EditLabFramePlan::Content &content = *frame.content;
     const RenderSize render = frame.plan.render();
+    // A canvas still to be filled with `uniform` is filled before anything other than the final drawing reads it.
+    const auto settle = [&] {
+        if (uniform)
+            fill(canvas, std::exchange(uniform, nullptr));
+    };
     WorkImage source;
     if (!picture.still.isNull()) {
         source = workImageOf(picture.still);
     } else {
         const auto found = frame.sources.find(picture.visualId);
-        if (found == frame.sources.end() || found->second.isNull())
+        if (found == frame.sources.end() || found->second.isNull()) {
+            settle();
             return;
+        }
         source = workImageOf(found->second);
     }
     const double local = secondsFromTicks(frame.time - picture.range.start);
@@ -544,6 +676,7 @@ void EditLabCompositor::drawPicture(const Frame &frame, const EditLabFramePlan::
     warp.mask = m_ops->mask(placement.mask, oriented, render);
 
     if (main && picture.fit && content.background == QStringLiteral("blur")) {
+        settle();
         // The bars show the same picture enlarged to cover the frame, blurred and a little darker.
         const double k = std::max(render.width / std::max(oriented.width(), 1.0),
                                   render.height / std::max(oriented.height(), 1.0));
@@ -593,6 +726,7 @@ void EditLabCompositor::drawPicture(const Frame &frame, const EditLabFramePlan::
                               .mapRect(QRectF(QPointF(0, 0), QSizeF(source.extent.size())))
                               .toAlignedRect() &
                           frame.area;
+        settle();
         WorkImage layer = makeWorkImage(box);
         drawWarped(source, warp, layer);
         gaussianBlur(layer, pose.blur, true);
@@ -601,7 +735,7 @@ void EditLabCompositor::drawPicture(const Frame &frame, const EditLabFramePlan::
     } else {
         warp.opacity = opacity;
         warp.blend = blend;
-        drawWarped(source, warp, canvas);
+        drawWarped(source, warp, canvas, uniform);
     }
     releaseWorkImage(std::move(source));
 }

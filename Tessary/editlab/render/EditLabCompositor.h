@@ -42,7 +42,9 @@ public:
 
 private:
     struct Frame;
-    void drawPicture(const Frame &frame, const EditLabFramePlan::Picture &picture, WorkImage &canvas, bool main) const;
+    // With `uniform` the canvas is not filled yet and stands for that colour everywhere (filled as it is drawn).
+    void drawPicture(const Frame &frame, const EditLabFramePlan::Picture &picture, WorkImage &canvas, bool main,
+                     const float *uniform = nullptr) const;
     void drawTitle(const Frame &frame, const EditLabFramePlan::Title &title, WorkImage &canvas) const;
     [[nodiscard]] std::optional<QImage> composeUntouched(const Frame &frame) const;
 

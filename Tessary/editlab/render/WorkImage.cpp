@@ -148,6 +148,43 @@ void storeBytes(const float *in, uchar *out, int count)
         out[i] = in[i] > 0.0f ? uchar(int(std::min(in[i], 1.0f) * 255.0f + 0.5f)) : uchar(0);
 }
 
+// The first pixels of a row of 8-bit RGBA as premultiplied floats, four at a time with SSE2 and the scalar loop's
+// operations (value ÷ 255, then × alpha ÷ 255 when `straight`), so the results are the same bits; returns how many
+// pixels it did (the caller does the rest).
+int loadPremultiplied(const uchar *in, float *out, int pixels, bool straight)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 divisor = _mm_set1_ps(255.0f);
+    // Colour times alpha; alpha itself times one.
+    const __m128 keepAlpha = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (; i + 4 <= pixels; i += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + std::size_t(i) * 4));
+        const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+        const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+        const __m128i words[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                                  _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+        for (int k = 0; k < 4; ++k) {
+            __m128 value = _mm_div_ps(_mm_cvtepi32_ps(words[k]), divisor);
+            if (straight) {
+                const __m128 alpha = _mm_shuffle_ps(value, value, _MM_SHUFFLE(3, 3, 3, 3));
+                const __m128 factor = _mm_or_ps(_mm_andnot_ps(keepAlpha, alpha), _mm_and_ps(keepAlpha, one));
+                value = _mm_mul_ps(value, factor);
+            }
+            _mm_storeu_ps(out + (std::size_t(i) + std::size_t(k)) * 4, value);
+        }
+    }
+#else
+    (void)in;
+    (void)out;
+    (void)pixels;
+    (void)straight;
+#endif
+    return i;
+}
+
 } // namespace
 
 WorkImage makeWorkImage(QRect extent, bool cleared)
@@ -196,7 +233,8 @@ WorkImage workImageOf(const QImage &image, QPoint origin)
         for (int y = first; y < end; ++y) {
             const uchar *in = rgba.constScanLine(y);
             float *out = result.pixels.data() + std::size_t(y) * std::size_t(width) * 4;
-            for (int i = 0; i < width * 4; i += 4) {
+            const int done = loadPremultiplied(in, out, width, straight);
+            for (int i = done * 4; i < width * 4; i += 4) {
                 const float alpha = float(in[i + 3]) / 255.0f;
                 const float scale = straight ? alpha : 1.0f;
                 out[i] = float(in[i]) / 255.0f * scale;
@@ -214,8 +252,10 @@ QImage imageOf(const WorkImage &image, QRect area)
     QImage result(area.size(), QImage::Format_RGBA8888_Premultiplied);
     if (result.isNull())
         throw std::bad_alloc();
-    result.fill(Qt::transparent);
     const QRect common = area & image.extent;
+    // A frame the image covers is written whole below.
+    if (common != area)
+        result.fill(Qt::transparent);
     const int values = common.width() * 4;
     forRowBands(common.top(), common.bottom() + 1, [&](int first, int end) {
         for (int y = first; y < end; ++y)

@@ -21,6 +21,7 @@ extern "C" {
 #include <QTimer>
 
 #include <sched.h>
+#include <time.h>
 
 #include <cstdio>
 #include <vector>
@@ -224,6 +225,7 @@ int main(int argc, char **argv)
     const EditRecipe r1 = bench::r1Pictures({clips[0], clips[1], clips[2]}, title);
     double drawnRate = 0;
     double shownRate = 0;
+    double processorPerFrame = 0;
     {
         PreviewEngine engine(benchEnvironment(true));
         if (!ready(engine, r1))
@@ -231,6 +233,10 @@ int main(int argc, char **argv)
         quint64 shown = 0;
         QObject::connect(&engine.frameSink(), &PreviewFrameSink::frameChanged, [&] { ++shown; });
         const qint64 drawnBefore = engine.framesDrawnAhead();
+        // The processor time the whole process spends per frame drawn: less swayed by other work on the machine
+        // than the rate (which on a busy machine shares its cores).
+        timespec processorBefore{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &processorBefore);
         QElapsedTimer timer;
         timer.start();
         engine.play();
@@ -239,7 +245,12 @@ int main(int argc, char **argv)
         loop.exec();
         const double played = engine.currentTime();
         const double wall = double(timer.nsecsElapsed()) / 1e9;
+        timespec processorAfter{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &processorAfter);
         engine.pause();
+        const double processor = double(processorAfter.tv_sec - processorBefore.tv_sec) +
+                                 double(processorAfter.tv_nsec - processorBefore.tv_nsec) / 1e9;
+        processorPerFrame = processor / double(std::max<qint64>(1, engine.framesDrawnAhead() - drawnBefore));
         drawnRate = double(engine.framesDrawnAhead() - drawnBefore) / (played * 30);
         shownRate = double(shown) / wall / 30;
     }
@@ -252,5 +263,7 @@ int main(int argc, char **argv)
                 redrawSeconds * 1000, redrawSeconds / floorSeconds);
     std::printf("  R1 playback: frames drawn per film frame                %8.2fx (target >= 1.0)\n", drawnRate);
     std::printf("  R1 playback: frames reaching the sink per film frame    %8.2fx\n", shownRate);
+    std::printf("  R1 playback: processor time per frame drawn             %8.1f ms (2 cores: %.1f ms a frame keeps pace)\n",
+                processorPerFrame * 1000, 2000.0 / 30);
     return 0;
 }

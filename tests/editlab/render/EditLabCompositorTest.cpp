@@ -539,5 +539,79 @@ TEST(CompositorFastPath, EqualsTheGeneralPathOnAPlainCut)
         }
 }
 
+TEST(CompositorFastPath, ScaledAndMovedPicturesAsTheGeneralPathBitForBit)
+{
+    // A picture only scaled and moved has its own loop (and one moved by whole pixels another); a crop that keeps
+    // everything sends the same picture down the general loop, which must give the same bytes. The picture has partial alpha, so the drawing over counts.
+    QImage textured(64, 36, QImage::Format_RGBA8888);
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 64; ++x)
+            textured.setPixelColor(x, y,
+                                   QColor((x * 37 + y * 11) % 256, (x * 5 + y * 61) % 256, (x * y) % 256,
+                                          128 + (x * 3 + y * 7) % 128));
+    struct Case {
+        const char *name;
+        double scale;
+        double x;
+        double y;
+        double opacity;
+    };
+    const Case cases[] = {
+        {"half size, centred", 0.5, 0, 0, 1},
+        {"three quarters, moved off the grid", 0.75, 0.13, -0.07, 1},
+        {"enlarged and partly outside", 1.5, 0.3, 0.2, 1},
+        {"reduced below half", 0.3, -0.2, 0.1, 1},
+        {"own size, moved by a fraction of a pixel", 1, 0.01, 0.005, 1},
+        {"half size, translucent", 0.5, 0.1, 0, 0.6},
+        {"own size, moved by whole pixels", 1, 0.125, 0.25, 1},
+        {"own size, moved by whole pixels, translucent", 1, -0.125, 0, 0.6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EditLabFramePlan::Picture picture = pictureOf(1, 0, 1);
+        picture.transform = EditRecipe::Transform{};
+        picture.transform->scale = c.scale;
+        picture.transform->x = c.x;
+        picture.transform->y = c.y;
+        picture.transform->opacity = c.opacity;
+        EditLabFramePlan::Content content;
+        content.background = QStringLiteral("#204060");
+        content.layers = {picture};
+        const SourceFrames frames{{1, textured}};
+        const auto ops = std::make_shared<RecordingPictureOps>();
+        const QImage scaled = EditLabCompositor(ops).compose(planOf(content), 0, frames);
+        ops->cropAnswer = [](double, double) { return 1.0f; };
+        const QImage general = EditLabCompositor(ops).compose(planOf(content), 0, frames);
+        ASSERT_EQ(scaled.size(), general.size());
+        EXPECT_EQ(scaled, general);
+        // The picture was drawn: its centre is not the plain background.
+        EXPECT_NE(scaled.pixel(int(32 + c.x * 64), int(18 + c.y * 36)), qRgb(0x20, 0x40, 0x60));
+    }
+
+    // A main picture is drawn over the background as the background is filled in; the general loop fills first and
+    // draws over that. Whole, translucent and shifted by whole pixels (bars at two sides), alone and in a dissolve.
+    for (const bool dissolve : {false, true})
+        for (const double opacity : {1.0, 0.6}) {
+            SCOPED_TRACE(dissolve ? "dissolve" : "cut");
+            EditLabFramePlan::Picture first = pictureOf(1, 0, 1);
+            first.transform = EditRecipe::Transform{};
+            first.transform->opacity = opacity;
+            first.orient = QTransform::fromTranslate(5, -3);
+            EditLabFramePlan::Picture second = pictureOf(2, 0.5, 1);
+            EditLabFramePlan::Content content;
+            content.background = QStringLiteral("#204060");
+            content.main = dissolve ? QList<EditLabFramePlan::Picture>{first, second}
+                                    : QList<EditLabFramePlan::Picture>{first};
+            const SourceFrames frames{{1, textured}, {2, marked(QPoint(30, 16))}};
+            const auto ops = std::make_shared<RecordingPictureOps>();
+            const QImage drawn = EditLabCompositor(ops).compose(planOf(content), ticksFromSeconds(0.75), frames);
+            ops->cropAnswer = [](double, double) { return 1.0f; };
+            const QImage general = EditLabCompositor(ops).compose(planOf(content), ticksFromSeconds(0.75), frames);
+            EXPECT_EQ(drawn, general);
+            if (!dissolve)
+                EXPECT_EQ(drawn.pixel(2, 35), qRgb(0x20, 0x40, 0x60));
+        }
+}
+
 } // namespace
 } // namespace tessary::editlab
