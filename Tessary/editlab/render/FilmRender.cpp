@@ -336,14 +336,17 @@ void exportComposition(const EditRenderer &renderer, const EditRenderer::Timelin
             drawing.join();
     };
 
+    // The decoding thread asks the writer what it takes, so the writer outlives the threads even when this thread
+    // fails: it is dropped only after they were joined.
+    std::optional<Mp4Writer> writer;
     try {
-        Mp4Writer writer(picture, size.width, size.height, frameRate, false);
+        writer.emplace(picture, size.width, size.height, frameRate, false);
         decoding = std::thread([&] {
             try {
                 ClipFrames clips(timeline);
                 for (qint64 frame = 0; frame < frames; ++frame) {
                     const Ticks time = outputFrameTime(frame, frameRate);
-                    std::optional<DecodedPicture> asIs = pictureAsIs(clips, *plan, time, writer);
+                    std::optional<DecodedPicture> asIs = pictureAsIs(clips, *plan, time, *writer);
                     DecodedFrame next = asIs ? DecodedFrame(std::move(*asIs))
                                              : DecodedFrame(clips.at(*plan->content(), time));
                     if (!decoded.push(std::move(next)))
@@ -382,9 +385,9 @@ void exportComposition(const EditRenderer &renderer, const EditRenderer::Timelin
             if (cancel.isCancelled())
                 throw CancellationError();
             if (const auto *picture = std::get_if<DecodedPicture>(&*frame))
-                writer.writeDecodedFrame(*picture);
+                writer->writeDecodedFrame(*picture);
             else
-                writer.writeFrame(std::get<QImage>(*frame));
+                writer->writeFrame(std::get<QImage>(*frame));
             ++written;
             if (std::chrono::steady_clock::now() >= nextReport) {
                 report(renderer, QStringLiteral("Rendering"), double(written) / double(frames));
@@ -397,12 +400,13 @@ void exportComposition(const EditRenderer &renderer, const EditRenderer::Timelin
             std::rethrow_exception(decodeFailure);
         if (drawFailure)
             std::rethrow_exception(drawFailure);
-        writer.finish();
+        writer->finish();
         mixing.join();
         if (mixFailure)
             std::rethrow_exception(mixFailure);
     } catch (...) {
         stopDrawing();
+        writer.reset();
         cleanUp();
         throw;
     }
