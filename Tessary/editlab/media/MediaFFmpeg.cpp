@@ -30,6 +30,13 @@ QString ffmpegErrorText(int code)
     return ffmpeg::errorText(code);
 }
 
+int colorspaceOf(const AVFrame &frame)
+{
+    if (frame.colorspace == AVCOL_SPC_UNSPECIFIED || frame.colorspace == AVCOL_SPC_RESERVED)
+        return frame.height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
+    return frame.colorspace;
+}
+
 void requireRegularFile(const QString &path)
 {
     struct stat status {};

@@ -22,6 +22,16 @@ inline constexpr int maximumPictureSide = 16384;
 
 [[nodiscard]] QString ffmpegErrorText(int code);
 
+// A decoded frame shared between the decoder's thread and the encoder's: a reference of its own to the decoder's
+// buffers, which are never written again.
+struct DecodedPlanes {
+    FramePointer frame;
+};
+
+// The matrix (an AVColorSpace, which SWS_CS_* share) a decoded frame's YUV is read with: its tag, and where it has
+// none, BT.709 for HD and larger pictures and BT.601 for smaller ones.
+[[nodiscard]] int colorspaceOf(const AVFrame &frame);
+
 // Opens an outside media file for reading. Only regular files are opened (a FIFO would block, a device never ends),
 // only the file protocol and the container formats the studio uses are allowed (no playlist, concat, image or network
 // demuxer, so a file cannot make the reader open other paths or hosts). Throws EditLabError::media.

@@ -1,7 +1,9 @@
 #include "Tessary/editlab/media/Mp4Writer.h"
 
 #include "Tessary/editlab/media/FilmSize.h"
+#include "Tessary/editlab/media/MediaFFmpeg.h"
 #include "Tessary/editlab/media/Mp4Output.h"
+#include "Tessary/editlab/media/VideoFrameSource.h"
 
 #include <QPainter>
 
@@ -112,6 +114,46 @@ void Mp4Writer::writeFrame(const QImage &frame)
         throw EditLabError::exportError(QStringLiteral("The file could not be written."));
     yuv->pts = d->frameIndex++;
     d->output->writePictureFrame(yuv);
+}
+
+bool Mp4Writer::takesAsIs(const DecodedPicture &picture) const
+{
+    if (!picture.planes || !picture.planes->frame)
+        return false;
+    const AVFrame &frame = *picture.planes->frame;
+    const AVRational aspect = frame.sample_aspect_ratio;
+    const bool square = aspect.num <= 0 || aspect.den <= 0 || aspect.num == aspect.den;
+    // An untagged range is read as limited, as the decoder's conversion reads it.
+    return frame.format == AV_PIX_FMT_YUV420P && frame.width == d->width && frame.height == d->height
+        && d->width == d->encodedWidth && d->height == d->encodedHeight && square
+        && colorspaceOf(frame) == AVCOL_SPC_BT709 && frame.color_range != AVCOL_RANGE_JPEG;
+}
+
+void Mp4Writer::writeDecodedFrame(const DecodedPicture &picture)
+{
+    if (!takesAsIs(picture))
+        throw EditLabError::exportError(QStringLiteral("The file could not be written."));
+    AVFrame *yuv = d->frame.get();
+    av_frame_unref(yuv);
+    if (const int result = av_frame_ref(yuv, picture.planes->frame.get()); result < 0)
+        throw EditLabError::exportError(QStringLiteral("The file could not be written: %1").arg(ffmpegErrorText(result)));
+    // Only the planes come along: the source's frame type would force the encoder's key frames, and its side data
+    // (captions, regions of interest) and tags are the source's, not the film's.
+    while (yuv->nb_side_data > 0)
+        av_frame_remove_side_data(yuv, yuv->side_data[0]->type);
+    av_dict_free(&yuv->metadata);
+    yuv->pict_type = AV_PICTURE_TYPE_NONE;
+    yuv->key_frame = 0;
+    yuv->interlaced_frame = 0;
+    yuv->top_field_first = 0;
+    yuv->sample_aspect_ratio = AVRational{0, 1};
+    yuv->color_primaries = AVCOL_PRI_BT709;
+    yuv->color_trc = AVCOL_TRC_BT709;
+    yuv->colorspace = AVCOL_SPC_BT709;
+    yuv->color_range = AVCOL_RANGE_MPEG;
+    yuv->pts = d->frameIndex++;
+    d->output->writePictureFrame(yuv);
+    av_frame_unref(yuv);
 }
 
 void Mp4Writer::writeSound(const float *samples, std::size_t frames)

@@ -7,6 +7,8 @@
 
 namespace tessary {
 
+struct DecodedPicture;
+
 // Writes a film: H.264 (libx264, preset medium, CRF 18, High profile, yuv420p, BT.709 primaries, transfer and
 // matrix, limited range, a key frame every 2 s) and AAC (48 kHz stereo, 256 kb/s) in an MP4 whose movie box comes
 // first. These are the one home of the export's encoder settings. An odd side is padded by repeating its last row
@@ -23,6 +25,12 @@ public:
     // The next frame (frame n shows at n ÷ frameRate); any format, converted from full-range RGB to limited-range
     // BT.709. A frame of another size is scaled to the film's.
     void writeFrame(const QImage &frame);
+    // Whether a decoded picture can be encoded as it stands, which gives what writeFrame makes of its RGB picture
+    // without that round trip's rounding: 8-bit 4:2:0 at the film's size (even sides), square pixels, read by the
+    // decoder as BT.709 limited range. Reads only what the constructor set: any thread may ask.
+    [[nodiscard]] bool takesAsIs(const DecodedPicture &picture) const;
+    // The next frame as the decoder's planes, unconverted; `takesAsIs` must hold (else the export's error).
+    void writeDecodedFrame(const DecodedPicture &picture);
     // Interleaved 48 kHz stereo float sound, in order.
     void writeSound(const float *samples, std::size_t frames);
     // Flushes the encoders and writes the movie box; the file is complete after this.

@@ -137,10 +137,7 @@ struct VideoFrameSource::Private {
                                       height, AV_PIX_FMT_RGBA, filter, nullptr, nullptr, nullptr);
         if (scaler == nullptr)
             return std::nullopt;
-        // Unspecified colour: HD and larger are BT.709, smaller pictures BT.601.
-        int colorspace = frame->colorspace;
-        if (colorspace == AVCOL_SPC_UNSPECIFIED || colorspace == AVCOL_SPC_RESERVED)
-            colorspace = frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+        const int colorspace = colorspaceOf(*frame);
         const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
         const int *coefficients = sws_getCoefficients(colorspace);
         sws_setColorspaceDetails(scaler, coefficients, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
@@ -175,7 +172,7 @@ VideoFrameSource::VideoFrameSource(const QString &path, int threadCount, QSize p
 
 VideoFrameSource::~VideoFrameSource() = default;
 
-std::optional<VideoFrame> VideoFrameSource::frameAt(Ticks sourceTime)
+void VideoFrameSource::moveTo(Ticks sourceTime)
 {
     constexpr Ticks seekAhead = 2 * ticksPerSecond;
     const bool started = d->current || d->pending;
@@ -197,7 +194,23 @@ std::optional<VideoFrame> VideoFrameSource::frameAt(Ticks sourceTime)
     // Before the first frame (or a seek that landed after the target) the first decoded frame stands in.
     if (!d->current && d->pending)
         d->takePending();
+}
+
+std::optional<VideoFrame> VideoFrameSource::frameAt(Ticks sourceTime)
+{
+    moveTo(sourceTime);
     return d->picture();
+}
+
+std::optional<DecodedPicture> VideoFrameSource::decodedAt(Ticks sourceTime)
+{
+    moveTo(sourceTime);
+    if (!d->current || d->current->width <= 0 || d->current->height <= 0)
+        return std::nullopt;
+    FramePointer shared(av_frame_clone(d->current.get()));
+    if (!shared)
+        return std::nullopt;
+    return DecodedPicture{std::make_shared<const DecodedPlanes>(DecodedPlanes{std::move(shared)}), d->currentTime};
 }
 
 std::optional<VideoFrame> VideoFrameSource::keyFrameAt(Ticks sourceTime)

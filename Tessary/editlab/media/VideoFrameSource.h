@@ -11,6 +11,17 @@
 
 namespace tessary {
 
+namespace media {
+struct DecodedPlanes;
+}
+
+// A decoded picture as the decoder gave it, its planes shared rather than converted to RGB, for an encoder that can
+// take them as they are (Mp4Writer::takesAsIs), and the source time it starts at.
+struct DecodedPicture {
+    std::shared_ptr<const media::DecodedPlanes> planes;
+    Ticks time = 0;
+};
+
 // One decoded picture: unrotated, at the natural size, and the source time it starts at.
 struct VideoFrame {
     QImage image;
@@ -33,10 +44,16 @@ public:
     // The frame shown at the source time: the last one that starts at or before it. Past the last frame, the last
     // frame; before the first, the first. Empty when nothing can be decoded there (a bad frame is a missing frame).
     [[nodiscard]] std::optional<VideoFrame> frameAt(Ticks sourceTime);
+    // The same frame as frameAt, as the decoder's own planes: nothing is converted. A later frameAt of the same
+    // time converts this frame without decoding again.
+    [[nodiscard]] std::optional<DecodedPicture> decodedAt(Ticks sourceTime);
     // The key frame at or before the source time (what a seek lands on), decoded.
     [[nodiscard]] std::optional<VideoFrame> keyFrameAt(Ticks sourceTime);
 
 private:
+    // Decodes up to the frame shown at the source time (see frameAt).
+    void moveTo(Ticks sourceTime);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

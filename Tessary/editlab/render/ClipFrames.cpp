@@ -26,6 +26,29 @@ Ticks ClipFrames::sourceTimeOf(const EditRenderer::Visual &visual, Ticks time)
     return std::max<Ticks>(0, Ticks(std::llround(fileTime)) - visual.streamStart);
 }
 
+VideoFrameSource &ClipFrames::sourceOf(const EditRenderer::Visual &visual)
+{
+    auto source = m_sources.find(visual.id);
+    if (source == m_sources.end())
+        source = m_sources
+                     .emplace(visual.id, std::make_unique<VideoFrameSource>(visual.file, m_threadCount,
+                                                                            m_atVisualSize ? visual.size : QSize()))
+                     .first;
+    return *source->second;
+}
+
+std::optional<DecodedPicture> ClipFrames::decodedAt(int visualId, Ticks time)
+{
+    const auto visual = m_visuals.find(visualId);
+    if (visual == m_visuals.end())
+        return std::nullopt;
+    std::optional<DecodedPicture> picture = sourceOf(visual->second).decodedAt(sourceTimeOf(visual->second, time));
+    std::erase_if(m_sources, [&](const auto &entry) { return m_visuals.at(entry.first).range.end() < time; });
+    // No picture of this time was kept, so none of an earlier one may pass for it.
+    m_kept.clear();
+    return picture;
+}
+
 template<typename Take>
 void ClipFrames::forEachShown(const EditLabFramePlan::Content &content, Ticks time, Take take) const
 {
@@ -68,13 +91,7 @@ SourceFrames ClipFrames::at(const EditLabFramePlan::Content &content, Ticks time
                 return;
             }
         }
-        auto source = m_sources.find(visual.id);
-        if (source == m_sources.end())
-            source = m_sources
-                         .emplace(visual.id, std::make_unique<VideoFrameSource>(visual.file, m_threadCount,
-                                                                                m_atVisualSize ? visual.size : QSize()))
-                         .first;
-        wanted.push_back(Wanted{visual.id, sourceTime, source->second.get(), std::nullopt});
+        wanted.push_back(Wanted{visual.id, sourceTime, &sourceOf(visual), std::nullopt});
     });
     decode(wanted);
     for (Wanted &one : wanted) {

@@ -35,10 +35,16 @@ public:
     // time), decoding nothing; none when a visual on screen has no such frame.
     [[nodiscard]] std::optional<SourceFrames> kept(const EditLabFramePlan::Content &content, Ticks time) const;
 
+    // The frame of one visual at `time` as the decoder's own planes, for a frame that goes to the encoder as it is;
+    // none when the visual is not a clip or nothing can be decoded there. Keeps no frame: a following `at` of the
+    // same time converts the decoder's frame without decoding it again.
+    [[nodiscard]] std::optional<DecodedPicture> decodedAt(int visualId, Ticks time);
+
     // Where a visual's clip is at timeline `time`, in the decoder's own time.
     [[nodiscard]] static Ticks sourceTimeOf(const EditRenderer::Visual &visual, Ticks time);
 
 private:
+    [[nodiscard]] VideoFrameSource &sourceOf(const EditRenderer::Visual &visual);
     template<typename Take>
     void forEachShown(const EditLabFramePlan::Content &content, Ticks time, Take take) const;
     template<typename Wanted>

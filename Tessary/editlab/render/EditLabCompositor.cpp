@@ -521,12 +521,13 @@ QImage EditLabCompositor::compose(const EditLabFramePlan &plan, Ticks time, cons
     }
 }
 
-std::optional<QImage> EditLabCompositor::composeUntouched(const Frame &frame) const
+const EditLabFramePlan::Picture *EditLabCompositor::lonePicture(const EditLabFramePlan::Content &content, Ticks time,
+                                                                bool holdIntros)
 {
-    const EditLabFramePlan::Content &content = *frame.content;
-    const QList<qsizetype> active = activeMain(content.main, frame.time);
+    const double seconds = secondsFromTicks(time);
+    const QList<qsizetype> active = activeMain(content.main, time);
     if (active.size() != 1)
-        return std::nullopt;
+        return nullptr;
     const EditLabFramePlan::Picture &picture = content.main[active.front()];
     const bool untouched = (!picture.transform || picture.transform->isIdentity()) &&
                            (!picture.keyframes || picture.keyframes->isEmpty()) &&
@@ -534,21 +535,38 @@ std::optional<QImage> EditLabCompositor::composeUntouched(const Frame &frame) co
                            !picture.animLoop && !(picture.fit && content.background == QStringLiteral("blur")) &&
                            (!content.look || content.look->isNeutral());
     if (!untouched || !picture.still.isNull())
-        return std::nullopt;
-    const auto isActive = [&](double start, double duration) {
-        return start <= frame.seconds && frame.seconds < start + duration;
-    };
+        return nullptr;
+    const auto isActive = [&](double start, double duration) { return start <= seconds && seconds < start + duration; };
     if (std::any_of(content.layers.begin(), content.layers.end(),
-                    [&](const EditLabFramePlan::Picture &layer) { return holds(layer.range, frame.time); }) ||
+                    [&](const EditLabFramePlan::Picture &layer) { return holds(layer.range, time); }) ||
         std::any_of(content.filters.begin(), content.filters.end(),
                     [&](const EditLabFramePlan::Filter &filter) { return isActive(filter.start, filter.duration); }) ||
         std::any_of(content.effects.begin(), content.effects.end(),
                     [&](const EditLabFramePlan::Effect &effect) { return isActive(effect.start, effect.duration); }) ||
         std::any_of(content.titles.begin(), content.titles.end(), [&](const EditLabFramePlan::Title &title) {
             return title.picture && !title.picture->failed()
-                && titleAlpha(title, frame.seconds - title.start, frame.holdIntros) > 0;
+                && titleAlpha(title, seconds - title.start, holdIntros) > 0;
         }))
+        return nullptr;
+    return &picture;
+}
+
+std::optional<int> EditLabCompositor::loneClip(const EditLabFramePlan &plan, Ticks time)
+{
+    const std::shared_ptr<const EditLabFramePlan::Content> content = plan.content();
+    const EditLabFramePlan::Picture *picture = lonePicture(*content, time, plan.holdIntros());
+    if (picture == nullptr || picture->visualId == 0 || !picture->orient.isIdentity())
         return std::nullopt;
+    return picture->visualId;
+}
+
+std::optional<QImage> EditLabCompositor::composeUntouched(const Frame &frame) const
+{
+    const EditLabFramePlan::Content &content = *frame.content;
+    const EditLabFramePlan::Picture *lone = lonePicture(content, frame.time, frame.holdIntros);
+    if (lone == nullptr)
+        return std::nullopt;
+    const EditLabFramePlan::Picture &picture = *lone;
     const auto source = frame.sources.find(picture.visualId);
     // Decoded frames come as RGBA8888 with every alpha at 255; a picture with real alpha goes the general way.
     if (source == frame.sources.end() || source->second.isNull() ||

@@ -37,6 +37,11 @@ public:
                                                    const EditLabFramePlan::Picture &incoming, Ticks time);
     // A title's alpha `q` seconds after its start (0 outside 0…duration), with its fades; intros held while paused.
     [[nodiscard]] static double titleAlpha(const EditLabFramePlan::Title &title, double q, bool holdIntros);
+    // The clip whose decoded frame alone is the frame at `time`, unchanged where it comes at the render size: one
+    // main picture of a clip, unrotated and unscaled, without transform, keyframes, look, animation, transition or
+    // blurred fill, and nothing else drawn (no layer, filter, effect, look of the film or visible title). The export
+    // hands such a frame to the encoder without drawing it.
+    [[nodiscard]] static std::optional<int> loneClip(const EditLabFramePlan &plan, Ticks time);
     // 1 for 0.999 and more and for NaN, else at least 0.
     [[nodiscard]] static double effectiveOpacity(double opacity);
 
@@ -47,6 +52,9 @@ private:
                      const float *uniform = nullptr) const;
     void drawTitle(const Frame &frame, const EditLabFramePlan::Title &title, WorkImage &canvas) const;
     [[nodiscard]] std::optional<QImage> composeUntouched(const Frame &frame) const;
+    // The one main picture drawn untouched at `time` with nothing over it; null when anything else is drawn.
+    [[nodiscard]] static const EditLabFramePlan::Picture *lonePicture(const EditLabFramePlan::Content &content,
+                                                                      Ticks time, bool holdIntros);
 
     std::shared_ptr<const PictureOps> m_ops;
 };

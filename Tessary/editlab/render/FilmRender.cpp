@@ -1,6 +1,7 @@
 #include "Tessary/editlab/render/FilmRender.h"
 
 #include "Tessary/editlab/media/Mp4Writer.h"
+#include "Tessary/editlab/media/VideoFrameSource.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/render/AudioMix.h"
 #include "Tessary/editlab/render/AudioMixer.h"
@@ -29,6 +30,7 @@
 #include <limits>
 #include <map>
 #include <thread>
+#include <variant>
 
 namespace tessary::editlab {
 
@@ -217,7 +219,24 @@ bool existsOrLinks(const QString &path)
     return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
 }
 
+// A frame between the stages: the decoded pictures to compose and then the composed picture, or a clip's decoded
+// picture that goes to the encoder as it is.
+using DecodedFrame = std::variant<SourceFrames, DecodedPicture>;
+using EncodedFrame = std::variant<QImage, DecodedPicture>;
+
 } // namespace
+
+std::optional<DecodedPicture> pictureAsIs(ClipFrames &clips, const EditLabFramePlan &plan, Ticks time,
+                                          const Mp4Writer &writer)
+{
+    const std::optional<int> lone = EditLabCompositor::loneClip(plan, time);
+    if (!lone)
+        return std::nullopt;
+    std::optional<DecodedPicture> picture = clips.decodedAt(*lone, time);
+    if (!picture || !writer.takesAsIs(*picture))
+        return std::nullopt;
+    return picture;
+}
 
 QByteArray renderReportJSON(const EditRenderReport &report)
 {
@@ -300,9 +319,10 @@ void exportComposition(const EditRenderer &renderer, const EditRenderer::Timelin
     };
 
     // Source frames are decoded on one thread and drawn on another, each stage four frames at most ahead of the
-    // next, while this thread encodes.
-    FrameQueue<SourceFrames> decoded(4);
-    FrameQueue<QImage> queue(4);
+    // next, while this thread encodes. A frame that is one clip frame unchanged skips the drawing and goes to the
+    // encoder in the decoder's YUV: the round trip through RGB would cost more than the drawing it saves.
+    FrameQueue<DecodedFrame> decoded(4);
+    FrameQueue<EncodedFrame> queue(4);
     std::exception_ptr decodeFailure;
     std::exception_ptr drawFailure;
     std::thread decoding;
@@ -316,14 +336,20 @@ void exportComposition(const EditRenderer &renderer, const EditRenderer::Timelin
             drawing.join();
     };
 
+    // The decoding thread asks the writer what it takes, so the writer outlives the threads even when this thread
+    // fails: it is dropped only after they were joined.
+    std::optional<Mp4Writer> writer;
     try {
-        Mp4Writer writer(picture, size.width, size.height, frameRate, false);
+        writer.emplace(picture, size.width, size.height, frameRate, false);
         decoding = std::thread([&] {
             try {
                 ClipFrames clips(timeline);
                 for (qint64 frame = 0; frame < frames; ++frame) {
                     const Ticks time = outputFrameTime(frame, frameRate);
-                    if (!decoded.push(clips.at(*plan->content(), time)))
+                    std::optional<DecodedPicture> asIs = pictureAsIs(clips, *plan, time, *writer);
+                    DecodedFrame next = asIs ? DecodedFrame(std::move(*asIs))
+                                             : DecodedFrame(clips.at(*plan->content(), time));
+                    if (!decoded.push(std::move(next)))
                         break;
                 }
             } catch (...) {
@@ -335,8 +361,14 @@ void exportComposition(const EditRenderer &renderer, const EditRenderer::Timelin
             try {
                 const EditLabCompositor compositor;
                 for (qint64 frame = 0; frame < frames; ++frame) {
-                    std::optional<SourceFrames> sources = decoded.pop();
-                    if (!sources || !queue.push(compositor.compose(*plan, outputFrameTime(frame, frameRate), *sources)))
+                    std::optional<DecodedFrame> next = decoded.pop();
+                    if (!next)
+                        break;
+                    EncodedFrame ready = std::holds_alternative<DecodedPicture>(*next)
+                        ? EncodedFrame(std::get<DecodedPicture>(std::move(*next)))
+                        : EncodedFrame(compositor.compose(*plan, outputFrameTime(frame, frameRate),
+                                                          std::get<SourceFrames>(*next)));
+                    if (!queue.push(std::move(ready)))
                         break;
                 }
             } catch (...) {
@@ -349,10 +381,13 @@ void exportComposition(const EditRenderer &renderer, const EditRenderer::Timelin
         report(renderer, QStringLiteral("Rendering"), 0.0);
         auto nextReport = std::chrono::steady_clock::now() + kProgressInterval;
         qint64 written = 0;
-        while (std::optional<QImage> frame = queue.pop()) {
+        while (std::optional<EncodedFrame> frame = queue.pop()) {
             if (cancel.isCancelled())
                 throw CancellationError();
-            writer.writeFrame(*frame);
+            if (const auto *picture = std::get_if<DecodedPicture>(&*frame))
+                writer->writeDecodedFrame(*picture);
+            else
+                writer->writeFrame(std::get<QImage>(*frame));
             ++written;
             if (std::chrono::steady_clock::now() >= nextReport) {
                 report(renderer, QStringLiteral("Rendering"), double(written) / double(frames));
@@ -365,12 +400,13 @@ void exportComposition(const EditRenderer &renderer, const EditRenderer::Timelin
             std::rethrow_exception(decodeFailure);
         if (drawFailure)
             std::rethrow_exception(drawFailure);
-        writer.finish();
+        writer->finish();
         mixing.join();
         if (mixFailure)
             std::rethrow_exception(mixFailure);
     } catch (...) {
         stopDrawing();
+        writer.reset();
         cleanUp();
         throw;
     }

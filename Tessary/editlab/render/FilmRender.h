@@ -10,9 +10,16 @@
 #include <functional>
 #include <optional>
 
+namespace tessary {
+class Mp4Writer;
+struct DecodedPicture;
+} // namespace tessary
+
 namespace tessary::editlab {
 
 struct AudioMixDescription;
+class ClipFrames;
+class EditLabFramePlan;
 
 // What a finished render wrote and how loud it came out.
 struct EditRenderReport {
@@ -87,6 +94,13 @@ struct FilmRenderSeams {
 void exportComposition(const EditRenderer &renderer, const EditRenderer::Timeline &timeline,
                        const AudioMixDescription &mix, const QString &picture, const QString &sound,
                        const CancellationToken &cancel = {});
+
+// The frame at `time` as the decoder's own planes when the plan shows one clip frame unchanged there
+// (EditLabCompositor::loneClip) and `writer` takes that decoded picture as it is: such a frame goes to the encoder
+// without the round trip through RGB, the same picture less that round trip's rounding. None for every other frame,
+// which is composed.
+[[nodiscard]] std::optional<DecodedPicture> pictureAsIs(ClipFrames &clips, const EditLabFramePlan &plan, Ticks time,
+                                                        const Mp4Writer &writer);
 
 // The sound of the recipe without its music, as 48 kHz stereo float WAV, for the captions' speech recognition: the
 // sounds keep their gains, fades and duck-under ramps. `to` must not exist.

@@ -3,6 +3,7 @@
 #include "Tessary/editlab/media/LoudnessMeasurement.h"
 #include "Tessary/editlab/media/MediaProbe.h"
 #include "Tessary/editlab/media/Mp4Writer.h"
+#include "Tessary/editlab/media/VideoFrameSource.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "tests/editlab/support/TestMediaKit.h"
 
@@ -166,6 +167,123 @@ TEST(Mp4Writer, PremultipliedFramesEncodeAsTheirStraightColours)
         const QStringList hashes = pictureHashes(premultiplied);
         EXPECT_EQ(hashes.size(), 5);
         EXPECT_EQ(hashes, pictureHashes(straight));
+    }
+}
+
+// The first decoded picture of a clip, unconverted.
+DecodedPicture firstDecodedPicture(const QString &clip)
+{
+    VideoFrameSource source(clip, 1);
+    std::optional<DecodedPicture> picture = source.decodedAt(0);
+    if (!picture)
+        ADD_FAILURE() << "nothing decoded from " << clip.toStdString();
+    return picture.value_or(DecodedPicture{});
+}
+
+TEST(Mp4WriterAsIs, TakesOnlyA420PictureAtTheFilmSizeReadAsBT709LimitedRange)
+{
+    QTemporaryDir folder;
+    const QStringList bt709 = testmedia::bt709Encoding();
+    const auto tagged = [&](const QStringList &changes) {
+        QStringList encoding = bt709;
+        for (qsizetype i = 0; i + 1 < changes.size(); i += 2)
+            encoding[encoding.indexOf(changes[i]) + 1] = changes[i + 1];
+        return encoding;
+    };
+    const QStringList untagged = {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                                  QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+    const QStringList lossless = {QStringLiteral("-c:v"), QStringLiteral("ffv1"), QStringLiteral("-colorspace"),
+                                  QStringLiteral("bt709"), QStringLiteral("-color_range"), QStringLiteral("tv"),
+                                  QStringLiteral("-pix_fmt")};
+    struct Case {
+        const char *name;
+        QSize clip;
+        QStringList encoding;
+        QString filter;
+        QString suffix;
+        QSize film;
+        bool takes;
+    };
+    const QString mp4 = QStringLiteral("mp4");
+    const QString mkv = QStringLiteral("mkv");
+    const Case cases[] = {
+        {"tagged BT.709 at the film size", {64, 36}, bt709, {}, mp4, {64, 36}, true},
+        {"untagged HD, read as BT.709", {1280, 720}, untagged, {}, mp4, {1280, 720}, true},
+        {"untagged SD, read as BT.601", {64, 36}, untagged, {}, mp4, {64, 36}, false},
+        {"tagged BT.601", {64, 36}, tagged({QStringLiteral("-colorspace"), QStringLiteral("smpte170m")}), {}, mp4,
+         {64, 36}, false},
+        {"full range", {64, 36}, tagged({QStringLiteral("-color_range"), QStringLiteral("pc")}), {}, mp4, {64, 36},
+         false},
+        {"full-range pixel format", {64, 36}, tagged({QStringLiteral("-pix_fmt"), QStringLiteral("yuvj420p")}), {},
+         mp4, {64, 36}, false},
+        {"4:4:4", {64, 36}, tagged({QStringLiteral("-pix_fmt"), QStringLiteral("yuv444p")}), {}, mp4, {64, 36}, false},
+        {"10 bits", {64, 36}, lossless + QStringList{QStringLiteral("yuv420p10le")}, {}, mkv, {64, 36}, false},
+        {"another size", {64, 36}, bt709, {}, mp4, {64, 38}, false},
+        {"wide pixels", {64, 36}, bt709, QStringLiteral("setsar=4/3"), mp4, {64, 36}, false},
+        {"an odd film size", {65, 37}, lossless + QStringList{QStringLiteral("yuv420p")}, {}, mkv, {65, 37}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString clip = testmedia::codedFramesAs(c.clip, 0.2, c.encoding, c.filter, c.suffix);
+        ASSERT_FALSE(clip.isEmpty());
+        const DecodedPicture picture = firstDecodedPicture(clip);
+        const QString path = folder.filePath(QStringLiteral("as-is.mp4"));
+        Mp4Writer writer(path, c.film.width(), c.film.height(), 30, false);
+        EXPECT_EQ(writer.takesAsIs(picture), c.takes);
+        if (!c.takes) {
+            EXPECT_EQ(exportMessage([&] { writer.writeDecodedFrame(picture); }),
+                      QStringLiteral("The file could not be written."));
+        }
+    }
+    Mp4Writer writer(folder.filePath(QStringLiteral("none.mp4")), 64, 36, 30, false);
+    EXPECT_FALSE(writer.takesAsIs(DecodedPicture{}));
+}
+
+TEST(Mp4WriterAsIs, DecodedPlanesAreEncodedAsTheyAreWithTheFilmsOwnKeyFramesAndTags)
+{
+    // A source with a key frame every 5 frames: its frame types must not carry over into the film, which has one
+    // key frame every 2 s (a 1 s film: only the first).
+    const QString clip = testmedia::codedFramesAs({64, 36}, 1, testmedia::bt709Encoding(5));
+    ASSERT_FALSE(clip.isEmpty());
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("as-is.mp4"));
+    {
+        VideoFrameSource source(clip, 1);
+        Mp4Writer writer(path, 64, 36, 30, false);
+        for (int index = 0; index < 30; ++index) {
+            const std::optional<DecodedPicture> picture = source.decodedAt(ticksFromSeconds(index / 30.0));
+            ASSERT_TRUE(picture.has_value());
+            ASSERT_TRUE(writer.takesAsIs(*picture));
+            writer.writeDecodedFrame(*picture);
+        }
+        writer.finish();
+    }
+    const QJsonObject probe = probeJSON(path, {QStringLiteral("-show_packets")});
+    const QList<QJsonObject> video = streamsOf(probe, QStringLiteral("video"));
+    ASSERT_EQ(video.size(), 1);
+    EXPECT_EQ(video[0].value(QStringLiteral("pix_fmt")).toString(), QStringLiteral("yuv420p"));
+    EXPECT_EQ(video[0].value(QStringLiteral("color_space")).toString(), QStringLiteral("bt709"));
+    EXPECT_EQ(video[0].value(QStringLiteral("color_range")).toString(), QStringLiteral("tv"));
+    const QJsonArray packets = probe.value(QStringLiteral("packets")).toArray();
+    ASSERT_EQ(packets.size(), 30);
+    int keys = 0;
+    for (const QJsonValue &packet : packets)
+        keys += packet.toObject().value(QStringLiteral("flags")).toString().startsWith(QLatin1Char('K')) ? 1 : 0;
+    EXPECT_EQ(keys, 1);
+
+    // Every frame is its source frame, within the encoder's loss on flat grey.
+    VideoFrameSource written(path, 1);
+    VideoFrameSource source(clip, 1);
+    for (int index = 0; index < 30; ++index) {
+        SCOPED_TRACE(index);
+        const std::optional<VideoFrame> film = written.frameAt(ticksFromSeconds(index / 30.0));
+        const std::optional<VideoFrame> original = source.frameAt(ticksFromSeconds(index / 30.0));
+        ASSERT_TRUE(film && original);
+        EXPECT_EQ(testmedia::frameIndexOf(film->image), index);
+        int worst = 0;
+        for (const QPoint at : {QPoint(10, 5), QPoint(50, 30)})
+            worst = std::max(worst, std::abs(qGray(film->image.pixel(at)) - qGray(original->image.pixel(at))));
+        EXPECT_LE(worst, 2);
     }
 }
 

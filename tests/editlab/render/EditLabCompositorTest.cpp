@@ -11,6 +11,7 @@
 #include <QColor>
 
 #include <cmath>
+#include <functional>
 
 namespace tessary::editlab {
 namespace {
@@ -611,6 +612,86 @@ TEST(CompositorFastPath, ScaledAndMovedPicturesAsTheGeneralPathBitForBit)
             if (!dissolve)
                 EXPECT_EQ(drawn.pixel(2, 35), qRgb(0x20, 0x40, 0x60));
         }
+}
+
+TEST(CompositorLoneClip, OnlyOneUnchangedClipFrameWithNothingElseDrawnGoesAsIs)
+{
+    // A 2 s clip at the render size; everything else is only on screen in the second half of the second second.
+    const auto lone = [] {
+        EditLabFramePlan::Content content;
+        content.main = {pictureOf(7, 0, 2)};
+        return content;
+    };
+    const Ticks at = ticksFromSeconds(0.5);
+    EXPECT_EQ(EditLabCompositor::loneClip(planOf(lone()), at), 7);
+
+    EditRecipe::Look warm;
+    warm.warmth = 0.4;
+    EditLabFramePlan::Title title;
+    title.start = 0;
+    title.duration = 1;
+    title.picture = std::make_shared<const TitlePicture>(
+        solid(Qt::white, QSize(4, 4)).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    struct Case {
+        const char *name;
+        std::function<void(EditLabFramePlan::Content &)> change;
+        bool asIs;
+    };
+    const Case cases[] = {
+        {"a layer on screen", [](auto &c) { c.layers = {pictureOf(8, 0, 1)}; }, false},
+        {"a layer later", [](auto &c) { c.layers = {pictureOf(8, 1.5, 0.5)}; }, true},
+        {"a visible title", [&](auto &c) { c.titles = {title}; }, false},
+        {"a title faded out",
+         [&](auto &c) {
+             EditLabFramePlan::Title faded = title;
+             faded.opacity = 0;
+             c.titles = {faded};
+         },
+         true},
+        {"a filter", [&](auto &c) { c.filters = {EditLabFramePlan::Filter{0, 1, warm}}; }, false},
+        {"a filter later", [&](auto &c) { c.filters = {EditLabFramePlan::Filter{1.5, 0.5, warm}}; }, true},
+        {"an effect", [](auto &c) { c.effects = {EditLabFramePlan::Effect{QStringLiteral("shake"), 0, 1, 0.6}}; },
+         false},
+        {"the film's look", [&](auto &c) { c.look = warm; }, false},
+        {"the picture's look", [&](auto &c) { c.main[0].look = warm; }, false},
+        {"a transform",
+         [](auto &c) {
+             c.main[0].transform = EditRecipe::Transform{};
+             c.main[0].transform->opacity = 0.5;
+         },
+         false},
+        {"keyframes", [](auto &c) { c.main[0].keyframes = QList<EditRecipe::Keyframe>{EditRecipe::Keyframe{}}; },
+         false},
+        {"a fade in", [](auto &c) { c.main[0].animIn = EditRecipe::Animation{QStringLiteral("fade"), {}}; }, false},
+        {"a fade out", [](auto &c) { c.main[0].animOut = EditRecipe::Animation{QStringLiteral("fade"), {}}; }, false},
+        {"a transition under way",
+         [](auto &c) {
+             c.main[0].transition = QStringLiteral("dissolve");
+             c.main.append(pictureOf(9, 0.25, 2));
+         },
+         false},
+        {"a blurred fill",
+         [](auto &c) {
+             c.main[0].fit = true;
+             c.background = QStringLiteral("blur");
+         },
+         false},
+        {"a turned picture", [](auto &c) { c.main[0].orient = QTransform().rotate(90); }, false},
+        {"a scaled picture", [](auto &c) { c.main[0].orient = QTransform::fromScale(0.5, 0.5); }, false},
+        {"a moved picture", [](auto &c) { c.main[0].orient = QTransform::fromTranslate(2, 0); }, false},
+        {"a still", [](auto &c) {
+             c.main[0].visualId = 0;
+             c.main[0].still = solid(Qt::red, QSize(64, 36));
+         }, false},
+        {"no picture", [](auto &c) { c.main.clear(); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EditLabFramePlan::Content content = lone();
+        c.change(content);
+        const std::optional<int> visual = EditLabCompositor::loneClip(planOf(content), at);
+        EXPECT_EQ(visual, c.asIs ? std::optional<int>(7) : std::nullopt);
+    }
 }
 
 } // namespace

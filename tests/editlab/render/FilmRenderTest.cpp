@@ -5,7 +5,10 @@
 #include "Tessary/editlab/media/MediaProbe.h"
 #include "Tessary/editlab/media/VideoFrameSource.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
+#include "Tessary/editlab/media/Mp4Writer.h"
+#include "Tessary/editlab/render/ClipFrames.h"
 #include "Tessary/editlab/render/FilmRender.h"
+#include "Tessary/editlab/render/RenderSize.h"
 #include "Tessary/editlab/render/TimelineMedia.h"
 #include "tests/editlab/support/FilmChecks.h"
 #include "tests/editlab/support/TestMediaKit.h"
@@ -330,11 +333,9 @@ double topGrey(const QImage &image)
     return sum / (grey.width() * (grey.height() / 2));
 }
 
-TEST(FilmRenderExport, ASilentFilmWithADissolveIsWrittenWithTheMixOfBothPicturesMidway)
+// Two cuts of a clip joined by a 1 s dissolve, 1:00 to 3:00 of the film, at 160 × 120 and 30 fps without sound.
+EditRecipe dissolvedRecipe(const QString &clip)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString clip = testmedia::codedFrames(30, 5, false);
     EditRecipe recipe;
     EditRecipe::Segment first;
     first.file = clip;
@@ -348,28 +349,95 @@ TEST(FilmRenderExport, ASilentFilmWithADissolveIsWrittenWithTheMixOfBothPictures
     recipe.segments = {first, second};
     recipe.output = EditRecipe::Output{qint64(160), qint64(120), qint64(30), {}};
     recipe.loudness = -16.0;
-    const QString output = QDir(folder.path()).filePath(QStringLiteral("silent.mp4"));
-    const EditRenderReport report = renderFilm(EditRenderer(recipe, folder.path()), output);
+    return recipe;
+}
 
-    EXPECT_NEAR(report.duration, 3, 1e-9);
-    EXPECT_FALSE(report.mixLoudness.has_value());
-    EXPECT_FALSE(report.finalLoudness.has_value());
-    EXPECT_EQ(report.finalPeakDB, kSilence);
-    EXPECT_EQ(report.appliedGainDB, 0);
-    EXPECT_EQ(pictureStreamOf(output).value(QStringLiteral("nb_read_frames")).toString(), QStringLiteral("90"));
+TEST(FilmRenderExport, ASilentFilmWithADissolveIsWrittenWithTheMixOfBothPicturesMidway)
+{
+    // A small untagged clip is scaled and so composed in every frame; a BT.709 clip at the film size goes to the
+    // encoder as decoded outside the dissolve. The film is the same either way but for rounding.
+    struct Case {
+        const char *name;
+        QString clip;
+    };
+    const Case cases[] = {
+        {"composed", testmedia::codedFrames(30, 5, false)},
+        {"as decoded", testmedia::codedFramesAs({160, 120}, 5, testmedia::bt709Encoding(10))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.clip.isEmpty());
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString output = QDir(folder.path()).filePath(QStringLiteral("silent.mp4"));
+        const EditRenderReport report = renderFilm(EditRenderer(dissolvedRecipe(c.clip), folder.path()), output);
 
-    // Frame 45 (1.5 s) is halfway through the dissolve: clip frame 45 going out, clip frame 75 coming in.
-    const auto level = [](int frame) { return (16.0 + 6 * (frame % 36) - 16) * 255 / 219; };
-    VideoFrameSource frames(output, 0);
-    const std::optional<VideoFrame> before = frames.frameAt(ticksFromSeconds(15 / 30.0));
-    ASSERT_TRUE(before.has_value());
-    EXPECT_EQ(testmedia::frameIndexOf(before->image), 15);
-    const std::optional<VideoFrame> midway = frames.frameAt(ticksFromSeconds(45 / 30.0));
-    ASSERT_TRUE(midway.has_value());
-    EXPECT_NEAR(topGrey(midway->image), (level(45) + level(75)) / 2, 4);
-    const std::optional<VideoFrame> after = frames.frameAt(ticksFromSeconds(75 / 30.0));
-    ASSERT_TRUE(after.has_value());
-    EXPECT_EQ(testmedia::frameIndexOf(after->image), 105);
+        EXPECT_NEAR(report.duration, 3, 1e-9);
+        EXPECT_FALSE(report.mixLoudness.has_value());
+        EXPECT_FALSE(report.finalLoudness.has_value());
+        EXPECT_EQ(report.finalPeakDB, kSilence);
+        EXPECT_EQ(report.appliedGainDB, 0);
+        EXPECT_EQ(pictureStreamOf(output).value(QStringLiteral("nb_read_frames")).toString(), QStringLiteral("90"));
+
+        // Frame 45 (1.5 s) is halfway through the dissolve: clip frame 45 going out, clip frame 75 coming in.
+        const auto level = [](int frame) { return (16.0 + 6 * (frame % 36) - 16) * 255 / 219; };
+        VideoFrameSource frames(output, 0);
+        for (const auto &[at, shown] : {std::pair{0, 0}, std::pair{15, 15}, std::pair{75, 105}, std::pair{89, 119}}) {
+            const std::optional<VideoFrame> frame = frames.frameAt(ticksFromSeconds(at / 30.0));
+            ASSERT_TRUE(frame.has_value());
+            EXPECT_EQ(testmedia::frameIndexOf(frame->image), shown) << at;
+            EXPECT_NEAR(topGrey(frame->image), level(shown), 4) << at;
+        }
+        const std::optional<VideoFrame> midway = frames.frameAt(ticksFromSeconds(45 / 30.0));
+        ASSERT_TRUE(midway.has_value());
+        EXPECT_NEAR(topGrey(midway->image), (level(45) + level(75)) / 2, 4);
+    }
+}
+
+TEST(FilmRenderExport, OnlyAnUnchangedClipFrameAtTheFilmSizeGoesToTheEncoderAsDecoded)
+{
+    const QString atSize = testmedia::codedFramesAs({160, 120}, 5, testmedia::bt709Encoding(10));
+    const QString small = testmedia::codedFrames(30, 5, false);
+    ASSERT_FALSE(atSize.isEmpty() || small.isEmpty());
+    QTemporaryDir folder;
+    struct Case {
+        const char *name;
+        QString clip;
+        QSize film;
+        double at;
+        std::optional<int> clipFrame;
+    };
+    const Case cases[] = {
+        {"a cut's frame", atSize, {160, 120}, 0.5, 15},
+        {"after the dissolve", atSize, {160, 120}, 2.5, 105},
+        {"mid-dissolve", atSize, {160, 120}, 1.5, std::nullopt},
+        {"a clip scaled to the film", small, {160, 120}, 0.5, std::nullopt},
+        {"a writer of another size", atSize, {160, 122}, 0.5, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const EditRenderer renderer(dissolvedRecipe(c.clip), folder.path());
+        FileTimelineMedia media;
+        const EditRenderer::Timeline timeline = renderer.buildTimeline(media);
+        const std::shared_ptr<EditLabFramePlan> plan = renderer.framePlan(timeline, renderSizeOf(renderer.recipe()));
+        ClipFrames clips(timeline);
+        const Mp4Writer writer(QDir(folder.path()).filePath(QStringLiteral("unused.mp4")), c.film.width(),
+                               c.film.height(), 30, false);
+        const Ticks time = ticksFromSeconds(c.at);
+        const std::optional<DecodedPicture> picture = pictureAsIs(clips, *plan, time, writer);
+        ASSERT_EQ(picture.has_value(), c.clipFrame.has_value());
+        if (!picture) {
+            // The frame is composed from the same decoder, which is not set back by the question.
+            const SourceFrames sources = clips.at(*plan->content(), time);
+            ASSERT_FALSE(sources.empty());
+            continue;
+        }
+        EXPECT_EQ(picture->time, ticksFromSeconds(*c.clipFrame / 30.0));
+        // The decoder's frame as it would have been converted: the same clip frame.
+        const SourceFrames sources = clips.at(*plan->content(), time);
+        ASSERT_EQ(sources.size(), 1u);
+        EXPECT_EQ(testmedia::frameIndexOf(sources.begin()->second), *c.clipFrame);
+    }
 }
 
 } // namespace

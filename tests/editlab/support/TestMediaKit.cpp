@@ -94,6 +94,30 @@ QString codedFrames(int fps, double seconds, bool withSound, int keyInterval, co
     return makeMedia(arguments, suffix);
 }
 
+QString codedFramesAs(QSize size, double seconds, const QStringList &encoding, const QString &filter,
+                      const QString &suffix)
+{
+    QString graph = QStringLiteral("color=c=black:s=%1x%2:r=30:d=%3,format=yuv420p,"
+                                   "geq=lum='if(lt(Y,H/2),16+6*mod(N,36),16+6*floor(N/36))':cb=128:cr=128")
+                        .arg(size.width())
+                        .arg(size.height())
+                        .arg(number(seconds));
+    if (!filter.isEmpty())
+        graph += QLatin1Char(',') + filter;
+    return makeMedia(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), graph} + encoding,
+                     suffix);
+}
+
+QStringList bt709Encoding(int keyInterval)
+{
+    return {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+            QStringLiteral("-qp"), QStringLiteral("0"), QStringLiteral("-g"), QString::number(keyInterval),
+            QStringLiteral("-keyint_min"), QString::number(keyInterval), QStringLiteral("-sc_threshold"),
+            QStringLiteral("0"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-colorspace"),
+            QStringLiteral("bt709"), QStringLiteral("-color_primaries"), QStringLiteral("bt709"),
+            QStringLiteral("-color_trc"), QStringLiteral("bt709"), QStringLiteral("-color_range"), QStringLiteral("tv")};
+}
+
 int frameIndexOf(const QImage &image)
 {
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);

@@ -19,6 +19,12 @@ namespace tessary::testmedia {
 // half (frameIndexOf reads it back); a key frame every `keyInterval` frames and, when asked, a 440 Hz sound.
 [[nodiscard]] QString codedFrames(int fps, double seconds, bool withSound = true, int keyInterval = 10,
                                   const QString &suffix = QStringLiteral("mp4"));
+// codedFrames' picture at 30 fps without sound at `size`, through `filter` (a further filter, or empty) and encoded
+// as `encoding` says (codec, pixel format, colour tags).
+[[nodiscard]] QString codedFramesAs(QSize size, double seconds, const QStringList &encoding,
+                                    const QString &filter = {}, const QString &suffix = QStringLiteral("mp4"));
+// Lossless 4:2:0 H.264 tagged BT.709 limited range (what the film writer makes), a key frame every `keyInterval`.
+[[nodiscard]] QStringList bt709Encoding(int keyInterval = 5);
 // The frame number a picture of codedFrames shows.
 [[nodiscard]] int frameIndexOf(const QImage &image);
 
