@@ -220,8 +220,12 @@ TEST(CompletionNotices, AClickBringsTheProgramForwardAndOpensTheAsset)
     fixture.service.emitSignal(QStringLiteral("NotificationClosed"), {assetNotice, 2u});
     fixture.service.emitSignal(QStringLiteral("ActionInvoked"), {assetNotice, QStringLiteral("default")});
     fixture.service.emitSignal(QStringLiteral("ActionInvoked"), {99u, QStringLiteral("default")});
-    QTest::qWait(200);
-    EXPECT_EQ(activated.size(), 2);
+    // Signals arrive in the order sent: once a click on the open credits notice is seen, the ones before it were
+    // handled (a fixed wait lost that race on a loaded machine).
+    fixture.service.emitSignal(QStringLiteral("ActionInvoked"), {creditsNotice, QStringLiteral("default")});
+    ASSERT_TRUE(waitUntil([&] { return activated.size() >= 3; }));
+    EXPECT_EQ(activated.size(), 3) << "only the open credits notice brought the program forward";
+    EXPECT_EQ(opened.size(), 1);
     fixture.notices->notifyAssetReady(asset);
     ASSERT_TRUE(fixture.received(3));
     EXPECT_EQ(fixture.service.notices[2].replacesID, 0u);
