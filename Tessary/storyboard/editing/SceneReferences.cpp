@@ -245,14 +245,9 @@ QCoro::Task<> SceneReferences::prefetchSceneReferences(QString storyboardID, QSt
     const auto workspace = m_projects->currentStoryboardWorkspace();
     if (!workspace)
         co_return;
-    std::shared_ptr<MCPClient> client;
-    try {
-        auto connecting = m_projects->storyboardClient(*workspace);
-        client = co_await connecting;
-    } catch (...) {
-        co_return;
-    }
-    if (!self || !m_projects)
+    auto connecting = m_projects->storyboardClientOrNone(*workspace);
+    const std::shared_ptr<MCPClient> client = co_await connecting;
+    if (!self || !m_projects || !client)
         co_return;
     if (m_cacheProject != storyboardID) {
         m_cache.clear();

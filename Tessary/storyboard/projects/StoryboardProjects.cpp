@@ -164,6 +164,17 @@ QCoro::Task<> StoryboardProjects::reconnect(QUuid providerID)
     co_await reconnecting;
 }
 
+QCoro::Task<std::shared_ptr<MCPClient>> StoryboardProjects::storyboardClientOrNone(WorkspaceConfiguration workspace)
+{
+    std::shared_ptr<MCPClient> client;
+    try {
+        auto connecting = storyboardClient(std::move(workspace));
+        client = co_await connecting;
+    } catch (...) {
+    }
+    co_return client;
+}
+
 QCoro::Task<std::shared_ptr<MCPClient>> StoryboardProjects::storyboardClient(WorkspaceConfiguration workspace)
 {
     QPointer<StoryboardProjects> self(this);
@@ -620,14 +631,9 @@ QCoro::Task<> StoryboardProjects::loadCreationOptions()
     const auto workspace = currentStoryboardWorkspace();
     if (!workspace)
         co_return;
-    std::shared_ptr<MCPClient> client;
-    try {
-        auto connecting = storyboardClient(*workspace);
-        client = co_await connecting;
-    } catch (...) {
-        co_return;
-    }
-    if (!self)
+    auto connecting = storyboardClientOrNone(*workspace);
+    const std::shared_ptr<MCPClient> client = co_await connecting;
+    if (!self || !client)
         co_return;
     QStringList names;
     if (const auto found = m_connections->serverInfo().find(workspace->providerId);

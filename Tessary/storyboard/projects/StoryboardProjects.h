@@ -75,6 +75,8 @@ public:
     // provider when no selected provider is connected, and asks for the connection screen when none is), or the
     // recorded connection failure when the credential changed.
     QCoro::Task<std::shared_ptr<MCPClient>> storyboardClient(WorkspaceConfiguration workspace);
+    // The same, for background reads that give up quietly: no client instead of an error.
+    QCoro::Task<std::shared_ptr<MCPClient>> storyboardClientOrNone(WorkspaceConfiguration workspace);
     // Whether the keychain holds a credential for the workspace provider; false without a workspace.
     [[nodiscard]] bool storyboardCredentialSaved() const;
     // Whether the keychain's credential of a provider that signs in differs from the one its client was made

@@ -347,14 +347,9 @@ QCoro::Task<> StoryboardRendering::loadResolutionRates(QStringList resolutions)
     const auto storyboardID = m_projects->selectedStoryboardID();
     if (!workspace || !storyboardID)
         co_return;
-    std::shared_ptr<MCPClient> client;
-    try {
-        auto connecting = m_projects->storyboardClient(*workspace);
-        client = co_await connecting;
-    } catch (...) {
-        co_return;
-    }
-    if (!self || !m_projects)
+    auto connecting = m_projects->storyboardClientOrNone(*workspace);
+    const std::shared_ptr<MCPClient> client = co_await connecting;
+    if (!self || !m_projects || !client)
         co_return;
     const QString tool = storyboardToolName(*workspace, QStringLiteral("quoteGeneration"), QStringLiteral("quote_generation"));
     QStringList asking;
@@ -400,14 +395,9 @@ QCoro::Task<> StoryboardRendering::loadEngineRates(QStringList videoEngines, QSt
     const auto storyboardID = m_projects->selectedStoryboardID();
     if (!workspace || !storyboardID)
         co_return;
-    std::shared_ptr<MCPClient> client;
-    try {
-        auto connecting = m_projects->storyboardClient(*workspace);
-        client = co_await connecting;
-    } catch (...) {
-        co_return;
-    }
-    if (!self || !m_projects)
+    auto connecting = m_projects->storyboardClientOrNone(*workspace);
+    const std::shared_ptr<MCPClient> client = co_await connecting;
+    if (!self || !m_projects || !client)
         co_return;
     const QString tool = storyboardToolName(*workspace, QStringLiteral("quoteGeneration"), QStringLiteral("quote_generation"));
     std::vector<std::pair<QString, QString>> pairs;
