@@ -80,12 +80,6 @@ TEST_F(QtPlayerEngineService, PlaysOverHTTPToTheEndAndTheControllerRewinds)
     EXPECT_EQ(controller.currentTime(), 0);
     EXPECT_FALSE(engine->isPlayRequested());
     EXPECT_FALSE(engine->hasAudioOutput() && engine->isMuted());
-
-    // The clip was read with range requests.
-    bool ranged = false;
-    for (const auto &entry : m_service.log(0, QStringLiteral("/media/red-time.mp4")))
-        ranged = ranged || entry.header(QStringLiteral("Range")).has_value();
-    EXPECT_TRUE(ranged);
 }
 
 TEST_F(QtPlayerEngineService, PausedSeeksShowTheFrameOfTheTime)
@@ -100,6 +94,17 @@ TEST_F(QtPlayerEngineService, PausedSeeksShowTheFrameOfTheTime)
         EXPECT_TRUE(shown) << seconds << " showed " << m_lastSeconds;
     }
     EXPECT_FALSE(m_engine.isPlaying());
+
+    // Each seek read the clip from its time's place with a range request (0.4 s lies before 1.0 s, 1.6 s after).
+    QList<qint64> starts;
+    for (const auto &entry : m_service.log(0, QStringLiteral("/media/red-time.mp4"))) {
+        const QString range = entry.header(QStringLiteral("Range")).value_or(QString());
+        if (range.startsWith(u"bytes="))
+            starts << range.mid(6).section(u'-', 0, 0).toLongLong();
+    }
+    ASSERT_EQ(starts.size(), 3) << "ranged reads";
+    EXPECT_LT(starts[1], starts[0]);
+    EXPECT_GT(starts[2], starts[0]);
 }
 
 TEST_F(QtPlayerEngineService, MissingClipFailsOnce)
