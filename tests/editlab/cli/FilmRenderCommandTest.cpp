@@ -69,9 +69,10 @@ TEST(FilmRenderProgram, RefusesWrongUsageAndReportsAnUnreadableProject)
     for (const Case &c : cases) {
         const ProgramRun run = runRenderProgram(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(QLatin1Char(' ')).toStdString();
-        if (c.exitCode == 2)
+        if (c.exitCode == 2) {
             EXPECT_TRUE(run.errors.contains(QStringLiteral("usage: tessary-editlab-render PROJECT --output FILE.mp4")))
                 << run.errors.toStdString();
+        }
         EXPECT_TRUE(run.out.isEmpty());
     }
     EXPECT_FALSE(QFileInfo::exists(output));

@@ -54,8 +54,9 @@ TEST(EditLabDocumentCanvas, LocalTimeAndLiveTransformAtThePlayhead)
         movePlayhead(*document, c.playhead);
         const std::optional<double> local = document->localTime(c.item);
         ASSERT_EQ(local.has_value(), c.local.has_value()) << c.playhead;
-        if (local)
+        if (local) {
             EXPECT_NEAR(*local, *c.local, 1e-9) << c.playhead;
+        }
     }
 
     movePlayhead(*document, 3);

@@ -39,7 +39,7 @@ TEST(StillLoader, AppliesTheExifOrientation)
 
 TEST(StillLoader, ReadsWebpAndTiff)
 {
-    for (const QByteArray format : {QByteArray("webp"), QByteArray("tiff")}) {
+    for (const QByteArray &format : {QByteArray("webp"), QByteArray("tiff")}) {
         SCOPED_TRACE(format.toStdString());
         const QImage image = StillLoader::load(testmedia::stillImage(twoColourPicture(), format));
         EXPECT_EQ(image.size(), QSize(40, 20));
