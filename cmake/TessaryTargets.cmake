@@ -128,6 +128,9 @@ function(tessary_test name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE tessary_test_support Qt6::Test ${ARG_LIBS})
   target_precompile_headers(${name} REUSE_FROM tessary_test_support)
+  # A unity file includes the test files, so GCC takes their file-local types, met inside the templates of our
+  # headers, for types of a header and warns once per instance.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   set(environment ${TESSARY_TEST_ENVIRONMENT} "TESSARY_QASERVICE_ROOT=${CMAKE_BINARY_DIR}/qaservice")
   list(APPEND environment ${ARG_ENVIRONMENT})
   add_test(NAME ${name} COMMAND ${name})

@@ -39,7 +39,7 @@ std::optional<QString> importedLanguageToApply(const QStringList &writtenKeys, c
                                                const QString &launchLanguage)
 {
     std::optional<QString> language;
-    for (const QString key : {QString::fromLatin1(kInterfaceLanguageKey), QString::fromLatin1(kEarlierLanguagesKey)}) {
+    for (const QString &key : {QString::fromLatin1(kInterfaceLanguageKey), QString::fromLatin1(kEarlierLanguagesKey)}) {
         if (writtenKeys.contains(key)) {
             language = firstLanguage(defaults.value(key));
             break;

@@ -181,8 +181,9 @@ TEST(RootNavigator, MenuCommands)
         EXPECT_EQ(shell.requests->menuCommand().has_value(), test.leftSet);
         EXPECT_EQ(shell.navigator->paletteShown(), test.palette);
         EXPECT_EQ(shell.navigator->filmPickerShown(), test.filmPicker);
-        if (test.screenAfter)
+        if (test.screenAfter) {
             EXPECT_EQ(shell.navigator->screen(), *test.screenAfter);
+        }
         EXPECT_EQ(shell.requests->inspectorVisible(), inspector);
     }
 

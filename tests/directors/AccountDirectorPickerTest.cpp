@@ -11,7 +11,7 @@ using namespace tessary::test;
 namespace {
 
 struct PickerFixture {
-    static QCoro::Task<JSONValue::Object> reply(PickerFixture *fixture, QString name, JSONValue::Object arguments, QString scope)
+    static QCoro::Task<JSONValue::Object> reply(PickerFixture *fixture, QString name, JSONValue::Object arguments, QString /*scope*/)
     {
         fixture->calls.push_back({name, arguments});
         if (fixture->switchDuringCall)

@@ -41,8 +41,9 @@ TEST(AccountDirector, IdentityAndNameDecideWhetherThereIsADirector)
         SCOPED_TRACE(entry.json);
         const auto director = readDirector(entry.json, entry.available);
         EXPECT_EQ(director ? std::optional(director->id) : std::nullopt, entry.id);
-        if (director)
+        if (director) {
             EXPECT_EQ(director->isAvailable, entry.available);
+        }
     }
 }
 

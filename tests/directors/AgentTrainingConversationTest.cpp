@@ -39,7 +39,7 @@ struct TrainingFixture {
         co_return *JSONValue::parse(json).asObject();
     }
 
-    static QCoro::Task<std::optional<double>> price(TrainingFixture *fixture, QString threadID, QString content, QString opID)
+    static QCoro::Task<std::optional<double>> price(TrainingFixture *fixture, QString /*threadID*/, QString /*content*/, QString opID)
     {
         fixture->estimateOps.push_back(opID);
         co_return fixture->estimateValue;
@@ -107,8 +107,9 @@ TEST(AgentTrainingConversation, OnlyTheDirectorsTrainingThreadIsAccepted)
         run(conversation->openTrainingThread());
         EXPECT_EQ(conversation->threadID().has_value(), entry.accepted);
         EXPECT_EQ(conversation->failure().has_value(), !entry.accepted);
-        if (!entry.accepted)
+        if (!entry.accepted) {
             EXPECT_EQ(conversation->failure(), MCPClientError::invalidResponse().message());
+        }
         EXPECT_FALSE(conversation->busy());
         EXPECT_EQ(conversation->session().scope(), QStringLiteral("scope-a.training.agent-1"));
     }

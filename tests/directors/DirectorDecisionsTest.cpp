@@ -278,8 +278,9 @@ TEST(DirectorDecisionResolve, HowATurnEndsDecidesWhetherTheReceiptStays)
         EXPECT_EQ(fixture.resolve(pricedCard(), 0), std::nullopt);
         EXPECT_EQ(fixture.decisions.error(), entry.error);
         EXPECT_EQ(fixture.defaults.contains(fixture.key(pricedCard())), entry.receiptKept);
-        if (QByteArray(entry.status).contains("running"))
+        if (QByteArray(entry.status).contains("running")) {
             EXPECT_EQ(fixture.tools.count("storychat_turn_status"), 60);
+        }
     }
 
     // No turn id, and a result that reports failure.

@@ -55,8 +55,9 @@ TEST(ProviderSignOutService, DeletingTheAccountRevokesOnlyAKeyThatSignInMinted)
         const auto billing = [&fixture] {
             return QJsonDocument::fromJson(fixture.service.controlRequest("GET", QStringLiteral("/__billing"))).object();
         };
-        if (minted)
+        if (minted) {
             EXPECT_TRUE(waitUntil([&] { return billing().value(QStringLiteral("revocations")).toInt() > 0; }));
+        }
         // Whatever is still running has had its chance to reach the service.
         run(ChatServices::of(*fixture.model)->finishPendingWorkBeforeQuit());
         EXPECT_EQ(billing().value(QStringLiteral("revocations")).toInt(), minted ? 1 : 0);

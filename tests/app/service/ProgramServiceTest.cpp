@@ -82,8 +82,9 @@ TEST(ProgramService, SignsInToAnOAuthServerInTheBrowserAndConnects)
     ASSERT_TRUE(stored && stored->oauth);
     EXPECT_EQ(stored->oauth->resource, provider.endpoint.toString());
     // The browser may have ended already while the sign-in was awaited (waitForFinished then says false).
-    if (browser->process.state() != QProcess::NotRunning)
+    if (browser->process.state() != QProcess::NotRunning) {
         ASSERT_TRUE(browser->process.waitForFinished(30000));
+    }
     EXPECT_TRUE(browser->process.readAllStandardOutput().contains(
         "Connected to Vemaris. You can close this page and return to the app."));
 }

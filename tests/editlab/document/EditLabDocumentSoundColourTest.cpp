@@ -37,7 +37,7 @@ public:
         transcribed.append({file, language});
         co_return co_await heard;
     }
-    QCoro::Task<std::optional<jobs::Colour>> averageColour(QString file, double from, std::optional<double>) override
+    QCoro::Task<std::optional<jobs::Colour>> averageColour(QString file, double /*from*/, std::optional<double>) override
     {
         measured.append(QFileInfo(file).fileName());
         if (holdColours && measured.size() == 2)

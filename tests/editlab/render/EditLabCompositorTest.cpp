@@ -609,8 +609,9 @@ TEST(CompositorFastPath, ScaledAndMovedPicturesAsTheGeneralPathBitForBit)
             ops->cropAnswer = [](double, double) { return 1.0f; };
             const QImage general = EditLabCompositor(ops).compose(planOf(content), ticksFromSeconds(0.75), frames);
             EXPECT_EQ(drawn, general);
-            if (!dissolve)
+            if (!dissolve) {
                 EXPECT_EQ(drawn.pixel(2, 35), qRgb(0x20, 0x40, 0x60));
+            }
         }
 }
 

@@ -48,10 +48,12 @@ TEST(PendingGeneration, ReadsStrictly)
         SCOPED_TRACE(c.name);
         const auto pending = PendingGeneration::fromJSON(c.json);
         EXPECT_EQ(pending.has_value(), c.readable);
-        if (!c.readable)
+        if (!c.readable) {
             EXPECT_THROW((void)PendingGeneration::decode(c.json), JSONDecodeError);
-        if (pending)
+        }
+        if (pending) {
             EXPECT_EQ(PendingGeneration::fromJSON(pending->toJSON()), pending);
+        }
     }
     const auto music = PendingGeneration::fromJSON(JSONValue::parse(kPending));
     ASSERT_TRUE(music.has_value());

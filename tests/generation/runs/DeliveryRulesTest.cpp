@@ -154,8 +154,9 @@ TEST(DeliveryRules, ABurstOfCompletionsSavesTheQueueOnceEachInOrder)
         fixture.deliver({fixture.asset("a.mp4", queued[size_t(index)].id)}, queued[size_t(index)].id);
         const auto saved = fixture.model->savedWork().pendingGenerationStore().load();
         ASSERT_EQ(saved.size(), size_t(19 - index));
-        if (!saved.empty())
+        if (!saved.empty()) {
             EXPECT_EQ(saved.front().id, queued[size_t(index + 1)].id);
+        }
     }
     EXPECT_EQ(fixture.runs->recoveryQueueSaves() - before, 20);
 }

@@ -137,8 +137,9 @@ TEST(StoryboardCastEditing, WritesSendTheirArgumentsReloadAndThenSayWhatHappened
         ASSERT_FALSE(fixture.loads.empty()) << row.name;
         EXPECT_EQ(fixture.loads.front(), (StoryboardFixture::Load{QStringLiteral("sb-1"), QStringLiteral("s-2"), row.quietReload.value_or(false)}))
             << row.name;
-        if (row.quietReload)
+        if (row.quietReload) {
             EXPECT_EQ(fixture.loads.size(), 1u) << row.name;
+        }
         const std::vector<QString> names = fixture.server.names();
         const bool listed = std::count(names.begin(), names.end(), QStringLiteral("list_films")) == 1;
         EXPECT_EQ(listed, !row.quietReload.has_value()) << row.name;

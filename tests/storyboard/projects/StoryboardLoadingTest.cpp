@@ -351,7 +351,7 @@ TEST(StoryboardLoading, AnotherFilmOpenedMidLoadGetsNothingAndTheSideReadsEnd)
     // The status read waits until the load gives it up.
     bool statusEnded = false;
     auto answer = fixture.projects->callTool;
-    fixture.projects->callTool = [&](std::shared_ptr<MCPClient> client, StoryboardToolCall call,
+    fixture.projects->callTool = [&](std::shared_ptr<MCPClient> /*client*/, StoryboardToolCall call,
                                      CancellationToken token) -> QCoro::Task<MCPCallResult> {
         if (call.name == QLatin1String("film_status")) {
             Completion<MCPCallResult> never;

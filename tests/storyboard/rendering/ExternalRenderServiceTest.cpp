@@ -163,8 +163,9 @@ TEST(ExternalRenderService, TheScenesFrameReachesEachVideoToolInTheFormItTakes)
         const QJsonObject &sent = calls.front();
         EXPECT_EQ(sent.value(QStringLiteral("text_prompt")), QStringLiteral("Shot 2."));
         for (const char *key : {"first_frame_url", "reference_image_urls", "style_references"}) {
-            if (!each.argument || QLatin1String(key) != QLatin1String(each.argument))
+            if (!each.argument || QLatin1String(key) != QLatin1String(each.argument)) {
                 EXPECT_FALSE(sent.contains(QLatin1String(key))) << key;
+            }
         }
         const auto uploaded = fixture.argumentsOf("upload_reference");
         if (!each.argument) {
@@ -182,8 +183,9 @@ TEST(ExternalRenderService, TheScenesFrameReachesEachVideoToolInTheFormItTakes)
         const QJsonValue frame = sent.value(QLatin1String(each.argument));
         const QString link = each.list ? frame.toArray().at(0).toString() : frame.toString();
         EXPECT_TRUE(link.startsWith(QStringLiteral("https://media.vemaris.test/uploads/"))) << link.toStdString();
-        if (each.list)
+        if (each.list) {
             EXPECT_EQ(frame.toArray().size(), 1);
+        }
     }
     // Each job was followed once to its end and attached to the scene, without a render packet.
     const QJsonObject jobs = QJsonDocument::fromJson(fixture.service.controlRequest("GET", QStringLiteral("/__generation")))

@@ -243,8 +243,9 @@ TEST(ExternalRender, ThePlainRouteSendsTheFrameAndRemovesItAfterTheRun)
         EXPECT_EQ(fixture.runs[0].draft.prompt, QStringLiteral("A harbour at dusk."));
         EXPECT_EQ(fixture.runs[0].draft.references.size(), firstFrames ? 1u : 0u);
         EXPECT_EQ(seen.has_value(), firstFrames);
-        if (seen)
+        if (seen) {
             EXPECT_FALSE(QFile::exists(*seen));
+        }
     }
 }
 
@@ -316,8 +317,9 @@ TEST(ExternalRender, AChangedCredentialIsReconnectedOnceBeforeTheRender)
         run(fixture.rendering->startExternalRender(fixture.request()));
         EXPECT_EQ(reconnects, each.reconnects);
         EXPECT_EQ(fixture.runs.size(), each.reconnectWorks ? 1u : 0u) << fixture.model->generationState().text.toStdString();
-        if (!each.reconnectWorks)
+        if (!each.reconnectWorks) {
             EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(QStringLiteral("Connect Alpha before generating.")));
+        }
     }
 }
 
