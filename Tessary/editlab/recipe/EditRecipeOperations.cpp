@@ -479,10 +479,12 @@ void applyTransition(EditRecipe &recipe, qsizetype index, const std::optional<QS
         segment->transition.reset();
         return;
     }
-    const std::optional<double> previous = segment->transition ? segment->transition->duration : std::nullopt;
+    double kept = kDefaultTransitionDuration;
+    if (segment->transition && segment->transition->duration)
+        kept = *segment->transition->duration;
     segment->transition = EditRecipe::Transition{
         .kind = *kind,
-        .duration = duration ? *duration : previous.value_or(kDefaultTransitionDuration),
+        .duration = duration.value_or(kept),
     };
 }
 

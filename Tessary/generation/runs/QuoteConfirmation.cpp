@@ -247,10 +247,11 @@ void GenerationRuns::forgetBalanceReading()
 void GenerationRuns::noteCharge(const GenerationQuote &quote)
 {
     forgetBalanceReading();
-    const auto balance = m_credits ? m_credits->balance() : std::nullopt;
-    const auto &cost = quote.expectedCost;
-    if (cost && *cost > 0 && balance && *cost > *balance && m_notices)
-        m_notices->notifyLowCredits(*balance, *cost);
+    const double cost = quote.expectedCost.value_or(0);
+    if (cost <= 0 || !m_credits || !m_notices)
+        return;
+    if (const std::optional<double> balance = m_credits->balance(); balance && cost > *balance)
+        m_notices->notifyLowCredits(*balance, cost);
 }
 
 QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote, StoryboardAttachmentTarget target,
