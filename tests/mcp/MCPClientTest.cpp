@@ -150,6 +150,15 @@ protected:
 
     static JSONValue bodyOf(const QAServiceLogEntry &entry) { return JSONValue::parse(entry.body); }
 
+    // What the stand-in logged, a line per request, for the message of a failed count.
+    static std::string loggedRequests()
+    {
+        std::string lines;
+        for (const QAServiceLogEntry &entry : service().log(0))
+            lines += QStringLiteral("#%1 %2 %3 %4\n").arg(entry.sequence).arg(entry.method, entry.host, entry.path).toStdString();
+        return lines;
+    }
+
     static inline QAService *s_service = nullptr;
     MCPCredentialServices services;
     int refreshCalls = 0;
@@ -343,7 +352,7 @@ TEST_F(MCPClientTest, HTTPStatusesBecomeTheirErrors)
             EXPECT_EQ(error.text(), c.text);
         }
         // Nothing here is retried, and a refused redirect is not followed.
-        EXPECT_EQ(posts().size(), 1);
+        EXPECT_EQ(posts().size(), 1) << loggedRequests();
     }
 }
 
@@ -369,7 +378,7 @@ TEST_F(MCPClientTest, RedirectsOfAPostFollowTheWebRulesWithinTheirLimit)
         auto client = makeClient(https(u"/raw/redirect/same?status=" + QString::number(c.status)));
         EXPECT_EQ(test::run(client->request(QStringLiteral("probe"), std::nullopt)), JSONValue::parse(R"({"ok":true})"));
         // The message is posted once; a 301, 302 or 303 is followed by a GET without it, 307 and 308 repost it.
-        EXPECT_EQ(posts(QStringLiteral("/raw/redirect/same")).size(), 1);
+        EXPECT_EQ(posts(QStringLiteral("/raw/redirect/same")).size(), 1) << loggedRequests();
         const auto followed = service().log(0, QStringLiteral("/raw/reply/ok"));
         ASSERT_EQ(followed.size(), 1);
         EXPECT_EQ(followed[0].method, c.followsAsGet ? QStringLiteral("GET") : QStringLiteral("POST"));
@@ -384,7 +393,7 @@ TEST_F(MCPClientTest, RedirectsOfAPostFollowTheWebRulesWithinTheirLimit)
     const MCPClientError error = expectClientError(looping->request(QStringLiteral("probe"), std::nullopt));
     EXPECT_EQ(error.errorCase(), MCPClientError::Case::transport);
     EXPECT_EQ(error.statusCode(), 307);
-    EXPECT_EQ(posts().size(), 11);
+    EXPECT_EQ(posts().size(), 11) << loggedRequests();
 }
 
 TEST_F(MCPClientTest, TheSessionIdIsTakenFromAnyReply)

@@ -217,9 +217,11 @@ export function mediaRoutes({ state, fixturesDir }) {
       return;
     }
     if (Number.isInteger(rule?.dropAfterBytes) && rule.dropAfterBytes < part.length) {
-      // The head promises the whole body; the connection ends after the first bytes.
+      // The head promises the whole body; the connection ends after the first bytes. It ends a moment after they
+      // left, so that the client has read the head: a connection closed before any answer was read is one an HTTP
+      // client may send the request again on, which is not the case being shown.
       res.flushHeaders();
-      res.write(part.subarray(0, rule.dropAfterBytes), () => res.socket?.destroy());
+      res.write(part.subarray(0, rule.dropAfterBytes), () => setTimeout(() => res.socket?.destroy(), 100));
       return;
     }
     if (rule?.unknownLength) {
