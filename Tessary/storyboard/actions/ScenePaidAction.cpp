@@ -5,6 +5,8 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/LocaleFormat.h"
+#include "Tessary/platform/Logging.h"
+#include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
 #include "Tessary/storyboard/projects/StoryChatRemoteError.h"
 
 #include <QPointer>
@@ -32,13 +34,11 @@ const JSONValue *member(const JSONValue::Object &object, const char *key)
     return found == object.end() ? nullptr : &found->second;
 }
 
-// A reply number that can be a price: finite and not below zero (negative zero reads as 0).
+// A reply number that can be a price: finite, not below zero and within the largest price (negative zero reads
+// as 0).
 std::optional<double> priceNumber(const JSONValue *value)
 {
-    const std::optional<double> number = value ? value->doubleValue() : std::nullopt;
-    if (!number || !std::isfinite(*number) || *number < 0)
-        return std::nullopt;
-    return *number + 0.0;
+    return value ? priceCredits(*value) : std::nullopt;
 }
 
 QString newOperationID()
@@ -82,7 +82,13 @@ std::optional<ScenePaidAction::Receipt> ScenePaidAction::Receipt::decoded(const 
     const JSONValue *confirmed = member(object, "confirmed");
     if (!common || !credits || !credits->isNumber() || !confirmed || !confirmed->isBool())
         return std::nullopt;
-    Receipt receipt{common->id, common->parameters, *credits->asNumber(), std::nullopt, std::nullopt,
+    // An edited or damaged store must not resume a request at an amount no quote could have named: it would be
+    // sent as the expected cost.
+    if (!isUsablePrice(*credits->asNumber())) {
+        qCWarning(lcStoryboard) << "A stored paid receipt names no usable price; it is ignored.";
+        return std::nullopt;
+    }
+    Receipt receipt{common->id, common->parameters, *credits->asNumber() + 0.0, std::nullopt, std::nullopt,
         *confirmed->asBool(), common->turn};
     // Optional flags may be missing or null; any other kind makes the record unreadable.
     const auto optionalFlag = [&object](const char *key, std::optional<bool> &into) {
@@ -179,6 +185,9 @@ QCoro::Task<> ScenePaidAction::quote(QString action, JSONValue::Object parameter
 {
     if (!knownActions().contains(action) || m_busy)
         co_return;
+    // This quote's token: a reply to an older quote (other parameters, another price) arriving later changes
+    // nothing, so the receipt always belongs to the newest question.
+    const quint64 serial = ++m_quoteSerial;
     setError(std::nullopt);
     setComplete(false);
 
@@ -197,9 +206,9 @@ QCoro::Task<> ScenePaidAction::quote(QString action, JSONValue::Object parameter
     setPrice(Price::of(Price::Kind::loading));
     QPointer<ScenePaidAction> self(this);
     auto checking = askForQuote(call, QStringLiteral("storychat_action_schema"),
-        {{QStringLiteral("action"), JSONValue(action)}});
+        {{QStringLiteral("action"), JSONValue(action)}}, serial);
     const std::optional<JSONValue::Object> schemaReply = co_await checking;
-    if (!self || !schemaReply)
+    if (!self || !schemaReply || serial != m_quoteSerial)
         co_return;
     if (!actionSchemaAccepts(*schemaReply, parameters)) {
         setPrice(Price::unavailableBecause(actiontext::unsupported()));
@@ -210,9 +219,10 @@ QCoro::Task<> ScenePaidAction::quote(QString action, JSONValue::Object parameter
     auto pricing = askForQuote(call, QStringLiteral("storychat_production_action"),
         {{QStringLiteral("thread_id"), JSONValue(threadID)}, {QStringLiteral("action"), JSONValue(action)},
             {QStringLiteral("parameters"), JSONValue(parameters)}, {QStringLiteral("confirm"), JSONValue(false)},
-            {QStringLiteral("op_id"), JSONValue(operationID)}});
+            {QStringLiteral("op_id"), JSONValue(operationID)}},
+        serial);
     const std::optional<JSONValue::Object> answer = co_await pricing;
-    if (!self || !answer)
+    if (!self || !answer || serial != m_quoteSerial)
         co_return;
     const JSONValue::Object &reply = *answer;
     // A price answer asks for confirmation and has started nothing: any turn id, null included, says otherwise.
@@ -249,7 +259,7 @@ QCoro::Task<> ScenePaidAction::quote(QString action, JSONValue::Object parameter
 }
 
 QCoro::Task<std::optional<JSONValue::Object>> ScenePaidAction::askForQuote(WorkspaceToolCaller call, QString tool,
-    JSONValue::Object arguments)
+    JSONValue::Object arguments, quint64 serial)
 {
     QPointer<ScenePaidAction> self(this);
     std::optional<JSONValue::Object> answer;
@@ -260,7 +270,7 @@ QCoro::Task<std::optional<JSONValue::Object>> ScenePaidAction::askForQuote(Works
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && failure)
+    if (self && failure && serial == m_quoteSerial)
         setPrice(Price::unavailableBecause(actionFailureMessage(failure)));
     co_return answer;
 }

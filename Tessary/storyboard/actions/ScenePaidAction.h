@@ -63,7 +63,8 @@ public:
         // Compact JSON with "id", "parameters", "credits", "confirmed" and, when present, "estimate", "unpriced",
         // "turn". Throws JSONEncodeError when the credits or a parameter is not a finite number.
         [[nodiscard]] QByteArray encoded() const;
-        // None unless the data is such an object with "id", "parameters", "credits" (a number) and "confirmed".
+        // None unless the data is such an object with "id", "parameters", "credits" (a usable price: finite, from
+        // 0 up to the largest price) and "confirmed".
         [[nodiscard]] static std::optional<Receipt> decoded(const QByteArray &data);
 
         bool operator==(const Receipt &) const = default;
@@ -101,7 +102,8 @@ public:
 
     // Prices the action, or resumes the confirmed request stored under these four parts without asking the
     // service. Never fails: every failure ends as an unavailable price with its reason. Writes nothing to the
-    // defaults. An unknown action or a call while a run is busy changes nothing.
+    // defaults. An unknown action or a call while a run is busy changes nothing. Each quote supersedes the ones
+    // still waiting: their replies change neither price, receipt nor typical high.
     QCoro::Task<> quote(QString action, JSONValue::Object parameters, QString threadID, QString scope, QString key,
         WorkspaceToolCaller call);
 
@@ -129,10 +131,10 @@ Q_SIGNALS:
     void usuallyUpToChanged();
 
 private:
-    // One tool call of the quote: its answer, or none once the price was made unavailable with the failure's
-    // message.
+    // One tool call of the quote with token `serial`: its answer, or none once the price was made unavailable
+    // with the failure's message (only while the quote is still the newest).
     QCoro::Task<std::optional<JSONValue::Object>> askForQuote(WorkspaceToolCaller call, QString tool,
-        JSONValue::Object arguments);
+        JSONValue::Object arguments, quint64 serial);
     // How a run ends, once the request has been sent or resumed.
     QCoro::Task<> follow(Receipt receipt, QString storedKey, WorkspaceToolCaller call);
     void endRequest(const QString &storedKey);
@@ -156,6 +158,8 @@ private:
     Price m_price;
     std::optional<double> m_usuallyUpTo;
     std::optional<Receipt> m_receipt;
+    // The token of the newest quote.
+    quint64 m_quoteSerial = 0;
 };
 
 } // namespace tessary

@@ -5,6 +5,7 @@
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/platform/LocaleFormat.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
+#include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
 #include "Tessary/storyboard/data/StoryboardTexts.h"
 
 #include <QPointer>
@@ -68,9 +69,11 @@ void ScenePreparation::reset()
     setAvailability(Availability::unknown);
     setQuote(std::nullopt);
     setLoading(false);
-    setStarting(false);
-    setStarted(false);
     setError(std::nullopt);
+    // A start in flight may already be charged (the call carries no operation id a second start could repeat):
+    // it keeps `starting` and its answer is applied, and until then no new quote or start goes out.
+    if (!m_starting)
+        setStarted(false);
 }
 
 bool ScenePreparation::availability(const std::vector<MCPTool> &tools)
@@ -112,11 +115,10 @@ QCoro::Task<> ScenePreparation::quote(QString storyboardID, QString sceneUID, st
         const JSONValue *estimateOnly = reply.find("estimate_only");
         const JSONValue *started = reply.find("started");
         const JSONValue *estimate = reply.find("estimate_credits");
-        const std::optional<double> credits = estimate ? estimate->doubleValue() : std::nullopt;
-        if (!estimateOnly || estimateOnly->asBool() != true || (started && started->asBool() == true) || !credits
-            || !std::isfinite(*credits) || *credits < 0)
+        const std::optional<double> credits = estimate ? priceCredits(*estimate) : std::nullopt;
+        if (!estimateOnly || estimateOnly->asBool() != true || (started && started->asBool() == true) || !credits)
             refuse("The server did not return a price");
-        Quote quote{*credits + 0.0, {}, finiteNumber(reply.find("share_of_balance_pct")),
+        Quote quote{*credits, {}, finiteNumber(reply.find("share_of_balance_pct")),
             finiteNumber(reply.find("budget_remaining"))};
         if (const JSONValue::Array *breakdown = reply["breakdown"].asArray()) {
             for (const JSONValue &entry : *breakdown) {
@@ -140,9 +142,9 @@ QCoro::Task<> ScenePreparation::quote(QString storyboardID, QString sceneUID, st
 QCoro::Task<> ScenePreparation::start(QString storyboardID, QString sceneUID, double expectedCost,
     WorkspaceToolCaller call)
 {
-    if (m_starting || m_started)
+    // Only the price the person was shown goes out: a held quote, and exactly its credits.
+    if (m_starting || m_started || !m_quote || !(m_quote->credits == expectedCost) || !isUsablePrice(expectedCost))
         co_return;
-    const QString token = m_identity;
     setStarting(true);
     setError(std::nullopt);
 
@@ -152,7 +154,7 @@ QCoro::Task<> ScenePreparation::start(QString storyboardID, QString sceneUID, do
     try {
         JSONValue::Object arguments = sceneArguments(storyboardID, sceneUID);
         arguments.emplace(QStringLiteral("confirm"), JSONValue(true));
-        arguments.emplace(QStringLiteral("expected_cost"), JSONValue(expectedCost));
+        arguments.emplace(QStringLiteral("expected_cost"), JSONValue(expectedCost + 0.0));
         auto starting = call(kPrepareScene, std::move(arguments));
         JSONValue::Object answer = co_await starting;
         const JSONValue reply(std::move(answer));
@@ -163,7 +165,8 @@ QCoro::Task<> ScenePreparation::start(QString storyboardID, QString sceneUID, do
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || m_identity != token)
+    // Neither a newer quote (refused meanwhile) nor a reset supersedes a start: its answer always counts.
+    if (!self)
         co_return;
     if (started)
         setStarted(true);

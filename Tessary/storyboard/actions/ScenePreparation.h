@@ -15,8 +15,9 @@ namespace tessary {
 
 // Prices and starts the preparation of one scene through the workspace tool `prepare_scene`: an estimate-only call
 // that charges nothing, then, once the person confirmed that price, a confirming call carrying it. Overlapping
-// requests are settled by a token renewed by every quote and reset: a reply is applied only while its token is
-// still in force. A quote is refused while a start waits, so that a start the service charged is never dropped.
+// quotes are settled by a token renewed by every quote and reset: a quote's reply is applied only while its token
+// is still in force. A start is never superseded: while it waits no quote or start goes out, a reset keeps it
+// waiting, and its answer is applied, so that a start the service charged is never dropped or paid twice.
 // A plain object owned by its caller. Main thread only.
 class ScenePreparation final : public QObject {
     Q_OBJECT
@@ -28,7 +29,7 @@ public:
     enum class Availability { unknown, unsupported, ready };
 
     struct Quote {
-        // Finite and at least 0.
+        // A usable price: finite, from 0 up to the largest price.
         double credits = 0;
         QStringList lines;
         std::optional<double> shareOfBalance;
@@ -46,7 +47,8 @@ public:
     [[nodiscard]] bool started() const { return m_started; }
     [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
 
-    // Back to the initial state under a new token, so every request in flight is superseded.
+    // Back to the initial state under a new token, so every quote in flight is superseded. A start in flight stays
+    // (`starting` true) until its answer, which is applied.
     void reset();
 
     // Whether the server can price a preparation: the first tool named "prepare_scene" has an input schema whose
@@ -57,7 +59,7 @@ public:
     // error. Does nothing while a start waits.
     QCoro::Task<> quote(QString storyboardID, QString sceneUID, std::vector<MCPTool> tools, WorkspaceToolCaller call);
     // Starts the preparation at the confirmed price. Never fails; the outcome is in starting, started and error.
-    // Does nothing while starting or once started.
+    // Does nothing while starting or once started, without a quote, or for a cost other than the quote's credits.
     QCoro::Task<> start(QString storyboardID, QString sceneUID, double expectedCost, WorkspaceToolCaller call);
 
     // The text a person sees for a failure: the two budget codes get their own sentences, anything else its

@@ -123,13 +123,26 @@ std::optional<double> nonNegativeNumber(const JSONValue &value)
     return amount;
 }
 
+bool isUsablePrice(double credits)
+{
+    return std::isfinite(credits) && credits >= 0 && credits <= kLargestPriceCredits;
+}
+
+std::optional<double> priceCredits(const JSONValue &value)
+{
+    const auto amount = value.doubleValue();
+    if (!amount || !isUsablePrice(*amount))
+        return std::nullopt;
+    return *amount + 0.0;
+}
+
 QString storyboardPriceSuffix(std::optional<double> credits, bool calculating, const QLocale &locale)
 {
-    // A price that is not a finite number is no price: never " · nan cr." or " · inf cr.".
-    if (!credits || !std::isfinite(*credits)) {
+    // A price that is not a usable price is no price: never " · nan cr.", " · inf cr." or a 20-digit amount.
+    if (!credits || !isUsablePrice(*credits)) {
         return storyboardLocalized(calculating ? storyboardtext::priceCalculating : storyboardtext::priceUnavailable);
     }
-    return QStringLiteral(" \u00B7 ") + locale.toString(*credits, 'f', QLocale::FloatingPointShortest) + u' '
+    return QStringLiteral(" \u00B7 ") + locale.toString(*credits + 0.0, 'f', QLocale::FloatingPointShortest) + u' '
         + storyboardLocalized(storyboardtext::creditsUnit);
 }
 

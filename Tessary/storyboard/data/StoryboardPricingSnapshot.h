@@ -55,6 +55,15 @@ struct StoryboardPricingSnapshot {
 // A JSON number, or a string that is wholly a decimal number, when finite and not negative; none otherwise.
 [[nodiscard]] std::optional<double> nonNegativeNumber(const JSONValue &value);
 
+// The most credits anything the service sells can cost. A number above it is no price: it comes from a broken or
+// hostile reply, and near the 64-bit edge it would wrap where it becomes whole credits.
+inline constexpr double kLargestPriceCredits = 1e9;
+// Whether credits held are a price: finite, from 0 up to the largest price.
+[[nodiscard]] bool isUsablePrice(double credits);
+// A price read from a reply: a JSON number, or a string that is wholly a decimal number, that is a usable price;
+// negative zero reads as 0. None otherwise.
+[[nodiscard]] std::optional<double> priceCredits(const JSONValue &value);
+
 // The short price text after a storyboard action: " · 12 cr.", " · calculating…" or " · price unavailable".
 // Credits are written in the interface language's number style.
 [[nodiscard]] QString storyboardPriceSuffix(std::optional<double> credits, bool calculating);

@@ -5,6 +5,7 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/projects/StoryChatRemoteError.h"
@@ -246,9 +247,13 @@ TEST(ScenePaidAction, QuoteResumesAStoredConfirmedRequestWithoutAsking)
         EXPECT_EQ(fixture.paid.usuallyUpTo(), std::nullopt);
     }
 
-    // Unconfirmed or unreadable data is ignored and left where it is.
+    // Unconfirmed or unreadable data is ignored and left where it is; so is a confirmed receipt whose credits are no
+    // price (an edited store), which would otherwise be resumed and sent as the expected cost.
     for (const char *data : {R"({"id":"OP","parameters":{},"credits":25,"confirmed":false})",
-             R"({"id":"OP","parameters":{},"confirmed":true})", ""}) {
+             R"({"id":"OP","parameters":{},"confirmed":true})", "",
+             R"({"id":"OP","parameters":{},"credits":-5,"confirmed":true})",
+             R"({"id":"OP","parameters":{},"credits":1e19,"confirmed":true})",
+             R"({"id":"OP","parameters":{},"credits":1e999,"confirmed":true})"}) {
         PaidActionFixture fixture;
         fixture.defaults.setValue(PaidActionFixture::storedKey(), QByteArray(data));
         fixture.quote();
@@ -256,6 +261,61 @@ TEST(ScenePaidAction, QuoteResumesAStoredConfirmedRequestWithoutAsking)
         EXPECT_EQ(fixture.paid.price(), ScenePaidAction::Price::exactly(25)) << data;
         EXPECT_EQ(fixture.defaults.data(PaidActionFixture::storedKey()), QByteArray(data)) << data;
         EXPECT_FALSE(fixture.paid.pending());
+    }
+}
+
+TEST(ScenePaidAction, ALateQuoteReplyChangesNothingSoTheRunSendsTheNewestQuote)
+{
+    for (const bool heldFails : {false, true}) {
+        SCOPED_TRACE(heldFails ? "the held reply fails" : "the held reply names a price");
+        PaidActionFixture fixture;
+        fixture.answers[QStringLiteral("storychat_production_action")] = [](const JSONValue::Object &arguments) {
+            if (arguments.at(QStringLiteral("confirm")).asBool() == true)
+                return paidObject(R"({"turn_id": 42})");
+            const bool german = arguments.at(QStringLiteral("parameters"))[QStringLiteral("language")] == JSONValue("de");
+            return paidObject(german ? R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 25, "typical_high_credits": 30})"
+                                     : R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 40})");
+        };
+        // The price question for German waits (after it was sent) until the test lets its answer through.
+        const auto held = std::make_shared<Completion<>>();
+        const WorkspaceToolCaller direct = fixture.caller();
+        const WorkspaceToolCaller holding = [direct, held, heldFails](QString name,
+                                                JSONValue::Object arguments) -> QCoro::Task<JSONValue::Object> {
+            const bool hold = name == QLatin1String("storychat_production_action")
+                && arguments[QStringLiteral("parameters")][QStringLiteral("language")] == JSONValue("de");
+            auto asking = direct(std::move(name), std::move(arguments));
+            JSONValue::Object answer = co_await asking;
+            if (hold) {
+                co_await held->wait();
+                if (heldFails)
+                    throw MCPClientError::transport(0, QStringLiteral("Offline."));
+            }
+            co_return answer;
+        };
+        const JSONValue::Object german{{QStringLiteral("language"), JSONValue("de")}};
+        const JSONValue::Object french{{QStringLiteral("language"), JSONValue("fr")}};
+        auto older = fixture.paid.quote(kPaidAction, german, kPaidThread, kPaidScope, kPaidKey, holding);
+        EXPECT_EQ(fixture.paid.price(), ScenePaidAction::Price::of(Kind::loading));
+        run(fixture.paid.quote(kPaidAction, french, kPaidThread, kPaidScope, kPaidKey, holding));
+        ASSERT_TRUE(fixture.paid.receipt());
+        const ScenePaidAction::Receipt newest = *fixture.paid.receipt();
+        EXPECT_EQ(newest.parameters, french);
+
+        held->complete();
+        run(std::move(older));
+        EXPECT_EQ(fixture.paid.price(), ScenePaidAction::Price::exactly(40));
+        EXPECT_EQ(fixture.paid.receipt(), newest);
+        EXPECT_EQ(fixture.paid.usuallyUpTo(), std::nullopt);
+
+        // The confirmed request is the French one at its price, sent once.
+        run(fixture.paid.run(kPaidAction, 40, kPaidThread, kPaidScope, kPaidKey, holding));
+        const QStringList confirmed = fixture.log.filter(QStringLiteral("\"confirm\":true"));
+        ASSERT_EQ(confirmed.size(), 1);
+        const JSONValue sent = fixture.lastArguments(QStringLiteral("storychat_production_action"));
+        EXPECT_EQ(sent[QStringLiteral("parameters")], JSONValue(french));
+        EXPECT_EQ(sent[QStringLiteral("expected_cost")], JSONValue(40));
+        EXPECT_EQ(sent[QStringLiteral("op_id")], JSONValue(newest.id));
+        EXPECT_TRUE(fixture.paid.complete());
     }
 }
 

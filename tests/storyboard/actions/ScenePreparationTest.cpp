@@ -1,5 +1,6 @@
 // Scene preparation against scripted prepare_scene answers: availability, the quote's validation and breakdown
-// lines, the token that drops superseded replies, the start and its two code messages.
+// lines, the token that drops superseded quote replies, the start (only at the quoted price, never dropped by a
+// reset) and its two code messages.
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/platform/async/Completion.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -96,6 +98,12 @@ TEST(ScenePreparation, QuoteValidatesTheReply)
         {R"({"estimate_only": false, "estimate_credits": 5})", std::nullopt},
         {R"({"estimate_only": "true", "estimate_credits": 5})", std::nullopt},
         {R"({"estimate_only": true, "started": true, "estimate_credits": 5})", std::nullopt},
+        // Above the largest price there is no price: near the 64-bit edge it would wrap where it becomes whole.
+        {R"({"estimate_only": true, "estimate_credits": 1e19})", std::nullopt},
+        {R"({"estimate_only": true, "estimate_credits": 1000000001})", std::nullopt},
+        {R"({"estimate_only": true, "estimate_credits": 1e9})", Quote{1e9, {}, std::nullopt, std::nullopt}},
+        {R"({"estimate_only": true, "estimate_credits": -0})", Quote{0, {}, std::nullopt, std::nullopt}},
+        {R"({"estimate_only": true, "estimate_credits": "NaN"})", std::nullopt},
     };
     for (const Case &row : cases) {
         PreparationFixture fixture;
@@ -228,15 +236,82 @@ TEST(ScenePreparation, AQuoteWaitsOutAStartSoItsChargedReplyIsKept)
     EXPECT_FALSE(fixture.preparation.starting());
     EXPECT_EQ(fixture.preparation.quote()->credits, 30);
 
-    // A reset still drops a start's reply.
-    PreparationFixture reset;
-    reset.quote();
-    reset.gate = std::make_shared<Completion<>>();
-    reset.reply = R"({"started": true})";
-    auto dropped = reset.preparation.start(QStringLiteral("sb-1"), QStringLiteral("7"), 30, reset.caller());
-    reset.preparation.reset();
-    reset.gate->complete();
-    run(std::move(dropped));
-    EXPECT_FALSE(reset.preparation.started());
-    EXPECT_FALSE(reset.preparation.starting());
+}
+
+TEST(ScenePreparation, AResetDuringAStartWaitsForItsAnswerSoNothingIsPaidTwice)
+{
+    const QString changed = QStringLiteral("The price changed and nothing was started. Check the new price.");
+    for (const bool startedByService : {true, false}) {
+        SCOPED_TRACE(startedByService ? "started" : "refused");
+        PreparationFixture fixture;
+        fixture.quote();
+        const auto held = std::make_shared<Completion<>>();
+        fixture.gate = held;
+        auto first = fixture.preparation.start(QStringLiteral("sb-1"), QStringLiteral("7"), 30, fixture.caller());
+        fixture.gate.reset();
+        fixture.preparation.reset();
+        EXPECT_TRUE(fixture.preparation.starting());
+        EXPECT_FALSE(fixture.preparation.quote());
+        EXPECT_EQ(fixture.preparation.availability(), ScenePreparation::Availability::unknown);
+
+        // A new quote and start while the first start waits send nothing: the first may be charged already.
+        fixture.quote();
+        fixture.start(30);
+        EXPECT_EQ(fixture.log.size(), 2);
+
+        // The first start's answer counts, reset or not.
+        fixture.reply = startedByService ? QByteArray(R"({"started": true})") : QByteArray(R"({"started": false})");
+        held->complete();
+        run(std::move(first));
+        EXPECT_FALSE(fixture.preparation.starting());
+        EXPECT_EQ(fixture.preparation.started(), startedByService);
+        EXPECT_EQ(fixture.preparation.error(), startedByService ? std::nullopt : std::optional<QString>(changed));
+
+        // Once it has answered, a new quote and start go out as usual.
+        fixture.reply = R"({"estimate_only": true, "estimate_credits": 30})";
+        fixture.quote();
+        fixture.reply = R"({"started": true})";
+        fixture.start(30);
+        EXPECT_EQ(fixture.log.filter(QStringLiteral("\"confirm\":true")).size(), 2);
+        EXPECT_TRUE(fixture.preparation.started());
+    }
+}
+
+TEST(ScenePreparation, AStartSendsOnlyTheQuotedPrice)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    // Without a quote, after a refused quote, or with another cost than the quote's: nothing goes out.
+    PreparationFixture unquoted;
+    unquoted.reply = R"({"started": true})";
+    unquoted.start(30);
+    EXPECT_TRUE(unquoted.log.isEmpty());
+    EXPECT_FALSE(unquoted.preparation.starting());
+    EXPECT_FALSE(unquoted.preparation.started());
+
+    PreparationFixture refused;
+    refused.reply = R"({"estimate_only": true, "estimate_credits": -5})";
+    refused.quote();
+    refused.start(-5);
+    EXPECT_EQ(refused.log.size(), 1);
+
+    for (const double cost : {-5.0, 31.0, 29.99, nan, inf}) {
+        SCOPED_TRACE(cost);
+        PreparationFixture other;
+        other.quote();
+        other.reply = R"({"started": true})";
+        other.start(cost);
+        EXPECT_EQ(other.log.size(), 1);
+        EXPECT_FALSE(other.preparation.started());
+    }
+
+    // A quote of negative zero is a price of 0, sent as 0.
+    PreparationFixture zero;
+    zero.reply = R"({"estimate_only": true, "estimate_credits": -0})";
+    zero.quote();
+    zero.reply = R"({"started": true})";
+    zero.start(-0.0);
+    ASSERT_EQ(zero.log.size(), 2);
+    EXPECT_TRUE(zero.log[1].contains(QStringLiteral(R"("expected_cost":0,)"))) << zero.log[1].toStdString();
 }
