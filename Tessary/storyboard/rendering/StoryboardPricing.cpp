@@ -165,7 +165,7 @@ QCoro::Task<bool> StoryboardRendering::quoteStoryboardPages(std::shared_ptr<MCPC
             const auto uid = idText(entry.find("uid"));
             if (!uid)
                 continue;
-            const auto price = nonNegativeNumber(entry[kindWord(kind)]["credits_if_reshot"]);
+            const auto price = priceCredits(entry[kindWord(kind)]["credits_if_reshot"]);
             if (price) {
                 snapshot->costs[*uid] = *price;
                 snapshot->errors.erase(*uid);

@@ -75,20 +75,24 @@ QString mediaWord(StoryboardMediaType kind)
 
 std::optional<double> projectEnginePrice(const JSONValue::Object &reply)
 {
-    return nonNegativeNumber(memberOf(reply, "cost_credits"));
+    return priceCredits(memberOf(reply, "cost_credits"));
 }
 
 std::optional<double> batchApprovalRemainder(std::optional<double> cost, std::optional<double> approved)
 {
-    // A negative cost would pass "at most" and raise the allowance; one that is not a number passes nothing.
-    if (!cost || !approved || !std::isfinite(*cost) || *cost < 0 || !std::isfinite(*approved) || *cost > *approved + 0.5)
+    // A negative cost would pass "at most" and raise the allowance; one that is not a price passes nothing, nor
+    // does an allowance beyond any price.
+    if (!cost || !approved || !isUsablePrice(*cost) || !isUsablePrice(*approved) || *cost > *approved + 0.5)
         return std::nullopt;
     return std::max(*approved - *cost, 0.0);
 }
 
-qint64 expectedCostSent(double price)
+std::optional<double> expectedCostSent(double price)
 {
-    return static_cast<qint64>(std::round(price));
+    if (!isUsablePrice(price))
+        return std::nullopt;
+    // Whole credits as a JSON number (never a 64-bit integer that could wrap), negative zero as 0.
+    return std::round(price) + 0.0;
 }
 
 StoryboardRendering::StoryboardRendering(AppModel &model, StoryboardProjects &projects)
@@ -167,6 +171,8 @@ QCoro::Task<std::pair<double, QString>> StoryboardRendering::quoteSceneGeneratio
     arguments[QStringLiteral("op_id")] = JSONValue(operationID);
     for (auto &[key, value] : extras)
         arguments[key] = value;
+    // A price question never starts the render, whatever the extras say.
+    arguments[QStringLiteral("confirm")] = JSONValue(false);
     auto calling = m_projects->callTool(client,
         StoryboardToolCall{storyboardToolName(*workspace, kStartRole, kStartDefault), arguments, std::nullopt}, {});
     const MCPCallResult result = co_await calling;
@@ -175,7 +181,7 @@ QCoro::Task<std::pair<double, QString>> StoryboardRendering::quoteSceneGeneratio
     if (result.isError)
         throw MCPClientError::transport(0, result.text());
     const JSONValue::Object reply = storyboardObject(result);
-    const auto price = nonNegativeNumber(memberOf(reply, "cost_credits"));
+    const auto price = priceCredits(memberOf(reply, "cost_credits"));
     if (memberOf(reply, "confirm_required") != JSONValue(true) || !price)
         throw MCPClientError::transport(0, m_model->localized(QStringLiteral("The server did not name a price for this tool")));
     const auto named = memberOf(reply, "op_id").plainText();
@@ -190,6 +196,10 @@ QCoro::Task<> StoryboardRendering::startSceneGeneration(StoryboardScene scene, J
     const auto storyboardID = m_projects->selectedStoryboardID();
     if (!workspace || !storyboardID)
         throw MCPClientError::invalidResponse();
+    // Only a price the quote could have named is confirmed; anything else sends nothing.
+    const std::optional<double> expected = expectedCostSent(expectedCost);
+    if (!expected)
+        throw MCPClientError::transport(0, m_model->localized(QStringLiteral("The server did not name a price for this tool")));
     // Whatever happens from here, the next balance refresh asks the service: a charge may have been made.
     QPointer<StoryboardProjects> projects = m_projects;
     struct ForgetBalance {
@@ -209,7 +219,7 @@ QCoro::Task<> StoryboardRendering::startSceneGeneration(StoryboardScene scene, J
     for (auto &[key, value] : extras)
         arguments[key] = value;
     arguments[QStringLiteral("confirm")] = JSONValue(true);
-    arguments[QStringLiteral("expected_cost")] = JSONValue(static_cast<double>(expectedCostSent(expectedCost)));
+    arguments[QStringLiteral("expected_cost")] = JSONValue(*expected);
     arguments[QStringLiteral("op_id")] = JSONValue(operationID);
     auto calling = m_projects->callTool(client,
         StoryboardToolCall{storyboardToolName(*workspace, kStartRole, kStartDefault), arguments, std::nullopt}, {});

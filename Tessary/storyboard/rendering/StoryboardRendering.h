@@ -93,17 +93,19 @@ inline constexpr qint64 kInlineMediaLimit = 52'428'800;
 // (text, bool or number taken as text, any case) that is a working status, else `composing` the JSON bool true.
 [[nodiscard]] bool isSceneStatusActive(const JSONValue &entry);
 
-// The price the project engine put on a render: `cost_credits` a finite number of at least 0 (a JSON number or
-// numeric text), else none. A negative price is never a price: it would pass every "at most" test of a spend
-// rule or a batch allowance.
+// The price the project engine put on a render: `cost_credits` a usable price (`priceCredits`: a JSON number or
+// numeric text, finite, from 0 up to the largest price), else none. A negative price is never a price: it would
+// pass every "at most" test of a spend rule or a batch allowance.
 [[nodiscard]] std::optional<double> projectEnginePrice(const JSONValue::Object &reply);
 
-// Whether a running batch takes a quoted cost without asking, and the approved credits left then: only a finite
-// cost of at least 0 that is at most the approved amount plus 0.5, the remainder never below 0. None: ask.
+// Whether a running batch takes a quoted cost without asking, and the approved credits left then: only a usable
+// price that is at most the approved amount (itself within the price range) plus 0.5, the remainder never below 0.
+// None: ask.
 [[nodiscard]] std::optional<double> batchApprovalRemainder(std::optional<double> cost, std::optional<double> approved);
 
-// The amount a confirmed start sends as `expected_cost`: the quoted price rounded half away from zero.
-[[nodiscard]] qint64 expectedCostSent(double price);
+// The amount a confirmed start sends as `expected_cost`: the quoted price rounded half away from zero, as a whole
+// number held in a double. None when the price is not a usable price (nothing is then sent).
+[[nodiscard]] std::optional<double> expectedCostSent(double price);
 
 // Scene rendering on the storyboard service's own project engine: pricing and starting a scene's frame, clip or
 // last frame (the price handed over as a quote), the shoot sheet's priced re-shoot, the capability tests of the
@@ -121,12 +123,14 @@ public:
 
     // --- The shoot sheet's re-shoot (always the clip)
     // Prices a re-shoot: the price and the operation id the start must send again (the reply's, else the one
-    // sent). Extras replace base arguments of the same name. Throws MCPClientError (invalidResponse without a
-    // workspace or open storyboard; transport(0, text) for an error reply or "The server did not name a price for
-    // this tool").
+    // sent). Extras replace base arguments of the same name, but `confirm` is always false. A price is a usable
+    // price (`priceCredits`). Throws MCPClientError (invalidResponse without a workspace or open storyboard;
+    // transport(0, text) for an error reply or "The server did not name a price for this tool").
     QCoro::Task<std::pair<double, QString>> quoteSceneGeneration(StoryboardScene scene, JSONValue::Object extras);
-    // Starts the quoted re-shoot: `confirm`, `expected_cost` (rounded) and `op_id` win over the extras. The
-    // balance reading is forgotten however it ends; the storyboard is reloaded after a start.
+    // Starts the quoted re-shoot: `confirm`, `expected_cost` (rounded) and `op_id` win over the extras. An expected
+    // cost that is no usable price sends nothing ("The server did not name a price for this tool"). The balance
+    // reading is forgotten however it ends, once something may have been sent; the storyboard is reloaded after a
+    // start.
     QCoro::Task<> startSceneGeneration(StoryboardScene scene, JSONValue::Object extras, QString operationID,
         double expectedCost);
 

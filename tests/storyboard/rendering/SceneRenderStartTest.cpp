@@ -1,8 +1,16 @@
 // Scene renders on the project engine against scripted replies: the shoot sheet's re-shoot, the capability tests,
-// the project-engine road with its quote, and the money cases (no negative price, no start taken as a price).
+// the project-engine road with its quote, and the money cases (no negative price, no start taken as a price, no
+// number beyond the largest price shown, sent or approved).
 #include "RenderingTestSupport.h"
 
+#include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
+
 #include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -67,10 +75,13 @@ TEST(ShootSheet, QuoteExtrasWinAndUnusablePricesAreRefused)
 {
     RenderingFixture fixture;
     fixture.answer("start_scene_generation", R"({"confirm_required":true,"cost_credits":3})");
+    // An extra "confirm": true would start the render on a price question: the question always says false.
     const auto [price, operationID] = run(fixture.rendering->quoteSceneGeneration(renderScene("s1", 0),
-        {{QStringLiteral("op_id"), JSONValue(QStringLiteral("mine"))}, {QStringLiteral("kind"), JSONValue(QStringLiteral("image"))}}));
+        {{QStringLiteral("op_id"), JSONValue(QStringLiteral("mine"))}, {QStringLiteral("kind"), JSONValue(QStringLiteral("image"))},
+            {QStringLiteral("confirm"), JSONValue(true)}}));
     EXPECT_EQ(argumentOf(fixture.server.calls[0], "op_id"), JSONValue(QStringLiteral("mine")));
     EXPECT_EQ(argumentOf(fixture.server.calls[0], "kind"), JSONValue(QStringLiteral("image")));
+    EXPECT_EQ(argumentOf(fixture.server.calls[0], "confirm"), JSONValue(false));
     EXPECT_EQ(price, 3.0);
 
     for (const char *reply : {R"({"confirm_required":false,"cost_credits":3})", R"({"confirm_required":"true","cost_credits":3})",
@@ -125,6 +136,88 @@ TEST(ShootSheet, StartSendsTheRoundedQuoteUnderTheQuotedOperationAndForgetsTheBa
         QStringLiteral("No budget left."));
     EXPECT_FALSE(failing.projects->storyChatBalanceFetchedAt());
     EXPECT_TRUE(failing.loads.empty());
+}
+
+TEST(HostilePrices, AreNeitherShownNorSentNorTakenOnTrust)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QString noPrice = QStringLiteral("The server did not name a price for this tool");
+    struct Case {
+        const char *name;
+        const char *reply;  // cost_credits as the service writes it
+        double value;       // the same number held in the program
+        std::optional<double> price;
+    } cases[] = {
+        {"beyond 64 bits", "1e19", 1e19, std::nullopt},
+        {"the largest 64-bit integer", "9223372036854775807", 9223372036854775807.0, std::nullopt},
+        {"just above the largest price", "1000000001", 1000000001.0, std::nullopt},
+        {"the largest price", "1e9", 1e9, 1e9},
+        {"negative zero", "-0", -0.0, 0.0},
+        {"not a number", R"("NaN")", nan, std::nullopt},
+        {"negative", "-5", -5.0, std::nullopt},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        const QByteArray reply = QByteArray(R"({"confirm_required":true,"cost_credits":)") + each.reply + '}';
+
+        // The shoot sheet's price question.
+        RenderingFixture sheet;
+        sheet.answer("start_scene_generation", reply.constData());
+        if (each.price) {
+            const auto [price, operationID] = run(sheet.rendering->quoteSceneGeneration(renderScene("s1", 0), {}));
+            EXPECT_EQ(price, *each.price);
+            EXPECT_FALSE(std::signbit(price));
+        } else {
+            EXPECT_EQ(renderFailure(sheet.rendering->quoteSceneGeneration(renderScene("s1", 0), {})), noPrice);
+        }
+
+        // The shoot sheet's start: a price it could not have quoted sends nothing; the rest goes out as whole
+        // credits, never as a wrapped or negative number.
+        RenderingFixture start;
+        start.answer("start_scene_generation", R"({"started":true})");
+        if (each.price) {
+            run(start.rendering->startSceneGeneration(renderScene("s1", 0), {}, QStringLiteral("op-1"), each.value));
+            ASSERT_EQ(start.callsOf("start_scene_generation").size(), 1u);
+            const QByteArray wire = JSONValue(start.callsOf("start_scene_generation")[0].arguments).serialized();
+            const QByteArray sent = QByteArray("\"expected_cost\":") + QByteArray::number(qint64(*each.price)) + ',';
+            EXPECT_TRUE(wire.contains(sent)) << wire.constData();
+        } else {
+            EXPECT_EQ(renderFailure(start.rendering->startSceneGeneration(renderScene("s1", 0), {}, QStringLiteral("op-1"),
+                          each.value)),
+                noPrice);
+            EXPECT_TRUE(start.callsOf("start_scene_generation").empty());
+            EXPECT_TRUE(start.loads.empty());
+        }
+        EXPECT_EQ(expectedCostSent(each.value), each.price);
+
+        // The project engine's quote.
+        RenderingFixture engine;
+        engine.answer("quote_generation", R"({})");
+        engine.answer("start_scene_generation", reply.constData());
+        const StoryboardScene scene = renderScene("s1", 0);
+        run(engine.rendering->runProjectEngineRender(scene, StoryboardMediaType::video,
+            engine.target(scene, StoryboardMediaType::video), std::nullopt, {}));
+        if (each.price) {
+            ASSERT_EQ(engine.quotes.size(), 1u);
+            EXPECT_EQ(engine.quotes[0].expectedCost, each.price);
+            EXPECT_FALSE(std::signbit(*engine.quotes[0].expectedCost));
+        } else {
+            EXPECT_TRUE(engine.quotes.empty());
+            EXPECT_EQ(engine.model->generationState(), GenerationState::failed(QStringLiteral("Vemaris did not return the scene price.")));
+        }
+
+        // A running batch takes no such cost without asking, nor counts on an allowance beyond any price.
+        EXPECT_EQ(batchApprovalRemainder(each.value, 1e9).has_value(), each.price.has_value());
+        EXPECT_FALSE(batchApprovalRemainder(each.value, 2e9));
+        EXPECT_EQ(batchApprovalRemainder(4, each.value).has_value(), each.price && *each.price >= 3.5);
+
+        // The price line shows a price or says there is none.
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        EXPECT_EQ(storyboardPriceSuffix(each.value, false, english),
+            each.price ? QStringLiteral(" \u00B7 ") + english.toString(*each.price, 'f', QLocale::FloatingPointShortest)
+                    + QStringLiteral(" cr.")
+                       : QStringLiteral(" \u00B7 price unavailable"));
+    }
 }
 
 TEST(SceneRenderCapabilities, FollowTheListedStartTool)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace tessary;
 using namespace tessary::test;
 
@@ -163,6 +165,22 @@ TEST(StoryboardPricing, AnImagePassNamesTheFirstScenesPictureEngine)
         EXPECT_FALSE(fixture.rendering->storyboardPricingError());
         EXPECT_TRUE(fixture.balances.empty());
     }
+}
+
+TEST(StoryboardPricing, APageNumberBeyondTheLargestPriceIsNoPrice)
+{
+    PricingFixture fixture;
+    fixture.pages({QStringLiteral(R"({"scenes":[{"uid":"s1","video":{"credits_if_reshot":1e19}},
+        {"uid":"s2","video":{"credits_if_reshot":-0}},{"uid":"s3","video":{"credits_if_reshot":"NaN"}},
+        {"uid":"s4","video":{"credits_if_reshot":1e9}},{"uid":"s5","video":{"credits_if_reshot":"9223372036854775807"}}]})")});
+    run(fixture.rendering->refreshStoryboardPricing(StoryboardMediaType::video));
+    ASSERT_TRUE(fixture.rendering->storyboardPricing());
+    const StoryboardPricingSnapshot &pricing = *fixture.rendering->storyboardPricing();
+    EXPECT_EQ(pricing.costs, (std::map<QString, double>{{QStringLiteral("s2"), 0.0}, {QStringLiteral("s4"), 1e9}}));
+    EXPECT_FALSE(std::signbit(pricing.costs.at(QStringLiteral("s2"))));
+    const QString none = QStringLiteral("The server did not return a price");
+    EXPECT_EQ(pricing.errors, (std::map<QString, QString>{{QStringLiteral("s1"), none}, {QStringLiteral("s3"), none},
+                                  {QStringLiteral("s5"), none}}));
 }
 
 TEST(StoryboardPricing, AnUnusableAnswerFallsBackToSceneQuotesAtMostFourAtOnce)
