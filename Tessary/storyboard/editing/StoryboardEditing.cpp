@@ -175,7 +175,7 @@ QCoro::Task<double> StoryboardEditing::quoteSceneStart(StoryboardScene scene, St
     const auto confirm = object.find(QStringLiteral("confirm_required"));
     const auto cost = object.find(QStringLiteral("cost_credits"));
     if (confirm != object.end() && confirm->second == JSONValue(true) && cost != object.end()) {
-        if (const auto credits = nonNegativeNumber(cost->second))
+        if (const auto credits = priceCredits(cost->second))
             co_return *credits;
     }
     throw MCPClientError::transport(0, m_model->localized(QStringLiteral("The server did not return a price")));
