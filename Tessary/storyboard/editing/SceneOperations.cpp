@@ -311,6 +311,12 @@ QCoro::Task<bool> StoryboardEditing::applySceneSettings(StoryboardScene scene, J
         m_model->setActivityText(QStringLiteral("This scene setting is unavailable on the server."));
         co_return false;
     }
+    // A setting changes the prices; without their refresh the screen would show the old setting's prices.
+    const auto refresh = refreshStoryboardPricing;
+    if (!refresh) {
+        m_model->setActivityText(QStringLiteral("This scene setting is unavailable: storyboard prices cannot be refreshed."));
+        co_return false;
+    }
     auto sending = sendSceneOperation(route, *workspace, *storyboardID,
         JSONValue::Object{{QStringLiteral("scene"), sceneReference(scene.uid)},
             {QStringLiteral("patch"), JSONValue(std::move(patch))}});
@@ -320,8 +326,7 @@ QCoro::Task<bool> StoryboardEditing::applySceneSettings(StoryboardScene scene, J
     auto reloading = reloadAfterSceneOperation(*storyboardID, {scene.id, false, false, true});
     const bool reloaded = co_await reloading;
     // Prices follow the reload, and only for the storyboard still open.
-    if (reloaded && self && refreshStoryboardPricing) {
-        auto refresh = refreshStoryboardPricing;
+    if (reloaded && self) {
         auto refreshing = refresh(StoryboardMediaType::video);
         co_await refreshing;
     }

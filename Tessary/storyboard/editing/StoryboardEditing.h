@@ -79,8 +79,9 @@ public:
     // Uploads a scene's frame, clip or voice track and hands it to the attach step. Never throws: false with the
     // failure in the status line, or false without a word when no workspace or project is open.
     QCoro::Task<bool> uploadSceneMedia(StoryboardScene scene, QString path, StoryboardMediaType kind);
-    // Saves uploaded media into its scene and reports on its own (the generation runs plug in here). Empty: the
-    // media is not attached.
+    // Saves uploaded media into its scene and reports on its own (the program installs the generation runs'
+    // attach step). Empty: a scene media upload sends nothing and fails with "Could not upload scene media: the
+    // attach step is not available.".
     std::function<QCoro::Task<>(GeneratedAsset asset, StoryboardAttachmentTarget target, QString providerName,
         QString modelName, std::optional<QString> externalGenerationID)>
         attachToStoryboard;
@@ -109,8 +110,9 @@ public:
     QCoro::Task<> editScenes(std::vector<std::pair<StoryboardScene, JSONValue::Object>> edits);
     // Saves a scene's trim as its cuts (none: the full clip).
     QCoro::Task<bool> saveSceneCuts(StoryboardScene scene, std::vector<StoryboardCut> cuts);
-    // Refreshes the storyboard's prices of a medium after a scene setting changed (the scene rendering plugs in
-    // here). Empty: nothing is refreshed.
+    // Refreshes the storyboard's prices of a medium after a scene setting changed (the program installs the scene
+    // rendering's pricing pass). Empty: a scene setting sends nothing and fails with "This scene setting is
+    // unavailable: storyboard prices cannot be refreshed.".
     std::function<QCoro::Task<>(StoryboardMediaType kind)> refreshStoryboardPricing;
 
 private:

@@ -26,6 +26,9 @@ namespace tessary {
 
 namespace {
 
+// Scene media whose attach step is missing: the program did not install it.
+const QString kNoAttachStep = QStringLiteral("Could not upload scene media: the attach step is not available.");
+
 [[noreturn]] void refuse(const QString &message)
 {
     throw MCPClientError::transport(0, message);
@@ -198,6 +201,13 @@ QCoro::Task<bool> StoryboardEditing::uploadSceneMedia(StoryboardScene scene, QSt
     if (!selected)
         co_return false;
     const StoryboardProject project = *selected;
+    // Without the attach step the file would go up and never reach its scene: nothing is uploaded then. A copy:
+    // the attach step's own state must outlive this feature if the program closes meanwhile.
+    const auto attach = attachToStoryboard;
+    if (!attach) {
+        m_model->setActivityText(kNoAttachStep);
+        co_return false;
+    }
 
     QUrl mediaURL;
     std::optional<QString> failure;
@@ -238,12 +248,8 @@ QCoro::Task<bool> StoryboardEditing::uploadSceneMedia(StoryboardScene scene, QSt
     asset.prompt = kind == StoryboardMediaType::image ? scene.imagePrompt
         : kind == StoryboardMediaType::video         ? scene.videoPrompt
                                                      : dialogueText(scene);
-    if (attachToStoryboard) {
-        // A copy: the attach step's own state must outlive this feature if the program closes meanwhile.
-        auto attach = attachToStoryboard;
-        auto attaching = attach(std::move(asset), std::move(target), QStringLiteral("Uploaded"), QString(), std::nullopt);
-        co_await attaching;
-    }
+    auto attaching = attach(std::move(asset), std::move(target), QStringLiteral("Uploaded"), QString(), std::nullopt);
+    co_await attaching;
     co_return true;
 }
 

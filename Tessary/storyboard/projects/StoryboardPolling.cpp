@@ -25,9 +25,13 @@ constexpr std::chrono::milliseconds kBatchItemPause{350};
 void StoryboardProjects::startStoryboardGenerationPolling(const QString &storyboardID)
 {
     const QSet<QString> busy = busySceneUIDs(m_scenes);
-    const QString title = currentFilmTitle ? currentFilmTitle() : QString();
     if (busy.isEmpty() || m_pollingID == storyboardID)
         return;
+    // The polling goes on without a title rather than leave the renders unfollowed; the missing hook is a fault of
+    // the program's assembly and is said as such.
+    if (!currentFilmTitle)
+        qCWarning(lcStoryboard) << "The film title hook is not installed: ready notices will name no film.";
+    const QString title = currentFilmTitle ? currentFilmTitle() : QString();
     if (m_pollingTask)
         m_pollingTask->cancel();
     CancellationSource task;

@@ -214,7 +214,8 @@ public:
         pollStoryboardGenerations;
     // Whether a project id is one of the story chat's loaded films. Empty: only a thread id tells.
     std::function<bool(const QString &projectID)> isStoryChatFilm;
-    // The title of the film open in story chat, handed to the polling. Empty: no title.
+    // The title of the film open in story chat, handed to the polling (the program installs it). Empty: no title,
+    // and a warning in the log.
     std::function<QString()> currentFilmTitle;
 
 signals:

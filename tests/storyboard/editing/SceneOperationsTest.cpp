@@ -462,6 +462,13 @@ TEST(SceneOperations, SettingsAreCheckedReloadedAndPriced)
         sceneJSON(R"({"storyboard_id": "sb-1", "scene": {"uid": "B"}, "patch": {"in_film": false}})"));
     EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("load"), QStringLiteral("prices video")}));
     EXPECT_EQ(f.loads[0], (StoryboardFixture::Load{QStringLiteral("sb-1"), QStringLiteral("B"), false}));
+
+    // Without the price refresh the screen would keep the old setting's prices: nothing is sent.
+    f.editing->refreshStoryboardPricing = {};
+    EXPECT_FALSE(run(f.editing->applySceneSettings(scene, *sceneJSON(R"({"in_film": true})").asObject())));
+    EXPECT_EQ(f.model->activityText(), QStringLiteral("This scene setting is unavailable: storyboard prices cannot be refreshed."));
+    EXPECT_EQ(f.sent().size(), 1u);
+    EXPECT_EQ(f.loads.size(), 1u);
 }
 
 TEST(SceneOperations, BatchEditsGoFiftyAtATime)

@@ -318,4 +318,11 @@ TEST(WorkspaceUploadOperations, SceneMediaReportsFailuresAndNeedsAProject)
     EXPECT_EQ(f.model->activityText(), QString());
     EXPECT_EQ(uploadCalls(f, "prepare_media_upload").size(), 1u);
     EXPECT_EQ(attached, 0);
+
+    // Without the attach step the file would never reach its scene: nothing goes up, and the line says why.
+    f.model->openStoryboard().setSelectedStoryboardID(QStringLiteral("sb-1"));
+    f.editing->attachToStoryboard = {};
+    EXPECT_FALSE(run(f.editing->uploadSceneMedia(scene, frame, StoryboardMediaType::image)));
+    EXPECT_EQ(f.model->activityText(), QStringLiteral("Could not upload scene media: the attach step is not available."));
+    EXPECT_EQ(uploadCalls(f, "prepare_media_upload").size(), 1u);
 }
