@@ -241,6 +241,39 @@ void Program::attachFeatures()
             return production ? production->projectImageProviderLabel() : std::nullopt;
         };
     }
+    // Uploaded scene media reaches its scene through the generation runs' attach step; a changed scene setting
+    // prices the storyboard again through the scene rendering.
+    if (auto *editing = StoryboardEditing::of(*m_model)) {
+        editing->attachToStoryboard = [runs = QPointer<GenerationRuns>(GenerationRuns::of(*m_model))](GeneratedAsset asset,
+                                          StoryboardAttachmentTarget target, QString providerName, QString modelName,
+                                          std::optional<QString> externalGenerationID) -> QCoro::Task<> {
+            if (!runs)
+                co_return;
+            auto attaching = runs->attachResult(std::move(asset), std::move(target), std::move(providerName),
+                std::move(modelName), std::move(externalGenerationID));
+            co_await attaching;
+        };
+        editing->refreshStoryboardPricing = [rendering = QPointer<StoryboardRendering>(StoryboardRendering::of(*m_model))](
+                                                StoryboardMediaType kind) -> QCoro::Task<> {
+            if (!rendering)
+                co_return;
+            auto pricing = rendering->refreshStoryboardPricing(kind);
+            co_await pricing;
+        };
+    }
+    // Ready notices of the storyboard polling name the film open in story chat.
+    if (auto *projects = StoryboardProjects::of(*m_model)) {
+        projects->currentFilmTitle = [lists = QPointer<StoryChatLists>(StoryChatLists::of(*m_model)),
+                                         requests = QPointer<ShellRequests>(ShellRequests::of(*m_model))]() -> QString {
+            if (!lists || !requests || !requests->currentFilmID())
+                return QString();
+            for (const StoryChatConversation &film : lists->storyChatFilms()) {
+                if (film.id == *requests->currentFilmID())
+                    return film.project.title;
+            }
+            return QString();
+        };
+    }
     // A paid action sends the amount the person confirmed only to a workspace whose production tool takes it.
     ScenePaidAction::setAcceptsExpectedCost([hub = QPointer<WorkspaceToolHub>(WorkspaceToolHub::of(*m_model))] {
         return hub && ScenePaidAction::toolsAcceptExpectedCost(hub->workspaceTools());

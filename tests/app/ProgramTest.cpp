@@ -54,6 +54,7 @@
 #include <QSignalSpy>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +70,159 @@ AppEnvironment testEnvironment(const QTemporaryDir &folder, std::shared_ptr<Fake
     AppEnvironment environment = AppEnvironment::forTests(folder.path());
     environment.configurationSource = std::move(source);
     return environment;
+}
+
+// The hooks a header declares: members `std::function<...> name;` (or with an initialiser) that begin a line;
+// private state (`m_...`), aliases and parameters are not hooks.
+QStringList declaredHooks(const QString &header)
+{
+    QFile file(sourcePath(header));
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(unreadable header)")};
+    QString text;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        const qsizetype comment = line.indexOf(QLatin1String("//"));
+        text += (comment < 0 ? line : line.left(comment)) + u'\n';
+    }
+    QStringList names;
+    static const QRegularExpression start(QStringLiteral(R"((^|\n)[ \t]*std::function<)"));
+    for (auto match = start.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        qsizetype at = found.capturedEnd() - 1;
+        int depth = 0;
+        for (; at < text.size(); ++at) {
+            if (text[at] == u'<')
+                ++depth;
+            else if (text[at] == u'>' && --depth == 0)
+                break;
+        }
+        static const QRegularExpression name(QStringLiteral(R"(^\s*([A-Za-z_]\w*)\s*[;{=])"));
+        const QRegularExpressionMatch member = name.match(text.mid(at + 1));
+        if (member.hasMatch() && !member.captured(1).startsWith(QLatin1String("m_")))
+            names << member.captured(1);
+    }
+    return names;
+}
+
+// One hook: how to see that the program filled it, or why empty is the road the program takes.
+struct Hook {
+    QString name;
+    std::function<bool(AppModel &)> installed;
+    const char *emptyBecause = nullptr;
+};
+
+template <typename Feature, typename Member>
+Hook installedHook(const char *name, Member Feature::*member)
+{
+    return Hook{QString::fromLatin1(name), [member](AppModel &model) {
+                    const Feature *feature = Feature::of(model);
+                    return feature && bool(feature->*member);
+                }};
+}
+
+template <typename Member>
+Hook modelHook(const char *name, Member AppModelHooks::*member)
+{
+    return Hook{QString::fromLatin1(name), [member](AppModel &model) { return bool(model.hooks().*member); }};
+}
+
+Hook emptyHook(const char *name, const char *because)
+{
+    return Hook{QString::fromLatin1(name), {}, because};
+}
+
+struct FeatureHooks {
+    QString header;
+    std::vector<Hook> hooks;
+};
+
+// Every attached feature (in the order the program attaches them) and the model's own hooks, with every hook
+// their headers declare.
+std::vector<FeatureHooks> hookTable()
+{
+    using CE = StoryboardCastEditing;
+    using SR = StoryboardRendering;
+    return {
+        {QStringLiteral("Tessary/model/ProviderConnections.h"),
+            {emptyHook("mcpSessionFactory", "each client makes its own session"),
+                emptyHook("oauthSignIn", "the program's own OAuth client signs in"),
+                installedHook("applySourceSelection", &ProviderConnections::applySourceSelection),
+                emptyHook("refreshRemoteLibrary", "the account library is a later part of the program; until it is "
+                                                  "built nothing is refreshed"),
+                installedHook("isStoryboardWorkspaceProvider", &ProviderConnections::isStoryboardWorkspaceProvider),
+                installedHook("languageOverride", &ProviderConnections::languageOverride),
+                installedHook("launchLanguage", &ProviderConnections::launchLanguage),
+                installedHook("relaunch", &ProviderConnections::relaunch)}},
+        {QStringLiteral("Tessary/model/CustomServices.h"),
+            {installedHook("probeAuthorization", &CustomServices::probeAuthorization)}},
+        {QStringLiteral("Tessary/model/ManagedAccountSignIn.h"),
+            {emptyHook("browserSignIn", "the program's own sign-in coordinator runs the browser step"),
+                emptyHook("accountSignIn", "the program's own account client signs in"),
+                emptyHook("provisionKey", "the program's own account client provisions the key")}},
+        {QStringLiteral("Tessary/model/QAOverride.h"),
+            {installedHook("environmentVariable", &QAOverride::environmentVariable)}},
+        {QStringLiteral("Tessary/model/DockBadge.h"), {}},
+        {QStringLiteral("Tessary/storyboard/projects/StoryboardProjects.h"),
+            {installedHook("callTool", &StoryboardProjects::callTool),
+                installedHook("reconnectProvider", &StoryboardProjects::reconnectProvider),
+                emptyHook("storyboardLoader", "the storyboard load itself runs; tests of its callers stand in for it"),
+                installedHook("storyboardWatcher", &StoryboardProjects::storyboardWatcher),
+                installedHook("prefetchSceneReferences", &StoryboardProjects::prefetchSceneReferences),
+                installedHook("pollStoryboardGenerations", &StoryboardProjects::pollStoryboardGenerations),
+                installedHook("isStoryChatFilm", &StoryboardProjects::isStoryChatFilm),
+                installedHook("currentFilmTitle", &StoryboardProjects::currentFilmTitle)}},
+        {QStringLiteral("Tessary/storyboard/projects/WorkspaceToolHub.h"), {}},
+        {QStringLiteral("Tessary/storyboard/editing/StoryboardEditing.h"),
+            {installedHook("attachToStoryboard", &StoryboardEditing::attachToStoryboard),
+                installedHook("refreshStoryboardPricing", &StoryboardEditing::refreshStoryboardPricing)}},
+        {QStringLiteral("Tessary/storyboard/editing/StoryboardCastEditing.h"),
+            {installedHook("uploadToStoryboardWorkspace", &CE::uploadToStoryboardWorkspace),
+                emptyHook("prepare", "a step of one private write request, not a hook")}},
+        {QStringLiteral("Tessary/storyboard/editing/SceneReferences.h"), {}},
+        {QStringLiteral("Tessary/storyboard/rendering/StoryboardRendering.h"),
+            {emptyHook("uploadPicture", "the storyboard editing's workspace upload runs"),
+                installedHook("selectSource", &SR::selectSource), installedHook("runGeneration", &SR::runGeneration),
+                installedHook("videoCapabilities", &SR::videoCapabilities),
+                emptyHook("downloadStoryboardFrame", "the network fetch runs"),
+                installedHook("rankedTools", &SR::rankedTools), installedHook("modelOptions", &SR::modelOptions),
+                emptyHook("quoteSceneStart", "the storyboard editing's scene start quote runs; tests stand in for it"),
+                installedHook("presentQuote", &SR::presentQuote),
+                installedHook("publishStoryChatBalance", &SR::publishStoryChatBalance),
+                installedHook("imageEngineLabel", &SR::imageEngineLabel),
+                installedHook("projectImageProviderLabel", &SR::projectImageProviderLabel),
+                installedHook("notifyScenesReady", &SR::notifyScenesReady)}},
+        {QStringLiteral("Tessary/storyboard/rendering/StoryboardBatches.h"), {}},
+        {QStringLiteral("Tessary/storyboard/actions/StoryboardProduction.h"), {}},
+        {QStringLiteral("Tessary/generation/runs/GenerationRuns.h"),
+            {emptyHook("recordEvent", "the program has no usage statistics yet; nothing is recorded"),
+                emptyHook("attachToStoryboard", "the runs' own attach step runs; tests stand in for it"),
+                installedHook("uploadGeneratedMedia", &GenerationRuns::uploadGeneratedMedia)}},
+        {QStringLiteral("Tessary/billing/Credits.h"),
+            {installedHook("openURL", &Credits::openURL), installedHook("pricingPageURL", &Credits::pricingPageURL),
+                emptyHook("recordEvent", "the program has no usage statistics yet; nothing is recorded"),
+                installedHook("signOutProvider", &Credits::signOutProvider),
+                emptyHook("handleStartedOutput", "not yet taken in by the generation runs: a probe that started work is "
+                                                 "logged")}},
+        {QStringLiteral("Tessary/storychat/StoryChatLists.h"), {}},
+        {QStringLiteral("Tessary/directors/DirectorChanges.h"), {}},
+        {QStringLiteral("Tessary/storychat/ChatServices.h"), {}},
+        {QStringLiteral("Tessary/storychat/ServiceTools.h"),
+            {installedHook("candidates", &ServiceTools::candidates), installedHook("callTool", &ServiceTools::callTool)}},
+        {QStringLiteral("Tessary/editlab/folders/EditLabFolders.h"), {}},
+        {QStringLiteral("Tessary/ui/ShellRequests.h"), {}},
+        {QStringLiteral("Tessary/model/AppModelHooks.h"),
+            {modelHook("setProviderSecret", &AppModelHooks::setProviderSecret),
+                modelHook("restoreProviderConnections", &AppModelHooks::restoreProviderConnections),
+                modelHook("reconcileManagedProviders", &AppModelHooks::reconcileManagedProviders),
+                modelHook("refreshPending", &AppModelHooks::refreshPending),
+                modelHook("followStoryboardImport", &AppModelHooks::followStoryboardImport),
+                modelHook("generateForScene", &AppModelHooks::generateForScene),
+                modelHook("generateSpeech", &AppModelHooks::generateSpeech),
+                modelHook("generatePortrait", &AppModelHooks::generatePortrait),
+                modelHook("generateReference", &AppModelHooks::generateReference),
+                modelHook("dropStoryboardBatchItem", &AppModelHooks::dropStoryboardBatchItem),
+                modelHook("finishPendingWork", &AppModelHooks::finishPendingWork)}},
+    };
 }
 
 } // namespace
@@ -216,6 +370,37 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
                             QStringLiteral("tessary::ManagedAccountSignIn"), QStringLiteral("tessary::CustomServices"),
                             QStringLiteral("tessary::ProviderConnections")}));
     EXPECT_FALSE(ScenePaidAction::hasAcceptsExpectedCostPredicate());
+}
+
+TEST(Program, FillsEveryHookOfEveryAttachedFeature)
+{
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    Program program(testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1"))));
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    const std::vector<FeatureHooks> table = hookTable();
+    // One entry per attached feature, plus the model's own hooks.
+    ASSERT_EQ(table.size(), Program::featureOrder().size() + 1);
+    for (const FeatureHooks &feature : table) {
+        SCOPED_TRACE(feature.header.toStdString());
+        // The table names exactly the hooks the header declares: a new hook must be installed and listed here.
+        QStringList listed;
+        for (const Hook &hook : feature.hooks)
+            listed << hook.name;
+        QStringList declared = declaredHooks(feature.header);
+        declared.sort();
+        listed.sort();
+        EXPECT_EQ(declared.join(u", ").toStdString(), listed.join(u", ").toStdString())
+            << "every hook a feature declares is installed by the program and listed here";
+        for (const Hook &hook : feature.hooks) {
+            if (hook.installed) {
+                EXPECT_TRUE(hook.installed(model)) << hook.name.toStdString() << " is left empty";
+            } else {
+                EXPECT_NE(hook.emptyBecause, nullptr) << hook.name.toStdString();
+            }
+        }
+    }
 }
 
 TEST(Program, WithoutAPrivateRuntimeFolderTheHandOffIsNotOffered)
