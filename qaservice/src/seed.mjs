@@ -78,6 +78,7 @@ export function seedContent(mediaBase) {
     listed: {
       cover_url: media('scene-2.png'),
       scenes_count: film.scenes.length,
+      with_video: film.scenes.filter((each) => each.video_url).length,
       status: film.status,
       output_mode: film.output_mode,
       aspect_ratio: film.aspect_ratio,

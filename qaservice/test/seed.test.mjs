@@ -6,12 +6,12 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import http from 'node:http';
 import { after, before, beforeEach, describe, test } from 'node:test';
 
 import { createApp } from '../src/app.mjs';
 import { SEED_DIRECTOR_ID, SEED_FILM_ID, SEED_THREAD_ID } from '../src/seed.mjs';
 import { connectClient, controlRequest, stopService } from './support.mjs';
-import http from 'node:http';
 
 const KEY = 'seed-test-key';
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -132,6 +132,10 @@ describe('seed', () => {
   });
 
   test('a reset empties the seeded account again; a given media base names the links', async () => {
+    const refused = await fetch(`${base}/__seed`, { method: 'POST', body: JSON.stringify({ mediaBase: 'file:///etc' }), signal: AbortSignal.timeout(10000) });
+    assert.equal(refused.status, 400);
+    assert.deepEqual(await controlRequest(base, 'GET', '/__seed'), { seeded: false });
+
     await controlRequest(base, 'POST', '/__seed', { mediaBase: 'https://127.0.0.1:4443' });
     await withSession(async () => {
       const { scenes } = await call('read_scenes', { storyboard_id: SEED_FILM_ID });
