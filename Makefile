@@ -1,8 +1,9 @@
-# Two entry points: `make run` and `make test`. Both install what is missing first.
+# Two entry points: `make run` and `make test`. Both install what is missing first. `make screens` pictures every
+# place of the program (build/screens/index.html) after `make test`'s set-up.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build build-test run test bench clean
+.PHONY: setup build build-test run test screens bench clean
 
 setup:
 	@bash scripts/setup.sh
@@ -20,6 +21,9 @@ run: build
 
 test: build-test
 	@bash scripts/test.sh
+
+screens: setup
+	@JOBS=$(JOBS) bash scripts/screens.sh
 
 bench: setup
 	@cmake --preset bench >/dev/null

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts the local stand-in service and runs the program against it through the QA variables.
+# Starts the local stand-in service with the seeded account and runs the program against it through the QA variables.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -8,9 +8,11 @@ program="$root/build/dev/Tessary/app/tessary"
 if [ -f qaservice/scripts/start.sh ]; then
   state="$root/build/dev/qaservice-run"
   mkdir -p "$state"
-  # start.sh prints the environment the program needs (VEMARIS_QA_*) and the service's pid; export all of it.
+  # start.sh prints the environment the program needs (VEMARIS_QA_*) and the service's pid; export all of it. The
+  # seeded account gives every screen something to show: a film of four scenes with its thread and director, and
+  # six pieces of work.
   set -a
-  eval "$(bash qaservice/scripts/start.sh --state "$state")"
+  eval "$(bash qaservice/scripts/start.sh --state "$state" --seed)"
   set +a
   trap 'bash "$root/qaservice/scripts/stop.sh" --state "$state"' EXIT
   echo "run: stand-in service at $VEMARIS_QA_ENDPOINT (log: $state/service.log)"

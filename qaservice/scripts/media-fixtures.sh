@@ -18,6 +18,12 @@
 #   oversized.png           a PNG whose header claims 100000x100000 RGBA over a few bytes of pixels
 #   corrupt.mp4             the clip's first 64 bytes (its ftyp box) followed by 4 KB of noise
 #
+# The seeded account's media (start.sh --seed, POST /__seed), under seed/, about 200 KB:
+#   seed/scene-1.png .. scene-3.png, seed/still-1.png, seed/still-2.png   480x270 pictures of flat shapes
+#   seed/scene-4.mp4        3 s, 480x270 H.264 + AAC, a shape crossing the frame; seed/scene-4.png its middle frame
+#   seed/music.mp3          6 s of plucked notes, stereo
+#   seed/voice.mp3          a short line spoken by espeak-ng (a tone where espeak-ng is missing), mono
+#
 # Several stand-ins may start at once: one makes the set under a lock while the others wait for it; a finished
 # set is moved in whole, so a folder with the right stamp is always complete. Costs one hash when already made.
 set -euo pipefail
@@ -70,6 +76,26 @@ encode -f lavfi -i "testsrc2=size=$size:rate=25:duration=2" -f lavfi -i "sine=fr
 encode -f lavfi -i "color=c=red@0.5:size=64x48,format=rgba" -frames:v 1 "$work/alpha.png"
 encode -f lavfi -i "testsrc2=size=64x48" -frames:v 1 -q:v 4 "$work/photo.jpg"
 encode -f lavfi -i "testsrc2=size=64x48" -frames:v 1 -c:v libwebp -quality 70 "$work/photo.webp"
+
+# The seeded account's pictures, clip, track and voice take.
+mkdir -p "$work/seed"
+still() { encode -f lavfi -i "$1" -frames:v 1 "$work/seed/$2"; }
+still "gradients=s=480x270:c0=0x1b2a4a:c1=0xf08a4b:x0=0:y0=0:x1=0:y1=200:nb_colors=2,drawbox=y=180:w=iw:h=90:color=0x0e1a33:t=fill,drawbox=x=300:y=120:w=40:h=40:color=0xffd27a:t=fill" scene-1.png
+still "gradients=s=480x270:c0=0x0f3d4c:c1=0x5b2a6e:nb_colors=2:seed=3,drawbox=x=220:y=60:w=30:h=210:color=0xe8e4da:t=fill,drawbox=x=214:y=44:w=42:h=18:color=0xffe08a:t=fill" scene-2.png
+still "gradients=s=480x270:c0=0x1c2029:c1=0x55606f:c2=0x2e3a4c:nb_colors=3:seed=7:type=radial,drawbox=y=200:w=iw:h=70:color=0x121820:t=fill,drawbox=x=60:y=150:w=120:h=50:color=0x2b3442:t=fill,drawbox=x=70:y=160:w=14:h=12:color=0xf2c96b:t=fill" scene-3.png
+still "gradients=s=480x270:c0=0x8c5a3c:c1=0xe8c39e:nb_colors=2:seed=5,drawbox=x=180:y=70:w=120:h=150:color=0x3b2a22:t=fill,drawbox=x=205:y=95:w=70:h=70:color=0xd9a066:t=fill" still-1.png
+still "gradients=s=480x270:c0=0x0b1e3f:c1=0x3f7cac:c2=0x9fd3e6:nb_colors=3:seed=9:type=circular" still-2.png
+encode -f lavfi -i "gradients=s=480x270:c0=0x173b2f:c1=0xc9b26b:nb_colors=2:seed=11:speed=0.02,format=yuv420p,drawbox=y=200:w=iw:h=70:color=0x0f2a3a:t=fill[sea];color=c=0xe9e2cf:s=60x24:r=25:d=3[boat];[sea][boat]overlay=x='40+t*60':y=176:shortest=1" \
+  -f lavfi -i "sine=frequency=220:duration=3" -t 3 "${h264[@]}" "${aac[@]}" -movflags +faststart -shortest "$work/seed/scene-4.mp4"
+encode -ss 1.5 -i "$work/seed/scene-4.mp4" -frames:v 1 "$work/seed/scene-4.png"
+encode -f lavfi -i "aevalsrc='0.2*sin(2*PI*t*220*pow(2,floor(mod(t*2,8))/6))*exp(-3*mod(t,0.5))':s=44100:d=6" -ac 2 -c:a libmp3lame -b:a 48k "$work/seed/music.mp3"
+if command -v espeak-ng >/dev/null; then
+  espeak-ng -w "$work/seed/voice.wav" "The lamp is lit. Bring the boats home."
+else
+  encode -f lavfi -i "sine=frequency=180:duration=2" "$work/seed/voice.wav"
+fi
+encode -i "$work/seed/voice.wav" -ac 1 -c:a libmp3lame -b:a 48k "$work/seed/voice.mp3"
+rm -f "$work/seed/voice.wav"
 
 # Bytes no encoder writes on purpose.
 node - "$work" <<'EOF'

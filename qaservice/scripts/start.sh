@@ -3,17 +3,19 @@
 # needs: the program's QA variables (VEMARIS_QA_ENDPOINT, VEMARIS_QA_KEY_FILE, VEMARIS_QA_NAME), QASERVICE_PID,
 # and for tests the https endpoint and the test CA. Use as:  eval "$(start.sh --state DIR)"
 #
-#   start.sh --state DIR [--http-port N] [--https-port N] [--name NAME] [--https]
+#   start.sh --state DIR [--http-port N] [--https-port N] [--name NAME] [--https] [--seed]
 #
 # --https makes VEMARIS_QA_ENDPOINT the https endpoint (only a test build trusts the test CA); by default it is the
 # plain http one on 127.0.0.1, which every build accepts for a loopback host.
+# --seed starts it with the seeded account (src/seed.mjs: a film of four scenes, its story-chat thread and director,
+# six pieces of work in the library); without it every list starts empty.
 # A stand-in already running with the same state folder is stopped first. The test CA, the server certificate,
 # the key file and the media fixtures (media-fixtures.sh) are made on first use and kept. Everything else this prints goes to standard error.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 service=$(cd "$here/.." && pwd)
 
-state= http_port=0 https_port=0 name="Vemaris (local)" use_https=0
+state= http_port=0 https_port=0 name="Vemaris (local)" use_https=0 seed=()
 while [ $# -gt 0 ]; do
   case $1 in
     --state) state=${2:?--state needs a folder}; shift 2 ;;
@@ -21,10 +23,11 @@ while [ $# -gt 0 ]; do
     --https-port) https_port=${2:?}; shift 2 ;;
     --name) name=${2:?}; shift 2 ;;
     --https) use_https=1; shift ;;
+    --seed) seed=(--seed); shift ;;
     *) echo "start.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
-[ -n "$state" ] || { echo "usage: start.sh --state DIR [--http-port N] [--https-port N] [--name NAME] [--https]" >&2; exit 2; }
+[ -n "$state" ] || { echo "usage: start.sh --state DIR [--http-port N] [--https-port N] [--name NAME] [--https] [--seed]" >&2; exit 2; }
 mkdir -p "$state"
 state=$(cd "$state" && pwd)
 
@@ -53,7 +56,7 @@ bash "$here/stop.sh" --state "$state"
 # Its own session and no terminal: the caller (a CTest fixture, make run) may exit long before the service does,
 # and must not wait on the service's output.
 setsid node "$service/src/server.mjs" --state "$state" --key-file "$keyfile" --tls-dir "$state/tls" \
-  --http-port "$http_port" --https-port "$https_port" --name "$name" \
+  --http-port "$http_port" --https-port "$https_port" --name "$name" "${seed[@]}" \
   </dev/null >"$state/service.log" 2>&1 &
 pid=$!
 echo "$pid" >"$state/qaservice.pid"

@@ -5,6 +5,7 @@ import express from 'express';
 
 import { controlRouter } from './control.mjs';
 import { McpEndpoint } from './mcp.mjs';
+import { seedRoutes } from './seed.mjs';
 import { oauthRoutes } from './oauth/index.mjs';
 import { bodyReader, requestRecorder } from './recorder.mjs';
 import { accountRoutes } from './routes/account.mjs';
@@ -55,6 +56,7 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
     }
     mcp.handle(req, res).catch(next);
   });
+  app.use(seedRoutes({ state }));
   app.use(mediaRoutes({ state, fixturesDir: stateDir ? path.join(stateDir, 'media') : null }));
   app.use(storyboardRoutes());
   app.use(storyboardEditingRoutes());

@@ -1,7 +1,9 @@
 // Starts the stand-in on 127.0.0.1 only: one plain http and one https listener (ports chosen free unless given),
 // then writes the ready file <state>/ready.json that scripts and tests read the ports from.
 //
-//   node src/server.mjs --state DIR --key-file FILE --tls-dir DIR [--http-port N] [--https-port N] [--name NAME]
+//   node src/server.mjs --state DIR --key-file FILE --tls-dir DIR [--http-port N] [--https-port N] [--name NAME] [--seed]
+//
+// --seed starts with the seeded account (src/seed.mjs), its media links on the https listener.
 import { readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import https from 'node:https';
@@ -10,6 +12,7 @@ import { parseArgs } from 'node:util';
 
 import { createApp, MCP_PATH } from './app.mjs';
 import { attachCable } from './cable.mjs';
+import { applySeed } from './seed.mjs';
 
 const LOOPBACK = '127.0.0.1';
 
@@ -32,6 +35,7 @@ const { values: options } = parseArgs({
     'http-port': { type: 'string' },
     'https-port': { type: 'string' },
     name: { type: 'string', default: 'Vemaris (local)' },
+    seed: { type: 'boolean', default: false },
   },
 });
 if (!options.state || !options['key-file'] || !options['tls-dir']) fail('--state, --key-file and --tls-dir are required');
@@ -81,6 +85,12 @@ try {
   };
 } catch (error) {
   fail(`cannot listen: ${error.message}`);
+}
+
+// Seeded before the ready file exists, so nobody reaches the stand-in before its seed is in place.
+if (options.seed) {
+  const counts = applySeed(ready.httpsBase);
+  console.log(`qaservice: seeded ${JSON.stringify(counts)}`);
 }
 
 // Written whole and renamed into place, so a reader never sees half a file.

@@ -13,6 +13,7 @@
 #include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/ToolbarGlyphButton.h"
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,8 @@ TEST(RootTopBar, AccountMenuAndAvatar)
     for (QAction *action : bar.accountMenu()->actions())
         named = named || action->text() == QStringLiteral("Boards");
     EXPECT_TRUE(named);
+    // The open menu, which the gallery of screens cannot show, on its contact sheet.
+    saveUiScreenshot(*bar.accountMenu(), QStringLiteral("RootTopBar-accountMenu"));
 
     // A destination of the menu opens it.
     for (QAction *action : bar.accountMenu()->actions()) {

@@ -292,6 +292,11 @@ void QAService::reset() const
     control("POST", QStringLiteral("/__reset"), "{}");
 }
 
+void QAService::seed() const
+{
+    control("POST", QStringLiteral("/__seed"), "{}");
+}
+
 void QAService::setScenario(const QJsonObject &knobs) const
 {
     control("POST", QStringLiteral("/__scenario"), QJsonDocument(knobs).toJson(QJsonDocument::Compact));

@@ -78,6 +78,12 @@ export function resolveStop({ parameters, op_id, confirm, expected_cost }) {
   return result;
 }
 
+// Adds a director of the account's own, listed first, with its passport (rules, lessons, budget) and manner.
+export function addDirector(agent, { rules = [], lessons = [], budget = 0 } = {}) {
+  directors.agents = [agent, ...directors.agents.filter((entry) => entry.id !== agent.id)];
+  directors.passports.set(agent.id, { rules, lessons, budget });
+}
+
 function passportOf(agentID) {
   if (!directors.passports.has(agentID)) directors.passports.set(agentID, { rules: [], lessons: [], budget: 0 });
   return directors.passports.get(agentID);

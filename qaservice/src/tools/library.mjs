@@ -1,7 +1,14 @@
+// list_generations: the account's library as the program's built-in configuration reads it (its listTool): items
+// under "items", a cursor "after-<n>" in next_cursor, has_more, total_count and the account, newest first, pages of
+// `limit` (default 50), narrowed by `kind` when given. Empty until the seed fills it (setGenerations); emptied on
+// reset.
+//
 // list_library: the person's earlier creations, one page at a time, in the shape a managed provider answers with
 // (a JSON text under "data": items, next_cursor, has_more, total_count, and the account). The cursor is opaque to the
 // client; an unknown one is answered as a tool error.
 import { z } from 'zod';
+
+import { currentAccount } from './workspace.mjs';
 
 export const LIBRARY_ITEMS = [
   { id: 'lib-1', kind: 'image', title: 'Harbour at dawn', url: 'https://media.example/lib-1.png', created_at: '2026-01-01T10:00:00Z' },
@@ -25,7 +32,49 @@ function offsetOf(cursor) {
   return offset <= LIBRARY_ITEMS.length ? offset : undefined;
 }
 
-export function register(server) {
+const GENERATIONS_LIMIT = 50;
+let generations = [];
+
+export function setGenerations(items) {
+  generations = items.map((item) => ({ ...item }));
+}
+
+export function register(server, { state }) {
+  if (!state.libraryResetHooked) {
+    state.libraryResetHooked = true;
+    state.onReset(() => setGenerations([]));
+  }
+
+  server.registerTool(
+    'list_generations',
+    {
+      description: "The account's generated media, newest first, a page at a time; pass next_cursor for the next page.",
+      inputSchema: {
+        cursor: z.string().optional(),
+        limit: z.number().int().min(1).max(100).optional(),
+        kind: z.string().optional(),
+      },
+    },
+    async ({ cursor, limit = GENERATIONS_LIMIT, kind }) => {
+      const listed = kind === undefined ? generations : generations.filter((item) => item.kind === kind);
+      const match = cursor === undefined ? ['', '0'] : /^after-(\d+)$/.exec(cursor);
+      const offset = match ? Number(match[1]) : NaN;
+      if (!(offset <= listed.length)) {
+        return { content: [{ type: 'text', text: `Unknown cursor: ${cursor}` }], isError: true };
+      }
+      const items = listed.slice(offset, offset + limit);
+      const end = offset + items.length;
+      const page = {
+        items,
+        next_cursor: end < listed.length ? cursorFor(end) : null,
+        has_more: end < listed.length,
+        total_count: listed.length,
+        account: currentAccount(),
+      };
+      return { content: [{ type: 'text', text: JSON.stringify(page) }] };
+    },
+  );
+
   server.registerTool(
     'list_library',
     {

@@ -341,6 +341,11 @@ export function register(server, { state }) {
   );
 }
 
+// Replaces the workspace's films with these (fields default as in normalisedFilm).
+export function replaceFilms(films) {
+  workspace.films = films.map(normalisedFilm);
+}
+
 // POST /__storyboard (loopback only): {"films": [...]} replaces the films (fields default as in normalisedFilm),
 // {"faults": {tool: {error: {code, detail}, delayMs}}} replaces the faults; GET /__storyboard shows the state.
 export function storyboardRoutes() {
@@ -349,7 +354,7 @@ export function storyboardRoutes() {
     apply: (body) => {
       if (body.films !== undefined) {
         if (!Array.isArray(body.films)) throw new SteeringRefusal('films must be an array');
-        workspace.films = body.films.map(normalisedFilm);
+        replaceFilms(body.films);
       }
       if (body.faults !== undefined) workspace.faults = body.faults ?? {};
       return { films: workspace.films.length };

@@ -95,9 +95,28 @@ function delayed(name, handler) {
 }
 
 function chatThreadEntry(thread) {
-  const entry = { thread_id: thread.thread_id, storyboard_id: thread.storyboard_id, title: thread.title, updated_at: thread.updated_at };
+  const entry = {
+    ...thread.listed, thread_id: thread.thread_id, storyboard_id: thread.storyboard_id, title: thread.title, updated_at: thread.updated_at,
+  };
   if (thread.agent_training) entry.agent_training = true;
   return entry;
+}
+
+// Adds a story-chat thread with its own messages for the account in effect, newest first in the list; it is the
+// conversation thread of its film from now on. `listed` holds further members of its list entry (cover_url,
+// scenes_count, ...); storychat_read_thread serves the messages `pageSize` at a time.
+export function addChatThread({ thread_id, storyboard_id, title, updated_at, listed = {}, messages = [], pageSize = 20 }) {
+  hub.chatThreads = hub.chatThreads.filter((thread) => thread.thread_id !== thread_id || thread.account !== hub.account.id);
+  hub.chatThreads.unshift({
+    thread_id, storyboard_id, title, account: hub.account.id, archived: false, agent_training: false,
+    updated_at: updated_at ?? new Date().toISOString(), listed, messages, pageSize,
+  });
+  hub.threads.set(`${hub.account.id}|${storyboard_id}|conversation`, thread_id);
+}
+
+// The account in effect.
+export function currentAccount() {
+  return hub.account;
 }
 
 // Adds `count` threads for the account in effect; every `trainingEvery`th one (when given) is a training thread.
@@ -135,10 +154,11 @@ export function trainingThread(agentID) {
   return thread;
 }
 
-// A page of a thread's own transcript: the two messages before `before_id` (or the newest two).
+// A page of a thread's own transcript: the messages before `before_id` (or the newest), two at a time unless the
+// thread names its page size.
 function transcriptPage(thread, beforeID) {
   const end = beforeID === undefined ? thread.messages.length : thread.messages.findIndex((message) => message.id === String(beforeID));
-  const start = Math.max(0, end - 2);
+  const start = Math.max(0, end - (thread.pageSize ?? 2));
   const answer = { messages: thread.messages.slice(start, Math.max(end, 0)) };
   if (start > 0) answer.before_id = thread.messages[start].id;
   return text(answer);

@@ -1,0 +1,152 @@
+// The seeded account: what a person signed in to the stand-in finds when it was started with --seed (as `make run`
+// and `make screens` start it) or after POST /__seed: a film of four scenes with its story-chat thread and
+// director, and six pieces of work in the library. Its media are the fixtures under seed/ (media-fixtures.sh),
+// served on the media route /media/seed/<file> of `mediaBase` (the stand-in's https listener unless told
+// otherwise: the program reads media links over https only). Without the seed every list starts empty; /__reset
+// empties it again.
+import { featureControlRoute, SteeringRefusal } from './control.mjs';
+import { addDirector } from './tools/directors.mjs';
+import { noteFilmAgent } from './tools/directorruns.mjs';
+import { setGenerations } from './tools/library.mjs';
+import { replaceFilms } from './tools/storyboard.mjs';
+import { addChatThread } from './tools/workspace.mjs';
+
+// A 24-hex object id, as the service names projects (its first 8 digits are the creation time).
+export const SEED_FILM_ID = '6789a1c0f1e2d3c4b5a69788';
+export const SEED_THREAD_ID = 'th-seed-lighthouse';
+export const SEED_DIRECTOR_ID = 'agent-seed-keeper';
+
+// The seeded state for media served under `mediaBase` (no trailing slash).
+export function seedContent(mediaBase) {
+  const media = (file) => `${mediaBase}/media/seed/${file}`;
+  const scene = (position, fields) => ({
+    uid: `scene-seed-${position + 1}`,
+    pos: position,
+    duration: 5,
+    image_status: 'ready',
+    video_status: 'pending',
+    audio_status: 'pending',
+    ...fields,
+  });
+  const film = {
+    storyboard_id: SEED_FILM_ID,
+    title: 'The Lighthouse Keeper',
+    status: 'ready',
+    output_mode: 'video',
+    aspect_ratio: '16:9',
+    updated_at: '2026-02-03T18:20:00Z',
+    scenes: [
+      scene(0, {
+        image_url: media('scene-1.png'),
+        image_prompt: 'Dusk over a quiet harbour; the sun sits low above a dark sea.',
+        video_prompt: 'Slow push in over the water.',
+        dialogue: [{ speaker: 'Narrator', text: 'Every evening the harbour waits for its light.' }],
+        speakers: ['Narrator'],
+      }),
+      scene(1, {
+        image_url: media('scene-2.png'),
+        image_prompt: 'The white lighthouse against a violet sky, its lamp just lit.',
+        video_prompt: 'Tilt up the tower to the lamp.',
+        in_frame: ['Ada'],
+      }),
+      scene(2, {
+        image_url: media('scene-3.png'),
+        image_prompt: 'A storm rolls in; one window of the keeper\u2019s cottage glows.',
+        video_prompt: 'Rain sweeps across the frame.',
+        dialogue: [{ speaker: 'Ada', text: 'Not tonight. Not with the boats still out.' }],
+        speakers: ['Ada'],
+        in_frame: ['Ada'],
+      }),
+      scene(3, {
+        image_url: media('scene-4.png'),
+        video_url: media('scene-4.mp4'),
+        video_status: 'ready',
+        duration: 3,
+        image_prompt: 'Morning: the last boat crosses calm water home.',
+        video_prompt: 'The boat glides left to right.',
+      }),
+    ],
+    characters: [
+      { uid: 'char-seed-ada', name: 'Ada', description: 'The lighthouse keeper, sixty, weathered and calm.', image_url: media('still-1.png') },
+    ],
+  };
+  const thread = {
+    thread_id: SEED_THREAD_ID,
+    storyboard_id: SEED_FILM_ID,
+    title: film.title,
+    updated_at: film.updated_at,
+    listed: {
+      cover_url: media('scene-2.png'),
+      scenes_count: film.scenes.length,
+      with_video: film.scenes.filter((each) => each.video_url).length,
+      status: film.status,
+      output_mode: film.output_mode,
+      aspect_ratio: film.aspect_ratio,
+    },
+    messages: [
+      { id: 'msg-seed-1', role: 'user', content: 'A short film about a lighthouse keeper who waits out a storm for the last boat.', created_at: '2026-02-03T18:02:00Z' },
+      { id: 'msg-seed-2', role: 'assistant', content: 'Four scenes: dusk over the harbour, the lamp lit, the storm at the cottage, and the boat home at dawn. I drew a first frame for each.', created_at: '2026-02-03T18:03:10Z' },
+      { id: 'msg-seed-3', role: 'user', content: 'Make the last scene move: the boat crossing the water.', created_at: '2026-02-03T18:15:42Z' },
+      { id: 'msg-seed-4', role: 'assistant', content: 'Done: scene four is now a three-second clip of the boat gliding home.', created_at: '2026-02-03T18:20:00Z' },
+    ],
+  };
+  const director = {
+    agent: { id: SEED_DIRECTOR_ID, name: 'Keeper', task: 'custom', manner: 'Quiet, patient, lets the sea do the talking.', default: true },
+    passport: {
+      rules: [
+        { id: 'rule-seed-1', text: 'Hold each shot a beat longer than feels comfortable', scope: 'write', enabled: true },
+        { id: 'rule-seed-2', text: 'Warm light inside, cold light outside', scope: 'edit', enabled: true },
+      ],
+      lessons: [{ id: 'lesson-seed-1', text: 'Keep the horizon level in harbour shots', scope: 'edit', film: film.title }],
+      budget: 300,
+    },
+  };
+  const library = [
+    { id: 'gen-seed-6', kind: 'voice', title: 'Keeper\u2019s line', url: media('voice.mp3'), prompt: 'The lamp is lit. Bring the boats home.', model: 'voice-1', status: 'completed', duration: 3, created_at: '2026-02-03T18:19:00Z' },
+    { id: 'gen-seed-5', kind: 'music', title: 'Harbour theme', url: media('music.mp3'), prompt: 'Plucked strings, calm sea, six seconds.', model: 'tune-2', status: 'completed', duration: 6, created_at: '2026-02-03T18:12:00Z' },
+    { id: 'gen-seed-4', kind: 'video', title: 'The boat comes home', url: media('scene-4.mp4'), thumbnail_url: media('scene-4.png'), prompt: 'The last boat crosses calm water home.', model: 'cinema_v2', status: 'completed', duration: 3, aspect_ratio: '16:9', created_at: '2026-02-03T18:10:00Z' },
+    { id: 'gen-seed-3', kind: 'image', title: 'Keeper\u2019s portrait', url: media('still-1.png'), prompt: 'A weathered keeper in a dark doorway.', model: 'north_star_pro', status: 'completed', aspect_ratio: '16:9', created_at: '2026-02-03T18:06:00Z' },
+    { id: 'gen-seed-2', kind: 'image', title: 'Deep water', url: media('still-2.png'), prompt: 'Blue depths in circles of light.', model: 'north_star_pro', status: 'completed', aspect_ratio: '16:9', created_at: '2026-02-03T18:05:00Z' },
+    { id: 'gen-seed-1', kind: 'image', title: 'Dusk over the harbour', url: media('scene-1.png'), prompt: 'Dusk over a quiet harbour.', model: 'north_star_pro', status: 'completed', aspect_ratio: '16:9', created_at: '2026-02-03T18:04:00Z' },
+  ];
+  return { film, thread, director, library };
+}
+
+let seeded = false;
+
+// Puts the seeded state in place for the account in effect (the films are replaced; the thread and the director
+// join what is there, replacing an earlier seed's). Returns what it added, counted.
+export function applySeed(mediaBase) {
+  const { film, thread, director, library } = seedContent(mediaBase);
+  replaceFilms([film]);
+  addChatThread(thread);
+  addDirector(director.agent, director.passport);
+  noteFilmAgent(film.storyboard_id, director.agent.id);
+  setGenerations(library);
+  seeded = true;
+  return { films: 1, scenes: film.scenes.length, threads: 1, messages: thread.messages.length, directors: 1, library: library.length };
+}
+
+// POST /__seed (loopback only): applies the seed; {"mediaBase": "https://127.0.0.1:<port>"} names where its media
+// links point (default: the stand-in's https listener, else the address this request came to). GET says whether
+// the seed is in place.
+export function seedRoutes({ state }) {
+  state.onReset(() => {
+    seeded = false;
+  });
+  let requestBase;
+  const route = featureControlRoute('/__seed', {
+    show: () => ({ seeded }),
+    apply: (body) => {
+      const mediaBase = body.mediaBase ?? state.describe?.()?.httpsBase ?? requestBase;
+      if (typeof mediaBase !== 'string' || !/^https?:\/\/[^/]+$/.test(mediaBase))
+        throw new SteeringRefusal('mediaBase must be a scheme and host without a path');
+      return applySeed(mediaBase);
+    },
+  });
+  // The address the request came to, for a stand-in that does not know its listeners (in process).
+  return (req, res, next) => {
+    requestBase = `${req.protocol}://${req.headers.host}`;
+    route(req, res, next);
+  };
+}

@@ -1,0 +1,152 @@
+// The seeded account, read back through the tools the program calls and the media route, in process on 127.0.0.1.
+// Without the seed the same tools answer empty lists.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import http from 'node:http';
+import { after, before, beforeEach, describe, test } from 'node:test';
+
+import { createApp } from '../src/app.mjs';
+import { SEED_DIRECTOR_ID, SEED_FILM_ID, SEED_THREAD_ID } from '../src/seed.mjs';
+import { connectClient, controlRequest, stopService } from './support.mjs';
+
+const KEY = 'seed-test-key';
+const here = path.dirname(fileURLToPath(import.meta.url));
+let running;
+let base;
+let session;
+
+// The media fixtures, made once per version of their script: in the build's shared set under CTest, else in a
+// folder of the user's temporary area.
+function fixturesState() {
+  const root = process.env.TESSARY_QASERVICE_ROOT ?? path.join(os.tmpdir(), `tessary-qaservice-${process.getuid?.() ?? 'user'}`);
+  const state = fs.mkdtempSync(path.join(os.tmpdir(), 'qaservice-seed-'));
+  execFileSync('bash', [path.join(here, '../scripts/media-fixtures.sh'), path.join(root, 'media'), path.join(state, 'media')], {
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  return state;
+}
+
+async function call(name, args = {}) {
+  const result = await session.client.callTool({ name, arguments: args });
+  assert.notEqual(result.isError, true, `${name}: ${result.content?.[0]?.text}`);
+  return JSON.parse(result.content[0].text);
+}
+
+async function fetchMedia(url) {
+  const response = await fetch(url, { signal: AbortSignal.timeout(10000) });
+  return { status: response.status, type: response.headers.get('content-type'), body: Buffer.from(await response.arrayBuffer()) };
+}
+
+const PNG = Buffer.from([0x89, 0x50, 0x4e, 0x47]);
+
+before(async () => {
+  const stateDir = fixturesState();
+  const service = createApp({ key: KEY, describe: () => ({ name: 'seed-test' }), stateDir });
+  const server = http.createServer(service.app);
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  running = { service, server, stateDir };
+  base = `http://127.0.0.1:${server.address().port}`;
+});
+
+after(async () => {
+  await stopService(running);
+  fs.rmSync(running.stateDir, { recursive: true, force: true });
+});
+
+beforeEach(async () => {
+  await controlRequest(base, 'POST', '/__reset', {});
+});
+
+async function withSession(work) {
+  session = await connectClient(`${base}/mcp`, KEY, 'seed-test');
+  try {
+    await work();
+  } finally {
+    await session.transport.terminateSession().catch(() => {});
+    await session.client.close();
+  }
+}
+
+describe('seed', () => {
+  test('an unseeded stand-in has no films, threads or library', async () => {
+    await withSession(async () => {
+      assert.deepEqual((await call('list_films')).films, []);
+      assert.deepEqual((await call('storychat_list_threads')).threads, []);
+      const library = await call('list_generations');
+      assert.deepEqual([library.items, library.total_count, library.has_more], [[], 0, false]);
+    });
+    assert.deepEqual(await controlRequest(base, 'GET', '/__seed'), { seeded: false });
+  });
+
+  test('the seeded film, thread, director and library read back through the tools, with their media', async () => {
+    const counts = await controlRequest(base, 'POST', '/__seed', {});
+    assert.deepEqual(counts, { ok: true, films: 1, scenes: 4, threads: 1, messages: 4, directors: 1, library: 6 });
+
+    await withSession(async () => {
+      const { films } = await call('list_films');
+      assert.deepEqual(films.map((film) => [film.storyboard_id, film.scenes_count]), [[SEED_FILM_ID, 4]]);
+
+      // Pictures on every scene, one clip, all on this stand-in's media route.
+      const { scenes } = await call('read_scenes', { storyboard_id: SEED_FILM_ID });
+      assert.equal(scenes.length, 4);
+      const pictures = scenes.map((scene) => scene.image_url);
+      const clips = scenes.filter((scene) => scene.video_url).map((scene) => scene.video_url);
+      assert.equal(clips.length, 1);
+      for (const url of [...pictures, ...clips]) assert.ok(url.startsWith(`${base}/media/seed/`), url);
+      for (const url of pictures) {
+        const picture = await fetchMedia(url);
+        assert.deepEqual([picture.status, picture.type], [200, 'image/png'], url);
+        assert.deepEqual(picture.body.subarray(0, 4), PNG, url);
+      }
+      const clip = await fetchMedia(clips[0]);
+      assert.deepEqual([clip.status, clip.type], [200, 'video/mp4']);
+      assert.equal(clip.body.subarray(4, 8).toString('latin1'), 'ftyp');
+
+      const { threads } = await call('storychat_list_threads');
+      assert.deepEqual(threads.map((thread) => [thread.thread_id, thread.storyboard_id]), [[SEED_THREAD_ID, SEED_FILM_ID]]);
+      const { messages } = await call('storychat_read_thread', { thread_id: SEED_THREAD_ID });
+      assert.deepEqual(messages.map((message) => message.role), ['user', 'assistant', 'user', 'assistant']);
+      // The film's conversation thread is the seeded one.
+      const ensured = await call('storychat_ensure_thread', { storyboard_id: SEED_FILM_ID, purpose: 'conversation' });
+      assert.equal(ensured.thread_id, SEED_THREAD_ID);
+
+      const { agents } = await call('list_agents');
+      assert.equal(agents[0].id, SEED_DIRECTOR_ID);
+      assert.equal((await call('read_agent', { agent_id: SEED_DIRECTOR_ID })).rules.length, 2);
+      assert.equal((await call('read_agent_complexity', { storyboard_id: SEED_FILM_ID })).agent_id, SEED_DIRECTOR_ID);
+
+      // Six pieces of work: pictures, a clip, a music track and a voice take, each served by the media route.
+      const library = await call('list_generations');
+      assert.deepEqual(library.items.map((item) => item.kind).sort(), ['image', 'image', 'image', 'music', 'video', 'voice']);
+      assert.deepEqual([library.total_count, library.has_more], [6, false]);
+      for (const item of library.items) assert.equal((await fetchMedia(item.url)).status, 200, item.url);
+      const firstPage = await call('list_generations', { limit: 4 });
+      const secondPage = await call('list_generations', { cursor: firstPage.next_cursor });
+      assert.deepEqual([firstPage.items.length, secondPage.items.length, secondPage.has_more], [4, 2, false]);
+      assert.deepEqual((await call('list_generations', { kind: 'voice' })).items.map((item) => item.id), ['gen-seed-6']);
+    });
+  });
+
+  test('a reset empties the seeded account again; a given media base names the links', async () => {
+    const refused = await fetch(`${base}/__seed`, { method: 'POST', body: JSON.stringify({ mediaBase: 'file:///etc' }), signal: AbortSignal.timeout(10000) });
+    assert.equal(refused.status, 400);
+    assert.deepEqual(await controlRequest(base, 'GET', '/__seed'), { seeded: false });
+
+    await controlRequest(base, 'POST', '/__seed', { mediaBase: 'https://127.0.0.1:4443' });
+    await withSession(async () => {
+      const { scenes } = await call('read_scenes', { storyboard_id: SEED_FILM_ID });
+      assert.ok(scenes.every((scene) => scene.image_url.startsWith('https://127.0.0.1:4443/media/seed/')));
+    });
+    await controlRequest(base, 'POST', '/__reset', {});
+    assert.deepEqual(await controlRequest(base, 'GET', '/__seed'), { seeded: false });
+    await withSession(async () => {
+      assert.deepEqual((await call('list_films')).films, []);
+      assert.deepEqual((await call('list_generations')).items, []);
+      assert.notEqual((await call('list_agents')).agents[0].id, SEED_DIRECTOR_ID);
+    });
+  });
+});

@@ -1,0 +1,587 @@
+#include "tests/app/gallery/ScreenGallery.h"
+
+#include "Tessary/app/AppController.h"
+#include "Tessary/app/ChatWindowManager.h"
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/Program.h"
+#include "Tessary/app/RootNavigator.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/app/SettingsWindow.h"
+#include "Tessary/billing/Credits.h"
+#include "Tessary/generation/data/GenerationState.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/mcp/MCPClient.h"
+#include "Tessary/model/AppEnvironment.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/ProviderLibraryParser.h"
+#include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/ShellRequests.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QPainter>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace tessary::gallery {
+
+QString kindName(ViewKind kind)
+{
+    switch (kind) {
+    case ViewKind::screen:
+        return QStringLiteral("screen");
+    case ViewKind::welcome:
+        return QStringLiteral("welcome");
+    case ViewKind::studio:
+        return QStringLiteral("studio");
+    case ViewKind::filmWorkspace:
+        return QStringLiteral("filmWorkspace");
+    case ViewKind::sidebar:
+        return QStringLiteral("sidebar");
+    case ViewKind::settingsTab:
+        return QStringLiteral("settingsTab");
+    case ViewKind::chatWindow:
+        return QStringLiteral("chatWindow");
+    case ViewKind::sheet:
+        return QStringLiteral("sheet");
+    case ViewKind::banner:
+        return QStringLiteral("banner");
+    case ViewKind::topBarItem:
+        return QStringLiteral("topBarItem");
+    case ViewKind::firstFilmIntro:
+        return QStringLiteral("firstFilmIntro");
+    case ViewKind::palette:
+        return QStringLiteral("palette");
+    }
+    return QStringLiteral("place");
+}
+
+QString schemeName(ColorScheme scheme)
+{
+    return scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
+}
+
+QString pictureFileName(ViewKind kind, const QString &id, ColorScheme scheme)
+{
+    QString safeID = id;
+    for (QChar &c : safeID) {
+        if (!c.isLetterOrNumber() && c != u'_' && c != u'-')
+            c = u'_';
+    }
+    return kindName(kind) + u'-' + safeID + u'.' + schemeName(scheme) + QStringLiteral(".png");
+}
+
+bool isBlank(const QImage &image)
+{
+    if (image.isNull() || image.width() == 0 || image.height() == 0)
+        return true;
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb first = pixels.pixel(0, 0);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (line[x] != first)
+                return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Runs the event loop for `time`.
+void settleFor(std::chrono::milliseconds time)
+{
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the event loop until `condition` holds or `timeout` passes; whether it held.
+bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
+{
+    QDeadlineTimer deadline(timeout);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!condition())
+            settleFor(std::chrono::milliseconds(25));
+    }
+    return true;
+}
+
+// A place made visible for its picture: the window to picture, the part of it that is the place (none: all of
+// it), and how to put things back.
+struct Staged {
+    QPointer<QWidget> window;
+    std::optional<QRect> part;
+    QString staging;
+    std::function<void()> undo;
+};
+
+// The window's picture with the sheets open over it: the window dimmed, each sheet drawn at its centre.
+QImage pictureWithSheets(QWidget &window)
+{
+    QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QList<SheetDialog *> sheets = window.findChildren<SheetDialog *>();
+    bool dimmed = false;
+    QPainter painter(&image);
+    for (SheetDialog *sheet : sheets) {
+        if (!sheet->isVisible())
+            continue;
+        if (!dimmed) {
+            painter.fillRect(image.rect(), QColor(0, 0, 0, 90));
+            dimmed = true;
+        }
+        const QImage face = sheet->grab().toImage();
+        const QSize size = face.size() / face.devicePixelRatio();
+        const QRect place(QPoint((image.width() - size.width()) / 2, (image.height() - size.height()) / 2), size);
+        painter.drawImage(place, face);
+        // The desktop draws a sheet's edge; a thin one in the appearance's own mid tone stands for it.
+        painter.setPen(sheet->palette().color(QPalette::Mid));
+        painter.drawRect(place.adjusted(-1, -1, 0, 0));
+    }
+    return image;
+}
+
+class Visit {
+public:
+    Visit(Program &program, const GalleryOptions &options)
+        : m_program(program)
+        , m_options(options)
+        , m_model(*program.model())
+        , m_window(program.window())
+        , m_root(program.window().root())
+    {
+    }
+
+    void prepare()
+    {
+        m_window.resize(MainWindow::kDefaultSize);
+        m_model.setRequiresWelcome(false);
+        m_model.setShowsFirstFilmIntro(false);
+        m_window.showScreen(QStringLiteral("home"));
+        settle();
+        m_film = firstFilm();
+        m_asset = sampleAsset();
+    }
+
+    [[nodiscard]] Staged stage(const ViewSlot &slot)
+    {
+        switch (slot.kind) {
+        case ViewKind::screen:
+            m_window.showScreen(slot.id);
+            return inWindow();
+        case ViewKind::welcome:
+            m_model.setRequiresWelcome(true);
+            return inWindow([this] { m_model.setRequiresWelcome(false); });
+        case ViewKind::studio:
+            m_root.navigator().setStudioOpen(true);
+            return inWindow([this] { m_root.navigator().setStudioOpen(false); });
+        case ViewKind::filmWorkspace:
+            if (m_film)
+                m_root.openFilm(*m_film);
+            else
+                m_root.navigator().show(RootScreen::film());
+            return inWindow([this] { m_window.showScreen(QStringLiteral("home")); });
+        case ViewKind::sidebar: {
+            m_window.showScreen(QStringLiteral("home"));
+            Staged staged = inWindow();
+            if (QWidget *sidebar = m_root.sidebar())
+                staged.part = QRect(sidebar->mapTo(&m_window, QPoint(0, 0)), sidebar->size());
+            return staged;
+        }
+        case ViewKind::firstFilmIntro:
+            m_model.setShowsFirstFilmIntro(true);
+            return inWindow([this] { m_model.setShowsFirstFilmIntro(false); });
+        case ViewKind::palette:
+            m_root.navigator().setPaletteShown(true);
+            return inWindow([this] { m_root.navigator().setPaletteShown(false); });
+        case ViewKind::chatWindow:
+            return chatWindow();
+        case ViewKind::settingsTab:
+            return settingsTab(slot.id);
+        case ViewKind::sheet:
+            return sheet(slot);
+        case ViewKind::banner:
+            return banner(slot);
+        case ViewKind::topBarItem:
+            break;
+        }
+        return alone(slot);
+    }
+
+    void settle() const { settleFor(m_options.settle); }
+
+private:
+    Staged inWindow(std::function<void()> undo = {})
+    {
+        return Staged{&m_window, std::nullopt, QStringLiteral("window"), std::move(undo)};
+    }
+
+    // The catalogue's view of the place on its own, in a window of its own of a size that suits its kind.
+    Staged alone(const ViewSlot &slot)
+    {
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto metrics = std::make_shared<WindowMetrics>();
+        ViewContext context{&m_model, m_program.controller().actions(), *metrics, m_film ? m_film->id : QString()};
+        QWidget *view = slot.factory ? slot.factory(context, host) : nullptr;
+        if (view)
+            layout->addWidget(view);
+        QSize size = MainWindow::kDefaultSize;
+        if (slot.kind == ViewKind::topBarItem || slot.kind == ViewKind::banner) {
+            const QSize wanted = view ? view->sizeHint() : QSize();
+            size = wanted.expandedTo(QSize(360, 160)).boundedTo(QSize(720, 640));
+        }
+        host->resize(size);
+        metrics->setSize(size);
+        metrics->setScreenAreaWidth(size.width());
+        host->show();
+        QPointer<QWidget> held(host);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, metrics] { delete held.data(); }};
+    }
+
+    Staged chatWindow()
+    {
+        const QString thread = m_film ? m_film->id : QString();
+        m_program.controller().openChatWindow(thread);
+        ChatWindow *window = m_program.controller().chatWindows().window(thread);
+        QPointer<ChatWindow> held(window);
+        return Staged{window, std::nullopt, QStringLiteral("window of its own"), [held] {
+                          if (held)
+                              held->close();
+                      }};
+    }
+
+    Staged settingsTab(const QString &tag)
+    {
+        m_program.controller().openSettingsWindow(tag);
+        SettingsWindow *window = m_program.controller().settingsWindow();
+        QPointer<SettingsWindow> held(window);
+        return Staged{window, std::nullopt, QStringLiteral("window of its own"), [held] {
+                          if (held)
+                              held->hide();
+                      }};
+    }
+
+    // A sheet over the main window, opened the way the program opens it with a sample subject; a sheet the
+    // gallery does not know how to open is shown over the window with the catalogue's view all the same.
+    Staged sheet(const ViewSlot &slot)
+    {
+        m_window.showScreen(QStringLiteral("home"));
+        std::function<void()> undo = openSheet(slot.id);
+        settleFor(std::chrono::milliseconds(50));
+        if (!openSheetOver(m_window)) {
+            if (undo)
+                undo();
+            auto metrics = std::make_shared<WindowMetrics>();
+            metrics->setSize(m_window.size());
+            ViewContext context{&m_model, m_program.controller().actions(), *metrics, {}};
+            auto *sheet = new SheetDialog(&m_window, slot.factory ? slot.factory(context, nullptr) : nullptr);
+            sheet->open();
+            QPointer<SheetDialog> held(sheet);
+            undo = [held, metrics] {
+                if (held)
+                    held->reject();
+            };
+        }
+        return Staged{&m_window, std::nullopt, QStringLiteral("sheet"), std::move(undo)};
+    }
+
+    std::function<void()> openSheet(const QString &id)
+    {
+        AppModel *model = &m_model;
+        ShellRequests *requests = ShellRequests::of(m_model);
+        Credits *credits = Credits::of(m_model);
+        if (id == u"connection") {
+            model->setShowingConnection(true);
+            return [model] { model->setShowingConnection(false); };
+        }
+        if (id == u"quote") {
+            model->setGenerationState(GenerationState::needsConfirmation(sampleQuote()));
+            model->setShowingQuote(true);
+            return [model] {
+                model->setShowingQuote(false);
+                model->setGenerationState(GenerationState::idle());
+            };
+        }
+        if (id == u"providerManager" && requests) {
+            requests->setShowingProviderManager(true);
+            return [requests] { requests->setShowingProviderManager(false); };
+        }
+        if (id == u"generationSettings" && requests) {
+            requests->setShowingGenerationSettings(true);
+            return [requests] { requests->setShowingGenerationSettings(false); };
+        }
+        if (id == u"creditStore" && credits) {
+            credits->setShowingCreditStore(true);
+            return [credits] { credits->setShowingCreditStore(false); };
+        }
+        if (id == u"webCredits" && credits) {
+            credits->setShowingWebCredits(true);
+            return [credits] { credits->setShowingWebCredits(false); };
+        }
+        if (id == u"renameFilm" && m_film) {
+            m_root.setRenaming(m_film);
+            return [this] { m_root.setRenaming(std::nullopt); };
+        }
+        if (id == u"assetDetail" && m_asset) {
+            m_root.setNotifiedAsset(m_asset);
+            return [this] { m_root.setNotifiedAsset(std::nullopt); };
+        }
+        return {};
+    }
+
+    static bool openSheetOver(QWidget &window)
+    {
+        const QList<SheetDialog *> sheets = window.findChildren<SheetDialog *>();
+        return std::any_of(sheets.begin(), sheets.end(), [](SheetDialog *sheet) { return sheet->isVisible(); });
+    }
+
+    // A banner over the main window, raised the way the program raises it; one the gallery does not know how to
+    // raise is pictured on its own.
+    Staged banner(const ViewSlot &slot)
+    {
+        m_window.showScreen(QStringLiteral("home"));
+        if (slot.id == u"languageRestart") {
+            if (ProviderConnections *connections = ProviderConnections::of(m_model)) {
+                connections->setLanguageRestartNeeded(true);
+                return inWindow([connections] { connections->setLanguageRestartNeeded(false); });
+            }
+        }
+        if (slot.id == u"ready" && m_asset) {
+            if (GenerationRuns *runs = GenerationRuns::of(m_model)) {
+                runs->setReadyNotice(m_asset);
+                return inWindow([runs] { runs->setReadyNotice(std::nullopt); });
+            }
+        }
+        return alone(slot);
+    }
+
+    [[nodiscard]] std::optional<StoryChatConversation> firstFilm() const
+    {
+        const StoryChatLists *lists = StoryChatLists::of(m_model);
+        if (!lists || lists->storyChatFilms().empty())
+            return std::nullopt;
+        return lists->storyChatFilms().front();
+    }
+
+    // A priced single picture waiting for its confirmation.
+    [[nodiscard]] GenerationQuote sampleQuote() const
+    {
+        GenerationQuote quote;
+        quote.tool.name = QStringLiteral("generate_image");
+        quote.arguments = JSONValue::Object{{QStringLiteral("prompt"), QStringLiteral("A lighthouse at dusk")}};
+        quote.expectedCost = 12;
+        quote.operationID = QStringLiteral("gallery-sample-quote");
+        quote.message = QStringLiteral("This picture costs 12 credits.");
+        quote.providerID = m_model.selectedProviderID();
+        return quote;
+    }
+
+    // A piece of the account's work: one the library holds, else the first the stand-in's library lists, read
+    // as the library reads it.
+    [[nodiscard]] std::optional<GeneratedAsset> sampleAsset() const
+    {
+        const LibraryState &library = m_model.library();
+        if (!library.remoteLibraryAssets().empty())
+            return library.remoteLibraryAssets().front();
+        if (!library.assets().empty())
+            return library.assets().front();
+        const QUuid provider = m_model.selectedProviderID();
+        const auto client = m_model.clients().find(provider);
+        const auto &providers = m_model.configuration().providers;
+        const auto managed = std::find_if(providers.begin(), providers.end(),
+            [](const ManagedProviderConfiguration &candidate) { return candidate.library.has_value(); });
+        if (client == m_model.clients().end() || !client->second || managed == providers.end())
+            return std::nullopt;
+        ProviderLibraryParser parser{provider, QStringLiteral("Vemaris (local)"), *managed->library, {}};
+        for (const QString &scheme : m_model.configuration().routing.media.allowedSchemes)
+            parser.allowedSchemes.insert(scheme.toLower());
+        auto page = std::make_shared<std::optional<ProviderLibraryPage>>();
+        auto done = std::make_shared<bool>(false);
+        [](std::shared_ptr<MCPClient> client, ProviderLibraryParser parser, QString tool,
+            std::shared_ptr<std::optional<ProviderLibraryPage>> page, std::shared_ptr<bool> done) -> QCoro::Task<> {
+            try {
+                const MCPCallResult result = co_await client->callTool(std::move(tool), JSONValue::Object{});
+                *page = parser.parse(result);
+            } catch (...) {
+            }
+            *done = true;
+        }(client->second, parser, managed->library->listTool, page, done);
+        waitFor([done] { return *done; }, std::chrono::seconds(20));
+        if (!*page || (*page)->assets.empty())
+            return std::nullopt;
+        return (*page)->assets.front();
+    }
+
+    Program &m_program;
+    const GalleryOptions &m_options;
+    AppModel &m_model;
+    MainWindow &m_window;
+    RootView &m_root;
+    std::optional<StoryChatConversation> m_film;
+    std::optional<GeneratedAsset> m_asset;
+};
+
+// Whether the program is signed in to the stand-in and holds the seeded film; the reason when not.
+QString notReadyReason(const Program &program)
+{
+    AppModel *model = program.model();
+    if (!model)
+        return QStringLiteral("the program has no model (its configuration could not be read)");
+    const auto status = model->connectionStatus().find(model->selectedProviderID());
+    if (model->selectedProviderID().isNull() || status == model->connectionStatus().end())
+        return QStringLiteral("no service is selected (are VEMARIS_QA_ENDPOINT and VEMARIS_QA_KEY_FILE set?)");
+    if (status->second.state != ConnectionStatus::State::connected)
+        return QStringLiteral("the stand-in is not connected: ") + status->second.message;
+    const StoryChatLists *lists = StoryChatLists::of(*model);
+    if (!lists || lists->storyChatFilms().empty())
+        return QStringLiteral("the seeded film has not loaded (was the stand-in started with --seed?)");
+    return {};
+}
+
+void writePicture(const QImage &image, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+        throw GalleryError("cannot write " + path.toStdString());
+}
+
+std::vector<GalleryPicture> pictureEveryPlace(Program &program, const GalleryOptions &options, ColorScheme scheme)
+{
+    std::vector<GalleryPicture> pictures;
+    Visit visit(program, options);
+    visit.prepare();
+    for (const ViewSlot &slot : viewCatalog()) {
+        Staged staged = visit.stage(slot);
+        visit.settle();
+        QImage image;
+        if (staged.window) {
+            image = pictureWithSheets(*staged.window);
+            if (staged.part)
+                image = image.copy(*staged.part);
+        }
+        if (staged.undo)
+            staged.undo();
+        GalleryPicture picture{slot.kind, slot.id, slot.title, scheme,
+            pictureFileName(slot.kind, slot.id, scheme), image.size(), isBlank(image), staged.staging};
+        writePicture(image, QDir(options.folder).filePath(picture.file));
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
+}
+
+QString escaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+} // namespace
+
+std::vector<GalleryPicture> runScreenGallery(const std::function<AppEnvironment()> &makeEnvironment,
+    const GalleryOptions &options)
+{
+    if (!QDir().mkpath(options.folder))
+        throw GalleryError("cannot make " + options.folder.toStdString());
+    // Still pictures: nothing in motion halfway.
+    Appearance::instance().setReduceMotion(true);
+    std::vector<GalleryPicture> pictures;
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        // The program draws in the appearance in use when it is built.
+        Appearance::instance().setColorScheme(scheme);
+        auto program = std::make_unique<Program>(makeEnvironment());
+        program->start();
+        if (!waitFor([&] { return notReadyReason(*program).isEmpty(); }, options.readyTimeout))
+            throw GalleryError("the program did not get ready: " + notReadyReason(*program).toStdString());
+        std::vector<GalleryPicture> taken = pictureEveryPlace(*program, options, scheme);
+        pictures.insert(pictures.end(), taken.begin(), taken.end());
+        program.reset();
+        // Deferred deletions of the windows before the next program.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return pictures;
+}
+
+void writeContactSheet(const QString &folder, const std::vector<GalleryPicture> &pictures)
+{
+    QString html = QStringLiteral(
+        "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Screens</title>\n<style>\n"
+        "body { font: 14px sans-serif; margin: 24px; background: #f4f4f4; color: #222; }\n"
+        "h2 { margin-top: 32px; } .place { display: flex; gap: 16px; align-items: flex-start; margin: 12px 0; }\n"
+        ".name { width: 220px; } .name small { color: #666; display: block; }\n"
+        "figure { margin: 0; } figure img { width: 480px; border: 1px solid #ccc; background: #fff; }\n"
+        "figcaption { color: #666; font-size: 12px; } .blank { color: #b00; font-weight: bold; }\n"
+        "</style></head><body>\n<h1>Screens</h1>\n");
+    // Grouped by kind in catalogue order; each place once with its pictures of both appearances.
+    std::vector<std::pair<ViewKind, QString>> places;
+    std::map<std::pair<int, QString>, std::vector<const GalleryPicture *>> byPlace;
+    for (const GalleryPicture &picture : pictures) {
+        const auto key = std::make_pair(int(picture.kind), picture.id);
+        if (!byPlace.count(key))
+            places.emplace_back(picture.kind, picture.id);
+        byPlace[key].push_back(&picture);
+    }
+    std::optional<ViewKind> heading;
+    QSet<QString> listed;
+    for (const auto &[kind, id] : places) {
+        if (heading != kind) {
+            heading = kind;
+            html += QStringLiteral("<h2>%1</h2>\n").arg(escaped(kindName(kind)));
+        }
+        const auto &shots = byPlace[std::make_pair(int(kind), id)];
+        html += QStringLiteral("<div class=\"place\"><div class=\"name\">%1<small>%2 · %3</small></div>\n")
+                    .arg(escaped(shots.front()->title), escaped(id), escaped(shots.front()->staging));
+        for (const GalleryPicture *shot : shots) {
+            listed.insert(shot->file);
+            html += QStringLiteral("<figure><a href=\"%1\"><img src=\"%1\" alt=\"%2\"></a><figcaption>%3 · %4×%5%6"
+                                   "</figcaption></figure>\n")
+                        .arg(escaped(shot->file), escaped(shot->title + u' ' + schemeName(shot->scheme)),
+                            schemeName(shot->scheme), QString::number(shot->size.width()),
+                            QString::number(shot->size.height()),
+                            shot->blank ? QStringLiteral(" <span class=\"blank\">blank</span>") : QString());
+        }
+        html += QStringLiteral("</div>\n");
+    }
+    // Pictures the views' own tests wrote here (TESSARY_UI_SCREENSHOTS).
+    QStringList others;
+    for (const QString &file : QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
+        if (!listed.contains(file))
+            others.append(file);
+    }
+    if (!others.isEmpty()) {
+        html += QStringLiteral("<h2>From the views' own tests</h2>\n<div class=\"place\" style=\"flex-wrap: wrap\">\n");
+        for (const QString &file : others) {
+            html += QStringLiteral("<figure><a href=\"%1\"><img src=\"%1\" alt=\"%1\"></a><figcaption>%1</figcaption>"
+                                   "</figure>\n")
+                        .arg(escaped(file));
+        }
+        html += QStringLiteral("</div>\n");
+    }
+    html += QStringLiteral("</body></html>\n");
+    QSaveFile file(QDir(folder).filePath(QStringLiteral("index.html")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(html.toUtf8()) < 0 || !file.commit())
+        throw GalleryError("cannot write the contact sheet in " + folder.toStdString());
+}
+
+} // namespace tessary::gallery

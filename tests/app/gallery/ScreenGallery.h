@@ -1,0 +1,74 @@
+#pragma once
+
+// The gallery of the program's screens: the program as the composition root assembles it, signed in to the seeded
+// stand-in, visits every place of the view catalogue and writes one picture of each, in each appearance, with a
+// contact sheet (index.html) beside them. scripts/screens.sh (`make screens`) runs it through tessary-screens.
+
+#include "Tessary/app/ViewCatalog.h"
+#include "Tessary/ui/NamedColors.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace tessary {
+
+class Program;
+struct AppEnvironment;
+
+namespace gallery {
+
+// The name of a kind of place in picture names ("screen", "sheet", "settingsTab", ...).
+[[nodiscard]] QString kindName(ViewKind kind);
+[[nodiscard]] QString schemeName(ColorScheme scheme);
+// The file a place's picture is written to: "<kind>-<id>.<appearance>.png".
+[[nodiscard]] QString pictureFileName(ViewKind kind, const QString &id, ColorScheme scheme);
+// A picture that is all one colour (or empty) shows nothing.
+[[nodiscard]] bool isBlank(const QImage &image);
+
+// One picture written.
+struct GalleryPicture {
+    ViewKind kind;
+    QString id;
+    QString title;
+    ColorScheme scheme;
+    QString file; // the file name, in the gallery's folder
+    QSize size;
+    bool blank = false;
+    // How the place was reached: "window" (in the main window), "sheet" (over it), "window of its own" (the chat
+    // and settings windows), or "alone" (the catalogue's view on its own, for a place the window shows only in a
+    // state the gallery does not stage).
+    QString staging;
+};
+
+struct GalleryOptions {
+    // Where the pictures go (made when missing).
+    QString folder;
+    // How long each place is given to load and draw before its picture is taken.
+    std::chrono::milliseconds settle{700};
+    // How long the program is given to sign in to the stand-in and load the seeded film.
+    std::chrono::milliseconds readyTimeout{90000};
+};
+
+// What went wrong while the gallery ran (the program never became ready, a picture could not be written).
+class GalleryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Builds a program from `makeEnvironment()` in each appearance in turn (dark, then light), waits until it is
+// signed in to the stand-in named by the VEMARIS_QA_* variables and holds the seeded film, writes a picture of
+// every place of viewCatalog(), and ends the program. Returns every picture written. Throws GalleryError.
+[[nodiscard]] std::vector<GalleryPicture> runScreenGallery(const std::function<AppEnvironment()> &makeEnvironment,
+    const GalleryOptions &options);
+
+// Writes <folder>/index.html: the pictures by place, both appearances side by side, then any other pictures in the
+// folder (those the views' own tests wrote there).
+void writeContactSheet(const QString &folder, const std::vector<GalleryPicture> &pictures);
+
+} // namespace gallery
+} // namespace tessary

@@ -1,0 +1,130 @@
+// The gallery of the program's screens (tessary-screens, as `make screens` runs it) on the seeded stand-in: one
+// picture of every place of the view catalogue in each appearance, none blank, all on the contact sheet.
+#include "tests/app/gallery/ScreenGallery.h"
+#include "tests/qaservice/QAService.h"
+#include "tests/support/UiScreenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QLabel>
+#include <QTemporaryDir>
+
+using namespace tessary;
+using namespace tessary::gallery;
+using namespace tessary::test;
+
+namespace {
+
+// The mean lightness of a picture, 0 to 255, over a grid of its pixels.
+double meanLightness(const QImage &picture)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < picture.height(); y += 8) {
+        for (int x = 0; x < picture.width(); x += 8) {
+            sum += QColor(picture.pixel(x, y)).lightness();
+            ++count;
+        }
+    }
+    return count ? sum / count : 0;
+}
+
+} // namespace
+
+TEST(ScreenGallery, BlankMeansOneColour)
+{
+    QImage flat(40, 30, QImage::Format_ARGB32);
+    flat.fill(QColor(20, 20, 24));
+    EXPECT_TRUE(isBlank(flat));
+    EXPECT_TRUE(isBlank(QImage()));
+
+    QImage dot = flat;
+    dot.setPixelColor(39, 29, QColor(21, 20, 24));
+    EXPECT_FALSE(isBlank(dot));
+}
+
+TEST(ScreenGallery, WidgetTestPicturesGoWhereTheVariableSays)
+{
+    QLabel label(QStringLiteral("A state only this test reaches"));
+    qunsetenv("TESSARY_UI_SCREENSHOTS");
+    EXPECT_TRUE(saveUiScreenshot(label, QStringLiteral("label")).isEmpty());
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString screens = QDir(folder.path()).filePath(QStringLiteral("screens"));
+    qputenv("TESSARY_UI_SCREENSHOTS", QFile::encodeName(screens));
+    const QString written = saveUiScreenshot(label, QStringLiteral("Label/with spaces"));
+    qunsetenv("TESSARY_UI_SCREENSHOTS");
+    EXPECT_EQ(written, QDir(screens).filePath(QStringLiteral("Label_with_spaces.png")));
+    const QImage picture(written);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), label.sizeHint());
+    EXPECT_FALSE(isBlank(picture));
+}
+
+TEST(ScreenGallery, PicturesEveryPlaceInBothAppearancesOnTheSeededStandIn)
+{
+    QAService qa;
+    qa.reset();
+    qa.seed();
+
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    // A picture a view's own test left in the folder joins the contact sheet under its own heading.
+    QImage testPicture(8, 8, QImage::Format_ARGB32);
+    testPicture.fill(Qt::red);
+    ASSERT_TRUE(testPicture.save(QDir(out.path()).filePath(QStringLiteral("RootTopBar-accountMenu.png"))));
+
+    QProcess gallery;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VEMARIS_QA_ENDPOINT"), qa.httpEndpoint().toString());
+    environment.insert(QStringLiteral("VEMARIS_QA_KEY_FILE"), qa.keyFile());
+    environment.insert(QStringLiteral("VEMARIS_QA_NAME"), qa.name());
+    environment.insert(QStringLiteral("QASERVICE_CA_FILE"), qa.caFile());
+    // The gallery is a tool, not a test: what it leaves allocated at exit is not this test's concern.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=0"));
+    gallery.setProcessEnvironment(environment);
+    gallery.setProcessChannelMode(QProcess::MergedChannels);
+    gallery.start(QStringLiteral(TESSARY_SCREENS_EXECUTABLE), {QStringLiteral("--out"), out.path(),
+                                                                QStringLiteral("--settle"), QStringLiteral("300")});
+    ASSERT_TRUE(gallery.waitForFinished(480000)) << gallery.readAll().toStdString();
+    const QString output = QString::fromUtf8(gallery.readAll());
+    ASSERT_EQ(gallery.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    ASSERT_EQ(gallery.exitCode(), 0) << output.toStdString();
+
+    const QDir folder(out.path());
+    QFile sheet(folder.filePath(QStringLiteral("index.html")));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    const QString contactSheet = QString::fromUtf8(sheet.readAll());
+
+    const std::vector<ViewSlot> &catalog = viewCatalog();
+    for (const ViewSlot &slot : catalog) {
+        // Each appearance draws in its own colours: the light one is lighter.
+        if (slot.kind == ViewKind::screen) {
+            const QImage dark(folder.filePath(pictureFileName(slot.kind, slot.id, ColorScheme::dark)));
+            const QImage light(folder.filePath(pictureFileName(slot.kind, slot.id, ColorScheme::light)));
+            EXPECT_GT(meanLightness(light), meanLightness(dark) + 40) << slot.id.toStdString();
+        }
+        for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+            const QString file = pictureFileName(slot.kind, slot.id, scheme);
+            SCOPED_TRACE(file.toStdString());
+            const QImage picture(folder.filePath(file));
+            ASSERT_FALSE(picture.isNull());
+            EXPECT_FALSE(isBlank(picture));
+            EXPECT_TRUE(contactSheet.contains(QStringLiteral("src=\"") + file + u'"'));
+            // The places of the main window are pictured in it, at its size.
+            if (slot.kind == ViewKind::screen || slot.kind == ViewKind::sheet || slot.kind == ViewKind::palette
+                || slot.kind == ViewKind::filmWorkspace || slot.kind == ViewKind::welcome) {
+                EXPECT_EQ(picture.size(), QSize(1440, 900));
+            }
+        }
+    }
+    // One picture per place and appearance, and the one the test put there.
+    EXPECT_EQ(folder.entryList({QStringLiteral("*.png")}, QDir::Files).size(), qsizetype(2 * catalog.size() + 1));
+    EXPECT_TRUE(contactSheet.contains(QStringLiteral("src=\"RootTopBar-accountMenu.png\"")));
+    EXPECT_TRUE(output.contains(QStringLiteral("screens: %1 pictures").arg(2 * catalog.size()))) << output.toStdString();
+}
