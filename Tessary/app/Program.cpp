@@ -7,7 +7,7 @@
 #include "Tessary/app/ProgramRelaunch.h"
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
-#include "Tessary/editlab/folders/FileChooser.h"
+#include "Tessary/platform/FileChooser.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/billing/Credits.h"
@@ -160,7 +160,7 @@ void Program::fillEnvironment()
     // The Studio's file panels belong to its views; until they exist every request is declined, so nothing that
     // needs a chosen folder goes ahead on a guess.
     if (!environment.fileChooser)
-        environment.fileChooser = std::make_shared<editlab::DecliningFileChooser>();
+        environment.fileChooser = std::make_shared<DecliningFileChooser>();
     // Linux has no platform store: credits are bought on the service's web checkout.
     if (!environment.storeBackend)
         environment.storeBackend = std::make_shared<NullStore>();

@@ -268,7 +268,7 @@ TEST(Program, StandardEnvironmentOfATestRunGetsTheDesktopsBrowserAndWebSignIn)
     EXPECT_TRUE(environment.emptyServices().isEmpty()) << environment.emptyServices().join(u", ").toStdString();
     EXPECT_NE(dynamic_cast<DesktopBrowserOpener *>(environment.browserOpener.get()), nullptr);
     EXPECT_NE(dynamic_cast<SystemBrowserWebAuthSession *>(environment.webAuthSession.get()), nullptr);
-    EXPECT_NE(dynamic_cast<editlab::DecliningFileChooser *>(environment.fileChooser.get()), nullptr);
+    EXPECT_NE(dynamic_cast<DecliningFileChooser *>(environment.fileChooser.get()), nullptr);
     // The program's only store is the empty one.
     EXPECT_NE(dynamic_cast<NullStore *>(environment.storeBackend.get()), nullptr);
     // A test run still keeps credentials in memory and never opens the person's keychain.
