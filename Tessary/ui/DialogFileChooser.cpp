@@ -102,15 +102,12 @@ QCoro::Task<std::optional<QStringList>> DialogFileChooser::ask(Panel panel, File
     if (m_opened)
         m_opened(*dialog);
     const bool accepted = co_await answered;
-    if (!dialog)
+    if (!accepted || !dialog)
         co_return std::nullopt;
     QStringList chosen = dialog->selectedFiles();
-    if (!accepted)
-        co_return std::nullopt;
-    if (panel == Panel::openFile || panel == Panel::openFiles) {
-        chosen.removeIf([&request](const QString &path) { return !fileChooserAccepts(request.fileTypes, path); });
-    }
     chosen.removeAll(QString());
+    if (panel == Panel::openFile || panel == Panel::openFiles)
+        chosen.removeIf([&request](const QString &path) { return !fileChooserAccepts(request.fileTypes, path); });
     if (chosen.isEmpty())
         co_return std::nullopt;
     if (panel != Panel::openFiles)
