@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/app/ViewCatalog.h"
+#include "Tessary/ui/AppUpdater.h"
 #include "Tessary/ui/ShellRequests.h"
 
 #include <QObject>
@@ -18,20 +19,6 @@ namespace tessary {
 
 class MainWindow;
 class ShellRequests;
-
-// The software updater as the menus see it.
-class AppUpdater : public QObject {
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-    // Whether a check can start now (updates are configured and none is running).
-    [[nodiscard]] virtual bool canCheck() const = 0;
-    virtual void checkForUpdates() = 0;
-
-signals:
-    void canCheckChanged();
-};
 
 // What the menus reach outside the program.
 struct CommandServices {

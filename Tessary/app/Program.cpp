@@ -7,7 +7,6 @@
 #include "Tessary/app/ProgramRelaunch.h"
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
-#include "Tessary/editlab/folders/FileChooser.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/billing/Credits.h"
@@ -31,6 +30,7 @@
 #include "Tessary/platform/AnalyticsQueue.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/ApplicationUi.h"
+#include "Tessary/ui/DialogFileChooser.h"
 #include "Tessary/ui/LauncherBadge.h"
 #include "Tessary/platform/Notifier.h"
 #include "Tessary/app/AppTexts.h"
@@ -157,10 +157,9 @@ void Program::fillEnvironment()
             m_handoffReceiver.get());
         environment.webAuthSession = std::shared_ptr<WebAuthSession>(session.get(), [session, opener](WebAuthSession *) {});
     }
-    // The Studio's file panels belong to its views; until they exist every request is declined, so nothing that
-    // needs a chosen folder goes ahead on a guess.
+    // The desktop's file dialogs, window-modal over the window in front.
     if (!environment.fileChooser)
-        environment.fileChooser = std::make_shared<editlab::DecliningFileChooser>();
+        environment.fileChooser = std::make_shared<DialogFileChooser>();
     // Linux has no platform store: credits are bought on the service's web checkout.
     if (!environment.storeBackend)
         environment.storeBackend = std::make_shared<NullStore>();

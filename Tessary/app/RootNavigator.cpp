@@ -5,6 +5,7 @@
 #include "Tessary/model/DockBadge.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/ui/SettingsKeys.h"
 
 namespace tessary {
 

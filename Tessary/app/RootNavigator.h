@@ -69,7 +69,6 @@ public:
     static constexpr int kHistoryLimit = 50;
     // An open film is reloaded when the window comes forward and its last reload is older than this.
     static constexpr double kActivationRefreshSeconds = 20;
-    static constexpr char kComposerCollapsedKey[] = "vemaris.composer.isCollapsed";
 
     // The model may be none (the configuration could not be read): the navigator then only moves between screens.
     explicit RootNavigator(AppModel *model, RootNavigatorServices services, QObject *parent = nullptr);

@@ -4,8 +4,14 @@
 #include "Tessary/app/CreateToolsSection.h"
 #include "Tessary/app/PlaceholderView.h"
 
+#include "Tessary/billing/CreditStoreSheet.h"
+#include "Tessary/billing/Credits.h"
+#include "Tessary/billing/QuoteConfirmation.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/generation/runs/GenerationSettingsView.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/ui/ModelAccessRows.h"
+#include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/SettingsLanguageRow.h"
 #include "Tessary/ui/TessaryButton.h"
 
@@ -15,34 +21,6 @@
 #include <QWidget>
 
 namespace tessary {
-
-void WindowMetrics::setSize(QSize size)
-{
-    if (m_size == size)
-        return;
-    m_size = size;
-    Q_EMIT sizeChanged();
-}
-
-void WindowMetrics::setScreenAreaWidth(qreal width)
-{
-    if (qFuzzyCompare(m_screenAreaWidth, width))
-        return;
-    const bool compact = railCompact();
-    const bool narrow = windowNarrow();
-    m_screenAreaWidth = width;
-    if (compact != railCompact() || narrow != windowNarrow())
-        Q_EMIT widthClassChanged();
-}
-
-WindowMetrics *WindowMetrics::of(const QWidget *widget)
-{
-    for (const QWidget *current = widget; current; current = current->parentWidget()) {
-        if (auto *metrics = current->findChild<WindowMetrics *>(QString(), Qt::FindDirectChildrenOnly))
-            return metrics;
-    }
-    return nullptr;
-}
 
 namespace {
 
@@ -124,6 +102,66 @@ ViewSlot createToolsSidebar()
         });
 }
 
+// A sheet whose view works on the model's features: `make` gives none when one is missing (no model, a feature not
+// attached), and the place then shows what it is.
+ViewSlot featureSheet(const char *id, const char *symbol, const char *title,
+    std::function<QWidget *(AppModel &model, QWidget *parent)> make)
+{
+    ViewSlot slot = placeholderSlot(ViewKind::sheet, id, symbol, title, "");
+    slot.factory = [base = slot.factory, make = std::move(make)](ViewContext &context, QWidget *parent) -> QWidget * {
+        QWidget *view = context.model ? make(*context.model, parent) : nullptr;
+        return view ? view : base(context, parent);
+    };
+    return slot;
+}
+
+// The in-program store's sheet over the model's credit store. Its close lowers the flag it is shown by.
+ViewSlot creditStoreSheet()
+{
+    return featureSheet("creditStore", "creditcard", "Buy credits", [](AppModel &model, QWidget *parent) -> QWidget * {
+        Credits *credits = Credits::of(model);
+        return credits ? new CreditStoreSheet(model, credits->creditStore(), parent) : nullptr;
+    });
+}
+
+// The price of a priced single generation to confirm: confirming and cancelling go to the generation runs.
+ViewSlot quoteSheet()
+{
+    return featureSheet("quote", "creditcard", "Confirm the price", [](AppModel &model, QWidget *parent) -> QWidget * {
+        const QPointer<GenerationRuns> runs = GenerationRuns::of(model);
+        if (!runs)
+            return nullptr;
+        QuoteRunControl control;
+        control.confirmQuote = [runs] {
+            if (runs)
+                runs->confirmQuote();
+        };
+        control.stopWaiting = [runs] {
+            if (runs)
+                runs->stopWaiting();
+        };
+        return new QuoteConfirmationView(model, std::move(control), parent);
+    });
+}
+
+// "Shape the result" over the draft. Its Done and close buttons lower the shell's request that opened it.
+ViewSlot generationSettingsSheet()
+{
+    return featureSheet("generationSettings", "slider.horizontal.3", "Generation settings",
+        [](AppModel &model, QWidget *parent) -> QWidget * {
+            GenerationRuns *runs = GenerationRuns::of(model);
+            if (!runs)
+                return nullptr;
+            auto *view = new GenerationSettingsView(*runs, parent);
+            const QPointer<ShellRequests> requests = ShellRequests::of(model);
+            QObject::connect(view, &GenerationSettingsView::closeRequested, view, [requests] {
+                if (requests)
+                    requests->setShowingGenerationSettings(false);
+            });
+            return view;
+        });
+}
+
 std::vector<ViewSlot> buildCatalog()
 {
     using enum ViewKind;
@@ -175,12 +213,12 @@ std::vector<ViewSlot> buildCatalog()
         placeholderSlot(topBarItem, "balance", "creditcard", "Balance", ""),
         placeholderSlot(topBarItem, "account", "person.crop.circle", "Account", ""),
         // The sheets of the main window.
-        placeholderSlot(sheet, "creditStore", "creditcard", "Buy credits", ""),
+        creditStoreSheet(),
         placeholderSlot(sheet, "webCredits", "creditcard", "Plans and credits", ""),
         placeholderSlot(sheet, "connection", "person.crop.circle", "Sign in", ""),
-        placeholderSlot(sheet, "quote", "creditcard", "Confirm the price", ""),
+        quoteSheet(),
         placeholderSlot(sheet, "providerManager", "gearshape", "Services", ""),
-        placeholderSlot(sheet, "generationSettings", "slider.horizontal.3", "Generation settings", ""),
+        generationSettingsSheet(),
         placeholderSlot(sheet, "renameFilm", "pencil", "Rename the film", ""),
         placeholderSlot(sheet, "assetDetail", "photo", "Piece of work", ""),
     };

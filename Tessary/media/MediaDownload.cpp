@@ -3,12 +3,12 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/media/MediaFetch.h"
 #include "Tessary/platform/TextForms.h"
+#include "Tessary/ui/DialogFileChooser.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,17 +85,12 @@ void showInFolder(const QString &path, QDBusConnection bus, std::function<bool(c
     });
 }
 
-MediaDownload::Settings MediaDownload::Settings::program()
+MediaDownload::Settings MediaDownload::Settings::program(std::shared_ptr<FileChooser> chooser)
 {
     Settings settings;
     settings.media.storage = ContentStorage::service();
     settings.media.interfaceLanguage = [] { return AppLanguage::current(); };
-    settings.chooseLocation = [](const QString &suggestedName) -> std::optional<QString> {
-        const QString chosen = QFileDialog::getSaveFileName(nullptr, QString(), suggestedName);
-        if (chosen.isEmpty())
-            return std::nullopt;
-        return chosen;
-    };
+    settings.chooser = chooser ? std::move(chooser) : std::make_shared<DialogFileChooser>();
     settings.openFolder = [](const QUrl &folder) { return QDesktopServices::openUrl(folder); };
     return settings;
 }
@@ -121,10 +116,20 @@ void MediaDownload::setProgress(std::optional<double> progress)
 
 QCoro::Task<> MediaDownload::saveWithPanel(QUrl source, QString suggestedName)
 {
-    if (m_progress)
+    if (m_progress || m_choosing || !m_settings.chooser)
         co_return;
-    const std::optional<QString> chosen
-        = m_settings.chooseLocation ? m_settings.chooseLocation(suggestedName) : std::nullopt;
+    FileChooserRequest request;
+    request.suggestedName = suggestedName;
+    const QString extension = QFileInfo(suggestedName).suffix().toLower();
+    if (!extension.isEmpty())
+        request.fileTypes = {extension};
+    const std::shared_ptr<FileChooser> chooser = m_settings.chooser;
+    const QPointer<MediaDownload> self(this);
+    m_choosing = true;
+    const std::optional<QString> chosen = co_await chooser->saveFile(request);
+    if (!self)
+        co_return;
+    m_choosing = false;
     if (!chosen || chosen->isEmpty())
         co_return;
     const QString destination = *chosen;
@@ -133,7 +138,6 @@ QCoro::Task<> MediaDownload::saveWithPanel(QUrl source, QString suggestedName)
     m_progress = 0;
     Q_EMIT changed();
 
-    const QPointer<MediaDownload> self(this);
     const QList<QUrl> candidates = mediaURLCandidates(source, m_settings.media.prefersStorageHost(),
                                                       m_settings.media.storage);
     QNetworkAccessManager *network = m_settings.network ? m_settings.network : sharedMediaNetwork();

@@ -2,6 +2,7 @@
 
 #include "Tessary/media/MediaCache.h"
 #include "Tessary/media/MediaTexts.h"
+#include "Tessary/platform/FileChooser.h"
 
 #include <QCoroTask>
 #include <QDBusConnection>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -34,17 +36,16 @@ class MediaDownload final : public QObject {
     Q_OBJECT
 
 public:
-    // Asks where to save (the suggested name pre-filled); none when the person cancels.
-    using SaveLocationChooser = std::function<std::optional<QString>(const QString &suggestedName)>;
-
     struct Settings {
         MediaCacheSettings media; // the media hosts and the interface language (no folder)
         QNetworkAccessManager *network = nullptr;   // none: the program's media network
-        SaveLocationChooser chooseLocation;
+        // Asks where to save (a save panel with the suggested name); none: nothing is saved.
+        std::shared_ptr<FileChooser> chooser;
         QDBusConnection bus = QDBusConnection::sessionBus();
         std::function<bool(const QUrl &)> openFolder; // the fallback of "Show in Folder"
 
-        [[nodiscard]] static Settings program();
+        // The program's settings asking `chooser` (the environment's); none: the desktop's file dialog.
+        [[nodiscard]] static Settings program(std::shared_ptr<FileChooser> chooser = nullptr);
     };
 
     explicit MediaDownload(Settings settings = Settings::program(), QObject *parent = nullptr);
@@ -54,7 +55,8 @@ public:
     [[nodiscard]] const std::optional<QString> &saved() const { return m_saved; }
     [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
 
-    // Does nothing while a save runs or when no place is chosen; the outcome is published.
+    // Does nothing while a save panel is open or a save runs, or when no place is chosen; the outcome is published.
+    // The panel offers the suggested name's extension as the file's type.
     QCoro::Task<> saveWithPanel(QUrl source, QString suggestedName);
     void revealInFolder();
 
@@ -68,6 +70,7 @@ private:
     void setProgress(std::optional<double> progress);
 
     Settings m_settings;
+    bool m_choosing = false;
     std::optional<double> m_progress;
     std::optional<QString> m_saved;
     std::optional<QString> m_error;

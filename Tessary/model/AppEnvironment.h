@@ -24,9 +24,7 @@ class Notifier; // Tessary/platform/Notifier.h: the desktop's notification servi
 class SiteDomain;
 class Sleeper;
 class WebAuthSession; // Tessary/auth/WebAuthSession.h: the system browser in the program, a scripted fake in tests
-namespace editlab {
-class FileChooser; // Tessary/editlab/folders/FileChooser.h: declining in the program until the Studio's views, scripted in tests
-}
+class FileChooser; // Tessary/platform/FileChooser.h: the desktop's file dialogs in the program, scripted in tests
 
 // Everything the application model reaches outside itself, handed in once. No model code reads a global (the
 // standard settings, the real keychain, the system clock, QStandardPaths, the process environment): it reads
@@ -58,8 +56,8 @@ struct AppEnvironment {
     std::function<QNetworkAccessManager *(QObject *parent)> makeNetworkAccess;
     std::shared_ptr<BrowserOpener> browserOpener;
     std::shared_ptr<WebAuthSession> webAuthSession;
-    // Where the person picks files and folders for the Studio.
-    std::shared_ptr<editlab::FileChooser> fileChooser;
+    // Where the person picks files and folders.
+    std::shared_ptr<FileChooser> fileChooser;
     // Desktop notices (finished work, low credits); without one nothing is announced.
     std::shared_ptr<Notifier> notifier;
 

@@ -19,6 +19,7 @@
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
+#include "Tessary/ui/DialogFileChooser.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/platform/Notifier.h"
@@ -445,7 +446,7 @@ TEST(Program, WithoutAReadableConfigurationShowsWhyAndAttachesNothing)
     EXPECT_TRUE(program.window().isVisible());
 }
 
-TEST(Program, StandardEnvironmentOfATestRunGetsTheDesktopsBrowserAndWebSignIn)
+TEST(Program, StandardEnvironmentOfATestRunGetsTheDesktopsBrowserWebSignInAndFileDialogs)
 {
     const int keychainJobs = systemKeychainJobCount();
     Program program(AppEnvironment::standard());
@@ -453,7 +454,7 @@ TEST(Program, StandardEnvironmentOfATestRunGetsTheDesktopsBrowserAndWebSignIn)
     EXPECT_TRUE(environment.emptyServices().isEmpty()) << environment.emptyServices().join(u", ").toStdString();
     EXPECT_NE(dynamic_cast<DesktopBrowserOpener *>(environment.browserOpener.get()), nullptr);
     EXPECT_NE(dynamic_cast<SystemBrowserWebAuthSession *>(environment.webAuthSession.get()), nullptr);
-    EXPECT_NE(dynamic_cast<editlab::DecliningFileChooser *>(environment.fileChooser.get()), nullptr);
+    EXPECT_NE(dynamic_cast<DialogFileChooser *>(environment.fileChooser.get()), nullptr);
     // The program's only store is the empty one.
     EXPECT_NE(dynamic_cast<NullStore *>(environment.storeBackend.get()), nullptr);
     // A test run still keeps credentials in memory and never opens the person's keychain.

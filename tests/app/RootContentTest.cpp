@@ -1,14 +1,18 @@
 // The main window's content offscreen: the detail of each screen and its window title, the sidebar's create tools
 // section and its highlight, the banners over the content (language notice, ready banner on a test clock, spend
-// notice), the hand-over of a brief and opening a film by id against scripted story-chat replies.
+// notice), the sheets with their views, the hand-over of a brief and opening a film by id against scripted story-chat
+// replies.
 #include "Tessary/app/CreateToolsSection.h"
 #include "Tessary/app/PlaceholderView.h"
 #include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/auth/KeychainStore.h"
+#include "Tessary/billing/CreditStoreSheet.h"
 #include "Tessary/billing/Credits.h"
+#include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/generation/runs/GenerationSettingsView.h"
 #include "Tessary/model/DockBadge.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/SavedWork.h"
@@ -25,6 +29,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 
 using namespace std::chrono_literals;
@@ -160,6 +165,26 @@ PendingGeneration pendingOf(CreationKind kind, bool forStoryboard)
     if (forStoryboard)
         pending.storyboardTarget = StoryboardAttachmentTarget{};
     return pending;
+}
+
+// The view of type View in an open sheet of the root; none when no such sheet is open.
+template<typename View>
+View *openSheetView(const RootView &root)
+{
+    for (SheetBinding *binding : root.sheets()) {
+        if (View *view = binding->sheet() ? qobject_cast<View *>(binding->sheet()->view()) : nullptr)
+            return view;
+    }
+    return nullptr;
+}
+
+QPushButton *buttonTitled(const QWidget &view, const char *title)
+{
+    for (QPushButton *button : view.findChildren<QPushButton *>()) {
+        if (button->text() == QLatin1String(title))
+            return button;
+    }
+    return nullptr;
 }
 
 QStringList rowTitles(const CreateToolsSection &section)
@@ -549,22 +574,14 @@ TEST(RootSheets, SheetsFollowTheirFlags)
     detail->reject();
     EXPECT_EQ(root.notifiedAsset(), std::nullopt);
 
-    shell.credits->setShowingCreditStore(true);
-    ASSERT_NE(openSheet("creditStore"), nullptr);
-    shell.credits->setShowingCreditStore(false);
-    EXPECT_EQ(openSheet("creditStore"), nullptr);
-    // The account menu's "Generation settings…" opens its sheet.
-    for (QAction *action : root.topBar()->accountMenu()->actions()) {
-        if (action->objectName() == QLatin1String("account.generationSettings"))
-            action->trigger();
-    }
-    ASSERT_NE(openSheet("generationSettings"), nullptr);
-    openSheet("generationSettings")->reject();
-    EXPECT_FALSE(shell.requests->showingGenerationSettings());
+    // A sheet closed from outside its view (Escape, the window manager) lowers its flag too.
     shell.model->setShowingQuote(true);
-    ASSERT_NE(openSheet("quote"), nullptr);
-    openSheet("quote")->reject();
+    QuoteConfirmationView *quote = openSheetView<QuoteConfirmationView>(root);
+    ASSERT_NE(quote, nullptr);
+    ASSERT_NE(qobject_cast<SheetDialog *>(quote->window()), nullptr);
+    qobject_cast<SheetDialog *>(quote->window())->reject();
     EXPECT_FALSE(shell.model->showingQuote());
+    EXPECT_EQ(openSheetView<QuoteConfirmationView>(root), nullptr);
 
     // The pencil of the film switcher renames the open film.
     shell.loadFilms({{"t1", "p1"}});
@@ -577,6 +594,56 @@ TEST(RootSheets, SheetsFollowTheirFlags)
     ASSERT_NE(openSheet("renameFilm"), nullptr);
     openSheet("renameFilm")->reject();
     EXPECT_EQ(root.renaming(), std::nullopt);
+}
+
+TEST(RootSheets, LandedSheetsShowTheirViewsAndTheirClosesLowerTheirFlags)
+{
+    ContentShell shell;
+    RootView &root = *shell.root;
+    root.show();
+
+    // The account menu's "Generation settings…" opens the settings of the draft; Done closes them.
+    for (QAction *action : root.topBar()->accountMenu()->actions()) {
+        if (action->objectName() == QLatin1String("account.generationSettings"))
+            action->trigger();
+    }
+    auto *settings = openSheetView<GenerationSettingsView>(root);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isVisible());
+    QPushButton *done = buttonTitled(*settings, "Done");
+    ASSERT_NE(done, nullptr);
+    done->click();
+    EXPECT_FALSE(shell.requests->showingGenerationSettings());
+    EXPECT_EQ(openSheetView<GenerationSettingsView>(root), nullptr);
+
+    // A quote waiting for confirmation opens the sheet with its price; Cancel stops the run through the runs.
+    GenerationQuote quote;
+    quote.tool.name = QStringLiteral("generate_video");
+    quote.expectedCost = 99;
+    quote.message = QStringLiteral("A 5 s clip");
+    shell.model->setGenerationState(GenerationState::needsConfirmation(quote));
+    shell.model->setShowingQuote(true);
+    auto *confirmation = openSheetView<QuoteConfirmationView>(root);
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_EQ(confirmation->content().costAmount, QStringLiteral("99 cr"));
+    const QList<QLabel *> labels = confirmation->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(), [](const QLabel *label) {
+        return label->isVisible() && label->text() == QLatin1String("99 cr");
+    }));
+    confirmation->cancelButton()->click();
+    EXPECT_EQ(shell.model->generationState(), GenerationState::idle());
+    EXPECT_TRUE(shell.model->activityText().startsWith(QLatin1String("Stopped waiting."))) << shell.model->activityText().toStdString();
+    EXPECT_FALSE(shell.model->showingQuote());
+    EXPECT_EQ(openSheetView<QuoteConfirmationView>(root), nullptr);
+
+    // Buying credits in the program: the store sheet over the model's credit store; its close lowers the flag.
+    shell.credits->setShowingCreditStore(true);
+    auto *store = openSheetView<CreditStoreSheet>(root);
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->isVisible());
+    store->closeButton()->click();
+    EXPECT_FALSE(shell.credits->showingCreditStore());
+    EXPECT_EQ(openSheetView<CreditStoreSheet>(root), nullptr);
 }
 
 TEST(RootTopBarFilm, LongTitleIsCutWithinTheSwitcher)

@@ -6,6 +6,7 @@
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/ui/SettingsKeys.h"
 #include "tests/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +111,7 @@ TEST(RootNavigator, DestinationSwitch)
     NavigatorFixture shell;
     RootNavigator &navigator = *shell.navigator;
     Defaults &defaults = *shell.model->environment().defaults;
-    defaults.setValue(QString::fromLatin1(RootNavigator::kComposerCollapsedKey), true);
+    defaults.setValue(QString::fromLatin1(kComposerCollapsedKey), true);
 
     // Film: the start screen in film mode, never a screen of its own; the film picker closes.
     navigator.setFilmPickerShown(true);
@@ -123,7 +124,7 @@ TEST(RootNavigator, DestinationSwitch)
     ASSERT_EQ(shell.model->draft().kind, CreationKind::image);
     navigator.open(AppTool::image);
     EXPECT_TRUE(shell.selectedKinds.empty());
-    EXPECT_FALSE(defaults.boolean(QString::fromLatin1(RootNavigator::kComposerCollapsedKey), true));
+    EXPECT_FALSE(defaults.boolean(QString::fromLatin1(kComposerCollapsedKey), true));
     EXPECT_TRUE(shell.requests->composerFocusRequested);
     EXPECT_EQ(navigator.point(), (NavPoint{RootScreen::start(), HomeMode::making(CreationKind::image)}));
 

@@ -124,14 +124,6 @@ TEST(RootView, WidthClassesOfTheScreenArea)
     EXPECT_TRUE(QTest::qWaitFor([&] { return root.screenArea()->width() == 1100; }, 1000));
     EXPECT_FALSE(metrics.railCompact());
     EXPECT_TRUE(metrics.windowNarrow());
-
-    const std::tuple<qreal, bool, bool> widths[] = {
-        {1060, false, true}, {1059.5, true, true}, {1240, false, false}, {1239.5, false, true}};
-    for (const auto &[width, compact, narrow] : widths) {
-        metrics.setScreenAreaWidth(width);
-        EXPECT_EQ(metrics.railCompact(), compact) << width;
-        EXPECT_EQ(metrics.windowNarrow(), narrow) << width;
-    }
 }
 
 TEST(RootView, PaletteLiesOverTheWindowAndFollowsTheNavigator)

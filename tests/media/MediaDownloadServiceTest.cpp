@@ -3,6 +3,7 @@
 #include "tests/media/support/MediaHostsNetworkNamespace.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -37,17 +38,15 @@ class MediaDownloadService : public ::testing::Test {
 protected:
     void SetUp() override { m_service.reset(); }
 
-    // Settings whose save panel answers with `chosen` (none: cancelled) and counts how often it was asked.
+    // Settings whose save panel answers with `chosen` (none: cancelled) and keeps what it was asked.
     MediaDownload::Settings settings(std::optional<QString> chosen)
     {
         MediaDownload::Settings made;
         made.media.storage = ContentStorage::service();
         made.media.interfaceLanguage = [] { return QStringLiteral("en"); };
         made.network = &m_network;
-        made.chooseLocation = [this, chosen](const QString &suggested) {
-            m_asked << suggested;
-            return chosen;
-        };
+        m_chooser->standing = std::move(chosen);
+        made.chooser = m_chooser;
         made.bus = QDBusConnection(QStringLiteral("no bus"));
         made.openFolder = [this](const QUrl &folder) {
             m_opened << folder;
@@ -69,7 +68,7 @@ protected:
     QAService m_service;
     QNetworkAccessManager m_network;
     QTemporaryDir m_folder;
-    QStringList m_asked;
+    std::shared_ptr<test::ScriptedFileChooser> m_chooser = std::make_shared<test::ScriptedFileChooser>();
     QList<QUrl> m_opened;
 };
 
@@ -113,12 +112,34 @@ TEST_F(MediaDownloadService, CancelledPanelChangesNothing)
     int changes = 0;
     QObject::connect(&download, &MediaDownload::changed, [&changes] { ++changes; });
     test::run(download.saveWithPanel(source, QStringLiteral("Film.mp4")));
-    EXPECT_EQ(m_asked, QStringList{QStringLiteral("Film.mp4")});
+    ASSERT_EQ(m_chooser->count(test::ScriptedFileChooser::Panel::save), 1);
+    EXPECT_EQ(m_chooser->requests[0].suggestedName, QStringLiteral("Film.mp4"));
+    EXPECT_EQ(m_chooser->requests[0].fileTypes, QStringList{QStringLiteral("mp4")});
     EXPECT_EQ(changes, 0);
     EXPECT_FALSE(download.progress());
     EXPECT_FALSE(download.saved());
     EXPECT_FALSE(download.error());
     EXPECT_EQ(m_service.log(0, QStringLiteral("/media/u/film.mp4")).size(), 0);
+}
+
+TEST_F(MediaDownloadService, ASecondSaveWhileThePanelIsOpenOpensNoOtherPanel)
+{
+    const QUrl source = object(QStringLiteral("u/film.mp4"), "FILM");
+    MediaDownload download(settings(std::nullopt));
+    m_chooser->holding = true;
+    QCoro::Task<> first = download.saveWithPanel(source, QStringLiteral("Film.mp4"));
+    test::run(download.saveWithPanel(source, QStringLiteral("Other.mp4")));
+    EXPECT_EQ(m_chooser->requests.size(), 1);
+    m_chooser->release();
+    test::run(std::move(first));
+
+    // Once the panel was cancelled, the next save asks again.
+    m_chooser->holding = false;
+    m_chooser->standing = m_folder.filePath(QStringLiteral("Film.mp4"));
+    test::run(download.saveWithPanel(source, QStringLiteral("Film.mp4")));
+    EXPECT_EQ(m_chooser->requests.size(), 2);
+    EXPECT_EQ(test::fileBytes(m_folder.filePath(QStringLiteral("Film.mp4"))), QByteArray("FILM"));
+    EXPECT_EQ(m_service.log(0, QStringLiteral("/media/u/film.mp4")).size(), 1);
 }
 
 TEST_F(MediaDownloadService, SavesReplacingAnExistingFileAndShowsItInItsFolder)
@@ -204,7 +225,7 @@ TEST_F(MediaDownloadService, SecondSaveIsRefusedWhileOneRuns)
     EXPECT_FALSE(button.button()->isEnabled());
     // Asked again while the first runs: refused before any panel opens.
     test::run(button.download().saveWithPanel(source, QStringLiteral("Film.mp4")));
-    EXPECT_EQ(m_asked.size(), 1);
+    EXPECT_EQ(m_chooser->requests.size(), 1);
     ASSERT_TRUE(test::waitUntil([&] { return button.download().saved().has_value(); }));
     EXPECT_EQ(button.buttonText(), QStringLiteral("Download"));
     EXPECT_TRUE(button.button()->isEnabled());
@@ -253,7 +274,9 @@ TEST_F(MediaHostsNetworkNamespace, DownloadMovesOnFromAFailedCandidate)
     settings.media.storage = ContentStorage::service();
     settings.media.interfaceLanguage = [] { return QStringLiteral("ru"); };
     const QString destination = folder.filePath(QStringLiteral("final.mp4"));
-    settings.chooseLocation = [destination](const QString &) { return std::optional<QString>(destination); };
+    auto chooser = std::make_shared<test::ScriptedFileChooser>();
+    chooser->standing = destination;
+    settings.chooser = chooser;
     MediaDownload download(settings);
     test::run(download.saveWithPanel(QUrl(QStringLiteral("https://media.vemaris.com/u/final.mp4")),
                                      QStringLiteral("final.mp4")));

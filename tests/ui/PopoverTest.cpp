@@ -1,4 +1,5 @@
 #include "Tessary/ui/ApplicationUi.h"
+#include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/ui/SheetDialog.h"
 
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>

@@ -4,11 +4,11 @@
 
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/document/EditLabSoundColourJobs.h"
-#include "Tessary/editlab/folders/FileChooser.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/recipe/EditLabLook.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/editlab/recipe/EditRecipeTransforms.h"
+#include "Tessary/platform/FileChooser.h"
 
 #include <QDir>
 #include <QFile>

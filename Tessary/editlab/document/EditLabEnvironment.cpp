@@ -7,10 +7,10 @@
 #include "Tessary/editlab/preview/PreviewEngine.h"
 #include "Tessary/editlab/render/PictureOps.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
-#include "Tessary/editlab/folders/FileChooser.h"
 #include "Tessary/editlab/render/TitleRenderer.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/platform/FileChooser.h"
 #include "Tessary/platform/async/Sleeper.h"
 
 #include <QDir>

@@ -8,6 +8,7 @@
 namespace tessary {
 class AppModel;
 class Clock;
+class FileChooser;
 class Sleeper;
 } // namespace tessary
 
@@ -21,7 +22,6 @@ class EditLabVoiceRecorder;
 class EditLabPreview;
 class PictureOps;
 class EditLabSoundColourJobs;
-class FileChooser;
 class TitleMeasure;
 struct FolderAccessContext;
 

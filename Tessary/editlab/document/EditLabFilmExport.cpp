@@ -3,9 +3,9 @@
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/document/EditLabEnvironment.h"
 #include "Tessary/editlab/preview/EditLabPreview.h"
-#include "Tessary/editlab/folders/FileChooser.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
+#include "Tessary/platform/FileChooser.h"
 
 #include <QCoreApplication>
 #include <QDir>

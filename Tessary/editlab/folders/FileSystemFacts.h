@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tessary/editlab/folders/FolderIdentity.h"
+#include "Tessary/platform/FolderIdentity.h"
 
 #include <QString>
 

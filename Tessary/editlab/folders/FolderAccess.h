@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Tessary/editlab/folders/FileChooser.h"
 #include "Tessary/editlab/folders/FileSystemFacts.h"
-#include "Tessary/editlab/folders/FolderIdentity.h"
+#include "Tessary/platform/FileChooser.h"
+#include "Tessary/platform/FolderIdentity.h"
 
 #include <QCoroTask>
 #include <QMap>

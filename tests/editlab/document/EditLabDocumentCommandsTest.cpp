@@ -63,7 +63,7 @@ TEST(EditLabDocumentCommands, ImportKeepsMediaOnceAndNamesANewProjectAfterTheFol
     auto untouched = other.makeWithMedia(EditRecipe());
     QCoro::waitFor(untouched->importMedia({footage + QStringLiteral("/notes.txt")}));
     EXPECT_TRUE(untouched->recipePath().isEmpty());
-    EXPECT_EQ(other.chooser->panels, 0);
+    EXPECT_TRUE(other.chooser->requests.isEmpty());
     EXPECT_EQ(untouched->historySize(), 0);
 }
 

@@ -75,7 +75,7 @@ TEST(EditLabDocumentMedia, FirstSaveNamesTheFileAfterTheFolderAndJoinsTheRecents
         EXPECT_TRUE(readFolderRecords(*rig.folders->defaults).contains(expected)) << c.expected;
     }
     // The Studio folder was asked for once, then taken as recorded.
-    EXPECT_EQ(rig.chooser->panels, 1);
+    EXPECT_EQ(rig.chooser->count(tessary::test::ScriptedFileChooser::Panel::folder), 1);
 }
 
 TEST(EditLabDocumentMedia, FirstSaveDoesNothingWhenDeclinedOrAlreadySaved)
@@ -92,7 +92,7 @@ TEST(EditLabDocumentMedia, FirstSaveDoesNothingWhenDeclinedOrAlreadySaved)
     auto saved = rig.makeWithMedia(EditRecipe(), file);
     QCoro::waitFor(saved->ensureSaved(QStringLiteral("/Footage/Beach")));
     EXPECT_EQ(saved->recipePath(), file);
-    EXPECT_EQ(rig.chooser->panels, 0);
+    EXPECT_TRUE(rig.chooser->requests.isEmpty());
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(QDir(rig.studio).isEmpty());
 }

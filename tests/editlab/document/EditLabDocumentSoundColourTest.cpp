@@ -83,30 +83,10 @@ public:
     QList<Spoken> spoken;
 };
 
-// Answers every open and save panel with the file it is given, and keeps the requests.
-class ScriptedFileChooser final : public FileChooser {
-public:
-    QCoro::Task<std::optional<QString>> chooseFolder(FileChooserRequest) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> openFile(FileChooserRequest request) override
-    {
-        requests.append(request);
-        // A copy: GCC 12 moves from a member named in co_return.
-        std::optional<QString> chosen = answer;
-        co_return chosen;
-    }
-    QCoro::Task<std::optional<QString>> saveFile(FileChooserRequest request) override
-    {
-        requests.append(request);
-        std::optional<QString> chosen = answer;
-        co_return chosen;
-    }
-    std::optional<QString> answer;
-    QList<FileChooserRequest> requests;
-};
-
 struct JobsRig : DocumentRig {
     std::shared_ptr<HeldSoundColourJobs> engines = std::make_shared<HeldSoundColourJobs>();
-    std::shared_ptr<ScriptedFileChooser> chooser = std::make_shared<ScriptedFileChooser>();
+    // Answers every open and save panel with its standing file.
+    std::shared_ptr<tessary::test::ScriptedFileChooser> chooser = std::make_shared<tessary::test::ScriptedFileChooser>();
 
     JobsRig() { QDir().mkpath(path(QStringLiteral("tmp"))); }
 
@@ -242,7 +222,7 @@ TEST(EditLabDocumentCaptions, SubtitleFilesAreReadIntoCaptionsAndBadFilesChangeN
     writeBytes(good, cues);
 
     auto styled = rig.makeWithJobs(jobsRecipe(kStyledCaptions));
-    rig.chooser->answer = good;
+    rig.chooser->standing = good;
     QCoro::waitFor(styled->importSRT());
     ASSERT_EQ(rig.chooser->requests.size(), 1);
     EXPECT_EQ(rig.chooser->requests[0].message, QStringLiteral("Choose an .srt subtitle file"));
@@ -280,7 +260,7 @@ TEST(EditLabDocumentCaptions, SubtitleFilesAreReadIntoCaptionsAndBadFilesChangeN
     for (const Case &c : cases) {
         auto document = rig.makeWithJobs(jobsRecipe(kStyledCaptions));
         const EditRecipe before = document->recipe();
-        rig.chooser->answer = c.answer;
+        rig.chooser->standing = c.answer;
         QCoro::waitFor(document->importSRT());
         EXPECT_EQ(document->recipe(), before) << c.name;
         EXPECT_EQ(document->failure(), c.failure) << c.name;
@@ -301,7 +281,7 @@ TEST(EditLabDocumentCaptions, ExportWritesTheCaptionsUnderTheProjectsName)
         {QString(), "Untitled.srt"},
     };
     const QString target = rig.path(QStringLiteral("out.srt"));
-    rig.chooser->answer = target;
+    rig.chooser->standing = target;
     for (const Case &c : cases) {
         auto document = rig.makeWithJobs(jobsRecipe(kStyledCaptions), c.projectFile);
         QCoro::waitFor(document->exportSRT());
@@ -316,7 +296,7 @@ TEST(EditLabDocumentCaptions, ExportWritesTheCaptionsUnderTheProjectsName)
     QCoro::waitFor(rig.makeWithJobs(EditRecipe())->exportSRT());
     EXPECT_EQ(rig.chooser->requests.size(), panels) << "no captions, no panel";
 
-    rig.chooser->answer = rig.path(QStringLiteral("missing/folder/out.srt"));
+    rig.chooser->standing = rig.path(QStringLiteral("missing/folder/out.srt"));
     auto document = rig.makeWithJobs(jobsRecipe(kStyledCaptions));
     QCoro::waitFor(document->exportSRT());
     EXPECT_TRUE(document->failure().has_value());
@@ -403,7 +383,7 @@ TEST(EditLabDocumentColour, ChoosingAFilmLUT)
     writeBytes(invalid, "LUT_3D_SIZE 2\n0 0 0\n");
 
     auto document = rig.makeWithJobs(EditRecipe(), rig.path(QStringLiteral("P/p.editlab.json")));
-    rig.chooser->answer = inside;
+    rig.chooser->standing = inside;
     QCoro::waitFor(document->chooseFilmLUT());
     EXPECT_EQ(rig.chooser->requests[0].message, QStringLiteral("Choose a .cube LUT for the whole film"));
     EXPECT_EQ(rig.chooser->requests[0].fileTypes, QStringList{QStringLiteral("cube")});
@@ -412,7 +392,7 @@ TEST(EditLabDocumentColour, ChoosingAFilmLUT)
     EXPECT_EQ(document->recipe().look->lutAmount, 1.0);
 
     document->editFilmLook(std::nullopt, [](EditRecipe::Look &look) { look.lutAmount = 0.4; });
-    rig.chooser->answer = outside;
+    rig.chooser->standing = outside;
     QCoro::waitFor(document->chooseFilmLUT());
     EXPECT_EQ(document->recipe().look->lut, outside);
     EXPECT_EQ(document->recipe().look->lutAmount, 0.4) << "the amount set stays";
@@ -424,7 +404,7 @@ TEST(EditLabDocumentColour, ChoosingAFilmLUT)
     writeBytes(notText, cube.toUtf8().append("\xff\xfe"));
     for (const QString &bad : {invalid, huge, notText}) {
         document->setFailure(std::nullopt);
-        rig.chooser->answer = bad;
+        rig.chooser->standing = bad;
         QCoro::waitFor(document->chooseFilmLUT());
         EXPECT_EQ(document->failure(), QStringLiteral("This is not a 3D .cube LUT Studio can read (sizes 2…64)."))
             << bad.toStdString();

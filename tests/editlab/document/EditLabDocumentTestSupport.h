@@ -6,6 +6,7 @@
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/TestSleeper.h"
+#include "tests/support/ScriptedFileChooser.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -142,37 +143,19 @@ public:
     QMap<QString, Completion<QList<float>>> waveforms;
 };
 
-// A chooser that answers the Studio folder panel with the given folder, or declines.
-class StudioFolderChooser final : public FileChooser {
-public:
-    explicit StudioFolderChooser(std::optional<QString> answer) : m_answer(std::move(answer)) {}
-    QCoro::Task<std::optional<QString>> chooseFolder(FileChooserRequest) override
-    {
-        ++panels;
-        // A copy: GCC 12 moves a member named in co_return, which would empty the answer after its first use.
-        std::optional<QString> answer = m_answer;
-        co_return answer;
-    }
-    QCoro::Task<std::optional<QString>> openFile(FileChooserRequest) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> saveFile(FileChooserRequest) override { co_return std::nullopt; }
-    int panels = 0;
-
-private:
-    std::optional<QString> m_answer;
-};
-
 struct MediaRig : DocumentRig {
     std::shared_ptr<HeldMediaReaders> readers = std::make_shared<HeldMediaReaders>();
     std::shared_ptr<FolderAccessContext> folders = std::make_shared<FolderAccessContext>();
-    std::shared_ptr<StudioFolderChooser> chooser;
+    // Answers the Studio folder panel with `studio`, or declines it.
+    std::shared_ptr<tessary::test::ScriptedFileChooser> chooser = std::make_shared<tessary::test::ScriptedFileChooser>();
     QString studio;
 
     explicit MediaRig(bool declineStudioFolder = false)
     {
         studio = path(QStringLiteral("Studio"));
         QDir().mkpath(studio);
-        chooser = std::make_shared<StudioFolderChooser>(declineStudioFolder ? std::nullopt
-                                                                            : std::optional<QString>(studio));
+        if (!declineStudioFolder)
+            chooser->standing = studio;
         folders->defaults = std::make_shared<MemoryDefaults>();
         folders->chooser = chooser;
         folders->facts = std::make_shared<SystemFileSystemFacts>();

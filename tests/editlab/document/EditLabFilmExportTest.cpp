@@ -1,9 +1,9 @@
 // The Studio's film export: which panels open with what, what a cancelled panel leaves, the save and the paused
 // preview, the published stages, report and failure, and a second request while one runs. The render is a seam.
 #include "Tessary/editlab/document/EditLabFilmExport.h"
-#include "Tessary/editlab/folders/FileChooser.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
+#include "tests/support/ScriptedFileChooser.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,31 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <future>
 #include <mutex>
 
 namespace tessary::editlab {
 namespace {
-
-// Answers save panels from a script (none cancels) and keeps every request.
-class ScriptedSaveChooser final : public FileChooser {
-public:
-    QCoro::Task<std::optional<QString>> chooseFolder(FileChooserRequest) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> openFile(FileChooserRequest) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> saveFile(FileChooserRequest request) override
-    {
-        requests.append(request);
-        std::optional<QString> answer;
-        if (!answers.empty()) {
-            answer = answers.front();
-            answers.pop_front();
-        }
-        co_return answer;
-    }
-    std::deque<std::optional<QString>> answers;
-    QList<FileChooserRequest> requests;
-};
 
 class PausingPreview final : public EditLabPreview {
 public:
@@ -54,7 +34,7 @@ private:
 };
 
 struct ExportRig : test::DocumentRig {
-    std::shared_ptr<ScriptedSaveChooser> chooser = std::make_shared<ScriptedSaveChooser>();
+    std::shared_ptr<tessary::test::ScriptedFileChooser> chooser = std::make_shared<tessary::test::ScriptedFileChooser>();
     int pauses = 0;
     // The destinations the render was asked for; its answer comes from `outcome`.
     QStringList rendered;

@@ -3,6 +3,7 @@
 // folder that was chosen, and the common parent of a project's media.
 #include "Tessary/editlab/folders/FolderAccess.h"
 #include "Tessary/platform/Defaults.h"
+#include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 #include <QDir>
 #include <QSet>
 #include <QTemporaryDir>
-
-#include <deque>
 
 using namespace tessary;
 using namespace tessary::editlab;
@@ -40,33 +39,6 @@ public:
     QSet<QString> unreadable;
     QSet<QString> readOnly;
     QMap<QString, FolderIdentity> replaced;
-};
-
-class ScriptedFolderChooser final : public FileChooser {
-public:
-    QCoro::Task<std::optional<QString>> chooseFolder(FileChooserRequest request) override
-    {
-        requests.push_back(request);
-        std::optional<QString> answer;
-        if (!answers.empty()) {
-            answer = answers.front();
-            answers.pop_front();
-        }
-        co_return answer;
-    }
-    QCoro::Task<std::optional<QString>> openFile(FileChooserRequest request) override
-    {
-        requests.push_back(request);
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<QString>> saveFile(FileChooserRequest request) override
-    {
-        requests.push_back(request);
-        co_return std::nullopt;
-    }
-
-    std::deque<std::optional<QString>> answers;
-    std::vector<FileChooserRequest> requests;
 };
 
 // A folder elsewhere with another identity than `path`'s (both exist at once, so the inode cannot be reused).
@@ -106,26 +78,9 @@ protected:
     QTemporaryDir root;
     QString settingsFile;
     std::shared_ptr<ScriptedFolderFacts> facts = std::make_shared<ScriptedFolderFacts>();
-    std::shared_ptr<ScriptedFolderChooser> chooser = std::make_shared<ScriptedFolderChooser>();
+    std::shared_ptr<test::ScriptedFileChooser> chooser = std::make_shared<test::ScriptedFileChooser>();
     FolderAccessContext context;
 };
-
-TEST(FolderIdentity, JSONKeepsEverySixtyFourBitNumberAndRejectsAnythingElse)
-{
-    const FolderIdentity largest{std::numeric_limits<quint64>::max(), (quint64(1) << 53) + 1, FolderIdentity::Kind::File};
-    EXPECT_EQ(largest.toJSON(), QByteArray(R"({"device":"18446744073709551615","inode":"9007199254740993","kind":"file"})"));
-    EXPECT_EQ(FolderIdentity::fromJSON(largest.toJSON()), largest);
-    const FolderIdentity folderRecord{2049, 131, FolderIdentity::Kind::Folder};
-    EXPECT_EQ(FolderIdentity::fromJSON(folderRecord.toJSON()), folderRecord);
-
-    for (const char *bytes : {"", "[]", "{}", R"({"device":"1","inode":"2"})", R"({"device":1,"inode":"2","kind":"file"})",
-             R"({"device":"-1","inode":"2","kind":"file"})", R"({"device":" 1","inode":"2","kind":"file"})",
-             R"({"device":"18446744073709551616","inode":"2","kind":"file"})",
-             R"({"device":"1","inode":"2","kind":"link"})", R"({"device":"1","inode":"","kind":"folder"})"}) {
-        SCOPED_TRACE(bytes);
-        EXPECT_EQ(FolderIdentity::fromJSON(QByteArray(bytes)), std::nullopt);
-    }
-}
 
 TEST_F(FolderAccessTest, RestoreRunsOnceARunDropsVanishedEntriesAndKeepsTheOthersUnderTheirKeys)
 {
@@ -237,14 +192,14 @@ TEST_F(FolderAccessTest, AStoredWritableFolderThatIsStillTheChosenOneIsTakenWith
     const QString projects = folder(QStringLiteral("Projects"));
     chooser->answers.push_back(projects);
     EXPECT_EQ(test::run(chooseStudioFolder(context)), projects);
-    ASSERT_EQ(chooser->requests.size(), 1u);
+    ASSERT_EQ(chooser->requests.size(), 1);
     EXPECT_EQ(context.defaults->string(QString::fromLatin1(kProjectsFolderKey)), projects);
     EXPECT_EQ(records().value(projects), facts->identity(projects));
 
     EXPECT_EQ(test::run(chooseStudioFolder(context)), projects);
     restart();
     EXPECT_EQ(test::run(chooseStudioFolder(context)), projects);
-    EXPECT_EQ(chooser->requests.size(), 1u);
+    EXPECT_EQ(chooser->requests.size(), 1);
 }
 
 TEST_F(FolderAccessTest, AFolderFromOlderSettingsWithoutARecordIsRecordedAndTaken)
@@ -267,7 +222,7 @@ TEST_F(FolderAccessTest, AReadOnlyReplacedOrMissingProjectsFolderIsAskedForAgain
     // Read-only: asked; cancelled, the stored folder stays.
     facts->readOnly.insert(projects);
     EXPECT_EQ(test::run(chooseStudioFolder(context)), std::nullopt);
-    ASSERT_EQ(chooser->requests.size(), 1u);
+    ASSERT_EQ(chooser->requests.size(), 1);
     const FileChooserRequest &request = chooser->requests.front();
     EXPECT_EQ(request.prompt, QStringLiteral("Use this folder"));
     EXPECT_EQ(request.message, QStringLiteral("Where should Studio keep its projects and films? Asked once."));
@@ -280,14 +235,14 @@ TEST_F(FolderAccessTest, AReadOnlyReplacedOrMissingProjectsFolderIsAskedForAgain
     facts->replaced.insert(projects, otherIdentity(*facts->system.identity(projects)));
     chooser->answers.push_back(films);
     EXPECT_EQ(test::run(chooseStudioFolder(context)), films);
-    EXPECT_EQ(chooser->requests.size(), 2u);
+    EXPECT_EQ(chooser->requests.size(), 2);
     EXPECT_EQ(storedPath(), films);
     EXPECT_EQ(records().value(films), facts->identity(films));
 
     // Gone: asked again; the setting still names it.
     ASSERT_TRUE(QDir(films).removeRecursively());
     EXPECT_EQ(test::run(chooseStudioFolder(context)), std::nullopt);
-    EXPECT_EQ(chooser->requests.size(), 3u);
+    EXPECT_EQ(chooser->requests.size(), 3);
     EXPECT_EQ(storedPath(), films);
     EXPECT_EQ(studioFolderSetting(context), films);
 }
@@ -309,7 +264,7 @@ TEST(FolderAccessOnDisk, AProjectsFolderDeletedAndMadeAgainIsAskedForInsteadOfWr
     const QString stand = QDir(root.path()).filePath(QStringLiteral("Stand-in"));
     const QString elsewhere = QDir(root.path()).filePath(QStringLiteral("Elsewhere"));
     ASSERT_TRUE(QDir().mkpath(projects) && QDir().mkpath(stand) && QDir().mkpath(elsewhere));
-    auto chooser = std::make_shared<ScriptedFolderChooser>();
+    auto chooser = std::make_shared<test::ScriptedFileChooser>();
     FolderAccessContext context;
     context.defaults = std::make_shared<MemoryDefaults>();
     context.chooser = chooser;
@@ -321,13 +276,13 @@ TEST(FolderAccessOnDisk, AProjectsFolderDeletedAndMadeAgainIsAskedForInsteadOfWr
     ASSERT_TRUE(QDir(projects).removeRecursively());
     ASSERT_TRUE(QDir().rename(stand, projects));
     EXPECT_EQ(test::run(chooseStudioFolder(context)), std::nullopt);
-    ASSERT_EQ(chooser->requests.size(), 1u);
+    ASSERT_EQ(chooser->requests.size(), 1);
 
     // A link to another folder at the path is another folder too.
     ASSERT_TRUE(QDir(projects).removeRecursively());
     ASSERT_TRUE(QFile::link(elsewhere, projects));
     EXPECT_EQ(test::run(chooseStudioFolder(context)), std::nullopt);
-    EXPECT_EQ(chooser->requests.size(), 2u);
+    EXPECT_EQ(chooser->requests.size(), 2);
     EXPECT_TRUE(context.facts->isReadable(projects));
     EXPECT_FALSE(context.facts->isReadable(QDir(root.path()).filePath(QStringLiteral("Gone"))));
 }

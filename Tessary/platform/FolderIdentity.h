@@ -5,11 +5,11 @@
 
 #include <optional>
 
-namespace tessary::editlab {
+namespace tessary {
 
 // Which file-system object a remembered path named when it was chosen: the device and inode it lay on, and whether
 // it was a file or a folder. A path whose identity later differs names another object (the folder was deleted and
-// made again, moved away, or replaced by a link elsewhere), so the Studio checks it before each use.
+// made again, moved away, or replaced by a link elsewhere), so a remembered path is checked before each use.
 struct FolderIdentity {
     enum class Kind { File, Folder };
 
@@ -26,4 +26,4 @@ struct FolderIdentity {
     [[nodiscard]] static std::optional<FolderIdentity> fromJSON(const QByteArray &bytes);
 };
 
-} // namespace tessary::editlab
+} // namespace tessary

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace tessary {
+
+// User-defaults keys that views of several folders read or write. A key one component owns stays beside it.
+
+// Whether the studio's composer is collapsed (a boolean). The shell writes false when the person opens a kind of
+// creation, so the composer opens expanded.
+inline constexpr char kComposerCollapsedKey[] = "vemaris.composer.isCollapsed";
+
+} // namespace tessary

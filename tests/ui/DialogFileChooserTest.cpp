@@ -1,0 +1,198 @@
+// The program's file chooser over the file dialog: what the dialog is opened with, what each kind of panel gives
+// back (the request's types only, several files, a save name completed with its extension, a folder), and that a
+// cancel, or the window going away under the dialog, gives nothing.
+#include "Tessary/ui/DialogFileChooser.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QPointer>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace tessary;
+
+namespace {
+
+class DialogFileChooserTest : public ::testing::Test {
+protected:
+    DialogFileChooserTest()
+    {
+        // A window left active by an earlier test would become the dialog's parent.
+        QApplication::setActiveWindow(nullptr);
+        for (const char *name : {"a.srt", "B.SRT", "notes.mp4"}) {
+            QFile file(folder.filePath(QString::fromLatin1(name)));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        QDir(folder.path()).mkdir(QStringLiteral("Films"));
+    }
+
+    // What the last dialog was like when it opened.
+    struct Opened {
+        bool visible = false;
+        Qt::WindowModality modality = Qt::NonModal;
+        QWidget *parent = nullptr;
+        QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
+        QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+        QFileDialog::Options options;
+        QString title;
+        QString acceptLabel;
+        QStringList nameFilters;
+        QString directory;
+        QStringList selected;
+    };
+
+    // A chooser whose dialogs are answered on the next turn of the event loop by `answer`, after what the dialog
+    // was like on opening was kept in `opened`.
+    DialogFileChooser chooser(std::function<void(QFileDialog &)> answer)
+    {
+        return DialogFileChooser([this, answer](QFileDialog &dialog) {
+            dialogs.append(&dialog);
+            opened = Opened{dialog.isVisible(), dialog.windowModality(), dialog.parentWidget(), dialog.fileMode(),
+                            dialog.acceptMode(), dialog.options(), dialog.windowTitle(),
+                            dialog.labelText(QFileDialog::Accept), dialog.nameFilters(),
+                            dialog.directory().absolutePath(), dialog.selectedFiles()};
+            QTimer::singleShot(0, &dialog, [&dialog, answer] { answer(dialog); });
+        });
+    }
+    static std::function<void(QFileDialog &)> pick(const QString &text)
+    {
+        return [text](QFileDialog &dialog) {
+            dialog.selectFile(text);
+            static_cast<QDialog &>(dialog).accept(); // QFileDialog::accept is protected
+        };
+    }
+    [[nodiscard]] QString path(const char *name) const { return folder.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir folder;
+    Opened opened;
+    QList<QPointer<QFileDialog>> dialogs;
+};
+
+} // namespace
+
+TEST_F(DialogFileChooserTest, AnOpenPanelIsWindowModalOverTheActiveWindowAndGivesTheChosenFile)
+{
+    QWidget window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_EQ(QApplication::activeWindow(), &window);
+
+    FileChooserRequest request;
+    request.message = QStringLiteral("Choose an .srt subtitle file");
+    request.prompt = QStringLiteral("Import");
+    request.startFolder = folder.path();
+    request.fileTypes = {QStringLiteral("srt")};
+    DialogFileChooser panels = chooser(pick(path("a.srt")));
+    EXPECT_EQ(test::run(panels.openFile(request)), path("a.srt"));
+    EXPECT_TRUE(opened.visible);
+    EXPECT_EQ(opened.modality, Qt::WindowModal);
+    EXPECT_EQ(opened.parent, &window);
+    EXPECT_EQ(opened.fileMode, QFileDialog::ExistingFile);
+    EXPECT_EQ(opened.acceptMode, QFileDialog::AcceptOpen);
+    EXPECT_EQ(opened.title, request.message);
+    EXPECT_EQ(opened.nameFilters, QStringList{QStringLiteral("SRT (*.srt *.SRT)")});
+    EXPECT_EQ(opened.acceptLabel, QStringLiteral("Import"));
+    EXPECT_EQ(opened.directory, QDir(folder.path()).absolutePath());
+    // The dialog went with the answer.
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(test::waitUntil([this] { return dialogs.front().isNull(); }));
+
+    // Another type than the request's is no answer.
+    DialogFileChooser wrongType = chooser(pick(path("notes.mp4")));
+    EXPECT_EQ(test::run(wrongType.openFile(request)), std::nullopt);
+}
+
+TEST_F(DialogFileChooserTest, SeveralFilesComeBackOfTheRequestsTypesOnly)
+{
+    FileChooserRequest request;
+    request.startFolder = folder.path();
+    request.fileTypes = {QStringLiteral("srt")};
+    DialogFileChooser panels = chooser(pick(QStringLiteral("\"a.srt\" \"B.SRT\" \"notes.mp4\"")));
+    const std::optional<QStringList> chosen = test::run(panels.openFiles(request));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(QSet<QString>(chosen->cbegin(), chosen->cend()), (QSet<QString>{path("a.srt"), path("B.SRT")}));
+    EXPECT_EQ(opened.fileMode, QFileDialog::ExistingFiles);
+
+    DialogFileChooser onlyOthers = chooser(pick(QStringLiteral("\"notes.mp4\"")));
+    EXPECT_EQ(test::run(onlyOthers.openFiles(request)), std::nullopt);
+}
+
+TEST_F(DialogFileChooserTest, ASavePanelOffersTheSuggestedNameAndAddsTheFirstTypesExtension)
+{
+    FileChooserRequest request;
+    request.startFolder = folder.path();
+    request.suggestedName = QStringLiteral("Sea.mp4");
+    request.fileTypes = {QStringLiteral("mp4"), QStringLiteral("mov")};
+    const struct {
+        const char *typed;
+        const char *saved;
+    } cases[] = {{"Film", "Film.mp4"}, {"Film.mov", "Film.mov"}, {"Film.cut", "Film.cut"}};
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.typed);
+        DialogFileChooser panels = chooser(pick(QString::fromLatin1(row.typed)));
+        EXPECT_EQ(test::run(panels.saveFile(request)), path(row.saved));
+        EXPECT_EQ(opened.selected, QStringList{path("Sea.mp4")});
+        EXPECT_EQ(opened.acceptMode, QFileDialog::AcceptSave);
+        EXPECT_EQ(opened.nameFilters, QStringList{QStringLiteral("MP4, MOV (*.mp4 *.MP4 *.mov *.MOV)")});
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 3) << "a save panel writes nothing itself";
+}
+
+TEST_F(DialogFileChooserTest, SavePathAddsTheExtensionOnlyToANameWithoutOne)
+{
+    const QStringList mp4{QStringLiteral("mp4")};
+    const struct {
+        const char *chosen;
+        QStringList types;
+        const char *saved;
+    } cases[] = {
+        {"/films/Sea", mp4, "/films/Sea.mp4"},
+        {"/films/Sea.mp4", mp4, "/films/Sea.mp4"},
+        {"/films/Sea.mov", mp4, "/films/Sea.mov"},
+        {"/films.d/Sea", mp4, "/films.d/Sea.mp4"},
+        {"/films/.hidden", mp4, "/films/.hidden.mp4"},
+        {"/films/Sea", {}, "/films/Sea"},
+        {"/films/Sea", {QStringLiteral("editlab.json")}, "/films/Sea.editlab.json"},
+    };
+    for (const auto &row : cases) {
+        EXPECT_EQ(DialogFileChooser::savePath(QString::fromLatin1(row.chosen), row.types), QString::fromLatin1(row.saved))
+            << row.chosen;
+    }
+}
+
+TEST_F(DialogFileChooserTest, AFolderPanelGivesTheFolder)
+{
+    FileChooserRequest request;
+    request.startFolder = folder.path();
+    request.canCreateFolders = true;
+    DialogFileChooser panels = chooser(pick(path("Films")));
+    EXPECT_EQ(test::run(panels.chooseFolder(request)), path("Films"));
+    EXPECT_EQ(opened.fileMode, QFileDialog::Directory);
+    EXPECT_TRUE(opened.options.testFlag(QFileDialog::ShowDirsOnly));
+    EXPECT_FALSE(opened.options.testFlag(QFileDialog::ReadOnly)) << "the person may make a folder";
+}
+
+TEST_F(DialogFileChooserTest, CancelOrTheWindowGoingAwayGivesNothing)
+{
+    FileChooserRequest request;
+    request.startFolder = folder.path();
+    DialogFileChooser cancelled = chooser([](QFileDialog &dialog) { dialog.reject(); });
+    EXPECT_EQ(test::run(cancelled.openFile(request)), std::nullopt);
+    EXPECT_EQ(test::run(cancelled.openFiles(request)), std::nullopt);
+    EXPECT_EQ(test::run(cancelled.saveFile(request)), std::nullopt);
+    EXPECT_EQ(test::run(cancelled.chooseFolder(request)), std::nullopt);
+
+    auto *window = new QWidget;
+    window->show();
+    QApplication::setActiveWindow(window);
+    DialogFileChooser closed = chooser([window](QFileDialog &) { delete window; });
+    EXPECT_EQ(test::run(closed.openFile(request)), std::nullopt);
+    EXPECT_EQ(opened.parent, window);
+    EXPECT_TRUE(dialogs.back().isNull());
+}
