@@ -17,6 +17,7 @@
 #include "Tessary/model/ResultInspector.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/TextForms.h"
+#include "Tessary/storyboard/data/StoryboardScene.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 
@@ -271,7 +272,7 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
         arguments[QStringLiteral("confirm")] = JSONValue(true);
         if (quote.expectedCost)
             arguments[QStringLiteral("expected_cost")] = JSONValue(*quote.expectedCost);
-        const QString scene = QString::number(target.scenePosition + 1);
+        const QString scene = QString::number(sceneNumber(target.scenePosition));
         model().setGenerationState(GenerationState::running(
             model().localized(QStringLiteral("Starting scene %lld with the project engine")).replace(QLatin1String("%lld"), scene)));
         // No cancellation: once sent, the call's answer is read whatever happens to the run.

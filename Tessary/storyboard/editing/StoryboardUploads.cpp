@@ -232,7 +232,7 @@ QCoro::Task<bool> StoryboardEditing::uploadSceneMedia(StoryboardScene scene, QSt
     asset.id = QUuid::createUuid();
     asset.createdAt = m_model->now();
     asset.kind = mediaKindOf(kind);
-    asset.title = QStringLiteral("Scene ") + QString::number(scene.position + 1);
+    asset.title = QStringLiteral("Scene ") + QString::number(sceneNumber(scene.position));
     asset.sourceURL = mediaURL;
     asset.providerName = QStringLiteral("Uploaded");
     asset.prompt = kind == StoryboardMediaType::image ? scene.imagePrompt

@@ -392,7 +392,7 @@ QCoro::Task<> StoryboardRendering::runProjectEngineRender(StoryboardScene scene,
             format = QStringLiteral("Scene %lld · %@");
         const QLocale locale(AppLanguage::current());
         const QString message = m_model->localized(format)
-                                    .replace(QLatin1String("%lld"), locale.toString(static_cast<qint64>(scene.position + 1)))
+                                    .replace(QLatin1String("%lld"), locale.toString(sceneNumber(scene.position)))
                                     .replace(QLatin1String("%@"), label);
 
         GenerationQuote quote;
