@@ -260,6 +260,9 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
 {
     QPointer<GenerationRuns> self(this);
     QPointer<StoryboardProjects> projects = StoryboardProjects::of(model());
+    // However the start ends, cancelled included, a batch item it belongs to is free for the runner again, unless
+    // its price is asked for once more or its render started (which completes the item).
+    StoryboardBatchHold batchHold(model().savedWork(), target);
     try {
         if (!projects)
             throw MCPClientError::invalidResponse();
@@ -317,6 +320,7 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
             again.shareOfBalance = decimalNumber(member("share_of_balance_pct"));
             again.balanceCredits = decimalNumber(member("balance_credits"));
             if (!token.isCancelled()) {
+                batchHold.handOver();
                 model().setGenerationState(GenerationState::needsConfirmation(std::move(again)));
                 model().setShowingQuote(true);
             }
