@@ -14,7 +14,6 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 
 #include <QCoroFuture>
-#include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QtConcurrent>
@@ -47,11 +46,8 @@ using PreparedPicture = std::variant<InlinePicture, QString>;
 
 PreparedPicture preparePicture(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("The selected file is not readable.");
     try {
-        return inlinePicture(QFileInfo(path).fileName(), file.readAll());
+        return inlinePicture(QFileInfo(path).fileName(), readInlinePictureFile(path));
     } catch (const MCPClientError &error) {
         return error.text();
     }

@@ -244,12 +244,16 @@ public:
     // The cached price of a scene on the project engine source for the current account, storyboard and kind.
     [[nodiscard]] std::optional<double> quotedScenePrice(const StoryboardScene &scene, StoryboardMediaType kind,
         const std::optional<GenerationSourceOption> &source) const;
-    // Quotes the film's pages into the snapshot; whether any scene was answered. Call failures pass on.
+    // Quotes the film's pages into the snapshot; whether any scene was answered. Call failures pass on. Further
+    // pages are asked for only while fewer than kPricingPageLimit were read and the scenes answered do not exceed
+    // the film's scene count; an answer that offers more gives false (the scenes are then priced one by one).
     QCoro::Task<bool> quoteStoryboardPages(std::shared_ptr<MCPClient> client, WorkspaceConfiguration workspace,
         QString storyboardID, StoryboardMediaType kind, std::shared_ptr<StoryboardPricingSnapshot> snapshot,
         CancellationToken token);
     // Scene quotes of the fallback run at once in groups of at most this many.
     static constexpr int kPricingChunk = 4;
+    // The most pages of the film's quote that are read.
+    static constexpr int kPricingPageLimit = 100;
     // The scene price a fallback asks for (the editing's scene start quote unless replaced).
     std::function<QCoro::Task<double>(StoryboardScene scene, StoryboardMediaType kind)> quoteSceneStart;
 
