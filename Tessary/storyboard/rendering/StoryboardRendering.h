@@ -75,9 +75,15 @@ struct ExternalRenderRequest {
 // when the tool takes none of them.
 [[nodiscard]] std::optional<ReferenceRole> frameRoleFor(const VideoToolCapabilities &capabilities);
 
-// A downloaded storyboard frame kept for one run: in an owner-only folder (0700) as an owner-only file (0600)
-// named "vemaris-storyboard-<UUID>.<png|webp|jpg>" by its content type; none when it cannot be written.
-[[nodiscard]] std::optional<QString> writePrivateFrame(const QByteArray &bytes, const QString &contentType);
+// Where downloaded storyboard frames are kept: a folder in the program's own cache folder.
+[[nodiscard]] QString privateFrameFolder();
+
+// A downloaded storyboard frame kept for one run, as an owner-only file (0600) named
+// "vemaris-storyboard-<UUID>.<png|webp|jpg>" by its content type, in `folder` (made when missing). The folder must
+// be a real folder of this person, not a link to one; it is narrowed to 0700. None when the folder is refused or
+// the file cannot be written.
+[[nodiscard]] std::optional<QString> writePrivateFrame(const QByteArray &bytes, const QString &contentType,
+    const QString &folder = privateFrameFolder());
 
 // Fetches a storyboard frame into a private file: https only, a 2xx answer, an image type (none: a jpg), at most
 // `maxBytes` (inclusive; the transfer stops as soon as more arrived). None on any failure.
