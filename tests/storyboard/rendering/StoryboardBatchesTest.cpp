@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -494,7 +495,9 @@ TEST(StoryboardBatchQueue, AProjectEngineItemThatCannotBePricedIsFreedTriedAgain
         fixture.server.handlers[QStringLiteral("start_scene_generation")] = reply(R"({"confirm_required":true,"cost_credits":4})");
         fixture.rendering->presentQuote = [&](GenerationQuote quote) {
             fixture.quotes.push_back(quote);
-            (void)fixture.projects->completeStoryboardBatchItem(*quote.storyboardTarget);
+            QTimer::singleShot(0, fixture.projects, [&fixture, target = *quote.storyboardTarget] {
+                (void)fixture.projects->completeStoryboardBatchItem(target);
+            });
         };
         saved.resumeStoryboardBatch();
         ASSERT_TRUE(waitUntil([&] { return fixture.quotes.size() == 2 && fixture.queue().empty(); }));
