@@ -374,16 +374,19 @@ QCoro::Task<> StoryboardRendering::runProjectEngineRender(StoryboardScene scene,
         const JSONValue::Object reply = storyboardObject(priceResult);
 
         if (memberOf(reply, "started") == JSONValue(true)) {
-            // Not a price: the render runs already. It is followed like a confirmed one, and a batch item it
-            // belongs to is done (trying it again would start a second render).
+            // Not a price: the render runs already. A batch item it belongs to is done (pricing it again would
+            // start a second render), and the render is followed like a confirmed one. The warning is said after
+            // the batch's own words, so that it stays on the status line.
+            auto completing = m_projects->completeStoryboardBatchItem(target);
+            co_await completing;
+            if (!self || !m_projects)
+                co_return;
             failRender(m_model->localized(QStringLiteral("The project engine started this render without a price confirmation.")));
             auto loading = m_projects->loadStoryboard(target.storyboardID, target.sceneUID, true);
             co_await loading;
             if (!self || !m_projects)
                 co_return;
             m_projects->startStoryboardGenerationPolling(target.storyboardID);
-            auto completing = m_projects->completeStoryboardBatchItem(target);
-            co_await completing;
             co_return;
         }
         const auto price = projectEnginePrice(reply);
