@@ -3,6 +3,7 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/data/StoryboardScene.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storychat/StoryChatLists.h"
 
@@ -81,7 +82,7 @@ std::vector<PaletteRow> paletteRows(const QString &query, const PaletteSources &
             QStringLiteral("rectangle.split.3x1"), PaletteRow::Kind::storyboard, project});
     }
     for (const StoryboardScene &scene : sources.scenes) {
-        const QString number = QString::number(scene.position + 1);
+        const QString number = QString::number(sceneNumber(scene.position));
         const QString title = scene.promptPreview.isEmpty()
             ? mcp::fillFormat(text("Scene %lld"), {number})
             : mcp::fillFormat(text("Scene %lld · %@"), {number, scene.promptPreview});

@@ -156,7 +156,7 @@ std::vector<std::pair<SceneState, int>> legendCounts(const std::vector<SceneStat
 
 QString markTooltip(const StoryboardScene &scene, SceneState state, bool next)
 {
-    QString text = mcp::fillFormat(mcp::clientText("Scene %lld · %@"), {number(scene.position + 1), sceneStateLabel(state)});
+    QString text = mcp::fillFormat(mcp::clientText("Scene %lld · %@"), {number(sceneNumber(scene.position)), sceneStateLabel(state)});
     if (next)
         text += QStringLiteral(" · ") + mcp::clientText("next in the queue");
     return text;
@@ -164,7 +164,7 @@ QString markTooltip(const StoryboardScene &scene, SceneState state, bool next)
 
 QString markAccessibleName(const StoryboardScene &scene)
 {
-    return mcp::fillFormat(mcp::clientText("Scene %lld"), {number(scene.position + 1)});
+    return mcp::fillFormat(mcp::clientText("Scene %lld"), {number(sceneNumber(scene.position))});
 }
 
 QString pipelineStatusSentence(const std::vector<StoryboardScene> &scenes, const std::map<QString, QString> &preparations)
@@ -190,12 +190,12 @@ QString pipelineStatusSentence(const std::vector<StoryboardScene> &scenes, const
         format = "Shot %lld of %lld. Scene %lld is next and is not prepared yet.";
         break;
     }
-    return mcp::fillFormat(mcp::clientText(format), {number(shot), number(total), number(next->position + 1)});
+    return mcp::fillFormat(mcp::clientText(format), {number(shot), number(total), number(sceneNumber(next->position))});
 }
 
 QString openScenePillText(const StoryboardScene &scene)
 {
-    return mcp::fillFormat(mcp::clientText("Open scene %lld"), {number(scene.position + 1)});
+    return mcp::fillFormat(mcp::clientText("Open scene %lld"), {number(sceneNumber(scene.position))});
 }
 
 QString openScenePillHelp(bool preparationQuotable)

@@ -317,4 +317,25 @@ void SavedWork::dropStoryboardBatchItem(const StoryboardBatchItem &item)
     });
 }
 
+StoryboardBatchHold::StoryboardBatchHold(SavedWork &savedWork, const StoryboardAttachmentTarget &target)
+    : m_savedWork(&savedWork)
+{
+    const auto active = savedWork.activeStoryboardBatchItemID();
+    if (!active)
+        return;
+    const auto &items = savedWork.storyboardBatchItems();
+    const auto item = std::find_if(items.begin(), items.end(), [&](const StoryboardBatchItem &each) { return each.id == *active; });
+    if (item == items.end() || !item->matches(target))
+        return;
+    m_item = *active;
+    m_serial = ++savedWork.m_batchHoldSerial;
+}
+
+StoryboardBatchHold::~StoryboardBatchHold()
+{
+    if (m_savedWork && m_item && m_savedWork->m_batchHoldSerial == m_serial
+        && m_savedWork->activeStoryboardBatchItemID() == m_item)
+        m_savedWork->setActiveStoryboardBatchItemID(std::nullopt);
+}
+
 } // namespace tessary

@@ -6,6 +6,7 @@
 #include "Tessary/storyboard/data/StoryboardBatchItem.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QUuid>
 
@@ -19,6 +20,7 @@ namespace tessary {
 
 class AppModel;
 class PendingGenerationStore;
+class StoryboardBatchHold;
 class PendingStoryboardImportStore;
 class StoryboardBatchStore;
 
@@ -81,6 +83,7 @@ signals:
     void changed();
 
 private:
+    friend class StoryboardBatchHold;
     [[nodiscard]] ModelTask newTask();
 
     AppModel *m_model;
@@ -96,8 +99,30 @@ private:
     QSet<QUuid> m_activeImportIDs;
 
     std::uint64_t m_taskSerial = 0;
+    std::uint64_t m_batchHoldSerial = 0; // the newest run's hold on the active batch item
     std::map<QUuid, ModelTask> m_recoveryTasks;
     std::map<QUuid, ModelTask> m_importTasks;
+};
+
+// A run's hold on the active batch item, made when the run for a target starts: it holds the item when the active
+// marker names an item of the queue that matches the target. However the run ends, the marker is then cleared
+// (while it still names that item and no newer run of the item took it over), so the runner takes the item again
+// instead of waiting for a run that is over. A run that hands the item on (to a price confirmation) lets go first;
+// a run that completes the item clears the marker itself. Main thread only.
+class StoryboardBatchHold final {
+public:
+    StoryboardBatchHold(SavedWork &savedWork, const StoryboardAttachmentTarget &target);
+    ~StoryboardBatchHold();
+    StoryboardBatchHold(const StoryboardBatchHold &) = delete;
+    StoryboardBatchHold &operator=(const StoryboardBatchHold &) = delete;
+
+    // The item's turn goes on elsewhere: ending the run leaves the marker alone.
+    void handOver() { m_item.reset(); }
+
+private:
+    QPointer<SavedWork> m_savedWork;
+    std::optional<QUuid> m_item;
+    std::uint64_t m_serial = 0;
 };
 
 } // namespace tessary

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <limits>
+
 using namespace tessary;
 using namespace tessary::test;
 
@@ -113,6 +115,27 @@ TEST(CommandPaletteRows, WithoutQueryTheFirst24InTheirOrder)
     const std::vector<PaletteRow> capped = paletteRows({}, sources);
     ASSERT_EQ(capped.size(), 24U);
     EXPECT_EQ(capped.back().id, QStringLiteral("film.23"));
+}
+
+TEST(CommandPaletteRows, ScenePlacesAtTheEdgeOfTheirRangeAreNumberedWithoutOverflow)
+{
+    PaletteSources sources;
+    // As the scene reader keeps them (beyond 2^31 - 1, as text or number, is the first place), and as a caller
+    // may hold them.
+    for (const char *json : {R"({"uid": "text", "pos": "9223372036854775807"})", R"({"uid": "number", "pos": 9223372036854775807})",
+             R"({"uid": "last", "pos": "2147483647"})"})
+        sources.scenes.push_back(*StoryboardScene::fromJSON(JSONValue::parse(QByteArray(json))));
+    sources.scenes.push_back(paletteScene(std::numeric_limits<qint64>::max(), QString()));
+    sources.scenes.push_back(paletteScene(std::numeric_limits<qint64>::min(), QString()));
+
+    const std::vector<PaletteRow> rows = paletteRows(QString(), sources);
+    QStringList titles;
+    for (const PaletteRow &row : rows) {
+        if (row.kind == PaletteRow::Kind::scene)
+            titles << row.title;
+    }
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Scene 1"), QStringLiteral("Scene 1"), QStringLiteral("Scene 2147483648"),
+                          QStringLiteral("Scene 2147483648"), QStringLiteral("Scene 1")}));
 }
 
 TEST(CommandPaletteRows, SearchFoldsCaseAndListsMatchingWork)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace tessary;
 
 namespace {
@@ -17,6 +19,11 @@ StoryboardScene rulesScene(qint64 position, const char *cardJSON = "{}", bool ha
     scene.videoStatus = QString::fromLatin1(videoStatus);
     scene.cardFields = *JSONValue::parse(QByteArray(cardJSON)).asObject();
     return scene;
+}
+
+StoryboardScene readScene(const char *json)
+{
+    return StoryboardScene::fromJSON(JSONValue::parse(QByteArray(json))).value_or(StoryboardScene{});
 }
 
 } // namespace
@@ -131,4 +138,29 @@ TEST(DirectorPlanRules, TilesCountersAndTitles)
     EXPECT_EQ(planTitle(true, noir), QStringLiteral("Noir shoots this film"));
     EXPECT_EQ(planTitle(false, noir), QStringLiteral("Director's plan"));
     EXPECT_EQ(planTitle(true, std::nullopt), QStringLiteral("Director's plan"));
+}
+
+TEST(DirectorPlanRules, ScenePlacesAtTheEdgeOfTheirRange)
+{
+    // Places as the scene reader keeps them (a text or number beyond 2^31 - 1 is unreadable: the first place), and
+    // places a caller holds unchecked: every sentence numbers them without overflowing.
+    struct Case {
+        StoryboardScene scene;
+        const char *number;
+    } cases[] = {
+        {readScene(R"({"uid": "a", "video_status": "failed", "pos": "9223372036854775807"})"), "1"},
+        {readScene(R"({"uid": "a", "video_status": "failed", "pos": 9223372036854775807})"), "1"},
+        {readScene(R"({"uid": "a", "video_status": "failed", "pos": 2147483647})"), "2147483648"},
+        {rulesScene(std::numeric_limits<qint64>::max(), "{}", false, "failed"), "2147483648"},
+        {rulesScene(std::numeric_limits<qint64>::min(), "{}", false, "failed"), "1"},
+    };
+    for (const Case &c : cases) {
+        const QString number = QString::fromLatin1(c.number);
+        SCOPED_TRACE(c.scene.position);
+        EXPECT_EQ(markTooltip(c.scene, SceneState::failed, false), QStringLiteral("Scene ") + number + QStringLiteral(" · Failed"));
+        EXPECT_EQ(markAccessibleName(c.scene), QStringLiteral("Scene ") + number);
+        EXPECT_EQ(openScenePillText(c.scene), QStringLiteral("Open scene ") + number);
+        EXPECT_EQ(pipelineStatusSentence({rulesScene(0, "{}", true), c.scene}, {}), QStringLiteral("Shot 1 of 2. Scene ")
+            + number + QStringLiteral(" failed: open it to see why."));
+    }
 }

@@ -483,3 +483,63 @@ TEST(ResumeSavedWork, DefaultBatchCompletionDropsTheItemSavesAndCarriesOn)
     EXPECT_EQ(model->activityText(), QStringLiteral("Batch item 1 of 1 is being prepared."));
     EXPECT_EQ(model->savedWork().storyboardBatchStore().load().size(), 1u);
 }
+
+TEST(StoryboardBatchHold, ARunThatEndsFreesTheItemItHeldAndNothingElse)
+{
+    const auto item = batchItem("sb", StoryboardBatchTargetKind::sceneVideo, "s1");
+    const auto other = batchItem("sb", StoryboardBatchTargetKind::sceneVideo, "s2");
+    const StoryboardAttachmentTarget itsTarget = sceneTarget("sb", "s1", StoryboardMediaType::video);
+    struct Case {
+        const char *name;
+        StoryboardAttachmentTarget target; // the run's
+        bool handedOver;
+        bool newerRunOfTheItem; // a newer run of the same item started before this one ended
+        bool markerMovedOn;     // the marker named another item by the time the run ended
+        bool freed;
+    } cases[] = {
+        {"the item's run ends", itsTarget, false, false, false, true},
+        {"its frame, not its clip", sceneTarget("sb", "s1", StoryboardMediaType::image), false, false, false, false},
+        {"another storyboard", sceneTarget("sb-2", "s1", StoryboardMediaType::video), false, false, false, false},
+        {"handed over to the confirmation", itsTarget, true, false, false, false},
+        {"a newer run of the item holds it", itsTarget, false, true, false, false},
+        {"the batch moved on", itsTarget, false, false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelFixture fixture;
+        const auto model = fixture.makeModel();
+        SavedWork &saved = model->savedWork();
+        saved.setStoryboardBatchItems({item, other});
+        saved.setActiveStoryboardBatchItemID(item.id);
+        std::optional<StoryboardBatchHold> newer;
+        {
+            StoryboardBatchHold hold(saved, c.target);
+            if (c.handedOver)
+                hold.handOver();
+            if (c.newerRunOfTheItem)
+                newer.emplace(saved, itsTarget);
+            if (c.markerMovedOn)
+                saved.setActiveStoryboardBatchItemID(other.id);
+        }
+        const QUuid expected = c.markerMovedOn ? other.id : item.id;
+        EXPECT_EQ(saved.activeStoryboardBatchItemID(), c.freed ? std::nullopt : std::optional(expected));
+        if (newer) {
+            newer.reset();
+            EXPECT_FALSE(saved.activeStoryboardBatchItemID()) << "the newest run frees it when it ends";
+        }
+        EXPECT_EQ(saved.storyboardBatchItems(), (std::vector{item, other})) << "the queue is the runner's";
+    }
+
+    // No active item: a run holds nothing, and the model may be gone before the run ends.
+    ModelFixture fixture;
+    auto model = fixture.makeModel();
+    std::optional<StoryboardBatchHold> hold;
+    hold.emplace(model->savedWork(), itsTarget);
+    model->savedWork().setStoryboardBatchItems({item});
+    model->savedWork().setActiveStoryboardBatchItemID(item.id);
+    hold.reset();
+    EXPECT_EQ(model->savedWork().activeStoryboardBatchItemID(), item.id);
+    hold.emplace(model->savedWork(), itsTarget);
+    model.reset();
+    hold.reset();
+}

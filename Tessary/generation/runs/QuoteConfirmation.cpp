@@ -17,6 +17,7 @@
 #include "Tessary/model/ResultInspector.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/TextForms.h"
+#include "Tessary/storyboard/data/StoryboardScene.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 
@@ -259,6 +260,9 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
 {
     QPointer<GenerationRuns> self(this);
     QPointer<StoryboardProjects> projects = StoryboardProjects::of(model());
+    // However the start ends, cancelled included, a batch item it belongs to is free for the runner again, unless
+    // its price is asked for once more or its render started (which completes the item).
+    StoryboardBatchHold batchHold(model().savedWork(), target);
     try {
         if (!projects)
             throw MCPClientError::invalidResponse();
@@ -271,7 +275,7 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
         arguments[QStringLiteral("confirm")] = JSONValue(true);
         if (quote.expectedCost)
             arguments[QStringLiteral("expected_cost")] = JSONValue(*quote.expectedCost);
-        const QString scene = QString::number(target.scenePosition + 1);
+        const QString scene = QString::number(sceneNumber(target.scenePosition));
         model().setGenerationState(GenerationState::running(
             model().localized(QStringLiteral("Starting scene %lld with the project engine")).replace(QLatin1String("%lld"), scene)));
         // No cancellation: once sent, the call's answer is read whatever happens to the run.
@@ -316,6 +320,7 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
             again.shareOfBalance = decimalNumber(member("share_of_balance_pct"));
             again.balanceCredits = decimalNumber(member("balance_credits"));
             if (!token.isCancelled()) {
+                batchHold.handOver();
                 model().setGenerationState(GenerationState::needsConfirmation(std::move(again)));
                 model().setShowingQuote(true);
             }

@@ -14,6 +14,7 @@
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/storyboard/data/StoryboardMediaType.h"
+#include "Tessary/storyboard/data/StoryboardScene.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 
 #include <QPointer>
@@ -143,7 +144,7 @@ QCoro::Task<> GenerationRuns::attachResult(GeneratedAsset asset, StoryboardAttac
                 }
             }
             model().setActivityText(asset.title + QStringLiteral(" is ready. Vemaris is saving it into scene ")
-                + QString::number(target.scenePosition + 1) + u'.');
+                + QString::number(sceneNumber(target.scenePosition)) + u'.');
             savedWork.resumePendingStoryboardImports(workspace->providerId);
             co_return;
         }

@@ -26,7 +26,7 @@ struct StoryboardAttachmentTarget {
     QString storyboardID;
     QString storyboardTitle;
     QString sceneUID;
-    qint64 scenePosition = 0; // shown to a person as scenePosition + 1
+    qint64 scenePosition = 0; // shown to a person as sceneNumber(scenePosition)
     StoryboardMediaType mediaType = StoryboardMediaType::image;
     std::optional<StoryboardAttachmentDestination> destination; // absent means the scene
     std::optional<QString> characterUID;

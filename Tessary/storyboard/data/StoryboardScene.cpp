@@ -66,7 +66,22 @@ QString trimBlanksAndTabs(QStringView text)
     return text.sliced(first, last - first).toString();
 }
 
+// A scene's place: a negative one counts as the first place; one beyond the largest place, as a number or as text,
+// is no place a film has and reads as absent (0).
+qint64 scenePosition(const JSONValue *member)
+{
+    const std::optional<qint64> position = integer(member);
+    if (!position || *position > kLargestScenePosition)
+        return 0;
+    return std::max<qint64>(0, *position);
+}
+
 } // namespace
+
+qint64 sceneNumber(qint64 position)
+{
+    return std::clamp<qint64>(position, 0, kLargestScenePosition) + 1;
+}
 
 std::optional<StoryboardScene> StoryboardScene::fromJSON(const JSONValue &value)
 {
@@ -96,7 +111,7 @@ void scenemembers::readScene(const Members &members, StoryboardScene &scene)
             cardFields.push_back(*field);
     }
     scene.cardFields = JSONValue::Object::fromSorted(std::move(cardFields));
-    scene.position = integer(members[pos]).value_or(0);
+    scene.position = scenePosition(members[pos]);
     scene.uid = trimmedText(members[uid]).value_or(QStringLiteral("scene-") + QString::number(scene.position));
     scene.id = scene.uid;
 

@@ -40,11 +40,20 @@ struct ScenePrepStatus {
     bool operator==(const ScenePrepStatus &) const = default;
 };
 
+// The largest place in a film the scene reader keeps (2^31 - 1).
+inline constexpr qint64 kLargestScenePosition = 2'147'483'647;
+
+// The number a person reads for the scene at a position: its place counted from 1. Every text that names a scene
+// by its place takes the number from here. A position outside 0...kLargestScenePosition (a stored record or a
+// caller may hold one; the scene reader never makes one) is brought into that range first, so the number always
+// lies in 1...2^31 and never overflows.
+[[nodiscard]] qint64 sceneNumber(qint64 position);
+
 // One scene of an open storyboard.
 struct StoryboardScene {
     QString id; // always equal to uid
     QString uid;
-    qint64 position = 0;
+    qint64 position = 0; // 0...kLargestScenePosition
     QString promptPreview;
     QString imagePrompt;
     QString videoPrompt;

@@ -25,9 +25,9 @@ QString routeToolName(const WorkspaceConfiguration &workspace, const SceneOperat
     return route.role ? storyboardToolName(workspace, QString::fromLatin1(route.role), defaultName) : defaultName;
 }
 
-QString sceneNumber(const StoryboardScene &scene)
+QString sceneNumberText(const StoryboardScene &scene)
 {
-    return QString::number(scene.position + 1);
+    return QString::number(sceneNumber(scene.position));
 }
 
 QString failureMessage(std::exception_ptr error)
@@ -225,7 +225,7 @@ QCoro::Task<bool> StoryboardEditing::editScene(StoryboardScene scene, QString im
     auto reloading = reloadAfterSceneOperation(*storyboardID, {scene.id, false, false, false});
     co_await reloading;
     if (self && m_model)
-        m_model->setActivityText(QStringLiteral("Scene ") + sceneNumber(scene) + QStringLiteral(" was updated."));
+        m_model->setActivityText(QStringLiteral("Scene ") + sceneNumberText(scene) + QStringLiteral(" was updated."));
     co_return true;
 }
 
@@ -292,7 +292,7 @@ QCoro::Task<bool> StoryboardEditing::deleteScene(StoryboardScene scene)
     auto reloading = reloadAfterSceneOperation(*storyboardID, {std::nullopt, false, false, false});
     co_await reloading;
     if (self && m_model)
-        m_model->setActivityText(QStringLiteral("Scene ") + sceneNumber(scene) + QStringLiteral(" was removed."));
+        m_model->setActivityText(QStringLiteral("Scene ") + sceneNumberText(scene) + QStringLiteral(" was removed."));
     co_return true;
 }
 
@@ -395,7 +395,7 @@ QCoro::Task<bool> StoryboardEditing::saveSceneCuts(StoryboardScene scene, std::v
     auto reloading = reloadAfterSceneOperation(*storyboardID, {scene.id, false, false, false});
     co_await reloading;
     if (self && m_model) {
-        m_model->setActivityText(QStringLiteral("Scene ") + sceneNumber(scene)
+        m_model->setActivityText(QStringLiteral("Scene ") + sceneNumberText(scene)
             + (cuts.empty() ? QStringLiteral(" now uses the full clip.") : QStringLiteral(" trim was saved.")));
     }
     co_return true;

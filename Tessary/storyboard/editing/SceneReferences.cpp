@@ -384,7 +384,7 @@ QCoro::Task<bool> SceneReferences::setSceneReferences(StoryboardScene scene, QSe
         co_return true;
     const qsizetype count = sorted.size();
     m_model->setActivityText(QStringLiteral("Scene %1 now has %2 reference%3.")
-                                 .arg(position + 1)
+                                 .arg(sceneNumber(position))
                                  .arg(count)
                                  .arg(count == 1 ? QString() : QStringLiteral("s")));
     co_return true;

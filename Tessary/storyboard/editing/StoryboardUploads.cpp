@@ -14,7 +14,6 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 
 #include <QCoroFuture>
-#include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QtConcurrent>
@@ -50,11 +49,8 @@ using PreparedPicture = std::variant<InlinePicture, QString>;
 
 PreparedPicture preparePicture(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("The selected file is not readable.");
     try {
-        return inlinePicture(QFileInfo(path).fileName(), file.readAll());
+        return inlinePicture(QFileInfo(path).fileName(), readInlinePictureFile(path));
     } catch (const MCPClientError &error) {
         return error.text();
     }
@@ -242,7 +238,7 @@ QCoro::Task<bool> StoryboardEditing::uploadSceneMedia(StoryboardScene scene, QSt
     asset.id = QUuid::createUuid();
     asset.createdAt = m_model->now();
     asset.kind = mediaKindOf(kind);
-    asset.title = QStringLiteral("Scene ") + QString::number(scene.position + 1);
+    asset.title = QStringLiteral("Scene ") + QString::number(sceneNumber(scene.position));
     asset.sourceURL = mediaURL;
     asset.providerName = QStringLiteral("Uploaded");
     asset.prompt = kind == StoryboardMediaType::image ? scene.imagePrompt

@@ -20,6 +20,11 @@
 #include <algorithm>
 #include <memory>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tessary {
 
 namespace {
@@ -215,6 +220,37 @@ QCoro::Task<> putToUploadSlot(QNetworkAccessManager &network, UploadSlot slot, Q
         }
         throw MCPClientError::transport(status, failureText);
     }
+}
+
+QByteArray readInlinePictureFile(const QString &path)
+{
+    const QString unreadable = QStringLiteral("The selected file is not readable.");
+    // Opened without waiting: opening a pipe for reading would otherwise block until something writes to it.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        refuse(unreadable);
+    const auto closing = qScopeGuard([descriptor] { ::close(descriptor); });
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        refuse(unreadable);
+    if (status.st_size > kInlinePictureReadLimit)
+        refuse(QStringLiteral("The picture is larger than 20 MB."));
+    QByteArray bytes;
+    bytes.reserve(qsizetype(status.st_size));
+    char buffer[64 * 1024];
+    while (bytes.size() <= kInlinePictureReadLimit) {
+        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            refuse(unreadable);
+        if (count == 0)
+            break;
+        bytes.append(buffer, qsizetype(count));
+    }
+    if (bytes.size() > kInlinePictureReadLimit)
+        refuse(QStringLiteral("The picture is larger than 20 MB."));
+    return bytes;
 }
 
 InlinePicture inlinePicture(const QString &fileName, const QByteArray &bytes)

@@ -70,6 +70,15 @@ struct InlinePicture {
     bool operator==(const InlinePicture &) const = default;
 };
 
+// The most of a chosen file read for an inline picture (inclusive): a larger one is refused unread.
+inline constexpr qint64 kInlinePictureReadLimit = 100LL * 1024 * 1024;
+
+// The bytes of a file chosen as an inline picture, read through the one handle that was checked: a regular file
+// (a pipe, device or folder is refused at once, never waited on) of at most kInlinePictureReadLimit bytes, also
+// when it grows while it is read. Throws MCPClientError::transport(0, "The selected file is not readable.") or
+// transport(0, "The picture is larger than 20 MB.").
+[[nodiscard]] QByteArray readInlinePictureFile(const QString &path);
+
 // PNG, JPEG and WebP (by name extension) go as they are; any other picture is decoded and written as JPEG at
 // quality 90 under its name stem + ".jpg". Throws MCPClientError::transport(0, "Choose an image file.") when it
 // cannot be decoded or written, transport(0, "The picture is larger than 20 MB.") above the limit.

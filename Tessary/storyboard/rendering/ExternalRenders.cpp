@@ -1,7 +1,7 @@
 // Scene renders on another connected service: the source connected, the storyboard's render packet asked for (a
 // preflight issue stops the render before anything is charged) or the scene's frame fetched as the first frame,
-// the draft filled and handed to the generation run. Frames are fetched over https only, kept owner-only, and
-// deleted when the run that uses them returns.
+// the draft filled and handed to the generation run. Frames are fetched over https only, kept owner-only in the
+// program's own cache folder, and deleted when the run that uses them returns.
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 
 #include "Tessary/mcp/MCPCallResult.h"
@@ -11,6 +11,8 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/SavedWork.h"
+#include "Tessary/platform/AppInfo.h"
+#include "Tessary/platform/OwnerOnlyFiles.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/storyboard/data/StoryboardRenderPacket.h"
 #include "Tessary/storyboard/projects/StoryboardProjectRules.h"
@@ -24,7 +26,9 @@
 #include <QNetworkRequest>
 #include <QFile>
 #include <QSaveFile>
-#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessary {
 
@@ -74,14 +78,21 @@ std::optional<ReferenceRole> frameRoleFor(const VideoToolCapabilities &capabilit
     return std::nullopt;
 }
 
-std::optional<QString> writePrivateFrame(const QByteArray &bytes, const QString &contentType)
+QString privateFrameFolder()
 {
-    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                               .filePath(QStringLiteral("vemaris-storyboard-frames-") + qEnvironmentVariable("USER"));
-    if (!QDir().mkpath(folder))
+    return QDir(AppInfo::current().cacheDirectory()).filePath(QStringLiteral("storyboard-frames"));
+}
+
+std::optional<QString> writePrivateFrame(const QByteArray &bytes, const QString &contentType, const QString &folder)
+{
+    if (!makeOwnerOnlyFolder(folder))
         return std::nullopt;
-    // The folder is the person's alone, whatever the system's default.
-    if (!QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+    // The folder itself, not what a link there points to: a real folder of this person, narrowed to them alone.
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    struct stat status {};
+    if (::lstat(nativeFolder.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid())
+        return std::nullopt;
+    if ((status.st_mode & 0777) != 0700 && ::chmod(nativeFolder.constData(), 0700) != 0)
         return std::nullopt;
     const QString extension = contentType.contains(QLatin1String("png"))
         ? QStringLiteral("png")
@@ -91,11 +102,11 @@ std::optional<QString> writePrivateFrame(const QByteArray &bytes, const QString 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return std::nullopt;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.setPermissions(kOwnerOnlyFile);
     file.write(bytes);
     if (!file.commit())
         return std::nullopt;
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(path, kOwnerOnlyFile);
     return path;
 }
 

@@ -142,7 +142,7 @@ QCoro::Task<> StoryboardRendering::pollStoryboardGenerations(QString storyboardI
         std::vector<qint64> finished;
         for (const StoryboardScene &scene : scenes) {
             if (sceneUIDs.contains(scene.uid) && videoFinished(scene))
-                finished.push_back(scene.position + 1);
+                finished.push_back(sceneNumber(scene.position));
         }
         if (notifyScenesReady && !finished.empty())
             notifyScenesReady(finished, filmTitle);

@@ -186,7 +186,7 @@ QCoro::Task<> StoryboardRendering::followStoryboardImport(PendingStoryboardImpor
             const auto status = replyText(answer, "status");
             if (status == QLatin1String("completed")) {
                 removeRecord();
-                showActivity(QStringLiteral("Scene ") + QString::number(pending.target.scenePosition + 1)
+                showActivity(QStringLiteral("Scene ") + QString::number(sceneNumber(pending.target.scenePosition))
                     + QStringLiteral(" now uses the render from ") + pending.sourceProviderName + QLatin1Char('.'));
                 if (m_projects->selectedStoryboardID() == pending.target.storyboardID) {
                     auto refreshing = m_projects->refreshStoryboards();

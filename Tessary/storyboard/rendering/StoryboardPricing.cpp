@@ -15,6 +15,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -105,7 +106,13 @@ QCoro::Task<bool> StoryboardRendering::quoteStoryboardPages(std::shared_ptr<MCPC
 {
     QPointer<StoryboardRendering> self(this);
     qint64 rowOffset = 0;
-    int answered = 0;
+    qint64 answered = 0;
+    int pages = 0;
+    // The film has so many scenes (as loaded, or as the project list counts them): an answer that offers further
+    // pages beyond them, or beyond the page limit, is not followed, and the scenes are priced one by one instead.
+    qint64 filmScenes = qint64(m_projects->storyboardScenes().size());
+    if (const StoryboardProject *project = m_projects->selectedStoryboardProject(); project && project->id == storyboardID)
+        filmScenes = std::max(filmScenes, project->sceneCount);
     const QString tool = storyboardToolName(workspace, QStringLiteral("quoteGeneration"), QStringLiteral("quote_generation"));
     while (true) {
         token.throwIfCancelled();
@@ -132,6 +139,7 @@ QCoro::Task<bool> StoryboardRendering::quoteStoryboardPages(std::shared_ptr<MCPC
         const JSONValue::Array *scenes = pageValue["scenes"].asArray();
         if (!scenes)
             co_return false;
+        ++pages;
 
         if (rowOffset == 0) {
             snapshot->balance = nonNegativeNumber(pageValue["balance_credits"]);
@@ -179,6 +187,8 @@ QCoro::Task<bool> StoryboardRendering::quoteStoryboardPages(std::shared_ptr<MCPC
         if (next && std::isfinite(*next)) {
             const double whole = std::trunc(*next);
             if (whole > static_cast<double>(rowOffset) && whole < 9.0e18) {
+                if (pages >= kPricingPageLimit || answered > filmScenes)
+                    co_return false;
                 rowOffset = static_cast<qint64>(whole);
                 continue;
             }

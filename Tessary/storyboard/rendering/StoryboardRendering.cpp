@@ -11,6 +11,7 @@
 #include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
 #include "Tessary/storyboard/projects/StoryboardProjectRules.h"
@@ -307,6 +308,7 @@ void StoryboardRendering::startProjectEngineRender(StoryboardScene scene, Storyb
     StoryboardAttachmentTarget target, std::optional<QString> toolKind)
 {
     if (kind == StoryboardMediaType::audio) {
+        const StoryboardBatchHold batchHold(m_model->savedWork(), target);
         m_model->setGenerationState(GenerationState::failed(m_model->localized(
             QStringLiteral("The project engine currently shoots frames and video; use a speech service for voice tracks."))));
         return;
@@ -329,6 +331,9 @@ QCoro::Task<> StoryboardRendering::runProjectEngineRender(StoryboardScene scene,
     StoryboardAttachmentTarget target, std::optional<QString> toolKind, CancellationToken token)
 {
     QPointer<StoryboardRendering> self(this);
+    // A batch item priced here is tried again by the runner however this run ends, unless its price goes on to
+    // the confirmation or its render started.
+    StoryboardBatchHold batchHold(m_model->savedWork(), target);
     const auto workspace = m_projects ? m_projects->currentStoryboardWorkspace() : std::nullopt;
     if (!workspace)
         co_return;
@@ -379,7 +384,13 @@ QCoro::Task<> StoryboardRendering::runProjectEngineRender(StoryboardScene scene,
         const JSONValue::Object reply = storyboardObject(priceResult);
 
         if (memberOf(reply, "started") == JSONValue(true)) {
-            // Not a price: the render runs already. It is followed like a confirmed one.
+            // Not a price: the render runs already. A batch item it belongs to is done (pricing it again would
+            // start a second render), and the render is followed like a confirmed one. The warning is said after
+            // the batch's own words, so that it stays on the status line.
+            auto completing = m_projects->completeStoryboardBatchItem(target);
+            co_await completing;
+            if (!self || !m_projects)
+                co_return;
             failRender(m_model->localized(QStringLiteral("The project engine started this render without a price confirmation.")));
             auto loading = m_projects->loadStoryboard(target.storyboardID, target.sceneUID, true);
             co_await loading;
@@ -402,7 +413,7 @@ QCoro::Task<> StoryboardRendering::runProjectEngineRender(StoryboardScene scene,
             format = QStringLiteral("Scene %lld · %@");
         const QLocale locale(AppLanguage::current());
         const QString message = m_model->localized(format)
-                                    .replace(QLatin1String("%lld"), locale.toString(static_cast<qint64>(scene.position + 1)))
+                                    .replace(QLatin1String("%lld"), locale.toString(sceneNumber(scene.position)))
                                     .replace(QLatin1String("%@"), label);
 
         GenerationQuote quote;
@@ -415,6 +426,8 @@ QCoro::Task<> StoryboardRendering::runProjectEngineRender(StoryboardScene scene,
         quote.balanceCredits = lenientNumber(memberOf(reply, "balance_credits"));
         if (publishStoryChatBalance)
             publishStoryChatBalance(quote.balanceCredits);
+        // The confirmation (or the start it lets go on) carries the batch item from here.
+        batchHold.handOver();
         if (presentQuote) {
             presentQuote(std::move(quote));
         } else {

@@ -75,9 +75,15 @@ struct ExternalRenderRequest {
 // when the tool takes none of them.
 [[nodiscard]] std::optional<ReferenceRole> frameRoleFor(const VideoToolCapabilities &capabilities);
 
-// A downloaded storyboard frame kept for one run: in an owner-only folder (0700) as an owner-only file (0600)
-// named "vemaris-storyboard-<UUID>.<png|webp|jpg>" by its content type; none when it cannot be written.
-[[nodiscard]] std::optional<QString> writePrivateFrame(const QByteArray &bytes, const QString &contentType);
+// Where downloaded storyboard frames are kept: a folder in the program's own cache folder.
+[[nodiscard]] QString privateFrameFolder();
+
+// A downloaded storyboard frame kept for one run, as an owner-only file (0600) named
+// "vemaris-storyboard-<UUID>.<png|webp|jpg>" by its content type, in `folder` (made when missing). The folder must
+// be a real folder of this person, not a link to one; it is narrowed to 0700. None when the folder is refused or
+// the file cannot be written.
+[[nodiscard]] std::optional<QString> writePrivateFrame(const QByteArray &bytes, const QString &contentType,
+    const QString &folder = privateFrameFolder());
 
 // Fetches a storyboard frame into a private file: https only, a 2xx answer, an image type (none: a jpg), at most
 // `maxBytes` (inclusive; the transfer stops as soon as more arrived). None on any failure.
@@ -248,12 +254,16 @@ public:
     // The cached price of a scene on the project engine source for the current account, storyboard and kind.
     [[nodiscard]] std::optional<double> quotedScenePrice(const StoryboardScene &scene, StoryboardMediaType kind,
         const std::optional<GenerationSourceOption> &source) const;
-    // Quotes the film's pages into the snapshot; whether any scene was answered. Call failures pass on.
+    // Quotes the film's pages into the snapshot; whether any scene was answered. Call failures pass on. Further
+    // pages are asked for only while fewer than kPricingPageLimit were read and the scenes answered do not exceed
+    // the film's scene count; an answer that offers more gives false (the scenes are then priced one by one).
     QCoro::Task<bool> quoteStoryboardPages(std::shared_ptr<MCPClient> client, WorkspaceConfiguration workspace,
         QString storyboardID, StoryboardMediaType kind, std::shared_ptr<StoryboardPricingSnapshot> snapshot,
         CancellationToken token);
     // Scene quotes of the fallback run at once in groups of at most this many.
     static constexpr int kPricingChunk = 4;
+    // The most pages of the film's quote that are read.
+    static constexpr int kPricingPageLimit = 100;
     // The scene price a fallback asks for (the editing's scene start quote unless replaced).
     std::function<QCoro::Task<double>(StoryboardScene scene, StoryboardMediaType kind)> quoteSceneStart;
 

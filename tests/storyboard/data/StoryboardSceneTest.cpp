@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+
 namespace tessary {
 namespace {
 
@@ -56,27 +59,51 @@ TEST(StoryboardScene, DurationUidAndPosition)
         const char *json;
         qint64 duration;
         const char *uid;
+        qint64 position;
     } cases[] = {
-        {R"({"duration": 0})", 1, "scene-0"},
-        {R"({"duration": -4})", 1, "scene-0"},
-        {R"({"duration": 0.5})", 1, "scene-0"},
-        {R"({"duration": 7.9})", 7, "scene-0"},
-        {R"({"duration": "12"})", 12, "scene-0"},
-        {R"({"duration": "1e300"})", 5, "scene-0"},
-        {R"({"duration": "-inf"})", 5, "scene-0"},
-        {R"({"uid": "   ", "pos": 3})", 5, "scene-3"},
-        {R"({"pos": -2})", 5, "scene--2"},
-        {R"({"uid": "  s-9 \n", "pos": 3})", 5, "s-9"},
-        {R"({"uid": 12345})", 5, "12345"},
-        {R"({"pos": "nan"})", 5, "scene-0"},
-        {R"({"duration": 9007199254740994, "pos": "9007199254740993"})", 9007199254740994, "scene-9007199254740993"},
+        {R"({"duration": 0})", 1, "scene-0", 0},
+        {R"({"duration": -4})", 1, "scene-0", 0},
+        {R"({"duration": 0.5})", 1, "scene-0", 0},
+        {R"({"duration": 7.9})", 7, "scene-0", 0},
+        {R"({"duration": "12"})", 12, "scene-0", 0},
+        {R"({"duration": "1e300"})", 5, "scene-0", 0},
+        {R"({"duration": "-inf"})", 5, "scene-0", 0},
+        {R"({"uid": "   ", "pos": 3})", 5, "scene-3", 3},
+        {R"({"pos": 3.9})", 5, "scene-3", 3},
+        {R"({"uid": "  s-9 \n", "pos": 3})", 5, "s-9", 3},
+        {R"({"uid": 12345})", 5, "12345", 0},
+        {R"({"pos": "nan"})", 5, "scene-0", 0},
+        {R"({"duration": 9007199254740994, "pos": "9007199254740993"})", 9007199254740994, "scene-0", 0},
+        // A place is 0 to 2^31 - 1: a negative one is the first place, a larger one (number or text) is unreadable.
+        {R"({"pos": -2})", 5, "scene-0", 0},
+        {R"({"pos": "-9223372036854775808"})", 5, "scene-0", 0},
+        {R"({"pos": 2147483647})", 5, "scene-2147483647", 2147483647},
+        {R"({"pos": "2147483647"})", 5, "scene-2147483647", 2147483647},
+        {R"({"pos": 2147483648})", 5, "scene-0", 0},
+        {R"({"pos": "9223372036854775807"})", 5, "scene-0", 0},
+        {R"({"pos": 9223372036854775807})", 5, "scene-0", 0},
+        {R"({"pos": "9223372036854775808"})", 5, "scene-0", 0},
+        {R"({"pos": 1e19})", 5, "scene-0", 0},
     };
     for (const Case &c : cases) {
         const StoryboardScene scene = readScene(c.json);
         EXPECT_EQ(scene.duration, c.duration) << c.json;
         EXPECT_EQ(scene.uid, c.uid) << c.json;
         EXPECT_EQ(scene.id, c.uid) << c.json;
+        EXPECT_EQ(scene.position, c.position) << c.json;
     }
+}
+
+TEST(StoryboardScene, SceneNumberCountsFromOneAndNeverOverflows)
+{
+    const qint64 largest = std::numeric_limits<qint64>::max();
+    const qint64 smallest = std::numeric_limits<qint64>::min();
+    const std::pair<qint64, qint64> cases[] = {
+        {0, 1}, {4, 5}, {kLargestScenePosition, 2147483648}, {kLargestScenePosition + 1, 2147483648},
+        {largest, 2147483648}, {-1, 1}, {smallest, 1},
+    };
+    for (const auto &[position, number] : cases)
+        EXPECT_EQ(sceneNumber(position), number) << position;
 }
 
 TEST(StoryboardScene, MediaLinksAndPresenceFlags)

@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #ifdef TESSARY_TEST_HAS_LIBHEIF
 #include <libheif/heif.h>
 #endif
@@ -180,6 +182,49 @@ TEST(InlinePicture, RefusalsAndTheLimitAfterConversion)
     EXPECT_EQ(refusal(QStringLiteral("big.png"), exact), QStringLiteral("The picture is larger than 20 MB."));
 }
 
+TEST(InlinePicture, OnlyARegularFileWithinTheReadLimitIsRead)
+{
+    QTemporaryDir folder;
+    const QByteArray png = encodedPicture(8, 8, "PNG");
+    const QString picture = writtenFile(folder, QStringLiteral("face.png"), png);
+    const QString pipe = folder.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString link = folder.filePath(QStringLiteral("link.png"));
+    ASSERT_TRUE(QFile::link(picture, link));
+    // Sparse files: their size is all the reader looks at before it refuses them.
+    const auto sparse = [&folder](const char *name, qint64 size) {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size));
+        return path;
+    };
+    const QString tooLarge = QStringLiteral("The picture is larger than 20 MB.");
+    const QString unreadable = QStringLiteral("The selected file is not readable.");
+    struct Case {
+        QString path;
+        QString refusal; // empty: read
+        qint64 size;
+    } cases[] = {
+        {picture, QString(), png.size()},
+        {link, QString(), png.size()},
+        {pipe, unreadable, 0},
+        {folder.path(), unreadable, 0},
+        {folder.filePath(QStringLiteral("missing.png")), unreadable, 0},
+        {sparse("huge.png", 64LL * 1024 * 1024 * 1024), tooLarge, 0},
+        {sparse("over.png", kInlinePictureReadLimit + 1), tooLarge, 0},
+        {sparse("limit.png", kInlinePictureReadLimit), QString(), kInlinePictureReadLimit},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        try {
+            EXPECT_EQ(readInlinePictureFile(c.path).size(), c.size);
+            EXPECT_TRUE(c.refusal.isEmpty());
+        } catch (const MCPClientError &error) {
+            EXPECT_EQ(error.message(), c.refusal);
+        }
+    }
+}
+
 TEST(InlinePicture, HeicIsConvertedWhereThisBuildDecodesIt)
 {
 #ifdef TESSARY_TEST_HAS_LIBHEIF
@@ -287,6 +332,15 @@ TEST(WorkspaceUploadOperations, InlinePictureArgumentsAndReplies)
     }
     EXPECT_EQ(uploadFailure(f.editing->uploadReferencePicture(f.folder.filePath(QStringLiteral("missing.png")))),
         QStringLiteral("The selected file is not readable."));
+    // A pipe nobody writes to is refused without waiting for a writer, a huge file without being read.
+    const QString pipe = f.folder.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(uploadFailure(f.editing->uploadReferencePicture(pipe)), QStringLiteral("The selected file is not readable."));
+    const QString huge = f.folder.filePath(QStringLiteral("huge.heic"));
+    QFile hugeFile(huge);
+    ASSERT_TRUE(hugeFile.open(QIODevice::WriteOnly) && hugeFile.resize(64LL * 1024 * 1024 * 1024));
+    hugeFile.close();
+    EXPECT_EQ(uploadFailure(f.editing->uploadReferencePicture(huge)), QStringLiteral("The picture is larger than 20 MB."));
     EXPECT_EQ(uploadCalls(f, "upload_media").size(), 5u);
 }
 

@@ -17,7 +17,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSslConfiguration>
-#include <QStandardPaths>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -132,9 +131,7 @@ struct ExternalServiceFixture : WorkspaceServiceFixture {
 // Where a frame sent up under this file name was kept while its run lasted.
 QString keptFramePath(const QString &fileName)
 {
-    return QDir(QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                    .filePath(QStringLiteral("vemaris-storyboard-frames-") + qEnvironmentVariable("USER")))
-        .filePath(fileName);
+    return QDir(privateFrameFolder()).filePath(fileName);
 }
 
 } // namespace

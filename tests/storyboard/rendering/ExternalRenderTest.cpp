@@ -4,13 +4,17 @@
 #include "RenderingTestSupport.h"
 
 #include "Tessary/model/SavedWork.h"
+#include "Tessary/platform/AppInfo.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -119,6 +123,52 @@ TEST(ExternalRenderFrames, APrivateFrameIsOwnerOnlyAndNamedByItsType)
         EXPECT_EQ(mode.st_mode & 0777, 0700u);
         QFile::remove(*path);
     }
+}
+
+TEST(ExternalRenderFrames, APrivateFrameFolderMustBeARealFolderOfThePersonsOwn)
+{
+    QTemporaryDir root;
+    const auto modeOf = [](const QString &path) {
+        struct stat status {};
+        return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 0777 : 0u;
+    };
+    const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+
+    // A missing folder is made owner-only; an open one of the person's own is narrowed.
+    const QString fresh = root.filePath(QStringLiteral("cache/frames"));
+    const auto made = writePrivateFrame(QByteArray("frame"), QStringLiteral("image/png"), fresh);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(QFileInfo(*made).absolutePath(), QFileInfo(fresh).absoluteFilePath());
+    EXPECT_EQ(modeOf(fresh), 0700u);
+    const QString open = root.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_TRUE(QFile::setPermissions(open, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                               | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    EXPECT_TRUE(writePrivateFrame(QByteArray("frame"), QStringLiteral("image/png"), open));
+    EXPECT_EQ(modeOf(open), 0700u);
+
+    // A link in its place (to a folder of anyone's, here the person's own) and a dangling one are refused, and
+    // nothing is written where they point.
+    const QString link = root.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+    EXPECT_FALSE(writePrivateFrame(QByteArray("frame"), QStringLiteral("image/png"), link));
+    const QString dangling = root.filePath(QStringLiteral("dangling"));
+    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("nowhere")), dangling));
+    EXPECT_FALSE(writePrivateFrame(QByteArray("frame"), QStringLiteral("image/png"), dangling));
+    EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("nowhere"))));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+
+    // A folder that belongs to someone else (only an administrator can make one to try).
+    const QString others = root.filePath(QStringLiteral("others"));
+    ASSERT_TRUE(QDir().mkpath(others));
+    if (::chown(QFile::encodeName(others).constData(), 65534, 65534) == 0) {
+        EXPECT_FALSE(writePrivateFrame(QByteArray("frame"), QStringLiteral("image/png"), others));
+        EXPECT_TRUE(QDir(others).isEmpty());
+    }
+
+    // The program's own folder lies in its cache folder.
+    EXPECT_TRUE(privateFrameFolder().startsWith(AppInfo::current().cacheDirectory()));
 }
 
 TEST(ExternalRender, APreflightIssueStopsBeforeAnyGeneration)

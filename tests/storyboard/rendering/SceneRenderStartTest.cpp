@@ -4,6 +4,7 @@
 #include "RenderingTestSupport.h"
 
 #include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
+#include "Tessary/model/SavedWork.h"
 
 #include <gtest/gtest.h>
 
@@ -400,9 +401,20 @@ TEST(ProjectEngineRender, APricingReplyThatStartedIsFollowedNotQuoted)
         co_return;
     };
     const StoryboardScene scene = renderScene("s1", 0);
+    // The batch item of this frame is done: pricing it again would start a second render.
+    StoryboardBatchItem item;
+    item.id = QUuid::createUuid();
+    item.storyboardID = QStringLiteral("sb-1");
+    item.targetKind = StoryboardBatchTargetKind::sceneImage;
+    item.targetUID = QStringLiteral("s1");
+    auto &saved = fixture.model->savedWork();
+    saved.setStoryboardBatchItems({item});
+    saved.setActiveStoryboardBatchItemID(item.id);
     run(fixture.rendering->runProjectEngineRender(scene, StoryboardMediaType::image,
         fixture.target(scene, StoryboardMediaType::image), std::nullopt, {}));
     settle();
+    EXPECT_TRUE(saved.storyboardBatchItems().empty());
+    EXPECT_FALSE(saved.activeStoryboardBatchItemID());
     const QString text = QStringLiteral("The project engine started this render without a price confirmation.");
     EXPECT_TRUE(fixture.quotes.empty());
     EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(text));

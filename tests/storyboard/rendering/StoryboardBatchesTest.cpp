@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -432,5 +433,77 @@ TEST(StoryboardBatchQueue, ARestartStartsTheFirstItemAgainUnlessItsGenerationIsS
             EXPECT_EQ(fixture.runs[0].target.sceneUID, QStringLiteral("s2"));
             EXPECT_EQ(saved.activeStoryboardBatchItemID(), first.id);
         }
+    }
+}
+
+TEST(StoryboardBatchQueue, AProjectEngineItemThatCannotBePricedIsFreedTriedAgainAndTheNextRuns)
+{
+    struct Case {
+        const char *name;
+        const char *labelReply; // nullptr: an error result
+        const char *priceReply; // nullptr: an error result
+        bool cancelled;         // the run is stopped while its label call is under way
+        GenerationState state;
+        std::size_t priceCalls; // of the failed pass
+    } cases[] = {
+        {"the price call fails", "{}", nullptr, false, GenerationState::failed(QStringLiteral("Engine offline.")), 1},
+        {"no price", "{}", R"({"confirm_required":true,"cost_credits":-3})", false,
+            GenerationState::failed(QStringLiteral("Vemaris did not return the scene price.")), 1},
+        {"the label call fails", nullptr, "{}", false, GenerationState::failed(QStringLiteral("Engine offline.")), 0},
+        {"cancelled", "{}", "{}", true, GenerationState::idle(), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchFixture fixture;
+        const auto reply = [](const char *json) {
+            return [text = json ? QString::fromUtf8(json) : QString()](const auto &) {
+                return text.isNull() ? textResult(QStringLiteral("Engine offline."), true) : textResult(text);
+            };
+        };
+        fixture.server.handlers[QStringLiteral("quote_generation")] = [&, label = reply(c.labelReply)](const auto &call) {
+            if (c.cancelled) {
+                if (auto task = fixture.model->generationTask())
+                    task->cancel();
+            }
+            return label(call);
+        };
+        fixture.server.handlers[QStringLiteral("start_scene_generation")] = reply(c.priceReply);
+        auto &saved = fixture.model->savedWork();
+        std::vector<StoryboardBatchItem> items;
+        for (const char *uid : {"s1", "s2"}) {
+            StoryboardBatchItem item = fixture.queued(StoryboardBatchTargetKind::sceneVideo, uid);
+            const auto engine = projectEngineSource();
+            item.sourceProviderID = engine.providerID;
+            item.sourceProviderName = engine.providerName;
+            item.sourceToolName = engine.toolName;
+            item.sourceModel = engine.model;
+            items.push_back(item);
+        }
+        saved.setStoryboardBatchItems(items);
+        saved.resumeStoryboardBatch();
+        ASSERT_TRUE(waitUntil([&] { return !saved.activeStoryboardBatchItemID(); }));
+        settle();
+        // The item is free again and stays first; nothing was quoted.
+        EXPECT_EQ(fixture.queue(), items);
+        EXPECT_TRUE(fixture.quotes.empty());
+        EXPECT_EQ(fixture.model->generationState(), c.state);
+        EXPECT_EQ(fixture.callsOf("start_scene_generation").size(), c.priceCalls);
+
+        // The runner's next step tries the same item again; once its quote is taken (a confirmed start completes
+        // the item), the next item is priced.
+        fixture.server.handlers[QStringLiteral("quote_generation")] = reply("{}");
+        fixture.server.handlers[QStringLiteral("start_scene_generation")] = reply(R"({"confirm_required":true,"cost_credits":4})");
+        fixture.rendering->presentQuote = [&](GenerationQuote quote) {
+            fixture.quotes.push_back(quote);
+            QTimer::singleShot(0, fixture.projects, [&fixture, target = *quote.storyboardTarget] {
+                (void)fixture.projects->completeStoryboardBatchItem(target);
+            });
+        };
+        saved.resumeStoryboardBatch();
+        ASSERT_TRUE(waitUntil([&] { return fixture.quotes.size() == 2 && fixture.queue().empty(); }));
+        EXPECT_EQ(fixture.quotes[0].storyboardTarget->sceneUID, QStringLiteral("s1"));
+        EXPECT_EQ(fixture.quotes[1].storyboardTarget->sceneUID, QStringLiteral("s2"));
+        EXPECT_EQ(fixture.callsOf("start_scene_generation").size(), c.priceCalls + 2);
+        EXPECT_EQ(fixture.model->activityText(), QStringLiteral("The storyboard batch is complete."));
     }
 }

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+
 using namespace tessary;
 using namespace tessary::test;
 
@@ -219,6 +222,23 @@ TEST(StoryboardImportFollow, CompletedAfterSteadyPollsRemovesTheRecordAndRefresh
     closed.follow(closed.record("sb-other"));
     EXPECT_TRUE(closed.loads.empty());
     EXPECT_EQ(closed.model->activityText(), QStringLiteral("Scene 3 now uses the render from Alpha Video."));
+}
+
+TEST(StoryboardImportFollow, AStoredScenePlaceAtTheEdgeIsNumberedWithoutOverflow)
+{
+    // A queue file is the person's to edit: its scene place is shown as it was kept, brought into range.
+    const std::pair<qint64, const char *> cases[] = {{std::numeric_limits<qint64>::max(), "Scene 2147483648"},
+        {std::numeric_limits<qint64>::min(), "Scene 1"}, {-1, "Scene 1"}};
+    for (const auto &[position, scene] : cases) {
+        SCOPED_TRACE(position);
+        ImportFixture fixture;
+        fixture.setPolling(5);
+        fixture.statuses({QStringLiteral(R"({"status":"completed"})")});
+        PendingStoryboardImport pending = fixture.record("sb-other");
+        pending.target.scenePosition = position;
+        fixture.follow(pending);
+        EXPECT_EQ(fixture.model->activityText(), QString::fromLatin1(scene) + QStringLiteral(" now uses the render from Alpha Video."));
+    }
 }
 
 TEST(StoryboardImportFollow, PollLimitsKeepTheRecord)

@@ -183,6 +183,50 @@ TEST(StoryboardPricing, APageNumberBeyondTheLargestPriceIsNoPrice)
                                   {QStringLiteral("s5"), none}}));
 }
 
+TEST(StoryboardPricing, PagingStopsAtItsLimitsAndFallsBackToSceneQuotes)
+{
+    struct Case {
+        const char *name;
+        const char *rows;           // the scenes of every page, which always offers one more
+        std::optional<int> listed;  // the film's scene count in the project list (loaded: 3 scenes)
+        std::size_t pageCalls;
+    } cases[] = {
+        // One row a page: the fourth answered row is one more than the film has.
+        {"rows beyond the loaded scenes", R"([{"uid":"s2","video":{"credits_if_reshot":1}}])", std::nullopt, 4},
+        {"rows beyond the listed count", R"([{"uid":"s2","video":{"credits_if_reshot":1}}])", 5, 6},
+        {"pages without rows", R"([])", std::nullopt, std::size_t(StoryboardRendering::kPricingPageLimit)},
+        {"a listed count too large to reach", R"([{"uid":"s2","video":{"credits_if_reshot":1}}])", 1000000,
+            std::size_t(StoryboardRendering::kPricingPageLimit)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PricingFixture fixture;
+        if (c.listed) {
+            fixture.answer("list_films", QStringLiteral(R"({"films":[{"storyboard_id":"sb-1","title":"Harbour","scenes_count":%1}]})")
+                                             .arg(*c.listed).toUtf8().constData());
+            run(fixture.projects->loadStoryboardProjects());
+            ASSERT_TRUE(fixture.projects->selectedStoryboardProject());
+        }
+        const QString rows = QString::fromLatin1(c.rows);
+        fixture.server.handlers[QStringLiteral("quote_generation")] = [&fixture, rows](const auto &) {
+            ++fixture.pageCalls;
+            return textResult(QStringLiteral(R"({"next_row_offset":%1,"scenes":%2})").arg(fixture.pageCalls * 10).arg(rows));
+        };
+        std::vector<QString> asked;
+        fixture.rendering->quoteSceneStart = [&asked](StoryboardScene scene, StoryboardMediaType) -> QCoro::Task<double> {
+            asked.push_back(scene.uid);
+            co_return 3.0;
+        };
+        run(fixture.rendering->refreshStoryboardPricing(StoryboardMediaType::video));
+        EXPECT_EQ(fixture.pageCalls, c.pageCalls);
+        EXPECT_EQ(fixture.callsOf("quote_generation").size(), c.pageCalls);
+        // The scenes of the batch are then priced one by one.
+        EXPECT_EQ(asked, (std::vector<QString>{QStringLiteral("s1"), QStringLiteral("s2")}));
+        ASSERT_TRUE(fixture.rendering->storyboardPricing());
+        EXPECT_EQ(fixture.rendering->storyboardPricing()->costs.at(QStringLiteral("s2")), 3.0);
+    }
+}
+
 TEST(StoryboardPricing, AnUnusableAnswerFallsBackToSceneQuotesAtMostFourAtOnce)
 {
     for (const char *page : {"!Pricing unavailable.", R"({"scenes":"none"})", R"({"scenes":[{"video":{"credits_if_reshot":1}}]})"}) {
