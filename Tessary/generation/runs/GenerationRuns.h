@@ -135,20 +135,22 @@ public:
 
     // --- Runs (GenerationRun.cpp, QuoteConfirmation.cpp)
 
-    // The start button: keeps the price it showed, drops a queued storyboard target, cancels the run before and
-    // starts a new one. A start call already sent is never abandoned: its answer is still taken in.
+    // The start button: drops a queued storyboard target, cancels the run before and starts a new one that carries
+    // the price the button showed. A start call already sent is never abandoned: its answer is still taken in.
     void startGeneration(std::optional<double> priceShownOnButton);
-    // One run of the current draft on the selected provider (with the storyboard target queued for it). Never
-    // throws: every outcome ends in the generation state.
+    // One run of the current draft on the selected provider (with the storyboard target queued for it), without a
+    // button price. Never throws: every outcome ends in the generation state.
     QCoro::Task<> generate(CancellationToken token = {});
     // Where the next run's result goes in a storyboard; taken by that run.
     void setQueuedStoryboardTarget(std::optional<StoryboardAttachmentTarget> target) { m_queuedTarget = std::move(target); }
     [[nodiscard]] const std::optional<StoryboardAttachmentTarget> &queuedStoryboardTarget() const { return m_queuedTarget; }
+    // The price the button showed for the run it started, while that run is under way; none once the run ends
+    // by any road, and never seen by another run's quote or a scene render's.
     [[nodiscard]] std::optional<double> priceShownOnButton() const { return m_priceShownOnButton; }
     [[nodiscard]] bool announcesReady() const { return m_announcesReady; }
 
-    // A quote goes on without asking under a batch allowance, a spend rule or the button's price; otherwise the
-    // confirmation opens.
+    // A quote goes on without asking under a batch allowance or a spend rule; otherwise the confirmation opens.
+    // (A run from the start button also lets its own quote go on near the price the button showed.)
     void presentQuote(GenerationQuote quote);
     // Confirms the quote in the generation state (nothing otherwise) and makes the confirmed call.
     void confirmQuote();
@@ -374,6 +376,11 @@ private:
         GenerationDraft draft;
         std::optional<StoryboardAttachmentTarget> target;
     };
+    // One run; `button` is the price the start button showed for it (none for a run started otherwise) and
+    // `buttonRun` the number startGeneration gave it (0 for none).
+    QCoro::Task<> runGeneration(std::optional<double> button, quint64 buttonRun, CancellationToken token);
+    // presentQuote with the price shown on the button of the run that quoted.
+    void presentQuote(GenerationQuote quote, std::optional<double> priceShownOnButton);
     // Media to the library, a job to the recovery queue, anything else a failure. With `token` cancelled (the
     // person stopped waiting after the call was sent) the answer is still taken in, but the state is left alone.
     QCoro::Task<> handleStartOutput(GenerationOutput output, StartContext context, CancellationToken token);
@@ -422,6 +429,8 @@ private:
     // Tools that started work when asked for a price only: never asked for one again in this run of the program.
     QSet<QString> m_previewRefusedTools;
     std::optional<double> m_priceShownOnButton;
+    // The number of the button's latest run, which m_priceShownOnButton belongs to.
+    quint64 m_buttonRuns = 0;
     std::optional<StoryboardAttachmentTarget> m_queuedTarget;
     std::optional<CancellationSource> m_runTask;
     bool m_announcesReady = false;

@@ -85,6 +85,11 @@ std::optional<double> GenerationRuns::knownBalance(const GenerationQuote &quote)
 
 void GenerationRuns::presentQuote(GenerationQuote quote)
 {
+    presentQuote(std::move(quote), std::nullopt);
+}
+
+void GenerationRuns::presentQuote(GenerationQuote quote, std::optional<double> button)
+{
     giveOperationID(quote);
     const std::optional<double> cost = quote.expectedCost;
     model().setGenerationState(GenerationState::needsConfirmation(quote));
@@ -102,13 +107,11 @@ void GenerationRuns::presentQuote(GenerationQuote quote)
     if (quote.storyboardTarget)
         kind = quote.storyboardTarget->mediaType == StoryboardMediaType::image ? SpendKind::sceneFrame : SpendKind::sceneAnimate;
     if (cost && m_credits && m_credits->allowsWithoutAsking(kind, cost, knownBalance(quote))) {
-        m_priceShownOnButton.reset();
         m_credits->postSpendNotice(kind, *cost);
         confirmQuote();
         return;
     }
 
-    const auto button = std::exchange(m_priceShownOnButton, std::nullopt);
     const auto balance = knownBalance(quote);
     // A negative price passes every "at most" test; it is never a price the person saw.
     if (cost && std::isfinite(*cost) && *cost >= 0 && button && *cost <= *button + kTolerance && *cost < 5000 && balance && *balance > 0
