@@ -67,6 +67,12 @@ std::optional<double> decimalNumber(const JSONValue &value)
     return ok && std::isfinite(number) ? std::optional(number) : std::nullopt;
 }
 
+std::optional<double> priceNumber(const JSONValue &value)
+{
+    const auto number = decimalNumber(value);
+    return number && *number >= 0 ? number : std::nullopt;
+}
+
 void GenerationRuns::giveOperationID(GenerationQuote &quote) const
 {
     const QString &field = model().configuration().routing.confirmation.operationIDField;
@@ -309,7 +315,7 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
             again.tool = quote.tool;
             again.arguments = quote.arguments;
             // A price the answer does not give stays the old one, or stays unknown: never 0.
-            again.expectedCost = decimalNumber(member("cost_credits"));
+            again.expectedCost = priceNumber(member("cost_credits"));
             if (!again.expectedCost)
                 again.expectedCost = quote.expectedCost;
             const JSONValue &detail = member("detail");
@@ -366,11 +372,11 @@ QCoro::Task<std::pair<QString, std::optional<double>>> GenerationRuns::improvePr
     };
     if (member(answer, "confirm_required").asBool() != true) {
         const QString text = improved(answer);
-        co_return std::make_pair(text, decimalNumber(member(answer, "estimate_credits")));
+        co_return std::make_pair(text, priceNumber(member(answer, "estimate_credits")));
     }
 
     const QString refusal = model().localized(QStringLiteral("Improving the prompt costs more than usual; nothing was spent."));
-    const auto price = decimalNumber(member(answer, "cost_credits"));
+    const auto price = priceNumber(member(answer, "cost_credits"));
     if (!price || *price >= kImprovementLimit)
         throw MCPClientError::transport(0, refusal);
     // Below the limit it is paid only under the person's rule for the kind, or after they said yes.
