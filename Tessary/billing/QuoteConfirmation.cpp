@@ -61,14 +61,15 @@ bool quoteIsSceneShot(const GenerationQuote &quote, const std::optional<Workspac
     return quote.tool.name == sceneTool;
 }
 
-std::optional<SpendKind> quoteSpendKind(const std::optional<GenerationQuote> &waiting, CreationKind draftKind)
+std::optional<SpendKind> quoteSpendKind(const std::optional<GenerationQuote> &waiting, CreationKind currentDraftKind)
 {
     if (!waiting)
         return std::nullopt;
     if (waiting->storyboardTarget)
         return waiting->storyboardTarget->mediaType == StoryboardMediaType::image ? SpendKind::sceneFrame
                                                                                  : SpendKind::sceneAnimate;
-    switch (draftKind) {
+    // The draft may have changed while the sheet was open; the rule is for what is being paid.
+    switch (waiting->draft ? waiting->draft->kind : currentDraftKind) {
     case CreationKind::image: return SpendKind::image;
     case CreationKind::video: return SpendKind::video;
     case CreationKind::music: return SpendKind::music;

@@ -180,6 +180,12 @@ TEST(QuoteConfirmationRules, SpendKindFollowsTheTargetElseTheDraft)
     EXPECT_EQ(quoteSpendKind(std::nullopt, CreationKind::video), std::nullopt);
     EXPECT_EQ(quoteSpendKind(quote, CreationKind::music), SpendKind::music);
     EXPECT_EQ(quoteSpendKind(quote, CreationKind::speech), SpendKind::speech);
+    // A quote made for a picture stays a picture's spending when the draft has since become a video.
+    GenerationQuote quoted = quote;
+    GenerationDraft pictureDraft;
+    pictureDraft.kind = CreationKind::image;
+    quoted.draft = pictureDraft;
+    EXPECT_EQ(quoteSpendKind(quoted, CreationKind::video), SpendKind::image);
     quote.storyboardTarget = sceneTarget(std::nullopt, StoryboardMediaType::image);
     EXPECT_EQ(quoteSpendKind(quote, CreationKind::video), SpendKind::sceneFrame);
     quote.storyboardTarget = sceneTarget(std::nullopt, StoryboardMediaType::audio);
