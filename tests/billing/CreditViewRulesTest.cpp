@@ -5,6 +5,7 @@
 #include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/billing/SpendRuleViews.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/ModelRules.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,44 @@ TEST(QuoteConfirmationRules, CostStatusBalanceAndPrimaryButton)
     EXPECT_FALSE(empty.showsQuote);
     EXPECT_FALSE(empty.showsCost);
     EXPECT_EQ(empty.primaryTitle, confirm);
+}
+
+TEST(QuoteConfirmationRules, ThePriceShownIsNeverBelowThePriceSent)
+{
+    struct Case {
+        double cost; // what the confirmed call sends as the expected cost
+        double balance;
+        QString amount;
+        QString status;
+        QString balanceLine;
+    };
+    const QString hundred = QStringLiteral("Balance: 100 credits");
+    const Case cases[] = {
+        {0.4, 100, QStringLiteral("0.4 cr"), {}, hundred},
+        {12.5, 100, QStringLiteral("12.5 cr"), {}, hundred},
+        {13.5, 100, QStringLiteral("13.5 cr"), {}, hundred},
+        {99.5, 100, QStringLiteral("99.5 cr"), {}, hundred},
+        {100.4, 100, QStringLiteral("100.4 cr"), QStringLiteral("Your balance is 0.4 cr short."), hundred},
+        // A part of a tenth rounds the price up and the balance down: the shortfall is never smaller than it is.
+        {12.41, 100, QStringLiteral("12.5 cr"), {}, hundred},
+        {100.04, 99.96, QStringLiteral("100.1 cr"), QStringLiteral("Your balance is 0.2 cr short."),
+            QStringLiteral("Balance: 99.9 credits")},
+        {12.3, 12.3, QStringLiteral("12.3 cr"), {}, QStringLiteral("Balance: 12.3 credits")},
+        {1234.5, 100, QStringLiteral("1,234.5 cr"), QStringLiteral("Your balance is 1,134.5 cr short."), hundred},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cost);
+        QuoteConfirmationInputs inputs = quoteInputs(pricedQuote(c.cost));
+        inputs.storyChatBalance = c.balance;
+        const QuoteConfirmationContent content = quoteConfirmationContent(inputs);
+        EXPECT_EQ(content.costAmount, c.amount);
+        EXPECT_EQ(content.statusText, c.status);
+        EXPECT_EQ(content.balanceText, c.balanceLine);
+        EXPECT_GE(shownPrice(c.cost), c.cost);
+    }
+    EXPECT_EQ(formatPrice(1234.5, QStringLiteral("de")), QStringLiteral("1.234,5"));
+    EXPECT_EQ(formatPrice(0.4, QStringLiteral("de")), QStringLiteral("0,4"));
+    EXPECT_EQ(formatPrice(1234, QStringLiteral("de")), QStringLiteral("1.234"));
 }
 
 TEST(QuoteConfirmationRules, BalanceLineAddsTheVideoLengthAtTheFilmRate)
