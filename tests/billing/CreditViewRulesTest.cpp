@@ -266,6 +266,9 @@ TEST(PaidProductionRules, LabelsShowTheCreditsTheRunSends)
     const Case cases[] = {
         {Price::exactly(40), QStringLiteral("Upscale · 40 cr"), 40.0},
         {Price::exactly(12.5), QStringLiteral("Upscale · 13 cr"), 12.5},
+        {Price::exactly(12.4), QStringLiteral("Upscale · 12.4 cr"), 12.4},
+        {Price::exactly(0.4), QStringLiteral("Upscale · 0.4 cr"), 0.4},
+        {Price::estimated(12.45), QStringLiteral("Upscale · ≈ 12.5 cr, estimate"), 12.45},
         {Price::exactly(1234), QStringLiteral("Upscale · 1,234 cr"), 1234.0},
         {Price::exactly(0), QStringLiteral("Upscale · free"), 0.0},
         {Price::estimated(120), QStringLiteral("Upscale · ≈ 120 cr, estimate"), 120.0},
@@ -281,9 +284,12 @@ TEST(PaidProductionRules, LabelsShowTheCreditsTheRunSends)
         EXPECT_EQ(paidButtonLabel(title, c.price, kEn), c.label);
         EXPECT_EQ(paidPriceCredits(c.price), c.credits);
     }
+    // Never below the price, nor below the whole credits the run sends for it.
     EXPECT_EQ(paidShownCredits(12.5), 13);
     EXPECT_EQ(paidShownCredits(11.5), 12);
-    EXPECT_EQ(paidShownCredits(12.49), 12);
+    EXPECT_EQ(paidShownCredits(12.49), 12.5);
+    EXPECT_EQ(paidShownCredits(0.4), 0.4);
+    EXPECT_EQ(paidShownCredits(0), 0);
 }
 
 TEST(PaidProductionRules, DialogActionsByPriceAndPending)
@@ -305,6 +311,9 @@ TEST(PaidProductionRules, DialogActionsByPriceAndPending)
             {{Role::run, QStringLiteral("Confirm the estimate · ≈ 120 cr")},
                 {Role::runAndRemember, QStringLiteral("Confirm and don't ask for “Film actions” up to 200 cr")}, cancel}},
         {"free", Price::exactly(0), false, {{Role::run, QStringLiteral("Confirm · free")}, cancel}},
+        {"a part of a credit is not free", Price::exactly(0.4), false,
+            {{Role::run, QStringLiteral("Confirm · 0.4 cr")},
+                {Role::runAndRemember, QStringLiteral("Confirm and don't ask for “Film actions” up to 10 cr")}, cancel}},
         {"unpriced", Price::of(Price::Kind::unpriced), false, {{Role::run, QStringLiteral("Confirm")}, cancel}},
         {"pending", Price::exactly(150), true, {{Role::run, QStringLiteral("Resume checking")}, cancel}},
         {"pending unpriced", Price::of(Price::Kind::unpriced), true, {{Role::run, QStringLiteral("Resume checking")}, cancel}},

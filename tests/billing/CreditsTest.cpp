@@ -341,7 +341,8 @@ TEST(CreditsSpend, ARuleLetsAPricedStepThroughWithANotice)
     EXPECT_EQ(credits.spendNotice()->text, QStringLiteral("Videos · 80 cr, as you allowed"));
     const QUuid first = credits.spendNotice()->id;
     credits.postSpendNotice(SpendKind::production, 1234.5);
-    EXPECT_EQ(credits.spendNotice()->text, QStringLiteral("Film actions · 1,234 cr, as you allowed"));
+    EXPECT_EQ(credits.spendNotice()->text, QStringLiteral("Film actions · 1,234.5 cr, as you allowed"))
+        << "never less than was spent";
     EXPECT_NE(credits.spendNotice()->id, first);
     EXPECT_FALSE(credits.goesOnWithoutAsking(SpendKind::video, 120.0));
     credits.clearSpendNotice();
