@@ -350,6 +350,10 @@ public:
     QCoro::Task<double> quotePortrait(GenerationSourceOption source, QString prompt, QString aspectRatio);
     // The cache key of a preview: account scope | provider | every field of the draft.
     [[nodiscard]] QString previewKey(const GenerationDraft &draft) const;
+    // Takes in work that a price check outside the runs started anyway (the credits' video rate probe), as a
+    // run's start answer is: media to the library, a job to the recovery queue with its tracking started at once.
+    // `asked` holds what the check asked for (its kind, prompt and model), `providerID` where it ran. Never throws.
+    void takeInStartedPriceCheck(MCPCallResult result, GenerationDraft asked, QUuid providerID);
 
 signals:
     void toolRequested();
@@ -390,10 +394,12 @@ private:
     void failRun(const std::exception_ptr &error, std::optional<CreationKind> classifiedKind, const CancellationToken &token);
     // A quote without an operation id gets one when the tool takes one, so every confirmation sends the same id.
     void giveOperationID(GenerationQuote &quote) const;
-    // Takes in the work a price check started anyway (its media delivered, its job queued) and asks that tool for
-    // no more previews.
+    // Takes in the work a price check started anyway (its media delivered, its job queued and followed) and asks
+    // that tool for no more previews.
     QCoro::Task<> takeInPreviewStart(MCPCallResult result, GenerationDraft priced, MCPTool tool, QUuid providerID,
         QString providerName);
+    // Media a price check started go to the library; its job goes to the recovery queue and is followed at once.
+    QCoro::Task<> takeInStartedWork(MCPCallResult result, GenerationDraft priced, QUuid providerID, QString providerName);
     // Music and speech without a storyboard target are followed inside the run.
     QCoro::Task<> trackInRun(PendingGeneration pending, std::shared_ptr<MCPClient> client, CancellationToken token);
     void removePendingGeneration(const QUuid &id);

@@ -2,6 +2,7 @@
 #include "tests/generation/runs/RunsServiceSupport.h"
 
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/LibraryState.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/async/TestSleeper.h"
 
@@ -131,8 +132,15 @@ TEST(ReuseAndPreviewService, APreviewThatStartsWorkQueuesTheJobAndStopsPreviewsO
 
     EXPECT_EQ(run(runs.runs->quoteDraft(runs.runs->standardDraft(CreationKind::video))), std::nullopt);
     ASSERT_EQ(model.savedWork().pendingGenerations().size(), 1u) << "the charged job is not lost";
-    EXPECT_FALSE(model.savedWork().pendingGenerations().front().jobID.isEmpty());
+    const PendingGeneration job = model.savedWork().pendingGenerations().front();
+    EXPECT_FALSE(job.jobID.isEmpty());
     EXPECT_EQ(runs.toolCalls("generate_video").size(), 1u);
+    // Followed at once, not only at the next resume: its media reach the library and it leaves the queue.
+    EXPECT_TRUE(model.savedWork().activeTrackingIDs().contains(job.id));
+    ASSERT_TRUE(waitUntil([&] { return model.savedWork().pendingGenerations().empty(); }, std::chrono::seconds(20)));
+    EXPECT_GE(runs.toolCalls("get_generation_status").size(), 1u);
+    ASSERT_EQ(model.library().assets().size(), 1u);
+    EXPECT_EQ(model.library().assets().front().prompt, QStringLiteral("price check"));
 
     GenerationDraft changed = model.draft();
     changed.negativePrompt = QStringLiteral("another key");
