@@ -211,6 +211,12 @@ void Program::attachFeatures()
         credits->pricingPageURL = [production]() -> std::optional<QUrl> {
             return production ? production->pricingPageURL() : std::nullopt;
         };
+        // Work the video rate probe started anyway is taken in as a run's start answer is: paid for, never lost.
+        credits->handleStartedOutput = [runs = QPointer<GenerationRuns>(GenerationRuns::of(*m_model))](
+                                           const MCPCallResult &result, const GenerationDraft &asked, const QUuid &providerID) {
+            if (runs)
+                runs->takeInStartedPriceCheck(result, asked, providerID);
+        };
     }
     // A project without an origin of its own comes from the story chat when it is one of its films.
     if (auto *projects = StoryboardProjects::of(*m_model)) {

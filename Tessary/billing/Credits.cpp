@@ -454,13 +454,20 @@ QCoro::Task<> Credits::loadVideoRate()
     if (m_grokCreditsPerSecond || m_grokRateAsked)
         co_return;
     m_grokRateAsked = true;
-    JSONValue::Object arguments{{QStringLiteral("model"), JSONValue(QStringLiteral("grok-video"))},
-        {QStringLiteral("prompt"), JSONValue(QStringLiteral("price check"))}, {QStringLiteral("duration"), JSONValue(10.0)},
+    GenerationDraft asked;
+    asked.kind = CreationKind::video;
+    asked.model = QStringLiteral("grok-video");
+    asked.prompt = QStringLiteral("price check");
+    JSONValue::Object arguments{{QStringLiteral("model"), JSONValue(asked.model)},
+        {QStringLiteral("prompt"), JSONValue(asked.prompt)}, {QStringLiteral("duration"), JSONValue(10.0)},
         {QStringLiteral("resolution"), JSONValue(QStringLiteral("480p"))},
         {QStringLiteral("aspect_ratio"), JSONValue(QStringLiteral("16:9"))}};
     // A server that takes an unconfirmed request as a start would charge for the probe: say plainly that it is not.
     if (probeDeclaresConfirm())
         arguments.emplace(QStringLiteral("confirm"), JSONValue(false));
+    // The provider the account tools go to now, which a started probe's work belongs to.
+    const auto workspace = m_projects ? m_projects->currentStoryboardWorkspace() : std::nullopt;
+    const QUuid providerID = workspace ? workspace->providerId : QUuid();
     JSONValue::Object answer;
     try {
         answer = co_await callAccountTool(QStringLiteral("generate_video"), std::move(arguments));
@@ -475,7 +482,7 @@ QCoro::Task<> Credits::loadVideoRate()
         // The work is paid for: it goes where started work goes, so its result is not lost.
         qCWarning(lcGeneration) << "The video price probe started work on the server; its output is kept.";
         if (handleStartedOutput)
-            handleStartedOutput(MCPCallResult::fromPayload(JSONValue(answer)));
+            handleStartedOutput(MCPCallResult::fromPayload(JSONValue(answer)), asked, providerID);
         co_return;
     }
     const auto cost = accountAmount(answer, QStringLiteral("cost_credits"));
@@ -534,7 +541,7 @@ void Credits::postSpendNotice(SpendKind kind, double credits)
 {
     const QString language = this->language();
     const QString text = filledTemplate(applicationText(QStringLiteral("%@ · %@ cr, as you allowed"), language),
-        {spendKindTitle(kind, language), formatCredits(credits, language)});
+        {spendKindTitle(kind, language), formatPrice(credits, language)});
     m_spendNotice = SpendNotice{QUuid::createUuid(), kind, text};
     emit spendNoticeChanged();
 }

@@ -5,6 +5,7 @@
 #include "Tessary/billing/SpendRules.h"
 #include "Tessary/billing/SpendingHistory.h"
 #include "Tessary/billing/WebPurchases.h"
+#include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/model/AppModelTypes.h"
@@ -171,8 +172,11 @@ public:
     // Signs a provider out locally once its account is gone (the keychain item, client and state; the welcome
     // screen for the service provider) unless replaced.
     std::function<void(const QUuid &providerID)> signOutProvider;
-    // What a price probe that started work hands on (media imported, a job queued); empty: only logged.
-    std::function<void(const MCPCallResult &result)> handleStartedOutput;
+    // What a price probe that started work hands on: the answer, what the probe asked for (kind, prompt and model)
+    // and the provider it ran on, for the runs to take in (media imported, a job queued and followed). The program
+    // installs the runs' take-in; empty: only logged.
+    std::function<void(const MCPCallResult &result, const GenerationDraft &asked, const QUuid &providerID)>
+        handleStartedOutput;
 
 signals:
     void balanceChanged();

@@ -22,8 +22,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace tessary {
 
 namespace {
@@ -37,7 +35,7 @@ QString text(const char *key, const QString &language)
 
 QString shown(double credits, const QString &language)
 {
-    return formatCredits(paidShownCredits(credits), language);
+    return formatPrice(paidShownCredits(credits), language);
 }
 
 QLabel *captionNote(QWidget *parent, const QColor &color, bool selectable)
@@ -68,7 +66,7 @@ std::optional<double> paidPriceCredits(const ScenePaidAction::Price &price)
 
 double paidShownCredits(double credits)
 {
-    return std::round(credits);
+    return ScenePaidAction::shownCredits(credits);
 }
 
 QString paidButtonLabel(const QString &title, const ScenePaidAction::Price &price, const QString &language)
@@ -232,8 +230,11 @@ std::vector<PaidConfirmAction> PaidProductionButton::confirmActions() const
 
 QString PaidProductionButton::confirmMessage() const
 {
+    // The warning names the figure the dialog's buttons show.
+    const auto credits = priceCredits();
     const auto aboveUsual = m_credits
-        ? m_credits->spendRules().aboveUsualText(spendKind(), priceCredits(), m_language)
+        ? m_credits->spendRules().aboveUsualText(spendKind(), credits ? std::optional(paidShownCredits(*credits)) : std::nullopt,
+              m_language)
         : std::nullopt;
     return paidConfirmMessage(m_setup.explanation, m_operation->price(), aboveUsual, m_language);
 }

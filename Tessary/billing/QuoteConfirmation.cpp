@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessary {
@@ -32,9 +33,16 @@ QString text(const char *key, const QString &language)
     return applicationText(QString::fromUtf8(key), language);
 }
 
-QString creditsText(const char *format, double credits, const QString &language)
+QString filled(const char *format, const QString &figure, const QString &language)
 {
-    return mcp::fillFormat(text(format, language), {formatCredits(credits, language)});
+    return mcp::fillFormat(text(format, language), {figure});
+}
+
+// The shortfall as the two shown figures give it (the price rounded up, the balance down), never below a tenth.
+double shownShortfall(double cost, double balance)
+{
+    const double tenths = std::nearbyint((shownPrice(cost) - shownBalance(balance)) * 10);
+    return std::max(tenths, 1.0) / 10;
 }
 
 } // namespace
@@ -61,14 +69,15 @@ bool quoteIsSceneShot(const GenerationQuote &quote, const std::optional<Workspac
     return quote.tool.name == sceneTool;
 }
 
-std::optional<SpendKind> quoteSpendKind(const std::optional<GenerationQuote> &waiting, CreationKind draftKind)
+std::optional<SpendKind> quoteSpendKind(const std::optional<GenerationQuote> &waiting, CreationKind currentDraftKind)
 {
     if (!waiting)
         return std::nullopt;
     if (waiting->storyboardTarget)
         return waiting->storyboardTarget->mediaType == StoryboardMediaType::image ? SpendKind::sceneFrame
                                                                                  : SpendKind::sceneAnimate;
-    switch (draftKind) {
+    // The draft may have changed while the sheet was open; the rule is for what is being paid.
+    switch (waiting->draft ? waiting->draft->kind : currentDraftKind) {
     case CreationKind::image: return SpendKind::image;
     case CreationKind::video: return SpendKind::video;
     case CreationKind::music: return SpendKind::music;
@@ -116,17 +125,19 @@ QuoteConfirmationContent quoteConfirmationContent(const QuoteConfirmationInputs 
         return content;
     }
     const double cost = *quote.expectedCost;
-    content.costAmount = creditsText("%@ cr", cost, language);
+    // Never less than is sent: a part of a credit shows as a tenth, rounded up.
+    content.costAmount = filled("%@ cr", formatPrice(cost, language), language);
     const auto balance = quoteBalanceInEffect(inputs);
     const bool short_ = balance && cost > *balance;
     if (short_) {
-        content.statusText = creditsText("Your balance is %@ cr short.", cost - *balance, language);
+        content.statusText = filled("Your balance is %@ cr short.", formatPrice(shownShortfall(cost, *balance), language),
+            language);
         content.statusIsShortfall = true;
     } else if (quote.shareOfBalance) {
         content.statusText = shareOfBalanceText(*quote.shareOfBalance, language);
     }
     if (balance) {
-        QStringList parts{creditsText("Balance: %@ credits", *balance, language)};
+        QStringList parts{filled("Balance: %@ credits", formatBalanceBesidePrice(*balance, language), language)};
         if (const auto seconds = videoSecondsForCredits(inputs.filmCreditsPerSecond, *balance))
             parts.append(videoLengthText(*seconds, language));
         content.balanceText = parts.join(QStringLiteral(" · "));

@@ -29,9 +29,10 @@ class SpendRuleToggle;
 // Whether the quote is a scene shot of the storyboard workspace: a scene target (or one without a destination)
 // and the workspace's scene tool.
 [[nodiscard]] bool quoteIsSceneShot(const GenerationQuote &quote, const std::optional<WorkspaceConfiguration> &workspace);
-// The kind of spending the waiting quote is: a storyboard target's frame or animation, else the draft's kind.
+// The kind of spending the waiting quote is: a storyboard target's frame or animation, else the kind of the draft
+// the quote was made for (`currentDraftKind` only for a quote that keeps no draft).
 [[nodiscard]] std::optional<SpendKind> quoteSpendKind(const std::optional<GenerationQuote> &waiting,
-    CreationKind draftKind);
+    CreationKind currentDraftKind);
 // The quote of a state waiting for confirmation; none otherwise.
 [[nodiscard]] std::optional<GenerationQuote> waitingQuote(const GenerationState &state);
 

@@ -90,36 +90,50 @@ QString spendingLimitModeNote(SpendingLimitMode mode, const QString &language)
 std::optional<double> spendingLimitAmount(const QString &text, const QString &language)
 {
     // A comma is a decimal mark in some languages and a group separator in others: the interface language
-    // decides, so "1,500" in English is fifteen hundred and never one and a half.
+    // decides, so "1,500" in English is fifteen hundred and never one and a half. A group separator stands only
+    // between groups of three digits of the whole part, so "1,5" in English or "12.50" in German is no amount
+    // rather than one a hundred times what was meant.
     const QLocale locale(language);
     const QString group = locale.groupSeparator();
     const QString decimal = locale.decimalPoint();
+    const QString trimmed = text.trimmed();
+    QStringView rest(trimmed);
     QString plain;
-    bool seenDecimal = false;
-    for (qsizetype index = 0; index < text.size(); ++index) {
-        const QChar character = text.at(index);
-        if (character.isSpace() || character == QChar(0x00A0) || character == QChar(0x202F))
-            continue;
-        if (!group.isEmpty() && QStringView(text).mid(index).startsWith(group) && group != decimal) {
-            index += group.size() - 1;
-            continue;
-        }
-        if (QStringView(text).mid(index).startsWith(decimal)) {
-            if (seenDecimal)
-                return std::nullopt;
-            seenDecimal = true;
-            plain += QLatin1Char('.');
-            index += decimal.size() - 1;
-            continue;
-        }
-        if (character == QLatin1Char('-') && plain.isEmpty()) {
-            plain += character;
-            continue;
-        }
-        if (character < QLatin1Char('0') || character > QLatin1Char('9'))
-            return std::nullopt;
-        plain += character;
+    if (rest.startsWith(u'-')) {
+        plain += QLatin1Char('-');
+        rest = rest.mid(1);
     }
+    const auto digitsFrom = [&rest](qsizetype from) {
+        qsizetype count = 0;
+        while (from + count < rest.size() && rest[from + count] >= u'0' && rest[from + count] <= u'9')
+            ++count;
+        return count;
+    };
+    const qsizetype leading = digitsFrom(0);
+    plain += rest.left(leading);
+    qsizetype at = leading;
+    while (at < rest.size()) {
+        qsizetype separator = 0;
+        if (!group.isEmpty() && group != decimal && rest.mid(at).startsWith(group))
+            separator = group.size();
+        else if (rest[at].isSpace())
+            separator = 1;
+        else
+            break;
+        if (leading == 0 || leading > 3 || digitsFrom(at + separator) != 3)
+            return std::nullopt;
+        plain += rest.mid(at + separator, 3);
+        at += separator + 3;
+    }
+    if (at < rest.size() && rest.mid(at).startsWith(decimal)) {
+        at += decimal.size();
+        const qsizetype fraction = digitsFrom(at);
+        plain += QLatin1Char('.');
+        plain += rest.mid(at, fraction);
+        at += fraction;
+    }
+    if (at != rest.size())
+        return std::nullopt;
     bool ok = false;
     const double value = plain.toDouble(&ok);
     if (!ok || !std::isfinite(value))

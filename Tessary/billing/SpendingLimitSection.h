@@ -32,8 +32,9 @@ enum class SpendingLimitMode { none, daily, total };
 [[nodiscard]] QString spendingLimitModeLabel(SpendingLimitMode mode, const QString &language);
 [[nodiscard]] QString spendingLimitModeNote(SpendingLimitMode mode, const QString &language);
 
-// The limit as typed, read with the number rules of the interface language: every space (no-break ones included)
-// and the language's group separator dropped, its decimal mark taken; anything else is no amount.
+// The limit as typed, read with the number rules of the interface language: blanks around it dropped, an optional
+// minus, the whole part with the language's group separator or a space (no-break ones included) only between
+// groups of three digits, then the language's decimal mark and the fraction's digits; anything else is no amount.
 [[nodiscard]] std::optional<double> spendingLimitAmount(const QString &text, const QString &language);
 // The mode and amount a known budget presets: the daily cap above 0, else the total above 0, else none. The
 // amount is a whole number in plain digits, which spendingLimitAmount reads back as the same number.

@@ -39,6 +39,45 @@ QString formatCredits(double credits, const QString &language)
     return localeformat::wholeNumber(credits, language);
 }
 
+namespace {
+
+// The tenths in `credits`, rounded up or down; a figure a rounding error away from a tenth counts as that tenth,
+// so that 12.3 (stored as 12.2999...) stays 12.3 either way.
+double tenthsOf(double credits, bool up)
+{
+    const double scaled = credits * 10;
+    const double nearest = std::nearbyint(scaled);
+    if (std::fabs(scaled - nearest) < 1e-9)
+        return nearest;
+    return up ? std::ceil(scaled) : std::floor(scaled);
+}
+
+} // namespace
+
+double shownPrice(double credits)
+{
+    if (!std::isfinite(credits) || std::floor(credits) == credits)
+        return credits;
+    return tenthsOf(credits, true) / 10;
+}
+
+double shownBalance(double credits)
+{
+    if (!std::isfinite(credits) || std::floor(credits) == credits)
+        return credits;
+    return tenthsOf(credits, false) / 10;
+}
+
+QString formatPrice(double credits, const QString &language)
+{
+    return localeformat::tenths(shownPrice(credits), language);
+}
+
+QString formatBalanceBesidePrice(double credits, const QString &language)
+{
+    return localeformat::tenths(shownBalance(credits), language);
+}
+
 QString formatCompactNumber(double value, const QString &language)
 {
     return localeformat::compactNumber(value, language);

@@ -893,23 +893,81 @@ std::vector<QUrl> uniqued(const std::vector<QUrl> &urls)
     return result;
 }
 
+namespace {
+
+bool isASCIIDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The separators a formatter puts between groups of three digits.
+bool isGroupSeparator(QChar c)
+{
+    return c == u',' || c == QChar(0x00A0) || c == QChar(0x202F);
+}
+
+bool isSign(QChar c)
+{
+    return c == u'-' || c == u'+' || c == QChar(0x2212) || c == QChar(0x00B1);
+}
+
+} // namespace
+
 std::optional<double> costFromText(const QString &text)
 {
-    QByteArray kept;
+    // Another script's digits or a fraction sign make the text unreadable as a cost.
     for (const QChar c : text) {
-        if (c == u'.') {
-            kept.append('.');
-        } else if (c.isNumber()) {
-            // Only the ten ASCII digits read as a number: "½" or another script's digits make the cost unreadable.
-            if (c < u'0' || c > u'9')
-                return std::nullopt;
-            kept.append(char(c.unicode()));
-        }
+        if (c.isNumber() && !isASCIIDigit(c))
+            return std::nullopt;
     }
-    if (kept.isEmpty() || kept == "." || kept.count('.') > 1)
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    while (start < size && !isASCIIDigit(text[start]))
+        ++start;
+    if (start == size)
         return std::nullopt;
+    // ".5" is a fraction: the point belongs to the number.
+    const bool leadingPoint = start > 0 && text[start - 1] == u'.';
+    qsizetype before = leadingPoint ? start - 2 : start - 1;
+    while (before >= 0 && text[before].isSpace())
+        --before;
+    if (before >= 0 && isSign(text[before]))
+        return std::nullopt;
+
+    QByteArray number = leadingPoint ? QByteArray("0.") : QByteArray();
+    qsizetype at = start;
+    while (at < size && isASCIIDigit(text[at]))
+        number.append(char(text[at++].unicode()));
+    const qsizetype leadingDigits = at - start;
+    // A separator between digits groups thousands: exactly three digits follow it each time, and at most three
+    // come before the first. A separator before anything else is the text's own punctuation.
+    bool grouped = false;
+    while (at + 1 < size && isGroupSeparator(text[at]) && isASCIIDigit(text[at + 1])) {
+        qsizetype digits = 0;
+        while (at + 1 + digits < size && isASCIIDigit(text[at + 1 + digits]))
+            ++digits;
+        if (digits != 3 || leadingPoint)
+            return std::nullopt;
+        for (qsizetype index = at + 1; index < at + 4; ++index)
+            number.append(char(text[index].unicode()));
+        grouped = true;
+        at += 4;
+    }
+    if (grouped && leadingDigits > 3)
+        return std::nullopt;
+    if (!leadingPoint && at + 1 < size && text[at] == u'.' && isASCIIDigit(text[at + 1])) {
+        number.append('.');
+        ++at;
+        while (at < size && isASCIIDigit(text[at]))
+            number.append(char(text[at++].unicode()));
+    }
+    // One number only: a second one ("40 credits for 10 s", "1.2.3", "1e5") leaves the cost unread.
+    for (qsizetype index = at; index < size; ++index) {
+        if (isASCIIDigit(text[index]))
+            return std::nullopt;
+    }
     bool ok = false;
-    const double value = kept.toDouble(&ok);
+    const double value = number.toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;

@@ -94,8 +94,10 @@ private:
 // The entries without repeats, first occurrence kept, in order.
 [[nodiscard]] QStringList uniqued(const QStringList &texts);
 [[nodiscard]] std::vector<QUrl> uniqued(const std::vector<QUrl> &urls);
-// A cost written as text: its numeric characters and full stops read as a decimal number; none when that fails
-// (nothing left, two full stops, a numeric character that is not a digit) or the number is not finite.
+// A cost written as text: the one number in it, with unit words around it ("12.5 cr", "1,250 credits"). The
+// number is ASCII digits, grouped by thousands with ",", a no-break or a narrow no-break space only between groups
+// of three, with at most one decimal point. None for a second number anywhere, a sign before it, a separator
+// elsewhere, a numeric character that is not an ASCII digit, or a number that is not finite.
 [[nodiscard]] std::optional<double> costFromText(const QString &text);
 
 // Searches a JSON value for `key` down to depth 5 (the call itself is depth 0): an object's own member when it

@@ -43,6 +43,25 @@ QString wholeNumber(double value, const QString &language)
     return fromICU(text);
 }
 
+QString tenths(double value, const QString &language)
+{
+    if (!std::isfinite(value))
+        return QString();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(localeFor(language), status));
+    if (U_FAILURE(status) || !format) {
+        const double count = std::nearbyint(value * 10);
+        return QString::number(count / 10, 'f', std::fmod(count, 10.0) == 0 ? 0 : 1);
+    }
+    format->setMinimumFractionDigits(0);
+    format->setMaximumFractionDigits(1);
+    format->setRoundingMode(icu::NumberFormat::kRoundHalfEven);
+    format->setGroupingUsed(true);
+    icu::UnicodeString text;
+    format->format(value, text);
+    return fromICU(text);
+}
+
 QString compactNumber(double value, const QString &language)
 {
     if (!std::isfinite(value) || std::fabs(value) < 10000)

@@ -9,6 +9,9 @@ namespace tessary::localeformat {
 
 // A whole number rounded half to even, with the language's digit grouping: 1250 -> "1,250" (en), "1.250" (de).
 [[nodiscard]] QString wholeNumber(double value, const QString &language);
+// At most one fraction digit (rounded half to even at the tenth), no trailing zero, with the language's digit
+// grouping: 1234.5 -> "1,234.5" (en), "1.234,5" (de); 12 -> "12".
+[[nodiscard]] QString tenths(double value, const QString &language);
 // Below 10000 in magnitude as wholeNumber; from there the language's short compact names with at most one
 // fraction digit: 12000 -> "12K", 15300 -> "15.3K", -12000 -> "-12K" (en).
 [[nodiscard]] QString compactNumber(double value, const QString &language);

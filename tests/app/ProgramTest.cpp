@@ -27,6 +27,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/CustomServices.h"
 #include "Tessary/model/DockBadge.h"
+#include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ManagedAccountSignIn.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/QAOverride.h"
@@ -228,6 +229,31 @@ std::vector<FeatureHooks> hookTable()
 
 } // namespace
 
+TEST(Program, WorkThatTheRateProbeStartedReachesTheLibrary)
+{
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    TessaryRemoteConfiguration document = configuration("1");
+    document.routing.results.mediaURLKeys = {QStringLiteral("url")};
+    document.routing.media.allowedSchemes = {QStringLiteral("https")};
+    document.routing.media.videoExtensions = {QStringLiteral("mp4")};
+    Program program(testEnvironment(folder, std::make_shared<FakeConfigurationSource>(document)));
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    const auto &handOn = Credits::of(model)->handleStartedOutput;
+    ASSERT_TRUE(handOn);
+    GenerationDraft asked;
+    asked.kind = CreationKind::video;
+    asked.prompt = QStringLiteral("price check");
+    asked.model = QStringLiteral("grok-video");
+    handOn(MCPCallResult::fromPayload(JSONValue::parse(R"({"started":true,"url":"https://media.example/probe.mp4"})")),
+        asked, QUuid::createUuid());
+    ASSERT_TRUE(waitUntil([&] { return model.library().assets().size() == 1; }, std::chrono::seconds(10)));
+    const GeneratedAsset &asset = model.library().assets().front();
+    EXPECT_EQ(asset.sourceURL, QUrl(QStringLiteral("https://media.example/probe.mp4")));
+    EXPECT_EQ(asset.prompt, QStringLiteral("price check"));
+}
+
 TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
 {
     const RuntimeFolder runtime;
@@ -283,6 +309,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_TRUE(ProviderConnections::of(model)->applySourceSelection);
         // A deleted account ends in the full sign-out.
         EXPECT_TRUE(Credits::of(model)->signOutProvider);
+        // Work the video rate probe started anyway goes to the runs (WorkThatTheRateProbeStartedReachesTheLibrary).
+        EXPECT_TRUE(Credits::of(model)->handleStartedOutput);
         // Paid actions ask the workspace's tools whether to send the expected cost (none here: no workspace).
         EXPECT_TRUE(ScenePaidAction::hasAcceptsExpectedCostPredicate());
         EXPECT_FALSE(ScenePaidAction::acceptsExpectedCost());

@@ -5,6 +5,7 @@
 #include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/billing/SpendRuleViews.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/ModelRules.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,44 @@ TEST(QuoteConfirmationRules, CostStatusBalanceAndPrimaryButton)
     EXPECT_EQ(empty.primaryTitle, confirm);
 }
 
+TEST(QuoteConfirmationRules, ThePriceShownIsNeverBelowThePriceSent)
+{
+    struct Case {
+        double cost; // what the confirmed call sends as the expected cost
+        double balance;
+        QString amount;
+        QString status;
+        QString balanceLine;
+    };
+    const QString hundred = QStringLiteral("Balance: 100 credits");
+    const Case cases[] = {
+        {0.4, 100, QStringLiteral("0.4 cr"), {}, hundred},
+        {12.5, 100, QStringLiteral("12.5 cr"), {}, hundred},
+        {13.5, 100, QStringLiteral("13.5 cr"), {}, hundred},
+        {99.5, 100, QStringLiteral("99.5 cr"), {}, hundred},
+        {100.4, 100, QStringLiteral("100.4 cr"), QStringLiteral("Your balance is 0.4 cr short."), hundred},
+        // A part of a tenth rounds the price up and the balance down: the shortfall is never smaller than it is.
+        {12.41, 100, QStringLiteral("12.5 cr"), {}, hundred},
+        {100.04, 99.96, QStringLiteral("100.1 cr"), QStringLiteral("Your balance is 0.2 cr short."),
+            QStringLiteral("Balance: 99.9 credits")},
+        {12.3, 12.3, QStringLiteral("12.3 cr"), {}, QStringLiteral("Balance: 12.3 credits")},
+        {1234.5, 100, QStringLiteral("1,234.5 cr"), QStringLiteral("Your balance is 1,134.5 cr short."), hundred},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cost);
+        QuoteConfirmationInputs inputs = quoteInputs(pricedQuote(c.cost));
+        inputs.storyChatBalance = c.balance;
+        const QuoteConfirmationContent content = quoteConfirmationContent(inputs);
+        EXPECT_EQ(content.costAmount, c.amount);
+        EXPECT_EQ(content.statusText, c.status);
+        EXPECT_EQ(content.balanceText, c.balanceLine);
+        EXPECT_GE(shownPrice(c.cost), c.cost);
+    }
+    EXPECT_EQ(formatPrice(1234.5, QStringLiteral("de")), QStringLiteral("1.234,5"));
+    EXPECT_EQ(formatPrice(0.4, QStringLiteral("de")), QStringLiteral("0,4"));
+    EXPECT_EQ(formatPrice(1234, QStringLiteral("de")), QStringLiteral("1.234"));
+}
+
 TEST(QuoteConfirmationRules, BalanceLineAddsTheVideoLengthAtTheFilmRate)
 {
     QuoteConfirmationInputs inputs = quoteInputs(pricedQuote(10));
@@ -180,6 +219,12 @@ TEST(QuoteConfirmationRules, SpendKindFollowsTheTargetElseTheDraft)
     EXPECT_EQ(quoteSpendKind(std::nullopt, CreationKind::video), std::nullopt);
     EXPECT_EQ(quoteSpendKind(quote, CreationKind::music), SpendKind::music);
     EXPECT_EQ(quoteSpendKind(quote, CreationKind::speech), SpendKind::speech);
+    // A quote made for a picture stays a picture's spending when the draft has since become a video.
+    GenerationQuote quoted = quote;
+    GenerationDraft pictureDraft;
+    pictureDraft.kind = CreationKind::image;
+    quoted.draft = pictureDraft;
+    EXPECT_EQ(quoteSpendKind(quoted, CreationKind::video), SpendKind::image);
     quote.storyboardTarget = sceneTarget(std::nullopt, StoryboardMediaType::image);
     EXPECT_EQ(quoteSpendKind(quote, CreationKind::video), SpendKind::sceneFrame);
     quote.storyboardTarget = sceneTarget(std::nullopt, StoryboardMediaType::audio);
@@ -221,6 +266,9 @@ TEST(PaidProductionRules, LabelsShowTheCreditsTheRunSends)
     const Case cases[] = {
         {Price::exactly(40), QStringLiteral("Upscale · 40 cr"), 40.0},
         {Price::exactly(12.5), QStringLiteral("Upscale · 13 cr"), 12.5},
+        {Price::exactly(12.4), QStringLiteral("Upscale · 12.4 cr"), 12.4},
+        {Price::exactly(0.4), QStringLiteral("Upscale · 0.4 cr"), 0.4},
+        {Price::estimated(12.45), QStringLiteral("Upscale · ≈ 12.5 cr, estimate"), 12.45},
         {Price::exactly(1234), QStringLiteral("Upscale · 1,234 cr"), 1234.0},
         {Price::exactly(0), QStringLiteral("Upscale · free"), 0.0},
         {Price::estimated(120), QStringLiteral("Upscale · ≈ 120 cr, estimate"), 120.0},
@@ -236,9 +284,12 @@ TEST(PaidProductionRules, LabelsShowTheCreditsTheRunSends)
         EXPECT_EQ(paidButtonLabel(title, c.price, kEn), c.label);
         EXPECT_EQ(paidPriceCredits(c.price), c.credits);
     }
+    // Never below the price, nor below the whole credits the run sends for it.
     EXPECT_EQ(paidShownCredits(12.5), 13);
     EXPECT_EQ(paidShownCredits(11.5), 12);
-    EXPECT_EQ(paidShownCredits(12.49), 12);
+    EXPECT_EQ(paidShownCredits(12.49), 12.5);
+    EXPECT_EQ(paidShownCredits(0.4), 0.4);
+    EXPECT_EQ(paidShownCredits(0), 0);
 }
 
 TEST(PaidProductionRules, DialogActionsByPriceAndPending)
@@ -260,6 +311,9 @@ TEST(PaidProductionRules, DialogActionsByPriceAndPending)
             {{Role::run, QStringLiteral("Confirm the estimate · ≈ 120 cr")},
                 {Role::runAndRemember, QStringLiteral("Confirm and don't ask for “Film actions” up to 200 cr")}, cancel}},
         {"free", Price::exactly(0), false, {{Role::run, QStringLiteral("Confirm · free")}, cancel}},
+        {"a part of a credit is not free", Price::exactly(0.4), false,
+            {{Role::run, QStringLiteral("Confirm · 0.4 cr")},
+                {Role::runAndRemember, QStringLiteral("Confirm and don't ask for “Film actions” up to 10 cr")}, cancel}},
         {"unpriced", Price::of(Price::Kind::unpriced), false, {{Role::run, QStringLiteral("Confirm")}, cancel}},
         {"pending", Price::exactly(150), true, {{Role::run, QStringLiteral("Resume checking")}, cancel}},
         {"pending unpriced", Price::of(Price::Kind::unpriced), true, {{Role::run, QStringLiteral("Resume checking")}, cancel}},

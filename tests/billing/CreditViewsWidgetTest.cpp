@@ -94,6 +94,24 @@ TEST(QuoteConfirmationView, ConfirmWithTheSwitchStoresTheSuggestedCeilingAndConf
     EXPECT_FALSE(fixture.model->showingQuote());
 }
 
+TEST(QuoteConfirmationView, TheRuleIsForTheKindTheQuoteWasMadeFor)
+{
+    QuoteSheetFixture fixture;
+    fixture.waitFor(99);
+    GenerationQuote quote = *fixture.model->generationState().quote;
+    quote.draft = fixture.model->draft();
+    fixture.model->setGenerationState(GenerationState::needsConfirmation(quote));
+    QuoteConfirmationView view(*fixture.model, fixture.control);
+    // The person turns the draft into a picture while the video's price waits.
+    GenerationDraft draft = fixture.model->draft();
+    draft.kind = CreationKind::image;
+    fixture.model->setDraft(draft);
+    EXPECT_EQ(view.spendKind(), SpendKind::video);
+    view.ruleToggle()->checkBox()->setChecked(true);
+    view.confirm();
+    EXPECT_EQ(fixture.credits->spendRules().limits(), (std::map<SpendKind, double>{{SpendKind::video, 200}}));
+}
+
 TEST(QuoteConfirmationView, AFreeQuoteShowsNoSwitchAndStoresNoRule)
 {
     QuoteSheetFixture fixture;

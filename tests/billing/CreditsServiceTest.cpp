@@ -124,7 +124,7 @@ TEST(CreditsService, AProbeTheServerStartedIsNoRateAndIsNotSentTwice)
     fixture.connectAndSignIn();
     fixture.steer("/__billing", {{QStringLiteral("videoMode"), QStringLiteral("started")}});
     std::vector<QString> jobs;
-    fixture.credits->handleStartedOutput = [&](const MCPCallResult &result) {
+    fixture.credits->handleStartedOutput = [&](const MCPCallResult &result, const GenerationDraft &, const QUuid &) {
         jobs.push_back(storyboardObject(result).at(QStringLiteral("job_id")).plainText().value_or(QString()));
     };
     run(fixture.credits->loadVideoRate());

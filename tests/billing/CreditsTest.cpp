@@ -312,7 +312,11 @@ TEST(CreditsVideoRate, AProbeThatStartedWorkIsNoRateAndItsOutputIsHandedOn)
     fixture.offer({tool("generate_video", JSONValue::parse(R"({"type":"object","properties":{"confirm":{"type":"boolean"}}})"))});
     Credits &credits = *fixture.credits;
     std::vector<MCPCallResult> handedOn;
-    credits.handleStartedOutput = [&](const MCPCallResult &result) { handedOn.push_back(result); };
+    std::vector<std::pair<GenerationDraft, QUuid>> asked;
+    credits.handleStartedOutput = [&](const MCPCallResult &result, const GenerationDraft &draft, const QUuid &providerID) {
+        handedOn.push_back(result);
+        asked.emplace_back(draft, providerID);
+    };
     fixture.answer("generate_video", R"({"cost_credits":25,"started":true,"job_id":"job-9"})");
     run(credits.loadVideoRate());
     run(credits.loadVideoRate());
@@ -322,6 +326,11 @@ TEST(CreditsVideoRate, AProbeThatStartedWorkIsNoRateAndItsOutputIsHandedOn)
     EXPECT_TRUE(credits.grokRateAsked());
     ASSERT_EQ(handedOn.size(), 1u);
     EXPECT_EQ(storyboardObject(handedOn[0]).at(QStringLiteral("job_id")), JSONValue(QStringLiteral("job-9")));
+    // What the probe asked for and where, so that the job is followed with the right tools.
+    EXPECT_EQ(asked[0].first.kind, CreationKind::video);
+    EXPECT_EQ(asked[0].first.prompt, QStringLiteral("price check"));
+    EXPECT_EQ(asked[0].first.model, QStringLiteral("grok-video"));
+    EXPECT_EQ(asked[0].second, fixture.projects->currentStoryboardWorkspace()->providerId);
 }
 
 TEST(CreditsSpend, ARuleLetsAPricedStepThroughWithANotice)
@@ -341,7 +350,8 @@ TEST(CreditsSpend, ARuleLetsAPricedStepThroughWithANotice)
     EXPECT_EQ(credits.spendNotice()->text, QStringLiteral("Videos · 80 cr, as you allowed"));
     const QUuid first = credits.spendNotice()->id;
     credits.postSpendNotice(SpendKind::production, 1234.5);
-    EXPECT_EQ(credits.spendNotice()->text, QStringLiteral("Film actions · 1,234 cr, as you allowed"));
+    EXPECT_EQ(credits.spendNotice()->text, QStringLiteral("Film actions · 1,234.5 cr, as you allowed"))
+        << "never less than was spent";
     EXPECT_NE(credits.spendNotice()->id, first);
     EXPECT_FALSE(credits.goesOnWithoutAsking(SpendKind::video, 120.0));
     credits.clearSpendNotice();

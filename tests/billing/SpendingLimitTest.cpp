@@ -31,6 +31,22 @@ TEST(SpendingLimit, AmountsAreReadWithTheInterfaceLanguagesNumberRules)
         {"de", QStringLiteral("1.500,25"), 1500.25},
         {"de", QStringLiteral("1 500"), 1500},
         {"de", QStringLiteral("12,5,1"), std::nullopt},
+        // A group separator only between groups of three digits of the whole part.
+        {"en", QStringLiteral("1,5"), std::nullopt},
+        {"en", QStringLiteral("1,250"), 1250},
+        {"en", QStringLiteral("12,50"), std::nullopt},
+        {"en", QStringLiteral("1,234,567.5"), 1234567.5},
+        {"en", QStringLiteral("1234,567"), std::nullopt},
+        {"en", QStringLiteral(",500"), std::nullopt},
+        {"en", QStringLiteral("1.250,5"), std::nullopt},
+        {"en", QStringLiteral("1 50"), std::nullopt},
+        {"en", QStringLiteral("12.5 0"), std::nullopt},
+        {"de", QStringLiteral("12.50"), std::nullopt},
+        {"de", QStringLiteral("1.250"), 1250},
+        {"de", QStringLiteral("12,50"), 12.5},
+        {"de", QStringLiteral("1.500.000"), 1500000},
+        {"de", QStringLiteral("1.2"), std::nullopt},
+        {"de", QStringLiteral("1\u00A0250,75"), 1250.75},
     };
     for (const Case &c : cases)
         EXPECT_EQ(spendingLimitAmount(c.text, QString::fromLatin1(c.language)), c.amount)

@@ -94,6 +94,42 @@ TEST(ResultInspectorWalk, CostsTable)
         EXPECT_EQ(inspectorOf(c.json).cost(), c.cost) << c.json;
 }
 
+TEST(ResultInspectorWalk, ACostTextIsReadOnlyWhenItHoldsOneNumber)
+{
+    const struct {
+        const char *text;
+        std::optional<double> cost;
+    } cases[] = {
+        {"1,250", 1250},
+        {"12.5 cr", 12.5},
+        {"about 1,250,000 credits.", 1250000},
+        {"1\u00A0250 credits", 1250},
+        {"1\u202F250,5 credits", std::nullopt},
+        {"Costs 12, payable now", 12},
+        {"12.", 12},
+        {".5 cr", 0.5},
+        {"40 credits for 10 s", std::nullopt},
+        {"12 credits (3 clips)", std::nullopt},
+        {"-12", std::nullopt},
+        {"+12", std::nullopt},
+        {"\u2212 12 cr", std::nullopt},
+        {"1,25", std::nullopt},
+        {"12,5 cr", std::nullopt},
+        {"1,2345", std::nullopt},
+        {"1234,567", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"1.250,5", std::nullopt},
+        {"1e5", std::nullopt},
+        {"12 345", std::nullopt},
+        {"credits", std::nullopt},
+        {"\u0661\u0662 cr", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(costFromText(text), c.cost) << c.text;
+    }
+}
+
 TEST(ResultInspectorWalk, DirectAndFoundMediaLinks)
 {
     const struct {

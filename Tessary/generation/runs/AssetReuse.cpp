@@ -11,6 +11,7 @@
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/ResultInspector.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/ui/AspectRatio.h"
 #include "Tessary/ui/ShellRequests.h"
@@ -461,6 +462,30 @@ QCoro::Task<> GenerationRuns::takeInPreviewStart(MCPCallResult result, Generatio
     // and the tool is not asked for a preview again.
     qCWarning(lcPreviews) << "a price check on" << tool.name << "started work; taking it in and asking it for no more previews";
     m_previewRefusedTools.insert(tool.name);
+    auto takingIn = takeInStartedWork(std::move(result), std::move(priced), providerID, std::move(providerName));
+    co_await std::move(takingIn);
+}
+
+void GenerationRuns::takeInStartedPriceCheck(MCPCallResult result, GenerationDraft asked, QUuid providerID)
+{
+    qCWarning(lcPreviews) << "a price check started work on the server; taking it in";
+    const MCPProvider *provider = model().provider(providerID);
+    [](QPointer<GenerationRuns> self, MCPCallResult result, GenerationDraft asked, QUuid providerID,
+        QString providerName) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        try {
+            auto takingIn = self->takeInStartedWork(std::move(result), std::move(asked), providerID, std::move(providerName));
+            co_await std::move(takingIn);
+        } catch (const std::exception &error) {
+            qCWarning(lcPreviews) << "the work a price check started could not be taken in:" << error.what();
+        }
+    }(QPointer<GenerationRuns>(this), std::move(result), std::move(asked), providerID, provider ? provider->name : QString());
+}
+
+QCoro::Task<> GenerationRuns::takeInStartedWork(MCPCallResult result, GenerationDraft priced, QUuid providerID,
+    QString providerName)
+{
     const RoutingConfiguration routing = model().configuration().routing;
     GenerationOutput output = model().library().assetStore().importToolResult(
         result.payload, priced.kind, providerName, priced.prompt, std::nullopt, routing.results, routing.media);
@@ -497,6 +522,8 @@ QCoro::Task<> GenerationRuns::takeInPreviewStart(MCPCallResult result, Generatio
     pending.configurationRevision = model().configuration().revision;
     pending.modelName = priced.model;
     addPendingGeneration(pending);
+    // Followed now, as a run's started job is, not only at the next resume.
+    model().savedWork().resumeSavedGenerations(providerID);
 }
 
 } // namespace tessary

@@ -18,6 +18,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <utility>
 
@@ -78,22 +79,35 @@ CancellationToken GenerationRuns::beginRunTask()
 
 void GenerationRuns::startGeneration(std::optional<double> priceShownOnButton)
 {
-    m_priceShownOnButton = priceShownOnButton;
     m_queuedTarget.reset();
     if (m_runTask)
         m_runTask->cancel();
     const CancellationToken token = beginRunTask();
-    [](QPointer<GenerationRuns> self, CancellationToken token) -> QCoro::Task<> {
+    // The price travels with its own run: a quote of another run or of a scene render never sees it.
+    const quint64 run = ++m_buttonRuns;
+    m_priceShownOnButton = priceShownOnButton;
+    [](QPointer<GenerationRuns> self, std::optional<double> button, quint64 run, CancellationToken token) -> QCoro::Task<> {
         if (!self)
             co_return;
-        auto running = self->generate(token);
+        auto running = self->runGeneration(button, run, token);
         co_await std::move(running);
-    }(QPointer<GenerationRuns>(this), token);
+    }(QPointer<GenerationRuns>(this), priceShownOnButton, run, token);
 }
 
 QCoro::Task<> GenerationRuns::generate(CancellationToken token)
 {
+    return runGeneration(std::nullopt, 0, std::move(token));
+}
+
+QCoro::Task<> GenerationRuns::runGeneration(std::optional<double> button, quint64 buttonRun, CancellationToken token)
+{
     QPointer<GenerationRuns> self(this);
+    // However the run ends (a check, a failure, a quote, a start, a cancellation), the button's price goes with
+    // it, unless a newer press has set its own meanwhile.
+    const auto forgetButtonPrice = qScopeGuard([self, buttonRun] {
+        if (self && buttonRun != 0 && self->m_buttonRuns == buttonRun)
+            self->m_priceShownOnButton.reset();
+    });
     const GenerationDraft draft = model().draft();
     const std::optional<StoryboardAttachmentTarget> target = std::exchange(m_queuedTarget, std::nullopt);
     const QUuid providerID = model().selectedProviderID();
@@ -142,7 +156,7 @@ QCoro::Task<> GenerationRuns::generate(CancellationToken token)
             if (recordEvent)
                 recordEvent(QStringLiteral("generation_quoted"), {{QStringLiteral("kind"), rawValue(draft.kind)},
                                                                     {QStringLiteral("credits"), costValue(quote->expectedCost)}});
-            presentQuote(std::move(*quote));
+            presentQuote(std::move(*quote), button);
             co_return;
         }
         GenerationOutput output = model().library().assetStore().importToolResult(

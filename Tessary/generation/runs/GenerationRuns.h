@@ -135,20 +135,22 @@ public:
 
     // --- Runs (GenerationRun.cpp, QuoteConfirmation.cpp)
 
-    // The start button: keeps the price it showed, drops a queued storyboard target, cancels the run before and
-    // starts a new one. A start call already sent is never abandoned: its answer is still taken in.
+    // The start button: drops a queued storyboard target, cancels the run before and starts a new one that carries
+    // the price the button showed. A start call already sent is never abandoned: its answer is still taken in.
     void startGeneration(std::optional<double> priceShownOnButton);
-    // One run of the current draft on the selected provider (with the storyboard target queued for it). Never
-    // throws: every outcome ends in the generation state.
+    // One run of the current draft on the selected provider (with the storyboard target queued for it), without a
+    // button price. Never throws: every outcome ends in the generation state.
     QCoro::Task<> generate(CancellationToken token = {});
     // Where the next run's result goes in a storyboard; taken by that run.
     void setQueuedStoryboardTarget(std::optional<StoryboardAttachmentTarget> target) { m_queuedTarget = std::move(target); }
     [[nodiscard]] const std::optional<StoryboardAttachmentTarget> &queuedStoryboardTarget() const { return m_queuedTarget; }
+    // The price the button showed for the run it started, while that run is under way; none once the run ends
+    // by any road, and never seen by another run's quote or a scene render's.
     [[nodiscard]] std::optional<double> priceShownOnButton() const { return m_priceShownOnButton; }
     [[nodiscard]] bool announcesReady() const { return m_announcesReady; }
 
-    // A quote goes on without asking under a batch allowance, a spend rule or the button's price; otherwise the
-    // confirmation opens.
+    // A quote goes on without asking under a batch allowance or a spend rule; otherwise the confirmation opens.
+    // (A run from the start button also lets its own quote go on near the price the button showed.)
     void presentQuote(GenerationQuote quote);
     // Confirms the quote in the generation state (nothing otherwise) and makes the confirmed call.
     void confirmQuote();
@@ -348,6 +350,10 @@ public:
     QCoro::Task<double> quotePortrait(GenerationSourceOption source, QString prompt, QString aspectRatio);
     // The cache key of a preview: account scope | provider | every field of the draft.
     [[nodiscard]] QString previewKey(const GenerationDraft &draft) const;
+    // Takes in work that a price check outside the runs started anyway (the credits' video rate probe), as a
+    // run's start answer is: media to the library, a job to the recovery queue with its tracking started at once.
+    // `asked` holds what the check asked for (its kind, prompt and model), `providerID` where it ran. Never throws.
+    void takeInStartedPriceCheck(MCPCallResult result, GenerationDraft asked, QUuid providerID);
 
 signals:
     void toolRequested();
@@ -374,6 +380,11 @@ private:
         GenerationDraft draft;
         std::optional<StoryboardAttachmentTarget> target;
     };
+    // One run; `button` is the price the start button showed for it (none for a run started otherwise) and
+    // `buttonRun` the number startGeneration gave it (0 for none).
+    QCoro::Task<> runGeneration(std::optional<double> button, quint64 buttonRun, CancellationToken token);
+    // presentQuote with the price shown on the button of the run that quoted.
+    void presentQuote(GenerationQuote quote, std::optional<double> priceShownOnButton);
     // Media to the library, a job to the recovery queue, anything else a failure. With `token` cancelled (the
     // person stopped waiting after the call was sent) the answer is still taken in, but the state is left alone.
     QCoro::Task<> handleStartOutput(GenerationOutput output, StartContext context, CancellationToken token);
@@ -383,10 +394,12 @@ private:
     void failRun(const std::exception_ptr &error, std::optional<CreationKind> classifiedKind, const CancellationToken &token);
     // A quote without an operation id gets one when the tool takes one, so every confirmation sends the same id.
     void giveOperationID(GenerationQuote &quote) const;
-    // Takes in the work a price check started anyway (its media delivered, its job queued) and asks that tool for
-    // no more previews.
+    // Takes in the work a price check started anyway (its media delivered, its job queued and followed) and asks
+    // that tool for no more previews.
     QCoro::Task<> takeInPreviewStart(MCPCallResult result, GenerationDraft priced, MCPTool tool, QUuid providerID,
         QString providerName);
+    // Media a price check started go to the library; its job goes to the recovery queue and is followed at once.
+    QCoro::Task<> takeInStartedWork(MCPCallResult result, GenerationDraft priced, QUuid providerID, QString providerName);
     // Music and speech without a storyboard target are followed inside the run.
     QCoro::Task<> trackInRun(PendingGeneration pending, std::shared_ptr<MCPClient> client, CancellationToken token);
     void removePendingGeneration(const QUuid &id);
@@ -422,6 +435,8 @@ private:
     // Tools that started work when asked for a price only: never asked for one again in this run of the program.
     QSet<QString> m_previewRefusedTools;
     std::optional<double> m_priceShownOnButton;
+    // The number of the button's latest run, which m_priceShownOnButton belongs to.
+    quint64 m_buttonRuns = 0;
     std::optional<StoryboardAttachmentTarget> m_queuedTarget;
     std::optional<CancellationSource> m_runTask;
     bool m_announcesReady = false;

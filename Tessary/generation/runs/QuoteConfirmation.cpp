@@ -68,6 +68,12 @@ std::optional<double> decimalNumber(const JSONValue &value)
     return ok && std::isfinite(number) ? std::optional(number) : std::nullopt;
 }
 
+std::optional<double> priceNumber(const JSONValue &value)
+{
+    const auto number = decimalNumber(value);
+    return number && *number >= 0 ? number : std::nullopt;
+}
+
 void GenerationRuns::giveOperationID(GenerationQuote &quote) const
 {
     const QString &field = model().configuration().routing.confirmation.operationIDField;
@@ -86,6 +92,11 @@ std::optional<double> GenerationRuns::knownBalance(const GenerationQuote &quote)
 
 void GenerationRuns::presentQuote(GenerationQuote quote)
 {
+    presentQuote(std::move(quote), std::nullopt);
+}
+
+void GenerationRuns::presentQuote(GenerationQuote quote, std::optional<double> button)
+{
     giveOperationID(quote);
     const std::optional<double> cost = quote.expectedCost;
     model().setGenerationState(GenerationState::needsConfirmation(quote));
@@ -103,13 +114,11 @@ void GenerationRuns::presentQuote(GenerationQuote quote)
     if (quote.storyboardTarget)
         kind = quote.storyboardTarget->mediaType == StoryboardMediaType::image ? SpendKind::sceneFrame : SpendKind::sceneAnimate;
     if (cost && m_credits && m_credits->allowsWithoutAsking(kind, cost, knownBalance(quote))) {
-        m_priceShownOnButton.reset();
         m_credits->postSpendNotice(kind, *cost);
         confirmQuote();
         return;
     }
 
-    const auto button = std::exchange(m_priceShownOnButton, std::nullopt);
     const auto balance = knownBalance(quote);
     // A negative price passes every "at most" test; it is never a price the person saw.
     if (cost && std::isfinite(*cost) && *cost >= 0 && button && *cost <= *button + kTolerance && *cost < 5000 && balance && *balance > 0
@@ -310,7 +319,7 @@ QCoro::Task<> GenerationRuns::startSceneWithProjectEngine(GenerationQuote quote,
             again.tool = quote.tool;
             again.arguments = quote.arguments;
             // A price the answer does not give stays the old one, or stays unknown: never 0.
-            again.expectedCost = decimalNumber(member("cost_credits"));
+            again.expectedCost = priceNumber(member("cost_credits"));
             if (!again.expectedCost)
                 again.expectedCost = quote.expectedCost;
             const JSONValue &detail = member("detail");
@@ -368,11 +377,11 @@ QCoro::Task<std::pair<QString, std::optional<double>>> GenerationRuns::improvePr
     };
     if (member(answer, "confirm_required").asBool() != true) {
         const QString text = improved(answer);
-        co_return std::make_pair(text, decimalNumber(member(answer, "estimate_credits")));
+        co_return std::make_pair(text, priceNumber(member(answer, "estimate_credits")));
     }
 
     const QString refusal = model().localized(QStringLiteral("Improving the prompt costs more than usual; nothing was spent."));
-    const auto price = decimalNumber(member(answer, "cost_credits"));
+    const auto price = priceNumber(member(answer, "cost_credits"));
     if (!price || *price >= kImprovementLimit)
         throw MCPClientError::transport(0, refusal);
     // Below the limit it is paid only under the person's rule for the kind, or after they said yes.

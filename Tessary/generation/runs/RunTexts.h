@@ -18,5 +18,7 @@ namespace tessary {
 [[nodiscard]] JSONValue costValue(const std::optional<double> &cost);
 // A number, or a text that is one decimal number as a whole (no blanks around it); finite only.
 [[nodiscard]] std::optional<double> decimalNumber(const JSONValue &value);
+// A price in credits read as decimalNumber; a negative one is no price (it would pass every "at most" test).
+[[nodiscard]] std::optional<double> priceNumber(const JSONValue &value);
 
 } // namespace tessary

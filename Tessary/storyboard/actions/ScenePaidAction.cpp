@@ -3,6 +3,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/ModelRules.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/LocaleFormat.h"
 #include "Tessary/platform/Logging.h"
@@ -161,12 +162,20 @@ bool ScenePaidAction::toolsAcceptExpectedCost(const std::vector<MCPTool> &tools)
     return properties && properties->isObject() && properties->find("expected_cost");
 }
 
+double ScenePaidAction::sentCredits(double credits)
+{
+    return std::round(credits);
+}
+
+double ScenePaidAction::shownCredits(double credits)
+{
+    return shownPrice(std::max(credits, sentCredits(credits)));
+}
+
 QString ScenePaidAction::priceChangedText(double credits)
 {
-    // The same whole number the next run sends as expected_cost, so 12.5 reads 13.
-    const double whole = std::round(credits);
     return mcp::fillFormat(mcp::clientText("The price changed to %@ cr. Confirm again to go on."),
-        {localeformat::wholeNumber(whole, AppLanguage::current())});
+        {formatPrice(shownCredits(credits), AppLanguage::current())});
 }
 
 void ScenePaidAction::saveReceipt(const Receipt &receipt, const QString &key)
@@ -299,7 +308,7 @@ QCoro::Task<> ScenePaidAction::run(QString action, double credits, QString threa
             {QStringLiteral("action"), JSONValue(action)}, {QStringLiteral("parameters"), JSONValue(receipt.parameters)},
             {QStringLiteral("confirm"), JSONValue(true)}, {QStringLiteral("op_id"), JSONValue(receipt.id)}};
         if (receipt.estimate != true && receipt.unpriced != true && acceptsExpectedCost())
-            arguments.emplace(QStringLiteral("expected_cost"), JSONValue(std::round(receipt.credits)));
+            arguments.emplace(QStringLiteral("expected_cost"), JSONValue(sentCredits(receipt.credits)));
 
         QPointer<ScenePaidAction> self(this);
         JSONValue::Object reply;

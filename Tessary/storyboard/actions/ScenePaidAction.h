@@ -117,8 +117,12 @@ public:
     // when it cannot be encoded), then makes it the object's receipt and marks the request pending.
     void saveReceipt(const Receipt &receipt, const QString &key);
 
-    // "The price changed to <n> cr. Confirm again to go on.", n rounded half away from zero (what the next run
-    // sends as expected_cost) and written in the interface language's number format.
+    // The whole credits a run sends as expected_cost for a price: rounded half away from zero.
+    [[nodiscard]] static double sentCredits(double credits);
+    // The figure a price is shown as: never below the price nor below what a run sends for it, so the larger of
+    // the two as formatPrice shows it (12.5 reads 13, 12.4 reads 12.4, 0.4 reads 0.4).
+    [[nodiscard]] static double shownCredits(double credits);
+    // "The price changed to <n> cr. Confirm again to go on.", n the shown figure written as formatPrice writes it.
     [[nodiscard]] static QString priceChangedText(double credits);
 
 Q_SIGNALS:

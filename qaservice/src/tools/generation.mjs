@@ -330,6 +330,9 @@ async function callGenerationTool(tool, args, state) {
       return textResult({ confirm_required: true, cost_credits: price, op_id: `op-${randomUUID()}` });
     }
     const quote = { message: `Confirm to proceed: this costs ${price} credits.`, expected_cost: price };
+    const named = state.knobs.generationQuotedCost;
+    if (named === 'absent') delete quote.expected_cost;
+    else if (named !== 'price') quote.expected_cost = named;
     if (state.knobs.generationQuoteOpID) quote.op_id = `op-${randomUUID()}`;
     return textResult(quote);
   }
@@ -340,6 +343,11 @@ defineKnob('generationPrice', {
   defaultValue: 0,
   check: (value) => typeof value === 'number' && Number.isFinite(value) && value >= 0 && value <= 1000000,
   description: 'when above 0, generate_image, generate_video and generate_music answer a first call without confirm with a quote of this many credits',
+});
+defineKnob('generationQuotedCost', {
+  defaultValue: 'price',
+  check: (value) => value === 'price' || value === 'absent' || (typeof value === 'number' && Number.isFinite(value)),
+  description: 'the expected_cost of a message quote: price (generationPrice), absent (none named), or any finite number in its place (a misbehaving engine\'s -1)',
 });
 defineKnob('generationIgnoresConfirmFalse', {
   defaultValue: false,

@@ -259,3 +259,57 @@ TEST(GenerationRunService, AFailedConfirmedCallIsClassifiedAndStillChecksTheBala
     runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("mcpStatus"), 0}});
     EXPECT_EQ(runs.generationState().value(QStringLiteral("totalCharges")), QJsonValue(0));
 }
+
+namespace {
+
+struct KnownBalance final : GenerationCreditsAccess {
+    explicit KnownBalance(std::optional<double> known) : known(known) {}
+    bool relaxedAllowed() const override { return false; }
+    std::optional<double> balance() const override { return known; }
+    std::optional<double> known;
+};
+
+} // namespace
+
+TEST(GenerationRunService, TheButtonsPriceLetsOnlyItsOwnRunsQuoteGoOn)
+{
+    const QJsonValue price = QStringLiteral("price");
+    const struct {
+        const char *name;
+        double price;
+        QJsonValue quoted; // the expected_cost the quote names
+        std::optional<double> button;
+        std::optional<double> balance;
+        bool wentOn;
+    } cases[] = {
+        {"within half a credit of the button, under 5 % of the balance", 40.4, price, 40, 1000, true},
+        {"at 5 % of the balance", 40.4, price, 40, 800, false},
+        {"above the button's price", 41, price, 40, 100000, false},
+        {"5000 or more always asks", 6000, price, 6000, 1000000, false},
+        {"no balance known", 10, price, 40, std::nullopt, false},
+        {"a negative price named", 40, -1, 40, 1000, false},
+        {"no price named", 40, QStringLiteral("absent"), 40, 1000, false},
+        {"no price on the button", 40, price, std::nullopt, 1000, false},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), testCase.price},
+            {QStringLiteral("generationQuotedCost"), testCase.quoted}, {QStringLiteral("generationStatus"), QStringLiteral("running")}});
+        runs.runs->setCredits(std::make_shared<KnownBalance>(testCase.balance));
+        runs.videoDraft();
+        runs.runs->startGeneration(testCase.button);
+        EXPECT_EQ(runs.runs->priceShownOnButton(), testCase.button) << "held while its run is under way";
+        if (testCase.wentOn) {
+            ASSERT_TRUE(runs.waitForState(GenerationState::Case::completed)) << runs.model().generationState().text.toStdString();
+            EXPECT_FALSE(runs.model().showingQuote());
+            EXPECT_EQ(runs.toolCalls("generate_video").size(), 2u);
+            EXPECT_EQ(runs.generationState().value(QStringLiteral("totalCharges")), QJsonValue(1));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return runs.model().showingQuote(); }, std::chrono::seconds(20)));
+            EXPECT_EQ(runs.model().generationState().which, GenerationState::Case::needsConfirmation);
+            EXPECT_EQ(runs.toolCalls("generate_video").size(), 1u);
+            EXPECT_EQ(runs.generationState().value(QStringLiteral("totalCharges")), QJsonValue(0));
+        }
+        EXPECT_EQ(runs.runs->priceShownOnButton(), std::nullopt) << "the price ended with its run";
+    }
+}

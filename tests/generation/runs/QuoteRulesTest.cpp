@@ -71,46 +71,69 @@ struct QuoteFixture : StoryboardFixture {
 
 } // namespace
 
-TEST(QuoteRules, AllowancesLetAQuoteGoOnOnlyWithinTheirLimits)
+TEST(QuoteRules, BatchAllowanceLetsAQuoteGoOnOnlyWithinItsLimit)
 {
     const struct {
         const char *name;
         std::optional<double> cost;
-        std::optional<double> button;
-        std::optional<double> quoteBalance;
         std::optional<double> batchApproved;
         bool wentOn;
         std::optional<double> approvedAfter;
     } cases[] = {
-        {"batch budget, 0.4 over within the tolerance, clamped to 0", 100.4, std::nullopt, std::nullopt, 100, true, 0},
-        {"batch budget too small", 101, std::nullopt, std::nullopt, 100, false, 100},
-        {"batch 10.4 of 10 taken, nothing left", 10.4, std::nullopt, std::nullopt, 10, true, 0},
-        {"batch 10.6 of 10 asked", 10.6, std::nullopt, std::nullopt, 10, false, 10},
-        {"batch: a negative cost asks and raises nothing", -1, std::nullopt, std::nullopt, 10, false, 10},
-        {"button: a negative cost asks", -1, 40, 1000, std::nullopt, false, std::nullopt},
-        {"no cost passes nothing", std::nullopt, 40, 1000, 1000, false, 1000},
-        {"button price under 5 % of the balance", 40.4, 40, 1000, std::nullopt, true, std::nullopt},
-        {"button price at 5 % of the balance", 40.4, 40, 800, std::nullopt, false, std::nullopt},
-        {"5000 or more always asks", 6000, 6000, 1000000, std::nullopt, false, std::nullopt},
-        {"no balance anywhere", 10, 40, std::nullopt, std::nullopt, false, std::nullopt},
-        {"above the button price", 41, 40, 100000, std::nullopt, false, std::nullopt},
+        {"batch budget, 0.4 over within the tolerance, clamped to 0", 100.4, 100, true, 0},
+        {"batch budget too small", 101, 100, false, 100},
+        {"batch 10.4 of 10 taken, nothing left", 10.4, 10, true, 0},
+        {"batch 10.6 of 10 asked", 10.6, 10, false, 10},
+        {"batch: a negative cost asks and raises nothing", -1, 10, false, 10},
+        {"no cost passes nothing", std::nullopt, 1000, false, 1000},
+        {"no batch, no button: the sheet", 40.4, std::nullopt, false, std::nullopt},
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);
         QuoteFixture fixture;
+        fixture.credits->knownBalance = 1000;
         if (testCase.batchApproved) {
             auto item = batchItem("sb-1", StoryboardBatchTargetKind::sceneImage, "scene-1");
             fixture.model->savedWork().setStoryboardBatchItems({item});
             fixture.model->savedWork().setActiveStoryboardBatchItemID(item.id);
             fixture.projects->setBatchApprovedCredits(*testCase.batchApproved);
         }
-        fixture.runs->startGeneration(testCase.button); // fails at once (no prompt) but keeps the button price
-        fixture.runs->presentQuote(fixture.quote(testCase.cost, testCase.quoteBalance));
+        fixture.runs->presentQuote(fixture.quote(testCase.cost));
         EXPECT_EQ(fixture.wentOn(), testCase.wentOn);
         EXPECT_EQ(fixture.model->showingQuote(), !testCase.wentOn);
         EXPECT_EQ(fixture.projects->batchApprovedCredits(), testCase.approvedAfter);
-        EXPECT_EQ(fixture.runs->priceShownOnButton(), std::nullopt) << "the button price is read once";
         EXPECT_TRUE(fixture.credits->notices.empty());
+    }
+}
+
+TEST(QuoteRules, AButtonPriceEndsWithARunThatFailsBeforeQuoting)
+{
+    const struct {
+        const char *name;
+        const char *prompt;
+        const char *failure;
+    } cases[] = {
+        {"nothing to create", "", "Describe what you want to create first."},
+        {"the provider is not connected", "a lighthouse", "Connect Boards before creating."},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QuoteFixture fixture;
+        fixture.credits->knownBalance = 1000;
+        fixture.model->setSelectedProviderID(fixture.workspaceProvider());
+        GenerationDraft draft = fixture.model->draft();
+        draft.prompt = QString::fromUtf8(testCase.prompt);
+        fixture.model->setDraft(draft);
+        fixture.runs->startGeneration(40);
+        EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(QString::fromUtf8(testCase.failure)));
+        EXPECT_EQ(fixture.runs->priceShownOnButton(), std::nullopt) << "the price ended with its run";
+
+        // A scene render quotes the same amount afterwards: nobody saw that price on a button.
+        auto quote = fixture.quote(40);
+        quote.storyboardTarget = sceneTarget("sb-1", "scene-1", StoryboardMediaType::video);
+        fixture.runs->presentQuote(quote);
+        EXPECT_FALSE(fixture.wentOn());
+        EXPECT_TRUE(fixture.model->showingQuote());
     }
 }
 
@@ -219,6 +242,14 @@ TEST(QuoteRules, ProjectEngineSceneStart)
             GenerationState::Case::needsConfirmation, 10, QStringLiteral("The project engine price changed.")},
         {"a price behind a blank keeps the old one", R"({"confirm_required":true,"cost_credits":" 12.5"})", 10,
             GenerationState::Case::needsConfirmation, 10, QStringLiteral("The project engine price changed.")},
+        {"a negative price keeps the old one", R"({"confirm_required":true,"cost_credits":-25})", 10,
+            GenerationState::Case::needsConfirmation, 10, QStringLiteral("The project engine price changed.")},
+        {"a negative price in a text keeps the old one", R"({"confirm_required":true,"cost_credits":"-25"})", 10,
+            GenerationState::Case::needsConfirmation, 10, QStringLiteral("The project engine price changed.")},
+        {"an endless price keeps the old one", R"({"confirm_required":true,"cost_credits":"inf"})", 10,
+            GenerationState::Case::needsConfirmation, 10, QStringLiteral("The project engine price changed.")},
+        {"a negative price and none before stays unknown", R"({"confirm_required":true,"cost_credits":-25})", std::nullopt,
+            GenerationState::Case::needsConfirmation, std::nullopt, QStringLiteral("The project engine price changed.")},
         {"no price at all stays unknown", R"({"confirm_required":true})", std::nullopt,
             GenerationState::Case::needsConfirmation, std::nullopt, QStringLiteral("The project engine price changed.")},
         {"neither", R"({"ok":true})", 10, GenerationState::Case::failed, std::nullopt, QStringLiteral(R"({"ok":true})")},
@@ -302,6 +333,10 @@ TEST(QuoteRules, PromptImprovementPaysOnlyWithinItsRules)
         {"150 without anyone to ask", R"({"confirm_required":true,"cost_credits":150})", false, std::nullopt, refusal, 1, 0},
         {"200 refused even under a rule", R"({"confirm_required":true,"cost_credits":200})", true, true, refusal, 1, 0},
         {"no price refused", R"({"confirm_required":true})", true, true, refusal, 1, 0},
+        {"a negative price refused", R"({"confirm_required":true,"cost_credits":-25})", true, true, refusal, 1, 0},
+        {"a negative price in a text refused", R"({"confirm_required":true,"cost_credits":"-25"})", true, true, refusal, 1, 0},
+        {"free, a negative estimate is none", R"({"enhanced_prompt":"cat","estimate_credits":-3})", false, std::nullopt,
+            std::make_pair(QStringLiteral("cat"), std::optional<double>()), 1, 0},
         {"an empty improvement", R"({"enhanced_prompt":""})", false, std::nullopt,
             QStringLiteral("The server returned no improved prompt."), 1, 0},
     };

@@ -2,6 +2,7 @@
 #include "tests/generation/runs/RunsServiceSupport.h"
 
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/LibraryState.h"
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/async/TestSleeper.h"
 
@@ -130,9 +131,15 @@ TEST(ReuseAndPreviewService, APreviewThatStartsWorkQueuesTheJobAndStopsPreviewsO
     ASSERT_TRUE(model.savedWork().pendingGenerations().empty());
 
     EXPECT_EQ(run(runs.runs->quoteDraft(runs.runs->standardDraft(CreationKind::video))), std::nullopt);
-    ASSERT_EQ(model.savedWork().pendingGenerations().size(), 1u) << "the charged job is not lost";
-    EXPECT_FALSE(model.savedWork().pendingGenerations().front().jobID.isEmpty());
     EXPECT_EQ(runs.toolCalls("generate_video").size(), 1u);
+    // The charged job is not lost: it is queued and followed at once (nothing resumes saved work here), so its
+    // media reach the library and it leaves the queue.
+    ASSERT_TRUE(waitUntil([&] { return model.library().assets().size() == 1 && model.savedWork().pendingGenerations().empty(); },
+        std::chrono::seconds(20)));
+    const auto polls = runs.toolCalls("get_generation_status");
+    ASSERT_FALSE(polls.empty());
+    EXPECT_TRUE(polls[0].value(QStringLiteral("job_id")).toString().startsWith(QStringLiteral("job-")));
+    EXPECT_EQ(model.library().assets().front().prompt, QStringLiteral("price check"));
 
     GenerationDraft changed = model.draft();
     changed.negativePrompt = QStringLiteral("another key");

@@ -472,8 +472,9 @@ TEST(ScenePaidAction, PriceChangeDropsTheRequestAndAsksAgain)
     EXPECT_FALSE(fixture.paid.priceChanged());
     EXPECT_TRUE(fixture.paid.complete());
 
-    // The sentence names the whole number the next run sends.
+    // The sentence never names less than the price or the whole number the next run sends.
     EXPECT_EQ(ScenePaidAction::priceChangedText(12.5), QStringLiteral("The price changed to 13 cr. Confirm again to go on."));
+    EXPECT_EQ(ScenePaidAction::priceChangedText(12.4), QStringLiteral("The price changed to 12.4 cr. Confirm again to go on."));
     AppLanguage::setChosen(QStringLiteral("de"));
     EXPECT_EQ(ScenePaidAction::priceChangedText(1250), QStringLiteral("The price changed to 1.250 cr. Confirm again to go on."));
 }
