@@ -75,12 +75,12 @@ ChatServices *ChatServices::attach(AppModel &model)
         throw std::logic_error("ChatServices needs StoryboardProjects and WorkspaceToolHub attached first");
     auto *services = new ChatServices(model, *projects, *hub);
     model.addFeature(services);
-    if (!model.hooks().finishPendingWork) {
-        model.hooks().finishPendingWork = [services = QPointer<ChatServices>(services)]() -> QCoro::Task<> {
-            if (services)
-                co_await services->finishPendingWorkBeforeQuit();
-        };
-    }
+    const QPointer<ChatServices> guarded(services);
+    model.addQuitWork({[guarded] { return guarded && guarded->hasPendingQuitWork(); },
+        [guarded]() -> QCoro::Task<> {
+            if (guarded)
+                co_await guarded->finishPendingWorkBeforeQuit();
+        }});
     return services;
 }
 
@@ -175,6 +175,13 @@ QCoro::Task<> ChatServices::sendAppEvent(JSONValue::Object batch)
     const MCPCallResult result = co_await calling;
     if (result.isError)
         throw MCPClientError::transport(0, result.text());
+}
+
+bool ChatServices::hasPendingQuitWork() const
+{
+    const bool deletion = m_model && m_model->pendingChatDeleteID().has_value();
+    const bool revocation = m_pendingRevoke.isValid() && !m_pendingRevoke.isFinished();
+    return deletion || revocation;
 }
 
 QCoro::Task<> ChatServices::finishPendingWorkBeforeQuit()

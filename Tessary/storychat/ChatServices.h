@@ -42,7 +42,7 @@ class ChatServices final : public QObject {
     Q_OBJECT
 
 public:
-    // Attaches the feature once and installs the quit's pending work in the model's hooks.
+    // Attaches the feature once and adds its quit work (the chat deletion and the revocation) to the model.
     static ChatServices *attach(AppModel &model);
     [[nodiscard]] static ChatServices *of(const AppModel &model);
 
@@ -61,6 +61,8 @@ public:
 
     // A running revocation of the service key the quit waits for (briefly); empty: none.
     void setPendingRevoke(SharedTask<> revoke) { m_pendingRevoke = std::move(revoke); }
+    // A chat deletion not yet sent, or a revocation still running.
+    [[nodiscard]] bool hasPendingQuitWork() const;
     // Sends the pending chat deletion (3 s) and waits for a running revocation until 3 s after the start, at
     // least 0.2 s. A deletion that fails is kept for its account. Never throws.
     QCoro::Task<> finishPendingWorkBeforeQuit();

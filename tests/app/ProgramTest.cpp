@@ -128,6 +128,11 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_TRUE(ProviderConnections::of(model)->applySourceSelection);
         // A deleted account ends in the full sign-out.
         EXPECT_TRUE(Credits::of(model)->signOutProvider);
+        // The quit asks the chat services for their work: a chat deletion still to be sent holds it.
+        EXPECT_FALSE(model.hasPendingQuitWork());
+        model.setPendingChatDeleteID(QStringLiteral("chat-1"));
+        EXPECT_TRUE(model.hasPendingQuitWork());
+        model.setPendingChatDeleteID(std::nullopt);
         // Paid actions ask the workspace's tools whether to send the expected cost (none here: no workspace).
         EXPECT_TRUE(ScenePaidAction::hasAcceptsExpectedCostPredicate());
         EXPECT_FALSE(ScenePaidAction::acceptsExpectedCost());
