@@ -331,11 +331,7 @@ QCoro::Task<std::unique_ptr<QWebSocket>> ChatServices::openChatSocket()
     const QUrl endpoint = site ? site->rewrite(client->provider().endpoint) : client->provider().endpoint;
     const SiteDomain::Domains domains = site ? site->domains() : SiteDomain::builtInDomains();
     const CredentialHeaderFields headers = credentialHeaders(client->provider().authentication, client->credential());
-    auto socket = std::make_unique<QWebSocket>();
-    socket->setMaxAllowedIncomingMessageSize(kChatSocketLargestMessage);
-    socket->setMaxAllowedIncomingFrameSize(kChatSocketLargestMessage);
-    socket->open(chatSocketRequest(endpoint, domains, headers));
-    co_return socket;
+    co_return openChatStreamSocket(chatSocketRequest(endpoint, domains, headers), m_model->environment().sleeper);
 }
 
 bool ChatServices::supportsChatList() const

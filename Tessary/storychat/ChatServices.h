@@ -74,8 +74,10 @@ public:
     QCoro::Task<bool> linkChatFilm(QString chatID, QString messageID, QString storyboardID, QString mode);
     [[nodiscard]] const std::map<QString, HandoffMarkFailure> &handoffMarkFailures() const { return m_handoffFailures; }
 
-    // The chat stream's socket, opening (its credential renewed first when near expiry). Throws
-    // MCPClientError::invalidResponse without a workspace; connection, credential and header errors pass through.
+    // The chat stream's socket, opening (its credential renewed first when near expiry); aborted when its handshake
+    // has not finished 60 s later on the environment's sleeper. The provider's credential goes with it only when
+    // the provider's endpoint is loopback or on a site domain. Throws MCPClientError::invalidResponse without a
+    // workspace; connection, credential and header errors pass through.
     QCoro::Task<std::unique_ptr<QWebSocket>> openChatSocket();
 
     // Whether the workspace offers the general chat list.
