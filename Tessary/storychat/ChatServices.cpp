@@ -209,10 +209,20 @@ QCoro::Task<JSONValue::Object> ChatServices::callChatTool(QString name, JSONValu
     if (!chatToolNames().contains(name))
         throw MCPClientError::invalidResponse();
     QPointer<ChatServices> self(this);
-    QPointer<StoryboardProjects> projects = m_projects;
     auto connecting = workspaceClient();
     std::shared_ptr<MCPClient> client = co_await connecting;
-    if (!self || !projects)
+    if (!self)
+        throw CancellationError();
+    auto calling = callChatToolOn(std::move(client), std::move(name), std::move(arguments), timeout);
+    co_return co_await calling;
+}
+
+QCoro::Task<JSONValue::Object> ChatServices::callChatToolOn(std::shared_ptr<MCPClient> client, QString name,
+    JSONValue::Object arguments, double timeout)
+{
+    QPointer<ChatServices> self(this);
+    QPointer<StoryboardProjects> projects = m_projects;
+    if (!projects)
         throw CancellationError();
     StoryboardToolCall call{name, std::move(arguments)};
     call.timeout = timeout;
@@ -275,14 +285,8 @@ QCoro::Task<> ChatServices::finishPendingWorkBeforeQuit()
         // Emptied first, so a second quit request during the call finds nothing to send.
         m_model->setPendingChatDeleteID(std::nullopt);
         const std::optional<QString> scope = m_hub ? m_hub->accountScope() : std::nullopt;
-        std::optional<ChatDeletionFailure> failure;
-        const JSONValue::Object arguments{{QStringLiteral("chat_id"), JSONValue(*chatID)}};
-        try {
-            auto deleting = callChatTool(QStringLiteral("chat_delete"), arguments, kQuitDeleteTimeout);
-            (void)co_await deleting;
-        } catch (...) {
-            failure = classifyChatDeletionFailure(std::current_exception());
-        }
+        auto deleting = sendChatDeletion(*chatID, kQuitDeleteTimeout);
+        const std::optional<ChatDeletionFailure> failure = co_await deleting;
         if (!self)
             co_return;
         // Kept for the account, so the next launch sends it again rather than leaving the chat on the service.
@@ -378,6 +382,29 @@ void ChatServices::followWorkspace()
     });
 }
 
+QCoro::Task<std::optional<ChatDeletionFailure>> ChatServices::sendChatDeletion(QString chatID, double timeout)
+{
+    QPointer<ChatServices> self(this);
+    std::shared_ptr<MCPClient> client;
+    try {
+        auto connecting = workspaceClient();
+        client = co_await connecting;
+    } catch (...) {
+        // Nothing reached the service: no workspace, no connection, a server that lacks the workspace's tools.
+        co_return ChatDeletionFailure::unreached;
+    }
+    if (!self)
+        co_return ChatDeletionFailure::unreached;
+    try {
+        const JSONValue::Object arguments{{QStringLiteral("chat_id"), JSONValue(chatID)}};
+        auto deleting = callChatToolOn(std::move(client), QStringLiteral("chat_delete"), arguments, timeout);
+        (void)co_await deleting;
+    } catch (...) {
+        co_return classifyChatDeletionFailure(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<> ChatServices::resendKeptDeletions()
 {
     const std::optional<QString> scope = m_hub ? m_hub->accountScope() : std::nullopt;
@@ -386,14 +413,8 @@ QCoro::Task<> ChatServices::resendKeptDeletions()
     QPointer<ChatServices> self(this);
     const QStringList chatIDs = keptDeletions();
     for (const QString &chatID : chatIDs) {
-        const JSONValue::Object arguments{{QStringLiteral("chat_id"), JSONValue(chatID)}};
-        std::optional<ChatDeletionFailure> failure;
-        try {
-            auto deleting = callChatTool(QStringLiteral("chat_delete"), arguments, kFilmLinkTimeout);
-            (void)co_await deleting;
-        } catch (...) {
-            failure = classifyChatDeletionFailure(std::current_exception());
-        }
+        auto deleting = sendChatDeletion(chatID, kFilmLinkTimeout);
+        const std::optional<ChatDeletionFailure> failure = co_await deleting;
         if (!self)
             co_return;
         if (failure)

@@ -128,6 +128,12 @@ private:
     void followWorkspace();
     // The client of the open workspace, connected; no projects or no workspace is an invalid response.
     QCoro::Task<std::shared_ptr<MCPClient>> workspaceClient();
+    // callChatTool on a connected client.
+    QCoro::Task<JSONValue::Object> callChatToolOn(std::shared_ptr<MCPClient> client, QString name,
+        JSONValue::Object arguments, double timeout);
+    // Sends one chat_delete: none when the service confirmed it, else what the failure means (a failure to connect
+    // the workspace never reached the service).
+    QCoro::Task<std::optional<ChatDeletionFailure>> sendChatDeletion(QString chatID, double timeout);
 
     struct HomeChatModels {
         QDateTime at;
