@@ -127,5 +127,7 @@ TEST(ChatSocket, AHandshakeThatNeverAnswersIsAbortedAtItsLimit)
     std::unique_ptr<QWebSocket> dropped = openChatStreamSocket(chatSocketRequest(endpoint, kSites, {}), sleeper);
     EXPECT_EQ(sleeper->pendingCount(), 1);
     dropped.reset();
-    EXPECT_TRUE(waitUntil([&] { return sleeper->pendingCount() == 0; }));
+    EXPECT_EQ(sleeper->pendingCount(), 0);
+    // The guard hears of its cancellation on the next turn of the event loop.
+    QCoreApplication::processEvents();
 }
