@@ -15,12 +15,6 @@
 
 namespace tessary {
 
-bool hasPendingQuitWork(const AppModel &model)
-{
-    // A running credential revocation joins this test when the model keeps one.
-    return model.pendingChatDeleteID().has_value();
-}
-
 AppController::AppController(AppModel *model, ShellServices services, QObject *parent)
     : QObject(parent)
     , m_model(model)
@@ -163,7 +157,7 @@ void AppController::requestQuit()
     if (m_quitting)
         return;
     m_quitting = true;
-    if (!m_model || !hasPendingQuitWork(*m_model) || !m_services.sleeper) {
+    if (!m_model || !m_model->hasPendingQuitWork() || !m_services.sleeper) {
         m_services.quitApplication();
         return;
     }

@@ -35,9 +35,6 @@ struct ShellServices {
     CommandServices commands;
 };
 
-// Whether a quit has to wait for work that must reach the service first (a pending chat deletion).
-[[nodiscard]] bool hasPendingQuitWork(const AppModel &model);
-
 // The window part of the program, owned by the composition root: the main windows, the chat windows (one per
 // thread) and the settings window, the program's reactions to activation and to leaving the active state, the
 // check shortly after launch, and the quit. The program never quits by itself when its last window closes: that,
@@ -74,8 +71,9 @@ public:
     // Brings the settings window forward (on `tab` when given); its tabs are made fresh when it was closed.
     void openSettingsWindow(const std::optional<QString> &tab = std::nullopt);
 
-    // Ends the program: at once with nothing pending, otherwise after the pending work finished or
-    // kQuitWaitLimit passed, whichever comes first. A second request while one waits changes nothing.
+    // Ends the program: at once when no feature has quit work pending (AppModel::hasPendingQuitWork), otherwise
+    // after all of it finished or kQuitWaitLimit passed, whichever comes first. A second request while one waits
+    // changes nothing.
     void requestQuit();
     [[nodiscard]] bool isQuitting() const { return m_quitting; }
 

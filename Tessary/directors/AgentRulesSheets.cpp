@@ -69,7 +69,7 @@ QDialog *makeAgentRulesSheet(AppModel &model, Defaults &defaults, Sleeper &sleep
         auto openTraining = [modelPointer, &defaults, &sleeper](const QString &agentID, const QString &name) -> QDialog * {
             if (!modelPointer)
                 return nullptr;
-            auto estimate = [modelPointer](QString threadID, QString content, QString opID) -> QCoro::Task<std::optional<double>> {
+            auto estimate = [modelPointer](QString threadID, QString content, QString opID) -> QCoro::Task<MessageEstimate> {
                 StoryChatLists *lists = modelPointer ? StoryChatLists::of(*modelPointer) : nullptr;
                 if (!lists)
                     throw CancellationError();

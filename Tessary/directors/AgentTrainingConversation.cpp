@@ -188,7 +188,7 @@ QCoro::Task<> AgentTrainingConversation::requestSend()
     if (!canSend())
         co_return;
     QPointer<AgentTrainingConversation> self(this);
-    std::optional<double> estimate;
+    MessageEstimate estimate;
     try {
         // An op id of its own: the estimate never stands for the send.
         auto pricing = m_estimateCall(*m_threadID, m_text, newUUIDText());
@@ -198,9 +198,42 @@ QCoro::Task<> AgentTrainingConversation::requestSend()
     }
     if (!self)
         co_return;
-    m_estimate = estimate;
+    if (estimate.started) {
+        // The service took the pricing call as the message itself: sending it again would pay for it twice.
+        auto following = followStartedMessage(estimate.turnID);
+        co_await following;
+        co_return;
+    }
+    m_estimate = estimate.credits;
     m_confirming = true;
     emit changed();
+}
+
+QCoro::Task<> AgentTrainingConversation::followStartedMessage(std::optional<QString> turnID)
+{
+    const auto scope = trainingScope();
+    if (!turnID || !scope || !m_threadID) {
+        m_text.clear();
+        emit changed();
+        auto loading = loadThread(false);
+        co_await loading;
+        co_return;
+    }
+    StoryChatIntent intent;
+    intent.scope = *scope;
+    intent.content = m_text;
+    intent.threadID = m_threadID;
+    intent.messageTurnID = turnID;
+    try {
+        m_session->submit(intent);
+    } catch (...) {
+        fail(std::current_exception());
+        co_return;
+    }
+    m_text.clear();
+    emit changed();
+    auto resuming = resume();
+    co_await resuming;
 }
 
 void AgentTrainingConversation::cancelSend()

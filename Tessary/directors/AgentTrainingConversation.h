@@ -2,6 +2,7 @@
 
 #include "Tessary/directors/DirectorTools.h"
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/storychat/ChatListValues.h"
 #include "Tessary/storychat/StoryChatValues.h"
 
 #include <QCoroTask>
@@ -28,8 +29,9 @@ class AgentTrainingConversation final : public QObject {
 
 public:
     using ToolCall = ScopedToolCall;
-    // Prices admitting a message on a thread with "confirm" false under its own op_id; none when no estimate came back.
-    using Estimate = std::function<QCoro::Task<std::optional<double>>(QString threadID, QString content, QString opID)>;
+    // Prices admitting a message on a thread with "confirm" false under its own op_id: no credits when no estimate
+    // came back, or word that the service started the message anyway.
+    using Estimate = std::function<QCoro::Task<MessageEstimate>(QString threadID, QString content, QString opID)>;
 
     // `defaults` and `sleeper` must outlive the conversation.
     AgentTrainingConversation(QString agentID, QString name, Defaults &defaults, Sleeper &sleeper,
@@ -59,7 +61,9 @@ public:
     QCoro::Task<> openTrainingThread();
     QCoro::Task<> loadThread(bool older);
     QCoro::Task<> readMore(QString messageID);
-    // Asks the price of the composer's text, then shows the confirmation (also when no price came back).
+    // Asks the price of the composer's text, then shows the confirmation (also when no price came back). When the
+    // service answers that it started the message already, nothing is confirmed or sent again: the session follows
+    // that turn (or, when the reply names none, the thread is read again to show the message).
     QCoro::Task<> requestSend();
     void cancelSend();
     // "Send and pay with credits".
@@ -73,6 +77,7 @@ signals:
 
 private:
     QCoro::Task<JSONValue::Object> callTool(QString name, JSONValue::Object arguments, QString scope);
+    QCoro::Task<> followStartedMessage(std::optional<QString> turnID);
     void setBusy(bool busy);
     void fail(const std::exception_ptr &error);
 

@@ -11,8 +11,11 @@
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/platform/async/WhenAll.h"
 
 #include <QTimer>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -399,11 +402,32 @@ void AppModel::setPendingChatDeleteID(std::optional<QString> id)
     m_pendingChatDeleteID = std::move(id);
 }
 
+void AppModel::addQuitWork(QuitWork work)
+{
+    m_quitWork.push_back(std::move(work));
+}
+
+bool AppModel::hasPendingQuitWork() const
+{
+    return std::any_of(m_quitWork.begin(), m_quitWork.end(),
+        [](const QuitWork &work) { return work.pending && work.finish && work.pending(); });
+}
+
 QCoro::Task<> AppModel::finishPendingWork()
 {
-    const auto finish = m_hooks.finishPendingWork;
-    if (finish)
-        co_await finish();
+    std::vector<QCoro::Task<>> finishing;
+    for (const QuitWork &work : m_quitWork) {
+        if (!work.pending || !work.finish || !work.pending())
+            continue;
+        // Each on its own, so a slow one does not hold back the others and a failure ends only its own.
+        finishing.push_back([](std::function<QCoro::Task<>()> finish) -> QCoro::Task<> {
+            try {
+                co_await finish();
+            } catch (...) {
+            }
+        }(work.finish));
+    }
+    co_await whenAll(std::move(finishing));
 }
 
 // --- Settings window

@@ -182,9 +182,21 @@ public:
     }
 
     // --- Quit
-    // Whether a quit has to wait for pending work (a chat deletion, a credential revocation).
+    // The general chat removed from the list whose deletion has not reached the service yet.
     [[nodiscard]] const std::optional<QString> &pendingChatDeleteID() const { return m_pendingChatDeleteID; }
     void setPendingChatDeleteID(std::optional<QString> id);
+    // Work a feature wants finished before the program ends (a chat deletion, a credential revocation): whether
+    // some is pending now, and the task that finishes it. Both are asked only while the model lives.
+    struct QuitWork {
+        std::function<bool()> pending;
+        std::function<QCoro::Task<>()> finish;
+    };
+    // Adds a feature's quit work; it is asked at every quit for the model's life.
+    void addQuitWork(QuitWork work);
+    // Whether any feature has work pending that a quit should wait for.
+    [[nodiscard]] bool hasPendingQuitWork() const;
+    // Finishes every pending quit work side by side and returns once all have ended (a failure of one ends only
+    // that one). Unbounded: the quit bounds its wait.
     QCoro::Task<> finishPendingWork();
 
     // --- Settings window
@@ -239,6 +251,7 @@ private:
     GenerationState m_generationState;
 
     std::optional<QString> m_pendingChatDeleteID;
+    std::vector<QuitWork> m_quitWork;
     QString m_settingsTab = QStringLiteral("general");
 
     std::optional<CancellationSource> m_generationTask;

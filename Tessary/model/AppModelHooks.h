@@ -60,9 +60,6 @@ struct AppModelHooks {
     // Drops a batch item whose target is gone and carries the batch on. Empty: the model removes the item, clears
     // the active item, saves the batch and continues with the next item.
     std::function<void(const StoryboardBatchItem &item)> dropStoryboardBatchItem;
-
-    // The work a quit waits for (a pending chat deletion, a running credential revocation). Empty: nothing.
-    std::function<QCoro::Task<>()> finishPendingWork;
 };
 
 } // namespace tessary

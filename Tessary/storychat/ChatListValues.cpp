@@ -87,17 +87,33 @@ JSONValue::Object messageEstimateArguments(const QString &threadID, const QStrin
     return arguments;
 }
 
-std::optional<double> messageEstimate(const JSONValue::Object &reply)
+MessageEstimate messageEstimate(const JSONValue::Object &reply)
 {
+    MessageEstimate estimate;
+    if (const JSONValue *turn = sj::member(reply, u"turn_id"); turn && (turn->isString() || turn->isNumber())) {
+        if (const auto turnID = sj::text(*turn); turnID && !turnID->trimmed().isEmpty())
+            estimate.turnID = turnID;
+    }
+    const JSONValue *started = sj::member(reply, u"started");
+    const bool saysStarted = started
+        && (started->asBool() == true
+            || (started->isString() && started->asString()->trimmed().compare(u"true", Qt::CaseInsensitive) == 0));
+    if (estimate.turnID || saysStarted) {
+        // The message is on its way: whatever price came with it is no question to the person any more.
+        estimate.started = true;
+        return estimate;
+    }
     for (const QStringView key : {QStringView(u"estimated_admission_credits"), QStringView(u"estimated_credits"),
              QStringView(u"cost_credits"), QStringView(u"estimate_credits")}) {
         const JSONValue *value = sj::member(reply, key);
         if (!value || !(value->isNumber() || value->isString()))
             continue;
-        if (const auto number = sj::number(*value))
-            return number;
+        if (const auto number = sj::number(*value)) {
+            estimate.credits = number;
+            return estimate;
+        }
     }
-    return std::nullopt;
+    return estimate;
 }
 
 } // namespace tessary

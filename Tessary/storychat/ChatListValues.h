@@ -49,8 +49,22 @@ struct ChatModelOption {
     const std::optional<QString> &model, const std::optional<QString> &creativity, const QStringList &imageIDs,
     const QString &operationID);
 
-// The estimate in credits of a reply: the first of "estimated_admission_credits", "estimated_credits",
-// "cost_credits", "estimate_credits" holding a finite number or a wholly decimal text; none when none does (never 0).
-[[nodiscard]] std::optional<double> messageEstimate(const JSONValue::Object &reply);
+// What the service answered when asked the price of a message. Either a price, or word that it started the
+// message already (a reply with a `turn_id`, or with `started` true): that message is then on its way and must be
+// followed, never sent again under another op id.
+struct MessageEstimate {
+    // The estimate in credits; none when no readable estimate came back (never 0 then) and when started.
+    std::optional<double> credits;
+    bool started = false;
+    // The started message's turn, when the reply names it.
+    std::optional<QString> turnID;
+
+    bool operator==(const MessageEstimate &) const = default;
+};
+
+// Reads a message-estimate reply. Started: a `turn_id` (a non-empty text or a number) or `started` true (also the
+// text "true"). Otherwise the estimate is the first of "estimated_admission_credits", "estimated_credits",
+// "cost_credits", "estimate_credits" holding a finite number or a wholly decimal text.
+[[nodiscard]] MessageEstimate messageEstimate(const JSONValue::Object &reply);
 
 } // namespace tessary

@@ -11,12 +11,14 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/Logging.h"
 #include "Tessary/platform/async/Race.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QWebSocket>
 #include <QJsonDocument>
 
@@ -42,17 +44,93 @@ bool isChatRead(const QString &name)
     return name == QLatin1String("chat_models") || name == QLatin1String("chat_list") || name == QLatin1String("chat_read");
 }
 
-QStringList decodedIDs(const QByteArray &data)
+// Whether an error text says that the chat itself does not exist (not the tool).
+bool saysChatIsGone(const QString &text)
 {
-    QStringList ids;
-    for (const QJsonValue &value : QJsonDocument::fromJson(data).array()) {
-        if (value.isString() && !value.toString().isEmpty())
-            ids << value.toString();
+    const QString lower = text.toLower();
+    if (lower.contains(QLatin1String("tool")) || lower.contains(QLatin1String("method")))
+        return false;
+    for (const char *phrase : {"not found", "not_found", "no such chat", "does not exist", "already deleted"}) {
+        if (lower.contains(QLatin1String(phrase)))
+            return true;
     }
-    return ids;
+    return false;
 }
 
 } // namespace
+
+std::vector<KeptChatDeletion> keptChatDeletionsFromData(const QByteArray &data)
+{
+    std::vector<KeptChatDeletion> kept;
+    const auto contains = [&kept](const QString &chatID) {
+        return std::any_of(kept.begin(), kept.end(), [&](const KeptChatDeletion &entry) { return entry.chatID == chatID; });
+    };
+    for (const QJsonValue &value : QJsonDocument::fromJson(data).array()) {
+        KeptChatDeletion entry;
+        if (value.isString()) {
+            entry.chatID = value.toString();
+        } else if (value.isObject()) {
+            const QJsonObject object = value.toObject();
+            entry.chatID = object.value(QLatin1String("chat_id")).toString();
+            const QDateTime keptAt = QDateTime::fromString(object.value(QLatin1String("kept_at")).toString(), Qt::ISODateWithMs);
+            if (keptAt.isValid())
+                entry.keptAt = keptAt.toUTC();
+            entry.refusals = std::max(0, object.value(QLatin1String("refusals")).toInt());
+        }
+        if (!entry.chatID.isEmpty() && !contains(entry.chatID))
+            kept.push_back(std::move(entry));
+    }
+    return kept;
+}
+
+QByteArray keptChatDeletionsData(const std::vector<KeptChatDeletion> &kept)
+{
+    QJsonArray entries;
+    for (const KeptChatDeletion &entry : kept) {
+        QJsonObject object{{QStringLiteral("chat_id"), entry.chatID}, {QStringLiteral("refusals"), entry.refusals}};
+        if (entry.keptAt)
+            object.insert(QStringLiteral("kept_at"), entry.keptAt->toUTC().toString(Qt::ISODateWithMs));
+        entries.append(object);
+    }
+    return QJsonDocument(entries).toJson(QJsonDocument::Compact);
+}
+
+ChatDeletionFailure classifyChatDeletionFailure(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const MCPClientError &failure) {
+        switch (failure.errorCase()) {
+        case MCPClientError::Case::transport: {
+            const qint64 status = failure.statusCode();
+            if (status == 0) {
+                // The tool answered with an error.
+                const auto body = MCPClientError::ServerError::fromText(failure.text());
+                const bool gone = body
+                    && ((body->code && (*body->code == QLatin1String("NOT_FOUND") || *body->code == QLatin1String("CHAT_NOT_FOUND")))
+                        || (!body->code && saysChatIsGone(body->detail)));
+                return gone ? ChatDeletionFailure::gone : ChatDeletionFailure::refused;
+            }
+            const bool refused = status >= 400 && status < 500 && status != 401 && status != 408 && status != 429;
+            return refused ? ChatDeletionFailure::refused : ChatDeletionFailure::unreached;
+        }
+        case MCPClientError::Case::rpc: {
+            const auto &payload = failure.payload();
+            const bool gone = payload && payload->code != -32601 && saysChatIsGone(payload->message);
+            return gone ? ChatDeletionFailure::gone : ChatDeletionFailure::refused;
+        }
+        case MCPClientError::Case::connectionLost:
+        case MCPClientError::Case::invalidResponse:
+        case MCPClientError::Case::missingResult:
+        case MCPClientError::Case::unauthorized:
+        case MCPClientError::Case::invalidEndpoint:
+            break;
+        }
+        return ChatDeletionFailure::unreached;
+    } catch (...) {
+        return ChatDeletionFailure::unreached;
+    }
+}
 
 JSONValue::Object analyticsBatchForSchema(JSONValue::Object batch, const JSONValue *appEventSchema)
 {
@@ -75,12 +153,12 @@ ChatServices *ChatServices::attach(AppModel &model)
         throw std::logic_error("ChatServices needs StoryboardProjects and WorkspaceToolHub attached first");
     auto *services = new ChatServices(model, *projects, *hub);
     model.addFeature(services);
-    if (!model.hooks().finishPendingWork) {
-        model.hooks().finishPendingWork = [services = QPointer<ChatServices>(services)]() -> QCoro::Task<> {
-            if (services)
-                co_await services->finishPendingWorkBeforeQuit();
-        };
-    }
+    const QPointer<ChatServices> guarded(services);
+    model.addQuitWork({[guarded] { return guarded && guarded->hasPendingQuitWork(); },
+        [guarded]() -> QCoro::Task<> {
+            if (guarded)
+                co_await guarded->finishPendingWorkBeforeQuit();
+        }});
     return services;
 }
 
@@ -131,10 +209,20 @@ QCoro::Task<JSONValue::Object> ChatServices::callChatTool(QString name, JSONValu
     if (!chatToolNames().contains(name))
         throw MCPClientError::invalidResponse();
     QPointer<ChatServices> self(this);
-    QPointer<StoryboardProjects> projects = m_projects;
     auto connecting = workspaceClient();
     std::shared_ptr<MCPClient> client = co_await connecting;
-    if (!self || !projects)
+    if (!self)
+        throw CancellationError();
+    auto calling = callChatToolOn(std::move(client), std::move(name), std::move(arguments), timeout);
+    co_return co_await calling;
+}
+
+QCoro::Task<JSONValue::Object> ChatServices::callChatToolOn(std::shared_ptr<MCPClient> client, QString name,
+    JSONValue::Object arguments, double timeout)
+{
+    QPointer<ChatServices> self(this);
+    QPointer<StoryboardProjects> projects = m_projects;
+    if (!projects)
         throw CancellationError();
     StoryboardToolCall call{name, std::move(arguments)};
     call.timeout = timeout;
@@ -177,6 +265,13 @@ QCoro::Task<> ChatServices::sendAppEvent(JSONValue::Object batch)
         throw MCPClientError::transport(0, result.text());
 }
 
+bool ChatServices::hasPendingQuitWork() const
+{
+    const bool deletion = m_model && m_model->pendingChatDeleteID().has_value();
+    const bool revocation = m_pendingRevoke.isValid() && !m_pendingRevoke.isFinished();
+    return deletion || revocation;
+}
+
 QCoro::Task<> ChatServices::finishPendingWorkBeforeQuit()
 {
     if (!m_model)
@@ -190,19 +285,13 @@ QCoro::Task<> ChatServices::finishPendingWorkBeforeQuit()
         // Emptied first, so a second quit request during the call finds nothing to send.
         m_model->setPendingChatDeleteID(std::nullopt);
         const std::optional<QString> scope = m_hub ? m_hub->accountScope() : std::nullopt;
-        bool deleted = false;
-        const JSONValue::Object arguments{{QStringLiteral("chat_id"), JSONValue(*chatID)}};
-        try {
-            auto deleting = callChatTool(QStringLiteral("chat_delete"), arguments, kQuitDeleteTimeout);
-            (void)co_await deleting;
-            deleted = true;
-        } catch (...) {
-        }
+        auto deleting = sendChatDeletion(*chatID, kQuitDeleteTimeout);
+        const std::optional<ChatDeletionFailure> failure = co_await deleting;
         if (!self)
             co_return;
         // Kept for the account, so the next launch sends it again rather than leaving the chat on the service.
-        if (!deleted && scope)
-            keepDeletion(*scope, *chatID);
+        if (failure && scope)
+            recordFailedDeletion(*scope, *chatID, *failure);
     }
 
     if (!m_pendingRevoke.isValid() || m_pendingRevoke.isFinished() || !sleeper)
@@ -222,32 +311,62 @@ QCoro::Task<> ChatServices::finishPendingWorkBeforeQuit()
 QStringList ChatServices::keptDeletions() const
 {
     const std::optional<QString> scope = m_hub ? m_hub->accountScope() : std::nullopt;
-    if (!scope || !m_model)
-        return {};
-    return decodedIDs(m_model->environment().defaults->data(keptDeletionsKey(*scope)));
+    QStringList ids;
+    if (!scope)
+        return ids;
+    for (const KeptChatDeletion &entry : keptDeletionsOf(*scope))
+        ids << entry.chatID;
+    return ids;
 }
 
-void ChatServices::keepDeletion(const QString &scope, const QString &chatID)
+std::vector<KeptChatDeletion> ChatServices::keptDeletionsOf(const QString &scope) const
+{
+    if (!m_model)
+        return {};
+    return keptChatDeletionsFromData(m_model->environment().defaults->data(keptDeletionsKey(scope)));
+}
+
+void ChatServices::saveKeptDeletions(const QString &scope, const std::vector<KeptChatDeletion> &kept)
 {
     Defaults &defaults = *m_model->environment().defaults;
-    QStringList ids = decodedIDs(defaults.data(keptDeletionsKey(scope)));
-    if (ids.contains(chatID))
-        return;
-    ids << chatID;
-    defaults.setValue(keptDeletionsKey(scope), QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
+    if (kept.empty())
+        defaults.remove(keptDeletionsKey(scope));
+    else
+        defaults.setValue(keptDeletionsKey(scope), keptChatDeletionsData(kept));
     (void)defaults.sync();
+}
+
+void ChatServices::recordFailedDeletion(const QString &scope, const QString &chatID, ChatDeletionFailure failure)
+{
+    if (!m_model)
+        return;
+    if (failure == ChatDeletionFailure::gone) {
+        forgetDeletion(scope, chatID);
+        return;
+    }
+    const QDateTime now = m_model->now();
+    std::vector<KeptChatDeletion> kept = keptDeletionsOf(scope);
+    auto entry = std::find_if(kept.begin(), kept.end(), [&](const KeptChatDeletion &one) { return one.chatID == chatID; });
+    if (entry == kept.end())
+        entry = kept.insert(kept.end(), KeptChatDeletion{chatID, now, 0});
+    if (!entry->keptAt)
+        entry->keptAt = now;
+    if (failure == ChatDeletionFailure::refused) {
+        ++entry->refusals;
+        const bool tooOld = entry->keptAt->secsTo(now) >= kKeptDeletionLifetimeSeconds;
+        if (entry->refusals >= kMostRefusals || tooOld) {
+            qCWarning(lcChatTools) << "The service keeps refusing a chat deletion; it is given up.";
+            kept.erase(entry);
+        }
+    }
+    saveKeptDeletions(scope, kept);
 }
 
 void ChatServices::forgetDeletion(const QString &scope, const QString &chatID)
 {
-    Defaults &defaults = *m_model->environment().defaults;
-    QStringList ids = decodedIDs(defaults.data(keptDeletionsKey(scope)));
-    ids.removeAll(chatID);
-    if (ids.isEmpty())
-        defaults.remove(keptDeletionsKey(scope));
-    else
-        defaults.setValue(keptDeletionsKey(scope), QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
-    (void)defaults.sync();
+    std::vector<KeptChatDeletion> kept = keptDeletionsOf(scope);
+    std::erase_if(kept, [&](const KeptChatDeletion &entry) { return entry.chatID == chatID; });
+    saveKeptDeletions(scope, kept);
 }
 
 void ChatServices::followWorkspace()
@@ -263,23 +382,45 @@ void ChatServices::followWorkspace()
     });
 }
 
+QCoro::Task<std::optional<ChatDeletionFailure>> ChatServices::sendChatDeletion(QString chatID, double timeout)
+{
+    QPointer<ChatServices> self(this);
+    std::shared_ptr<MCPClient> client;
+    try {
+        auto connecting = workspaceClient();
+        client = co_await connecting;
+    } catch (...) {
+        // Nothing reached the service: no workspace, no connection, a server that lacks the workspace's tools.
+        co_return ChatDeletionFailure::unreached;
+    }
+    if (!self)
+        co_return ChatDeletionFailure::unreached;
+    try {
+        const JSONValue::Object arguments{{QStringLiteral("chat_id"), JSONValue(chatID)}};
+        auto deleting = callChatToolOn(std::move(client), QStringLiteral("chat_delete"), arguments, timeout);
+        (void)co_await deleting;
+    } catch (...) {
+        co_return classifyChatDeletionFailure(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<> ChatServices::resendKeptDeletions()
 {
     const std::optional<QString> scope = m_hub ? m_hub->accountScope() : std::nullopt;
     if (!scope)
         co_return;
     QPointer<ChatServices> self(this);
-    for (const QString &chatID : keptDeletions()) {
-        const JSONValue::Object arguments{{QStringLiteral("chat_id"), JSONValue(chatID)}};
-        try {
-            auto deleting = callChatTool(QStringLiteral("chat_delete"), arguments, kFilmLinkTimeout);
-            (void)co_await deleting;
-        } catch (...) {
-            continue; // kept for the next launch
-        }
+    const QStringList chatIDs = keptDeletions();
+    for (const QString &chatID : chatIDs) {
+        auto deleting = sendChatDeletion(chatID, kFilmLinkTimeout);
+        const std::optional<ChatDeletionFailure> failure = co_await deleting;
         if (!self)
             co_return;
-        forgetDeletion(*scope, chatID);
+        if (failure)
+            recordFailedDeletion(*scope, chatID, *failure); // kept for the next launch unless given up
+        else
+            forgetDeletion(*scope, chatID);
     }
     // What is left goes again at the next connection of the workspace.
     if (self && !keptDeletions().isEmpty())
@@ -324,11 +465,7 @@ QCoro::Task<std::unique_ptr<QWebSocket>> ChatServices::openChatSocket()
     const QUrl endpoint = site ? site->rewrite(client->provider().endpoint) : client->provider().endpoint;
     const SiteDomain::Domains domains = site ? site->domains() : SiteDomain::builtInDomains();
     const CredentialHeaderFields headers = credentialHeaders(client->provider().authentication, client->credential());
-    auto socket = std::make_unique<QWebSocket>();
-    socket->setMaxAllowedIncomingMessageSize(kChatSocketLargestMessage);
-    socket->setMaxAllowedIncomingFrameSize(kChatSocketLargestMessage);
-    socket->open(chatSocketRequest(endpoint, domains, headers));
-    co_return socket;
+    co_return openChatStreamSocket(chatSocketRequest(endpoint, domains, headers), m_model->environment().sleeper);
 }
 
 bool ChatServices::supportsChatList() const

@@ -10,9 +10,11 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QWebSocket;
 
@@ -31,18 +33,43 @@ struct HandoffMarkFailure {
     bool operator==(const HandoffMarkFailure &) const = default;
 };
 
+// A chat deletion kept for an account until the service confirms it.
+struct KeptChatDeletion {
+    QString chatID;
+    // When it was first kept; none for one an older version kept (it is dated at its next attempt).
+    std::optional<QDateTime> keptAt;
+    // How often the service refused it.
+    int refusals = 0;
+    bool operator==(const KeptChatDeletion &) const = default;
+};
+// The kept deletions of an account as stored: a JSON array of {"chat_id", "kept_at" (ISO 8601 with milliseconds,
+// UTC), "refusals"}.
+// The plain ids an older version stored read as deletions without a date; anything else is passed over.
+[[nodiscard]] std::vector<KeptChatDeletion> keptChatDeletionsFromData(const QByteArray &data);
+[[nodiscard]] QByteArray keptChatDeletionsData(const std::vector<KeptChatDeletion> &kept);
+
+// What a failed chat_delete means for the deletion: the chat is gone already (an answer that the chat was not
+// found), the service refused it (another error answer, a JSON-RPC error, an HTTP 4xx but 401, 408 and 429), or
+// the service was not reached (no connection, time-out, 5xx, authorisation, no workspace, cancellation).
+enum class ChatDeletionFailure { gone, refused, unreached };
+[[nodiscard]] ChatDeletionFailure classifyChatDeletionFailure(const std::exception_ptr &error);
+
 // Removes "install_token" from an analytics batch unless the app_event schema declares it among its properties.
 [[nodiscard]] JSONValue::Object analyticsBatchForSchema(JSONValue::Object batch, const JSONValue *appEventSchema);
 
 // The general chat's service side that needs no screen: the chat tool gateway, the analytics sender, the chat
-// deletion a quit waits for (a deletion that fails is kept for the account and sent again at the next launch), the
-// link of a film to the chat message it was made from, and the home composer's chat models. A feature object
-// attached after the story-chat lists. Main thread only.
+// deletion a quit waits for (a deletion that fails is kept for the account and sent again at the next launch, until
+// the service confirms it or says the chat is gone; one the service refuses is given up after kMostRefusals
+// refusals or once it was kept kKeptDeletionLifetime), the link of a film to the chat message it was made from, and
+// the home composer's chat models. A feature object attached after the story-chat lists. Main thread only.
 class ChatServices final : public QObject {
     Q_OBJECT
 
 public:
-    // Attaches the feature once and installs the quit's pending work in the model's hooks.
+    static constexpr int kMostRefusals = 3;
+    static constexpr qint64 kKeptDeletionLifetimeSeconds = 7 * 24 * 3600;
+
+    // Attaches the feature once and adds its quit work (the chat deletion and the revocation) to the model.
     static ChatServices *attach(AppModel &model);
     [[nodiscard]] static ChatServices *of(const AppModel &model);
 
@@ -61,19 +88,25 @@ public:
 
     // A running revocation of the service key the quit waits for (briefly); empty: none.
     void setPendingRevoke(SharedTask<> revoke) { m_pendingRevoke = std::move(revoke); }
+    // A chat deletion not yet sent, or a revocation still running.
+    [[nodiscard]] bool hasPendingQuitWork() const;
     // Sends the pending chat deletion (3 s) and waits for a running revocation until 3 s after the start, at
     // least 0.2 s. A deletion that fails is kept for its account. Never throws.
     QCoro::Task<> finishPendingWorkBeforeQuit();
-    // Sends the chat deletions kept for the signed-in account; each one the service confirms is forgotten.
+    // Sends the chat deletions kept for the signed-in account; each one the service confirms, or answers that the
+    // chat is gone, is forgotten, and a refused one counts a refusal (and is given up at the limits).
     QCoro::Task<> resendKeptDeletions();
+    // The chat ids of the deletions kept for the signed-in account.
     [[nodiscard]] QStringList keptDeletions() const;
 
     // Tells the service which film was made from which chat message; false (and a mark) when it failed.
     QCoro::Task<bool> linkChatFilm(QString chatID, QString messageID, QString storyboardID, QString mode);
     [[nodiscard]] const std::map<QString, HandoffMarkFailure> &handoffMarkFailures() const { return m_handoffFailures; }
 
-    // The chat stream's socket, opening (its credential renewed first when near expiry). Throws
-    // MCPClientError::invalidResponse without a workspace; connection, credential and header errors pass through.
+    // The chat stream's socket, opening (its credential renewed first when near expiry); aborted when its handshake
+    // has not finished 60 s later on the environment's sleeper. The provider's credential goes with it only when
+    // the provider's endpoint is loopback or on a site domain. Throws MCPClientError::invalidResponse without a
+    // workspace; connection, credential and header errors pass through.
     QCoro::Task<std::unique_ptr<QWebSocket>> openChatSocket();
 
     // Whether the workspace offers the general chat list.
@@ -86,11 +119,21 @@ signals:
 
 private:
     explicit ChatServices(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub &hub);
-    void keepDeletion(const QString &scope, const QString &chatID);
+    [[nodiscard]] std::vector<KeptChatDeletion> keptDeletionsOf(const QString &scope) const;
+    void saveKeptDeletions(const QString &scope, const std::vector<KeptChatDeletion> &kept);
+    // Records the outcome of a failed deletion for the account: kept, counted as refused, or dropped when the chat
+    // is gone or the refusals reached their limits.
+    void recordFailedDeletion(const QString &scope, const QString &chatID, ChatDeletionFailure failure);
     void forgetDeletion(const QString &scope, const QString &chatID);
     void followWorkspace();
     // The client of the open workspace, connected; no projects or no workspace is an invalid response.
     QCoro::Task<std::shared_ptr<MCPClient>> workspaceClient();
+    // callChatTool on a connected client.
+    QCoro::Task<JSONValue::Object> callChatToolOn(std::shared_ptr<MCPClient> client, QString name,
+        JSONValue::Object arguments, double timeout);
+    // Sends one chat_delete: none when the service confirmed it, else what the failure means (a failure to connect
+    // the workspace never reached the service).
+    QCoro::Task<std::optional<ChatDeletionFailure>> sendChatDeletion(QString chatID, double timeout);
 
     struct HomeChatModels {
         QDateTime at;

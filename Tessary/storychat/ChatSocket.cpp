@@ -1,5 +1,12 @@
 #include "Tessary/storychat/ChatSocket.h"
 
+#include "Tessary/platform/Logging.h"
+#include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/platform/async/Sleeper.h"
+
+#include <QPointer>
+#include <QWebSocket>
+
 namespace tessary {
 
 namespace {
@@ -43,16 +50,17 @@ QString chatSocketOrigin(const QUrl &endpoint, const SiteDomain::Domains &domain
         + (hostEndsWith(endpoint.host(), domains.regional) ? domains.regional : domains.international);
 }
 
+bool chatSocketMayCarryCredential(const QUrl &endpoint, const SiteDomain::Domains &domains)
+{
+    const QString host = endpoint.host();
+    return isLoopbackHost(host) || hostEndsWith(host, domains.regional) || hostEndsWith(host, domains.international);
+}
+
 QNetworkRequest chatSocketRequest(const QUrl &endpoint, const SiteDomain::Domains &domains,
     const std::map<QString, QString> &credentialHeaders)
 {
-    const QUrl socket = chatStreamEndpoint(endpoint, domains);
-    QNetworkRequest request(socket);
-    request.setTransferTimeout(kChatSocketTimeoutMs);
-    // The credential travels only to the service's own socket host (or the loopback stand-in), never elsewhere.
-    const bool ownHost = isLoopbackHost(socket.host()) || hostEndsWith(socket.host(), domains.regional)
-        || hostEndsWith(socket.host(), domains.international);
-    if (ownHost) {
+    QNetworkRequest request(chatStreamEndpoint(endpoint, domains));
+    if (chatSocketMayCarryCredential(endpoint, domains)) {
         for (const auto &[name, value] : credentialHeaders)
             request.setRawHeader(name.toLatin1(), value.toUtf8());
     }
@@ -60,6 +68,46 @@ QNetworkRequest chatSocketRequest(const QUrl &endpoint, const SiteDomain::Domain
     request.setRawHeader("Origin", chatSocketOrigin(endpoint, domains).toUtf8());
     request.setRawHeader("User-Agent", kChatSocketUserAgent);
     return request;
+}
+
+namespace {
+
+// Sleeps out the handshake's limit unless the socket settles first, then aborts a socket still opening.
+QCoro::Task<> abortUnfinishedHandshake(QPointer<QWebSocket> socket, std::shared_ptr<Sleeper> sleeper,
+    std::chrono::milliseconds limit, CancellationToken settled)
+{
+    try {
+        auto waiting = sleeper->sleepFor(limit, std::move(settled));
+        co_await waiting;
+    } catch (const CancellationError &) {
+        co_return;
+    }
+    if (socket && socket->state() != QAbstractSocket::ConnectedState
+        && socket->state() != QAbstractSocket::UnconnectedState) {
+        qCInfo(lcChatStream) << "The chat socket's handshake did not finish in time.";
+        socket->abort();
+    }
+}
+
+} // namespace
+
+std::unique_ptr<QWebSocket> openChatStreamSocket(const QNetworkRequest &request, std::shared_ptr<Sleeper> sleeper,
+    std::chrono::milliseconds handshakeLimit)
+{
+    auto socket = std::make_unique<QWebSocket>();
+    socket->setMaxAllowedIncomingMessageSize(kChatSocketLargestMessage);
+    socket->setMaxAllowedIncomingFrameSize(kChatSocketLargestMessage);
+    if (sleeper) {
+        auto settled = std::make_shared<CancellationSource>();
+        const auto settle = [settled] { settled->cancel(); };
+        QObject::connect(socket.get(), &QWebSocket::connected, settle);
+        QObject::connect(socket.get(), &QWebSocket::disconnected, settle);
+        QObject::connect(socket.get(), &QObject::destroyed, settle);
+        abortUnfinishedHandshake(QPointer<QWebSocket>(socket.get()), std::move(sleeper), handshakeLimit,
+            settled->token());
+    }
+    socket->open(request);
+    return socket;
 }
 
 } // namespace tessary

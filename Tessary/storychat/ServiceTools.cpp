@@ -1,6 +1,7 @@
 #include "Tessary/storychat/ServiceTools.h"
 
 #include "Tessary/config/TessaryRemoteConfiguration.h"
+#include "Tessary/generation/routing/GenerationRouter.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ProviderConnections.h"
@@ -110,15 +111,74 @@ qint64 clientToolLimit(const std::vector<MCPTool> &serviceTools)
     return kMostClientTools;
 }
 
-bool argumentsAskForConfirmation(const JSONValue::Object &arguments, const QStringList &confirmFields)
+bool isTruthyArgument(const JSONValue &value)
 {
-    const auto isTrue = [&arguments](const QString &key) {
-        const auto found = arguments.find(key);
-        return found != arguments.end() && found->second.asBool() == true;
-    };
-    if (isTrue(QStringLiteral("confirm")))
+    if (value.isBool())
+        return value.asBool() == true;
+    if (value.isNumber())
+        return *value.asNumber() != 0;
+    if (value.isString()) {
+        const QString text = value.asString()->trimmed().toLower();
+        bool isNumber = false;
+        const double number = text.toDouble(&isNumber);
+        if (isNumber)
+            return number != 0;
+        static const QStringList falseWords{QString(), QStringLiteral("false"), QStringLiteral("0"), QStringLiteral("no"),
+            QStringLiteral("off"), QStringLiteral("null")};
+        return !falseWords.contains(text);
+    }
+    if (const JSONValue::Array *array = value.asArray())
+        return !array->empty();
+    if (const JSONValue::Object *object = value.asObject())
+        return !object->empty();
+    return false;
+}
+
+namespace {
+
+constexpr int kDeepestArguments = 64;
+
+bool holdsConfirmation(const JSONValue &value, const QStringList &fields, int depth)
+{
+    if (depth > kDeepestArguments)
         return true;
-    return std::any_of(confirmFields.begin(), confirmFields.end(), isTrue);
+    if (const JSONValue::Object *object = value.asObject()) {
+        for (const auto &[key, member] : *object) {
+            if (fields.contains(key, Qt::CaseInsensitive) && isTruthyArgument(member))
+                return true;
+            if (holdsConfirmation(member, fields, depth + 1))
+                return true;
+        }
+    } else if (const JSONValue::Array *array = value.asArray()) {
+        for (const JSONValue &element : *array) {
+            if (holdsConfirmation(element, fields, depth + 1))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool argumentsAskForConfirmation(const JSONValue::Object &arguments, const QStringList &fields)
+{
+    QStringList names{QStringLiteral("confirm")};
+    for (const QString &field : fields) {
+        if (!field.isEmpty())
+            names << field;
+    }
+    return holdsConfirmation(JSONValue(arguments), names, 0);
+}
+
+bool isRoutingTool(const RoutingConfiguration &routing, const QString &toolName, const std::optional<QString> &description)
+{
+    if (routing.upload.toolNames.contains(toolName, Qt::CaseInsensitive))
+        return true;
+    for (const auto &[kind, names] : routing.results.statusToolNames) {
+        if (names.contains(toolName, Qt::CaseInsensitive))
+            return true;
+    }
+    return matchesGenerationRules(routing, toolName, description);
 }
 
 ServiceTools *ServiceTools::attach(AppModel &model)
@@ -169,6 +229,21 @@ std::vector<MCPTool> ServiceTools::serviceTools() const
     return found == connections->serverInfo().end() ? std::vector<MCPTool>{} : found->second.tools;
 }
 
+std::optional<QString> ServiceTools::toolDescription(const ServiceToolRoute &route) const
+{
+    const auto *connections = m_model ? ProviderConnections::of(*m_model) : nullptr;
+    if (!connections)
+        return std::nullopt;
+    const auto info = connections->serverInfo().find(route.providerID);
+    if (info == connections->serverInfo().end())
+        return std::nullopt;
+    for (const MCPTool &tool : info->second.tools) {
+        if (tool.name == route.tool)
+            return tool.description;
+    }
+    return std::nullopt;
+}
+
 std::vector<ServiceToolCandidate> ServiceTools::connectedCandidates() const
 {
     std::vector<ServiceToolCandidate> offered;
@@ -217,11 +292,15 @@ QCoro::Task<ServiceToolAnswer> ServiceTools::runServiceTool(ServiceToolRoute rou
     if (mode == ServiceToolMode::off)
         co_return ServiceToolAnswer{QStringLiteral("The person does not let the chat model use connected services."), true};
 
-    // Even with everything allowed, a call that confirms a charge or a change asks the person.
+    // Even with everything allowed, a call that may charge or store something asks the person: one whose arguments
+    // confirm, price or identify an operation, or one of the tools the routing generates, follows or uploads with.
+    const RoutingConfiguration &routing = m_model->configuration().routing;
     QStringList fields = confirmFields;
-    if (const QString &configured = m_model->configuration().routing.confirmation.confirmField; !configured.isEmpty())
-        fields << configured;
-    if (mode == ServiceToolMode::ask || argumentsAskForConfirmation(arguments, fields)) {
+    fields << routing.confirmation.confirmField << routing.confirmation.costField
+           << routing.confirmation.operationIDField;
+    const bool mustAsk = argumentsAskForConfirmation(arguments, fields)
+        || isRoutingTool(routing, route.tool, toolDescription(route));
+    if (mode == ServiceToolMode::ask || mustAsk) {
         QString json;
         try {
             json = QString::fromUtf8(JSONValue(arguments).serialized());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/config/RoutingConfiguration.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPTool.h"
@@ -55,9 +56,17 @@ struct ServiceToolDefinitions {
 // The client tool limit chat_send's schema sets (client_tools.maxItems, a number or a whole-number text), capped
 // at 40; 40 without one.
 [[nodiscard]] qint64 clientToolLimit(const std::vector<MCPTool> &serviceTools);
-// Whether a call's arguments hold JSON true under "confirm" or one of `confirmFields`: such a call may spend money
-// or change something the person must agree to, so it always asks.
-[[nodiscard]] bool argumentsAskForConfirmation(const JSONValue::Object &arguments, const QStringList &confirmFields);
+// Whether a value counts as given: true, a number other than 0, a text other than blank, "false", "0", "no", "off"
+// or "null" (and not a number text of 0), an array or object with something in it.
+[[nodiscard]] bool isTruthyArgument(const JSONValue &value);
+// Whether a call's arguments hold, at any depth (inside nested objects and arrays too), a member named "confirm" or
+// one of `fields` (compared without case) with a truthy value: such a call may confirm a charge, name a price or
+// carry an operation id, so it always asks. Arguments nested beyond any sensible depth ask as well.
+[[nodiscard]] bool argumentsAskForConfirmation(const JSONValue::Object &arguments, const QStringList &fields);
+// Whether a tool is one the routing uses to generate, follow or upload media: it matches a generation rule (by name
+// and description), or is named among the status or upload tools (without case). A call of such a tool always asks.
+[[nodiscard]] bool isRoutingTool(const RoutingConfiguration &routing, const QString &toolName,
+    const std::optional<QString> &description);
 
 // A question to the person whether the chat model may run a service tool. The sheet shows `arguments` (at most
 // 600 characters, `argumentsCut` telling that the rest was left off); `fullArguments` keeps all of it.
@@ -101,8 +110,8 @@ public:
     // --- Seams
     // The connected services offered to the chat model (every connected provider but the service's own).
     std::function<std::vector<ServiceToolCandidate>()> candidates;
-    // Argument names besides "confirm" and the configuration's confirm field whose true asks the person even when
-    // everything is allowed.
+    // Argument names besides "confirm" and the configuration's confirm, cost and op-id fields whose truthy value
+    // asks the person even when everything is allowed.
     QStringList confirmFields;
     // The call itself: 120 s, no retry, not shared.
     std::function<QCoro::Task<MCPCallResult>(std::shared_ptr<MCPClient> client, QString tool, JSONValue::Object arguments)>
@@ -115,6 +124,8 @@ signals:
 private:
     explicit ServiceTools(AppModel &model);
     [[nodiscard]] std::vector<ServiceToolCandidate> connectedCandidates() const;
+    // The description the route's service gives its tool; none when it is not listed.
+    [[nodiscard]] std::optional<QString> toolDescription(const ServiceToolRoute &route) const;
     [[nodiscard]] QUuid serviceProviderID() const;
 
     QPointer<AppModel> m_model;

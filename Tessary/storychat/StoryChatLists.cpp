@@ -339,7 +339,7 @@ QCoro::Task<QString> StoryChatLists::createFilmThread()
     co_return *threadID;
 }
 
-QCoro::Task<std::optional<double>> StoryChatLists::estimateMessageAdmission(QString threadID, QString content,
+QCoro::Task<MessageEstimate> StoryChatLists::estimateMessageAdmission(QString threadID, QString content,
     std::optional<QString> model, std::optional<QString> creativity, QStringList imageIDs, QString opID)
 {
     const auto scope = m_hub->accountScope();

@@ -68,9 +68,10 @@ public:
     // The new thread's id; invalidResponse when the reply names none (the lists are then not reloaded).
     QCoro::Task<QString> createFilmThread();
 
-    // What admitting a message would cost, asked with "confirm" false. None when the reply names no readable
-    // estimate (callers treat none as "price not given", never as free).
-    QCoro::Task<std::optional<double>> estimateMessageAdmission(QString threadID, QString content,
+    // What admitting a message would cost, asked with "confirm" false: no credits when the reply names no readable
+    // estimate (callers treat that as "price not given", never as free), or `started` when the service started the
+    // message anyway (the caller follows its turn instead of sending it again).
+    QCoro::Task<MessageEstimate> estimateMessageAdmission(QString threadID, QString content,
         std::optional<QString> model, std::optional<QString> creativity, QStringList imageIDs, QString opID);
 
     // Never fail.

@@ -1,5 +1,6 @@
-// The shell's reactions: the quit that waits (boundedly) for pending work, the check shortly after launch, the
-// application's activation and departure from the active state, and the close of the last window.
+// The shell's reactions: the quit that waits (boundedly) for the features' pending work (a key revocation after a
+// sign-out among it), the check shortly after launch, the application's activation and departure from the active
+// state, and the close of the last window.
 #include "Tessary/app/AppController.h"
 #include "Tessary/app/ChatWindowManager.h"
 #include "Tessary/app/MainWindow.h"
@@ -7,7 +8,11 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/AnalyticsQueue.h"
 #include "tests/app/AppTestSupport.h"
+#include "Tessary/platform/async/SharedTask.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storychat/ChatServices.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +50,29 @@ struct ControllerFixture {
     QDateTime start;
 };
 
+// A shell over a model with the chat services attached, as the program attaches them, on manual time.
+struct ChatControllerFixture {
+    ChatControllerFixture()
+        : fixture(storyboardConfiguration(), true)
+    {
+        WorkspaceToolHub::attach(*fixture.model);
+        services = ChatServices::attach(*fixture.model);
+        fixture.connectWorkspace({"chat_delete"});
+        fixture.signIn("acct-1");
+        fixture.storeWorkspaceKey();
+        ShellServices shellServices{fixture.sleeper, std::make_shared<RecordingAnalyticsQueue>(), {},
+            [this] { quitTimes.push_back(std::chrono::milliseconds(start.msecsTo(fixture.clock->currentDateTime()))); }};
+        controller = std::make_unique<AppController>(fixture.model.get(), std::move(shellServices));
+    }
+    AppModel &model() const { return *fixture.model; }
+
+    StoryboardFixture fixture;
+    ChatServices *services = nullptr;
+    std::vector<std::chrono::milliseconds> quitTimes;
+    std::unique_ptr<AppController> controller;
+    QDateTime start;
+};
+
 } // namespace
 
 TEST(AppControllerQuit, AtOnceWithNothingPendingAndWithinTheLimitWhileWorkIsPending)
@@ -55,7 +83,7 @@ TEST(AppControllerQuit, AtOnceWithNothingPendingAndWithinTheLimitWhileWorkIsPend
         std::chrono::milliseconds quitsAfter;
     };
     const Case cases[] = {
-        {"the deletion is answered after a second", 1s, 1s},
+        {"the work is answered after a second", 1s, 1s},
         {"the service never answers", std::nullopt, 3s},
     };
     {
@@ -63,10 +91,10 @@ TEST(AppControllerQuit, AtOnceWithNothingPendingAndWithinTheLimitWhileWorkIsPend
         ControllerFixture shell;
         shell.start = shell.fixture.clock->currentDateTime();
         int works = 0;
-        shell.model->hooks().finishPendingWork = [&works]() -> QCoro::Task<> {
-            ++works;
-            co_return;
-        };
+        shell.model->addQuitWork({[] { return false; }, [&works]() -> QCoro::Task<> {
+                                      ++works;
+                                      co_return;
+                                  }});
         shell.controller->requestQuit();
         EXPECT_EQ(shell.quitTimes, std::vector<std::chrono::milliseconds>{0ms});
         EXPECT_EQ(works, 0);
@@ -77,12 +105,11 @@ TEST(AppControllerQuit, AtOnceWithNothingPendingAndWithinTheLimitWhileWorkIsPend
         shell.start = shell.fixture.clock->currentDateTime();
         TestSleeper &sleeper = *shell.fixture.sleeper;
         int works = 0;
-        shell.model->setPendingChatDeleteID(QStringLiteral("chat-1"));
-        shell.model->hooks().finishPendingWork = [&works, &sleeper, takes = test.workTakes]() -> QCoro::Task<> {
-            ++works;
-            auto waiting = sleeper.sleepFor(takes.value_or(std::chrono::hours(1)));
-            co_await waiting;
-        };
+        shell.model->addQuitWork({[] { return true; }, [&works, &sleeper, takes = test.workTakes]() -> QCoro::Task<> {
+                                      ++works;
+                                      auto waiting = sleeper.sleepFor(takes.value_or(std::chrono::hours(1)));
+                                      co_await waiting;
+                                  }});
         shell.controller->requestQuit();
         shell.controller->requestQuit(); // a second request while the first waits changes nothing
         EXPECT_TRUE(shell.controller->isQuitting());
@@ -96,6 +123,51 @@ TEST(AppControllerQuit, AtOnceWithNothingPendingAndWithinTheLimitWhileWorkIsPend
         ASSERT_TRUE(waitUntil([&] { return !shell.quitTimes.empty(); }));
         EXPECT_EQ(shell.quitTimes, std::vector<std::chrono::milliseconds>{test.quitsAfter});
         // The work that never answered is left to run out on its own.
+        sleeper.advance(std::chrono::hours(1));
+        EXPECT_TRUE(waitUntil([&] { return sleeper.pendingCount() == 0; }));
+        QTest::qWait(10);
+    }
+}
+
+TEST(AppControllerQuit, AQuitRightAfterASignOutWaitsForTheKeysRevocationWithinTheLimit)
+{
+    struct Case {
+        const char *name;
+        bool chatDeletion;
+        std::optional<std::chrono::milliseconds> revocationTakes; // none: the service never answers
+        std::chrono::milliseconds quitsAfter;
+    };
+    const Case cases[] = {
+        {"the revocation is answered after a second", false, 1s, 1s},
+        {"the revocation is never answered", false, std::nullopt, 3s},
+        {"a chat deletion answered at once and the revocation after a second", true, 1s, 1s},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        ChatControllerFixture shell;
+        TestSleeper &sleeper = *shell.fixture.sleeper;
+        shell.fixture.server.handlers[QStringLiteral("chat_delete")] = [](const auto &) {
+            return textResult(QStringLiteral(R"({"deleted":true})"));
+        };
+        if (test.chatDeletion)
+            shell.model().setPendingChatDeleteID(QStringLiteral("chat-7"));
+        // What a sign-out leaves behind: the revocation of the key that sign-in minted, still on its way.
+        const std::chrono::milliseconds takes = test.revocationTakes.value_or(std::chrono::hours(1));
+        shell.services->setPendingRevoke(SharedTask<>(sleeper.sleepFor(takes)));
+        ASSERT_TRUE(shell.model().hasPendingQuitWork());
+
+        shell.start = shell.fixture.clock->currentDateTime();
+        shell.controller->requestQuit();
+        QTest::qWait(10);
+        EXPECT_TRUE(shell.quitTimes.empty());
+        sleeper.advance(500ms);
+        QTest::qWait(10);
+        EXPECT_TRUE(shell.quitTimes.empty());
+        sleeper.advance(test.quitsAfter - 500ms);
+        ASSERT_TRUE(waitUntil([&] { return !shell.quitTimes.empty(); }));
+        EXPECT_EQ(shell.quitTimes, std::vector<std::chrono::milliseconds>{test.quitsAfter});
+        EXPECT_EQ(shell.fixture.sent("chat_delete"), test.chatDeletion ? 1 : 0);
+        // The revocation itself is never cancelled: it runs out on its own.
         sleeper.advance(std::chrono::hours(1));
         EXPECT_TRUE(waitUntil([&] { return sleeper.pendingCount() == 0; }));
         QTest::qWait(10);

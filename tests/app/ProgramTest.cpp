@@ -311,6 +311,11 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_TRUE(Credits::of(model)->signOutProvider);
         // Work the video rate probe started anyway goes to the runs (WorkThatTheRateProbeStartedReachesTheLibrary).
         EXPECT_TRUE(Credits::of(model)->handleStartedOutput);
+        // The quit asks the chat services for their work: a chat deletion still to be sent holds it.
+        EXPECT_FALSE(model.hasPendingQuitWork());
+        model.setPendingChatDeleteID(QStringLiteral("chat-1"));
+        EXPECT_TRUE(model.hasPendingQuitWork());
+        model.setPendingChatDeleteID(std::nullopt);
         // Paid actions ask the workspace's tools whether to send the expected cost (none here: no workspace).
         EXPECT_TRUE(ScenePaidAction::hasAcceptsExpectedCostPredicate());
         EXPECT_FALSE(ScenePaidAction::acceptsExpectedCost());

@@ -39,10 +39,11 @@ struct TrainingFixture {
         co_return *JSONValue::parse(json).asObject();
     }
 
-    static QCoro::Task<std::optional<double>> price(TrainingFixture *fixture, QString /*threadID*/, QString /*content*/, QString opID)
+    // The estimate as the service's reply reads.
+    static QCoro::Task<MessageEstimate> price(TrainingFixture *fixture, QString /*threadID*/, QString /*content*/, QString opID)
     {
         fixture->estimateOps.push_back(opID);
-        co_return fixture->estimateValue;
+        co_return messageEstimate(*JSONValue::parse(fixture->estimateReply).asObject());
     }
 
     std::unique_ptr<AgentTrainingConversation> make()
@@ -72,7 +73,7 @@ struct TrainingFixture {
     std::map<QString, std::deque<QByteArray>> answers;
     std::vector<Call> calls;
     std::vector<QString> estimateOps;
-    std::optional<double> estimateValue = 4.4;
+    QByteArray estimateReply = R"({"estimated_credits": 4.4})";
 };
 
 QStringList idsOf(const AgentTrainingConversation &conversation)
@@ -249,4 +250,49 @@ TEST(AgentTrainingConversation, ATerminalFailureIsClosedOnlyAfterReview)
     conversation->closeReviewedRequest();
     EXPECT_FALSE(conversation->session().pending());
     EXPECT_FALSE(fixture.defaults.contains(StoryChatSession::storageKey(QStringLiteral("scope-a.training.agent-1"))));
+}
+
+TEST(AgentTrainingConversation, AnEstimateThatStartedTheMessageIsFollowedNeverSentAgain)
+{
+    struct Case {
+        const char *name;
+        const char *estimateReply;
+        std::optional<const char *> followedTurn; // none: the reply names no turn to follow
+    };
+    const Case cases[] = {
+        {"a turn id", R"({"turn_id": "turn-9", "estimated_credits": 4})", "turn-9"},
+        {"a numeric turn id with started", R"({"started": true, "turn_id": 41})", "41"},
+        {"started without a turn", R"({"started": true, "estimated_credits": 4})", std::nullopt},
+        {"started as text", R"({"started": "true"})", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TrainingFixture fixture;
+        fixture.estimateReply = c.estimateReply;
+        fixture.answers[QStringLiteral("storychat_read_thread")] = {R"({})"};
+        fixture.answers[QStringLiteral("storychat_send_message")] = {R"({"turn_id": "turn-other"})"};
+        auto conversation = fixture.make();
+        run(conversation->openTrainingThread());
+        conversation->setText(QStringLiteral("Teach"));
+        const int reads = fixture.count("storychat_read_thread");
+
+        run(conversation->requestSend());
+        EXPECT_EQ(fixture.estimateOps.size(), 1u);
+        EXPECT_FALSE(conversation->confirming());
+        EXPECT_TRUE(conversation->text().isEmpty());
+        // Under no op id is the message sent a second time.
+        EXPECT_EQ(fixture.count("storychat_send_message"), 0);
+        if (c.followedTurn) {
+            ASSERT_EQ(fixture.count("storychat_turn_status"), 1);
+            const auto status = std::find_if(fixture.calls.begin(), fixture.calls.end(),
+                [](const auto &call) { return call.name == QLatin1String("storychat_turn_status"); });
+            EXPECT_EQ(status->arguments.at(QStringLiteral("turn_id")), JSONValue(QString::fromLatin1(*c.followedTurn)));
+        } else {
+            EXPECT_EQ(fixture.count("storychat_turn_status"), 0);
+        }
+        // Either way the thread is read again and shows the message.
+        EXPECT_EQ(fixture.count("storychat_read_thread"), reads + 1);
+        EXPECT_FALSE(conversation->session().pending());
+        EXPECT_FALSE(conversation->failure());
+    }
 }

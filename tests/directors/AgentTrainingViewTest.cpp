@@ -39,7 +39,7 @@ struct TrainingViewFixture {
         auto *conversation = new AgentTrainingConversation(QStringLiteral("agent-1"), QStringLiteral("Noir"), defaults, sleeper,
             [] { return std::optional<QString>(QStringLiteral("scope-a")); },
             [this](QString name, JSONValue::Object arguments, QString) { return reply(this, name, arguments); },
-            [](QString, QString, QString) -> QCoro::Task<std::optional<double>> { co_return 4.0; });
+            [](QString, QString, QString) -> QCoro::Task<MessageEstimate> { co_return MessageEstimate{4.0}; });
         view = std::make_unique<AgentTrainingView>(conversation);
         view->show();
     }

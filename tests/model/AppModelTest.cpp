@@ -321,21 +321,56 @@ TEST(AppModelWorkspace, StoryboardWorkspaceByKindElseByRole)
     EXPECT_EQ(storyboardWorkspace(document)->providerId, document.providers[0].id);
 }
 
-TEST(AppModelQuit, PendingWorkHooks)
+TEST(AppModelQuit, OnlyPendingQuitWorkIsFinishedAndEachRunsOnItsOwn)
 {
     ModelFixture fixture;
+    fixture.useManualTime();
     const auto model = fixture.makeModel();
-    EXPECT_FALSE(model->pendingChatDeleteID().has_value());
     model->setPendingChatDeleteID(QStringLiteral("chat-1"));
     EXPECT_EQ(model->pendingChatDeleteID(), std::optional<QString>(QStringLiteral("chat-1")));
-    run(model->finishPendingWork()); // nothing installed: returns
-    int finished = 0;
-    model->hooks().finishPendingWork = [&]() -> QCoro::Task<> {
-        ++finished;
-        co_return;
-    };
+    // The chat deletion alone is no quit work: only a feature that finishes it makes it one.
+    EXPECT_FALSE(model->hasPendingQuitWork());
     run(model->finishPendingWork());
-    EXPECT_EQ(finished, 1);
+
+    bool slowPending = false;
+    bool failingPending = false;
+    int slowRuns = 0;
+    int failingRuns = 0;
+    int idleRuns = 0;
+    TestSleeper &sleeper = *fixture.sleeper;
+    model->addQuitWork({[&] { return slowPending; }, [&]() -> QCoro::Task<> {
+                            ++slowRuns;
+                            auto waiting = sleeper.sleepFor(std::chrono::seconds(2));
+                            co_await waiting;
+                        }});
+    model->addQuitWork({[&] { return failingPending; }, [&]() -> QCoro::Task<> {
+                            ++failingRuns;
+                            throw std::runtime_error("refused");
+                            co_return;
+                        }});
+    model->addQuitWork({[] { return false; }, [&]() -> QCoro::Task<> {
+                            ++idleRuns;
+                            co_return;
+                        }});
+    model->addQuitWork({}); // an empty entry is never pending
+    EXPECT_FALSE(model->hasPendingQuitWork());
+
+    slowPending = true;
+    failingPending = true;
+    EXPECT_TRUE(model->hasPendingQuitWork());
+    bool finished = false;
+    [](AppModel &target, bool &done) -> QCoro::Task<> {
+        co_await target.finishPendingWork();
+        done = true;
+    }(*model, finished);
+    // The failing work ended at once; the slow one still holds the quit until its time has passed.
+    EXPECT_EQ(slowRuns, 1);
+    EXPECT_EQ(failingRuns, 1);
+    EXPECT_EQ(idleRuns, 0);
+    EXPECT_TRUE(waitUntil([&] { return sleeper.pendingCount() == 1; }));
+    EXPECT_FALSE(finished);
+    sleeper.advance(std::chrono::seconds(2));
+    EXPECT_TRUE(waitUntil([&] { return finished; }));
 }
 
 TEST(AppEnvironmentTest, StandardEnvironmentOfATestRunKeepsCredentialsInMemoryAndStartsNothing)

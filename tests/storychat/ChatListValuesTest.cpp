@@ -59,21 +59,34 @@ TEST(ChatListValuesTest, ChosenModelOrder)
     }
 }
 
-TEST(ChatListValuesTest, EstimateKeyOrder)
+TEST(ChatListValuesTest, EstimateKeyOrderAndStartedMessages)
 {
     struct Row {
         const char *reply;
-        std::optional<double> estimate;
+        MessageEstimate estimate;
     };
+    const auto started = [](std::optional<QString> turn) { return MessageEstimate{std::nullopt, true, std::move(turn)}; };
     const Row rows[] = {
-        {R"({"estimated_credits": 12, "cost_credits": 15})", 12.0},
-        {R"({"estimated_admission_credits": 0, "estimated_credits": 12})", 0.0},
-        {R"({"estimated_admission_credits": "7.5"})", 7.5},
-        {R"({"estimated_admission_credits": "abc", "estimated_credits": 3})", 3.0},
-        {R"({"estimated_admission_credits": null, "cost_credits": {"n": 1}, "estimate_credits": 4})", 4.0},
-        {R"({"estimate_credits": true})", std::nullopt},
-        {R"({"estimated_credits": " 5"})", std::nullopt},
-        {R"({"ok": true})", std::nullopt},
+        {R"({"estimated_credits": 12, "cost_credits": 15})", {12.0}},
+        {R"({"estimated_admission_credits": 0, "estimated_credits": 12})", {0.0}},
+        {R"({"estimated_admission_credits": "7.5"})", {7.5}},
+        {R"({"estimated_admission_credits": "abc", "estimated_credits": 3})", {3.0}},
+        {R"({"estimated_admission_credits": null, "cost_credits": {"n": 1}, "estimate_credits": 4})", {4.0}},
+        {R"({"estimate_credits": true})", {}},
+        {R"({"estimated_credits": " 5"})", {}},
+        {R"({"ok": true})", {}},
+        // The service started the message: no price, whatever else the reply says.
+        {R"({"turn_id": "turn-1", "estimated_credits": 12})", started(QStringLiteral("turn-1"))},
+        {R"({"turn_id": 77})", started(QStringLiteral("77"))},
+        {R"({"started": true, "estimated_credits": 12})", started(std::nullopt)},
+        {R"({"started": "TRUE"})", started(std::nullopt)},
+        {R"({"started": true, "turn_id": "t-2"})", started(QStringLiteral("t-2"))},
+        // Not a start: a false flag, an empty or unreadable turn.
+        {R"({"started": false, "estimated_credits": 12})", {12.0}},
+        {R"({"turn_id": "", "estimated_credits": 12})", {12.0}},
+        {R"({"turn_id": " ", "estimated_credits": 12})", {12.0}},
+        {R"({"turn_id": null, "started": "no", "estimated_credits": 12})", {12.0}},
+        {R"({"turn_id": {"id": "x"}, "estimated_credits": 12})", {12.0}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.reply);

@@ -1,6 +1,7 @@
 // The general chat's service side against a scripted workspace: the analytics sender's install token, the quit's
 // chat deletion and its bounded wait for a revocation on the test clock, a failed deletion sent again at the next
-// launch, film hand-off marks, and the home chat models cached per account.
+// launch until the chat is gone or the service refused it too often or for a week, film hand-off marks, and the home
+// chat models cached per account.
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 
 #include "Tessary/auth/KeychainStore.h"
@@ -179,6 +180,110 @@ TEST(ChatQuit, AFailedDeletionIsSentAgainAtTheNextLaunchUntilConfirmed)
     ASSERT_TRUE(waitUntil([&] { return next.services->keptDeletions().isEmpty(); }));
     EXPECT_EQ(next.sent("chat_delete"), 2);
     EXPECT_FALSE(next.environment.defaults->contains(keptKey));
+}
+
+TEST(ChatQuit, AFailedDeletionIsReadAsGoneRefusedOrUnreached)
+{
+    using F = ChatDeletionFailure;
+    struct Case {
+        const char *name;
+        std::exception_ptr error;
+        ChatDeletionFailure failure;
+    };
+    const auto error = [](auto thrown) { return std::make_exception_ptr(thrown); };
+    const Case cases[] = {
+        {"a not-found code", error(MCPClientError::transport(0, R"({"error":"NOT_FOUND","detail":"No chat"})")), F::gone},
+        {"a chat-not-found code", error(MCPClientError::transport(0, R"({"code":"chat_not_found"})")), F::gone},
+        {"a not-found text", error(MCPClientError::transport(0, QStringLiteral("Chat not found."))), F::gone},
+        {"an already deleted text", error(MCPClientError::transport(0, QStringLiteral("Chat was already deleted"))), F::gone},
+        {"a not-found JSON-RPC error", error(MCPClientError::rpc({-32602, QStringLiteral("Chat not found"), std::nullopt})), F::gone},
+        {"another error answer", error(MCPClientError::transport(0, QStringLiteral("busy"))), F::refused},
+        {"another code with a not-found text", error(MCPClientError::transport(0, R"({"error":"FORBIDDEN","detail":"Chat not found"})")), F::refused},
+        {"a missing tool", error(MCPClientError::transport(0, QStringLiteral("Tool not found: chat_delete"))), F::refused},
+        {"a missing method", error(MCPClientError::rpc({-32601, QStringLiteral("Method not found"), std::nullopt})), F::refused},
+        {"another JSON-RPC error", error(MCPClientError::rpc({-32000, QStringLiteral("Locked"), std::nullopt})), F::refused},
+        {"HTTP 403", error(MCPClientError::transport(403, QStringLiteral("forbidden"))), F::refused},
+        {"HTTP 429", error(MCPClientError::transport(429, QStringLiteral("slow down"))), F::unreached},
+        {"HTTP 503", error(MCPClientError::transport(503, QStringLiteral("Chat not found"))), F::unreached},
+        {"HTTP 401", error(MCPClientError::transport(401, QString())), F::unreached},
+        {"a lost connection", error(MCPClientError::connectionLost(QStringLiteral("reset"))), F::unreached},
+        {"no workspace", error(MCPClientError::invalidResponse()), F::unreached},
+        {"a cancellation", error(CancellationError()), F::unreached},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(classifyChatDeletionFailure(c.error), c.failure);
+    }
+}
+
+TEST(ChatQuit, AKeptDeletionEndsWhenTheChatIsGoneAndIsGivenUpAfterRefusalsOrAWeek)
+{
+    enum class Answer { deleted, notFound, refused, lost };
+    struct Case {
+        const char *name;
+        std::vector<Answer> answers; // at the quit, then at each later launch
+        std::chrono::seconds between;
+        std::vector<int> keptAfterEach; // kept deletions after each attempt
+    };
+    const Case cases[] = {
+        {"not found at the quit", {Answer::notFound}, 0s, {0}},
+        {"not found at the next launch", {Answer::lost, Answer::notFound}, 60s, {1, 0}},
+        {"refused three times", {Answer::refused, Answer::refused, Answer::refused}, 60s, {1, 1, 0}},
+        {"refused, then a week later", {Answer::refused, Answer::refused}, std::chrono::hours(24 * 7), {1, 0}},
+        {"never reached", {Answer::lost, Answer::lost, Answer::lost, Answer::lost, Answer::lost}, std::chrono::hours(24 * 7), {1, 1, 1, 1, 1}},
+        {"refused, then deleted", {Answer::refused, Answer::refused, Answer::deleted}, 60s, {1, 1, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatServicesFixture fixture;
+        const Answer *current = nullptr;
+        fixture.server.handlers[QStringLiteral("chat_delete")] = [&current](const auto &) {
+            switch (*current) {
+            case Answer::deleted: return textResult(QStringLiteral(R"({"deleted":true})"));
+            case Answer::notFound: return textResult(QStringLiteral(R"({"error":"NOT_FOUND","detail":"Chat not found"})"), true);
+            case Answer::refused: return textResult(QStringLiteral("Chat is locked"), true);
+            case Answer::lost: break;
+            }
+            throw MCPClientError::connectionLost(QStringLiteral("reset"));
+        };
+        for (size_t attempt = 0; attempt < c.answers.size(); ++attempt) {
+            SCOPED_TRACE(attempt);
+            current = &c.answers[attempt];
+            if (attempt == 0) {
+                fixture.model->setPendingChatDeleteID(QStringLiteral("chat-5"));
+                run(fixture.services->finishPendingWorkBeforeQuit());
+            } else {
+                fixture.clock->advance(c.between);
+                run(fixture.services->resendKeptDeletions());
+            }
+            EXPECT_EQ(fixture.sent("chat_delete"), int(attempt) + 1);
+            EXPECT_EQ(fixture.services->keptDeletions().size(), c.keptAfterEach[attempt]);
+        }
+        // Once given up or done, the next launch sends nothing.
+        run(fixture.services->resendKeptDeletions());
+        EXPECT_EQ(fixture.sent("chat_delete"), int(c.answers.size()) + (c.keptAfterEach.back() > 0 ? 1 : 0));
+    }
+}
+
+TEST(ChatQuit, KeptDeletionsOfAnOlderVersionAreReadAndDatedAtTheirNextAttempt)
+{
+    const std::vector<KeptChatDeletion> read = keptChatDeletionsFromData(
+        R"(["chat-1", {"chat_id": "chat-2", "kept_at": "2026-01-01T10:00:00Z", "refusals": 2}, "", 7, {"refusals": 1}, "chat-1"])");
+    const std::vector<KeptChatDeletion> expected{{QStringLiteral("chat-1"), std::nullopt, 0},
+        {QStringLiteral("chat-2"), QDateTime(QDate(2026, 1, 1), QTime(10, 0), Qt::UTC), 2}};
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(keptChatDeletionsFromData(keptChatDeletionsData(expected)), expected);
+    EXPECT_TRUE(keptChatDeletionsFromData("not json").empty());
+
+    ChatServicesFixture fixture;
+    const QString key = ChatServices::keptDeletionsKey(*fixture.hub->accountScope());
+    fixture.environment.defaults->setValue(key, QByteArray(R"(["chat-1"])"));
+    fixture.reply("chat_delete", "Chat is locked", true);
+    run(fixture.services->resendKeptDeletions());
+    const std::vector<KeptChatDeletion> dated = keptChatDeletionsFromData(fixture.environment.defaults->data(key));
+    ASSERT_EQ(dated.size(), 1u);
+    EXPECT_EQ(dated[0].keptAt, fixture.clock->currentDateTime());
+    EXPECT_EQ(dated[0].refusals, 1);
 }
 
 TEST(ChatFilmLink, AFailedLinkIsMarkedAndASuccessClearsOnlyItsMark)

@@ -2,6 +2,7 @@
 // host and port, with the provider's credential, then Origin and User-Agent.
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 
+#include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "tests/storyboard/projects/WorkspaceServiceSupport.h"
@@ -14,12 +15,16 @@
 #include <QJsonObject>
 #include <QWebSocket>
 
+#include <algorithm>
+
 using namespace tessary;
 using namespace tessary::test;
 
 TEST(ChatSocketService, TheSocketOpensWithTheCredentialThenOriginAndUserAgent)
 {
     WorkspaceServiceFixture fixture;
+    // The handshake's limit runs on the test clock, which only the test moves.
+    fixture.useManualTime();
     fixture.start();
     StoryboardProjects::attach(*fixture.model);
     WorkspaceToolHub::attach(*fixture.model);
@@ -32,6 +37,10 @@ TEST(ChatSocketService, TheSocketOpensWithTheCredentialThenOriginAndUserAgent)
     QStringList received;
     QObject::connect(socket.get(), &QWebSocket::textMessageReceived, [&](const QString &text) { received << text; });
     ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+    // Connected: the handshake's limit no longer waits.
+    const auto &sleeps = fixture.sleeper->requested();
+    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), std::chrono::milliseconds(std::chrono::seconds(60))), 1);
+    EXPECT_EQ(fixture.sleeper->pendingCount(), 0);
     EXPECT_EQ(received.front(), QStringLiteral(R"({"type":"welcome"})"));
     EXPECT_EQ(socket->requestUrl().path(), QStringLiteral("/cable"));
     EXPECT_EQ(socket->requestUrl().scheme(), QStringLiteral("ws"));

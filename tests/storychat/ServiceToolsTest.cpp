@@ -1,8 +1,10 @@
 // Service tools for chat models against scripted connections: the mode table with the person's questions (a call
-// that confirms a charge asks even when everything is allowed), the budget of tools and bytes, the answers' limits
+// that confirms a charge, names a price or an op id at any depth, or calls one of the routing's media tools asks even
+// when everything is allowed), the budget of tools and bytes, the answers' limits
 // and a service that is not connected.
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 
+#include "Tessary/config/RemoteConfigurationStore.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "tests/support/TestSupport.h"
@@ -17,8 +19,9 @@ namespace {
 const QUuid kOtherService = QUuid::fromString(QStringLiteral("{55555555-5555-5555-5555-555555555555}"));
 
 struct ServiceToolsFixture : StoryboardFixture {
-    ServiceToolsFixture()
-        : tools(ServiceTools::attach(*model))
+    explicit ServiceToolsFixture(TessaryRemoteConfiguration local = storyboardConfiguration())
+        : StoryboardFixture(std::move(local))
+        , tools(ServiceTools::attach(*model))
     {
         connect(workspaceProvider(), {"list_films", "read_scenes", "film_status"});
         tools->callTool = [this](std::shared_ptr<MCPClient>, QString tool, JSONValue::Object arguments)
@@ -108,6 +111,79 @@ TEST(ServiceTools, ModesDecideWhetherThePersonIsAsked)
         EXPECT_EQ(int(fixture.calls.size()), c.calls);
         EXPECT_FALSE(fixture.tools->serviceToolConsent());
     }
+}
+
+TEST(ServiceTools, AllowEverythingStillAsksForChargingArgumentsAtAnyDepthAndForTheRoutingsTools)
+{
+    // The shipped routing: "confirm", "expected_cost" and "op_id"; generate_* and other media tools by their rules,
+    // "generation_status", "upload_media" and "upload_file".
+    TessaryRemoteConfiguration configured = storyboardConfiguration();
+    configured.routing = RemoteConfigurationStore::bundledConfiguration().routing;
+    ASSERT_EQ(configured.routing.confirmation.costField, QStringLiteral("expected_cost"));
+    ASSERT_EQ(configured.routing.confirmation.operationIDField, QStringLiteral("op_id"));
+
+    struct Case {
+        const char *tool;
+        const char *description; // nullptr: the service does not list the tool
+        const char *arguments;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"add_note", "Adds a note.", R"({"text":"hi","count":2})", false},
+        {"add_note", "Adds a note.", R"({"confirm":true})", true},
+        {"add_note", "Adds a note.", R"({"confirm":"true"})", true},
+        {"add_note", "Adds a note.", R"({"confirm":1})", true},
+        {"add_note", "Adds a note.", R"({"confirm":"yes"})", true},
+        {"add_note", "Adds a note.", R"({"Confirm":true})", true},
+        {"add_note", "Adds a note.", R"({"options":{"confirm":true}})", true},
+        {"add_note", "Adds a note.", R"({"steps":[{"text":"a"},{"settings":{"confirm":"1"}}]})", true},
+        {"add_note", "Adds a note.", R"({"expected_cost":25})", true},
+        {"add_note", "Adds a note.", R"({"job":{"expected_cost":"12.5"}})", true},
+        {"add_note", "Adds a note.", R"({"op_id":"a1b2"})", true},
+        {"add_note", "Adds a note.", R"({"confirm":false,"expected_cost":0,"op_id":""})", false},
+        {"add_note", "Adds a note.", R"({"confirm":"false","nested":{"confirm":"0"},"list":[{"confirm":null}]})", false},
+        {"add_note", "Adds a note.", R"({"confirm":"0.0","expected_cost":"no","op_id":[]})", false},
+        {"add_note", "Adds a note.", R"({"confirmation":true,"text":"confirm"})", false},
+        {"generate_video", nullptr, R"({"prompt":"a cat"})", true},
+        {"make_clip", "Create a short video from text.", R"({"prompt":"a cat"})", true},
+        {"generation_status", nullptr, R"({"id":"job-1"})", true},
+        {"Upload_Media", nullptr, R"({"name":"a.png"})", true},
+        {"upload_file", "Stores a file.", R"({})", true},
+        {"list_notes", "Lists the notes.", R"({})", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.arguments);
+        ServiceToolsFixture fixture(configured);
+        fixture.setMode("allowEverything");
+        fixture.model->setClient(kOtherService, fakeClient());
+        if (c.description) {
+            fixture.features.connections->setServerInfo(kOtherService,
+                serverWithTools({MCPTool{QString::fromLatin1(c.tool), QString::fromLatin1(c.description), JSONValue::object({})}}));
+        }
+        bool asked = false;
+        QObject::connect(fixture.tools, &ServiceTools::consentChanged, [&] { asked = asked || fixture.tools->serviceToolConsent(); });
+        const ServiceToolRoute route{kOtherService, QStringLiteral("Notes"), QString::fromLatin1(c.tool)};
+        std::optional<ServiceToolAnswer> answer;
+        auto running = [](ServiceTools *tools, ServiceToolRoute target, JSONValue::Object arguments,
+                           std::optional<ServiceToolAnswer> &out) -> QCoro::Task<> {
+            out = co_await tools->runServiceTool(std::move(target), std::move(arguments));
+        };
+        auto task = running(fixture.tools, route, toolArguments(c.arguments), answer);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asked, c.asks);
+        if (fixture.tools->serviceToolConsent())
+            fixture.tools->answerServiceToolConsent(false);
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+        // Asked and refused: nothing ran. Not asked: the call went out once.
+        EXPECT_EQ(answer->isError, c.asks);
+        EXPECT_EQ(int(fixture.calls.size()), c.asks ? 0 : 1);
+    }
+    // Beyond any sensible depth the arguments ask too.
+    JSONValue deep = JSONValue::object({{"text", "hi"}});
+    for (int level = 0; level < 70; ++level)
+        deep = JSONValue(JSONValue::Object{{QStringLiteral("inner"), deep}});
+    EXPECT_TRUE(argumentsAskForConfirmation(*deep.asObject(), {}));
+    EXPECT_FALSE(argumentsAskForConfirmation(*JSONValue::object({{"inner", JSONValue::object({{"text", "hi"}})}}).asObject(), {}));
 }
 
 TEST(ServiceTools, ANewerQuestionAnswersTheOlderNoAndLongArgumentsAreCutForTheSheet)

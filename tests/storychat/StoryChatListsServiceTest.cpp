@@ -96,7 +96,7 @@ TEST(StoryChatListsService, EstimateModelsAndPreference)
         {QStringLiteral("estimateValue"), QStringLiteral("7.5")}});
     EXPECT_EQ(run(fixture.lists->estimateMessageAdmission(QStringLiteral("ct-1"), QStringLiteral("Hello"),
                   QStringLiteral("director-deep"), std::nullopt, {QStringLiteral("img-1")}, QStringLiteral("op-1"))),
-        7.5);
+        MessageEstimate{7.5});
 
     run(fixture.lists->loadChatModels());
     ASSERT_EQ(fixture.lists->chatModels().size(), 2u);

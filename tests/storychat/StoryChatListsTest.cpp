@@ -262,7 +262,7 @@ TEST(StoryChatLists, MessageEstimateOnTheWire)
     fixture.reply("storychat_send_message", QStringLiteral(R"({"estimated_credits": "12.5", "cost_credits": 3})"));
     const auto estimate = run(fixture.lists->estimateMessageAdmission(QStringLiteral("t1"), QStringLiteral("Hi"),
         QString(), std::nullopt, {}, QStringLiteral("op-1")));
-    EXPECT_EQ(estimate, 12.5);
+    EXPECT_EQ(estimate, MessageEstimate{12.5});
     ASSERT_EQ(fixture.server.calls.size(), 1u);
     EXPECT_EQ(fixture.server.calls[0].arguments,
         (JSONValue::Object{{"thread_id", "t1"}, {"content", "Hi"}, {"op_id", "op-1"}, {"confirm", false}}));
@@ -271,7 +271,7 @@ TEST(StoryChatLists, MessageEstimateOnTheWire)
     fixture.reply("storychat_send_message", QStringLiteral(R"({"estimate_credits": true})"));
     EXPECT_EQ(run(fixture.lists->estimateMessageAdmission(QStringLiteral("t1"), QStringLiteral("Hi"),
                   QStringLiteral("m"), QStringLiteral("c"), {QStringLiteral("i1")}, QStringLiteral("op-2"))),
-        std::nullopt);
+        MessageEstimate{});
     EXPECT_TRUE(fixture.projects->storyChatBalanceFetchedAt());
 
     fixture.signIn(std::nullopt);

@@ -41,6 +41,19 @@ bool ruleMatches(const ToolMatchRule &rule, const QString &toolName, const QStri
 
 } // namespace
 
+bool matchesGenerationRules(const RoutingConfiguration &routing, const QString &toolName,
+    const std::optional<QString> &description)
+{
+    const QString searchText = (toolName + QLatin1Char(' ') + description.value_or(QString())).toLower();
+    for (const auto &[kind, rules] : routing.matchRules) {
+        for (const ToolMatchRule &rule : rules) {
+            if (ruleMatches(rule, toolName, searchText))
+                return true;
+        }
+    }
+    return false;
+}
+
 GenerationRouter::GenerationRouter(RoutingConfiguration configuration, std::vector<MCPToolPolicy> toolPolicies)
     : m_configuration(std::move(configuration)), m_toolPolicies(std::move(toolPolicies))
 {

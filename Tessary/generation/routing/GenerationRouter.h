@@ -127,4 +127,9 @@ private:
 // A reference's base name for messages: its file name without the extension.
 [[nodiscard]] QString referenceBaseName(const QUrl &url);
 
+// Whether a tool matches a match rule of any creation kind by its name and description alone (no tool policy, no
+// schema): whether it looks like a generation tool to the router.
+[[nodiscard]] bool matchesGenerationRules(const RoutingConfiguration &routing, const QString &toolName,
+    const std::optional<QString> &description);
+
 } // namespace tessary
