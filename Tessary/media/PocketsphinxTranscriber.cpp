@@ -13,7 +13,6 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
 
 #include <pocketsphinx.h>
@@ -159,7 +158,6 @@ std::vector<TranscriptWord> recogniseAll(const PocketsphinxTranscriber::Model &m
         while (const auto piece = pieces.next())
             handle(*piece, false);
     }
-    pieces.append(stretch.data(), qsizetype(stretch.size()));
     if (const auto piece = pieces.rest())
         handle(*piece, true);
     else
@@ -168,42 +166,35 @@ std::vector<TranscriptWord> recogniseAll(const PocketsphinxTranscriber::Model &m
 }
 
 // Runs `open`'s sound through the recogniser on a worker thread and resumes the caller with its words. The caller's
-// cancellation, or its task going away, ends the wait at once and stops the worker at its next check; reports that
-// arrive after that are dropped.
+// cancellation ends the wait at once and stops the worker at its next check; reports that arrive after it are
+// dropped.
 QCoro::Task<std::vector<TranscriptWord>> recogniseOnWorker(PocketsphinxTranscriber::Model model, SoundOpener open,
                                                            Transcriber::Progress progress, CancellationToken token)
 {
     token.throwIfCancelled();
-    struct StopOnExit {
-        CancellationSource source;
-        ~StopOnExit() { source.cancel(); }
-    };
-    const StopOnExit stop{CancellationSource(token)};
-    const CancellationToken workToken = stop.source.token();
-
     // Reports and the outcome come back through an object of the main thread, released there once the worker
     // lets go of it.
     const std::shared_ptr<QObject> receiver(new QObject, [](QObject *object) { object->deleteLater(); });
     Completion<std::vector<TranscriptWord>> outcome;
-    Report report = [receiver, progress, workToken](double fraction) {
+    Report report = [receiver, progress, token](double fraction) {
         if (!progress)
             return;
         QMetaObject::invokeMethod(
             receiver.get(),
-            [progress, workToken, fraction] {
-                if (!workToken.isCancelled())
+            [progress, token, fraction] {
+                if (!token.isCancelled())
                     progress(fraction);
             },
             Qt::QueuedConnection);
     };
-    recognitionPool().start([model, open, report, receiver, outcome, workToken] {
+    recognitionPool().start([model, open, report, receiver, outcome, token] {
         std::vector<TranscriptWord> words;
         std::exception_ptr error;
         try {
-            words = recogniseAll(model, open, report, workToken);
+            words = recogniseAll(model, open, report, token);
         } catch (const TranscriberError &) {
             // A read that the token interrupted fails with FFmpeg's text; it is a cancellation all the same.
-            error = workToken.isCancelled() ? std::make_exception_ptr(CancellationError()) : std::current_exception();
+            error = token.isCancelled() ? std::make_exception_ptr(CancellationError()) : std::current_exception();
         } catch (...) {
             error = std::current_exception();
         }
