@@ -25,8 +25,8 @@ struct MediaInputOptions {
 
 // Opens `source` (a regular local file, or an http(s) address) with only the file and web protocols and the
 // containers of `options.formats`, none of which reads playlists or lists of other files, so an address can never
-// make the reader open other files or other hosts' protocols; stream information is read too. `token` (kept alive by the caller for the
-// context's life) interrupts a blocking open or read. Null with `error` set on failure.
+// make the reader open other files or other hosts' protocols; stream information is read too. `token` (kept alive
+// by the caller for the context's life) interrupts a blocking open or read. Null with `error` set on failure.
 [[nodiscard]] ffmpeg::FormatPointer openMediaInput(const QUrl &source, const MediaInputOptions &options,
                                                    const CancellationToken *token, QString &error);
 

@@ -89,7 +89,8 @@ SpeechPieces::Piece SpeechPieces::take(qsizetype count)
 
 bool SpeechPieces::isQuiet(const std::vector<qint16> &samples)
 {
-    return std::all_of(samples.begin(), samples.end(), [](qint16 sample) { return std::abs(int(sample)) <= kQuietPeak; });
+    return std::all_of(samples.begin(), samples.end(),
+                       [](qint16 sample) { return std::abs(int(sample)) <= kQuietPeak; });
 }
 
 } // namespace tessary::mediacache

@@ -151,15 +151,18 @@ TEST_F(TranscriberTest, SpokenPhraseComesBackInOrderWithItsTimes)
 
 TEST_F(TranscriberTest, FilmSoundIsHeardInPiecesAtItsOwnTimes)
 {
-    // The phrase 25 s into a stereo 48 kHz AAC track: the silence before it is a piece of its own, and the
-    // words keep their place in the whole sound.
+    // A film whose stereo 48 kHz AAC sound holds the phrase 25 s in: the silence before it is a piece of its own,
+    // and the words keep their place in the whole sound.
     const QString phrase = spoken(kCounting.join(u' '));
     ASSERT_FALSE(phrase.isEmpty());
-    const QString film = testmedia::makeMedia({QStringLiteral("-i"), phrase, QStringLiteral("-af"),
-                                               QStringLiteral("adelay=delays=25000:all=1"), QStringLiteral("-ar"),
-                                               QStringLiteral("48000"), QStringLiteral("-ac"), QStringLiteral("2"),
-                                               QStringLiteral("-c:a"), QStringLiteral("aac")},
-                                              QStringLiteral("m4a"));
+    const QString film = testmedia::makeMedia(
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("color=c=black:s=64x36:r=10:d=32"), QStringLiteral("-i"), phrase, QStringLiteral("-map"),
+         QStringLiteral("0:v"), QStringLiteral("-map"), QStringLiteral("1:a"), QStringLiteral("-af"),
+         QStringLiteral("adelay=delays=25000:all=1"), QStringLiteral("-ar"), QStringLiteral("48000"),
+         QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac")},
+        QStringLiteral("mp4"));
     ASSERT_FALSE(film.isEmpty());
     const double seconds = double(samplesOf(phrase).size()) / Transcriber::kSampleRate;
 
