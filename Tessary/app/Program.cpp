@@ -33,6 +33,7 @@
 #include "Tessary/ui/DialogFileChooser.h"
 #include "Tessary/ui/LauncherBadge.h"
 #include "Tessary/platform/Notifier.h"
+#include "Tessary/media/PocketsphinxTranscriber.h"
 #include "Tessary/app/AppTexts.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -167,6 +168,9 @@ void Program::fillEnvironment()
     if (!environment.notifier)
         environment.notifier = std::make_shared<FreedesktopNotifier>(QDBusConnection::sessionBus(),
             QString::fromLatin1(kApplicationName), environment.appInfo.bundleId);
+    // Dictation and captions: pocketsphinx with Debian's US English model (a missing model is reported on use).
+    if (!environment.transcriber)
+        environment.transcriber = std::make_shared<PocketsphinxTranscriber>();
 }
 
 void Program::installClientTexts()

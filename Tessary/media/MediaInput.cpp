@@ -15,8 +15,6 @@ namespace tessary::mediacache {
 namespace {
 
 constexpr char kProtocolWhitelist[] = "file,http,https,tcp,tls,crypto";
-// Demuxer names as FFmpeg lists them: "mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm" and "mp3".
-constexpr char kFormatWhitelist[] = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,mp3";
 
 int interruptRequested(void *opaque)
 {
@@ -52,7 +50,7 @@ ffmpeg::FormatPointer openMediaInput(const QUrl &source, const MediaInputOptions
 
     AVDictionary *rawOptions = nullptr;
     av_dict_set(&rawOptions, "protocol_whitelist", kProtocolWhitelist, 0);
-    av_dict_set(&rawOptions, "format_whitelist", kFormatWhitelist, 0);
+    av_dict_set(&rawOptions, "format_whitelist", options.formats, 0);
     av_dict_set(&rawOptions, "enable_drefs", "0", 0); // an MP4 must not point the reader at other files
     av_dict_set_int(&rawOptions, "rw_timeout", std::int64_t(options.ioTimeout.count()) * 1000, 0);
     av_dict_set(&rawOptions, "tls_verify", "1", 0);

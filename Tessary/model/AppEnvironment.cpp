@@ -119,6 +119,7 @@ QStringList AppEnvironment::emptyServices() const
     check(webAuthSession != nullptr, "webAuthSession");
     check(fileChooser != nullptr, "fileChooser");
     check(notifier != nullptr, "notifier");
+    check(transcriber != nullptr, "transcriber");
     check(clock != nullptr, "clock");
     check(sleeper != nullptr, "sleeper");
     check(bool(interfaceLanguage), "interfaceLanguage");

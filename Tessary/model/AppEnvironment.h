@@ -23,6 +23,7 @@ class KeychainBackend;
 class Notifier; // Tessary/platform/Notifier.h: the desktop's notification service in the program, a fake in tests
 class SiteDomain;
 class Sleeper;
+class Transcriber; // Tessary/platform/Transcriber.h: on-device recognition (pocketsphinx) in the program
 class WebAuthSession; // Tessary/auth/WebAuthSession.h: the system browser in the program, a scripted fake in tests
 class FileChooser; // Tessary/platform/FileChooser.h: the desktop's file dialogs in the program, scripted in tests
 
@@ -60,6 +61,8 @@ struct AppEnvironment {
     std::shared_ptr<FileChooser> fileChooser;
     // Desktop notices (finished work, low credits); without one nothing is announced.
     std::shared_ptr<Notifier> notifier;
+    // Speech to timed words on this computer, for dictation and automatic captions.
+    std::shared_ptr<Transcriber> transcriber;
 
     // Time: wall-clock dates and monotonic waits. The configuration refresh loop sleeps on `sleeper`, so a test
     // runs it in milliseconds.

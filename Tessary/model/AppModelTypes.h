@@ -3,6 +3,7 @@
 #include "Tessary/config/CreationKind.h"
 #include "Tessary/config/ManagedProviderConfiguration.h"
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/platform/TranscriptWord.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -51,15 +52,6 @@ struct ConfigurationStatus {
         return {Case::fallback, std::move(revision), {}, std::move(why)};
     }
     bool operator==(const ConfigurationStatus &) const = default;
-};
-
-// One timed word of a transcript.
-struct TranscriptWord {
-    QString text;
-    double start = 0;
-    double end = 0;
-    std::optional<qint64> speaker;
-    bool operator==(const TranscriptWord &) const = default;
 };
 
 // What a run of a catalogue tool or effect gave back.

@@ -23,6 +23,7 @@
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/platform/Notifier.h"
+#include "Tessary/media/PocketsphinxTranscriber.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/CustomServices.h"
@@ -278,6 +279,9 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         // Desktop notices go to the session bus's notification service and reach the runs.
         EXPECT_NE(dynamic_cast<FreedesktopNotifier *>(environment.notifier.get()), nullptr);
         EXPECT_NE(GenerationRuns::of(model)->notices(), nullptr);
+        // Dictation and captions recognise speech with pocketsphinx, on the same transcriber as the model's.
+        EXPECT_NE(dynamic_cast<PocketsphinxTranscriber *>(environment.transcriber.get()), nullptr);
+        EXPECT_EQ(model.environment().transcriber, environment.transcriber);
 
         const std::vector<QObject *> expected{ProviderConnections::of(model), CustomServices::of(model),
             ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model), StoryboardProjects::of(model),
@@ -488,6 +492,7 @@ TEST(Program, StandardEnvironmentOfATestRunGetsTheDesktopsBrowserWebSignInAndFil
     EXPECT_NE(dynamic_cast<DesktopBrowserOpener *>(environment.browserOpener.get()), nullptr);
     EXPECT_NE(dynamic_cast<SystemBrowserWebAuthSession *>(environment.webAuthSession.get()), nullptr);
     EXPECT_NE(dynamic_cast<DialogFileChooser *>(environment.fileChooser.get()), nullptr);
+    EXPECT_NE(dynamic_cast<PocketsphinxTranscriber *>(environment.transcriber.get()), nullptr);
     // The program's only store is the empty one.
     EXPECT_NE(dynamic_cast<NullStore *>(environment.storeBackend.get()), nullptr);
     // A test run still keeps credentials in memory and never opens the person's keychain.

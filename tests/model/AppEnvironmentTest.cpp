@@ -18,7 +18,7 @@ TEST(AppEnvironment, StandardUnderATestRunMarksItAndUsesTheProgramsSiteDomains)
     // The desktop's services come from the composition root.
     EXPECT_EQ(environment.emptyServices(),
         (QStringList{QStringLiteral("keychainBackend"), QStringLiteral("browserOpener"), QStringLiteral("webAuthSession"),
-            QStringLiteral("fileChooser"), QStringLiteral("notifier")}));
+            QStringLiteral("fileChooser"), QStringLiteral("notifier"), QStringLiteral("transcriber")}));
 }
 
 TEST(AppEnvironment, TestsGetSiteDomainsOfTheirOwnAndMaySetEachService)
@@ -36,7 +36,7 @@ TEST(AppEnvironment, TestsGetSiteDomainsOfTheirOwnAndMaySetEachService)
     EXPECT_EQ(second.siteDomain->current(), SiteDomain::builtInDomains().international);
     EXPECT_EQ(first.emptyServices(),
         (QStringList{QStringLiteral("configurationSource"), QStringLiteral("browserOpener"), QStringLiteral("webAuthSession"),
-            QStringLiteral("fileChooser"), QStringLiteral("notifier")}));
+            QStringLiteral("fileChooser"), QStringLiteral("notifier"), QStringLiteral("transcriber")}));
 
     // Each one can be replaced, and a model built from the environment reads the replacement.
     MemoryDefaults settings;
