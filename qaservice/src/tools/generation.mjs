@@ -236,8 +236,8 @@ function mediaURL(tool, id) {
   return `https://media.vemaris.com/generated/${id}.${extension}`;
 }
 
-// A start call that goes through: it charges once per op_id (a repeated op_id is the same work) and answers as the
-// generationReply knob says.
+// A start call that goes through: it charges once per op_id (a repeated op_id is the same work, answered as it was
+// the first time: the same job or media) and answers as the generationReply knob says.
 async function startGeneration(tool, args, state) {
   const confirmed = args.confirm === true;
   const reply = state.knobs.generationReply;
@@ -255,6 +255,16 @@ async function startGeneration(tool, args, state) {
   }
   const delay = state.knobs.generationDelayMs;
   if (delay > 0) await new Promise((resolve) => setTimeout(resolve, delay));
+  const opID = confirmed && typeof args.op_id === 'string' ? args.op_id : undefined;
+  const kept = opID === undefined ? undefined : state.generationAnswers.get(opID);
+  if (kept) return kept;
+  const answer = answerStart(tool, args, state, reply);
+  // An engine error started nothing: the same op_id may be tried again.
+  if (opID !== undefined && !answer.isError) state.generationAnswers.set(opID, answer);
+  return answer;
+}
+
+function answerStart(tool, args, state, reply) {
   const id = `job-${randomUUID()}`;
   const url = mediaURL(tool.name, id);
   switch (reply) {
@@ -411,6 +421,7 @@ function ensureGenerationState(state) {
   if (state.generationJobs) return;
   state.generationJobs = new Map();
   state.generationCharges = new Map();
+  state.generationAnswers = new Map();
   state.generationRequoted = new Set();
   state.generationPreviews = [];
   state.storyboardWrites = new Map();
@@ -419,6 +430,7 @@ function ensureGenerationState(state) {
     state.storyboardWrites.clear();
     state.generationJobs.clear();
     state.generationCharges.clear();
+    state.generationAnswers.clear();
     state.generationRequoted.clear();
   });
 }
