@@ -60,3 +60,20 @@ test('a call without confirm is never dropped', async () => {
     await client.close();
   }
 });
+
+test('an op_id sent again while its first call still works gets that call’s job', async () => {
+  await controlRequest(base, 'POST', '/__scenario', { rawGenerationTools: true, generationPrice: 40, generationDelayMs: 300 });
+  const { client } = await connectClient(`${base}/mcp`, KEY, 'generation-test');
+  try {
+    const [first, second] = await Promise.all([
+      client.callTool({ name: 'generate_video', arguments: confirmed }),
+      client.callTool({ name: 'generate_video', arguments: confirmed }),
+    ]);
+    assert.equal(JSON.parse(first.content[0].text).job_id, JSON.parse(second.content[0].text).job_id);
+    const state = await controlRequest(base, 'GET', '/__generation');
+    assert.equal(Object.keys(state.jobs).length, 1);
+    assert.deepEqual(state.charges['OP-LOST'], { charges: 1, calls: 2, cost: 40 });
+  } finally {
+    await client.close();
+  }
+});

@@ -253,15 +253,23 @@ async function startGeneration(tool, args, state) {
     if (entry.charges === 0) entry.charges = 1;
     state.generationCharges.set(opID, entry);
   }
-  const delay = state.knobs.generationDelayMs;
-  if (delay > 0) await new Promise((resolve) => setTimeout(resolve, delay));
   const opID = confirmed && typeof args.op_id === 'string' ? args.op_id : undefined;
+  // The work of an op_id already taken: its answer, also while the first call still waits for it.
   const kept = opID === undefined ? undefined : state.generationAnswers.get(opID);
   if (kept) return kept;
-  const answer = answerStart(tool, args, state, reply);
-  // An engine error started nothing: the same op_id may be tried again.
-  if (opID !== undefined && !answer.isError) state.generationAnswers.set(opID, answer);
-  return answer;
+  const delay = state.knobs.generationDelayMs;
+  const answering = (async () => {
+    if (delay > 0) await new Promise((resolve) => setTimeout(resolve, delay));
+    return answerStart(tool, args, state, reply);
+  })();
+  if (opID !== undefined) {
+    state.generationAnswers.set(opID, answering);
+    // An engine error started nothing: the same op_id may be tried again.
+    answering.then((answer) => {
+      if (answer.isError && state.generationAnswers.get(opID) === answering) state.generationAnswers.delete(opID);
+    });
+  }
+  return answering;
 }
 
 function answerStart(tool, args, state, reply) {
