@@ -66,12 +66,12 @@ void SavedWork::markTracking(const QUuid &id, bool tracking)
         m_activeTrackingIDs.remove(id);
 }
 
-void SavedWork::markResending(const QUuid &id, bool resending)
+void SavedWork::markSending(const QUuid &id, bool sending)
 {
-    if (resending)
-        m_resendingReceiptIDs.insert(id);
+    if (sending)
+        m_sendingReceiptIDs.insert(id);
     else
-        m_resendingReceiptIDs.remove(id);
+        m_sendingReceiptIDs.remove(id);
 }
 
 void SavedWork::cancelRecoveryTasks()
@@ -168,7 +168,7 @@ void SavedWork::resendRestoredReceipts(const std::optional<QUuid> &providerID)
     std::vector<ConfirmedCallReceipt> due;
     for (const auto &receipt : m_receipts) {
         if (m_restoredReceiptIDs.contains(receipt.id) && (!providerID || *providerID == receipt.providerID)
-            && m_model->hasClient(receipt.providerID) && !m_resendingReceiptIDs.contains(receipt.id))
+            && m_model->hasClient(receipt.providerID) && !m_sendingReceiptIDs.contains(receipt.id))
             due.push_back(receipt);
     }
     for (const auto &receipt : due) {
@@ -176,7 +176,7 @@ void SavedWork::resendRestoredReceipts(const std::optional<QUuid> &providerID)
         if (client == m_model->clients().end())
             continue;
         m_restoredReceiptIDs.remove(receipt.id);
-        m_resendingReceiptIDs.insert(receipt.id);
+        m_sendingReceiptIDs.insert(receipt.id);
         if (auto previous = m_resendTasks.find(receipt.id); previous != m_resendTasks.end())
             previous->second.source.cancel();
         const ModelTask task = newTask();
@@ -197,10 +197,10 @@ void SavedWork::resendRestoredReceipts(const std::optional<QUuid> &providerID)
             // A cancelled task (no longer registered) still ends its own sending; a replaced one leaves its successor.
             const auto current = self->m_resendTasks.find(receipt.id);
             if (current == self->m_resendTasks.end()) {
-                self->m_resendingReceiptIDs.remove(receipt.id);
+                self->m_sendingReceiptIDs.remove(receipt.id);
             } else if (current->second.serial == task.serial) {
                 self->m_resendTasks.erase(current);
-                self->m_resendingReceiptIDs.remove(receipt.id);
+                self->m_sendingReceiptIDs.remove(receipt.id);
             }
         }(QPointer<SavedWork>(this), receipt, client->second, task);
     }

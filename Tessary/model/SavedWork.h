@@ -52,9 +52,9 @@ public:
     // Confirmed calls sent without their answer having been read, oldest first.
     [[nodiscard]] const std::vector<ConfirmedCallReceipt> &confirmedCallReceipts() const { return m_receipts; }
     void setConfirmedCallReceipts(std::vector<ConfirmedCallReceipt> receipts);
-    // A run sends this receipt's call again itself (true) or no longer (false): nothing else sends it meanwhile.
-    void markResending(const QUuid &id, bool resending);
-    [[nodiscard]] const QSet<QUuid> &resendingReceiptIDs() const { return m_resendingReceiptIDs; }
+    // This receipt's call is on its way (true) or settled for now (false): nothing else sends it meanwhile.
+    void markSending(const QUuid &id, bool sending);
+    [[nodiscard]] const QSet<QUuid> &sendingReceiptIDs() const { return m_sendingReceiptIDs; }
     [[nodiscard]] const std::vector<PendingStoryboardImport> &pendingStoryboardImports() const { return m_pendingImports; }
     void setPendingStoryboardImports(std::vector<PendingStoryboardImport> pending);
     [[nodiscard]] const std::vector<StoryboardBatchItem> &storyboardBatchItems() const { return m_batchItems; }
@@ -107,7 +107,7 @@ private:
     std::vector<ConfirmedCallReceipt> m_receipts;
     // Restored receipts not sent again yet in this run of the program.
     QSet<QUuid> m_restoredReceiptIDs;
-    QSet<QUuid> m_resendingReceiptIDs;
+    QSet<QUuid> m_sendingReceiptIDs;
     std::vector<PendingStoryboardImport> m_pendingImports;
     std::vector<StoryboardBatchItem> m_batchItems;
     std::optional<QUuid> m_activeBatchItemID;

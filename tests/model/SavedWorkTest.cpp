@@ -180,7 +180,7 @@ TEST(LaunchRestore, KeptPaidCallsConnectTheirProviderAndAreSentAgainOncePerLaunc
     model->setClient(offline, fakeClient());
     model->savedWork().resumeSavedGenerations(offline);
     model->savedWork().resumeSavedGenerations();
-    ASSERT_TRUE(waitUntil([&] { return model->savedWork().resendingReceiptIDs().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->savedWork().sendingReceiptIDs().isEmpty(); }));
     const std::multiset<QString> resent(fixture.calls.begin(), fixture.calls.end());
     EXPECT_EQ(resent.count(QStringLiteral("resend Keyed")), 1u);
     EXPECT_EQ(resent.count(QStringLiteral("resend Off")), 1u);

@@ -102,6 +102,8 @@ QCoro::Task<> GenerationRuns::sendConfirmedCall(ConfirmedCallReceipt receipt, MC
     std::optional<CreationKind> classifiedKind, CancellationToken token)
 {
     QPointer<GenerationRuns> self(this);
+    // While it is on its way, "Check again" leaves it alone: two answers would queue the same job twice.
+    model().savedWork().markSending(receipt.id, true);
     std::optional<MCPCallResult> result;
     std::exception_ptr failure;
     try {
@@ -114,6 +116,7 @@ QCoro::Task<> GenerationRuns::sendConfirmedCall(ConfirmedCallReceipt receipt, MC
     // Gone meanwhile (the program quits): the receipt stays for the next launch.
     if (!self)
         co_return;
+    model().savedWork().markSending(receipt.id, false);
     if (failure && !serviceAnswered(failure)) {
         qCWarning(lcGeneration) << "the answer to a paid request to" << receipt.providerName << "was lost; its receipt is kept:"
                                 << runErrorText(failure);
@@ -189,7 +192,7 @@ bool GenerationRuns::checkAgain()
     std::vector<std::pair<ConfirmedCallReceipt, std::shared_ptr<MCPClient>>> due;
     QStringList unconnected;
     for (const auto &receipt : savedWork.confirmedCallReceipts()) {
-        if (savedWork.resendingReceiptIDs().contains(receipt.id))
+        if (savedWork.sendingReceiptIDs().contains(receipt.id))
             continue;
         const auto client = model().clients().find(receipt.providerID);
         if (client != model().clients().end())
@@ -208,16 +211,13 @@ bool GenerationRuns::checkAgain()
     // A run of its own, which stopping ends like any other: the calls' answers are still taken in.
     const CancellationToken token = beginRunTask();
     for (auto &[receipt, client] : due) {
-        savedWork.markResending(receipt.id, true);
+        // Marked as on its way before this returns (the send starts at once).
         [](QPointer<GenerationRuns> self, ConfirmedCallReceipt receipt, std::shared_ptr<MCPClient> client,
             CancellationToken token) -> QCoro::Task<> {
             if (!self)
                 co_return;
-            const QUuid id = receipt.id;
             auto resending = self->resendConfirmedCall(std::move(receipt), std::move(client), token);
             co_await std::move(resending);
-            if (self)
-                self->model().savedWork().markResending(id, false);
         }(QPointer<GenerationRuns>(this), receipt, client, token);
     }
     return true;

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 using namespace tessary;
 using namespace tessary::test;
 
@@ -79,7 +82,7 @@ void expectTrackedToTheEnd(RunsServiceFixture &runs)
     EXPECT_TRUE(keptReceipts(runs).empty()) << "an answer was read: the receipt is gone";
     const QJsonObject jobs = runs.generationState().value(QStringLiteral("jobs")).toObject();
     ASSERT_EQ(jobs.size(), 1) << "the resent call got back the job it had started";
-    EXPECT_EQ(runs.model().library().assets().front().generationID.has_value(), true);
+    EXPECT_TRUE(runs.model().library().assets().front().generationID.has_value()) << "delivered by tracking";
 }
 
 } // namespace
@@ -109,7 +112,7 @@ TEST(UnansweredCallsService, ALostAnswerIsKeptOnceAndCheckAgainResendsTheSameCal
     // Still no answer: the receipt stays as it was, nothing more is charged.
     ASSERT_TRUE(runs.runs->checkAgain());
     ASSERT_TRUE(waitUntil([&] { return confirmedOperationIDs(runs).size() == 2; }, seconds(20)));
-    ASSERT_TRUE(waitUntil([&] { return runs.model().savedWork().resendingReceiptIDs().isEmpty(); }, seconds(20)));
+    ASSERT_TRUE(waitUntil([&] { return runs.model().savedWork().sendingReceiptIDs().isEmpty(); }, seconds(20)));
     EXPECT_EQ(runs.model().generationState().text, kLostText);
     EXPECT_EQ(keptReceipts(runs), receipts);
     EXPECT_EQ(totalCharges(runs), 1);
@@ -139,6 +142,7 @@ TEST(UnansweredCallsService, TheNextLaunchResendsAKeptCall)
             runs.runs->confirmQuote();
             // The stand-in took the work (and charged it) and has not answered yet.
             ASSERT_TRUE(waitUntil([&] { return totalCharges(runs) == 1; }, seconds(20)));
+            EXPECT_FALSE(runs.runs->checkAgain()) << "a call on its way is not sent a second time";
         } else {
             runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
             runs.runs->confirmQuote();
@@ -171,4 +175,22 @@ TEST(UnansweredCallsService, AnAnsweredRefusalIsNotKept)
     EXPECT_NE(runs.model().generationState().text, kLostText);
     EXPECT_TRUE(keptReceipts(runs).empty());
     EXPECT_FALSE(runs.runs->checkAgain());
+}
+
+TEST(UnansweredCallsService, WithoutAReceiptNothingIsSent)
+{
+    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}});
+    quotedVideo(runs);
+    // The receipts file cannot be written: a folder stands where it would go.
+    const QString path = runs.model().savedWork().confirmedCallReceiptStore().fileURL();
+    ASSERT_TRUE(QDir().mkpath(path));
+    runs.runs->confirmQuote();
+    ASSERT_TRUE(runs.waitForState(GenerationState::Case::failed));
+    EXPECT_TRUE(runs.model().generationState().text.startsWith(
+        QStringLiteral("Vemaris could not keep a receipt of this paid request, so it was not sent and nothing was charged: ")))
+        << runs.model().generationState().text.toStdString();
+    EXPECT_TRUE(confirmedOperationIDs(runs).isEmpty());
+    EXPECT_EQ(totalCharges(runs), 0);
+    EXPECT_TRUE(runs.model().savedWork().confirmedCallReceipts().empty());
+    QDir(path).removeRecursively();
 }
