@@ -305,8 +305,9 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_TRUE(model.hooks().setProviderSecret);
         EXPECT_TRUE(model.hooks().restoreProviderConnections);
         EXPECT_TRUE(model.hooks().reconcileManagedProviders);
-        // Saved generations are followed by the generation runs.
+        // Saved generations are followed, and paid calls whose answer was lost sent again, by the generation runs.
         EXPECT_TRUE(model.hooks().refreshPending);
+        EXPECT_TRUE(model.hooks().resendConfirmedCall);
         // The connections know the storyboard workspace's provider.
         EXPECT_TRUE(ProviderConnections::of(model)->isStoryboardWorkspaceProvider);
         // A provider change fits the create draft through the generation runs.
