@@ -302,10 +302,9 @@ std::optional<FilmHandoff> FilmHandoff::fromJSON(const JSONValue &value)
         return std::nullopt;
     FilmHandoff handoff;
     handoff.idea = *idea;
-    if (const auto aspect = nonBlankText(u"aspect_ratio", *object);
-        aspect && (*aspect == QLatin1String("9:16") || *aspect == QLatin1String("16:9") || *aspect == QLatin1String("1:1"))) {
+    static const QStringList kAspects{QStringLiteral("9:16"), QStringLiteral("16:9"), QStringLiteral("1:1")};
+    if (const auto aspect = nonBlankText(u"aspect_ratio", *object); aspect && kAspects.contains(*aspect))
         handoff.aspectRatio = *aspect;
-    }
     handoff.title = nonBlankText(u"title", *object).value_or(graphemePrefix(*idea, kHandoffTitleLength));
     handoff.script = nonBlankText(u"script", *object);
     handoff.agentTask = nonBlankText(u"agent_task", *object);
@@ -331,7 +330,8 @@ std::optional<ConnectionHandoff> ConnectionHandoff::fromJSON(const JSONValue &va
         return std::nullopt;
     ConnectionHandoff handoff;
     handoff.name = *name;
-    handoff.action = trimmedText(*object, u"action") == QStringLiteral("disconnect") ? Action::disconnect : Action::connect;
+    const bool disconnects = trimmedText(*object, u"action") == QStringLiteral("disconnect");
+    handoff.action = disconnects ? Action::disconnect : Action::connect;
     const auto source = trimmedText(*object, u"source");
     if (source == QStringLiteral("catalog"))
         handoff.source = Source::catalog;

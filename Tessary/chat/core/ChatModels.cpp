@@ -141,7 +141,8 @@ std::optional<QString> effectiveModelID(const std::optional<QString> &requested,
 {
     std::optional<QString> fallback = serverDefault;
     if (!fallback) {
-        const auto marked = std::find_if(models.begin(), models.end(), [](const Model &model) { return model.isDefault; });
+        const auto marked =
+            std::find_if(models.begin(), models.end(), [](const Model &model) { return model.isDefault; });
         if (marked != models.end())
             fallback = marked->id;
         else if (!models.empty())
@@ -149,7 +150,8 @@ std::optional<QString> effectiveModelID(const std::optional<QString> &requested,
     }
     if (!requested)
         return fallback;
-    const auto listed = std::find_if(models.begin(), models.end(), [&](const Model &model) { return model.id == *requested; });
+    const auto listed =
+        std::find_if(models.begin(), models.end(), [&](const Model &model) { return model.id == *requested; });
     if (listed == models.end())
         return fallback;
     const bool subscriber = freeChat && freeChat->subscriber;
@@ -190,7 +192,8 @@ std::vector<ModelSection> menuSections(const std::vector<Model> &models, const s
     }
     std::vector<Model> others;
     for (const Model &model : models) {
-        const bool isFreeModel = std::any_of(free.begin(), free.end(), [&](const Model &each) { return each.id == model.id; });
+        const bool isFreeModel =
+            std::any_of(free.begin(), free.end(), [&](const Model &each) { return each.id == model.id; });
         if (!isFreeModel)
             others.push_back(model);
     }
@@ -202,9 +205,10 @@ std::vector<ModelSection> menuSections(const std::vector<Model> &models, const s
     std::vector<Model> best;
     std::vector<Model> fast;
     for (const Model &model : others) {
-        const bool isBest = model.tier ? *model.tier == QLatin1String("best")
-                                       : highest > 0 && model.creditsPerMessage
-                && *model.creditsPerMessage >= kBestShareOfHighestPrice * highest;
+        // A tier decides; without one, a price near the dearest one (when any model has a price).
+        const bool pricedAsBest = highest > 0 && model.creditsPerMessage
+            && *model.creditsPerMessage >= kBestShareOfHighestPrice * highest;
+        const bool isBest = model.tier ? *model.tier == QLatin1String("best") : pricedAsBest;
         (isBest ? best : fast).push_back(model);
     }
 

@@ -9,7 +9,8 @@ namespace gc = tessary::GeneralChat;
 
 TEST(StableIDs, NameBasedUUIDOfTheAddressText)
 {
-    EXPECT_EQ(uuidText(gc::nameBasedUUID(QUrl(QStringLiteral("abc")))), QStringLiteral("90015098-3CD2-3FB0-9696-3F7D28E17F72"));
+    EXPECT_EQ(uuidText(gc::nameBasedUUID(QUrl(QStringLiteral("abc")))),
+        QStringLiteral("90015098-3CD2-3FB0-9696-3F7D28E17F72"));
 
     const QString address = QStringLiteral("https://media.example/a/b.png?x=1");
     EXPECT_EQ(gc::nameBasedUUID(QUrl(address)), gc::nameBasedUUID(QUrl(address)));
