@@ -105,7 +105,8 @@ function chatThreadEntry(thread) {
   const entry = {
     ...thread.listed, thread_id: thread.thread_id, storyboard_id: thread.storyboard_id, title: thread.title, updated_at: thread.updated_at,
   };
-  if (thread.agent_training) entry.agent_training = true;
+  // A director's training conversation says so in its kind, as the service lists it.
+  if (thread.agent_training) entry.kind = 'agent_training';
   return entry;
 }
 
