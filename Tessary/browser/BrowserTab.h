@@ -17,7 +17,7 @@ class BrowserTab : public QObject {
     Q_OBJECT
 
 public:
-    BrowserTab(bool forModel, QObject *parent = nullptr);
+    explicit BrowserTab(bool forModel, QObject *parent = nullptr);
 
     [[nodiscard]] const QUuid &id() const { return m_id; }
     // The chat model's own tab (no cookies of the person's, website data gone with the tab).

@@ -238,7 +238,8 @@ void ChatBrowser::remember(const QUrl &url)
 
 std::optional<QUrl> ChatBrowser::addressFor(const QString &text) const
 {
-    return parseAddressInput(text, m_defaults ? searchPage(*m_defaults) : QUrl(QString::fromLatin1(kDefaultSearchAddress)));
+    const QUrl search = m_defaults ? searchPage(*m_defaults) : QUrl(QString::fromLatin1(kDefaultSearchAddress));
+    return parseAddressInput(text, search);
 }
 
 std::vector<JSONValue> ChatBrowser::toolDefinitions() const
@@ -251,11 +252,13 @@ QCoro::Task<LocalToolResult> ChatBrowser::runToolCall(QString callID, QString na
     Q_UNUSED(callID);
     Q_UNUSED(arguments);
     if (mode() == ModelBrowserMode::off)
-        co_return LocalToolResult::failure(QStringLiteral("The person has turned off the chat model's browser in Settings."));
+        co_return LocalToolResult::failure(
+            QStringLiteral("The person has turned off the chat model's browser in Settings."));
     if (m_modelStopped)
         co_return LocalToolResult::failure(QStringLiteral("The person stopped the model's browsing."));
     setModelBusy(true);
-    const LocalToolResult result = LocalToolResult::failure(QStringLiteral("This app has no tool named ") + name + u'.');
+    const LocalToolResult result =
+        LocalToolResult::failure(QStringLiteral("This app has no tool named ") + name + u'.');
     setModelBusy(false);
     co_return result;
 }

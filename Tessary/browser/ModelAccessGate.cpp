@@ -47,7 +47,9 @@ QCoro::Task<bool> ModelAccessGate::mayOpen(QString host)
     const QString site = siteKey(host);
     if (mode() == ModelBrowserMode::allowEverything)
         co_return true;
-    if (m_onceSites.contains(site) || (m_defaults && storedBrowserSites(*m_defaults, kModelBrowserSitesKey).contains(site)))
+    if (m_onceSites.contains(site))
+        co_return true;
+    if (m_defaults && storedBrowserSites(*m_defaults, kModelBrowserSitesKey).contains(site))
         co_return true;
 
     Q_EMIT questionAsked();

@@ -292,7 +292,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             SceneReferences::of(model), StoryboardRendering::of(model), StoryboardBatches::of(model),
             StoryboardProduction::of(model),
             GenerationRuns::of(model), Credits::of(model), StoryChatLists::of(model), DirectorChanges::of(model),
-            ChatServices::of(model), ServiceTools::of(model), ChatBrowsers::of(model), editlab::EditLabFolders::of(model),
+            ChatServices::of(model), ServiceTools::of(model), ChatBrowsers::of(model),
+            editlab::EditLabFolders::of(model),
             ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());

@@ -18,7 +18,8 @@ const QUrl kSearch(QStringLiteral("https://search.example/find"));
 // The search text of a search address, or none when `url` is no search.
 std::optional<QString> searchedFor(const std::optional<QUrl> &url)
 {
-    if (!url || url->scheme() != QLatin1String("https") || url->host() != kSearch.host() || url->path() != kSearch.path())
+    if (!url || url->scheme() != QLatin1String("https") || url->host() != kSearch.host()
+        || url->path() != kSearch.path())
         return std::nullopt;
     return QUrlQuery(*url).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
 }

@@ -170,7 +170,8 @@ TEST(ChatBrowser, SelectionFallsBackToTheLastTabAndClosingSelectsTheLastRemainin
     EXPECT_FALSE(browser.isExpanded());
     // Closed tabs go on the next turn of the event loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(std::all_of(fixture.tabs->made.begin(), fixture.tabs->made.end(), [](const auto &tab) { return tab.isNull(); }));
+    for (const QPointer<BrowserTab> &tab : fixture.tabs->made)
+        EXPECT_TRUE(tab.isNull());
 }
 
 TEST(ChatBrowser, WithoutATabFactoryNoTabIsMade)
@@ -319,7 +320,9 @@ TEST(ChatBrowser, StopRefusesTheModelUntilTheNextMessageAndAnotherThreadEndsTheM
         LocalToolResult::failure(QStringLiteral("The person stopped the model's browsing.")));
 
     // The next message ends the stop and forgets the sites allowed once.
-    [](ChatBrowser &browser) -> QCoro::Task<> { co_await browser.access().mayOpen(QStringLiteral("b.example")); }(browser);
+    [](ChatBrowser &browser) -> QCoro::Task<> {
+        co_await browser.access().mayOpen(QStringLiteral("b.example"));
+    }(browser);
     browser.access().answerApproval(HostDecision::once);
     EXPECT_FALSE(browser.access().onceSites().isEmpty());
     browser.beginMessage();

@@ -353,7 +353,8 @@ TEST(ModelAccessGate, AlwaysFillsOnlyTheListOfItsQuestionAndRememberSitesKeepsOn
         gate.answerApproval(HostDecision::once);
         settle();
         EXPECT_TRUE(open.value());
-        EXPECT_EQ(sites(*defaults, kModelBrowserSitesKey), (QStringList{QStringLiteral("a.example"), QStringLiteral("z.example")}));
+        EXPECT_EQ(sites(*defaults, kModelBrowserSitesKey),
+            (QStringList{QStringLiteral("a.example"), QStringLiteral("z.example")}));
         const auto read = call(gate.mayReadPersonsPage(QStringLiteral("a.example"), false));
         gate.answerPageConsent(HostDecision::once);
         settle();
