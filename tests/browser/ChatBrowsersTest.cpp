@@ -45,17 +45,17 @@ TEST(ChatBrowsers, OneBrowserPerScreenFoundThroughTheModelAndGoneWithTheScreen)
     EXPECT_EQ(tabs->made.size(), 2U);
     EXPECT_EQ(shell.chatBrowser(), static_cast<ChatBrowserHistory *>(secondBrowser));
 
-    // The screen goes: its browser goes at once and leaves the shell's place it held.
-    const QPointer<ChatBrowser> watched(secondBrowser);
-    QObject *replacement = new QObject;
-    ChatBrowser *third = browsers->browserFor(replacement);
-    delete replacement;
+    // A screen goes: its browser goes at once (not on a later turn) and leaves the shell's place it held.
+    auto third = std::make_unique<QObject>();
+    const QPointer<ChatBrowser> thirdBrowser(browsers->browserFor(third.get()));
+    third.reset();
+    EXPECT_TRUE(thirdBrowser.isNull());
     EXPECT_EQ(browsers->browsers(), (std::vector<ChatBrowser *>{firstBrowser, secondBrowser}));
+    const QPointer<ChatBrowser> watched(firstBrowser);
     firstBrowser->setOnScreen(true);
     EXPECT_EQ(shell.chatBrowser(), static_cast<ChatBrowserHistory *>(firstBrowser));
     first.reset();
+    EXPECT_TRUE(watched.isNull());
     EXPECT_EQ(shell.chatBrowser(), nullptr);
     EXPECT_EQ(browsers->browsers(), std::vector<ChatBrowser *>{secondBrowser});
-    EXPECT_FALSE(watched.isNull());
-    Q_UNUSED(third);
 }
