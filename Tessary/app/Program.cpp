@@ -10,6 +10,7 @@
 #include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/billing/Credits.h"
+#include "Tessary/browser/ChatBrowsers.h"
 #include "Tessary/storychat/ProviderSignOut.h"
 #include "Tessary/auth/CallbackSchemeRegistrar.h"
 #include "Tessary/auth/DesktopBrowserOpener.h"
@@ -94,6 +95,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return DirectorChanges::attach(model); },
         [](AppModel &model) -> QObject * { return ChatServices::attach(model); },
         [](AppModel &model) -> QObject * { return ServiceTools::attach(model); },
+        [](AppModel &model) -> QObject * { return ChatBrowsers::attach(model); },
         [](AppModel &model) -> QObject * { return editlab::EditLabFolders::attach(model); },
         [](AppModel &model) -> QObject * { return ShellRequests::attach(model); },
     };
