@@ -161,6 +161,9 @@ void Program::fillEnvironment()
     // needs a chosen folder goes ahead on a guess.
     if (!environment.fileChooser)
         environment.fileChooser = std::make_shared<editlab::DecliningFileChooser>();
+    // Deadlines that must not stretch while the machine sleeps.
+    if (!environment.bootClock)
+        environment.bootClock = std::shared_ptr<Clock>(&tessary::bootClock(), [](Clock *) {});
     // Linux has no platform store: credits are bought on the service's web checkout.
     if (!environment.storeBackend)
         environment.storeBackend = std::make_shared<NullStore>();
