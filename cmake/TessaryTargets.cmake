@@ -9,7 +9,7 @@ set(TESSARY_FOLDERS
   model
   storyboard/projects storyboard/editing storyboard/rendering storyboard/actions
   ui media
-  generation/routing generation/runs billing storychat directors
+  generation/routing generation/runs billing storychat storychat/ideas directors
   storyboard/ui chat library create tools editlab editstudio music narration films browser settings)
 
 set(TESSARY_PCH_HEADER "${CMAKE_SOURCE_DIR}/cmake/TessaryPch.h")
