@@ -95,12 +95,13 @@ test('seeded documents replace the film and the faults break reads as asked', as
     changeVersionAfter: 4,
   });
   await withClient(async (client) => {
-    // The second page of the first read is refused; the read that starts over sees the version change on its third.
+    // The second page of the first read is refused as the data changes; the read that starts over reads the new
+    // version and sees it change again after its third page.
     const refused = await pagesOf(client, 'th-x', 'project');
     assert.deepEqual(refused.map((page) => page.isError), [false, true]);
     assert.equal(refused[1].value.error, 'STATE_CHANGED');
     const changed = await pagesOf(client, 'th-x', 'project');
-    assert.deepEqual(changed.slice(0, 4).map((page) => page.value.version), ['1', '1', '1', '2']);
+    assert.deepEqual(changed.slice(0, 4).map((page) => page.value.version), ['2', '2', '2', '3']);
 
     for (const [form, expected] of [['text', '10'], ['fraction', 10.5], ['huge', 1e300], ['missing', undefined]]) {
       await controlRequest(running.base, 'POST', '/__production', { nextOffsetForm: form });

@@ -27,7 +27,8 @@ function resetProduction() {
   // Pages served since the reset, and after how many more the data changes (none: it does not).
   production.pagesServed = 0;
   production.changeVersionAfter = null;
-  // The next this many requests that carry a version (a read past its first page) are refused with STATE_CHANGED.
+  // The next this many requests that carry a version (a read past its first page) are refused with STATE_CHANGED,
+  // each as the data changes to a new version.
   production.stateChanged = 0;
   production.oversize = false;
   production.nextOffsetForm = 'number';
@@ -101,6 +102,8 @@ function readProduction({ thread_id, resource, offset = 0, version }) {
   if (!documents) return errorResult('NOT_FOUND', 'No such thread.');
   if (version !== undefined && production.stateChanged > 0) {
     production.stateChanged -= 1;
+    // The data moved on: the read that starts over sees the new version.
+    production.version += 1;
     return errorResult('STATE_CHANGED', 'The film changed while it was read. Read it again from the start.');
   }
   const whole = documentText(documents[resource]);
