@@ -163,6 +163,9 @@ void Program::fillEnvironment()
     // The desktop's file dialogs, window-modal over the window in front.
     if (!environment.fileChooser)
         environment.fileChooser = std::make_shared<DialogFileChooser>();
+    // Deadlines that must not stretch while the machine sleeps.
+    if (!environment.bootClock)
+        environment.bootClock = std::shared_ptr<Clock>(&tessary::bootClock(), [](Clock *) {});
     // Linux has no platform store: credits are bought on the service's web checkout.
     if (!environment.storeBackend)
         environment.storeBackend = std::make_shared<NullStore>();

@@ -30,6 +30,7 @@ import { storychatSessionRoutes } from './tools/storychatsession.mjs';
 import { directorRunRoutes } from './tools/directorruns.mjs';
 import { directorRoutes } from './tools/directors.mjs';
 import { workspaceRoutes } from './tools/workspace.mjs';
+import { productionRoutes } from './tools/production.mjs';
 
 export const MCP_PATH = '/mcp';
 
@@ -61,6 +62,7 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(storyboardRoutes());
   app.use(storyboardEditingRoutes());
   app.use(workspaceRoutes());
+  app.use(productionRoutes());
   app.use(billingRoutes());
   app.use(uploadRoutes());
   app.use(sceneStartRoutes());

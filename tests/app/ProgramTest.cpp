@@ -272,6 +272,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_EQ(environment.keychainBackend, given.keychainBackend);
         EXPECT_EQ(environment.siteDomain, given.siteDomain);
         EXPECT_EQ(environment.clock, given.clock);
+        EXPECT_EQ(environment.bootClock, given.bootClock);
 
         ASSERT_NE(program.model(), nullptr);
         AppModel &model = *program.model();
@@ -544,9 +545,13 @@ TEST(Program, WithoutAReadableConfigurationShowsWhyAndAttachesNothing)
 TEST(Program, StandardEnvironmentOfATestRunGetsTheDesktopsBrowserWebSignInAndFileDialogs)
 {
     const int keychainJobs = systemKeychainJobCount();
-    Program program(AppEnvironment::standard());
+    // The time that counts while the machine sleeps is the program's to fill when the environment lacks it.
+    AppEnvironment standard = AppEnvironment::standard();
+    standard.bootClock.reset();
+    Program program(standard);
     const AppEnvironment &environment = program.environment();
     EXPECT_TRUE(environment.emptyServices().isEmpty()) << environment.emptyServices().join(u", ").toStdString();
+    EXPECT_EQ(environment.bootClock.get(), &bootClock());
     EXPECT_NE(dynamic_cast<DesktopBrowserOpener *>(environment.browserOpener.get()), nullptr);
     EXPECT_NE(dynamic_cast<SystemBrowserWebAuthSession *>(environment.webAuthSession.get()), nullptr);
     EXPECT_NE(dynamic_cast<DialogFileChooser *>(environment.fileChooser.get()), nullptr);
