@@ -32,6 +32,7 @@
 #include "Tessary/model/ManagedAccountSignIn.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/QAOverride.h"
+#include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/mcp/SiteDomainNetworkWatch.h"
 #include "Tessary/ui/TessaryStyle.h"
@@ -205,6 +206,9 @@ std::vector<FeatureHooks> hookTable()
                 emptyHook("recordEvent", "the program has no usage statistics yet; nothing is recorded"),
                 installedHook("signOutProvider", &Credits::signOutProvider),
                 installedHook("handleStartedOutput", &Credits::handleStartedOutput)}},
+        {QStringLiteral("Tessary/music/tracks/MusicOperations.h"),
+            {installedHook("callTool", &MusicOperations::callTool),
+                installedHook("uploadInspiration", &MusicOperations::uploadInspiration)}},
         {QStringLiteral("Tessary/storychat/StoryChatLists.h"), {}},
         {QStringLiteral("Tessary/directors/DirectorChanges.h"), {}},
         {QStringLiteral("Tessary/storychat/ChatServices.h"), {}},
@@ -287,7 +291,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             WorkspaceToolHub::of(model), StoryboardEditing::of(model), StoryboardCastEditing::of(model),
             SceneReferences::of(model), StoryboardRendering::of(model), StoryboardBatches::of(model),
             StoryboardProduction::of(model),
-            GenerationRuns::of(model), Credits::of(model), StoryChatLists::of(model), DirectorChanges::of(model),
+            GenerationRuns::of(model), Credits::of(model), MusicOperations::of(model), StoryChatLists::of(model),
+            DirectorChanges::of(model),
             ChatServices::of(model), ServiceTools::of(model), editlab::EditLabFolders::of(model),
             ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
@@ -397,7 +402,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
     EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::ShellRequests"),
                             QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::ServiceTools"),
                             QStringLiteral("tessary::ChatServices"), QStringLiteral("tessary::DirectorChanges"),
-                            QStringLiteral("tessary::StoryChatLists"),
+                            QStringLiteral("tessary::StoryChatLists"), QStringLiteral("tessary::MusicOperations"),
                             QStringLiteral("tessary::Credits"), QStringLiteral("tessary::GenerationRuns"),
                             QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::StoryboardBatches"),
                             QStringLiteral("tessary::StoryboardRendering"),
