@@ -17,16 +17,14 @@ constexpr QStringView kOperationIDKey = u"op_id";
 
 std::optional<double> musicPrice(const JSONValue &value)
 {
-    if (const auto number = value.asNumber())
-        return std::isfinite(*number) ? number : std::nullopt;
-    const auto text = value.asString();
-    if (!text)
-        return std::nullopt;
-    static const QRegularExpression decimal(QStringLiteral(R"(^[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?$)"));
-    if (!decimal.match(*text).hasMatch())
-        return std::nullopt;
-    const std::optional<double> read = value.doubleValue();
-    return read && std::isfinite(*read) ? read : std::nullopt;
+    std::optional<double> read = value.asNumber();
+    if (const auto text = value.asString()) {
+        static const QRegularExpression decimal(QStringLiteral(R"(^[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?$)"));
+        if (decimal.match(*text).hasMatch())
+            read = value.doubleValue();
+    }
+    // A negative price would pass every "at most" check: it is no price.
+    return read && std::isfinite(*read) && *read >= 0 ? read : std::nullopt;
 }
 
 std::map<QString, double> musicActionPrices(const JSONValue &inputSchema)

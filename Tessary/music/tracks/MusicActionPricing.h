@@ -16,8 +16,8 @@ inline constexpr char kMusicVoicesTool[] = "music_voices";
 inline constexpr char kMusicVoiceCreateTool[] = "music_voice_create";
 
 // A price in credits as the music tools write it: a finite JSON number, or a text that is wholly a plain decimal
-// number ("12", "12.5", "1e2"). A unit, a blank, a hexadecimal or an infinite value makes it unreadable: none,
-// never 0.
+// number ("12", "12.5", "1e2"), not below zero. A unit, a blank, a hexadecimal, an infinite or a negative value
+// makes it unreadable: none, never 0.
 [[nodiscard]] std::optional<double> musicPrice(const JSONValue &value);
 
 // The advance price of each action name, from music_action's input schema: the names of properties.action.enum
