@@ -28,6 +28,7 @@
 #include "Tessary/model/ManagedAccountSignIn.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/QAOverride.h"
+#include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/platform/AnalyticsQueue.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/ApplicationUi.h"
@@ -91,6 +92,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return StoryboardProduction::attach(model); },
         [](AppModel &model) -> QObject * { return GenerationRuns::attach(model); },
         [](AppModel &model) -> QObject * { return Credits::attach(model); },
+        [](AppModel &model) -> QObject * { return MusicOperations::attach(model); },
         [](AppModel &model) -> QObject * { return StoryChatLists::attach(model); },
         [](AppModel &model) -> QObject * { return DirectorChanges::attach(model); },
         [](AppModel &model) -> QObject * { return ChatServices::attach(model); },

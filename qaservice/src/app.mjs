@@ -21,6 +21,7 @@ import { uploadRoutes, uploadSlotRoute } from './tools/mediaupload.mjs';
 import { sceneWriteRoutes } from './tools/scenewrites.mjs';
 import { sceneStartRoutes } from './tools/scenestarts.mjs';
 import { generationRoutes } from './tools/generation.mjs';
+import { musicRoutes } from './tools/music.mjs';
 import { purchaseRoutes } from './tools/purchases.mjs';
 import { cableRoutes } from './cable.mjs';
 import { generalChatRoutes } from './tools/generalchat.mjs';
@@ -68,6 +69,7 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(sceneStartRoutes());
   app.use(sceneWriteRoutes());
   app.use(generationRoutes({ state }));
+  app.use(musicRoutes());
   app.use(storychatActionRoutes());
   app.use(paidActionRoutes());
   app.use(storychatSessionRoutes());

@@ -34,6 +34,7 @@
 #include "Tessary/model/ManagedAccountSignIn.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/QAOverride.h"
+#include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/mcp/SiteDomainNetworkWatch.h"
 #include "Tessary/ui/TessaryStyle.h"
@@ -208,6 +209,9 @@ std::vector<FeatureHooks> hookTable()
                 emptyHook("recordEvent", "the program has no usage statistics yet; nothing is recorded"),
                 installedHook("signOutProvider", &Credits::signOutProvider),
                 installedHook("handleStartedOutput", &Credits::handleStartedOutput)}},
+        {QStringLiteral("Tessary/music/tracks/MusicOperations.h"),
+            {installedHook("callTool", &MusicOperations::callTool),
+                installedHook("uploadInspiration", &MusicOperations::uploadInspiration)}},
         {QStringLiteral("Tessary/storychat/StoryChatLists.h"), {}},
         {QStringLiteral("Tessary/directors/DirectorChanges.h"), {}},
         {QStringLiteral("Tessary/storychat/ChatServices.h"), {}},
@@ -292,8 +296,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             WorkspaceToolHub::of(model), StoryboardEditing::of(model), StoryboardCastEditing::of(model),
             SceneReferences::of(model), StoryboardRendering::of(model), StoryboardBatches::of(model),
             StoryboardProduction::of(model),
-            GenerationRuns::of(model), Credits::of(model), StoryChatLists::of(model), DirectorChanges::of(model),
-            ChatServices::of(model), ServiceTools::of(model), ChatBrowsers::of(model),
+            GenerationRuns::of(model), Credits::of(model), MusicOperations::of(model), StoryChatLists::of(model),
+            DirectorChanges::of(model), ChatServices::of(model), ServiceTools::of(model), ChatBrowsers::of(model),
             editlab::EditLabFolders::of(model),
             ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
@@ -404,7 +408,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
                             QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::ChatBrowsers"),
                             QStringLiteral("tessary::ServiceTools"),
                             QStringLiteral("tessary::ChatServices"), QStringLiteral("tessary::DirectorChanges"),
-                            QStringLiteral("tessary::StoryChatLists"),
+                            QStringLiteral("tessary::StoryChatLists"), QStringLiteral("tessary::MusicOperations"),
                             QStringLiteral("tessary::Credits"), QStringLiteral("tessary::GenerationRuns"),
                             QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::StoryboardBatches"),
                             QStringLiteral("tessary::StoryboardRendering"),
