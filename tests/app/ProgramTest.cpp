@@ -21,6 +21,7 @@
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/library/core/LibrarySync.h"
 #include "Tessary/platform/Notifier.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/model/AppModel.h"
@@ -147,8 +148,7 @@ std::vector<FeatureHooks> hookTable()
             {emptyHook("mcpSessionFactory", "each client makes its own session"),
                 emptyHook("oauthSignIn", "the program's own OAuth client signs in"),
                 installedHook("applySourceSelection", &ProviderConnections::applySourceSelection),
-                emptyHook("refreshRemoteLibrary", "the account library is a later part of the program; until it is "
-                                                  "built nothing is refreshed"),
+                installedHook("refreshRemoteLibrary", &ProviderConnections::refreshRemoteLibrary),
                 installedHook("isStoryboardWorkspaceProvider", &ProviderConnections::isStoryboardWorkspaceProvider),
                 installedHook("languageOverride", &ProviderConnections::languageOverride),
                 installedHook("launchLanguage", &ProviderConnections::launchLanguage),
@@ -208,6 +208,7 @@ std::vector<FeatureHooks> hookTable()
         {QStringLiteral("Tessary/storychat/ChatServices.h"), {}},
         {QStringLiteral("Tessary/storychat/ServiceTools.h"),
             {installedHook("candidates", &ServiceTools::candidates), installedHook("callTool", &ServiceTools::callTool)}},
+        {QStringLiteral("Tessary/library/core/LibrarySync.h"), {installedHook("callTool", &LibrarySync::callTool)}},
         {QStringLiteral("Tessary/editlab/folders/EditLabFolders.h"), {}},
         {QStringLiteral("Tessary/ui/ShellRequests.h"), {}},
         {QStringLiteral("Tessary/model/AppModelHooks.h"),
@@ -258,7 +259,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             SceneReferences::of(model), StoryboardRendering::of(model), StoryboardBatches::of(model),
             StoryboardProduction::of(model),
             GenerationRuns::of(model), Credits::of(model), StoryChatLists::of(model), DirectorChanges::of(model),
-            ChatServices::of(model), ServiceTools::of(model), editlab::EditLabFolders::of(model),
+            ChatServices::of(model), ServiceTools::of(model), LibrarySync::of(model), editlab::EditLabFolders::of(model),
             ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
@@ -357,7 +358,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_FALSE(program.siteDomainChecksRunning());
     }
     EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::ShellRequests"),
-                            QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::ServiceTools"),
+                            QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::LibrarySync"),
+                            QStringLiteral("tessary::ServiceTools"),
                             QStringLiteral("tessary::ChatServices"), QStringLiteral("tessary::DirectorChanges"),
                             QStringLiteral("tessary::StoryChatLists"),
                             QStringLiteral("tessary::Credits"), QStringLiteral("tessary::GenerationRuns"),
