@@ -312,6 +312,8 @@ QCoro::Task<> LibraryState::loadMoreLibrary()
     QPointer<LibraryState> self(this);
     QStringList problems;
     bool succeeded = false;
+    // Pages fetched for one account are never shown to another: a switch meanwhile ends the load unapplied.
+    const std::optional<QString> account = m_libraryAccountID;
     const QList<QUuid> providerIDs = m_libraryProvidersWithMore.values();
     for (const QUuid &providerID : providerIDs) {
         // Looked up afresh for every provider: the configuration and the clients may change while a call waits.
@@ -346,6 +348,10 @@ QCoro::Task<> LibraryState::loadMoreLibrary()
         }
         if (!self)
             co_return;
+        if (m_libraryAccountID != account) {
+            setLibraryIsLoading(false);
+            co_return;
+        }
         if (failure) {
             if (!isCancellation(failure))
                 problems.append(parser.providerName + QStringLiteral(": ") + connectionErrorText(failure));

@@ -113,7 +113,8 @@ public:
     // Fetches the next page of every managed provider that has more, one provider after the other, appends the
     // assets not yet in the library and ends like a sync. Returns at once while a library load runs or when no
     // provider has more. A provider without library settings, cursor or client is skipped; one whose call or
-    // answer fails adds "<name>: <message>" to the sync error and the others go on. Never throws.
+    // answer fails adds "<name>: <message>" to the sync error and the others go on. When the account shown
+    // changes meanwhile, the load ends there and what it fetched is dropped. Never throws.
     QCoro::Task<> loadMoreLibrary();
 
     // Seam: calls a provider's library list tool (the client's tool call with default options to begin with).
