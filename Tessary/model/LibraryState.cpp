@@ -246,10 +246,12 @@ void LibraryState::finishLibrarySync(bool succeeded, const QStringList &problems
 
 void LibraryState::saveLibraryCacheLater()
 {
-    QTimer::singleShot(0, this, [this] { [](QPointer<LibraryState> self) -> QCoro::Task<> {
-        if (self)
-            co_await self->saveLibraryCache();
-    }(this); });
+    QTimer::singleShot(0, this, [this] {
+        [](QPointer<LibraryState> library) -> QCoro::Task<> {
+            if (library)
+                co_await library->saveLibraryCache();
+        }(this);
+    });
 }
 
 void LibraryState::showSignedOutLibrary()
