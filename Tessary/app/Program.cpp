@@ -19,6 +19,7 @@
 #include "Tessary/auth/SystemBrowserWebAuthSession.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/library/core/LibrarySync.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/mcp/SiteDomainNetworkWatch.h"
@@ -98,6 +99,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return ChatServices::attach(model); },
         [](AppModel &model) -> QObject * { return ServiceTools::attach(model); },
         [](AppModel &model) -> QObject * { return ChatBrowsers::attach(model); },
+        [](AppModel &model) -> QObject * { return LibrarySync::attach(model); },
         [](AppModel &model) -> QObject * { return editlab::EditLabFolders::attach(model); },
         [](AppModel &model) -> QObject * { return ShellRequests::attach(model); },
     };

@@ -24,6 +24,7 @@
 #include "Tessary/ui/DialogFileChooser.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/library/core/LibrarySync.h"
 #include "Tessary/platform/Notifier.h"
 #include "Tessary/media/PocketsphinxTranscriber.h"
 #include "Tessary/platform/Defaults.h"
@@ -154,8 +155,7 @@ std::vector<FeatureHooks> hookTable()
             {emptyHook("mcpSessionFactory", "each client makes its own session"),
                 emptyHook("oauthSignIn", "the program's own OAuth client signs in"),
                 installedHook("applySourceSelection", &ProviderConnections::applySourceSelection),
-                emptyHook("refreshRemoteLibrary", "the account library is a later part of the program; until it is "
-                                                  "built nothing is refreshed"),
+                installedHook("refreshRemoteLibrary", &ProviderConnections::refreshRemoteLibrary),
                 installedHook("isStoryboardWorkspaceProvider", &ProviderConnections::isStoryboardWorkspaceProvider),
                 installedHook("languageOverride", &ProviderConnections::languageOverride),
                 installedHook("launchLanguage", &ProviderConnections::launchLanguage),
@@ -218,6 +218,7 @@ std::vector<FeatureHooks> hookTable()
         {QStringLiteral("Tessary/storychat/ServiceTools.h"),
             {installedHook("candidates", &ServiceTools::candidates), installedHook("callTool", &ServiceTools::callTool)}},
         {QStringLiteral("Tessary/browser/ChatBrowsers.h"), {}},
+        {QStringLiteral("Tessary/library/core/LibrarySync.h"), {installedHook("callTool", &LibrarySync::callTool)}},
         {QStringLiteral("Tessary/editlab/folders/EditLabFolders.h"), {}},
         {QStringLiteral("Tessary/ui/ShellRequests.h"), {}},
         {QStringLiteral("Tessary/model/AppModelHooks.h"),
@@ -298,7 +299,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             StoryboardProduction::of(model),
             GenerationRuns::of(model), Credits::of(model), MusicOperations::of(model), StoryChatLists::of(model),
             DirectorChanges::of(model), ChatServices::of(model), ServiceTools::of(model), ChatBrowsers::of(model),
-            editlab::EditLabFolders::of(model),
+            LibrarySync::of(model), editlab::EditLabFolders::of(model),
             ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
@@ -405,7 +406,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_FALSE(program.siteDomainChecksRunning());
     }
     EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::ShellRequests"),
-                            QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::ChatBrowsers"),
+                            QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::LibrarySync"),
+                            QStringLiteral("tessary::ChatBrowsers"),
                             QStringLiteral("tessary::ServiceTools"),
                             QStringLiteral("tessary::ChatServices"), QStringLiteral("tessary::DirectorChanges"),
                             QStringLiteral("tessary::StoryChatLists"), QStringLiteral("tessary::MusicOperations"),
