@@ -268,6 +268,20 @@ TEST(StepSummaryBar, PickingChoices)
     ASSERT_NE(stage.bar->choiceRow(QStringLiteral("flux-pro")), nullptr);
     EXPECT_TRUE(stage.bar->choiceRow(QStringLiteral("flux-pro"))->isSelectedChoice());
     EXPECT_FALSE(stage.bar->choiceRow(QStringLiteral("flux-fast"))->isSelectedChoice());
+    // The mark of the choice in effect is drawn in mint, the locked name in the secondary colour.
+    const QImage row = stage.bar->choiceRow(QStringLiteral("flux-pro"))->grab().toImage();
+    bool mint = false;
+    for (int y = 0; y < row.height() && !mint; ++y) {
+        for (int x = 0; x < int(20 * row.devicePixelRatio()) && !mint; ++x) {
+            const QColor pixel = row.pixelColor(x, y);
+            mint = pixel.green() > pixel.red() + 40 && pixel.green() > 120;
+        }
+    }
+    EXPECT_TRUE(mint);
+    // The rows lie on the list's own ground, not on a fill of the window's colour.
+    const QImage list = stage.bar->choiceList()->grab().toImage();
+    const QColor ground = list.pixelColor(list.width() / 2, list.height() - int(3 * list.devicePixelRatio()));
+    EXPECT_TRUE(near(ground, namedColor(NamedColor::studioLevel2, ColorScheme::dark), 3)) << ground.name().toStdString();
     // The list is 288 px wide.
     EXPECT_EQ(stage.bar->choiceList()->content()->width(), StepSummaryBar::kChoiceListWidth);
 
@@ -517,15 +531,15 @@ TEST(StepSummaryBar, PicturesOfTheFramesBar)
             column->addWidget(bar, 0, Qt::AlignLeft);
             bars.push_back(bar);
         }
-        sheet.resize(1248, sheet.sizeHint().height() + 120);
+        sheet.resize(1248, sheet.sizeHint().height() + 160);
         sheet.show();
         settleBar();
-        bars.front()->chip(QStringLiteral("engine"))->click();
+        bars.back()->chip(QStringLiteral("engine"))->click();
         settleBar();
 
         // The open list is a window of its own: draw it where it stands over the sheet.
         QImage picture = sheet.grab().toImage();
-        if (Popover *list = bars.front()->choiceList()) {
+        if (Popover *list = bars.back()->choiceList()) {
             QPainter painter(&picture);
             painter.drawImage(sheet.mapFromGlobal(list->pos()), list->grab().toImage());
         }

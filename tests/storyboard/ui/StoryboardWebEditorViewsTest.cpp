@@ -138,6 +138,12 @@ TEST(StoryboardWebStepper, CurrentTwoOfFour)
     QTest::mouseClick(stepper->actionButton(), Qt::LeftButton, {}, stepper->actionButton()->rect().center());
     EXPECT_EQ(ran, (std::vector<QString>{QStringLiteral("cast"), QStringLiteral("frames")}));
 
+    // The bar keeps its dark ground in the light appearance.
+    Appearance::instance().setColorScheme(ColorScheme::light);
+    settleEditor();
+    EXPECT_LT(pixelAt(window, stepper, QPoint(stepper->width() - 10, 10)).lightness(), 40);
+    Appearance::instance().setColorScheme(ColorScheme::dark);
+
     // Every stage done: no current cell, every connector green.
     stepper->setStages(fourStages(), 4);
     EXPECT_EQ(stepper->actionButton(), nullptr);

@@ -414,8 +414,11 @@ StepSummaryChoiceRow::StepSummaryChoiceRow(const StepSummaryBarModel::Choice &ch
     m_detail->setVisible(!detail.isEmpty());
     column->addWidget(m_detail);
     row->addLayout(column, 1);
-    for (QLabel *label : {m_check, m_name, m_detail})
+    for (QLabel *label : {m_check, m_name, m_detail}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Inside a button a label would take the button's text role; these keep the colours set below.
+        label->setForegroundRole(QPalette::WindowText);
+    }
     setToolTip(choice.locked.value_or(QString()));
     setAccessibleName(choice.name);
     setCursor(choice.locked ? Qt::ArrowCursor : Qt::PointingHandCursor);
@@ -944,7 +947,6 @@ void StepSummaryBar::openList()
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     auto *rows = new QWidget;
-    rows->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(rows);
     column->setContentsMargins(5, 5, 5, 5);
     column->setSpacing(2);
@@ -957,6 +959,8 @@ void StepSummaryBar::openList()
     }
     column->addStretch(1);
     scroll->setWidget(rows);
+    // The scroll area gives its content the window's fill; this one lies on its container's ground.
+    rows->setAutoFillBackground(false);
     const int height = column->totalHeightForWidth(kChoiceListWidth);
     scroll->setFixedSize(kChoiceListWidth, std::min(height, kChoiceListMaxHeight));
 

@@ -277,7 +277,6 @@ StoryboardFilmstrip::StoryboardFilmstrip(Cards cards, QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_row = new QWidget;
-    m_row->setAutoFillBackground(false);
     auto *row = new QHBoxLayout(m_row);
     row->setContentsMargins(4, 6, 4, 6);
     row->setSpacing(kCardSpacing);
@@ -289,6 +288,8 @@ StoryboardFilmstrip::StoryboardFilmstrip(Cards cards, QWidget *parent)
     row->addWidget(m_tile, 0, Qt::AlignTop);
     row->addStretch(1);
     m_scroll->setWidget(m_row);
+    // The scroll area gives its content the window's fill; this one lies on its container's ground.
+    m_row->setAutoFillBackground(false);
 
     m_back = new StepArrow(false, this);
     m_back->setObjectName(QStringLiteral("back"));

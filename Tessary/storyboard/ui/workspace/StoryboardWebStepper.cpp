@@ -333,7 +333,6 @@ void StoryboardWebStepper::rebuild()
     m_connectors.clear();
     m_actionButton = nullptr;
     auto *row = new QWidget;
-    row->setAutoFillBackground(false);
     auto *cells = new QHBoxLayout(row);
     cells->setContentsMargins(kRowPaddingX, kRowPaddingY, kRowPaddingX, kRowPaddingY);
     cells->setSpacing(0);
@@ -375,6 +374,8 @@ void StoryboardWebStepper::rebuild()
     delete m_scroll->takeWidget();
     m_row = row;
     m_scroll->setWidget(row);
+    // The scroll area gives its content the window's fill; this one lies on its container's ground.
+    row->setAutoFillBackground(false);
     updateGeometry();
 }
 
