@@ -60,8 +60,8 @@ struct TextPart {
     [[nodiscard]] qreal width() const { return QFontMetricsF(font).horizontalAdvance(text); }
 };
 
-// Lays `parts` (and a trailing mark of `trailingWidth`, drawn by `paintTrailing`) from the leading edge of `bounds`
-// after `padding`, `spacing` apart, centred vertically.
+// The width of a row of `parts` with a mark before them (`leadingWidth`, 0 for none) and after them (`trailingWidth`),
+// `spacing` apart.
 qreal partsWidth(const std::vector<TextPart> &parts, qreal leadingWidth, qreal trailingWidth, int spacing)
 {
     qreal width = 0;
