@@ -53,16 +53,16 @@ StepSummaryBarModel framesModel(BarCalls &calls)
     Field engine;
     engine.id = QStringLiteral("engine");
     engine.label = QStringLiteral("Engine");
-    engine.value = QStringLiteral("Flux Pro");
+    engine.value = QStringLiteral("Fine Detail");
     engine.hint = QStringLiteral("The model that draws the frames");
     engine.choices = {
-        {QStringLiteral("flux-pro"), QStringLiteral("Flux Pro"), QStringLiteral("Balanced detail and speed"), std::nullopt},
-        {QStringLiteral("flux-fast"), QStringLiteral("Flux Fast"), QStringLiteral("Quick drafts at a lower price"),
+        {QStringLiteral("fine"), QStringLiteral("Fine Detail"), QStringLiteral("Balanced detail and speed"), std::nullopt},
+        {QStringLiteral("quick"), QStringLiteral("Quick Draft"), QStringLiteral("Quick drafts at a lower price"),
             std::nullopt},
-        {QStringLiteral("imagen"), QStringLiteral("Imagen Ultra"), std::nullopt,
+        {QStringLiteral("ultra"), QStringLiteral("Ultra Detail"), std::nullopt,
             QStringLiteral("Available on the Studio plan")},
     };
-    engine.selected = QStringLiteral("flux-pro");
+    engine.selected = QStringLiteral("fine");
     engine.select = [&calls](const QString &id) { calls.selected << id; };
     engine.onOpen = [&calls] { ++calls.opens; };
 
@@ -265,11 +265,11 @@ TEST(StepSummaryBar, PickingChoices)
     StepSummaryChip *engine = stage.bar->chip(QStringLiteral("engine"));
 
     engine->click();
-    ASSERT_NE(stage.bar->choiceRow(QStringLiteral("flux-pro")), nullptr);
-    EXPECT_TRUE(stage.bar->choiceRow(QStringLiteral("flux-pro"))->isSelectedChoice());
-    EXPECT_FALSE(stage.bar->choiceRow(QStringLiteral("flux-fast"))->isSelectedChoice());
+    ASSERT_NE(stage.bar->choiceRow(QStringLiteral("fine")), nullptr);
+    EXPECT_TRUE(stage.bar->choiceRow(QStringLiteral("fine"))->isSelectedChoice());
+    EXPECT_FALSE(stage.bar->choiceRow(QStringLiteral("quick"))->isSelectedChoice());
     // The mark of the choice in effect is drawn in mint, the locked name in the secondary colour.
-    const QImage row = stage.bar->choiceRow(QStringLiteral("flux-pro"))->grab().toImage();
+    const QImage row = stage.bar->choiceRow(QStringLiteral("fine"))->grab().toImage();
     bool mint = false;
     for (int y = 0; y < row.height() && !mint; ++y) {
         for (int x = 0; x < int(20 * row.devicePixelRatio()) && !mint; ++x) {
@@ -286,16 +286,16 @@ TEST(StepSummaryBar, PickingChoices)
     EXPECT_EQ(stage.bar->choiceList()->content()->width(), StepSummaryBar::kChoiceListWidth);
 
     // The choice in effect: closes, nothing applied.
-    stage.bar->choiceRow(QStringLiteral("flux-pro"))->click();
+    stage.bar->choiceRow(QStringLiteral("fine"))->click();
     settleBar();
     EXPECT_EQ(stage.bar->openField(), std::nullopt);
     EXPECT_TRUE(calls.selected.isEmpty());
 
     // A locked choice: the list stays, nothing applied, the reason is its tooltip.
     engine->click();
-    StepSummaryChoiceRow *locked = stage.bar->choiceRow(QStringLiteral("imagen"));
+    StepSummaryChoiceRow *locked = stage.bar->choiceRow(QStringLiteral("ultra"));
     EXPECT_EQ(locked->toolTip(), QStringLiteral("Available on the Studio plan"));
-    EXPECT_EQ(stage.bar->choiceRow(QStringLiteral("flux-fast"))->toolTip(), QString());
+    EXPECT_EQ(stage.bar->choiceRow(QStringLiteral("quick"))->toolTip(), QString());
     locked->click();
     settleBar();
     EXPECT_EQ(stage.bar->openField(), QStringLiteral("engine"));
@@ -310,9 +310,9 @@ TEST(StepSummaryBar, PickingChoices)
         calls.selected << id;
     };
     stage.bar->setModel(model);
-    stage.bar->choiceRow(QStringLiteral("flux-fast"))->click();
+    stage.bar->choiceRow(QStringLiteral("quick"))->click();
     settleBar();
-    EXPECT_EQ(calls.selected, QStringList{QStringLiteral("flux-fast")});
+    EXPECT_EQ(calls.selected, QStringList{QStringLiteral("quick")});
     EXPECT_EQ(openWhenSelected, QStringLiteral("none"));
     EXPECT_EQ(stage.bar->openField(), std::nullopt);
 }
@@ -484,13 +484,13 @@ TEST(StepSummaryBar, UpdatesKeepTheOpenListWhileItsFieldStays)
 
     // Another choice in effect: the list stays open and shows it.
     StepSummaryBarModel changed = framesModel(calls);
-    changed.fields[0].selected = QStringLiteral("flux-fast");
-    changed.fields[0].value = QStringLiteral("Flux Fast");
+    changed.fields[0].selected = QStringLiteral("quick");
+    changed.fields[0].value = QStringLiteral("Quick Draft");
     stage.bar->setModel(changed);
     settleBar();
     EXPECT_EQ(stage.bar->choiceList(), list);
-    EXPECT_TRUE(stage.bar->choiceRow(QStringLiteral("flux-fast"))->isSelectedChoice());
-    EXPECT_FALSE(stage.bar->choiceRow(QStringLiteral("flux-pro"))->isSelectedChoice());
+    EXPECT_TRUE(stage.bar->choiceRow(QStringLiteral("quick"))->isSelectedChoice());
+    EXPECT_FALSE(stage.bar->choiceRow(QStringLiteral("fine"))->isSelectedChoice());
 
     // The open field gone: the list closes.
     StepSummaryBarModel without = framesModel(calls);
