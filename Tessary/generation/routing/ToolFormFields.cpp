@@ -250,7 +250,8 @@ std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema)
     order.append(rest);
 
     // A required long text (a prompt) leads the form.
-    for (const QString &name : order) {
+    for (qsizetype index = 0; index < order.size(); ++index) {
+        const QString name = order[index]; // a copy: the list changes below
         const JSONValue &property = properties.at(name);
         const bool isString = property["type"].plainText().value_or(QStringLiteral("string")) == QLatin1String("string");
         const auto maxLength = numberOf(property.find("maxLength"));
