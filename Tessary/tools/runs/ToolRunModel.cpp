@@ -261,28 +261,31 @@ void ToolRunModel::refreshQuote(bool keepFailure, bool debounce)
 
 QCoro::Task<> ToolRunModel::askPrice(QString key, bool keepFailure, bool debounce, CancellationToken token)
 {
+    QPointer<ToolRunModel> self(this);
     const std::shared_ptr<Sleeper> sleeper = m_sleeper;
     const std::shared_ptr<ToolRunCalls> calls = m_calls;
     if (debounce) {
         try {
-            co_await sleeper->sleepFor(kQuoteDebounce, token);
+            auto waiting = sleeper->sleepFor(kQuoteDebounce, token);
+            co_await std::move(waiting);
         } catch (...) {
             // Replaced or closed: the refresh that replaced it has set the state.
             co_return;
         }
     }
-    if (token.isCancelled())
+    if (!self || token.isCancelled())
         co_return;
     const CatalogEntryKind kind = m_source.isEffect() ? CatalogEntryKind::effect : CatalogEntryKind::tool;
     std::optional<ToolQuote> answer;
     std::exception_ptr error;
     try {
-        answer = co_await calls->quote(kind, m_source.entryID(), runParameters(), token);
+        auto asking = calls->quote(kind, m_source.entryID(), runParameters(), token);
+        answer = co_await std::move(asking);
     } catch (...) {
         error = std::current_exception();
     }
     // The answer belongs to the values it was asked for: after a change, or for a replaced task, it is dropped.
-    if (token.isCancelled() || key != quoteKey())
+    if (!self || token.isCancelled() || key != quoteKey())
         co_return;
     if (answer && !(std::isfinite(answer->credits) && answer->credits >= 0)) {
         qCWarning(lcGeneration) << "tool" << m_source.entryID() << "was quoted a price that is no amount of credits";
@@ -346,7 +349,10 @@ void ToolRunModel::startRun()
 {
     if (m_running)
         return;
-    [](ToolRunModel *model) -> QCoro::Task<> { co_await model->run(); }(this);
+    [](ToolRunModel *model) -> QCoro::Task<> {
+        auto running = model->run();
+        co_await std::move(running);
+    }(this);
 }
 
 QCoro::Task<> ToolRunModel::run()
@@ -354,6 +360,7 @@ QCoro::Task<> ToolRunModel::run()
     const bool free = isFreeRun();
     if (m_running || (!m_price && !free))
         co_return;
+    QPointer<ToolRunModel> self(this);
     const CancellationToken token = m_lifetime.token();
     m_running = true;
     m_failure.reset();
@@ -392,19 +399,21 @@ QCoro::Task<> ToolRunModel::run()
     std::optional<ToolOutcome> started;
     std::exception_ptr error;
     try {
-        started = co_await calls->run(request, {});
+        auto starting = calls->run(request, {});
+        started = co_await std::move(starting);
     } catch (...) {
         error = std::current_exception();
     }
-    if (token.isCancelled()) {
+    if (!self || token.isCancelled()) {
         // The sheet closed meanwhile: work still going on the service waits in the recovery queue.
         if (started && started->which == ToolOutcome::Case::running)
             queue->keep(started->runID, started->kind);
         co_return;
     }
     if (started) {
-        co_await follow(*started, queue, token);
-        if (token.isCancelled())
+        auto following = follow(*started, queue, token);
+        co_await std::move(following);
+        if (!self || token.isCancelled())
             co_return;
     } else {
         qCWarning(lcGeneration) << "tool run" << request.id << "could not start:" << errorText(error);
@@ -422,6 +431,7 @@ QCoro::Task<> ToolRunModel::run()
 
 QCoro::Task<> ToolRunModel::follow(ToolOutcome outcome, std::shared_ptr<ToolRunQueueEntry> queue, CancellationToken token)
 {
+    QPointer<ToolRunModel> self(this);
     const std::shared_ptr<Sleeper> sleeper = m_sleeper;
     int polls = 0;
     while (outcome.which == ToolOutcome::Case::running) {
@@ -434,14 +444,16 @@ QCoro::Task<> ToolRunModel::follow(ToolOutcome outcome, std::shared_ptr<ToolRunQ
             co_return;
         }
         try {
-            co_await sleeper->sleepFor(kPollInterval, token);
+            auto waiting = sleeper->sleepFor(kPollInterval, token);
+            co_await std::move(waiting);
         } catch (...) {
             co_return; // closed
         }
-        if (token.isCancelled())
+        if (!self || token.isCancelled())
             co_return;
-        auto next = co_await pollWithRetries(outcome.runID, outcome.kind, token);
-        if (token.isCancelled())
+        auto polling = pollWithRetries(outcome.runID, outcome.kind, token);
+        auto next = co_await std::move(polling);
+        if (!self || token.isCancelled())
             co_return;
         ++polls;
         if (!next) {
@@ -462,7 +474,8 @@ QCoro::Task<std::optional<ToolOutcome>> ToolRunModel::pollWithRetries(QString ru
     for (int attempt = 0;; ++attempt) {
         std::exception_ptr error;
         try {
-            co_return co_await calls->poll(runID, kind, token);
+            auto polling = calls->poll(runID, kind, token);
+            co_return co_await std::move(polling);
         } catch (...) {
             error = std::current_exception();
         }
@@ -472,7 +485,8 @@ QCoro::Task<std::optional<ToolOutcome>> ToolRunModel::pollWithRetries(QString ru
         if (attempt == kPollRetries)
             co_return std::nullopt;
         try {
-            co_await sleeper->sleepFor(retryWait(attempt), token);
+            auto waiting = sleeper->sleepFor(retryWait(attempt), token);
+            co_await std::move(waiting);
         } catch (...) {
             co_return std::nullopt; // closed
         }
