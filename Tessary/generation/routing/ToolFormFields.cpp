@@ -3,6 +3,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/generation/routing/MusicEngineWording.h"
 #include "Tessary/generation/routing/SchemaReading.h"
+#include "Tessary/storyboard/data/StoryboardReading.h"
 
 #include <QSet>
 
@@ -75,12 +76,7 @@ QString shownText(const QString &text, bool engineWording)
 std::optional<QUrl> httpsPreview(const JSONValue &value)
 {
     const auto text = value.plainText();
-    if (!text)
-        return std::nullopt;
-    const QUrl url(*text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
-        return std::nullopt;
-    return url;
+    return text ? httpsURL(*text) : std::nullopt;
 }
 
 const JSONValue *memberOf(const JSONValue::Object *object, const QString &key)
@@ -202,17 +198,6 @@ void readKind(ToolFormField &field, const JSONValue &property, const QString &na
     field.multiline = maxLength && *maxLength > 200;
 }
 
-std::optional<QString> currentText(const QString &name, const std::vector<ToolFormField> &fields,
-    const std::map<QString, JSONValue> &values)
-{
-    if (const auto found = values.find(name); found != values.end())
-        return found->second.plainText();
-    const auto field = std::find_if(fields.begin(), fields.end(), [&](const ToolFormField &f) { return f.name == name; });
-    if (field != fields.end() && field->defaultValue)
-        return field->defaultValue->plainText();
-    return std::nullopt;
-}
-
 } // namespace
 
 std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema)
@@ -285,13 +270,24 @@ std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema)
     return fields;
 }
 
+std::optional<QString> currentToolFormText(const QString &name, const std::vector<ToolFormField> &fields,
+    const std::map<QString, JSONValue> &values)
+{
+    if (const auto found = values.find(name); found != values.end())
+        return found->second.plainText();
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const ToolFormField &f) { return f.name == name; });
+    if (field != fields.end() && field->defaultValue)
+        return field->defaultValue->plainText();
+    return std::nullopt;
+}
+
 std::vector<ToolFormField> visibleToolFormFields(const std::vector<ToolFormField> &fields,
     const std::map<QString, JSONValue> &values)
 {
     std::vector<ToolFormField> visible;
     for (const auto &field : fields) {
         const bool shown = std::all_of(field.showWhen.begin(), field.showWhen.end(), [&](const auto &condition) {
-            const auto text = currentText(condition.first, fields, values);
+            const auto text = currentToolFormText(condition.first, fields, values);
             return text && condition.second.contains(*text);
         });
         if (shown)

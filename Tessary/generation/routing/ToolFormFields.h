@@ -80,6 +80,10 @@ struct ToolFormField {
 // tables (help, labels and hints of single choices also through the music engine's wording); option previews are
 // kept only with https. Never fails.
 [[nodiscard]] std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema);
+// The plain text of a field's current value: its entry in `values`, else the default of the first field of that
+// name; none when neither is there or the value has no text (an object, an array, null).
+[[nodiscard]] std::optional<QString> currentToolFormText(const QString &name, const std::vector<ToolFormField> &fields,
+    const std::map<QString, JSONValue> &values);
 // The fields whose show-when conditions all hold for `values` (a missing value falls back to the controlling
 // field's default), in order.
 [[nodiscard]] std::vector<ToolFormField> visibleToolFormFields(const std::vector<ToolFormField> &fields,

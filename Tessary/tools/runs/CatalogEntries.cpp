@@ -1,6 +1,7 @@
 #include "Tessary/tools/runs/CatalogEntries.h"
 
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/storyboard/data/StoryboardReading.h"
 #include "Tessary/tools/runs/ToolPriceTexts.h"
 
 #include <algorithm>
@@ -34,12 +35,7 @@ std::optional<bool> boolMember(const JSONValue &entry, const char *key)
 std::optional<QUrl> httpsMember(const JSONValue &entry, const char *key)
 {
     const auto text = plainMember(entry, key);
-    if (!text)
-        return std::nullopt;
-    const QUrl url(*text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
-        return std::nullopt;
-    return url;
+    return text ? httpsURL(*text) : std::nullopt;
 }
 
 std::optional<double> finiteNumber(const JSONValue &value)
@@ -115,12 +111,7 @@ bool CatalogTool::isFreeRun(const ToolFormValues &values, const std::vector<Tool
         if (!priced)
             continue;
         // The first priced choice decides, by its value, else its default.
-        std::optional<QString> chosen;
-        if (const auto found = values.find(field.name); found != values.end())
-            chosen = found->second.plainText();
-        else if (field.defaultValue)
-            chosen = field.defaultValue->plainText();
-        const auto price = priceByChoice.find(chosen.value_or(QString()));
+        const auto price = priceByChoice.find(currentToolFormText(field.name, fields, values).value_or(QString()));
         return price != priceByChoice.end() && price->second == 0;
     }
     return false;

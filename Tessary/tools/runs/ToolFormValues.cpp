@@ -15,17 +15,6 @@ const JSONValue *storedValue(const ToolFormValues &values, const QString &name)
     return found == values.end() ? nullptr : &found->second;
 }
 
-// The text of a field's current value: its entry, else the default of the first field of that name.
-std::optional<QString> currentText(const ToolFormValues &values, const std::vector<ToolFormField> &fields, const QString &name)
-{
-    if (const JSONValue *value = storedValue(values, name))
-        return value->plainText();
-    const auto field = std::find_if(fields.begin(), fields.end(), [&](const ToolFormField &f) { return f.name == name; });
-    if (field != fields.end() && field->defaultValue)
-        return field->defaultValue->plainText();
-    return std::nullopt;
-}
-
 bool isFilled(const JSONValue *value)
 {
     if (!value || value->isNull())
@@ -67,7 +56,7 @@ std::vector<ToolFormField> missingRequiredFields(const ToolFormValues &values, c
     const std::vector<ToolFormField> shown = visibleToolFormFields(fields, values);
     QSet<QString> demanded;
     for (const ToolFormField &field : shown) {
-        const auto text = currentText(values, fields, field.name);
+        const auto text = currentToolFormText(field.name, fields, values);
         if (!text)
             continue;
         if (const auto found = field.enumRequires.find(*text); found != field.enumRequires.end()) {

@@ -168,7 +168,6 @@ TEST(ToolRunQuote, EditsWithinTheDebounceSendOneQuoteForTheLastValues)
 TEST(ToolRunQuote, AHiddenFieldsValueIsNoNewQuote)
 {
     RunFixture fixture(ToolRunSource::tool(catalogueTool("scene_styler")));
-    ToolRunModel &model = *fixture.model;
     ToolFormValues values{{"prompt", JSONValue("a storm")}, {"mode", JSONValue("fast")}};
     fixture.priced(values);
     ASSERT_EQ(fixture.calls->quotes.size(), 1u);
@@ -179,6 +178,7 @@ TEST(ToolRunQuote, AHiddenFieldsValueIsNoNewQuote)
     fixture.priced(values);
     ASSERT_EQ(fixture.calls->quotes.size(), 2u);
     EXPECT_EQ(fixture.calls->quotes[1].params.count(QStringLiteral("style_image_url")), 1u);
+    EXPECT_TRUE(fixture.model->canRun());
 }
 
 TEST(ToolRunQuote, AnOldAnswerNeverPricesNewValues)
