@@ -98,7 +98,8 @@ PendingChatBubbleActions allActions(std::map<QString, int> &pressed, bool subscr
 void picture(BubbleStage &stage, const QString &name)
 {
     const char *scheme = Appearance::instance().colorScheme() == ColorScheme::dark ? "dark" : "light";
-    saveUiScreenshot(stage.stage, QStringLiteral("PendingChatBubble-") + name + u'.' + QString::fromLatin1(scheme));
+    // "-dark", not ".dark": the gallery of screens replaces its own <place>.dark.png pictures, not these.
+    saveUiScreenshot(stage.stage, QStringLiteral("PendingChatBubble-") + name + u'-' + QString::fromLatin1(scheme));
 }
 
 struct SchemeScope {

@@ -75,7 +75,7 @@ TEST(TypingDots, TheLitDotIsBrighterAndEachPhaseIsPictured)
                 }
             }
             const char *name = scheme == ColorScheme::dark ? "dark" : "light";
-            saveUiScreenshot(stage, QStringLiteral("TypingDots-%1.%2").arg(phase).arg(QString::fromLatin1(name)));
+            saveUiScreenshot(stage, QStringLiteral("TypingDots-%1-%2").arg(phase).arg(QString::fromLatin1(name)));
         }
     }
 }
