@@ -1,7 +1,7 @@
 // The program put together as main() puts it together (with a test environment) signs in to the stand-in's OAuth
 // server in a real, headless browser and connects; a second launch carrying a callback address reaches it; pointed
-// at the stand-in by the QA variables, its chat services read the general chat's models and chats, and the seeded
-// media of a stand-in started as `make run` starts it are read and load.
+// at the stand-in by the QA variables, its chat services read the general chat's models and chats and rename one, and
+// the seeded media of a stand-in started as `make run` starts it are read and load.
 #include "Tessary/app/Program.h"
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/chat/core/ChatModels.h"
@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSslConfiguration>
@@ -178,6 +179,20 @@ TEST(ProgramService, ChatServicesReadTheGeneralChatsModelsAndChats)
     EXPECT_EQ(qa.toolCalls(QLatin1String("chat_list")), 1);
     ASSERT_EQ(qa.toolArguments(QLatin1String("chat_list")).size(), 1u);
     EXPECT_EQ(qa.toolArguments(QLatin1String("chat_list"))[0]["limit"].toInt(), 40);
+
+    // A rename through the same gateway, and the list read again shows it.
+    const JSONValue::Object rename{{QStringLiteral("chat_id"), JSONValue(chats[1].id)},
+        {QStringLiteral("title"), JSONValue(QStringLiteral("Storm at dusk"))}};
+    (void)run(services->callChatTool(QStringLiteral("chat_rename"), rename, ChatToolTimeouts::standard));
+    const std::vector<gc::Summary> renamed =
+        gc::Summary::listFromJSON(JSONValue(run(services->callChatTool(QStringLiteral("chat_list"), firstPage, 60))));
+    ASSERT_EQ(renamed.size(), 3u);
+    EXPECT_EQ(renamed[1].id, QStringLiteral("chat-2"));
+    EXPECT_EQ(renamed[1].title, QStringLiteral("Storm at dusk"));
+    ASSERT_EQ(qa.toolArguments(QLatin1String("chat_rename")).size(), 1u);
+    EXPECT_EQ(qa.toolArguments(QLatin1String("chat_rename"))[0],
+        (QJsonObject{{QStringLiteral("chat_id"), QStringLiteral("chat-2")}, {QStringLiteral("title"), QStringLiteral("Storm at dusk")}}));
+    EXPECT_EQ(qa.toolCalls(QLatin1String("chat_list")), 2);
 }
 
 // `make run`: the stand-in started by its start.sh with the seed and without --https, the program pointed at its plain
