@@ -1,0 +1,1001 @@
+#include "Tessary/editlab/looks/EffectPixels.h"
+
+#include <QTransform>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace tessary::editlab {
+namespace {
+
+// Rec. 709 weights on the gamma values, as the working space has them.
+constexpr float kLumaRed = 0.2126f;
+constexpr float kLumaGreen = 0.7152f;
+constexpr float kLumaBlue = 0.0722f;
+
+// The radius of the luminance sharpening, in render pixels.
+constexpr double kSharpenRadius = 1.69;
+
+// A picture borrowed from the pool for the length of a pass and given back after it.
+struct Scratch {
+    WorkImage image;
+
+    Scratch() = default;
+    explicit Scratch(QRect extent, bool cleared = false)
+        : image(makeWorkImage(extent, cleared))
+    {
+    }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    ~Scratch() { releaseWorkImage(std::move(image)); }
+};
+
+float luma(const float *c)
+{
+    return kLumaRed * c[0] + kLumaGreen * c[1] + kLumaBlue * c[2];
+}
+
+// `image` when it covers exactly `extent`, else a copy over `extent` (transparent where the image has nothing).
+const WorkImage &covering(const WorkImage &image, QRect extent, Scratch &copy)
+{
+    if (image.extent == extent)
+        return image;
+    copy.image = makeWorkImage(extent, true);
+    const QRect common = image.extent & extent;
+    for (int y = common.top(); y <= common.bottom(); ++y)
+        std::copy_n(image.at(common.left(), y), std::size_t(common.width()) * 4, copy.image.at(common.left(), y));
+    return copy.image;
+}
+
+// Runs `pixel(p, x, y)` over every pixel of the image (frame coordinates), in bands on the compositor's threads.
+template<typename Pixel>
+void eachPixel(WorkImage &image, Pixel pixel)
+{
+    const int left = image.extent.left();
+    const int width = image.extent.width();
+    forRowBands(image.extent.top(), image.extent.bottom() + 1, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            float *p = image.row(y);
+            for (int x = 0; x < width; ++x, p += 4)
+                pixel(p, left + x, y);
+        }
+    });
+}
+
+// Applies `change` to the straight colour of a premultiplied pixel, alpha kept; a transparent pixel stays.
+template<typename Change>
+inline void onStraight(float *p, Change change)
+{
+    const float alpha = p[3];
+    if (!(alpha > 0))
+        return;
+    float c[3] = {p[0] / alpha, p[1] / alpha, p[2] / alpha};
+    change(c);
+    for (int k = 0; k < 3; ++k)
+        p[k] = c[k] * alpha;
+}
+
+void copyPixels(const WorkImage &from, WorkImage &into)
+{
+    if (&from == &into)
+        return;
+    forRowBands(into.extent.top(), into.extent.bottom() + 1, [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            std::copy_n(from.row(y), into.rowFloats(), into.row(y));
+    });
+}
+
+// The amount of a dissolve as drawn: 0 up to 0.001 (and for not a number), 1 from 0.999.
+float dissolveAmount(double amount)
+{
+    if (!(amount > 0.001))
+        return 0;
+    if (amount >= 0.999)
+        return 1;
+    return float(amount);
+}
+
+// The dissolve from `base` towards an opaque colour filling the frame.
+void dissolveToColour(const WorkImage &base, const std::array<float, 4> &colour, double amount, WorkImage &into)
+{
+    const float t = dissolveAmount(amount);
+    if (t == 0) {
+        copyPixels(base, into);
+        return;
+    }
+    if (t == 1) {
+        fill(into, colour.data());
+        return;
+    }
+    forRowBands(into.extent.top(), into.extent.bottom() + 1, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const float *in = base.row(y);
+            float *out = into.row(y);
+            for (std::size_t i = 0; i < into.rowFloats(); i += 4)
+                for (int c = 0; c < 4; ++c)
+                    out[i + c] = in[i + c] + (colour[std::size_t(c)] - in[i + c]) * t;
+        }
+    });
+}
+
+// Row `y` of `source` moved by (dx, dy), for the columns [left, left + count) of the frame, bilinear: outside the
+// source transparent, or its edge pixels repeated when `clamped`.
+void shiftedRow(const WorkImage &source, double dx, double dy, int y, int left, int count, bool clamped, float *out)
+{
+    std::fill_n(out, std::size_t(count) * 4, 0.0f);
+    const int width = source.extent.width();
+    const int height = source.extent.height();
+    const double sy = std::clamp(double(y) - dy - source.extent.top(), -1e9, 1e9);
+    const double sx = std::clamp(double(left) - dx - source.extent.left(), -1e9, 1e9);
+    if (width <= 0 || height <= 0 || std::isnan(sx) || std::isnan(sy))
+        return;
+    const double fy = std::floor(sy);
+    const double fx = std::floor(sx);
+    const auto rowAt = [&](qint64 r) -> const float * {
+        if (clamped)
+            r = std::clamp<qint64>(r, 0, height - 1);
+        else if (r < 0 || r >= height)
+            return nullptr;
+        return source.pixels.data() + std::size_t(r) * std::size_t(width) * 4;
+    };
+    const float *top = rowAt(qint64(fy));
+    const float *bottom = rowAt(qint64(fy) + 1);
+    float wBottom = float(sy - fy);
+    float wTop = 1 - wBottom;
+    if (top == nullptr && bottom == nullptr)
+        return;
+    if (top == nullptr) {
+        top = bottom;
+        wTop = 0;
+    }
+    if (bottom == nullptr) {
+        bottom = top;
+        wBottom = 0;
+    }
+    const float wRight = float(sx - fx);
+    const float wLeft = 1 - wRight;
+    const qint64 first = qint64(fx);
+    const auto slow = [&](int k) {
+        float *p = out + std::size_t(k) * 4;
+        const qint64 columns[2] = {first + k, first + k + 1};
+        const float across[2] = {wLeft, wRight};
+        for (int side = 0; side < 2; ++side) {
+            qint64 c = columns[side];
+            if (clamped)
+                c = std::clamp<qint64>(c, 0, width - 1);
+            else if (c < 0 || c >= width)
+                continue;
+            const float *a = top + std::size_t(c) * 4;
+            const float *b = bottom + std::size_t(c) * 4;
+            for (int ch = 0; ch < 4; ++ch)
+                p[ch] += across[side] * (wTop * a[ch] + wBottom * b[ch]);
+        }
+    };
+    // Where both columns lie inside the source no column needs a test.
+    const int safeFirst = int(std::clamp<qint64>(-first, 0, count));
+    const int safeEnd = int(std::clamp<qint64>(qint64(width) - 1 - first, safeFirst, count));
+    for (int k = 0; k < safeFirst; ++k)
+        slow(k);
+    for (int k = safeFirst; k < safeEnd; ++k) {
+        const float *a = top + std::size_t(first + k) * 4;
+        const float *b = bottom + std::size_t(first + k) * 4;
+        float *p = out + std::size_t(k) * 4;
+        for (int ch = 0; ch < 4; ++ch)
+            p[ch] = wTop * (wLeft * a[ch] + wRight * a[ch + 4]) + wBottom * (wLeft * b[ch] + wRight * b[ch + 4]);
+    }
+    for (int k = safeEnd; k < count; ++k)
+        slow(k);
+}
+
+// Push and slide: the incoming picture moved over the outgoing one moved.
+void drawShiftedOver(const WorkImage &from, QPointF fromShift, const WorkImage &to, QPointF toShift, WorkImage &into)
+{
+    const int left = into.extent.left();
+    const int width = into.extent.width();
+    forRowBands(into.extent.top(), into.extent.bottom() + 1, [&](int first, int end) {
+        std::vector<float> incoming(std::size_t(width) * 4);
+        std::vector<float> outgoing(std::size_t(width) * 4);
+        for (int y = first; y < end; ++y) {
+            shiftedRow(to, toShift.x(), toShift.y(), y, left, width, false, incoming.data());
+            shiftedRow(from, fromShift.x(), fromShift.y(), y, left, width, false, outgoing.data());
+            float *out = into.row(y);
+            for (std::size_t i = 0; i < std::size_t(width) * 4; i += 4) {
+                const float keep = 1 - incoming[i + 3];
+                for (int c = 0; c < 4; ++c)
+                    out[i + c] = incoming[i + c] + keep * outgoing[i + c];
+            }
+        }
+    });
+}
+
+// How much of the pixel [at, at + 1] lies in [from, to].
+float overlapOf(int at, double from, double to)
+{
+    return float(std::clamp(std::min(at + 1.0, to) - std::max(double(at), from), 0.0, 1.0));
+}
+
+// Wipes and split: the incoming picture cropped to `window` (frame coordinates) over the outgoing one; pixels the
+// window's edge cuts through are covered in proportion.
+void drawWindow(const WorkImage &from, const WorkImage &to, QRectF window, WorkImage &into)
+{
+    const QRect extent = into.extent;
+    std::vector<float> across(std::size_t(extent.width()));
+    for (int x = 0; x < extent.width(); ++x)
+        across[std::size_t(x)] = overlapOf(extent.left() + x, window.left(), window.right());
+    forRowBands(extent.top(), extent.bottom() + 1, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const float down = overlapOf(y, window.top(), window.bottom());
+            const float *a = from.row(y);
+            const float *b = to.row(y);
+            float *out = into.row(y);
+            for (int x = 0; x < extent.width(); ++x) {
+                const float cover = across[std::size_t(x)] * down;
+                const std::size_t i = std::size_t(x) * 4;
+                const float keep = 1 - cover * b[i + 3];
+                for (int c = 0; c < 4; ++c)
+                    out[i + c] = cover * b[i + c] + keep * a[i + c];
+            }
+        }
+    });
+}
+
+// Circle: the incoming picture through a disc of `radius` about the centre, its edge softened linearly from two
+// pixels inside to two outside.
+void drawCircle(const WorkImage &from, const WorkImage &to, double radius, WorkImage &into)
+{
+    const QRectF frame(into.extent);
+    const double inner = std::max(radius - 2, 0.0);
+    const double outer = radius + 2;
+    const QPointF centre = frame.center();
+    forRowBands(into.extent.top(), into.extent.bottom() + 1, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const double dy = y + 0.5 - centre.y();
+            const float *a = from.row(y);
+            const float *b = to.row(y);
+            float *out = into.row(y);
+            for (int x = 0; x < into.extent.width(); ++x) {
+                const double d = std::hypot(into.extent.left() + x + 0.5 - centre.x(), dy);
+                const float m = d <= inner ? 1.0f : d >= outer ? 0.0f : float((outer - d) / (outer - inner));
+                const std::size_t i = std::size_t(x) * 4;
+                for (int c = 0; c < 4; ++c)
+                    out[i + c] = a[i + c] + (b[i + c] - a[i + c]) * m;
+            }
+        }
+    });
+}
+
+cv::Mat matOf(const WorkImage &image)
+{
+    return cv::Mat(image.extent.height(), image.extent.width(), CV_32FC4,
+                   const_cast<float *>(image.pixels.data()));
+}
+
+// `into` = `source` clamped and carried by `forward` (frame coordinates to frame coordinates), bilinear.
+void warpClamped(const WorkImage &source, const QTransform &forward, WorkImage &into)
+{
+    if (source.isEmpty() || into.isEmpty())
+        return;
+    // Pixel centres sit at .5 in the frame and at whole numbers for the library.
+    const QTransform map = QTransform::fromTranslate(source.extent.left() + 0.5, source.extent.top() + 0.5) * forward *
+                           QTransform::fromTranslate(-into.extent.left() - 0.5, -into.extent.top() - 0.5);
+    const cv::Matx23d matrix(map.m11(), map.m21(), map.dx(), map.m12(), map.m22(), map.dy());
+    cv::Mat target = matOf(into);
+    cv::warpAffine(matOf(source), target, matrix, target.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+}
+
+// Scale `scale` about the centre of `frame`, then a move.
+QTransform aboutCentre(QRectF frame, double scale, double rotation = 0, QPointF shift = {})
+{
+    const QPointF centre = frame.center();
+    return QTransform::fromTranslate(-centre.x(), -centre.y()) * QTransform().rotate(rotation) *
+           QTransform::fromScale(scale, scale) * QTransform::fromTranslate(centre.x() + shift.x(), centre.y() + shift.y());
+}
+
+void drawZoom(const WorkImage &from, const WorkImage &to, const TransitionStep &step, WorkImage &into)
+{
+    const QRectF frame(into.extent);
+    const float t = dissolveAmount(step.amount);
+    if (t == 0) {
+        warpClamped(from, aboutCentre(frame, step.outgoingScale), into);
+        return;
+    }
+    if (t == 1) {
+        warpClamped(to, aboutCentre(frame, step.incomingScale), into);
+        return;
+    }
+    Scratch incoming(into.extent);
+    warpClamped(from, aboutCentre(frame, step.outgoingScale), into);
+    warpClamped(to, aboutCentre(frame, step.incomingScale), incoming.image);
+    dissolve(into, incoming.image, t, into);
+}
+
+// Sizes of three box blurs whose succession comes close to a Gaussian of deviation `sigma`.
+std::array<int, 3> boxesFor(double sigma)
+{
+    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const double wanted = (12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4);
+    const int lowerCount = int(std::lround(wanted));
+    std::array<int, 3> sizes{};
+    for (int k = 0; k < 3; ++k)
+        sizes[std::size_t(k)] = k < lowerCount ? lower : upper;
+    return sizes;
+}
+
+// One box blur of a row of `count` pixels, edge pixels repeated.
+void boxRow(const float *in, float *out, int count, int radius)
+{
+    if (radius <= 0) {
+        std::copy_n(in, std::size_t(count) * 4, out);
+        return;
+    }
+    const auto at = [&](int x) { return in + std::size_t(std::clamp(x, 0, count - 1)) * 4; };
+    double sum[4] = {0, 0, 0, 0};
+    for (int k = -radius; k <= radius; ++k)
+        for (int c = 0; c < 4; ++c)
+            sum[c] += at(k)[c];
+    const double scale = 1.0 / (2 * radius + 1);
+    for (int x = 0; x < count; ++x) {
+        for (int c = 0; c < 4; ++c)
+            out[std::size_t(x) * 4 + c] = float(sum[c] * scale);
+        const float *entering = at(x + radius + 1);
+        const float *leaving = at(x - radius);
+        for (int c = 0; c < 4; ++c)
+            sum[c] += entering[c] - leaving[c];
+    }
+}
+
+// Whip: the shown picture clamped, moved across and smeared sideways (three box blurs standing for a Gaussian whose
+// reach is about the radius).
+void drawWhip(const WorkImage &shown, QPointF shift, double radius, WorkImage &into)
+{
+    const int left = into.extent.left();
+    const int width = into.extent.width();
+    const std::array<int, 3> boxes = boxesFor(radius / 2);
+    const bool blurred = radius / 2 >= 0.5;
+    forRowBands(into.extent.top(), into.extent.bottom() + 1, [&](int first, int end) {
+        std::vector<float> row(std::size_t(width) * 4);
+        std::vector<float> other(std::size_t(width) * 4);
+        for (int y = first; y < end; ++y) {
+            shiftedRow(shown, shift.x(), shift.y(), y, left, width, true, row.data());
+            if (blurred) {
+                boxRow(row.data(), other.data(), width, (boxes[0] - 1) / 2);
+                boxRow(other.data(), row.data(), width, (boxes[1] - 1) / 2);
+                boxRow(row.data(), into.row(y), width, (boxes[2] - 1) / 2);
+            } else {
+                std::copy(row.begin(), row.end(), into.row(y));
+            }
+        }
+    });
+}
+
+// Bilinear sample of `source` at a frame point, its edge pixels repeated outward.
+inline void sampleClamped(const WorkImage &source, double x, double y, float *out)
+{
+    const int width = source.extent.width();
+    const int height = source.extent.height();
+    const double px = std::clamp(x - 0.5 - source.extent.left(), 0.0, double(width - 1));
+    const double py = std::clamp(y - 0.5 - source.extent.top(), 0.0, double(height - 1));
+    const int x0 = int(px);
+    const int y0 = int(py);
+    const int x1 = std::min(x0 + 1, width - 1);
+    const int y1 = std::min(y0 + 1, height - 1);
+    const float wx = float(px - x0);
+    const float wy = float(py - y0);
+    const float *a = source.pixels.data() + (std::size_t(y0) * std::size_t(width) + std::size_t(x0)) * 4;
+    const float *b = source.pixels.data() + (std::size_t(y0) * std::size_t(width) + std::size_t(x1)) * 4;
+    const float *c = source.pixels.data() + (std::size_t(y1) * std::size_t(width) + std::size_t(x0)) * 4;
+    const float *d = source.pixels.data() + (std::size_t(y1) * std::size_t(width) + std::size_t(x1)) * 4;
+    for (int k = 0; k < 4; ++k)
+        out[k] = (a[k] * (1 - wx) + b[k] * wx) * (1 - wy) + (c[k] * (1 - wx) + d[k] * wx) * wy;
+}
+
+// --- effects -----------------------------------------------------------------------------------------------------
+
+void blendTowardsWhite(WorkImage &canvas, double amount)
+{
+    static constexpr std::array<float, 4> white{1, 1, 1, 1};
+    dissolveToColour(canvas, white, amount, canvas);
+}
+
+// A per-pixel picture `made(p, out)` mixed into the canvas by `amount`, as a dissolve.
+template<typename Made>
+void mixPerPixel(WorkImage &canvas, double amount, Made made)
+{
+    const float t = dissolveAmount(amount);
+    if (t == 0)
+        return;
+    eachPixel(canvas, [&](float *p, int, int) {
+        float e[4];
+        made(p, e);
+        for (int c = 0; c < 4; ++c)
+            p[c] = t == 1 ? e[c] : p[c] + (e[c] - p[c]) * t;
+    });
+}
+
+void colourControls(float *c, double saturation, double brightness)
+{
+    const float l = luma(c);
+    for (int k = 0; k < 3; ++k)
+        c[k] = float(l + (c[k] - l) * saturation + brightness);
+}
+
+void vignette(WorkImage &canvas, const EffectStep &step)
+{
+    const double outer = step.radius;
+    const double inner = outer * 0.5;
+    eachPixel(canvas, [&](float *p, int x, int y) {
+        const double d = std::hypot(x + 0.5 - step.centre.x(), y + 0.5 - step.centre.y());
+        double t = outer > inner ? std::clamp((d - inner) / (outer - inner), 0.0, 1.0) : (d >= outer ? 1.0 : 0.0);
+        t = t * t * (3 - 2 * t);
+        const float factor = float(1 - step.strength * t);
+        for (int c = 0; c < 3; ++c)
+            p[c] *= factor;
+    });
+}
+
+// The luminance of every pixel (straight colour) as a one-channel picture.
+cv::Mat lumaPlane(const WorkImage &image)
+{
+    cv::Mat plane(image.extent.height(), image.extent.width(), CV_32F);
+    forRowBands(0, image.extent.height(), [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const float *p = image.pixels.data() + std::size_t(y) * image.rowFloats();
+            float *out = plane.ptr<float>(y);
+            for (int x = 0; x < image.extent.width(); ++x, p += 4)
+                out[x] = p[3] > 0 ? luma(p) / p[3] : 0.0f;
+        }
+    });
+    return plane;
+}
+
+void sharpen(WorkImage &canvas, double amount, double pixelScale)
+{
+    const double sigma = kSharpenRadius * pixelScale;
+    if (!(amount > 0) || !(sigma >= 0.1))
+        return;
+    const cv::Mat plane = lumaPlane(canvas);
+    cv::Mat soft;
+    cv::GaussianBlur(plane, soft, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+    const int top = canvas.extent.top();
+    eachPixel(canvas, [&](float *p, int x, int y) {
+        const int column = x - canvas.extent.left();
+        const float delta = float(amount) * (plane.at<float>(y - top, column) - soft.at<float>(y - top, column));
+        for (int c = 0; c < 3; ++c)
+            p[c] = std::clamp(p[c] + delta * p[3], 0.0f, p[3]);
+    });
+}
+
+void letterbox(WorkImage &canvas, double bar)
+{
+    const double height = canvas.extent.height();
+    const int top = canvas.extent.top();
+    forRowBands(canvas.extent.top(), canvas.extent.bottom() + 1, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const int local = y - top;
+            const float cover = std::min(1.0f, overlapOf(local, 0, bar) + overlapOf(local, height - bar, height));
+            if (cover == 0)
+                continue;
+            float *p = canvas.row(y);
+            for (std::size_t i = 0; i < canvas.rowFloats(); i += 4) {
+                for (int c = 0; c < 3; ++c)
+                    p[i + c] *= 1 - cover;
+                p[i + 3] = cover + (1 - cover) * p[i + 3];
+            }
+        }
+    });
+}
+
+void noir(const float *p, float *out)
+{
+    out[3] = p[3];
+    const float alpha = p[3];
+    const float l = alpha > 0 ? luma(p) / alpha : 0.0f;
+    // A harder black and white than plain luminance.
+    const float shade = std::clamp((l - 0.5f) * 1.35f + 0.5f, 0.0f, 1.0f) * alpha;
+    out[0] = out[1] = out[2] = shade;
+}
+
+void sepia(WorkImage &canvas, double amount)
+{
+    const float t = float(amount);
+    if (!(t > 0))
+        return;
+    eachPixel(canvas, [&](float *p, int, int) {
+        onStraight(p, [&](float *c) {
+            const float toned[3] = {std::min(1.0f, 0.393f * c[0] + 0.769f * c[1] + 0.189f * c[2]),
+                                    std::min(1.0f, 0.349f * c[0] + 0.686f * c[1] + 0.168f * c[2]),
+                                    std::min(1.0f, 0.272f * c[0] + 0.534f * c[1] + 0.131f * c[2])};
+            for (int k = 0; k < 3; ++k)
+                c[k] += (toned[k] - c[k]) * t;
+        });
+    });
+}
+
+void warpInPlace(WorkImage &canvas, const QTransform &forward)
+{
+    if (forward.isIdentity())
+        return;
+    Scratch moved(canvas.extent);
+    warpClamped(canvas, forward, moved.image);
+    std::swap(canvas.pixels, moved.image.pixels);
+}
+
+void lightLeak(WorkImage &canvas, const EffectStep &step)
+{
+    const float alpha = float(step.amount);
+    if (!(alpha > 0))
+        return;
+    const double radius = step.radius;
+    eachPixel(canvas, [&](float *p, int x, int y) {
+        const double d = std::hypot(x + 0.5 - step.centre.x(), y + 0.5 - step.centre.y());
+        const float t = radius > 0 ? float(std::clamp(d / radius, 0.0, 1.0)) : 1.0f;
+        // Warm orange at the centre fading to a transparent red.
+        const float straight[3] = {1.0f, 0.55f + (0.3f - 0.55f) * t, 0.2f + (0.1f - 0.2f) * t};
+        const float as = alpha * (1 - t);
+        const float ab = p[3];
+        for (int c = 0; c < 3; ++c) {
+            const float cs = straight[c];
+            const float cb = ab > 0 ? p[c] / ab : 0;
+            const float screen = cb + cs - cb * cs;
+            p[c] = (1 - ab) * cs * as + (1 - as) * p[c] + as * ab * screen;
+        }
+        p[3] = as + ab - as * ab;
+    });
+}
+
+void posterize(WorkImage &canvas, double levels)
+{
+    const double steps = std::max(levels - 1, 1.0);
+    eachPixel(canvas, [&](float *p, int, int) {
+        onStraight(p, [&](float *c) {
+            for (int k = 0; k < 3; ++k)
+                c[k] = float(std::round(std::clamp(double(c[k]), 0.0, 1.0) * steps) / steps);
+        });
+    });
+}
+
+// Screen of `glow` × `strength` over the canvas, per premultiplied channel, colour kept within alpha.
+void screenOnto(WorkImage &canvas, const WorkImage &glow, float strength)
+{
+    forRowBands(canvas.extent.top(), canvas.extent.bottom() + 1, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            float *p = canvas.row(y);
+            const float *g = glow.row(y);
+            for (std::size_t i = 0; i < canvas.rowFloats(); i += 4) {
+                p[i + 3] = p[i + 3] + strength * g[i + 3] * (1 - p[i + 3]);
+                for (int c = 0; c < 3; ++c)
+                    p[i + c] = std::clamp(p[i + c] + strength * g[i + c] * (1 - p[i + c]), 0.0f, p[i + 3]);
+            }
+        }
+    });
+}
+
+void bloom(WorkImage &canvas, double radius, double strength)
+{
+    if (!(strength > 0))
+        return;
+    Scratch glow(canvas.extent);
+    copyPixels(canvas, glow.image);
+    gaussianBlur(glow.image, radius, true);
+    screenOnto(canvas, glow.image, float(strength));
+}
+
+void dreamy(WorkImage &canvas, double radius, double amount)
+{
+    if (dissolveAmount(amount) == 0)
+        return;
+    Scratch soft(canvas.extent);
+    copyPixels(canvas, soft.image);
+    gaussianBlur(soft.image, radius, true);
+    eachPixel(soft.image, [](float *p, int, int) { onStraight(p, [](float *c) { colourControls(c, 1.1, 0.06); }); });
+    // The brightened blur screened over the picture, then mixed in.
+    Scratch screened(canvas.extent);
+    copyPixels(canvas, screened.image);
+    screenOnto(screened.image, soft.image, 1);
+    dissolve(canvas, screened.image, amount, canvas);
+}
+
+// The average colour of each cell of a grid of `cell` pixels laid from `centre`.
+void pixelate(WorkImage &canvas, double cell, QPointF centre)
+{
+    if (!(cell > 1))
+        return;
+    // Runs of columns (and rows) that fall in one cell: [first, end) in the picture's own pixels.
+    const auto runs = [cell](int origin, int count, double middle) {
+        std::vector<std::pair<int, int>> made;
+        qint64 current = 0;
+        for (int k = 0; k < count; ++k) {
+            const qint64 index = qint64(std::floor((origin + k + 0.5 - middle) / cell));
+            if (made.empty() || index != current) {
+                made.emplace_back(k, k + 1);
+                current = index;
+            } else {
+                made.back().second = k + 1;
+            }
+        }
+        return made;
+    };
+    const auto columns = runs(canvas.extent.left(), canvas.extent.width(), centre.x());
+    const auto rows = runs(canvas.extent.top(), canvas.extent.height(), centre.y());
+    const std::size_t width = std::size_t(canvas.extent.width());
+    forRowBands(0, int(rows.size()), [&](int first, int end) {
+        for (int r = first; r < end; ++r) {
+            const auto [rowFirst, rowEnd] = rows[std::size_t(r)];
+            for (const auto &[columnFirst, columnEnd] : columns) {
+                double sum[4] = {0, 0, 0, 0};
+                for (int y = rowFirst; y < rowEnd; ++y) {
+                    const float *p = canvas.pixels.data() + (std::size_t(y) * width + std::size_t(columnFirst)) * 4;
+                    for (int x = columnFirst; x < columnEnd; ++x, p += 4)
+                        for (int c = 0; c < 4; ++c)
+                            sum[c] += p[c];
+                }
+                const double count = double(rowEnd - rowFirst) * double(columnEnd - columnFirst);
+                const float average[4] = {float(sum[0] / count), float(sum[1] / count), float(sum[2] / count),
+                                          float(sum[3] / count)};
+                for (int y = rowFirst; y < rowEnd; ++y) {
+                    float *p = canvas.pixels.data() + (std::size_t(y) * width + std::size_t(columnFirst)) * 4;
+                    for (int x = columnFirst; x < columnEnd; ++x, p += 4)
+                        std::copy_n(average, 4, p);
+                }
+            }
+        }
+    });
+}
+
+// The left half mirrored onto the right half.
+void mirror(WorkImage &canvas)
+{
+    const int width = canvas.extent.width();
+    forRowBands(canvas.extent.top(), canvas.extent.bottom() + 1, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            float *row = canvas.row(y);
+            for (int x = (width + 1) / 2; x < width; ++x)
+                std::copy_n(row + std::size_t(width - 1 - x) * 4, 4, row + std::size_t(x) * 4);
+        }
+    });
+}
+
+// Six mirrored wedges about the centre, turned by the step's rotation.
+void kaleidoscope(WorkImage &canvas, const EffectStep &step)
+{
+    if (dissolveAmount(step.amount) == 0)
+        return;
+    constexpr int kWedges = 6;
+    const double sector = 2 * std::numbers::pi / kWedges;
+    const double turn = step.rotation * std::numbers::pi / 180;
+    Scratch folded(canvas.extent);
+    const WorkImage &source = canvas;
+    eachPixel(folded.image, [&](float *p, int x, int y) {
+        const double dx = x + 0.5 - step.centre.x();
+        const double dy = y + 0.5 - step.centre.y();
+        const double r = std::hypot(dx, dy);
+        double angle = std::fmod(std::atan2(dy, dx) - turn, sector);
+        if (angle < 0)
+            angle += sector;
+        if (angle > sector / 2)
+            angle = sector - angle;
+        angle += turn;
+        sampleClamped(source, step.centre.x() + r * std::cos(angle), step.centre.y() + r * std::sin(angle), p);
+    });
+    dissolve(canvas, folded.image, step.amount, canvas);
+}
+
+// Gradient magnitude of each channel of a picture (a step of 1 between neighbours gives about 1).
+cv::Mat gradients(const cv::Mat &picture)
+{
+    cv::Mat across;
+    cv::Mat down;
+    cv::Sobel(picture, across, CV_32F, 1, 0, 3, 0.25, 0, cv::BORDER_REPLICATE);
+    cv::Sobel(picture, down, CV_32F, 0, 1, 3, 0.25, 0, cv::BORDER_REPLICATE);
+    cv::Mat magnitude;
+    cv::magnitude(across.reshape(1), down.reshape(1), magnitude);
+    return magnitude.reshape(picture.channels());
+}
+
+// Flat colours in four shades with dark ink where the luminance changes sharply.
+void comic(WorkImage &canvas, double amount)
+{
+    if (dissolveAmount(amount) == 0)
+        return;
+    const cv::Mat ink = gradients(lumaPlane(canvas));
+    Scratch drawn(canvas.extent);
+    copyPixels(canvas, drawn.image);
+    const int top = canvas.extent.top();
+    eachPixel(drawn.image, [&](float *p, int x, int y) {
+        const float edge = ink.at<float>(y - top, x - canvas.extent.left());
+        const float t = std::clamp((edge - 0.15f) / 0.3f, 0.0f, 1.0f);
+        const float darkness = t * t * (3 - 2 * t);
+        onStraight(p, [&](float *c) {
+            for (int k = 0; k < 3; ++k)
+                c[k] = std::round(std::clamp(c[k], 0.0f, 1.0f) * 3) / 3 * (1 - darkness);
+        });
+    });
+    dissolve(canvas, drawn.image, amount, canvas);
+}
+
+// Bright coloured edge lines over a darkened picture.
+void edges(WorkImage &canvas, double amount)
+{
+    if (dissolveAmount(amount) == 0)
+        return;
+    const cv::Mat lines = gradients(matOf(canvas));
+    Scratch lit(canvas.extent);
+    copyPixels(canvas, lit.image);
+    const float darker = float(std::pow(2.0, -1.5));
+    const int top = canvas.extent.top();
+    eachPixel(lit.image, [&](float *p, int x, int y) {
+        const float *line = lines.ptr<float>(y - top) + std::size_t(x - canvas.extent.left()) * 4;
+        float glow[3] = {line[0] * 6, line[1] * 6, line[2] * 6};
+        colourControls(glow, 2, 0);
+        for (int c = 0; c < 3; ++c)
+            p[c] = std::clamp(std::max(glow[c], 0.0f) + p[c] * darker, 0.0f, p[3]);
+    });
+    dissolve(canvas, lit.image, amount, canvas);
+}
+
+} // namespace
+
+void dissolve(const WorkImage &from, const WorkImage &to, double amount, WorkImage &into)
+{
+    const float t = dissolveAmount(amount);
+    if (t == 0) {
+        copyPixels(from, into);
+        return;
+    }
+    if (t == 1) {
+        copyPixels(to, into);
+        return;
+    }
+    forRowBands(into.extent.top(), into.extent.bottom() + 1, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const float *a = from.row(y);
+            const float *b = to.row(y);
+            float *out = into.row(y);
+            for (std::size_t i = 0; i < into.rowFloats(); ++i)
+                out[i] = a[i] + (b[i] - a[i]) * t;
+        }
+    });
+}
+
+void grain(WorkImage &image, qint64 seed, double amount)
+{
+    if (!(amount > 0) || image.isEmpty())
+        return;
+    const qint64 offset = grainOffset(seed);
+    const qint64 down = qint64(std::floor(0.61 * double(offset)));
+    const float as = float(0.35 * amount);
+    eachPixel(image, [&](float *p, int x, int y) {
+        // Grey from the noise, a little darker, laid over with the overlay blend at the grain's opacity.
+        const float cs = grainNoise(x - offset, y + down) - 0.1f;
+        const float ab = p[3];
+        for (int c = 0; c < 3; ++c) {
+            const float cb = ab > 0 ? p[c] / ab : 0;
+            const float overlay = cb <= 0.5f ? 2 * cs * cb : 1 - 2 * (1 - cs) * (1 - cb);
+            p[c] = (1 - ab) * cs * as + (1 - as) * p[c] + as * ab * overlay;
+        }
+        p[3] = as + ab - as * ab;
+    });
+}
+
+void scanlines(WorkImage &image, double amount, double lineHeight)
+{
+    const float alpha = float(std::clamp(0.45 * amount, 0.0, 1.0));
+    if (!(alpha > 0) || !(lineHeight > 0) || image.isEmpty())
+        return;
+    const double bottom = image.extent.top() + image.extent.height();
+    forRowBands(image.extent.top(), image.extent.bottom() + 1, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            // Counted from the bottom edge, the first band dark.
+            const qint64 band = qint64(std::floor((bottom - (y + 0.5)) / lineHeight));
+            if (band % 2 != 0)
+                continue;
+            float *p = image.row(y);
+            for (std::size_t i = 0; i < image.rowFloats(); i += 4) {
+                for (int c = 0; c < 3; ++c)
+                    p[i + c] *= 1 - alpha;
+                p[i + 3] = alpha + (1 - alpha) * p[i + 3];
+            }
+        }
+    });
+}
+
+void rgbSplit(const WorkImage &image, double shift, WorkImage &into)
+{
+    Scratch aligned;
+    const WorkImage &source = covering(image, into.extent, aligned);
+    const int left = into.extent.left();
+    const int width = into.extent.width();
+    forRowBands(into.extent.top(), into.extent.bottom() + 1, [&](int first, int end) {
+        std::vector<float> red(std::size_t(width) * 4);
+        std::vector<float> blue(std::size_t(width) * 4);
+        for (int y = first; y < end; ++y) {
+            shiftedRow(source, shift, 0, y, left, width, false, red.data());
+            shiftedRow(source, -shift, 0, y, left, width, false, blue.data());
+            const float *green = source.row(y);
+            float *out = into.row(y);
+            for (std::size_t i = 0; i < std::size_t(width) * 4; i += 4) {
+                out[i] = red[i];
+                out[i + 1] = green[i + 1];
+                out[i + 2] = blue[i + 2];
+                out[i + 3] = std::min(1.0f, red[i + 3] + green[i + 3] + blue[i + 3]);
+            }
+        }
+    });
+}
+
+void drawTransition(const TransitionStep &step, const WorkImage &fromImage, const WorkImage &toImage, WorkImage &into)
+{
+    if (into.isEmpty())
+        return;
+    Scratch fromCopy;
+    Scratch toCopy;
+    const WorkImage &from = covering(fromImage, into.extent, fromCopy);
+    const WorkImage &to = covering(toImage, into.extent, toCopy);
+    const WorkImage &shown = step.incomingShown ? to : from;
+    const QRectF frame(into.extent);
+    const QPointF origin = frame.topLeft();
+    switch (step.kind) {
+    case TransitionKind::dissolve:
+        dissolve(from, to, step.amount, into);
+        break;
+    case TransitionKind::dipBlack:
+    case TransitionKind::dipWhite:
+    case TransitionKind::flash:
+        dissolveToColour(step.baseIncoming ? to : from, step.colour, step.amount, into);
+        break;
+    case TransitionKind::blur:
+        dissolve(from, to, step.amount, into);
+        gaussianBlur(into, step.blurRadius, true);
+        break;
+    case TransitionKind::pushLeft:
+    case TransitionKind::pushRight:
+    case TransitionKind::pushUp:
+    case TransitionKind::slideLeft:
+    case TransitionKind::slideUp:
+        drawShiftedOver(from, step.outgoingShift, to, step.incomingShift, into);
+        break;
+    case TransitionKind::wipeLeft:
+    case TransitionKind::wipeRight:
+    case TransitionKind::wipeDown:
+    case TransitionKind::split:
+        drawWindow(from, to, step.incomingWindow.translated(origin), into);
+        break;
+    case TransitionKind::circle:
+        // The disc's soft edge would show a dot of the incoming picture at the start and leave the corners short
+        // of it at the end.
+        if (step.p <= 0)
+            copyPixels(from, into);
+        else if (step.p >= 1)
+            copyPixels(to, into);
+        else
+            drawCircle(from, to, step.circleRadius, into);
+        break;
+    case TransitionKind::zoomIn:
+    case TransitionKind::zoomOut:
+        drawZoom(from, to, step, into);
+        break;
+    case TransitionKind::spin:
+        if (step.rotation == 0 && step.spinScale == 1)
+            copyPixels(shown, into);
+        else
+            warpClamped(shown, aboutCentre(frame, step.spinScale, step.rotation), into);
+        break;
+    case TransitionKind::glitch:
+        if (step.channelShift == 0)
+            copyPixels(shown, into);
+        else
+            rgbSplit(shown, step.channelShift, into);
+        break;
+    case TransitionKind::whip:
+        drawWhip(shown, step.shownShift, step.blurRadius, into);
+        break;
+    }
+}
+
+void applyEffect(const EffectStep &step, WorkImage &canvas, double pixelScale)
+{
+    if (canvas.isEmpty())
+        return;
+    const QRectF frame(canvas.extent);
+    switch (step.kind) {
+    case EffectKind::none:
+        break;
+    case EffectKind::blur:
+        gaussianBlur(canvas, step.radius, true);
+        break;
+    case EffectKind::vignette:
+        vignette(canvas, step);
+        break;
+    case EffectKind::grain:
+        grain(canvas, step.seed, step.amount);
+        break;
+    case EffectKind::sharpen:
+        sharpen(canvas, step.amount, pixelScale);
+        break;
+    case EffectKind::letterbox:
+        letterbox(canvas, step.size);
+        break;
+    case EffectKind::blackWhite:
+        mixPerPixel(canvas, step.amount, noir);
+        break;
+    case EffectKind::sepia:
+        sepia(canvas, step.amount);
+        break;
+    case EffectKind::shake:
+    case EffectKind::zoomPulse:
+    case EffectKind::slowZoom:
+        warpInPlace(canvas, aboutCentre(frame, step.scale, 0, step.shift));
+        break;
+    case EffectKind::flash:
+    case EffectKind::strobe:
+        blendTowardsWhite(canvas, step.amount);
+        break;
+    case EffectKind::rgbSplit:
+    case EffectKind::vhs: {
+        if (step.channelShift != 0) {
+            Scratch split(canvas.extent);
+            rgbSplit(canvas, step.channelShift, split.image);
+            std::swap(canvas.pixels, split.image.pixels);
+        }
+        if (step.kind == EffectKind::vhs) {
+            if (step.saturation != 1)
+                eachPixel(canvas, [&](float *p, int, int) {
+                    onStraight(p, [&](float *c) { colourControls(c, step.saturation, 0); });
+                });
+            grain(canvas, step.seed, step.grainAmount);
+            scanlines(canvas, step.scanlineAmount, step.size);
+        }
+        break;
+    }
+    case EffectKind::lightLeak:
+        lightLeak(canvas, step);
+        break;
+    case EffectKind::scanlines:
+        scanlines(canvas, step.amount, step.size);
+        break;
+    case EffectKind::posterize:
+        posterize(canvas, step.levels);
+        break;
+    case EffectKind::bloom:
+        bloom(canvas, step.radius, step.amount);
+        break;
+    case EffectKind::dreamy:
+        dreamy(canvas, step.radius, step.amount);
+        break;
+    case EffectKind::pixelate:
+        pixelate(canvas, step.size, step.centre);
+        break;
+    case EffectKind::mirror:
+        if (step.amount > 0)
+            mirror(canvas);
+        break;
+    case EffectKind::kaleidoscope:
+        kaleidoscope(canvas, step);
+        break;
+    case EffectKind::comic:
+        comic(canvas, step.amount);
+        break;
+    case EffectKind::edges:
+        edges(canvas, step.amount);
+        break;
+    case EffectKind::invert:
+        mixPerPixel(canvas, step.amount, [](const float *p, float *out) {
+            for (int c = 0; c < 3; ++c)
+                out[c] = p[3] - p[c];
+            out[3] = p[3];
+        });
+        break;
+    }
+}
+
+} // namespace tessary::editlab
