@@ -193,8 +193,11 @@ void shiftedRow(const WorkImage &source, double dx, double dy, int y, int left, 
         slow(k);
 }
 
-// Push and slide: the incoming picture moved over the outgoing one moved.
-void drawShiftedOver(const WorkImage &from, QPointF fromShift, const WorkImage &to, QPointF toShift, WorkImage &into)
+// Push and slide: the incoming picture moved over the outgoing one moved. When the two `abut` (a push: they move
+// together, edge to edge) they are added, so the row or column where they meet, each covering part of it, is
+// covered whole instead of letting the background through.
+void drawShiftedOver(const WorkImage &from, QPointF fromShift, const WorkImage &to, QPointF toShift, bool abut,
+                     WorkImage &into)
 {
     const int left = into.extent.left();
     const int width = into.extent.width();
@@ -206,7 +209,7 @@ void drawShiftedOver(const WorkImage &from, QPointF fromShift, const WorkImage &
             shiftedRow(from, fromShift.x(), fromShift.y(), y, left, width, false, outgoing.data());
             float *out = into.row(y);
             for (std::size_t i = 0; i < std::size_t(width) * 4; i += 4) {
-                const float keep = 1 - incoming[i + 3];
+                const float keep = abut ? 1 : 1 - incoming[i + 3];
                 for (int c = 0; c < 4; ++c)
                     out[i + c] = incoming[i + c] + keep * outgoing[i + c];
             }
@@ -281,6 +284,10 @@ void warpClamped(const WorkImage &source, const QTransform &forward, WorkImage &
 {
     if (source.isEmpty() || into.isEmpty())
         return;
+    if (forward.type() == QTransform::TxNone && source.extent == into.extent) {
+        copyPixels(source, into);
+        return;
+    }
     // Pixel centres sit at .5 in the frame and at whole numbers for the library.
     const QTransform map = QTransform::fromTranslate(source.extent.left() + 0.5, source.extent.top() + 0.5) * forward *
                            QTransform::fromTranslate(-into.extent.left() - 0.5, -into.extent.top() - 0.5);
@@ -549,7 +556,7 @@ void lightLeak(WorkImage &canvas, const EffectStep &step)
             const float screen = cb + cs - cb * cs;
             p[c] = (1 - ab) * cs * as + (1 - as) * p[c] + as * ab * screen;
         }
-        p[3] = as + ab - as * ab;
+        p[3] = ab + as * (1 - ab);
     });
 }
 
@@ -783,7 +790,7 @@ void grain(WorkImage &image, qint64 seed, double amount)
             const float overlay = cb <= 0.5f ? 2 * cs * cb : 1 - 2 * (1 - cs) * (1 - cb);
             p[c] = (1 - ab) * cs * as + (1 - as) * p[c] + as * ab * overlay;
         }
-        p[3] = as + ab - as * ab;
+        p[3] = ab + as * (1 - ab);
     });
 }
 
@@ -860,9 +867,11 @@ void drawTransition(const TransitionStep &step, const WorkImage &fromImage, cons
     case TransitionKind::pushLeft:
     case TransitionKind::pushRight:
     case TransitionKind::pushUp:
+        drawShiftedOver(from, step.outgoingShift, to, step.incomingShift, true, into);
+        break;
     case TransitionKind::slideLeft:
     case TransitionKind::slideUp:
-        drawShiftedOver(from, step.outgoingShift, to, step.incomingShift, into);
+        drawShiftedOver(from, step.outgoingShift, to, step.incomingShift, false, into);
         break;
     case TransitionKind::wipeLeft:
     case TransitionKind::wipeRight:
