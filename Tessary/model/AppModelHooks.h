@@ -2,6 +2,7 @@
 
 #include "Tessary/config/TessaryRemoteConfiguration.h"
 #include "Tessary/model/AppModelTypes.h"
+#include "Tessary/generation/data/ConfirmedCallReceipt.h"
 #include "Tessary/generation/data/PendingGeneration.h"
 #include "Tessary/storyboard/data/PendingStoryboardImport.h"
 #include "Tessary/storyboard/data/StoryboardBatchItem.h"
@@ -41,6 +42,10 @@ struct AppModelHooks {
     // forgets the tracking (active id, task handle) when it returns. Empty: returns at once.
     std::function<QCoro::Task<>(PendingGeneration pending, std::shared_ptr<MCPClient> client, CancellationToken token)>
         refreshPending;
+    // Sends a receipt's confirmed call again, exactly as stored, and takes in the answer (the receipt goes once an
+    // answer is read). The model forgets the task when it returns. Empty: returns at once; the receipt stays.
+    std::function<QCoro::Task<>(ConfirmedCallReceipt receipt, std::shared_ptr<MCPClient> client, CancellationToken token)>
+        resendConfirmedCall;
     // Follows one saved storyboard import until its media is attached or it stops; the model forgets the
     // follow-up when it returns. Empty: returns at once.
     std::function<QCoro::Task<>(PendingStoryboardImport pending, CancellationToken token)> followStoryboardImport;

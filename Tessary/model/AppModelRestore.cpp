@@ -41,7 +41,7 @@ QCoro::Task<> AppModel::restoreSavedWork()
     if (const auto snapshot = m_library->remoteLibraryStore().finishLoad(std::move(cached)))
         m_library->applySnapshot(*snapshot);
 
-    // 3-5. The three queues, each with its own message; an unreadable file leaves its list as it was.
+    // 3-5. The queues, each with its own message; an unreadable file leaves its list as it was.
     m_savedWork->restoreQueues();
 
     // 6.
@@ -61,6 +61,8 @@ QCoro::Task<> AppModel::restoreSavedWork()
     };
     for (const auto &pending : m_savedWork->pendingGenerations())
         note(pending.providerID);
+    for (const auto &receipt : m_savedWork->confirmedCallReceipts())
+        note(receipt.providerID);
     for (const auto &pending : m_savedWork->pendingStoryboardImports())
         note(pending.workspaceProviderID);
     for (const auto &item : m_savedWork->storyboardBatchItems())
@@ -84,7 +86,7 @@ QCoro::Task<> AppModel::restoreSavedWork()
     if (!hasClient(m_selectedProviderID) && !isConnectable(m_selectedProviderID))
         setShowingConnection(!m_requiresWelcome);
 
-    // 10.
+    // 10. Resuming saved generations first sends again the paid requests whose answer was lost.
     m_savedWork->resumeSavedGenerations();
     m_savedWork->resumePendingStoryboardImports();
     m_savedWork->resumeStoryboardBatch();

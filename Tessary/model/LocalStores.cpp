@@ -159,6 +159,7 @@ void QueueStore<Record>::save(const std::vector<Record> &records) const
 }
 
 template class QueueStore<PendingGeneration>;
+template class QueueStore<ConfirmedCallReceipt>;
 template class QueueStore<PendingStoryboardImport>;
 template class QueueStore<StoryboardBatchItem>;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/generation/data/ConfirmedCallReceipt.h"
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/generation/data/PendingGeneration.h"
 #include "Tessary/generation/data/RemoteLibraryCacheSnapshot.h"
@@ -136,6 +137,13 @@ public:
     }
 };
 
+// The receipts of confirmed start calls whose answer was not read, kept beside the recovery queue.
+class ConfirmedCallReceiptStore final : public QueueStore<ConfirmedCallReceipt> {
+public:
+    static constexpr const char *kFileName = kConfirmedCallReceiptsFileName;
+    ConfirmedCallReceiptStore(const QString &folder, StoreClock clock) : QueueStore(folder, kFileName, std::move(clock)) {}
+};
+
 class StoryboardBatchStore final : public QueueStore<StoryboardBatchItem> {
 public:
     static constexpr const char *kFileName = kStoryboardBatchFileName;
@@ -143,6 +151,7 @@ public:
 };
 
 extern template class QueueStore<PendingGeneration>;
+extern template class QueueStore<ConfirmedCallReceipt>;
 extern template class QueueStore<PendingStoryboardImport>;
 extern template class QueueStore<StoryboardBatchItem>;
 

@@ -16,6 +16,7 @@ namespace tessary {
 namespace {
 
 const QString kGenerationQueueUnreadable = QStringLiteral("Vemaris could not restore its saved generation queue: ");
+const QString kReceiptsUnreadable = QStringLiteral("Vemaris could not restore the receipts of paid requests: ");
 const QString kStoryboardImportsUnreadable = QStringLiteral("Vemaris could not restore pending storyboard imports: ");
 const QString kStoryboardBatchUnreadable = QStringLiteral("Vemaris could not restore its storyboard batch: ");
 const QString kReconnectGenerationsFormat = QStringLiteral("Reconnect %@ to resume saved generations.");
@@ -40,6 +41,7 @@ SavedWork::SavedWork(AppModel &model)
 {
     const QString signedOut = model.folders().accountFolder();
     m_pendingGenerationStore = std::make_unique<PendingGenerationStore>(signedOut, model.storeClock());
+    m_confirmedCallReceiptStore = std::make_unique<ConfirmedCallReceiptStore>(signedOut, model.storeClock());
     m_pendingStoryboardImportStore = std::make_unique<PendingStoryboardImportStore>(signedOut, model.storeClock());
     m_storyboardBatchStore = std::make_unique<StoryboardBatchStore>(signedOut, model.storeClock());
 }
@@ -64,9 +66,19 @@ void SavedWork::markTracking(const QUuid &id, bool tracking)
         m_activeTrackingIDs.remove(id);
 }
 
+void SavedWork::markSending(const QUuid &id, bool sending)
+{
+    if (sending)
+        m_sendingReceiptIDs.insert(id);
+    else
+        m_sendingReceiptIDs.remove(id);
+}
+
 void SavedWork::cancelRecoveryTasks()
 {
     for (auto &[id, task] : std::exchange(m_recoveryTasks, {}))
+        task.source.cancel();
+    for (auto &[id, task] : std::exchange(m_resendTasks, {}))
         task.source.cancel();
 }
 
@@ -78,6 +90,12 @@ ModelTask SavedWork::newTask()
 void SavedWork::setPendingGenerations(std::vector<PendingGeneration> pending)
 {
     if (assignChanged(m_pendingGenerations, std::move(pending)))
+        emit changed();
+}
+
+void SavedWork::setConfirmedCallReceipts(std::vector<ConfirmedCallReceipt> receipts)
+{
+    if (assignChanged(m_receipts, std::move(receipts)))
         emit changed();
 }
 
@@ -113,6 +131,14 @@ void SavedWork::restoreQueues()
         m_model->setActivityText(kGenerationQueueUnreadable + error.message());
     }
     try {
+        setConfirmedCallReceipts(m_confirmedCallReceiptStore->load());
+        m_restoredReceiptIDs.clear();
+        for (const auto &receipt : m_receipts)
+            m_restoredReceiptIDs.insert(receipt.id);
+    } catch (const LocalStoreError &error) {
+        m_model->setActivityText(kReceiptsUnreadable + error.message());
+    }
+    try {
         setPendingStoryboardImports(m_pendingStoryboardImportStore->load());
     } catch (const LocalStoreError &error) {
         m_model->setActivityText(kStoryboardImportsUnreadable + error.message());
@@ -137,8 +163,52 @@ bool SavedWork::shouldResumeGeneration(const PendingGeneration &pending, const s
         && !m_activeTrackingIDs.contains(pending.id);
 }
 
+void SavedWork::resendRestoredReceipts(const std::optional<QUuid> &providerID)
+{
+    std::vector<ConfirmedCallReceipt> due;
+    for (const auto &receipt : m_receipts) {
+        if (m_restoredReceiptIDs.contains(receipt.id) && (!providerID || *providerID == receipt.providerID)
+            && m_model->hasClient(receipt.providerID) && !m_sendingReceiptIDs.contains(receipt.id))
+            due.push_back(receipt);
+    }
+    for (const auto &receipt : due) {
+        const auto client = m_model->clients().find(receipt.providerID);
+        if (client == m_model->clients().end())
+            continue;
+        m_restoredReceiptIDs.remove(receipt.id);
+        m_sendingReceiptIDs.insert(receipt.id);
+        if (auto previous = m_resendTasks.find(receipt.id); previous != m_resendTasks.end())
+            previous->second.source.cancel();
+        const ModelTask task = newTask();
+        m_resendTasks[receipt.id] = task;
+        [](QPointer<SavedWork> self, ConfirmedCallReceipt receipt, std::shared_ptr<MCPClient> client,
+            ModelTask task) -> QCoro::Task<> {
+            co_await yieldToEventLoop();
+            const auto resend = self ? self->m_model->hooks().resendConfirmedCall : nullptr;
+            if (resend && !task.source.isCancelled()) {
+                try {
+                    co_await resend(receipt, client, task.source.token());
+                } catch (const std::exception &error) {
+                    qCWarning(lcGeneration) << "sending a kept paid request again ended with" << error.what();
+                }
+            }
+            if (!self)
+                co_return;
+            // A cancelled task (no longer registered) still ends its own sending; a replaced one leaves its successor.
+            const auto current = self->m_resendTasks.find(receipt.id);
+            if (current == self->m_resendTasks.end()) {
+                self->m_sendingReceiptIDs.remove(receipt.id);
+            } else if (current->second.serial == task.serial) {
+                self->m_resendTasks.erase(current);
+                self->m_sendingReceiptIDs.remove(receipt.id);
+            }
+        }(QPointer<SavedWork>(this), receipt, client->second, task);
+    }
+}
+
 void SavedWork::resumeSavedGenerations(const std::optional<QUuid> &providerID)
 {
+    resendRestoredReceipts(providerID);
     std::vector<PendingGeneration> selected;
     for (const auto &pending : m_pendingGenerations) {
         if (shouldResumeGeneration(pending, providerID))

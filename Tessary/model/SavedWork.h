@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/generation/data/ConfirmedCallReceipt.h"
 #include "Tessary/generation/data/PendingGeneration.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storyboard/data/PendingStoryboardImport.h"
@@ -19,6 +20,7 @@
 namespace tessary {
 
 class AppModel;
+class ConfirmedCallReceiptStore;
 class PendingGenerationStore;
 class StoryboardBatchHold;
 class PendingStoryboardImportStore;
@@ -30,8 +32,9 @@ struct ModelTask {
     CancellationSource source;
 };
 
-// The work that survives a restart: started generations, storyboard imports and the storyboard batch, each kept
-// in its queue file of the signed-out folder, and the tasks that follow them. Owned by AppModel
+// The work that survives a restart: started generations, the receipts of confirmed calls whose answer was not
+// read, storyboard imports and the storyboard batch, each kept in its queue file of the signed-out folder, and the
+// tasks that follow them. Owned by AppModel
 // (`model.savedWork()`); main thread only.
 class SavedWork final : public QObject {
     Q_OBJECT
@@ -42,11 +45,18 @@ public:
     ~SavedWork() override;
 
     [[nodiscard]] PendingGenerationStore &pendingGenerationStore() { return *m_pendingGenerationStore; }
+    [[nodiscard]] ConfirmedCallReceiptStore &confirmedCallReceiptStore() { return *m_confirmedCallReceiptStore; }
     [[nodiscard]] PendingStoryboardImportStore &pendingStoryboardImportStore() { return *m_pendingStoryboardImportStore; }
     [[nodiscard]] StoryboardBatchStore &storyboardBatchStore() { return *m_storyboardBatchStore; }
 
     [[nodiscard]] const std::vector<PendingGeneration> &pendingGenerations() const { return m_pendingGenerations; }
     void setPendingGenerations(std::vector<PendingGeneration> pending);
+    // Confirmed calls sent without their answer having been read, oldest first.
+    [[nodiscard]] const std::vector<ConfirmedCallReceipt> &confirmedCallReceipts() const { return m_receipts; }
+    void setConfirmedCallReceipts(std::vector<ConfirmedCallReceipt> receipts);
+    // This receipt's call is on its way (true) or settled for now (false): nothing else sends it meanwhile.
+    void markSending(const QUuid &id, bool sending);
+    [[nodiscard]] const QSet<QUuid> &sendingReceiptIDs() const { return m_sendingReceiptIDs; }
     [[nodiscard]] const std::vector<PendingStoryboardImport> &pendingStoryboardImports() const { return m_pendingImports; }
     void setPendingStoryboardImports(std::vector<PendingStoryboardImport> pending);
     [[nodiscard]] const std::vector<StoryboardBatchItem> &storyboardBatchItems() const { return m_batchItems; }
@@ -61,14 +71,17 @@ public:
     [[nodiscard]] const std::map<QUuid, ModelTask> &recoveryTasks() const { return m_recoveryTasks; }
     [[nodiscard]] const std::map<QUuid, ModelTask> &storyboardImportTasks() const { return m_importTasks; }
 
-    // Reads the three queue files; an unreadable one leaves its list as it was and shows its own message.
+    // Reads the four queue files; an unreadable one leaves its list as it was and shows its own message.
     // A restored music or speech generation outside a storyboard shows the restoring state on the Create screen.
+    // Every restored receipt is to be sent again once its provider has a client.
     void restoreQueues();
     // "Restoring a saved generation", or "Restoring <n> saved generations".
     [[nodiscard]] QString restoringGenerationsText() const;
     [[nodiscard]] bool shouldResumeGeneration(const PendingGeneration &pending, const std::optional<QUuid> &providerID) const;
-    // Start following saved work whose provider has a client; they skip what already runs.
+    // Start following saved work whose provider has a client; they skip what already runs. Resuming saved
+    // generations first sends again the restored receipts whose provider has a client (each once per launch).
     void resumeSavedGenerations(const std::optional<QUuid> &providerID = std::nullopt);
+    void resendRestoredReceipts(const std::optional<QUuid> &providerID = std::nullopt);
     void resumePendingStoryboardImports(const std::optional<QUuid> &providerID = std::nullopt);
     // Starts the first batch item when nothing stands in the way, or says why it cannot.
     void resumeStoryboardBatch();
@@ -76,7 +89,8 @@ public:
     void dropStoryboardBatchItem(const StoryboardBatchItem &item);
     // Cancels every task that follows saved work (teardown).
     void cancelTasks();
-    // Cancels the tracking tasks of saved generations only; their jobs stay queued.
+    // Cancels the tracking tasks of saved generations and the tasks that send receipts again; their jobs and
+    // receipts stay saved.
     void cancelRecoveryTasks();
 
 signals:
@@ -88,10 +102,15 @@ private:
 
     AppModel *m_model;
     std::unique_ptr<PendingGenerationStore> m_pendingGenerationStore;
+    std::unique_ptr<ConfirmedCallReceiptStore> m_confirmedCallReceiptStore;
     std::unique_ptr<PendingStoryboardImportStore> m_pendingStoryboardImportStore;
     std::unique_ptr<StoryboardBatchStore> m_storyboardBatchStore;
 
     std::vector<PendingGeneration> m_pendingGenerations;
+    std::vector<ConfirmedCallReceipt> m_receipts;
+    // Restored receipts not sent again yet in this run of the program.
+    QSet<QUuid> m_restoredReceiptIDs;
+    QSet<QUuid> m_sendingReceiptIDs;
     std::vector<PendingStoryboardImport> m_pendingImports;
     std::vector<StoryboardBatchItem> m_batchItems;
     std::optional<QUuid> m_activeBatchItemID;
@@ -101,6 +120,7 @@ private:
     std::uint64_t m_taskSerial = 0;
     std::uint64_t m_batchHoldSerial = 0; // the newest run's hold on the active batch item
     std::map<QUuid, ModelTask> m_recoveryTasks;
+    std::map<QUuid, ModelTask> m_resendTasks;
     std::map<QUuid, ModelTask> m_importTasks;
 };
 

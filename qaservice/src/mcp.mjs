@@ -32,6 +32,14 @@ defineKnob('endResumedStreams', {
     'without events (counts down)',
 });
 
+defineKnob('dropConfirmedReplies', {
+  defaultValue: 0,
+  check: isIntegerIn(0, 1000),
+  description:
+    'this many of the next tools/call requests whose arguments carry confirm: true are carried out in full (and ' +
+    'charged), then their connection is closed before any byte of the answer, head included (counts down)',
+});
+
 // Events kept per session for clients that resume an event stream (the SDK's EventStore interface), in the
 // order they were stored; the oldest go past a bound, keeping long runs small.
 export const MAX_STORED_EVENTS = 1000;
@@ -95,6 +103,29 @@ function closeFirstToolStream(transport) {
   };
 }
 
+function confirmsCharge(body) {
+  return body?.method === 'tools/call' && body.params?.arguments?.confirm === true;
+}
+
+// Lets the transport carry out the request as usual while nothing of its answer reaches the connection; once the
+// answer is complete the connection is destroyed. No status line, no header and no event id goes out, so the client
+// cannot pick the answer up again.
+function dropAnswer(res) {
+  res.writeHead = function () {
+    return this;
+  };
+  res.flushHeaders = () => {};
+  res.write = (chunk, encoding, callback) => {
+    const done = typeof encoding === 'function' ? encoding : callback;
+    if (typeof done === 'function') queueMicrotask(done);
+    return true;
+  };
+  res.end = function () {
+    this.socket?.destroy();
+    return this;
+  };
+}
+
 export class McpEndpoint {
   // `register` adds the tools of a session (the service's own unless another provider is served).
   constructor({ state, key, register = registerTools, info = SERVER_INFO }) {
@@ -153,6 +184,10 @@ export class McpEndpoint {
         knobs.endResumedStreams--;
         res.status(200).set({ 'Content-Type': 'text/event-stream', 'Mcp-Session-Id': sessionId }).end();
         return;
+      }
+      if (req.method === 'POST' && knobs.dropConfirmedReplies > 0 && confirmsCharge(parsedBody)) {
+        knobs.dropConfirmedReplies--;
+        dropAnswer(res);
       }
       await session.transport.handleRequest(req, res, parsedBody);
       return;

@@ -204,8 +204,7 @@ std::vector<FeatureHooks> hookTable()
             {installedHook("openURL", &Credits::openURL), installedHook("pricingPageURL", &Credits::pricingPageURL),
                 emptyHook("recordEvent", "the program has no usage statistics yet; nothing is recorded"),
                 installedHook("signOutProvider", &Credits::signOutProvider),
-                emptyHook("handleStartedOutput", "not yet taken in by the generation runs: a probe that started work is "
-                                                 "logged")}},
+                installedHook("handleStartedOutput", &Credits::handleStartedOutput)}},
         {QStringLiteral("Tessary/storychat/StoryChatLists.h"), {}},
         {QStringLiteral("Tessary/directors/DirectorChanges.h"), {}},
         {QStringLiteral("Tessary/storychat/ChatServices.h"), {}},
@@ -218,13 +217,13 @@ std::vector<FeatureHooks> hookTable()
                 modelHook("restoreProviderConnections", &AppModelHooks::restoreProviderConnections),
                 modelHook("reconcileManagedProviders", &AppModelHooks::reconcileManagedProviders),
                 modelHook("refreshPending", &AppModelHooks::refreshPending),
+                modelHook("resendConfirmedCall", &AppModelHooks::resendConfirmedCall),
                 modelHook("followStoryboardImport", &AppModelHooks::followStoryboardImport),
                 modelHook("generateForScene", &AppModelHooks::generateForScene),
                 modelHook("generateSpeech", &AppModelHooks::generateSpeech),
                 modelHook("generatePortrait", &AppModelHooks::generatePortrait),
                 modelHook("generateReference", &AppModelHooks::generateReference),
-                modelHook("dropStoryboardBatchItem", &AppModelHooks::dropStoryboardBatchItem),
-                modelHook("finishPendingWork", &AppModelHooks::finishPendingWork)}},
+                modelHook("dropStoryboardBatchItem", &AppModelHooks::dropStoryboardBatchItem)}},
     };
 }
 
@@ -305,8 +304,9 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_TRUE(model.hooks().setProviderSecret);
         EXPECT_TRUE(model.hooks().restoreProviderConnections);
         EXPECT_TRUE(model.hooks().reconcileManagedProviders);
-        // Saved generations are followed by the generation runs.
+        // Saved generations are followed, and paid calls whose answer was lost sent again, by the generation runs.
         EXPECT_TRUE(model.hooks().refreshPending);
+        EXPECT_TRUE(model.hooks().resendConfirmedCall);
         // The connections know the storyboard workspace's provider.
         EXPECT_TRUE(ProviderConnections::of(model)->isStoryboardWorkspaceProvider);
         // A provider change fits the create draft through the generation runs.

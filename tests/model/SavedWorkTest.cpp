@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <set>
 
 #include <QDir>
 #include <QFile>
@@ -140,6 +142,55 @@ TEST(LaunchRestore, UnreadableQueueIsReportedAndTheOtherFilesAreStillRead)
     // No welcome due and the selected provider cannot connect: the connection sheet is asked for.
     EXPECT_TRUE(model->showingConnection());
     EXPECT_EQ(model->configurationStatus().which, ConfigurationStatus::Case::fallback);
+}
+
+TEST(LaunchRestore, KeptPaidCallsConnectTheirProviderAndAreSentAgainOncePerLaunch)
+{
+    RestoreFixture fixture;
+    fixture.environment.doNotStartLaunchTasks = true;
+    const DataFolders folders(fixture.environment.dataRoot, fixture.environment.appInfo.bundleId);
+    const QUuid offline = QUuid::createUuid();
+    const auto receipt = [](const QUuid &provider, const char *name) {
+        ConfirmedCallReceipt kept;
+        kept.id = QUuid::createUuid();
+        kept.createdAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+        kept.providerID = provider;
+        kept.providerName = QString::fromLatin1(name);
+        kept.toolName = QStringLiteral("generate_video");
+        kept.arguments = {{QStringLiteral("op_id"), JSONValue(QStringLiteral("OP-1"))}};
+        return kept;
+    };
+    // Only the receipt names the keyed provider; the other provider is not known here.
+    ConfirmedCallReceiptStore(folders.accountFolder(), {}).save({receipt(uuid(kKeyProviderID), "Keyed"), receipt(offline, "Off")});
+    fixture.source->queue(std::nullopt);
+    const auto model = fixture.makeRecordingModel();
+    model->hooks().resendConfirmedCall = [&](ConfirmedCallReceipt kept, std::shared_ptr<MCPClient>, CancellationToken) -> QCoro::Task<> {
+        fixture.calls.push_back(QStringLiteral("resend ") + kept.providerName);
+        co_return;
+    };
+    run(model->restoreSavedWork());
+    ASSERT_TRUE(waitUntil([&] {
+        return std::count(fixture.calls.begin(), fixture.calls.end(), QStringLiteral("resend Keyed")) == 1;
+    }));
+    EXPECT_EQ(std::count(fixture.calls.begin(), fixture.calls.end(), QStringLiteral("connect Keyed")), 1);
+    EXPECT_EQ(model->savedWork().confirmedCallReceipts().size(), 2u) << "only an answer takes a receipt away";
+
+    // Once per launch: resuming again sends nothing more; a provider that connects later gets its call sent then.
+    model->savedWork().resumeSavedGenerations();
+    model->setClient(offline, fakeClient());
+    model->savedWork().resumeSavedGenerations(offline);
+    model->savedWork().resumeSavedGenerations();
+    ASSERT_TRUE(waitUntil([&] { return model->savedWork().sendingReceiptIDs().isEmpty(); }));
+    const std::multiset<QString> resent(fixture.calls.begin(), fixture.calls.end());
+    EXPECT_EQ(resent.count(QStringLiteral("resend Keyed")), 1u);
+    EXPECT_EQ(resent.count(QStringLiteral("resend Off")), 1u);
+
+    // An unreadable receipts file is said and set aside; the next launch starts without it.
+    writeSavedFile(fixture.signedOutFile("confirmed-call-receipts-v1.json"), "{broken");
+    model->savedWork().restoreQueues();
+    EXPECT_TRUE(model->activityText().startsWith(QStringLiteral("Vemaris could not restore the receipts of paid requests: ")))
+        << model->activityText().toStdString();
+    EXPECT_EQ(QDir(folders.accountFolder()).entryList({QStringLiteral("confirmed-call-receipts-v1.json.unreadable-*")}).size(), 1);
 }
 
 TEST(LaunchRestore, ConnectabilityNeedsNoSignInOrAStoredCredential)

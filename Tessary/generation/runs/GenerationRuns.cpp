@@ -121,6 +121,13 @@ GenerationRuns *GenerationRuns::attach(AppModel &model)
         auto refreshing = tracker->refreshPending(std::move(pending), std::move(client), token);
         co_await std::move(refreshing);
     };
+    model.hooks().resendConfirmedCall = [tracker](ConfirmedCallReceipt receipt, std::shared_ptr<MCPClient> client,
+                                            CancellationToken token) -> QCoro::Task<> {
+        if (!tracker)
+            co_return;
+        auto resending = tracker->resendConfirmedCall(std::move(receipt), std::move(client), token);
+        co_await std::move(resending);
+    };
     QObject::connect(&model, &AppModel::providersChanged, feature, &GenerationRuns::forgetQueries);
     if (auto *connections = ProviderConnections::of(model)) {
         QObject::connect(connections, &ProviderConnections::serverInfoChanged, feature, &GenerationRuns::forgetQueries);

@@ -4,6 +4,7 @@
 #include "Tessary/config/StudioUIConfiguration.h"
 #include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/config/WorkspaceConfiguration.h"
+#include "Tessary/generation/data/ConfirmedCallReceipt.h"
 #include "Tessary/generation/data/ConnectedAccountProfile.h"
 #include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/generation/data/GenerationState.h"
@@ -162,6 +163,19 @@ public:
     void cancelStoryboardBatch();
     QCoro::Task<> startSceneWithProjectEngine(GenerationQuote quote, StoryboardAttachmentTarget target,
         WorkspaceConfiguration workspace, CancellationToken token = {});
+
+    // --- Confirmed calls whose answer was lost (UnansweredCalls.cpp). A confirmed call is written down (its
+    // receipt, beside the recovery queue) before it is sent and forgotten once any answer to it is read; a call
+    // whose answer never came stays kept, and the person is told that the work may have started and been charged.
+
+    // "Check again": sends every kept call whose provider is connected again, exactly as it was sent (the same
+    // operation id, so the service charges nothing twice), and takes in the answers like a confirmed call's.
+    // False when nothing was sent: none kept, or already being sent, or (said so) their providers not connected.
+    bool checkAgain();
+    // Sends one kept call again on its provider's client and takes in the answer. Never throws. The model core
+    // runs it for every kept call once per launch, when the call's provider has a client.
+    QCoro::Task<> resendConfirmedCall(ConfirmedCallReceipt receipt, std::shared_ptr<MCPClient> client,
+        CancellationToken token = {});
 
     // What the Create screen asks when a prompt improvement has a price: true to pay it.
     using ImprovementConfirmer = std::function<QCoro::Task<bool>(double credits)>;
@@ -389,6 +403,14 @@ private:
     // person stopped waiting after the call was sent) the answer is still taken in, but the state is left alone.
     QCoro::Task<> handleStartOutput(GenerationOutput output, StartContext context, CancellationToken token);
     QCoro::Task<> confirmedCall(GenerationQuote quote, CancellationToken token);
+    // Sends a kept call and reads the answer: a lost one keeps the receipt and says the work may have been charged;
+    // any answer forgets it and is taken in (a new price asks again, media and jobs go on as a start answer's).
+    // `classifiedKind`: the kind a failure is classified and recorded as (none: not recorded).
+    QCoro::Task<> sendConfirmedCall(ConfirmedCallReceipt receipt, MCPTool tool, StartContext context,
+        std::optional<CreationKind> classifiedKind, CancellationToken token);
+    // Writes the receipt into the kept file before its call goes out; throws LocalStoreError (nothing is kept).
+    void keepReceipt(const ConfirmedCallReceipt &receipt);
+    void forgetReceipt(const QUuid &id);
     // Ends a failed run: idle for a cancellation, else the failure's text as the state and the activity line
     // (classified and recorded for a confirmed call of that kind). A stopped or replaced run changes nothing.
     void failRun(const std::exception_ptr &error, std::optional<CreationKind> classifiedKind, const CancellationToken &token);

@@ -183,7 +183,6 @@ QCoro::Task<> GenerationRuns::runConfirmedQuote(GenerationQuote quote, Cancellat
 
 QCoro::Task<> GenerationRuns::confirmedCall(GenerationQuote quote, CancellationToken token)
 {
-    QPointer<GenerationRuns> self(this);
     // The provider and draft the quote was made for, never the ones selected since.
     const QUuid providerID = quote.providerID.value_or(model().selectedProviderID());
     const GenerationDraft draft = quote.draft.value_or(model().draft());
@@ -206,6 +205,34 @@ QCoro::Task<> GenerationRuns::confirmedCall(GenerationQuote quote, CancellationT
         arguments[confirmation.costField] = JSONValue(*quote.expectedCost);
     if (quote.operationID && !confirmation.operationIDField.isEmpty())
         arguments[confirmation.operationIDField] = JSONValue(*quote.operationID);
+
+    // Written down before it goes out: an answer lost on the way (or a quit meanwhile) leaves the exact call to be
+    // sent again under the same operation id. Without the receipt nothing is sent.
+    ConfirmedCallReceipt receipt;
+    receipt.id = QUuid::createUuid();
+    receipt.createdAt = model().now();
+    receipt.providerID = providerID;
+    receipt.providerName = providerName;
+    receipt.toolName = quote.tool.name;
+    receipt.arguments = arguments;
+    receipt.operationID = quote.operationID;
+    receipt.expectedCost = quote.expectedCost;
+    receipt.kind = draft.kind;
+    receipt.prompt = draft.prompt;
+    receipt.modelName = draft.model;
+    if (isVisual(draft.kind))
+        receipt.aspectRatio = draft.aspectRatio;
+    receipt.storyboardTarget = quote.storyboardTarget;
+    try {
+        keepReceipt(receipt);
+    } catch (const LocalStoreError &error) {
+        failRun(std::make_exception_ptr(MCPClientError::transport(0,
+                    model().localized(QStringLiteral("Vemaris could not keep a receipt of this paid request, so it was not sent and nothing was charged: "))
+                        + error.message())),
+            std::nullopt, token);
+        co_return;
+    }
+
     if (recordEvent)
         recordEvent(QStringLiteral("generation_started"), {{QStringLiteral("kind"), rawValue(draft.kind)},
                                                             {QStringLiteral("engine"), draft.model},
@@ -216,36 +243,8 @@ QCoro::Task<> GenerationRuns::confirmedCall(GenerationQuote quote, CancellationT
     StartContext context{providerID, providerName, {}, client->second, draft, quote.storyboardTarget};
     if (const auto *connections = ProviderConnections::of(model()); connections && connections->serverInfo().count(providerID))
         context.tools = connections->serverInfo().at(providerID).tools;
-    try {
-        // No cancellation: once sent, the call's answer is read whatever happens to the run.
-        auto calling = context.client->callTool(quote.tool.name, arguments);
-        const MCPCallResult result = co_await std::move(calling);
-        if (!self)
-            co_return;
-        if (result.isError)
-            throw MCPClientError::transport(0, result.text());
-        const RoutingConfiguration &routing = model().configuration().routing;
-        if (auto again = ResultInspector::quote(result, quote.tool, arguments, routing)) {
-            again->storyboardTarget = quote.storyboardTarget;
-            again->providerID = providerID;
-            again->draft = draft;
-            // The same work priced again: it keeps its operation id unless the provider named a new one.
-            if (!again->operationID)
-                again->operationID = quote.operationID;
-            if (!token.isCancelled()) {
-                model().setGenerationState(GenerationState::needsConfirmation(std::move(*again)));
-                model().setShowingQuote(true);
-            }
-            co_return;
-        }
-        GenerationOutput output = model().library().assetStore().importToolResult(
-            result.payload, draft.kind, providerName, draft.prompt, std::nullopt, routing.results, routing.media);
-        auto handling = handleStartOutput(std::move(output), std::move(context), token);
-        co_await std::move(handling);
-    } catch (...) {
-        if (self)
-            failRun(std::current_exception(), draft.kind, token);
-    }
+    auto sending = sendConfirmedCall(std::move(receipt), quote.tool, std::move(context), draft.kind, token);
+    co_await std::move(sending);
 }
 
 void GenerationRuns::forgetBalanceReading()

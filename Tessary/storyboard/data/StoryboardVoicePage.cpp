@@ -108,10 +108,16 @@ QString languageRegionFlag(const QString &languageCode)
     }
     if (region.size() != 2 || !isASCIILetters(region))
         return {};
+    return regionFlag(region.toUpper());
+}
+
+QString regionFlag(const QString &region)
+{
     QString flag;
-    for (const QChar letter : region.toUpper()) {
-        const char32_t indicator = char32_t(letter.unicode()) + 127397;
-        flag += QString::fromUcs4(&indicator, 1);
+    for (const char32_t character : region.toUcs4()) {
+        const char32_t indicator = character + 127397;
+        if (indicator <= 0x10FFFF && (indicator < 0xD800 || indicator > 0xDFFF))
+            flag += QString::fromUcs4(&indicator, 1);
     }
     return flag;
 }

@@ -47,4 +47,8 @@ struct StoryboardVoicePage {
 // empty text when there is no two-letter region ("es-419") or the code is no language code.
 [[nodiscard]] QString languageRegionFlag(const QString &languageCode);
 
+// Every character of a region code moved to its regional-indicator symbol (the code point plus 127397, so "A" gives
+// U+1F1E6); a result beyond U+10FFFF is left out. Checks neither the length nor that the characters are letters.
+[[nodiscard]] QString regionFlag(const QString &region);
+
 } // namespace tessary

@@ -236,8 +236,8 @@ function mediaURL(tool, id) {
   return `https://media.vemaris.com/generated/${id}.${extension}`;
 }
 
-// A start call that goes through: it charges once per op_id (a repeated op_id is the same work) and answers as the
-// generationReply knob says.
+// A start call that goes through: it charges once per op_id (a repeated op_id is the same work, answered as it was
+// the first time: the same job or media) and answers as the generationReply knob says.
 async function startGeneration(tool, args, state) {
   const confirmed = args.confirm === true;
   const reply = state.knobs.generationReply;
@@ -253,8 +253,26 @@ async function startGeneration(tool, args, state) {
     if (entry.charges === 0) entry.charges = 1;
     state.generationCharges.set(opID, entry);
   }
+  const opID = confirmed && typeof args.op_id === 'string' ? args.op_id : undefined;
+  // The work of an op_id already taken: its answer, also while the first call still waits for it.
+  const kept = opID === undefined ? undefined : state.generationAnswers.get(opID);
+  if (kept) return kept;
   const delay = state.knobs.generationDelayMs;
-  if (delay > 0) await new Promise((resolve) => setTimeout(resolve, delay));
+  const answering = (async () => {
+    if (delay > 0) await new Promise((resolve) => setTimeout(resolve, delay));
+    return answerStart(tool, args, state, reply);
+  })();
+  if (opID !== undefined) {
+    state.generationAnswers.set(opID, answering);
+    // An engine error started nothing: the same op_id may be tried again.
+    answering.then((answer) => {
+      if (answer.isError && state.generationAnswers.get(opID) === answering) state.generationAnswers.delete(opID);
+    });
+  }
+  return answering;
+}
+
+function answerStart(tool, args, state, reply) {
   const id = `job-${randomUUID()}`;
   const url = mediaURL(tool.name, id);
   switch (reply) {
@@ -419,6 +437,7 @@ function ensureGenerationState(state) {
   if (state.generationJobs) return;
   state.generationJobs = new Map();
   state.generationCharges = new Map();
+  state.generationAnswers = new Map();
   state.generationRequoted = new Set();
   state.generationPreviews = [];
   state.storyboardWrites = new Map();
@@ -427,6 +446,7 @@ function ensureGenerationState(state) {
     state.storyboardWrites.clear();
     state.generationJobs.clear();
     state.generationCharges.clear();
+    state.generationAnswers.clear();
     state.generationRequoted.clear();
   });
 }

@@ -23,6 +23,9 @@ const workspace = {
   nextId: 1000,
   styles: [],
   scriptModels: [],
+  // Every change of a film's settings, in order: {storyboard_id, via ("set_project_settings" or the free action's
+  // name), settings}.
+  settingWrites: [],
 };
 
 function resetWorkspace() {
@@ -32,6 +35,7 @@ function resetWorkspace() {
   workspace.mostRunning = {};
   workspace.createdByOperation = new Map();
   workspace.nextId = 1000;
+  workspace.settingWrites = [];
   workspace.styles = [
     { name: 'Cinematic', slug: 'cinematic', label: 'Cinematic', thumbnail_url: 'https://cdn.vemaris.com/styles/cinematic.jpg' },
     { name: 'Anime', id: 12 },
@@ -101,15 +105,30 @@ function defaultSettings() {
   };
 }
 
+// Writes settings into a film's settings object, where film_status shows them; a seeded settings value that is not
+// an object is replaced by one. Records the write.
+function writeSettings(film, settings, via) {
+  const entries = Object.entries(settings);
+  if (entries.length === 0) return false;
+  if (film.settings === null || typeof film.settings !== 'object' || Array.isArray(film.settings)) film.settings = {};
+  for (const [key, value] of entries) film.settings[key] = value;
+  workspace.settingWrites.push({ storyboard_id: film.storyboard_id, via, settings });
+  return true;
+}
+
 // The free actions of the story-chat action protocol, applied to a film when their turn completes: stopping a
-// frame or a portrait, choosing a clip or a picture the scene already has. Scenes are found by their "pos" (their
-// place when they have none), characters by their place in the cast. Unknown actions and targets change nothing.
+// frame or a portrait, choosing a clip or a picture the scene already has, changing the film's settings. Scenes are
+// found by their "pos" (their place when they have none), characters by their place in the cast. Unknown actions
+// and targets change nothing.
 export function applyFreeAction(storyboardID, action, parameters) {
   const film = findFilm(storyboardID);
   if (!film || parameters === null || typeof parameters !== 'object') return false;
   const sceneAt = (index) => film.scenes.find((scene, place) => (scene.pos ?? place) === index);
   let changed = false;
-  if (action === 'stop_character_portrait') {
+  if (action === 'update_project_settings') {
+    const { storyboard_id: ignored, ...settings } = parameters;
+    changed = writeSettings(film, settings, action);
+  } else if (action === 'stop_character_portrait') {
     const character = film.characters[parameters.character_index];
     if (character) {
       character.portrait_status = 'stopped';
@@ -314,16 +333,19 @@ export function register(server, { state }) {
   server.registerTool(
     'set_project_settings',
     {
-      description: "Changes a film's settings (its title here).",
-      inputSchema: { storyboard_id: z.string(), op_id: z.string(), title: z.string().optional() },
+      description: "Changes a film's title and settings (any other member is a setting film_status shows).",
+      inputSchema: z
+        .object({ storyboard_id: z.string(), op_id: z.string().optional(), title: z.string().optional() })
+        .passthrough(),
     },
-    withFaults('set_project_settings', async ({ storyboard_id, title }) => {
+    withFaults('set_project_settings', async ({ storyboard_id, op_id: ignored, title, ...settings }) => {
       const film = findFilm(storyboard_id);
       if (!film) return errorResult('NOT_FOUND', 'No such film.');
       if (title !== undefined) {
         if (title.trim() === '') return errorResult('INVALID_TITLE', 'A film needs a title.');
         film.title = title;
       }
+      if (writeSettings(film, settings, 'set_project_settings')) film.updated_at = new Date().toISOString();
       return text({ ok: true, storyboard_id: film.storyboard_id });
     }),
   );
@@ -347,10 +369,16 @@ export function replaceFilms(films) {
 }
 
 // POST /__storyboard (loopback only): {"films": [...]} replaces the films (fields default as in normalisedFilm),
-// {"faults": {tool: {error: {code, detail}, delayMs}}} replaces the faults; GET /__storyboard shows the state.
+// {"faults": {tool: {error: {code, detail}, delayMs}}} replaces the faults; GET /__storyboard shows the state and
+// every settings write.
 export function storyboardRoutes() {
   return featureControlRoute('/__storyboard', {
-    show: () => ({ films: workspace.films, faults: workspace.faults, mostRunning: workspace.mostRunning }),
+    show: () => ({
+      films: workspace.films,
+      faults: workspace.faults,
+      mostRunning: workspace.mostRunning,
+      settingWrites: workspace.settingWrites,
+    }),
     apply: (body) => {
       if (body.films !== undefined) {
         if (!Array.isArray(body.films)) throw new SteeringRefusal('films must be an array');

@@ -31,6 +31,8 @@ function resetHub() {
   hub.actionResults = new Map();
   // tool name → { delayMs, switchAccountTo }: the next calls wait; a switch happens as the wait starts.
   hub.delays = {};
+  // tool name → { times, code, detail }: the next `times` calls answer that error (INTERNAL by default) instead.
+  hub.failures = {};
   // The story-chat threads of every account, newest first: {thread_id, storyboard_id, title, account, archived,
   // agent_training, updated_at}.
   hub.chatThreads = [];
@@ -88,6 +90,11 @@ function delayed(name, handler) {
     const delay = hub.delays[name];
     if (delay?.switchAccountTo) hub.account = { ...hub.account, id: delay.switchAccountTo };
     if (delay?.delayMs) await sleep(delay.delayMs);
+    const failure = hub.failures[name];
+    if (failure?.times > 0) {
+      failure.times -= 1;
+      return errorResult(failure.code ?? 'INTERNAL', failure.detail ?? 'The service failed.');
+    }
     const answer = await handler(args ?? {});
     loseReplyIfArmed(name);
     return answer;
@@ -186,6 +193,18 @@ const FREE_ACTION_SCHEMAS = {
     type: 'object',
     properties: { scene_index: sceneIndex, image_url: { type: 'string' } },
     required: ['scene_index', 'image_url'],
+  },
+  // The film settings a free action may change, each on its own.
+  update_project_settings: {
+    type: 'object',
+    properties: {
+      image_provider: { type: 'string' },
+      video_ref_mode: { type: 'string' },
+      normalize_audio: { type: 'boolean' },
+      engine: { type: 'string' },
+      video_resolution: { type: 'string' },
+      speech_language: { type: 'string' },
+    },
   },
 };
 
@@ -454,7 +473,7 @@ export function register(server, { state }) {
 }
 
 // POST /__workspace (loopback only), each member optional: {"omitted": [tool...], "ensurePurpose": bool,
-// "threadIDForm": "string"|"number",
+// "threadIDForm": "string"|"number", "failures": {tool: {times, code, detail}},
 // "accountID": text, "actionResults": {turn: text}, "delays": {tool: {delayMs, switchAccountTo}},
 // "seedChatThreads": count (for the account in effect), "trainingEvery": n, "listKey": "threads"|"items",
 // "nextOffsetForm": "number"|"text"|"absent", "estimateKey": key, "estimateValue": any,
@@ -469,6 +488,7 @@ export function workspaceRoutes() {
       chatThreads: hub.chatThreads,
       createdOps: hub.createdOps,
       delays: hub.delays,
+      failures: hub.failures,
     }),
     apply: (body) => {
       if (body.omitted !== undefined) {
@@ -483,6 +503,12 @@ export function workspaceRoutes() {
         for (const [turn, result] of Object.entries(body.actionResults)) hub.actionResults.set(turn, String(result));
       }
       if (body.delays && typeof body.delays === 'object') hub.delays = body.delays;
+      if (body.failures !== undefined) {
+        const valid = body.failures !== null && typeof body.failures === 'object' && !Array.isArray(body.failures)
+          && Object.values(body.failures).every((failure) => Number.isInteger(failure?.times) && failure.times >= 0);
+        if (!valid) throw new SteeringRefusal('failures must map tool names to {times, code, detail}');
+        hub.failures = body.failures;
+      }
       if (Number.isInteger(body.seedChatThreads) && body.seedChatThreads > 0 && body.seedChatThreads <= 1000)
         seedChatThreads(body.seedChatThreads, Number.isInteger(body.trainingEvery) ? body.trainingEvery : 0);
       if (body.listKey === 'threads' || body.listKey === 'items') hub.listKey = body.listKey;

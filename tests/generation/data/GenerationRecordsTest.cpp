@@ -1,4 +1,6 @@
-// The stored generation records: strict reading of the recovery queue's entries and the account profiles.
+// The stored generation records: strict reading of the recovery queue's entries, the receipts of paid calls and the
+// account profiles.
+#include "Tessary/generation/data/ConfirmedCallReceipt.h"
 #include "Tessary/generation/data/ConnectedAccountProfile.h"
 #include "Tessary/generation/data/PendingGeneration.h"
 
@@ -71,4 +73,53 @@ TEST(ConnectedAccountProfile, RoundTripsAndNeedsItsProvider)
     EXPECT_FALSE(profile.accountID.has_value());
     EXPECT_EQ(profile.toJSON(), stored);
     EXPECT_THROW((void)ConnectedAccountProfile::fromJSON(JSONValue::parse(R"({"providerName": "P"})")), JSONDecodeError);
+}
+
+TEST(ConfirmedCallReceipt, ReadsStrictlyAndKeepsTheCallAsSent)
+{
+    const char stored[] = R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "createdAt": 86400,
+        "providerID": "11111111-2222-3333-4444-555555555555", "providerName": "P", "toolName": "generate_video",
+        "arguments": {"text_prompt": "a clip", "confirm": true, "expected_cost": 12.5, "op_id": "OP-1"},
+        "operationID": "OP-1", "expectedCost": 12.5, "kind": "Video", "prompt": "a clip", "modelName": "veo-3",
+        "aspectRatio": "16:9"})";
+    const auto with = [&](const char *key, std::optional<JSONValue> value) {
+        JSONValue::Object object = *JSONValue::parse(stored).asObject();
+        if (value)
+            object[QString::fromLatin1(key)] = *value;
+        else
+            object.erase(QString::fromLatin1(key));
+        return JSONValue(std::move(object));
+    };
+    const struct {
+        const char *name;
+        JSONValue json;
+        bool readable;
+    } cases[] = {
+        {"as stored", JSONValue::parse(stored), true},
+        {"no arguments", with("arguments", std::nullopt), false},
+        {"arguments not an object", with("arguments", JSONValue(JSONValue::Array{})), false},
+        {"no tool", with("toolName", std::nullopt), false},
+        {"an empty tool", with("toolName", JSONValue(QString())), false},
+        {"kind unknown", with("kind", JSONValue("Sculpture")), false},
+        {"cost as text", with("expectedCost", JSONValue("12.5")), false},
+        {"no cost", with("expectedCost", std::nullopt), true},
+        {"no operation id", with("operationID", std::nullopt), true},
+        {"unreadable storyboard target", with("storyboardTarget", JSONValue(JSONValue::Object{})), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto receipt = ConfirmedCallReceipt::fromJSON(c.json);
+        EXPECT_EQ(receipt.has_value(), c.readable);
+        if (!c.readable) {
+            EXPECT_THROW((void)ConfirmedCallReceipt::decode(c.json), JSONDecodeError);
+        }
+        if (receipt) {
+            EXPECT_EQ(ConfirmedCallReceipt::fromJSON(receipt->toJSON()), receipt);
+        }
+    }
+    const auto receipt = ConfirmedCallReceipt::fromJSON(JSONValue::parse(stored));
+    ASSERT_TRUE(receipt.has_value());
+    EXPECT_EQ(receipt->toJSON(), JSONValue::parse(stored)) << "written back member for member";
+    EXPECT_EQ(receipt->arguments.at(QStringLiteral("op_id")), JSONValue("OP-1"));
+    EXPECT_EQ(receipt->kind, CreationKind::video);
 }

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Tessary/config/CreationKind.h"
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/storyboard/data/StoryboardAttachmentTarget.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace tessary {
+
+// A confirmed (paid) start call that was written down before it was sent and whose answer has not been read yet:
+// the provider, the tool and the arguments exactly as sent, with their operation id, so that the same call can be
+// sent again and the service recognises the work it already took instead of charging it twice. The run's draft
+// values that the answer is taken in with ride along. The elements of "confirmed-call-receipts-v1.json", in the
+// form of the recovery queue's entries: member names are the field names, dates seconds since 2001-01-01 UTC, ids
+// upper-case UUID text, the kind its capitalised raw value; absent optionals are left out.
+struct ConfirmedCallReceipt {
+    QUuid id;
+    QDateTime createdAt;
+    QUuid providerID;
+    QString providerName;
+    QString toolName;
+    // As sent: the confirmation, cost and operation id fields included.
+    JSONValue::Object arguments;
+    std::optional<QString> operationID;
+    std::optional<double> expectedCost;
+    CreationKind kind = CreationKind::image;
+    QString prompt;
+    std::optional<QString> modelName;
+    std::optional<QString> aspectRatio;
+    std::optional<StoryboardAttachmentTarget> storyboardTarget;
+
+    // Strict, as the recovery queue's entries: none when a required member is missing, null or of another type, an
+    // optional one has the wrong type, or the kind is not one of the four raw values.
+    static std::optional<ConfirmedCallReceipt> fromJSON(const JSONValue &value);
+    // The same reading, throwing JSONDecodeError that names the member at fault.
+    static ConfirmedCallReceipt decode(const JSONValue &value);
+    [[nodiscard]] JSONValue toJSON() const;
+
+    bool operator==(const ConfirmedCallReceipt &) const = default;
+};
+
+inline constexpr char kConfirmedCallReceiptsFileName[] = "confirmed-call-receipts-v1.json";
+
+} // namespace tessary

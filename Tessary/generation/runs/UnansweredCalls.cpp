@@ -1,0 +1,226 @@
+// Confirmed calls whose answer was lost. Money rule: a paid call goes out only once its receipt (the call exactly
+// as sent, with its operation id) is on disk, and the receipt is forgotten only once an answer to the call has
+// been read. Sending a kept call again repeats the operation id, so the service hands back the work it already took
+// instead of charging it twice.
+#include "Tessary/generation/runs/GenerationRuns.h"
+
+#include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/generation/runs/RunTexts.h"
+#include "Tessary/mcp/MCPCallResult.h"
+#include "Tessary/mcp/MCPClient.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/model/LocalStores.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/ResultInspector.h"
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/platform/Logging.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+// Whether the failure of a call is an answer of the service (a refusal it sent); anything else (a dropped
+// connection, a stream that ended before its result, an answer that could not be read, a client closed under the
+// call) may have left the work started without its answer having been read.
+bool serviceAnswered(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const MCPClientError &error) {
+        switch (error.errorCase()) {
+        case MCPClientError::Case::transport:
+        case MCPClientError::Case::rpc:
+        case MCPClientError::Case::unauthorized:
+        case MCPClientError::Case::invalidEndpoint:
+            return true;
+        case MCPClientError::Case::connectionLost:
+        case MCPClientError::Case::invalidResponse:
+        case MCPClientError::Case::missingResult:
+            return false;
+        }
+    } catch (...) {
+    }
+    return false;
+}
+
+const std::vector<MCPTool> &providerTools(const AppModel &model, const QUuid &providerID)
+{
+    static const std::vector<MCPTool> none;
+    const auto *connections = ProviderConnections::of(model);
+    if (!connections)
+        return none;
+    const auto found = connections->serverInfo().find(providerID);
+    return found == connections->serverInfo().end() ? none : found->second.tools;
+}
+
+// The draft values a kept call's answer is taken in with.
+GenerationDraft draftOf(const ConfirmedCallReceipt &receipt)
+{
+    GenerationDraft draft;
+    draft.kind = receipt.kind;
+    draft.prompt = receipt.prompt;
+    draft.model = receipt.modelName.value_or(QString());
+    if (receipt.aspectRatio)
+        draft.aspectRatio = *receipt.aspectRatio;
+    return draft;
+}
+
+} // namespace
+
+void GenerationRuns::keepReceipt(const ConfirmedCallReceipt &receipt)
+{
+    auto &savedWork = model().savedWork();
+    auto receipts = savedWork.confirmedCallReceipts();
+    receipts.push_back(receipt);
+    // On disk first: a call is never sent on a receipt that only lives in memory.
+    savedWork.confirmedCallReceiptStore().save(receipts);
+    savedWork.setConfirmedCallReceipts(std::move(receipts));
+}
+
+void GenerationRuns::forgetReceipt(const QUuid &id)
+{
+    auto &savedWork = model().savedWork();
+    auto receipts = savedWork.confirmedCallReceipts();
+    if (std::erase_if(receipts, [&](const ConfirmedCallReceipt &receipt) { return receipt.id == id; }) == 0)
+        return;
+    savedWork.setConfirmedCallReceipts(receipts);
+    try {
+        savedWork.confirmedCallReceiptStore().save(receipts);
+    } catch (const LocalStoreError &error) {
+        // The call would be sent again at the next launch; its operation id keeps that from charging twice.
+        qCWarning(lcGeneration) << "an answered paid request stays in the receipts file:" << error.message();
+    }
+}
+
+QCoro::Task<> GenerationRuns::sendConfirmedCall(ConfirmedCallReceipt receipt, MCPTool tool, StartContext context,
+    std::optional<CreationKind> classifiedKind, CancellationToken token)
+{
+    QPointer<GenerationRuns> self(this);
+    // While it is on its way, "Check again" leaves it alone: two answers would queue the same job twice.
+    model().savedWork().markSending(receipt.id, true);
+    std::optional<MCPCallResult> result;
+    std::exception_ptr failure;
+    try {
+        // No cancellation: once sent, the call's answer is read whatever happens to the run.
+        auto calling = context.client->callTool(receipt.toolName, receipt.arguments);
+        result = co_await std::move(calling);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Gone meanwhile (the program quits): the receipt stays for the next launch.
+    if (!self)
+        co_return;
+    model().savedWork().markSending(receipt.id, false);
+    if (failure && !serviceAnswered(failure)) {
+        qCWarning(lcGeneration) << "the answer to a paid request to" << receipt.providerName << "was lost; its receipt is kept:"
+                                << runErrorText(failure);
+        forgetBalanceReading();
+        if (classifiedKind && recordEvent) {
+            const GenerationFailure classified = classifyFailure(failure);
+            recordEvent(QStringLiteral("generation_failed"), {{QStringLiteral("kind"), rawValue(*classifiedKind)},
+                                                               {QStringLiteral("errorCode"), GenerationFailure::code(classified.kind)}});
+        }
+        const QString text = fillName(model().localized(QStringLiteral(
+            "The answer from %@ was lost on the way. The work may have started and been charged; "
+            "Check again asks for it without paying twice.")), receipt.providerName);
+        // A stopped run leaves the state to whoever set it since, but the person still learns what happened.
+        if (!token.isCancelled()) {
+            model().setGenerationState(GenerationState::failed(text));
+            model().savedWork().setActiveStoryboardBatchItemID(std::nullopt);
+        }
+        model().setActivityText(text);
+        co_return;
+    }
+    // Any answer: the call is settled, whatever it says.
+    forgetReceipt(receipt.id);
+    forgetBalanceReading();
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+        if (result->isError)
+            throw MCPClientError::transport(0, result->text());
+        const RoutingConfiguration &routing = model().configuration().routing;
+        if (auto again = ResultInspector::quote(*result, tool, receipt.arguments, routing)) {
+            again->storyboardTarget = context.target;
+            again->providerID = context.providerID;
+            again->draft = context.draft;
+            // The same work priced again: it keeps its operation id unless the provider named a new one.
+            if (!again->operationID)
+                again->operationID = receipt.operationID;
+            if (!token.isCancelled()) {
+                model().setGenerationState(GenerationState::needsConfirmation(std::move(*again)));
+                model().setShowingQuote(true);
+            }
+            co_return;
+        }
+        GenerationOutput output = model().library().assetStore().importToolResult(result->payload, context.draft.kind,
+            context.providerName, context.draft.prompt, std::nullopt, routing.results, routing.media);
+        auto handling = handleStartOutput(std::move(output), std::move(context), token);
+        co_await std::move(handling);
+    } catch (...) {
+        if (self)
+            failRun(std::current_exception(), classifiedKind, token);
+    }
+}
+
+QCoro::Task<> GenerationRuns::resendConfirmedCall(ConfirmedCallReceipt receipt, std::shared_ptr<MCPClient> client,
+    CancellationToken token)
+{
+    const MCPProvider *provider = model().provider(receipt.providerID);
+    StartContext context{receipt.providerID, provider ? provider->name : receipt.providerName,
+        providerTools(model(), receipt.providerID), std::move(client), draftOf(receipt), receipt.storyboardTarget};
+    // The tool as the server lists it now (a new price is read against it); its name alone when it is gone.
+    const auto listed = std::find_if(context.tools.begin(), context.tools.end(),
+        [&](const MCPTool &candidate) { return candidate.name == receipt.toolName; });
+    MCPTool tool = listed != context.tools.end() ? *listed : MCPTool{receipt.toolName, std::nullopt, JSONValue()};
+    if (!token.isCancelled())
+        model().setGenerationState(GenerationState::running(
+            fillName(model().localized(QStringLiteral("Checking on the request sent to %@")), context.providerName)));
+    auto sending = sendConfirmedCall(std::move(receipt), std::move(tool), std::move(context), std::nullopt, token);
+    co_await std::move(sending);
+}
+
+bool GenerationRuns::checkAgain()
+{
+    auto &savedWork = model().savedWork();
+    std::vector<std::pair<ConfirmedCallReceipt, std::shared_ptr<MCPClient>>> due;
+    QStringList unconnected;
+    for (const auto &receipt : savedWork.confirmedCallReceipts()) {
+        if (savedWork.sendingReceiptIDs().contains(receipt.id))
+            continue;
+        const auto client = model().clients().find(receipt.providerID);
+        if (client != model().clients().end())
+            due.emplace_back(receipt, client->second);
+        else if (!unconnected.contains(receipt.providerName))
+            unconnected.append(receipt.providerName);
+    }
+    if (due.empty()) {
+        if (!unconnected.isEmpty()) {
+            model().setGenerationState(GenerationState::failed(fillName(
+                model().localized(QStringLiteral("Connect %@ to check on the paid request.")), unconnected.join(QStringLiteral(", ")))));
+            model().setShowingConnection(true);
+        }
+        return false;
+    }
+    // A run of its own, which stopping ends like any other: the calls' answers are still taken in.
+    const CancellationToken token = beginRunTask();
+    for (auto &[receipt, client] : due) {
+        // Marked as on its way before this returns (the send starts at once).
+        [](QPointer<GenerationRuns> self, ConfirmedCallReceipt receipt, std::shared_ptr<MCPClient> client,
+            CancellationToken token) -> QCoro::Task<> {
+            if (!self)
+                co_return;
+            auto resending = self->resendConfirmedCall(std::move(receipt), std::move(client), token);
+            co_await std::move(resending);
+        }(QPointer<GenerationRuns>(this), receipt, client, token);
+    }
+    return true;
+}
+
+} // namespace tessary

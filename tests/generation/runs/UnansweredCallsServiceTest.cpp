@@ -1,0 +1,196 @@
+// Paid calls whose answer never arrived, on the stand-in: the confirmed call is written down before it goes out,
+// a lost answer (or a quit while it is awaited) keeps it, and "Check again" or the next launch sends exactly the same
+// call again under the same operation id, so the work is charged once and its job followed to the end.
+#include "tests/generation/runs/RunsServiceSupport.h"
+
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/model/LocalStores.h"
+#include "Tessary/model/SavedWork.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+using std::chrono::seconds;
+
+const QString kLostText = QStringLiteral("The answer from Stand-in was lost on the way. The work may have started and been "
+                                         "charged; Check again asks for it without paying twice.");
+
+// A priced video run on the stand-in, quoted and waiting for its confirmation; returns the quote's operation id.
+QString quotedVideo(RunsServiceFixture &runs)
+{
+    runs.videoDraft();
+    runs.runs->startGeneration(std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return runs.model().showingQuote(); }, seconds(20)));
+    return runs.model().generationState().quote->operationID.value_or(QString());
+}
+
+// The operation ids of the confirmed video calls that reached the stand-in, in order.
+QStringList confirmedOperationIDs(const RunsServiceFixture &runs)
+{
+    QStringList ids;
+    for (const auto &arguments : runs.toolCalls("generate_video")) {
+        if (arguments.value(QStringLiteral("confirm")) == QJsonValue(true))
+            ids.append(arguments.value(QStringLiteral("op_id")).toString());
+    }
+    return ids;
+}
+
+qint64 totalCharges(const RunsServiceFixture &runs)
+{
+    return runs.generationState().value(QStringLiteral("totalCharges")).toInteger();
+}
+
+// The kept receipts, in memory and in the file beside the recovery queue (which must agree).
+std::vector<ConfirmedCallReceipt> keptReceipts(RunsServiceFixture &runs)
+{
+    auto &savedWork = runs.model().savedWork();
+    EXPECT_EQ(savedWork.confirmedCallReceiptStore().load(), savedWork.confirmedCallReceipts());
+    EXPECT_EQ(QFileInfo(savedWork.confirmedCallReceiptStore().fileURL()).dir(),
+        QFileInfo(savedWork.pendingGenerationStore().fileURL()).dir());
+    return savedWork.confirmedCallReceipts();
+}
+
+// A new program over the same account folder: a new model with its features, launched as the program launches it.
+void relaunch(RunsServiceFixture &runs)
+{
+    runs.fixture.features.reset();
+    runs.fixture.model.reset();
+    runs.connections = &runs.fixture.start();
+    runs.runs = GenerationRuns::attach(runs.model());
+    if (!runs.model().provider(runs.provider.id)) {
+        auto list = runs.model().providers();
+        list.push_back(runs.provider);
+        runs.model().setProviders(list);
+    }
+    run(runs.model().restoreSavedWork());
+}
+
+// The job of the resent call is queued, followed and delivered: the library holds its one asset, nothing is left.
+void expectTrackedToTheEnd(RunsServiceFixture &runs)
+{
+    ASSERT_TRUE(waitUntil([&] { return runs.model().library().assets().size() == 1; }, seconds(20)))
+        << runs.model().generationState().text.toStdString() << " / " << runs.model().activityText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return runs.model().savedWork().pendingGenerations().empty(); }, seconds(20)));
+    EXPECT_TRUE(runs.model().savedWork().pendingGenerationStore().load().empty());
+    EXPECT_TRUE(keptReceipts(runs).empty()) << "an answer was read: the receipt is gone";
+    const QJsonObject jobs = runs.generationState().value(QStringLiteral("jobs")).toObject();
+    ASSERT_EQ(jobs.size(), 1) << "the resent call got back the job it had started";
+    EXPECT_TRUE(runs.model().library().assets().front().generationID.has_value()) << "delivered by tracking";
+}
+
+} // namespace
+
+TEST(UnansweredCallsService, ALostAnswerIsKeptOnceAndCheckAgainResendsTheSameCall)
+{
+    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}});
+    const QString operationID = quotedVideo(runs);
+    ASSERT_FALSE(operationID.isEmpty());
+    runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 2}});
+    runs.runs->confirmQuote();
+    ASSERT_TRUE(runs.waitForState(GenerationState::Case::failed));
+    EXPECT_EQ(runs.model().generationState().text, kLostText);
+    EXPECT_EQ(runs.model().activityText(), kLostText);
+    EXPECT_EQ(totalCharges(runs), 1);
+    EXPECT_TRUE(runs.model().savedWork().pendingGenerations().empty());
+
+    auto receipts = keptReceipts(runs);
+    ASSERT_EQ(receipts.size(), 1u);
+    const auto sent = runs.toolCalls("generate_video").back();
+    EXPECT_EQ(receipts[0].providerID, runs.provider.id);
+    EXPECT_EQ(receipts[0].toolName, QStringLiteral("generate_video"));
+    EXPECT_EQ(receipts[0].operationID, operationID);
+    EXPECT_EQ(QJsonDocument::fromJson(JSONValue(receipts[0].arguments).serialized()).object(), sent)
+        << "the arguments exactly as sent";
+
+    // Still no answer: the receipt stays as it was, nothing more is charged.
+    ASSERT_TRUE(runs.runs->checkAgain());
+    ASSERT_TRUE(waitUntil([&] { return confirmedOperationIDs(runs).size() == 2; }, seconds(20)));
+    ASSERT_TRUE(waitUntil([&] { return runs.model().savedWork().sendingReceiptIDs().isEmpty(); }, seconds(20)));
+    EXPECT_EQ(runs.model().generationState().text, kLostText);
+    EXPECT_EQ(keptReceipts(runs), receipts);
+    EXPECT_EQ(totalCharges(runs), 1);
+
+    // The answer arrives: the job of that one charge is followed to its end.
+    ASSERT_TRUE(runs.runs->checkAgain());
+    expectTrackedToTheEnd(runs);
+    EXPECT_EQ(confirmedOperationIDs(runs), QStringList(3, operationID));
+    EXPECT_EQ(runs.toolCalls("generate_video").back(), sent) << "sent again exactly as the first time";
+    EXPECT_EQ(totalCharges(runs), 1);
+    EXPECT_FALSE(runs.runs->checkAgain()) << "nothing is kept any more";
+    EXPECT_EQ(confirmedOperationIDs(runs).size(), 3);
+}
+
+TEST(UnansweredCallsService, TheNextLaunchResendsAKeptCall)
+{
+    const struct {
+        const char *name;
+        bool quitWhileWaiting; // else the answer was lost before the program closed
+    } cases[] = {{"after a lost answer", false}, {"after a quit between the call and its answer", true}};
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}});
+        const QString operationID = quotedVideo(runs);
+        if (testCase.quitWhileWaiting) {
+            runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("generationDelayMs"), 3000}});
+            runs.runs->confirmQuote();
+            // The stand-in took the work (and charged it) and has not answered yet.
+            ASSERT_TRUE(waitUntil([&] { return totalCharges(runs) == 1; }, seconds(20)));
+            EXPECT_FALSE(runs.runs->checkAgain()) << "a call on its way is not sent a second time";
+        } else {
+            runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+            runs.runs->confirmQuote();
+            ASSERT_TRUE(runs.waitForState(GenerationState::Case::failed));
+        }
+        ASSERT_EQ(keptReceipts(runs).size(), 1u);
+        runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("generationDelayMs"), 0}});
+
+        relaunch(runs);
+        expectTrackedToTheEnd(runs);
+        EXPECT_EQ(confirmedOperationIDs(runs), QStringList(2, operationID));
+        EXPECT_EQ(totalCharges(runs), 1);
+
+        // Sent once per launch: a later launch finds nothing to send.
+        relaunch(runs);
+        EXPECT_TRUE(keptReceipts(runs).empty());
+        EXPECT_EQ(confirmedOperationIDs(runs).size(), 2);
+    }
+}
+
+TEST(UnansweredCallsService, AnAnsweredRefusalIsNotKept)
+{
+    // The service answered (here with an HTTP error): the call is settled, nothing is kept to be sent again.
+    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}});
+    quotedVideo(runs);
+    runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("mcpStatus"), 500}});
+    runs.runs->confirmQuote();
+    ASSERT_TRUE(runs.waitForState(GenerationState::Case::failed));
+    runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("mcpStatus"), 0}});
+    EXPECT_NE(runs.model().generationState().text, kLostText);
+    EXPECT_TRUE(keptReceipts(runs).empty());
+    EXPECT_FALSE(runs.runs->checkAgain());
+}
+
+TEST(UnansweredCallsService, WithoutAReceiptNothingIsSent)
+{
+    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}});
+    quotedVideo(runs);
+    // The receipts file cannot be written: a folder stands where it would go.
+    const QString path = runs.model().savedWork().confirmedCallReceiptStore().fileURL();
+    ASSERT_TRUE(QDir().mkpath(path));
+    runs.runs->confirmQuote();
+    ASSERT_TRUE(runs.waitForState(GenerationState::Case::failed));
+    EXPECT_TRUE(runs.model().generationState().text.startsWith(
+        QStringLiteral("Vemaris could not keep a receipt of this paid request, so it was not sent and nothing was charged: ")))
+        << runs.model().generationState().text.toStdString();
+    EXPECT_TRUE(confirmedOperationIDs(runs).isEmpty());
+    EXPECT_EQ(totalCharges(runs), 0);
+    EXPECT_TRUE(runs.model().savedWork().confirmedCallReceipts().empty());
+    QDir(path).removeRecursively();
+}
