@@ -2,6 +2,7 @@
 // preview, the published stages, report and failure, and a second request while one runs. The render is a seam.
 #include "Tessary/editlab/document/EditLabFilmExport.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
+#include "Tessary/editlab/render/PictureOps.h"
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
 #include "tests/support/ScriptedFileChooser.h"
 
@@ -38,6 +39,8 @@ struct ExportRig : test::DocumentRig {
     int pauses = 0;
     // The destinations the render was asked for; its answer comes from `outcome`.
     QStringList rendered;
+    // The picture services each render was handed.
+    QList<const PictureOps *> pictureServices;
     std::mutex lock;
     std::function<EditRenderReport(const EditRenderer &, const QString &)> outcome =
         [](const EditRenderer &renderer, const QString &destination) {
@@ -61,6 +64,7 @@ struct ExportRig : test::DocumentRig {
             {
                 const std::lock_guard<std::mutex> guard(lock);
                 rendered.append(destination);
+                pictureServices.append(renderer.pictureOps().get());
             }
             return outcome(renderer, destination);
         });
@@ -109,6 +113,9 @@ TEST(FilmExportCommand, ASavedProjectRendersToItsOwnFolderWithoutAPanelAndPublis
 
     EXPECT_TRUE(rig.chooser->requests.isEmpty());
     EXPECT_EQ(rig.rendered, QStringList{rig.path(QStringLiteral("films/cut.mp4"))});
+    // The film is drawn with the document's own looks and effects, those its preview draws with.
+    ASSERT_NE(document->environment().pictureOps, nullptr);
+    EXPECT_EQ(rig.pictureServices, QList<const PictureOps *>{document->environment().pictureOps.get()});
     EXPECT_FALSE(film.exporting());
     EXPECT_EQ(film.exportStage(), QStringLiteral("Done"));
     EXPECT_EQ(film.exportProgress(), 1.0);
