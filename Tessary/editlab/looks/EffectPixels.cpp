@@ -5,6 +5,10 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -35,6 +39,11 @@ struct Scratch {
     Scratch &operator=(const Scratch &) = delete;
     ~Scratch() { releaseWorkImage(std::move(image)); }
 };
+
+double square(double value)
+{
+    return value * value;
+}
 
 float luma(const float *c)
 {
@@ -128,13 +137,14 @@ void dissolveToColour(const WorkImage &base, const std::array<float, 4> &colour,
 // source transparent, or its edge pixels repeated when `clamped`.
 void shiftedRow(const WorkImage &source, double dx, double dy, int y, int left, int count, bool clamped, float *out)
 {
-    std::fill_n(out, std::size_t(count) * 4, 0.0f);
     const int width = source.extent.width();
     const int height = source.extent.height();
     const double sy = std::clamp(double(y) - dy - source.extent.top(), -1e9, 1e9);
     const double sx = std::clamp(double(left) - dx - source.extent.left(), -1e9, 1e9);
-    if (width <= 0 || height <= 0 || std::isnan(sx) || std::isnan(sy))
+    if (width <= 0 || height <= 0 || std::isnan(sx) || std::isnan(sy)) {
+        std::fill_n(out, std::size_t(count) * 4, 0.0f);
         return;
+    }
     const double fy = std::floor(sy);
     const double fx = std::floor(sx);
     const auto rowAt = [&](qint64 r) -> const float * {
@@ -148,8 +158,10 @@ void shiftedRow(const WorkImage &source, double dx, double dy, int y, int left, 
     const float *bottom = rowAt(qint64(fy) + 1);
     float wBottom = float(sy - fy);
     float wTop = 1 - wBottom;
-    if (top == nullptr && bottom == nullptr)
+    if (top == nullptr && bottom == nullptr) {
+        std::fill_n(out, std::size_t(count) * 4, 0.0f);
         return;
+    }
     if (top == nullptr) {
         top = bottom;
         wTop = 0;
@@ -162,7 +174,7 @@ void shiftedRow(const WorkImage &source, double dx, double dy, int y, int left, 
     const float wLeft = 1 - wRight;
     const qint64 first = qint64(fx);
     const auto slow = [&](int k) {
-        float *p = out + std::size_t(k) * 4;
+        float p[4] = {0, 0, 0, 0};
         const qint64 columns[2] = {first + k, first + k + 1};
         const float across[2] = {wLeft, wRight};
         for (int side = 0; side < 2; ++side) {
@@ -176,11 +188,23 @@ void shiftedRow(const WorkImage &source, double dx, double dy, int y, int left, 
             for (int ch = 0; ch < 4; ++ch)
                 p[ch] += across[side] * (wTop * a[ch] + wBottom * b[ch]);
         }
+        std::copy_n(p, 4, out + std::size_t(k) * 4);
     };
-    // Where both columns lie inside the source no column needs a test.
+    // Where both columns lie inside the source no column needs a test; where both lie beyond one side every pixel
+    // is the same (transparent, or the edge column's).
     const int safeFirst = int(std::clamp<qint64>(-first, 0, count));
     const int safeEnd = int(std::clamp<qint64>(qint64(width) - 1 - first, safeFirst, count));
-    for (int k = 0; k < safeFirst; ++k)
+    const int leftBeyond = int(std::clamp<qint64>(-first - 1, 0, safeFirst));
+    const int rightBeyond = int(std::clamp<qint64>(qint64(width) - first, safeEnd, count));
+    const auto repeat = [&](int from, int to) {
+        if (from >= to)
+            return;
+        slow(from);
+        for (int k = from + 1; k < to; ++k)
+            std::copy_n(out + std::size_t(from) * 4, 4, out + std::size_t(k) * 4);
+    };
+    repeat(0, leftBeyond);
+    for (int k = leftBeyond; k < safeFirst; ++k)
         slow(k);
     for (int k = safeFirst; k < safeEnd; ++k) {
         const float *a = top + std::size_t(first + k) * 4;
@@ -189,8 +213,9 @@ void shiftedRow(const WorkImage &source, double dx, double dy, int y, int left, 
         for (int ch = 0; ch < 4; ++ch)
             p[ch] = wTop * (wLeft * a[ch] + wRight * a[ch + 4]) + wBottom * (wLeft * b[ch] + wRight * b[ch + 4]);
     }
-    for (int k = safeEnd; k < count; ++k)
+    for (int k = safeEnd; k < rightBeyond; ++k)
         slow(k);
+    repeat(rightBeyond, count);
 }
 
 // Push and slide: the incoming picture moved over the outgoing one moved. When the two `abut` (a push: they move
@@ -263,7 +288,7 @@ void drawCircle(const WorkImage &from, const WorkImage &to, double radius, WorkI
             const float *b = to.row(y);
             float *out = into.row(y);
             for (int x = 0; x < into.extent.width(); ++x) {
-                const double d = std::hypot(into.extent.left() + x + 0.5 - centre.x(), dy);
+                const double d = std::sqrt(square(into.extent.left() + x + 0.5 - centre.x()) + dy * dy);
                 const float m = d <= inner ? 1.0f : d >= outer ? 0.0f : float((outer - d) / (outer - inner));
                 const std::size_t i = std::size_t(x) * 4;
                 for (int c = 0; c < 4; ++c)
@@ -279,21 +304,253 @@ cv::Mat matOf(const WorkImage &image)
                    const_cast<float *>(image.pixels.data()));
 }
 
-// `into` = `source` clamped and carried by `forward` (frame coordinates to frame coordinates), bilinear.
-void warpClamped(const WorkImage &source, const QTransform &forward, WorkImage &into)
+// One pixel (four floats) at a time, with SSE2 where the target has it.
+struct Quad {
+#if defined(__SSE2__)
+    __m128 value;
+    static Quad zero() { return {_mm_setzero_ps()}; }
+    static Quad load(const float *p) { return {_mm_loadu_ps(p)}; }
+    static Quad all(float v) { return {_mm_set1_ps(v)}; }
+    void store(float *p) const { _mm_storeu_ps(p, value); }
+    Quad operator+(Quad other) const { return {_mm_add_ps(value, other.value)}; }
+    Quad operator-(Quad other) const { return {_mm_sub_ps(value, other.value)}; }
+    Quad operator*(Quad other) const { return {_mm_mul_ps(value, other.value)}; }
+#else
+    std::array<float, 4> value;
+    static Quad zero() { return {{0, 0, 0, 0}}; }
+    static Quad load(const float *p) { return {{p[0], p[1], p[2], p[3]}}; }
+    static Quad all(float v) { return {{v, v, v, v}}; }
+    void store(float *p) const { std::copy(value.begin(), value.end(), p); }
+    Quad operator+(Quad other) const { return {{value[0] + other.value[0], value[1] + other.value[1], value[2] + other.value[2], value[3] + other.value[3]}}; }
+    Quad operator-(Quad other) const { return {{value[0] - other.value[0], value[1] - other.value[1], value[2] - other.value[2], value[3] - other.value[3]}}; }
+    Quad operator*(Quad other) const { return {{value[0] * other.value[0], value[1] * other.value[1], value[2] * other.value[2], value[3] * other.value[3]}}; }
+#endif
+};
+
+// Bilinear sample of `source` at a point of its own pixel grid (pixel centres at whole numbers), its edge pixels
+// repeated outward.
+inline void sampleGrid(const WorkImage &source, double px, double py, float *out)
+{
+    const int width = source.extent.width();
+    const int height = source.extent.height();
+    px = std::clamp(px, 0.0, double(width - 1));
+    py = std::clamp(py, 0.0, double(height - 1));
+    const int x0 = int(px);
+    const int y0 = int(py);
+    const std::size_t right = x0 + 1 < width ? 4 : 0;
+    const std::size_t below = y0 + 1 < height ? std::size_t(width) * 4 : 0;
+    const float wx = float(px - x0);
+    const float wy = float(py - y0);
+    const float *a = source.pixels.data() + (std::size_t(y0) * std::size_t(width) + std::size_t(x0)) * 4;
+    const float *c = a + below;
+#if defined(__SSE2__)
+    const __m128 left = _mm_set1_ps(1 - wx);
+    const __m128 across = _mm_set1_ps(wx);
+    const __m128 top = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(a), left), _mm_mul_ps(_mm_loadu_ps(a + right), across));
+    const __m128 bottom = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c), left), _mm_mul_ps(_mm_loadu_ps(c + right), across));
+    _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(top, _mm_set1_ps(1 - wy)), _mm_mul_ps(bottom, _mm_set1_ps(wy))));
+#else
+    for (int k = 0; k < 4; ++k)
+        out[k] = (a[k] * (1 - wx) + a[right + k] * wx) * (1 - wy) + (c[k] * (1 - wx) + c[right + k] * wx) * wy;
+#endif
+}
+
+// Bilinear sample of `source` at a frame point, its edge pixels repeated outward.
+inline void sampleClamped(const WorkImage &source, double x, double y, float *out)
+{
+    sampleGrid(source, x - 0.5 - source.extent.left(), y - 0.5 - source.extent.top(), out);
+}
+
+// Where each pixel of a row of `into` reads `source` through `forward` (frame to frame): the first pixel's point
+// on the source's grid and the step from one pixel to the next.
+struct RowWalk {
+    QPointF start;
+    QPointF step;
+};
+
+RowWalk rowWalk(const WorkImage &source, const QTransform &inverse, int left, int y)
+{
+    const QPointF first = inverse.map(QPointF(left + 0.5, y + 0.5));
+    return RowWalk{QPointF(first.x() - 0.5 - source.extent.left(), first.y() - 0.5 - source.extent.top()),
+                   QPointF(inverse.m11(), inverse.m12())};
+}
+
+// Where one column (or row) of the target reads a picture scaled and moved, its edge pixels repeated: the offsets
+// in floats of the two neighbours it mixes, along its axis, and the second one's weight.
+struct ClampedAxis {
+    std::size_t first = 0;
+    std::size_t second = 0;
+    float weight = 0;
+};
+
+std::vector<ClampedAxis> clampedAxis(int targetOrigin, int count, double scale, double move, int sourceOrigin,
+                                     int sourceCount, std::size_t stride)
+{
+    std::vector<ClampedAxis> axis(std::size_t(std::max(count, 0)));
+    for (int k = 0; k < count; ++k) {
+        const double at = std::clamp((targetOrigin + k + 0.5) * scale + move - 0.5 - sourceOrigin, 0.0,
+                                     double(sourceCount - 1));
+        const int index = int(at);
+        axis[std::size_t(k)] = ClampedAxis{std::size_t(index) * stride,
+                                           std::size_t(std::min(index + 1, sourceCount - 1)) * stride,
+                                           float(at - index)};
+    }
+    return axis;
+}
+
+// warpClamped for pictures only scaled and moved: each column's and each row's sampling worked out once.
+void scaledClamped(const WorkImage &source, const QTransform &inverse, WorkImage &into, const WorkImage *second,
+                   const QTransform &secondInverse, float amount)
+{
+    const int left = into.extent.left();
+    const int width = into.extent.width();
+    const auto columnsOf = [&](const WorkImage &picture, const QTransform &map) {
+        return clampedAxis(left, width, map.m11(), map.dx(), picture.extent.left(), picture.extent.width(), 4);
+    };
+    const std::vector<ClampedAxis> columns = columnsOf(source, inverse);
+    const std::vector<ClampedAxis> secondColumns = second ? columnsOf(*second, secondInverse) : std::vector<ClampedAxis>{};
+    const auto rowsOf = [&](const WorkImage &picture, const QTransform &map) {
+        return clampedAxis(into.extent.top(), into.extent.height(), map.m22(), map.dy(), picture.extent.top(),
+                           picture.extent.height(), picture.rowFloats());
+    };
+    const std::vector<ClampedAxis> rows = rowsOf(source, inverse);
+    const std::vector<ClampedAxis> secondRows = second ? rowsOf(*second, secondInverse) : std::vector<ClampedAxis>{};
+    const auto sample = [](const float *pixels, const ClampedAxis &row, const ClampedAxis &column) {
+        const Quad wx = Quad::all(column.weight);
+        const Quad wy = Quad::all(row.weight);
+        const Quad a = Quad::load(pixels + row.first + column.first);
+        const Quad b = Quad::load(pixels + row.first + column.second);
+        const Quad c = Quad::load(pixels + row.second + column.first);
+        const Quad d = Quad::load(pixels + row.second + column.second);
+        const Quad top = a + (b - a) * wx;
+        const Quad bottom = c + (d - c) * wx;
+        return top + (bottom - top) * wy;
+    };
+    const Quad mix = Quad::all(amount);
+    forRowBands(into.extent.top(), into.extent.bottom() + 1, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const std::size_t r = std::size_t(y - into.extent.top());
+            float *out = into.row(y);
+            for (std::size_t x = 0; x < columns.size(); ++x, out += 4) {
+                Quad value = sample(source.pixels.data(), rows[r], columns[x]);
+                if (second)
+                    value = value + (sample(second->pixels.data(), secondRows[r], secondColumns[x]) - value) * mix;
+                value.store(out);
+            }
+        }
+    });
+}
+
+// The pixels [first, end) of a walk along which both neighbours of every sample lie inside a picture of `size`
+// (at most [from, to), empty when none do).
+std::pair<int, int> insideSpan(const RowWalk &walk, QSize size, int from, int to)
+{
+    double low = from;
+    double high = to;
+    // Each coordinate start + x·step must stay within [0, side − 1) with a margin for rounding.
+    const auto limit = [&](double start, double step, double side) {
+        const double lowest = 1e-3;
+        const double highest = side - 1 - 1e-3;
+        if (step == 0) {
+            if (!(start >= lowest && start <= highest))
+                high = low;
+            return;
+        }
+        double a = (lowest - start) / step;
+        double b = (highest - start) / step;
+        if (a > b)
+            std::swap(a, b);
+        low = std::max(low, std::ceil(a));
+        high = std::min(high, std::floor(b) + 1);
+    };
+    limit(walk.start.x(), walk.step.x(), size.width());
+    limit(walk.start.y(), walk.step.y(), size.height());
+    if (!(high > low))
+        return {from, from};
+    return {int(low), int(high)};
+}
+
+// Bilinear samples of a walk that stays inside the picture, for pixels [first, end), into `out`.
+void sampleInside(const WorkImage &source, const RowWalk &walk, int first, int end, float *out)
+{
+    const std::size_t rowFloats = source.rowFloats();
+    const float *pixels = source.pixels.data();
+    double px = walk.start.x() + first * walk.step.x();
+    double py = walk.start.y() + first * walk.step.y();
+    for (int x = first; x < end; ++x, out += 4, px += walk.step.x(), py += walk.step.y()) {
+        const int x0 = int(px);
+        const int y0 = int(py);
+        const Quad wx = Quad::all(float(px - x0));
+        const Quad wy = Quad::all(float(py - y0));
+        const float *a = pixels + std::size_t(y0) * rowFloats + std::size_t(x0) * 4;
+        const float *c = a + rowFloats;
+        const Quad qa = Quad::load(a);
+        const Quad qc = Quad::load(c);
+        const Quad top = qa + (Quad::load(a + 4) - qa) * wx;
+        const Quad bottom = qc + (Quad::load(c + 4) - qc) * wx;
+        (top + (bottom - top) * wy).store(out);
+    }
+}
+
+// `into` = `source` clamped and carried by `forward` (frame coordinates to frame coordinates), bilinear; then
+// mixed `amount` of the way to `second` carried by `secondForward` when a second picture is given.
+void warpClamped(const WorkImage &source, const QTransform &forward, WorkImage &into,
+                 const WorkImage *second = nullptr, const QTransform &secondForward = {}, float amount = 0)
 {
     if (source.isEmpty() || into.isEmpty())
         return;
-    if (forward.type() == QTransform::TxNone && source.extent == into.extent) {
+    if (second == nullptr && forward.type() == QTransform::TxNone && source.extent == into.extent) {
         copyPixels(source, into);
         return;
     }
-    // Pixel centres sit at .5 in the frame and at whole numbers for the library.
-    const QTransform map = QTransform::fromTranslate(source.extent.left() + 0.5, source.extent.top() + 0.5) * forward *
-                           QTransform::fromTranslate(-into.extent.left() - 0.5, -into.extent.top() - 0.5);
-    const cv::Matx23d matrix(map.m11(), map.m21(), map.dx(), map.m12(), map.m22(), map.dy());
-    cv::Mat target = matOf(into);
-    cv::warpAffine(matOf(source), target, matrix, target.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    bool invertible = false;
+    const QTransform inverse = forward.inverted(&invertible);
+    bool secondInvertible = second == nullptr;
+    const QTransform secondInverse = second ? secondForward.inverted(&secondInvertible) : QTransform();
+    if (!invertible || !secondInvertible) {
+        copyPixels(source, into);
+        return;
+    }
+    const int left = into.extent.left();
+    const int width = into.extent.width();
+    if (inverse.type() <= QTransform::TxScale && secondInverse.type() <= QTransform::TxScale) {
+        scaledClamped(source, inverse, into, second, secondInverse, amount);
+        return;
+    }
+    // A turned picture is read along slanted lines: short pieces of rows, one tile of columns at a time, keep what
+    // they read close together.
+    constexpr int kTile = 32;
+    forRowBands(into.extent.top(), into.extent.bottom() + 1, [&](int first, int end) {
+        float other[4];
+        for (int tile = 0; tile < width; tile += kTile) {
+            const int tileEnd = std::min(width, tile + kTile);
+            for (int y = first; y < end; ++y) {
+                const RowWalk walk = rowWalk(source, inverse, left, y);
+                const RowWalk secondWalk = second ? rowWalk(*second, secondInverse, left, y) : RowWalk{};
+                float *out = into.row(y) + std::size_t(tile) * 4;
+                int x = tile;
+                if (!second) {
+                    // Where the walk stays inside the picture no sample needs clamping.
+                    const auto [inFirst, inEnd] = insideSpan(walk, source.extent.size(), tile, tileEnd);
+                    for (; x < inFirst; ++x, out += 4)
+                        sampleGrid(source, walk.start.x() + x * walk.step.x(), walk.start.y() + x * walk.step.y(),
+                                   out);
+                    sampleInside(source, walk, x, inEnd, out);
+                    out += std::size_t(inEnd - x) * 4;
+                    x = inEnd;
+                }
+                for (; x < tileEnd; ++x, out += 4) {
+                    sampleGrid(source, walk.start.x() + x * walk.step.x(), walk.start.y() + x * walk.step.y(), out);
+                    if (second) {
+                        sampleGrid(*second, secondWalk.start.x() + x * secondWalk.step.x(),
+                                   secondWalk.start.y() + x * secondWalk.step.y(), other);
+                        for (int c = 0; c < 4; ++c)
+                            out[c] += (other[c] - out[c]) * amount;
+                    }
+                }
+            }
+        }
+    });
 }
 
 // Scale `scale` about the centre of `frame`, then a move.
@@ -308,18 +565,12 @@ void drawZoom(const WorkImage &from, const WorkImage &to, const TransitionStep &
 {
     const QRectF frame(into.extent);
     const float t = dissolveAmount(step.amount);
-    if (t == 0) {
+    if (t == 0)
         warpClamped(from, aboutCentre(frame, step.outgoingScale), into);
-        return;
-    }
-    if (t == 1) {
+    else if (t == 1)
         warpClamped(to, aboutCentre(frame, step.incomingScale), into);
-        return;
-    }
-    Scratch incoming(into.extent);
-    warpClamped(from, aboutCentre(frame, step.outgoingScale), into);
-    warpClamped(to, aboutCentre(frame, step.incomingScale), incoming.image);
-    dissolve(into, incoming.image, t, into);
+    else
+        warpClamped(from, aboutCentre(frame, step.outgoingScale), into, &to, aboutCentre(frame, step.incomingScale), t);
 }
 
 // Sizes of three box blurs whose succession comes close to a Gaussian of deviation `sigma`.
@@ -338,72 +589,194 @@ std::array<int, 3> boxesFor(double sigma)
     return sizes;
 }
 
-// One box blur of a row of `count` pixels, edge pixels repeated.
-void boxRow(const float *in, float *out, int count, int radius)
+// One box blur of `count` pixels lying `stride` floats apart, from `in` into `out`, edge pixels repeated: a running
+// sum, so the cost does not grow with the radius.
+void boxPass(const float *in, float *out, int count, std::size_t stride, int radius)
 {
-    if (radius <= 0) {
-        std::copy_n(in, std::size_t(count) * 4, out);
-        return;
-    }
-    const auto at = [&](int x) { return in + std::size_t(std::clamp(x, 0, count - 1)) * 4; };
-    double sum[4] = {0, 0, 0, 0};
+    const auto at = [&](int x) { return in + std::size_t(std::clamp(x, 0, count - 1)) * stride; };
+    Quad sum = Quad::zero();
     for (int k = -radius; k <= radius; ++k)
-        for (int c = 0; c < 4; ++c)
-            sum[c] += at(k)[c];
-    const double scale = 1.0 / (2 * radius + 1);
-    for (int x = 0; x < count; ++x) {
-        for (int c = 0; c < 4; ++c)
-            out[std::size_t(x) * 4 + c] = float(sum[c] * scale);
-        const float *entering = at(x + radius + 1);
-        const float *leaving = at(x - radius);
-        for (int c = 0; c < 4; ++c)
-            sum[c] += entering[c] - leaving[c];
+        sum = sum + Quad::load(at(k));
+    const Quad scale = Quad::all(1.0f / float(2 * radius + 1));
+    // Between the two edges no index needs clamping.
+    const int safeFirst = std::min(radius, count);
+    const int safeEnd = std::max(safeFirst, count - radius - 1);
+    int x = 0;
+    for (; x < safeFirst; ++x) {
+        (sum * scale).store(out + std::size_t(x) * stride);
+        sum = sum + Quad::load(at(x + radius + 1)) - Quad::load(at(x - radius));
+    }
+    const float *entering = in + std::size_t(x + radius + 1) * stride;
+    const float *leaving = in + std::size_t(x - radius) * stride;
+    for (; x < safeEnd; ++x, entering += stride, leaving += stride) {
+        (sum * scale).store(out + std::size_t(x) * stride);
+        sum = sum + Quad::load(entering) - Quad::load(leaving);
+    }
+    for (; x < count; ++x) {
+        (sum * scale).store(out + std::size_t(x) * stride);
+        sum = sum + Quad::load(at(x + radius + 1)) - Quad::load(at(x - radius));
     }
 }
 
-// Whip: the shown picture clamped, moved across and smeared sideways (three box blurs standing for a Gaussian whose
-// reach is about the radius).
-void drawWhip(const WorkImage &shown, QPointF shift, double radius, WorkImage &into)
+// One pass of a symmetric kernel (taps −r…r) over `count` pixels lying `stride` floats apart, edge pixels repeated.
+void kernelPass(const float *in, float *out, int count, std::size_t stride, const std::vector<float> &kernel)
 {
-    const int left = into.extent.left();
-    const int width = into.extent.width();
-    const std::array<int, 3> boxes = boxesFor(radius / 2);
-    const bool blurred = radius / 2 >= 0.5;
-    forRowBands(into.extent.top(), into.extent.bottom() + 1, [&](int first, int end) {
-        std::vector<float> row(std::size_t(width) * 4);
-        std::vector<float> other(std::size_t(width) * 4);
-        for (int y = first; y < end; ++y) {
-            shiftedRow(shown, shift.x(), shift.y(), y, left, width, true, row.data());
-            if (blurred) {
-                boxRow(row.data(), other.data(), width, (boxes[0] - 1) / 2);
-                boxRow(other.data(), row.data(), width, (boxes[1] - 1) / 2);
-                boxRow(row.data(), into.row(y), width, (boxes[2] - 1) / 2);
-            } else {
-                std::copy(row.begin(), row.end(), into.row(y));
-            }
+    const int radius = int(kernel.size() / 2);
+    for (int x = 0; x < count; ++x) {
+        Quad sum = Quad::zero();
+        const bool inside = x - radius >= 0 && x + radius < count;
+        for (int k = -radius; k <= radius; ++k) {
+            const int at = inside ? x + k : std::clamp(x + k, 0, count - 1);
+            sum = sum + Quad::all(kernel[std::size_t(k + radius)]) * Quad::load(in + std::size_t(at) * stride);
+        }
+        sum.store(out + std::size_t(x) * stride);
+    }
+}
+
+// How one line of pixels is blurred: three box passes from a deviation of 1.5 pixels on, one pass of the
+// Gaussian's own weights below.
+struct LineBlur {
+    std::array<int, 3> boxes{};
+    std::vector<float> kernel;
+
+    explicit LineBlur(double sigma)
+    {
+        if (sigma >= 1.5) {
+            boxes = boxesFor(sigma);
+            return;
+        }
+        const int radius = std::max(1, int(std::ceil(3 * sigma)));
+        double total = 0;
+        for (int k = -radius; k <= radius; ++k) {
+            kernel.push_back(float(std::exp(-(k * k) / (2 * sigma * sigma))));
+            total += kernel.back();
+        }
+        for (float &weight : kernel)
+            weight = float(weight / total);
+    }
+
+    // Blurs the line in place; `spare` holds two lines.
+    void operator()(float *line, float *spare, int count, std::size_t stride) const
+    {
+        float *first = spare;
+        float *second = spare + std::size_t(count) * stride;
+        if (!kernel.empty()) {
+            kernelPass(line, first, count, stride, kernel);
+            for (int x = 0; x < count; ++x)
+                std::copy_n(first + std::size_t(x) * stride, 4, line + std::size_t(x) * stride);
+            return;
+        }
+        boxPass(line, first, count, stride, (boxes[0] - 1) / 2);
+        boxPass(first, second, count, stride, (boxes[1] - 1) / 2);
+        boxPass(second, line, count, stride, (boxes[2] - 1) / 2);
+    }
+};
+
+// A Gaussian blur of deviation `sigma` with the edge pixels repeated (three box blurs each way for larger ones,
+// whose cost does not grow with the radius): rows in place, then columns a block at a time, copied out so each
+// pass runs through memory close together. Deviations under half a pixel change nothing that shows.
+void softened(WorkImage &image, double sigma)
+{
+    if (image.isEmpty() || !(sigma >= 0.5))
+        return;
+    const int factor = int(sigma / 1.5);
+    if (factor >= 2 && image.extent.width() >= 2 * factor && image.extent.height() >= 2 * factor) {
+        // A wide blur is the same to the eye from a copy reduced by box averages, blurred and scaled back.
+        const QRect extent = image.extent;
+        image.extent.moveTo(0, 0);
+        Scratch reduced;
+        reduced.image = boxReduced(image, factor,
+                                   QSize((extent.width() + factor - 1) / factor, (extent.height() + factor - 1) / factor));
+        softened(reduced.image, sigma / factor);
+        scaledClamped(reduced.image, QTransform::fromScale(1.0 / factor, 1.0 / factor), image, nullptr, {}, 0);
+        image.extent = extent;
+        return;
+    }
+    const LineBlur blur(sigma);
+    const int width = image.extent.width();
+    const int height = image.extent.height();
+    forRowBands(0, height, [&](int first, int end) {
+        std::vector<float> spare(std::size_t(width) * 8);
+        for (int y = first; y < end; ++y)
+            blur(image.pixels.data() + std::size_t(y) * image.rowFloats(), spare.data(), width, 4);
+    });
+    constexpr int kBlock = 16;
+    const int blocks = (width + kBlock - 1) / kBlock;
+    forRowBands(0, blocks, [&](int first, int end) {
+        std::vector<float> column(std::size_t(height) * kBlock * 4);
+        std::vector<float> spare(column.size() * 2);
+        for (int block = first; block < end; ++block) {
+            const int x0 = block * kBlock;
+            const int columns = std::min(kBlock, width - x0);
+            const std::size_t stride = std::size_t(columns) * 4;
+            for (int y = 0; y < height; ++y)
+                std::copy_n(image.pixels.data() + std::size_t(y) * image.rowFloats() + std::size_t(x0) * 4, stride,
+                            column.data() + std::size_t(y) * stride);
+            for (int c = 0; c < columns; ++c)
+                blur(column.data() + std::size_t(c) * 4, spare.data() + std::size_t(c) * 4, height, stride);
+            for (int y = 0; y < height; ++y)
+                std::copy_n(column.data() + std::size_t(y) * stride, stride,
+                            image.pixels.data() + std::size_t(y) * image.rowFloats() + std::size_t(x0) * 4);
         }
     });
 }
 
-// Bilinear sample of `source` at a frame point, its edge pixels repeated outward.
-inline void sampleClamped(const WorkImage &source, double x, double y, float *out)
+// The blur transition: `from` dissolved `amount` of the way into `to`, then softened by `sigma`. A wide blur
+// reduces the mix in the same pass that makes it.
+void blurredDissolve(const WorkImage &from, const WorkImage &to, double amount, double sigma, WorkImage &into)
 {
-    const int width = source.extent.width();
-    const int height = source.extent.height();
-    const double px = std::clamp(x - 0.5 - source.extent.left(), 0.0, double(width - 1));
-    const double py = std::clamp(y - 0.5 - source.extent.top(), 0.0, double(height - 1));
-    const int x0 = int(px);
-    const int y0 = int(py);
-    const int x1 = std::min(x0 + 1, width - 1);
-    const int y1 = std::min(y0 + 1, height - 1);
-    const float wx = float(px - x0);
-    const float wy = float(py - y0);
-    const float *a = source.pixels.data() + (std::size_t(y0) * std::size_t(width) + std::size_t(x0)) * 4;
-    const float *b = source.pixels.data() + (std::size_t(y0) * std::size_t(width) + std::size_t(x1)) * 4;
-    const float *c = source.pixels.data() + (std::size_t(y1) * std::size_t(width) + std::size_t(x0)) * 4;
-    const float *d = source.pixels.data() + (std::size_t(y1) * std::size_t(width) + std::size_t(x1)) * 4;
-    for (int k = 0; k < 4; ++k)
-        out[k] = (a[k] * (1 - wx) + b[k] * wx) * (1 - wy) + (c[k] * (1 - wx) + d[k] * wx) * wy;
+    const int factor = int(sigma / 1.5);
+    const float t = dissolveAmount(amount);
+    const int width = into.extent.width();
+    const int height = into.extent.height();
+    if (factor < 2 || width < 2 * factor || height < 2 * factor) {
+        dissolve(from, to, amount, into);
+        softened(into, sigma);
+        return;
+    }
+    const QSize reducedSize((width + factor - 1) / factor, (height + factor - 1) / factor);
+    Scratch reduced(QRect(QPoint(0, 0), reducedSize));
+    forRowBands(0, reducedSize.height(), [&](int first, int end) {
+        for (int ry = first; ry < end; ++ry)
+            for (int rx = 0; rx < reducedSize.width(); ++rx) {
+                Quad a = Quad::zero();
+                Quad b = Quad::zero();
+                int count = 0;
+                for (int y = ry * factor; y < std::min(height, (ry + 1) * factor); ++y) {
+                    const float *p = from.pixels.data() + std::size_t(y) * from.rowFloats();
+                    const float *q = to.pixels.data() + std::size_t(y) * to.rowFloats();
+                    for (int x = rx * factor; x < std::min(width, (rx + 1) * factor); ++x, ++count) {
+                        a = a + Quad::load(p + std::size_t(x) * 4);
+                        b = b + Quad::load(q + std::size_t(x) * 4);
+                    }
+                }
+                const Quad n = Quad::all(1.0f / float(std::max(count, 1)));
+                (a * n + (b * n - a * n) * Quad::all(t)).store(reduced.image.at(rx, ry));
+            }
+    });
+    softened(reduced.image, sigma / factor);
+    const QRect extent = into.extent;
+    into.extent.moveTo(0, 0);
+    scaledClamped(reduced.image, QTransform::fromScale(1.0 / factor, 1.0 / factor), into, nullptr, {}, 0);
+    into.extent = extent;
+}
+
+// Whip: the shown picture clamped, moved across and smeared sideways (a blur along the rows whose reach is about
+// the radius).
+void drawWhip(const WorkImage &shown, QPointF shift, double radius, WorkImage &into)
+{
+    const int left = into.extent.left();
+    const int width = into.extent.width();
+    const double sigma = radius / 2;
+    const LineBlur blur(std::max(sigma, 0.5));
+    forRowBands(into.extent.top(), into.extent.bottom() + 1, [&](int first, int end) {
+        std::vector<float> spare(std::size_t(width) * 8);
+        for (int y = first; y < end; ++y) {
+            shiftedRow(shown, shift.x(), shift.y(), y, left, width, true, into.row(y));
+            if (sigma >= 0.5)
+                blur(into.row(y), spare.data(), width, 4);
+        }
+    });
 }
 
 // --- effects -----------------------------------------------------------------------------------------------------
@@ -441,7 +814,7 @@ void vignette(WorkImage &canvas, const EffectStep &step)
     const double outer = step.radius;
     const double inner = outer * 0.5;
     eachPixel(canvas, [&](float *p, int x, int y) {
-        const double d = std::hypot(x + 0.5 - step.centre.x(), y + 0.5 - step.centre.y());
+        const double d = std::sqrt(square(x + 0.5 - step.centre.x()) + square(y + 0.5 - step.centre.y()));
         double t = outer > inner ? std::clamp((d - inner) / (outer - inner), 0.0, 1.0) : (d >= outer ? 1.0 : 0.0);
         t = t * t * (3 - 2 * t);
         const float factor = float(1 - step.strength * t);
@@ -544,7 +917,7 @@ void lightLeak(WorkImage &canvas, const EffectStep &step)
         return;
     const double radius = step.radius;
     eachPixel(canvas, [&](float *p, int x, int y) {
-        const double d = std::hypot(x + 0.5 - step.centre.x(), y + 0.5 - step.centre.y());
+        const double d = std::sqrt(square(x + 0.5 - step.centre.x()) + square(y + 0.5 - step.centre.y()));
         const float t = radius > 0 ? float(std::clamp(d / radius, 0.0, 1.0)) : 1.0f;
         // Warm orange at the centre fading to a transparent red.
         const float straight[3] = {1.0f, 0.55f + (0.3f - 0.55f) * t, 0.2f + (0.1f - 0.2f) * t};
@@ -593,7 +966,7 @@ void bloom(WorkImage &canvas, double radius, double strength)
         return;
     Scratch glow(canvas.extent);
     copyPixels(canvas, glow.image);
-    gaussianBlur(glow.image, radius, true);
+    softened(glow.image, radius);
     screenOnto(canvas, glow.image, float(strength));
 }
 
@@ -603,7 +976,7 @@ void dreamy(WorkImage &canvas, double radius, double amount)
         return;
     Scratch soft(canvas.extent);
     copyPixels(canvas, soft.image);
-    gaussianBlur(soft.image, radius, true);
+    softened(soft.image, radius);
     eachPixel(soft.image, [](float *p, int, int) { onStraight(p, [](float *c) { colourControls(c, 1.1, 0.06); }); });
     // The brightened blur screened over the picture, then mixed in.
     Scratch screened(canvas.extent);
@@ -685,7 +1058,7 @@ void kaleidoscope(WorkImage &canvas, const EffectStep &step)
     eachPixel(folded.image, [&](float *p, int x, int y) {
         const double dx = x + 0.5 - step.centre.x();
         const double dy = y + 0.5 - step.centre.y();
-        const double r = std::hypot(dx, dy);
+        const double r = std::sqrt(dx * dx + dy * dy);
         double angle = std::fmod(std::atan2(dy, dx) - turn, sector);
         if (angle < 0)
             angle += sector;
@@ -861,8 +1234,7 @@ void drawTransition(const TransitionStep &step, const WorkImage &fromImage, cons
         dissolveToColour(step.baseIncoming ? to : from, step.colour, step.amount, into);
         break;
     case TransitionKind::blur:
-        dissolve(from, to, step.amount, into);
-        gaussianBlur(into, step.blurRadius, true);
+        blurredDissolve(from, to, step.amount, step.blurRadius, into);
         break;
     case TransitionKind::pushLeft:
     case TransitionKind::pushRight:
@@ -920,7 +1292,7 @@ void applyEffect(const EffectStep &step, WorkImage &canvas, double pixelScale)
     case EffectKind::none:
         break;
     case EffectKind::blur:
-        gaussianBlur(canvas, step.radius, true);
+        softened(canvas, step.radius);
         break;
     case EffectKind::vignette:
         vignette(canvas, step);

@@ -77,6 +77,8 @@ int main(int argc, char **argv)
     QGuiApplication application(argc, argv);
     const int frames = argc > 1 ? std::max(2, QString::fromLocal8Bit(argv[1]).toInt()) : 60;
     const int rounds = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 3;
+    // One kind alone (for a profiler): ours only, no ffmpeg.
+    const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
 
     const QImage outgoing = picture(Qt::red, Qt::blue, 12);
     const QImage incoming = picture(Qt::green, Qt::black, 7);
@@ -92,6 +94,8 @@ int main(int argc, char **argv)
     // ffmpeg's per-frame time for each of its three transitions, measured once.
     std::map<QString, double> reference;
     for (const QString &transition : {QStringLiteral("fade"), QStringLiteral("slideleft"), QStringLiteral("circleopen")}) {
+        if (!only.isEmpty())
+            break;
         std::vector<double> perFrame;
         for (int round = 0; round < rounds; ++round)
             perFrame.push_back((ffmpegSeconds(transition, first, second, frames + 1) -
@@ -107,6 +111,8 @@ int main(int argc, char **argv)
     float checksum = 0;
     for (const EditLabEffects::Category &category : EditLabEffects::transitions()) {
         for (const EditLabEffects::Entry &entry : category.entries) {
+            if (!only.isEmpty() && entry.id != only)
+                continue;
             std::vector<double> perFrame;
             for (int round = 0; round < rounds; ++round) {
                 QElapsedTimer timer;

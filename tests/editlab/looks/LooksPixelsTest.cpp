@@ -164,8 +164,8 @@ TEST(LooksTransitions, TheMiddleOfTheOverlap)
     EXPECT_GT(pixelAt(half, 4, 18)[0], pixelAt(blurred, 4, 18)[0]);
 
     // Whip: only the incoming picture from the middle on, moved 0.3·W to the right with its left edge repeated
-    // (drawn at 1/60 of the render size, so the radius-60 blur is a pixel and the move shows plainly).
-    const std::shared_ptr<const PictureOps> sharp = ops.atPixelScale(1.0 / 60);
+    // (drawn at 1/120 of the render size, so the radius-60 blur is half a pixel and the move shows plainly).
+    const std::shared_ptr<const PictureOps> sharp = ops.atPixelScale(1.0 / 120);
     const WorkImage whipped = drawnTransition(*sharp, QStringLiteral("whip"), red, ramp, 0.5);
     for (const int x : {24, 32, 50, 63})
         expectPixel(whipped, x, 10, {across(x - 19.2), across(x - 19.2), across(x - 19.2), 1}, 1e-5f, "whip");
