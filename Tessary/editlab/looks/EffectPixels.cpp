@@ -298,12 +298,6 @@ void drawCircle(const WorkImage &from, const WorkImage &to, double radius, WorkI
     });
 }
 
-cv::Mat matOf(const WorkImage &image)
-{
-    return cv::Mat(image.extent.height(), image.extent.width(), CV_32FC4,
-                   const_cast<float *>(image.pixels.data()));
-}
-
 // One pixel (four floats) at a time, with SSE2 where the target has it.
 struct Quad {
 #if defined(__SSE2__)
@@ -824,9 +818,10 @@ void vignette(WorkImage &canvas, const EffectStep &step)
 }
 
 // The luminance of every pixel (straight colour) as a one-channel picture.
-cv::Mat lumaPlane(const WorkImage &image)
+// (Into `plane`, reused from frame to frame on the calling thread.)
+void lumaPlane(const WorkImage &image, cv::Mat &plane)
 {
-    cv::Mat plane(image.extent.height(), image.extent.width(), CV_32F);
+    plane.create(image.extent.height(), image.extent.width(), CV_32F);
     forRowBands(0, image.extent.height(), [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const float *p = image.pixels.data() + std::size_t(y) * image.rowFloats();
@@ -835,7 +830,6 @@ cv::Mat lumaPlane(const WorkImage &image)
                 out[x] = p[3] > 0 ? luma(p) / p[3] : 0.0f;
         }
     });
-    return plane;
 }
 
 void sharpen(WorkImage &canvas, double amount, double pixelScale)
@@ -843,8 +837,13 @@ void sharpen(WorkImage &canvas, double amount, double pixelScale)
     const double sigma = kSharpenRadius * pixelScale;
     if (!(amount > 0) || !(sigma >= 0.1))
         return;
-    const cv::Mat plane = lumaPlane(canvas);
-    cv::Mat soft;
+    // Frame-sized planes kept per drawing thread, so no frame allocates (and faults in) new ones.
+    thread_local cv::Mat threadPlane;
+    thread_local cv::Mat threadSoft;
+    // Named here: inside the bands below, a thread-local name would be each band thread's own.
+    cv::Mat &plane = threadPlane;
+    cv::Mat &soft = threadSoft;
+    lumaPlane(canvas, plane);
     cv::GaussianBlur(plane, soft, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
     const int top = canvas.extent.top();
     eachPixel(canvas, [&](float *p, int x, int y) {
@@ -1051,15 +1050,16 @@ void kaleidoscope(WorkImage &canvas, const EffectStep &step)
     if (dissolveAmount(step.amount) == 0)
         return;
     constexpr int kWedges = 6;
-    const double sector = 2 * std::numbers::pi / kWedges;
-    const double turn = step.rotation * std::numbers::pi / 180;
+    const float sector = float(2 * std::numbers::pi / kWedges);
+    const float turn = float(step.rotation * std::numbers::pi / 180);
     Scratch folded(canvas.extent);
     const WorkImage &source = canvas;
     eachPixel(folded.image, [&](float *p, int x, int y) {
-        const double dx = x + 0.5 - step.centre.x();
-        const double dy = y + 0.5 - step.centre.y();
-        const double r = std::sqrt(dx * dx + dy * dy);
-        double angle = std::fmod(std::atan2(dy, dx) - turn, sector);
+        // Single precision is plenty for an angle on a frame, and far cheaper.
+        const float dx = float(x + 0.5 - step.centre.x());
+        const float dy = float(y + 0.5 - step.centre.y());
+        const float r = std::sqrt(dx * dx + dy * dy);
+        float angle = std::fmod(std::atan2(dy, dx) - turn, sector);
         if (angle < 0)
             angle += sector;
         if (angle > sector / 2)
@@ -1070,16 +1070,30 @@ void kaleidoscope(WorkImage &canvas, const EffectStep &step)
     dissolve(canvas, folded.image, step.amount, canvas);
 }
 
-// Gradient magnitude of each channel of a picture (a step of 1 between neighbours gives about 1).
-cv::Mat gradients(const cv::Mat &picture)
+// The Sobel gradient of every channel at a pixel (picture coordinates), edge pixels repeated, scaled so that a
+// step of 1 between neighbours gives about 1.
+struct Gradient {
+    Quad across;
+    Quad down;
+};
+
+Gradient gradientAt(const WorkImage &image, int x, int y)
 {
-    cv::Mat across;
-    cv::Mat down;
-    cv::Sobel(picture, across, CV_32F, 1, 0, 3, 0.25, 0, cv::BORDER_REPLICATE);
-    cv::Sobel(picture, down, CV_32F, 0, 1, 3, 0.25, 0, cv::BORDER_REPLICATE);
-    cv::Mat magnitude;
-    cv::magnitude(across.reshape(1), down.reshape(1), magnitude);
-    return magnitude.reshape(picture.channels());
+    const int width = image.extent.width();
+    const int height = image.extent.height();
+    const std::size_t left = std::size_t(std::max(x - 1, 0)) * 4;
+    const std::size_t middle = std::size_t(x) * 4;
+    const std::size_t right = std::size_t(std::min(x + 1, width - 1)) * 4;
+    const float *above = image.pixels.data() + std::size_t(std::max(y - 1, 0)) * image.rowFloats();
+    const float *row = image.pixels.data() + std::size_t(y) * image.rowFloats();
+    const float *below = image.pixels.data() + std::size_t(std::min(y + 1, height - 1)) * image.rowFloats();
+    const Quad two = Quad::all(2);
+    const Quad quarter = Quad::all(0.25f);
+    const Quad across = (Quad::load(above + right) + two * Quad::load(row + right) + Quad::load(below + right)) -
+                        (Quad::load(above + left) + two * Quad::load(row + left) + Quad::load(below + left));
+    const Quad down = (Quad::load(below + left) + two * Quad::load(below + middle) + Quad::load(below + right)) -
+                      (Quad::load(above + left) + two * Quad::load(above + middle) + Quad::load(above + right));
+    return {across * quarter, down * quarter};
 }
 
 // Flat colours in four shades with dark ink where the luminance changes sharply.
@@ -1087,17 +1101,23 @@ void comic(WorkImage &canvas, double amount)
 {
     if (dissolveAmount(amount) == 0)
         return;
-    const cv::Mat ink = gradients(lumaPlane(canvas));
     Scratch drawn(canvas.extent);
-    copyPixels(canvas, drawn.image);
+    const WorkImage &source = canvas;
+    const int left = canvas.extent.left();
     const int top = canvas.extent.top();
     eachPixel(drawn.image, [&](float *p, int x, int y) {
-        const float edge = ink.at<float>(y - top, x - canvas.extent.left());
+        const Gradient gradient = gradientAt(source, x - left, y - top);
+        float across[4];
+        float down[4];
+        gradient.across.store(across);
+        gradient.down.store(down);
+        const float edge = std::sqrt(luma(across) * luma(across) + luma(down) * luma(down));
         const float t = std::clamp((edge - 0.15f) / 0.3f, 0.0f, 1.0f);
         const float darkness = t * t * (3 - 2 * t);
+        std::copy_n(source.pixels.data() + std::size_t(y - top) * source.rowFloats() + std::size_t(x - left) * 4, 4, p);
         onStraight(p, [&](float *c) {
             for (int k = 0; k < 3; ++k)
-                c[k] = std::round(std::clamp(c[k], 0.0f, 1.0f) * 3) / 3 * (1 - darkness);
+                c[k] = std::nearbyint(std::clamp(c[k], 0.0f, 1.0f) * 3) / 3 * (1 - darkness);
         });
     });
     dissolve(canvas, drawn.image, amount, canvas);
@@ -1108,17 +1128,25 @@ void edges(WorkImage &canvas, double amount)
 {
     if (dissolveAmount(amount) == 0)
         return;
-    const cv::Mat lines = gradients(matOf(canvas));
     Scratch lit(canvas.extent);
-    copyPixels(canvas, lit.image);
+    const WorkImage &source = canvas;
     const float darker = float(std::pow(2.0, -1.5));
+    const int left = canvas.extent.left();
     const int top = canvas.extent.top();
     eachPixel(lit.image, [&](float *p, int x, int y) {
-        const float *line = lines.ptr<float>(y - top) + std::size_t(x - canvas.extent.left()) * 4;
-        float glow[3] = {line[0] * 6, line[1] * 6, line[2] * 6};
+        const Gradient gradient = gradientAt(source, x - left, y - top);
+        float across[4];
+        float down[4];
+        gradient.across.store(across);
+        gradient.down.store(down);
+        const float *at = source.pixels.data() + std::size_t(y - top) * source.rowFloats() + std::size_t(x - left) * 4;
+        float glow[3];
+        for (int c = 0; c < 3; ++c)
+            glow[c] = std::sqrt(across[c] * across[c] + down[c] * down[c]) * 6;
         colourControls(glow, 2, 0);
         for (int c = 0; c < 3; ++c)
-            p[c] = std::clamp(std::max(glow[c], 0.0f) + p[c] * darker, 0.0f, p[3]);
+            p[c] = std::clamp(std::max(glow[c], 0.0f) + at[c] * darker, 0.0f, at[3]);
+        p[3] = at[3];
     });
     dissolve(canvas, lit.image, amount, canvas);
 }
