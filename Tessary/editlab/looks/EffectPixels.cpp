@@ -715,11 +715,12 @@ void softened(WorkImage &image, double sigma)
     });
 }
 
-// The blur transition: `from` dissolved `amount` of the way into `to`, then softened by `sigma`. A wide blur
-// reduces the mix in the same pass that makes it.
+// The blur transition: `from` dissolved `amount` of the way into `to`, then softened by `sigma`. The blur works on
+// a reduced copy of the mix, made in the same pass that mixes.
 void blurredDissolve(const WorkImage &from, const WorkImage &to, double amount, double sigma, WorkImage &into)
 {
-    const int factor = int(sigma / 1.5);
+    // A picture in motion through a blur: from a deviation of 1.5 pixels on it is blurred at half size or less.
+    const int factor = sigma >= 1.5 ? std::max(2, int(sigma / 1.5)) : 1;
     const float t = dissolveAmount(amount);
     const int width = into.extent.width();
     const int height = into.extent.height();
