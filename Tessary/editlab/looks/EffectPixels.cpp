@@ -409,26 +409,47 @@ void scaledClamped(const WorkImage &source, const QTransform &inverse, WorkImage
     };
     const std::vector<ClampedAxis> rows = rowsOf(source, inverse);
     const std::vector<ClampedAxis> secondRows = second ? rowsOf(*second, secondInverse) : std::vector<ClampedAxis>{};
-    const auto sample = [](const float *pixels, const ClampedAxis &row, const ClampedAxis &column) {
-        const Quad wx = Quad::all(column.weight);
-        const Quad wy = Quad::all(row.weight);
-        const Quad a = Quad::load(pixels + row.first + column.first);
-        const Quad b = Quad::load(pixels + row.first + column.second);
-        const Quad c = Quad::load(pixels + row.second + column.first);
-        const Quad d = Quad::load(pixels + row.second + column.second);
-        const Quad top = a + (b - a) * wx;
-        const Quad bottom = c + (d - c) * wx;
-        return top + (bottom - top) * wy;
+    // Each target row first mixes the two source rows it lies between, over the columns it reads; each pixel then
+    // mixes two neighbours of that row.
+    const auto spanOf = [](const std::vector<ClampedAxis> &axis) {
+        std::size_t low = axis.empty() ? 0 : axis.front().first;
+        std::size_t high = low;
+        for (const ClampedAxis &at : axis) {
+            low = std::min(low, at.first);
+            high = std::max(high, at.second);
+        }
+        return std::pair<std::size_t, std::size_t>(low, high + 4);
     };
+    const auto blendRows = [](const WorkImage &picture, const ClampedAxis &row, std::pair<std::size_t, std::size_t> span,
+                              float *into) {
+        const float *a = picture.pixels.data() + row.first;
+        const float *c = picture.pixels.data() + row.second;
+        const Quad wy = Quad::all(row.weight);
+        for (std::size_t i = span.first; i < span.second; i += 4) {
+            const Quad top = Quad::load(a + i);
+            (top + (Quad::load(c + i) - top) * wy).store(into + i);
+        }
+    };
+    const auto sampleRow = [](const float *row, const ClampedAxis &column) {
+        const Quad a = Quad::load(row + column.first);
+        return a + (Quad::load(row + column.second) - a) * Quad::all(column.weight);
+    };
+    const std::pair<std::size_t, std::size_t> span = spanOf(columns);
+    const std::pair<std::size_t, std::size_t> secondSpan = spanOf(secondColumns);
     const Quad mix = Quad::all(amount);
     forRowBands(into.extent.top(), into.extent.bottom() + 1, [&](int first, int end) {
+        std::vector<float> blended(source.rowFloats());
+        std::vector<float> secondBlended(second ? second->rowFloats() : 0);
         for (int y = first; y < end; ++y) {
             const std::size_t r = std::size_t(y - into.extent.top());
+            blendRows(source, rows[r], span, blended.data());
+            if (second)
+                blendRows(*second, secondRows[r], secondSpan, secondBlended.data());
             float *out = into.row(y);
             for (std::size_t x = 0; x < columns.size(); ++x, out += 4) {
-                Quad value = sample(source.pixels.data(), rows[r], columns[x]);
+                Quad value = sampleRow(blended.data(), columns[x]);
                 if (second)
-                    value = value + (sample(second->pixels.data(), secondRows[r], secondColumns[x]) - value) * mix;
+                    value = value + (sampleRow(secondBlended.data(), secondColumns[x]) - value) * mix;
                 value.store(out);
             }
         }
