@@ -687,9 +687,75 @@ struct LineBlur {
     }
 };
 
+// Down the columns, a block of them at a time: each step reads a short piece of a row, so memory is read in order
+// however far apart the rows are.
+constexpr int kColumnBlock = 16;
+
+// One box blur down the columns of `in` into `out` (the same extent), edge rows repeated.
+void boxDown(const WorkImage &in, WorkImage &out, int radius)
+{
+    const int width = in.extent.width();
+    const int height = in.extent.height();
+    const std::size_t rowFloats = in.rowFloats();
+    const Quad scale = Quad::all(1.0f / float(2 * radius + 1));
+    const auto rowAt = [&](int y) { return in.pixels.data() + std::size_t(std::clamp(y, 0, height - 1)) * rowFloats; };
+    forRowBands(0, (width + kColumnBlock - 1) / kColumnBlock, [&](int first, int end) {
+        for (int block = first; block < end; ++block) {
+            const int x0 = block * kColumnBlock;
+            const int columns = std::min(kColumnBlock, width - x0);
+            Quad sums[kColumnBlock];
+            for (int c = 0; c < columns; ++c)
+                sums[c] = Quad::zero();
+            for (int k = -radius; k <= radius; ++k) {
+                const float *row = rowAt(k) + std::size_t(x0) * 4;
+                for (int c = 0; c < columns; ++c)
+                    sums[c] = sums[c] + Quad::load(row + std::size_t(c) * 4);
+            }
+            for (int y = 0; y < height; ++y) {
+                float *target = out.pixels.data() + std::size_t(y) * rowFloats + std::size_t(x0) * 4;
+                const float *entering = rowAt(y + radius + 1) + std::size_t(x0) * 4;
+                const float *leaving = rowAt(y - radius) + std::size_t(x0) * 4;
+                for (int c = 0; c < columns; ++c) {
+                    (sums[c] * scale).store(target + std::size_t(c) * 4);
+                    sums[c] = sums[c] + Quad::load(entering + std::size_t(c) * 4) - Quad::load(leaving + std::size_t(c) * 4);
+                }
+            }
+        }
+    });
+}
+
+// One pass of a symmetric kernel down the columns of `in` into `out` (the same extent), edge rows repeated.
+void kernelDown(const WorkImage &in, WorkImage &out, const std::vector<float> &kernel)
+{
+    const int width = in.extent.width();
+    const int height = in.extent.height();
+    const int radius = int(kernel.size() / 2);
+    const std::size_t rowFloats = in.rowFloats();
+    forRowBands(0, height, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            float *target = out.pixels.data() + std::size_t(y) * rowFloats;
+            for (int x0 = 0; x0 < width; x0 += kColumnBlock) {
+                const int columns = std::min(kColumnBlock, width - x0);
+                Quad sums[kColumnBlock];
+                for (int c = 0; c < columns; ++c)
+                    sums[c] = Quad::zero();
+                for (int k = -radius; k <= radius; ++k) {
+                    const float *row = in.pixels.data() + std::size_t(std::clamp(y + k, 0, height - 1)) * rowFloats +
+                                       std::size_t(x0) * 4;
+                    const Quad weight = Quad::all(kernel[std::size_t(k + radius)]);
+                    for (int c = 0; c < columns; ++c)
+                        sums[c] = sums[c] + weight * Quad::load(row + std::size_t(c) * 4);
+                }
+                for (int c = 0; c < columns; ++c)
+                    sums[c].store(target + std::size_t(x0 + c) * 4);
+            }
+        }
+    });
+}
+
 // A Gaussian blur of deviation `sigma` with the edge pixels repeated (three box blurs each way for larger ones,
-// whose cost does not grow with the radius): rows in place, then columns a block at a time, copied out so each
-// pass runs through memory close together. Deviations under half a pixel change nothing that shows.
+// whose cost does not grow with the radius): rows in place, then down the columns. Deviations under half a pixel
+// change nothing that shows.
 void softened(WorkImage &image, double sigma)
 {
     if (image.isEmpty() || !(sigma >= 0.5))
@@ -715,25 +781,15 @@ void softened(WorkImage &image, double sigma)
         for (int y = first; y < end; ++y)
             blur(image.pixels.data() + std::size_t(y) * image.rowFloats(), spare.data(), width, 4);
     });
-    constexpr int kBlock = 16;
-    const int blocks = (width + kBlock - 1) / kBlock;
-    forRowBands(0, blocks, [&](int first, int end) {
-        std::vector<float> column(std::size_t(height) * kBlock * 4);
-        std::vector<float> spare(column.size() * 2);
-        for (int block = first; block < end; ++block) {
-            const int x0 = block * kBlock;
-            const int columns = std::min(kBlock, width - x0);
-            const std::size_t stride = std::size_t(columns) * 4;
-            for (int y = 0; y < height; ++y)
-                std::copy_n(image.pixels.data() + std::size_t(y) * image.rowFloats() + std::size_t(x0) * 4, stride,
-                            column.data() + std::size_t(y) * stride);
-            for (int c = 0; c < columns; ++c)
-                blur(column.data() + std::size_t(c) * 4, spare.data() + std::size_t(c) * 4, height, stride);
-            for (int y = 0; y < height; ++y)
-                std::copy_n(column.data() + std::size_t(y) * stride, stride,
-                            image.pixels.data() + std::size_t(y) * image.rowFloats() + std::size_t(x0) * 4);
-        }
-    });
+    Scratch other(image.extent);
+    if (!blur.kernel.empty()) {
+        kernelDown(image, other.image, blur.kernel);
+    } else {
+        boxDown(image, other.image, (blur.boxes[0] - 1) / 2);
+        boxDown(other.image, image, (blur.boxes[1] - 1) / 2);
+        boxDown(image, other.image, (blur.boxes[2] - 1) / 2);
+    }
+    std::swap(image.pixels, other.image.pixels);
 }
 
 // The blur transition: `from` dissolved `amount` of the way into `to`, then softened by `sigma`. The blur works on

@@ -96,11 +96,13 @@ int main(int argc, char **argv)
     for (const QString &transition : {QStringLiteral("fade"), QStringLiteral("slideleft"), QStringLiteral("circleopen")}) {
         if (!only.isEmpty())
             break;
+        // Four times our frames, so the start-up's jitter weighs little against the drawing.
+        const int drawn = 4 * frames;
         std::vector<double> perFrame;
         for (int round = 0; round < rounds; ++round)
-            perFrame.push_back((ffmpegSeconds(transition, first, second, frames + 1) -
+            perFrame.push_back((ffmpegSeconds(transition, first, second, drawn + 1) -
                                 ffmpegSeconds(transition, first, second, 1)) /
-                               frames);
+                               drawn);
         reference[transition] = bench::median(perFrame);
     }
 
