@@ -9,7 +9,7 @@ set(TESSARY_FOLDERS
   model
   storyboard/projects storyboard/editing storyboard/rendering storyboard/actions
   ui media
-  generation/routing generation/runs billing storychat directors
+  generation/routing generation/runs billing storychat storychat/ideas directors
   storyboard/ui chat music/tracks music/creation library tools create editlab editstudio narration films browser settings)
 
 set(TESSARY_PCH_HEADER "${CMAKE_SOURCE_DIR}/cmake/TessaryPch.h")

@@ -10,6 +10,7 @@
 #include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/billing/Credits.h"
+#include "Tessary/browser/ChatBrowsers.h"
 #include "Tessary/storychat/ProviderSignOut.h"
 #include "Tessary/auth/CallbackSchemeRegistrar.h"
 #include "Tessary/auth/DesktopBrowserOpener.h"
@@ -18,6 +19,7 @@
 #include "Tessary/auth/SystemBrowserWebAuthSession.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/library/core/LibrarySync.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/mcp/SiteDomainNetworkWatch.h"
@@ -27,6 +29,7 @@
 #include "Tessary/model/ManagedAccountSignIn.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/QAOverride.h"
+#include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/platform/AnalyticsQueue.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/ApplicationUi.h"
@@ -90,10 +93,13 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return StoryboardProduction::attach(model); },
         [](AppModel &model) -> QObject * { return GenerationRuns::attach(model); },
         [](AppModel &model) -> QObject * { return Credits::attach(model); },
+        [](AppModel &model) -> QObject * { return MusicOperations::attach(model); },
         [](AppModel &model) -> QObject * { return StoryChatLists::attach(model); },
         [](AppModel &model) -> QObject * { return DirectorChanges::attach(model); },
         [](AppModel &model) -> QObject * { return ChatServices::attach(model); },
         [](AppModel &model) -> QObject * { return ServiceTools::attach(model); },
+        [](AppModel &model) -> QObject * { return ChatBrowsers::attach(model); },
+        [](AppModel &model) -> QObject * { return LibrarySync::attach(model); },
         [](AppModel &model) -> QObject * { return editlab::EditLabFolders::attach(model); },
         [](AppModel &model) -> QObject * { return ShellRequests::attach(model); },
     };
@@ -161,6 +167,9 @@ void Program::fillEnvironment()
     // The desktop's file dialogs, window-modal over the window in front.
     if (!environment.fileChooser)
         environment.fileChooser = std::make_shared<DialogFileChooser>();
+    // Deadlines that must not stretch while the machine sleeps.
+    if (!environment.bootClock)
+        environment.bootClock = std::shared_ptr<Clock>(&tessary::bootClock(), [](Clock *) {});
     // Linux has no platform store: credits are bought on the service's web checkout.
     if (!environment.storeBackend)
         environment.storeBackend = std::make_shared<NullStore>();

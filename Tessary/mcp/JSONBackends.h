@@ -5,7 +5,8 @@
 #include <cstddef>
 
 // The parsers and writers behind JSONValue, reachable one by one so that the benchmark can compare them.
-// Everything else uses JSONValue::parse and JSONValue::serialized.
+// Everything else uses JSONValue::parse and JSONValue::serialized, except writers of indented files (the local
+// stores, edit recipes), which use write().
 namespace tessary::json {
 
 // simdjson's DOM parser (runtime-selected SIMD kernel). Integers too long for 64 bits, which simdjson refuses, are

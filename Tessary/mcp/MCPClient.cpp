@@ -690,18 +690,22 @@ QCoro::Task<MCPCallResult> MCPClient::callToolUnshared(QString name, JSONValue::
     co_return MCPCallResult::fromPayload(result);
 }
 
+void MCPClient::forgetSharedReads(const QString &cause)
+{
+    if (!m_sharedReads.isEmpty() || !m_sharedInFlight.isEmpty())
+        qCInfo(lcMcp, "shared clear by=%s", qUtf8Printable(cause));
+    // Running shared calls finish, but nobody joins them any more and their answers are not kept.
+    ++m_writeGeneration;
+    m_sharedReads.clear();
+    m_sharedInFlight.clear();
+}
+
 QCoro::Task<MCPCallResult> MCPClient::callTool(QString name, JSONValue::Object arguments, std::optional<double> timeout,
                                                bool retryOnLostConnection, bool shared, CancellationToken cancellation)
 {
     if (!shared) {
-        if (!isSharedRead(name, arguments)) {
-            if (!m_sharedReads.isEmpty() || !m_sharedInFlight.isEmpty())
-                qCInfo(lcMcp, "shared clear by=%s", qUtf8Printable(name));
-            // Running shared calls finish, but nobody joins them any more and their answers are not kept.
-            ++m_writeGeneration;
-            m_sharedReads.clear();
-            m_sharedInFlight.clear();
-        }
+        if (!isSharedRead(name, arguments))
+            forgetSharedReads(name);
         co_return co_await callToolUnshared(std::move(name), std::move(arguments), timeout, retryOnLostConnection,
                                             std::move(cancellation));
     }

@@ -106,6 +106,10 @@ public:
     // forced renewal for a refused `refusedAccessToken` is not made when the token has changed meanwhile.
     QCoro::Task<void> refreshCredential(bool force, std::optional<QString> refusedAccessToken = std::nullopt);
 
+    // Forgets every remembered shared answer and shared call under way, as a call that is not a read does; `cause`
+    // names what made them stale in the log. For a server that says its data changed since they were read.
+    void forgetSharedReads(const QString &cause);
+
     // Whether a call leaves the shared-read cache alone.
     [[nodiscard]] static bool isSharedRead(const QString &name, const JSONValue::Object &arguments);
     // The cache key of a shared call.

@@ -42,6 +42,7 @@ AppEnvironment AppEnvironment::standard()
     environment.makeNetworkAccess = [](QObject *parent) { return new QNetworkAccessManager(parent); };
     environment.clock = unowned(systemClock());
     environment.sleeper = unowned(systemSleeper());
+    environment.bootClock = unowned(tessary::bootClock());
     environment.interfaceLanguage = [] { return AppLanguage::current(); };
     environment.siteDomain = unowned(SiteDomain::shared());
     environment.storeBackend = std::make_shared<NullStore>();
@@ -73,6 +74,7 @@ AppEnvironment AppEnvironment::forTests(const QString &root)
     // The sleeper refers to the clock; sharing ownership keeps the clock alive as long as the sleeper.
     auto sleeper = std::make_shared<TestSleeper>(*clock);
     environment.sleeper = std::shared_ptr<Sleeper>(sleeper.get(), [sleeper, clock](Sleeper *) {});
+    environment.bootClock = clock;
     environment.interfaceLanguage = [] { return QStringLiteral("en"); };
     // The domain choice lives in memory, so no test moves the program's own or another test's.
     auto siteSettings = std::make_shared<MemoryDefaults>();
@@ -122,6 +124,7 @@ QStringList AppEnvironment::emptyServices() const
     check(transcriber != nullptr, "transcriber");
     check(clock != nullptr, "clock");
     check(sleeper != nullptr, "sleeper");
+    check(bootClock != nullptr, "bootClock");
     check(bool(interfaceLanguage), "interfaceLanguage");
     check(storeBackend != nullptr, "storeBackend");
     check(siteDomain != nullptr, "siteDomain");

@@ -68,6 +68,9 @@ struct AppEnvironment {
     // runs it in milliseconds.
     std::shared_ptr<Clock> clock;
     std::shared_ptr<Sleeper> sleeper;
+    // Time that keeps counting while the machine sleeps (a BootClock), for deadlines and "seconds since" that a
+    // suspended laptop must not stretch. Tests get their test clock here too.
+    std::shared_ptr<Clock> bootClock;
 
     // The interface language in use ("en", "de", ...), for the lookup of translated status texts.
     std::function<QString()> interfaceLanguage;

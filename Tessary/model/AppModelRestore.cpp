@@ -30,16 +30,23 @@ QCoro::Task<> AppModel::restoreSavedWork()
         setActivityText(applicationText(kLegacyDataSetAsideText,
             m_environment.interfaceLanguage ? m_environment.interfaceLanguage() : QStringLiteral("en")));
 
-    // 2. The library snapshot; an unreadable cache is simply not there. A large library takes a while to read,
-    // so it is read on a worker thread: the window paints meanwhile.
-    const QString libraryCache = m_library->remoteLibraryStore().fileURL();
-    QFuture<RemoteLibraryStore::ReadOutcome> reading =
-        QtConcurrent::run([libraryCache] { return RemoteLibraryStore::read(libraryCache); });
-    RemoteLibraryStore::ReadOutcome cached = co_await reading;
-    if (!self)
-        co_return;
-    if (const auto snapshot = m_library->remoteLibraryStore().finishLoad(std::move(cached)))
-        m_library->applySnapshot(*snapshot);
+    // 2. The library of the account shown last, with its cached remote library; an unreadable cache is simply
+    // not there. A large library takes a while to read, so it is read on a worker thread: the window paints
+    // meanwhile. A cache read while the library changed (another account, a first page) is not installed.
+    m_library->restoreLibraryAccount();
+    if (const RemoteLibraryStore *store = m_library->remoteLibraryStore()) {
+        const QString libraryCache = store->fileURL();
+        const quint64 revision = m_library->remoteLibraryRevision();
+        QFuture<RemoteLibraryStore::ReadOutcome> reading =
+            QtConcurrent::run([libraryCache] { return RemoteLibraryStore::read(libraryCache); });
+        RemoteLibraryStore::ReadOutcome cached = co_await reading;
+        if (!self)
+            co_return;
+        if (m_library->remoteLibraryRevision() == revision && m_library->remoteLibraryStore()) {
+            if (const auto snapshot = m_library->remoteLibraryStore()->finishLoad(std::move(cached)))
+                m_library->applySnapshot(*snapshot);
+        }
+    }
 
     // 3-5. The queues, each with its own message; an unreadable file leaves its list as it was.
     m_savedWork->restoreQueues();

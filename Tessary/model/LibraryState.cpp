@@ -7,8 +7,13 @@
 #include "Tessary/model/StateAssign.h"
 #include "Tessary/platform/Defaults.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFuture>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 
@@ -18,6 +23,26 @@ namespace {
 
 constexpr char kHiddenAssetsKey[] = "library.hidden";
 constexpr char kFavoriteAssetsKey[] = "library.favorites";
+// The account whose library was shown last, so that its cache is shown at the next launch before any answer.
+constexpr char kLibraryAccountKey[] = "library.account";
+const QString kCacheFailureText = QStringLiteral("Vemaris could not cache the account library: ");
+
+// Encodes and writes one cache snapshot on a worker thread once the write before it has ended; the failure text,
+// empty on success.
+QCoro::Task<QString> writeCacheAfter(SharedTask<QString> before, QString fileURL, RemoteLibraryCacheSnapshot snapshot)
+{
+    if (before.isValid())
+        (void)co_await before;
+    QFuture<QString> writing = QtConcurrent::run([fileURL = std::move(fileURL), snapshot = std::move(snapshot)] {
+        try {
+            RemoteLibraryStore::write(fileURL, snapshot);
+            return QString();
+        } catch (const LocalStoreError &error) {
+            return error.message();
+        }
+    });
+    co_return co_await writing;
+}
 
 QSet<QString> stringSet(const Defaults &defaults, const char *key)
 {
@@ -32,7 +57,7 @@ LibraryState::LibraryState(AppModel &model)
 {
     const QString signedOut = model.folders().accountFolder();
     m_assetStore = std::make_unique<AssetStore>(signedOut, model.storeClock());
-    m_remoteLibraryStore = std::make_unique<RemoteLibraryStore>(signedOut, model.storeClock());
+    QFile::remove(QDir(signedOut).filePath(QLatin1String(RemoteLibraryStore::kFileName)));
     if (const auto &standard = model.environment().standardDefaults) {
         m_hiddenAssetKeys = stringSet(*standard, kHiddenAssetsKey);
         m_favoriteAssetKeys = stringSet(*standard, kFavoriteAssetsKey);
@@ -59,8 +84,10 @@ void LibraryState::setSelectedAssetID(std::optional<QUuid> id)
 
 void LibraryState::setRemoteLibraryAssets(std::vector<GeneratedAsset> assets)
 {
-    if (assignChanged(m_remoteLibraryAssets, std::move(assets)))
-        emit changed();
+    if (!assignChanged(m_remoteLibraryAssets, std::move(assets)))
+        return;
+    ++m_remoteLibraryRevision;
+    emit changed();
 }
 
 void LibraryState::setLibraryIsLoading(bool loading)
@@ -81,6 +108,7 @@ void LibraryState::setConnectedAccount(const QUuid &providerID, std::optional<Co
     } else if (!assignChanged(found->second, std::move(*profile))) {
         return;
     }
+    ++m_remoteLibraryRevision;
     emit changed();
 }
 
@@ -91,14 +119,56 @@ void LibraryState::sumTotals()
         m_libraryRemoteTotal += total;
 }
 
-void LibraryState::applySnapshot(const RemoteLibraryCacheSnapshot &snapshot)
+void LibraryState::installSnapshot(const RemoteLibraryCacheSnapshot &snapshot)
 {
     m_remoteLibraryAssets = snapshot.assets;
     m_connectedAccounts = snapshot.accounts;
     m_libraryTotals = snapshot.totals;
     sumTotals();
     m_libraryLastSyncedAt = snapshot.syncedAt;
+    ++m_remoteLibraryRevision;
+}
+
+void LibraryState::applySnapshot(const RemoteLibraryCacheSnapshot &snapshot)
+{
+    installSnapshot(snapshot);
     emit changed();
+}
+
+void LibraryState::openAccountStores()
+{
+    const QString folder = m_model->folders().accountFolder(m_libraryAccountID);
+    m_assetStore = std::make_unique<AssetStore>(folder, m_model->storeClock());
+    if (m_libraryAccountID)
+        m_remoteLibraryStore = std::make_unique<RemoteLibraryStore>(folder, m_model->storeClock());
+    else
+        m_remoteLibraryStore.reset();
+}
+
+void LibraryState::rememberLibraryAccount()
+{
+    const auto &defaults = m_model->environment().defaults;
+    if (!defaults)
+        return;
+    const QString key = QString::fromLatin1(kLibraryAccountKey);
+    if (m_libraryAccountID)
+        defaults->setValue(key, *m_libraryAccountID);
+    else
+        defaults->remove(key);
+}
+
+void LibraryState::clearRemoteLibrary()
+{
+    m_remoteLibraryAssets.clear();
+    m_connectedAccounts.clear();
+    m_libraryTotals.clear();
+    m_libraryRemoteTotal = 0;
+    m_libraryLastSyncedAt.reset();
+    m_libraryCursors.clear();
+    m_libraryProvidersWithMore.clear();
+    m_libraryHasMore = false;
+    m_librarySyncError.reset();
+    ++m_remoteLibraryRevision;
 }
 
 void LibraryState::setLibraryAccountID(std::optional<QString> account)
@@ -106,10 +176,43 @@ void LibraryState::setLibraryAccountID(std::optional<QString> account)
     if (m_libraryAccountID == account)
         return;
     m_libraryAccountID = std::move(account);
-    m_assetStore = std::make_unique<AssetStore>(m_model->folders().accountFolder(m_libraryAccountID),
-        m_model->storeClock());
+    rememberLibraryAccount();
+    openAccountStores();
     m_selectedAssetID.reset();
     m_assets = m_assetStore->load();
+    // Read here, not on a worker: an account switch is rare, and a read that landed later could put the cache
+    // over pages fetched for the account meanwhile.
+    clearRemoteLibrary();
+    if (m_remoteLibraryStore) {
+        if (const auto snapshot = m_remoteLibraryStore->load())
+            installSnapshot(*snapshot);
+    }
+    emit changed();
+}
+
+void LibraryState::restoreLibraryAccount()
+{
+    const auto &defaults = m_model->environment().defaults;
+    if (!defaults || m_libraryAccountID)
+        return;
+    const QString remembered = defaults->value(QString::fromLatin1(kLibraryAccountKey)).toString();
+    if (remembered.isEmpty())
+        return;
+    m_libraryAccountID = remembered;
+    openAccountStores();
+    m_selectedAssetID.reset();
+    m_assets = m_assetStore->load();
+    ++m_remoteLibraryRevision;
+    emit changed();
+}
+
+void LibraryState::beginLibraryRefresh()
+{
+    m_libraryIsLoading = true;
+    m_librarySyncError.reset();
+    m_libraryCursors.clear();
+    m_libraryProvidersWithMore.clear();
+    ++m_remoteLibraryRevision;
     emit changed();
 }
 
@@ -126,6 +229,7 @@ void LibraryState::applyLibraryPage(const ProviderLibraryPage &page, const QUuid
         m_libraryTotals[providerID] = *page.totalCount;
     sumTotals();
     m_libraryHasMore = !m_libraryProvidersWithMore.isEmpty();
+    ++m_remoteLibraryRevision;
     emit changed();
 }
 
@@ -135,6 +239,7 @@ void LibraryState::finishLibrarySync(bool succeeded, const QStringList &problems
         m_libraryLastSyncedAt = m_model->now();
     m_librarySyncError = problems.isEmpty() ? std::nullopt : std::optional<QString>(problems.join(u'\n'));
     m_libraryHasMore = !m_libraryProvidersWithMore.isEmpty();
+    ++m_remoteLibraryRevision;
     emit changed();
     saveLibraryCacheLater();
 }
@@ -142,20 +247,21 @@ void LibraryState::finishLibrarySync(bool succeeded, const QStringList &problems
 void LibraryState::saveLibraryCacheLater()
 {
     QTimer::singleShot(0, this, [this] {
-        try {
-            saveLibraryCache();
-        } catch (const LocalStoreError &error) {
-            m_model->setActivityText(QStringLiteral("Vemaris could not cache the account library: ") + error.message());
-        }
+        [](QPointer<LibraryState> library) -> QCoro::Task<> {
+            if (library)
+                co_await library->saveLibraryCache();
+        }(this);
     });
 }
 
 void LibraryState::showSignedOutLibrary()
 {
     m_libraryAccountID.reset();
-    m_assetStore = std::make_unique<AssetStore>(m_model->folders().accountFolder(std::nullopt), m_model->storeClock());
+    rememberLibraryAccount();
+    openAccountStores();
     m_assets.clear();
     m_selectedAssetID.reset();
+    ++m_remoteLibraryRevision;
     emit changed();
 }
 
@@ -168,17 +274,32 @@ void LibraryState::forgetProvider(const QUuid &providerID)
     m_libraryTotals.erase(providerID);
     sumTotals();
     m_libraryHasMore = !m_libraryProvidersWithMore.isEmpty();
+    ++m_remoteLibraryRevision;
     emit changed();
 }
 
-void LibraryState::saveLibraryCache()
+QCoro::Task<> LibraryState::saveLibraryCache()
 {
+    if (!m_remoteLibraryStore)
+        co_return;
+    try {
+        m_remoteLibraryStore->checkBeforeSave();
+    } catch (const LocalStoreError &error) {
+        m_model->setActivityText(kCacheFailureText + error.message());
+        co_return;
+    }
     RemoteLibraryCacheSnapshot snapshot;
     snapshot.assets = m_remoteLibraryAssets;
     snapshot.accounts = m_connectedAccounts;
     snapshot.totals = m_libraryTotals;
     snapshot.syncedAt = m_libraryLastSyncedAt;
-    m_remoteLibraryStore->save(snapshot);
+    const SharedTask<QString> write(writeCacheAfter(m_cacheWrite, m_remoteLibraryStore->fileURL(), std::move(snapshot)));
+    m_cacheWrite = write;
+    QPointer<LibraryState> self(this);
+    const QString failure = co_await write;
+    if (!self || failure.isEmpty())
+        co_return;
+    m_model->setActivityText(kCacheFailureText + failure);
 }
 
 QCoro::Task<> LibraryState::loadMoreLibrary()
@@ -193,6 +314,8 @@ QCoro::Task<> LibraryState::loadMoreLibrary()
     QPointer<LibraryState> self(this);
     QStringList problems;
     bool succeeded = false;
+    // Pages fetched for one account are never shown to another: a switch meanwhile ends the load unapplied.
+    const std::optional<QString> account = m_libraryAccountID;
     const QList<QUuid> providerIDs = m_libraryProvidersWithMore.values();
     for (const QUuid &providerID : providerIDs) {
         // Looked up afresh for every provider: the configuration and the clients may change while a call waits.
@@ -206,9 +329,8 @@ QCoro::Task<> LibraryState::loadMoreLibrary()
         if (cursor == m_libraryCursors.end() || client == m_model->clients().end() || !client->second)
             continue;
 
-        ProviderLibraryParser parser{providerID, managed->name, *managed->library, {}};
-        for (const auto &scheme : configuration.routing.media.allowedSchemes)
-            parser.allowedSchemes.insert(scheme.toLower());
+        const ProviderLibraryParser parser{providerID, managed->name, *managed->library,
+            ProviderLibraryParser::linkSchemes(configuration.routing.media.allowedSchemes)};
         // The call keeps its own share of the client, so a provider dropped meanwhile cannot free it mid-call.
         std::shared_ptr<MCPClient> heldClient = client->second;
         const JSONValue arguments = parser.configuration.listArguments(cursor->second);
@@ -228,6 +350,10 @@ QCoro::Task<> LibraryState::loadMoreLibrary()
         }
         if (!self)
             co_return;
+        if (m_libraryAccountID != account) {
+            setLibraryIsLoading(false);
+            co_return;
+        }
         if (failure) {
             if (!isCancellation(failure))
                 problems.append(parser.providerName + QStringLiteral(": ") + connectionErrorText(failure));

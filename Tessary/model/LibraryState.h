@@ -7,6 +7,7 @@
 
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/MCPCallResult.h"
+#include "Tessary/platform/async/SharedTask.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -33,13 +34,16 @@ class LibraryState final : public QObject {
     Q_OBJECT
 
 public:
-    // Opens the stores of the signed-out folder and reads the hidden and favourite keys from the standard
-    // settings, where they always live whatever store the model was given.
+    // Opens the asset store of the signed-out folder and reads the hidden and favourite keys from the standard
+    // settings, where they always live whatever store the model was given. A cached remote library that an
+    // earlier build left in the signed-out folder is deleted: it belongs to an account nobody can name now.
     explicit LibraryState(AppModel &model);
     ~LibraryState() override;
 
     [[nodiscard]] AssetStore &assetStore() { return *m_assetStore; }
-    [[nodiscard]] RemoteLibraryStore &remoteLibraryStore() { return *m_remoteLibraryStore; }
+    // The cache of the remote library ("account-library-v1.json" in the account's folder); none while no
+    // account is known, when nothing is cached.
+    [[nodiscard]] RemoteLibraryStore *remoteLibraryStore() { return m_remoteLibraryStore.get(); }
 
     [[nodiscard]] const std::vector<GeneratedAsset> &assets() const { return m_assets; }
     void setAssets(std::vector<GeneratedAsset> assets);
@@ -63,28 +67,44 @@ public:
     [[nodiscard]] bool libraryIsLoading() const { return m_libraryIsLoading; }
     void setLibraryIsLoading(bool loading);
 
-    // The account whose library is shown (none: signed out). Changing it moves the asset store to that
-    // account's folder, empties the shown library and its selection and loads the account's "library.json";
-    // the saved-work queues stay in the signed-out folder.
+    // The account whose library is shown (none: signed out). Changing it moves the asset store and the remote
+    // library's cache to that account's folder, empties the shown library and its selection and loads the
+    // account's "library.json"; the remote library shown so far (assets, accounts, totals, paging, sync time and
+    // error) is cleared and the account's own cache is read in its place, so nothing of one account is shown to
+    // another. A running refresh stays marked. The account is remembered in the settings ("library.account") for
+    // the next launch. The saved-work queues stay in the signed-out folder.
     [[nodiscard]] const std::optional<QString> &libraryAccountID() const { return m_libraryAccountID; }
     void setLibraryAccountID(std::optional<QString> account);
+    // At launch: takes the account remembered from the last run (nothing when none is), moving both stores to
+    // its folder and loading its "library.json", so that its cached remote library can be read before any
+    // server has answered. The cache itself is left to the launch restore.
+    void restoreLibraryAccount();
 
+    // Counts every change of the remote library's state (pages, profiles, account switches); a cache read that
+    // started before a change must not be installed over it.
+    [[nodiscard]] quint64 remoteLibraryRevision() const { return m_remoteLibraryRevision; }
     // Installs the cached remote library read at launch: assets, accounts, totals, their sum, the sync time.
     void applySnapshot(const RemoteLibraryCacheSnapshot &snapshot);
+    // Starts a refresh: marks the library loading, clears the sync error and forgets every cursor and provider
+    // with more pages. Assets, accounts and totals stay until the new pages replace them.
+    void beginLibraryRefresh();
     // Keeps a library page's paging: its cursor while it has more, its total; the sum of totals and whether any
     // provider has more. The page's assets are the caller's.
     void applyLibraryPage(const ProviderLibraryPage &page, const QUuid &providerID);
     // Ends a library sync: the sync time on success, the problems (joined by new lines) as the sync error, and
     // the library cache saved from the event loop.
     void finishLibrarySync(bool succeeded, const QStringList &problems);
-    // Writes the remote library cache; throws LocalStoreError.
-    void saveLibraryCache();
-    // Writes it from the event loop; a failure shows in the activity line.
+    // Writes the remote library cache of the account shown: the state is taken now, encoded and written on a
+    // worker thread, after any save started before (the last one started is what the file holds). Without an
+    // account nothing is written. Never throws: a failure shows in the activity line.
+    QCoro::Task<> saveLibraryCache();
+    // Starts saveLibraryCache() from the event loop.
     void saveLibraryCacheLater();
 
     // --- Signing out
-    // Shows the signed-out library: no account, the asset store over the folder for no account, no local assets
-    // and no selection. Nothing on disk is deleted.
+    // Shows the signed-out library: no account (none remembered either), the asset store over the folder for no
+    // account, no cache of the remote library, no local assets and no selection. The remote library shown stays
+    // for the callers to trim. Nothing on disk is deleted.
     void showSignedOutLibrary();
     // Drops a provider's part of the remote library: its assets (those without a source provider stay), its
     // cursor, its more-to-load mark and its total; the sum and whether any provider has more are recomputed.
@@ -93,7 +113,8 @@ public:
     // Fetches the next page of every managed provider that has more, one provider after the other, appends the
     // assets not yet in the library and ends like a sync. Returns at once while a library load runs or when no
     // provider has more. A provider without library settings, cursor or client is skipped; one whose call or
-    // answer fails adds "<name>: <message>" to the sync error and the others go on. Never throws.
+    // answer fails adds "<name>: <message>" to the sync error and the others go on. When the account shown
+    // changes meanwhile, the load ends there and what it fetched is dropped. Never throws.
     QCoro::Task<> loadMoreLibrary();
 
     // Seam: calls a provider's library list tool (the client's tool call with default options to begin with).
@@ -106,6 +127,11 @@ signals:
 
 private:
     void sumTotals();
+    // Puts both stores over the folder of `m_libraryAccountID` (the remote cache only for an account).
+    void openAccountStores();
+    void rememberLibraryAccount();
+    void clearRemoteLibrary();
+    void installSnapshot(const RemoteLibraryCacheSnapshot &snapshot);
 
     AppModel *m_model;
     std::unique_ptr<AssetStore> m_assetStore;
@@ -124,6 +150,9 @@ private:
     bool m_libraryHasMore = false;
     std::optional<QString> m_librarySyncError;
     bool m_libraryIsLoading = false;
+    quint64 m_remoteLibraryRevision = 0;
+    // The last cache write started: the next one waits for it. Its value is the failure text, empty on success.
+    SharedTask<QString> m_cacheWrite;
     QSet<QString> m_hiddenAssetKeys;
     QSet<QString> m_favoriteAssetKeys;
 };

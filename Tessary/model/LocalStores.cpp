@@ -117,7 +117,12 @@ std::optional<RemoteLibraryCacheSnapshot> RemoteLibraryStore::finishLoad(ReadOut
 void RemoteLibraryStore::save(const RemoteLibraryCacheSnapshot &snapshot) const
 {
     m_guard.checkBeforeSave();
-    storefiles::writeJSON(m_fileURL, snapshot.toJSON(), true);
+    write(m_fileURL, snapshot);
+}
+
+void RemoteLibraryStore::write(const QString &fileURL, const RemoteLibraryCacheSnapshot &snapshot)
+{
+    storefiles::writeJSON(fileURL, snapshot.toJSON(), true);
 }
 
 template<typename Record>

@@ -97,6 +97,11 @@ public:
     [[nodiscard]] std::optional<RemoteLibraryCacheSnapshot> finishLoad(ReadOutcome outcome) const;
     // Throws LocalStoreError.
     void save(const RemoteLibraryCacheSnapshot &snapshot) const;
+    // The two halves of save(): the check that no unreadable file is in the way, taken on the store's thread, then
+    // encoding and writing, which touch nothing but the file and may run on a worker thread. Both throw
+    // LocalStoreError.
+    void checkBeforeSave() const { m_guard.checkBeforeSave(); }
+    static void write(const QString &fileURL, const RemoteLibraryCacheSnapshot &snapshot);
 
 private:
     QString m_fileURL;

@@ -252,6 +252,12 @@ std::optional<GeneratedAsset> ProviderLibraryParser::asset(const JSONValue &item
     const auto link = [&](const QStringList &candidates) {
         return linkOf(memberLookup(item, candidates), allowedSchemes);
     };
+    // An item that names its media at an address of another kind (a local file, a script) is not shown at all:
+    // there is nothing safe to show of it.
+    const auto mediaText = trimmedText(memberLookup(item, names.mediaURL));
+    const auto media = link(names.mediaURL);
+    if (mediaText && !mediaText->isEmpty() && !media)
+        return std::nullopt;
     const auto pixels = [&](const char *first, const char *second) {
         return integerOf(memberLookup(item, {QString::fromLatin1(first), QString::fromLatin1(second)}));
     };
@@ -264,7 +270,7 @@ std::optional<GeneratedAsset> ProviderLibraryParser::asset(const JSONValue &item
     asset.kind = kindOf(textOf(memberLookup(item, names.kind)));
     const auto title = trimmedText(memberLookup(item, names.title));
     asset.title = title && !title->isEmpty() ? *title : defaultTitle(asset.kind);
-    asset.sourceURL = link(names.mediaURL);
+    asset.sourceURL = media;
     asset.thumbnailURL = link(names.thumbnailURL);
     asset.downloadURL = link(names.downloadURL);
     asset.providerName = providerName;
@@ -280,6 +286,18 @@ std::optional<GeneratedAsset> ProviderLibraryParser::asset(const JSONValue &item
     if (const auto *favorite = item.find(u"favorite"))
         asset.favorite = favorite->asBool();
     return asset;
+}
+
+QSet<QString> ProviderLibraryParser::linkSchemes(const QStringList &allowedSchemes)
+{
+    static const QSet<QString> local{QStringLiteral("file"), QStringLiteral("qrc"), QStringLiteral("data")};
+    QSet<QString> schemes;
+    for (const QString &scheme : allowedSchemes) {
+        const QString lower = scheme.trimmed().toLower();
+        if (!lower.isEmpty() && !local.contains(lower))
+            schemes.insert(lower);
+    }
+    return schemes;
 }
 
 QUuid ProviderLibraryParser::assetID(const QUuid &providerID, const QString &remoteID)

@@ -46,8 +46,13 @@ struct ProviderLibraryParser {
     // The account the value describes: the object found under an `account` candidate, else the value itself; none
     // when that is not an object or holds none of the account's id, e-mail, name and avatar.
     [[nodiscard]] std::optional<ConnectedAccountProfile> profile(const JSONValue &value) const;
-    // One item as an asset; none when it is not an object or has no id.
+    // One item as an asset; none when it is not an object, has no id, or names a media address that is not a
+    // link of the allowed schemes (a thumbnail or download address of another scheme is only left out).
     [[nodiscard]] std::optional<GeneratedAsset> asset(const JSONValue &item) const;
+
+    // The schemes library links may have: the configured media schemes in lower case, never a local or embedded
+    // one ("file", "qrc", "data") whatever the configuration says.
+    [[nodiscard]] static QSet<QString> linkSchemes(const QStringList &allowedSchemes);
 
     // The asset id of a provider's item: the first 16 bytes of SHA-256 over the provider's upper-case UUID text,
     // ":" and the item's id, marked as a name-based (version 5) UUID. The same item keeps its id on every fetch.

@@ -1,5 +1,6 @@
 #include "Tessary/model/StoreFiles.h"
 
+#include "Tessary/mcp/JSONBackends.h"
 #include "Tessary/platform/Logging.h"
 
 #include <QFile>
@@ -44,13 +45,14 @@ void writeBytes(const QString &path, const QByteArray &bytes, bool ownerOnly)
 
 void writeJSON(const QString &path, const JSONValue &value, bool ownerOnly)
 {
+    QByteArray bytes;
     try {
-        // The compact writer refuses what JSON cannot hold (NaN, infinities); the indented form would not.
-        (void)value.serialized();
+        // The writer refuses what JSON cannot hold (NaN, infinities) before anything touches the file.
+        bytes = json::write(value, true);
     } catch (const JSONEncodeError &error) {
         throw LocalStoreError(LocalStoreError::Case::unwritable, QString::fromUtf8(error.what()));
     }
-    writeBytes(path, value.prettyJSONText().toUtf8(), ownerOnly);
+    writeBytes(path, bytes, ownerOnly);
 }
 
 std::optional<JSONValue> readJSON(const QString &path)

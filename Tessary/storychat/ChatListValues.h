@@ -2,36 +2,56 @@
 
 #include "Tessary/mcp/JSONValue.h"
 
+#include <QDateTime>
+#include <QSet>
 #include <QString>
 
 #include <optional>
 #include <vector>
 
-// The director chat's list entries as the story-chat lists need them. The general chat subsystem reads more of
-// these entries; these readers take only what the thread lists and the model menu use.
+// The director chat window's thread list and model menu: one thread (a film's story-chat thread or a director's
+// training conversation) and one menu entry, read leniently from the service's list entries.
 namespace tessary {
 
 // One thread of the director chat list.
 struct ChatThread {
     QString id; // never empty
-    std::optional<QString> title;
-    std::optional<QString> updatedAt;
+    QString title; // as the service gives it, or the translated "Untitled chat"
+    std::optional<QString> filmID;
+    std::optional<QDateTime> updatedAt;
+    std::optional<QString> lastMessage;
     bool isAgentTraining = false; // a director's training conversation, never listed
 
-    // None unless an object with a non-empty "thread_id" (or "id") text.
+    // One section of the window's sidebar.
+    struct Section {
+        QString title;
+        std::vector<ChatThread> threads;
+        bool operator==(const Section &) const = default;
+    };
+
+    // None unless an object with a non-empty "thread_id" (or, only when that has no text, "id").
     static std::optional<ChatThread> decodeList(const JSONValue &entry);
+    // The title shown: the service's two default titles translated, unless the interface language is Russian.
+    [[nodiscard]] QString displayTitle() const;
+    // The threads whose display title holds the trimmed search text (ignoring case and diacritics), in the
+    // sections Pinned, Today (since the start of the local day), This week (since exactly seven days before `now`)
+    // and Earlier (a thread without a date too); titles translated, empty sections left out, a pinned thread only
+    // under Pinned, the given order kept.
+    [[nodiscard]] static std::vector<Section> sections(const std::vector<ChatThread> &threads, const QString &query,
+        const QSet<QString> &pinned, const QDateTime &now);
+
     bool operator==(const ChatThread &) const = default;
 };
 
 // One entry of the director chat's model menu.
 struct ChatModelOption {
     QString id; // never empty
-    QString label;
+    QString label; // the id when missing
     std::optional<QString> alias;
     bool selected = false;
     bool isDefault = false;
     std::optional<double> creditsPerMessageEstimate;
-    std::optional<QString> priceTier;
+    std::optional<qint64> priceTier; // cut toward zero; none when not finite or beyond 2^53
 
     // None unless an object with a non-empty "id" text.
     static std::optional<ChatModelOption> decodeList(const JSONValue &entry);

@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessary {
 
 namespace {
@@ -61,9 +63,9 @@ void clearLayout(QLayout *layout)
 
 } // namespace
 
-QStringList storedBrowserSites(const Defaults &defaults)
+QStringList storedBrowserSites(const Defaults &defaults, const char *key)
 {
-    QStringList sites = storedList(defaults, kModelBrowserSitesKey);
+    QStringList sites = storedList(defaults, key);
     sites.removeDuplicates();
     std::sort(sites.begin(), sites.end());
     return sites;
@@ -161,7 +163,8 @@ ModelBrowserRow::ModelBrowserRow(std::shared_ptr<Defaults> defaults, ModelFileAc
     QWidget *parent)
     : QWidget(parent)
     , m_defaults(std::move(defaults))
-    , m_sites(m_defaults ? storedBrowserSites(*m_defaults) : QStringList())
+    , m_sites(m_defaults ? storedBrowserSites(*m_defaults, kModelBrowserSitesKey) : QStringList())
+    , m_readSites(m_defaults ? storedBrowserSites(*m_defaults, kModelBrowserReadSitesKey) : QStringList())
     , m_browser(new QWidget(this))
     , m_folders(new ModelFoldersList(m_defaults, files, std::move(downloadsPath), this))
 {
@@ -173,14 +176,56 @@ ModelBrowserRow::ModelBrowserRow(std::shared_ptr<Defaults> defaults, ModelFileAc
     retranslate();
 }
 
+namespace {
+
+void removeStoredSite(Defaults *defaults, const char *key, QStringList &sites, const QString &site)
+{
+    sites.removeAll(site);
+    std::sort(sites.begin(), sites.end());
+    // Written as a list even when it is empty: an absent value would read as "never set".
+    if (defaults)
+        defaults->setValue(QString::fromLatin1(key), QVariant(sites));
+}
+
+} // namespace
+
 void ModelBrowserRow::removeSite(const QString &site)
 {
-    m_sites.removeAll(site);
-    std::sort(m_sites.begin(), m_sites.end());
-    // Written as a list even when it is empty: an absent value would read as "never set".
-    if (m_defaults)
-        m_defaults->setValue(QString::fromLatin1(kModelBrowserSitesKey), QVariant(m_sites));
+    removeStoredSite(m_defaults.get(), kModelBrowserSitesKey, m_sites, site);
     retranslate();
+}
+
+void ModelBrowserRow::removeReadSite(const QString &site)
+{
+    removeStoredSite(m_defaults.get(), kModelBrowserReadSitesKey, m_readSites, site);
+    retranslate();
+}
+
+void ModelBrowserRow::addSiteLines(QVBoxLayout *texts, const QString &heading, const QString &headingName,
+    const QStringList &sites, const QString &lineName, void (ModelBrowserRow::*remove)(const QString &))
+{
+    if (sites.isEmpty())
+        return;
+    QLabel *title = label(heading, 11, QFont::DemiBold, m_browser);
+    title->setObjectName(headingName);
+    title->setForegroundRole(QPalette::PlaceholderText);
+    title->setContentsMargins(0, 2, 0, 0);
+    texts->addWidget(title);
+    for (const QString &site : sites) {
+        auto *line = new QWidget(m_browser);
+        line->setObjectName(lineName + site);
+        auto *siteRow = new QHBoxLayout(line);
+        siteRow->setContentsMargins(0, 0, 0, 0);
+        siteRow->setSpacing(6);
+        siteRow->addWidget(label(site, 11.5, QFont::Normal, line));
+        QToolButton *button = removeButton(text("Remove"), mcp::fillFormat(text("Remove %@"), {site}), line);
+        // Queued: the button is deleted with the row it sits in.
+        connect(button, &QToolButton::clicked, this, [this, site, remove] { (this->*remove)(site); },
+            Qt::QueuedConnection);
+        siteRow->addWidget(button);
+        siteRow->addStretch(1);
+        texts->addWidget(line);
+    }
 }
 
 void ModelBrowserRow::retranslate()
@@ -199,27 +244,11 @@ void ModelBrowserRow::retranslate()
     explanation->setWordWrap(true);
     explanation->setForegroundRole(QPalette::PlaceholderText);
     texts->addWidget(explanation);
-    if (!m_sites.isEmpty()) {
-        QLabel *heading = label(text("Always allowed"), 11, QFont::DemiBold, m_browser);
-        heading->setObjectName(QStringLiteral("settings.modelBrowser.allowedHeading"));
-        heading->setForegroundRole(QPalette::PlaceholderText);
-        heading->setContentsMargins(0, 2, 0, 0);
-        texts->addWidget(heading);
-        for (const QString &site : m_sites) {
-            auto *line = new QWidget(m_browser);
-            line->setObjectName(QStringLiteral("site:") + site);
-            auto *siteRow = new QHBoxLayout(line);
-            siteRow->setContentsMargins(0, 0, 0, 0);
-            siteRow->setSpacing(6);
-            siteRow->addWidget(label(site, 11.5, QFont::Normal, line));
-            QToolButton *remove = removeButton(text("Remove"), mcp::fillFormat(text("Remove %@"), {site}), line);
-            // Queued: the button is deleted with the row it sits in.
-            connect(remove, &QToolButton::clicked, this, [this, site] { removeSite(site); }, Qt::QueuedConnection);
-            siteRow->addWidget(remove);
-            siteRow->addStretch(1);
-            texts->addWidget(line);
-        }
-    }
+    addSiteLines(texts, text("Opens in its own tab without asking"),
+        QStringLiteral("settings.modelBrowser.allowedHeading"), m_sites, QStringLiteral("site:"),
+        &ModelBrowserRow::removeSite);
+    addSiteLines(texts, text("Reads your pages without asking"), QStringLiteral("settings.modelBrowser.readHeading"),
+        m_readSites, QStringLiteral("readSite:"), &ModelBrowserRow::removeReadSite);
     row->addLayout(texts, 1);
     // The access-mode chip of the built-in browser goes here when it exists.
     auto *chip = new QWidget(m_browser);

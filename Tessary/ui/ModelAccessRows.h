@@ -13,12 +13,16 @@ namespace tessary {
 class Defaults;
 class ModelFileAccess;
 
-// The defaults key of the sites the chat model's browser may open without asking (a list of texts).
+// The defaults key of the sites the chat model's browser may open in its own tab without asking (a list of texts).
 inline constexpr char kModelBrowserSitesKey[] = "chat.modelBrowserSites";
+// The defaults key of the sites whose pages in the person's own tabs the chat model may read without asking (a list
+// of texts). Kept apart from the sites it may open: allowing a site in the model's tab never grants reading the
+// person's signed-in pages there.
+inline constexpr char kModelBrowserReadSitesKey[] = "chat.modelBrowserReadSites";
 
-// The sites stored under kModelBrowserSitesKey (absent or unreadable: none), in ascending order of the plain
-// string comparison.
-[[nodiscard]] QStringList storedBrowserSites(const Defaults &defaults);
+// The sites stored under `key` (kModelBrowserSitesKey or kModelBrowserReadSitesKey; absent or unreadable: none),
+// without repeats, in ascending order of the plain string comparison.
+[[nodiscard]] QStringList storedBrowserSites(const Defaults &defaults, const char *key = kModelBrowserSitesKey);
 
 // The folders the chat model may read: a heading, one line per folder (its name with the path as tooltip, "always"
 // when its path is in "chat.modelFoldersAlways", read afresh each time the list is drawn; a "Remove" button except
@@ -43,9 +47,10 @@ private:
     QVBoxLayout *m_lines;
 };
 
-// The settings row of the chat model's browser: the title, the explanation, the sites it may open without asking
-// (read once when the row is made; each can be removed, which writes the rest, an empty list after the last), the
-// access-mode chip's place, and below it the folder list.
+// The settings row of the chat model's browser: the title, the explanation, the sites it may open without asking and
+// the sites whose pages of the person it may read without asking (both read once when the row is made; each can be
+// removed, which writes the rest of its list, an empty list after the last), the access-mode chip's place, and
+// below it the folder list.
 class ModelBrowserRow final : public QWidget {
     Q_OBJECT
 
@@ -55,6 +60,8 @@ public:
 
     [[nodiscard]] const QStringList &sites() const { return m_sites; }
     void removeSite(const QString &site);
+    [[nodiscard]] const QStringList &readSites() const { return m_readSites; }
+    void removeReadSite(const QString &site);
     [[nodiscard]] ModelFoldersList *folders() const { return m_folders; }
 
 protected:
@@ -62,9 +69,12 @@ protected:
 
 private:
     void retranslate();
+    void addSiteLines(QVBoxLayout *texts, const QString &heading, const QString &headingName, const QStringList &sites,
+        const QString &lineName, void (ModelBrowserRow::*remove)(const QString &));
 
     std::shared_ptr<Defaults> m_defaults;
     QStringList m_sites;
+    QStringList m_readSites;
     QWidget *m_browser;
     ModelFoldersList *m_folders;
 };

@@ -21,6 +21,7 @@ import { uploadRoutes, uploadSlotRoute } from './tools/mediaupload.mjs';
 import { sceneWriteRoutes } from './tools/scenewrites.mjs';
 import { sceneStartRoutes } from './tools/scenestarts.mjs';
 import { generationRoutes } from './tools/generation.mjs';
+import { musicRoutes } from './tools/music.mjs';
 import { purchaseRoutes } from './tools/purchases.mjs';
 import { cableRoutes } from './cable.mjs';
 import { generalChatRoutes } from './tools/generalchat.mjs';
@@ -30,6 +31,7 @@ import { storychatSessionRoutes } from './tools/storychatsession.mjs';
 import { directorRunRoutes } from './tools/directorruns.mjs';
 import { directorRoutes } from './tools/directors.mjs';
 import { workspaceRoutes } from './tools/workspace.mjs';
+import { productionRoutes } from './tools/production.mjs';
 
 export const MCP_PATH = '/mcp';
 
@@ -61,11 +63,13 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(storyboardRoutes());
   app.use(storyboardEditingRoutes());
   app.use(workspaceRoutes());
+  app.use(productionRoutes());
   app.use(billingRoutes());
   app.use(uploadRoutes());
   app.use(sceneStartRoutes());
   app.use(sceneWriteRoutes());
   app.use(generationRoutes({ state }));
+  app.use(musicRoutes());
   app.use(storychatActionRoutes());
   app.use(paidActionRoutes());
   app.use(storychatSessionRoutes());

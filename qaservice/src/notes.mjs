@@ -1,9 +1,11 @@
 // A second MCP provider at /notes-mcp, standing for another service a person connects: a harmless tool (list_notes),
-// one that changes something (add_note) and one that charges (buy_sticker, which takes confirm: true to pay).
+// one that changes something (add_note) and one that charges (buy_sticker, which takes confirm: true to pay), and an
+// account library of its own (list_media, get_account: tools/library.mjs).
 // Its state goes back to empty on /__reset; GET /__notes shows it.
 import { z } from 'zod';
 
 import { featureControlRoute } from './control.mjs';
+import { registerMediaTools } from './tools/library.mjs';
 
 export const NOTES_PATH = '/notes-mcp';
 export const NOTES_INFO = { name: 'Notes (local)', version: '1.0.0' };
@@ -22,6 +24,7 @@ export function registerNoteTools(server, { state }) {
       notes.charges = 0;
     });
   }
+  registerMediaTools(server, { state });
   server.registerTool('list_notes', { description: 'Lists the notes.', inputSchema: {} }, async () => text({ notes: notes.items }));
   server.registerTool(
     'add_note',

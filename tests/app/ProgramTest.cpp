@@ -13,6 +13,8 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/auth/SystemBrowserWebAuthSession.h"
 #include "Tessary/billing/Credits.h"
+#include "Tessary/browser/ChatBrowser.h"
+#include "Tessary/browser/ChatBrowsers.h"
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/platform/StoreBackend.h"
@@ -22,6 +24,7 @@
 #include "Tessary/ui/DialogFileChooser.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/library/core/LibrarySync.h"
 #include "Tessary/platform/Notifier.h"
 #include "Tessary/media/PocketsphinxTranscriber.h"
 #include "Tessary/platform/Defaults.h"
@@ -32,6 +35,7 @@
 #include "Tessary/model/ManagedAccountSignIn.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/QAOverride.h"
+#include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/mcp/SiteDomainNetworkWatch.h"
 #include "Tessary/ui/TessaryStyle.h"
@@ -45,6 +49,7 @@
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "tests/app/RuntimeFolder.h"
+#include "tests/browser/FakeTabs.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -150,8 +155,7 @@ std::vector<FeatureHooks> hookTable()
             {emptyHook("mcpSessionFactory", "each client makes its own session"),
                 emptyHook("oauthSignIn", "the program's own OAuth client signs in"),
                 installedHook("applySourceSelection", &ProviderConnections::applySourceSelection),
-                emptyHook("refreshRemoteLibrary", "the account library is a later part of the program; until it is "
-                                                  "built nothing is refreshed"),
+                installedHook("refreshRemoteLibrary", &ProviderConnections::refreshRemoteLibrary),
                 installedHook("isStoryboardWorkspaceProvider", &ProviderConnections::isStoryboardWorkspaceProvider),
                 installedHook("languageOverride", &ProviderConnections::languageOverride),
                 installedHook("launchLanguage", &ProviderConnections::launchLanguage),
@@ -205,11 +209,16 @@ std::vector<FeatureHooks> hookTable()
                 emptyHook("recordEvent", "the program has no usage statistics yet; nothing is recorded"),
                 installedHook("signOutProvider", &Credits::signOutProvider),
                 installedHook("handleStartedOutput", &Credits::handleStartedOutput)}},
+        {QStringLiteral("Tessary/music/tracks/MusicOperations.h"),
+            {installedHook("callTool", &MusicOperations::callTool),
+                installedHook("uploadInspiration", &MusicOperations::uploadInspiration)}},
         {QStringLiteral("Tessary/storychat/StoryChatLists.h"), {}},
         {QStringLiteral("Tessary/directors/DirectorChanges.h"), {}},
         {QStringLiteral("Tessary/storychat/ChatServices.h"), {}},
         {QStringLiteral("Tessary/storychat/ServiceTools.h"),
             {installedHook("candidates", &ServiceTools::candidates), installedHook("callTool", &ServiceTools::callTool)}},
+        {QStringLiteral("Tessary/browser/ChatBrowsers.h"), {}},
+        {QStringLiteral("Tessary/library/core/LibrarySync.h"), {installedHook("callTool", &LibrarySync::callTool)}},
         {QStringLiteral("Tessary/editlab/folders/EditLabFolders.h"), {}},
         {QStringLiteral("Tessary/ui/ShellRequests.h"), {}},
         {QStringLiteral("Tessary/model/AppModelHooks.h"),
@@ -268,6 +277,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_EQ(environment.keychainBackend, given.keychainBackend);
         EXPECT_EQ(environment.siteDomain, given.siteDomain);
         EXPECT_EQ(environment.clock, given.clock);
+        EXPECT_EQ(environment.bootClock, given.bootClock);
 
         ASSERT_NE(program.model(), nullptr);
         AppModel &model = *program.model();
@@ -287,8 +297,9 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             WorkspaceToolHub::of(model), StoryboardEditing::of(model), StoryboardCastEditing::of(model),
             SceneReferences::of(model), StoryboardRendering::of(model), StoryboardBatches::of(model),
             StoryboardProduction::of(model),
-            GenerationRuns::of(model), Credits::of(model), StoryChatLists::of(model), DirectorChanges::of(model),
-            ChatServices::of(model), ServiceTools::of(model), editlab::EditLabFolders::of(model),
+            GenerationRuns::of(model), Credits::of(model), MusicOperations::of(model), StoryChatLists::of(model),
+            DirectorChanges::of(model), ChatServices::of(model), ServiceTools::of(model), ChatBrowsers::of(model),
+            LibrarySync::of(model), editlab::EditLabFolders::of(model),
             ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
@@ -395,9 +406,11 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_FALSE(program.siteDomainChecksRunning());
     }
     EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::ShellRequests"),
-                            QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::ServiceTools"),
+                            QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::LibrarySync"),
+                            QStringLiteral("tessary::ChatBrowsers"),
+                            QStringLiteral("tessary::ServiceTools"),
                             QStringLiteral("tessary::ChatServices"), QStringLiteral("tessary::DirectorChanges"),
-                            QStringLiteral("tessary::StoryChatLists"),
+                            QStringLiteral("tessary::StoryChatLists"), QStringLiteral("tessary::MusicOperations"),
                             QStringLiteral("tessary::Credits"), QStringLiteral("tessary::GenerationRuns"),
                             QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::StoryboardBatches"),
                             QStringLiteral("tessary::StoryboardRendering"),
@@ -408,6 +421,58 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
                             QStringLiteral("tessary::ManagedAccountSignIn"), QStringLiteral("tessary::CustomServices"),
                             QStringLiteral("tessary::ProviderConnections")}));
     EXPECT_FALSE(ScenePaidAction::hasAcceptsExpectedCostPredicate());
+}
+
+TEST(Program, TheChatBrowsersTabsAnswerTheMenusBackAndForwardOnTheChatScreen)
+{
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    Program program(testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1"))));
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    model.setRequiresWelcome(false);
+    ChatBrowsers *browsers = ChatBrowsers::of(model);
+    ASSERT_NE(browsers, nullptr);
+    // The chat reaches the browsers through the model.
+    EXPECT_EQ(ModelBrowsers::of(model), browsers);
+    auto tabs = std::make_shared<FakeTabFactory>();
+    browsers->setTabFactory(tabs);
+
+    // A chat screen's browser opens two tabs; the second, selected, has gone one page further.
+    QObject screen;
+    ChatBrowser *browser = browsers->browserFor(&screen);
+    browser->openTab(QUrl(QStringLiteral("https://a.example/")), true);
+    browser->openTab(QUrl(QStringLiteral("https://b.example/")), true);
+    ASSERT_EQ(browser->tabs().size(), 2U);
+    ASSERT_EQ(tabs->made.size(), 2U);
+    BrowserTab *selected = browser->selectedTab();
+    ASSERT_EQ(selected, browser->tabs()[1]);
+    selected->load(QUrl(QStringLiteral("https://b.example/next")));
+    EXPECT_EQ(ShellRequests::of(model)->chatBrowser(), static_cast<ChatBrowserHistory *>(browser));
+
+    RootNavigator &navigator = program.window().root().navigator();
+    navigator.open(AppTool::library);
+    navigator.open(AppTool::chat);
+    const size_t history = navigator.backStack().size();
+    QAction *back = program.controller().commands().action(QStringLiteral("go.back"));
+    QAction *forward = program.controller().commands().action(QStringLiteral("go.forward"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(forward, nullptr);
+
+    // On the chat screen the menu's back and forward move the selected tab; the window stays where it is.
+    back->trigger();
+    EXPECT_EQ(selected->url(), QUrl(QStringLiteral("https://b.example/")));
+    forward->trigger();
+    EXPECT_EQ(selected->url(), QUrl(QStringLiteral("https://b.example/next")));
+    EXPECT_EQ(navigator.screen(), RootScreen::destination(AppTool::chat));
+    EXPECT_EQ(navigator.backStack().size(), history);
+    EXPECT_EQ(fake(browser->tabs()[0])->loads, std::vector<QUrl>{QUrl(QStringLiteral("https://a.example/"))});
+
+    // With the panel closed they move the window again.
+    browser->toggle();
+    back->trigger();
+    EXPECT_EQ(navigator.screen(), RootScreen::destination(AppTool::library));
+    EXPECT_EQ(selected->url(), QUrl(QStringLiteral("https://b.example/next")));
 }
 
 TEST(Program, FillsEveryHookOfEveryAttachedFeature)
@@ -486,9 +551,13 @@ TEST(Program, WithoutAReadableConfigurationShowsWhyAndAttachesNothing)
 TEST(Program, StandardEnvironmentOfATestRunGetsTheDesktopsBrowserWebSignInAndFileDialogs)
 {
     const int keychainJobs = systemKeychainJobCount();
-    Program program(AppEnvironment::standard());
+    // The time that counts while the machine sleeps is the program's to fill when the environment lacks it.
+    AppEnvironment standard = AppEnvironment::standard();
+    standard.bootClock.reset();
+    Program program(standard);
     const AppEnvironment &environment = program.environment();
     EXPECT_TRUE(environment.emptyServices().isEmpty()) << environment.emptyServices().join(u", ").toStdString();
+    EXPECT_EQ(environment.bootClock.get(), &bootClock());
     EXPECT_NE(dynamic_cast<DesktopBrowserOpener *>(environment.browserOpener.get()), nullptr);
     EXPECT_NE(dynamic_cast<SystemBrowserWebAuthSession *>(environment.webAuthSession.get()), nullptr);
     EXPECT_NE(dynamic_cast<DialogFileChooser *>(environment.fileChooser.get()), nullptr);

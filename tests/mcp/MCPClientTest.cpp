@@ -1093,6 +1093,21 @@ TEST_F(MCPClientSharedReadTest, AWriteClearsTheCacheAndAnUnsharedReadDoesNot)
     EXPECT_EQ(log.count(QStringLiteral("shared clear")), 2);
 }
 
+TEST_F(MCPClientSharedReadTest, ForgettingSharedReadsSendsTheNextIdenticalReadAgain)
+{
+    test::run(shared(QStringLiteral("a")));
+    auto running = shared(QStringLiteral("b"), 400);
+    const qint64 generation = client->writeGeneration();
+    LogCapture log;
+    client->forgetSharedReads(QStringLiteral("read_production"));
+    EXPECT_EQ(client->writeGeneration(), generation + 1);
+    EXPECT_EQ(log.count(QStringLiteral("shared clear by=read_production")), 1);
+    // The read under way finishes for its caller, but neither it nor the earlier answer is used again.
+    EXPECT_EQ(textOf(test::run(std::move(running))), QStringLiteral("b run 1"));
+    EXPECT_EQ(textOf(test::run(shared(QStringLiteral("a")))), QStringLiteral("a run 2"));
+    EXPECT_EQ(textOf(test::run(shared(QStringLiteral("b")))), QStringLiteral("b run 2"));
+}
+
 TEST_F(MCPClientSharedReadTest, AWriteDuringASharedCallLeavesItsAnswerUnstored)
 {
     auto running = shared(QStringLiteral("a"), 400);

@@ -15,6 +15,8 @@ TEST(AppEnvironment, StandardUnderATestRunMarksItAndUsesTheProgramsSiteDomains)
     EXPECT_TRUE(environment.testRun);
     EXPECT_EQ(environment.siteDomain.get(), &SiteDomain::shared());
     EXPECT_TRUE(environment.interfaceLanguage);
+    // Deadlines count the machine's sleep.
+    EXPECT_EQ(environment.bootClock.get(), &bootClock());
     // The desktop's services come from the composition root.
     EXPECT_EQ(environment.emptyServices(),
         (QStringList{QStringLiteral("keychainBackend"), QStringLiteral("browserOpener"), QStringLiteral("webAuthSession"),
@@ -27,6 +29,8 @@ TEST(AppEnvironment, TestsGetSiteDomainsOfTheirOwnAndMaySetEachService)
     AppEnvironment first = AppEnvironment::forTests(folder.path());
     const AppEnvironment second = AppEnvironment::forTests(folder.path());
     EXPECT_TRUE(first.testRun);
+    // One test clock moves both kinds of time.
+    EXPECT_EQ(first.bootClock, first.clock);
     ASSERT_TRUE(first.siteDomain);
     EXPECT_NE(first.siteDomain.get(), &SiteDomain::shared());
     EXPECT_NE(first.siteDomain, second.siteDomain);

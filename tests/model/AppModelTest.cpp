@@ -254,11 +254,12 @@ TEST(AppModelTeardown, CancelsGenerationAndStoryboardWorkBeforeTheRefreshLoop)
     EXPECT_FALSE(waitUntil([&] { return fixture.source->fetchCount > fetchesBefore; }, std::chrono::milliseconds(50)));
 }
 
-TEST(AppModelLibrary, AccountSwitchMovesOnlyTheAssetStore)
+TEST(AppModelLibrary, AccountSwitchMovesTheLibraryStoresButNotTheQueues)
 {
     ModelFixture fixture;
     const auto model = fixture.makeModel();
     const QString signedOut = QFileInfo(model->library().assetStore().metadataURL()).path();
+    EXPECT_EQ(model->library().remoteLibraryStore(), nullptr) << "no account, no cache";
     GeneratedAsset asset;
     asset.id = QUuid::createUuid();
     asset.createdAt = QDateTime::currentDateTimeUtc();
@@ -270,12 +271,15 @@ TEST(AppModelLibrary, AccountSwitchMovesOnlyTheAssetStore)
     model->library().setLibraryAccountID(QStringLiteral("person@example.com"));
     EXPECT_EQ(QFileInfo(model->library().assetStore().metadataURL()).path(), accountFolder);
     EXPECT_TRUE(QFileInfo(model->library().assetStore().assetsDirectory()).isDir());
+    ASSERT_NE(model->library().remoteLibraryStore(), nullptr);
+    EXPECT_EQ(QFileInfo(model->library().remoteLibraryStore()->fileURL()).path(), accountFolder);
     EXPECT_EQ(model->library().assets(), std::vector<GeneratedAsset>{asset});
     EXPECT_FALSE(model->library().selectedAssetID().has_value());
     EXPECT_EQ(QFileInfo(model->savedWork().pendingGenerationStore().fileURL()).path(), signedOut);
 
     model->library().setLibraryAccountID(std::nullopt);
     EXPECT_EQ(QFileInfo(model->library().assetStore().metadataURL()).path(), signedOut);
+    EXPECT_EQ(model->library().remoteLibraryStore(), nullptr);
     EXPECT_TRUE(model->library().assets().empty());
 }
 
@@ -298,8 +302,9 @@ TEST(AppModelLibrary, LibraryPagesAndTheEndOfASync)
     model->library().finishLibrarySync(true, {QStringLiteral("A: down"), QStringLiteral("B: slow")});
     EXPECT_EQ(model->library().librarySyncError(), std::optional<QString>(QStringLiteral("A: down\nB: slow")));
     EXPECT_TRUE(model->library().libraryLastSyncedAt().has_value());
-    ASSERT_TRUE(waitUntil([&] { return model->library().remoteLibraryStore().load().has_value(); }));
-    EXPECT_EQ(model->library().remoteLibraryStore().load()->totals.at(b), 5);
+    // No account is known: the end of a sync writes no cache.
+    run(model->library().saveLibraryCache());
+    EXPECT_EQ(model->library().remoteLibraryStore(), nullptr);
 }
 
 TEST(AppModelWorkspace, StoryboardWorkspaceByKindElseByRole)

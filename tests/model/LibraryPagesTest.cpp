@@ -248,3 +248,21 @@ TEST(LibraryPages, TheModelGoingAwayDuringACallEndsTheLoadQuietly)
     run(std::move(load));
     EXPECT_EQ(fixture.calls.size(), 1u);
 }
+
+TEST(LibraryPages, AnAccountSwitchDuringALoadDropsWhatItFetched)
+{
+    PagesFixture fixture;
+    fixture.library().setLibraryAccountID(QStringLiteral("first"));
+    fixture.hasMore(kPagesAlpha, "a-2");
+    fixture.answers[QStringLiteral("list_alpha")] = pagesAnswer(R"({"items": [{"id": "a2"}], "total": 4})");
+    fixture.gate.emplace();
+
+    auto load = fixture.library().loadMoreLibrary();
+    ASSERT_TRUE(waitUntil([&] { return fixture.calls.size() == 1; }));
+    fixture.library().setLibraryAccountID(QStringLiteral("second"));
+    fixture.gate->complete();
+    run(std::move(load));
+    EXPECT_TRUE(fixture.library().remoteLibraryAssets().empty());
+    EXPECT_EQ(fixture.library().libraryRemoteTotal(), 0);
+    EXPECT_FALSE(fixture.library().libraryIsLoading());
+}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 
 #include <QDir>
 #include <QFile>
@@ -159,19 +160,17 @@ TEST(LocalStores, SavesAreOwnerOnlyAndAnEmptyQueueIsAnEmptyList)
 TEST(LocalStores, FailedSaveLeavesTheOldFileWhole)
 {
     QTemporaryDir folder;
-    const AssetStore store(folder.path(), fixedClock());
-    GeneratedAsset asset;
-    asset.id = QUuid::createUuid();
-    asset.createdAt = kNow;
-    store.save({asset});
-    const QByteArray before = test::fileBytes(store.metadataURL());
+    const PendingGenerationStore store(folder.path(), fixedClock());
+    PendingGeneration pending = test::pendingGeneration(QUuid::createUuid(), QStringLiteral("A"));
+    store.save({pending});
+    const QByteArray before = test::fileBytes(store.fileURL());
 
     // A number JSON cannot hold fails the save before anything is written over the old file.
-    GeneratedAsset broken = asset;
+    PendingGeneration broken = pending;
     broken.id = QUuid::createUuid();
-    broken.duration = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_THROW(store.save({asset, broken}), LocalStoreError);
-    EXPECT_EQ(test::fileBytes(store.metadataURL()), before);
+    broken.statusArguments.emplace(QStringLiteral("n"), JSONValue(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_THROW(store.save({pending, broken}), LocalStoreError);
+    EXPECT_EQ(test::fileBytes(store.fileURL()), before);
 
     // A save into a folder that is gone fails with the store's error, not a crash or a silent success.
     QTemporaryDir gone;
@@ -235,32 +234,108 @@ TEST(LocalStores, SavedWorkIsReadStrictlyAndKeptAsideWhenAMemberIsMissing)
     EXPECT_TRUE(QFileInfo::exists(store.fileURL() + QStringLiteral(".unreadable-20260304T050607Z")));
 }
 
-TEST(LocalStores, RemoteLibraryCacheRules)
+TEST(LocalStores, RemoteLibraryCacheReadsOnlyWholeDocumentsOfOneForm)
+{
+    const QString provider = QStringLiteral("11111111-2222-3333-4444-555555555555");
+    const QString asset = QStringLiteral(R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "createdAt": 12.5,
+        "kind": "%1", "title": "T", "providerName": "P", "prompt": "p", "sourceProviderID": "%2"})");
+    const QString profile = QStringLiteral(R"({"providerID": "%1", "providerName": "P", "email": "a@b"})").arg(provider);
+    const auto document = [&](const QString &kind, const QString &members) {
+        return (QStringLiteral(R"({"assets": [)") + asset.arg(kind, provider) + QStringLiteral("]") + members
+            + QStringLiteral("}")).toUtf8();
+    };
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"the alternating arrays, no sync time",
+            document("video", QStringLiteral(R"(, "accounts": ["%1", %2], "totals": ["%1", 7])").arg(provider, profile)), true},
+        {"the earlier build's objects keyed by id",
+            document("video", QStringLiteral(R"(, "accounts": {"%1": %2}, "totals": {"%1": 7})").arg(provider, profile)), true},
+        {"no totals", document("video", QStringLiteral(R"(, "accounts": [])")), false},
+        {"accounts as an object beside totals as an array",
+            document("video", QStringLiteral(R"(, "accounts": {"%1": %2}, "totals": ["%1", 7])").arg(provider, profile)), false},
+        {"a kind that is none of the four", document("gif", QStringLiteral(R"(, "accounts": [], "totals": [])")), false},
+        {"an id without its value", document("video", QStringLiteral(R"(, "accounts": [], "totals": ["%1"])").arg(provider)), false},
+        {"a key that is no provider id", document("video", QStringLiteral(R"(, "accounts": [], "totals": ["x", 1])")), false},
+        {"a total with a fraction", document("video", QStringLiteral(R"(, "accounts": [], "totals": ["%1", 1.5])").arg(provider)), false},
+        {"a sync time that is text",
+            document("video", QStringLiteral(R"(, "accounts": [], "totals": [], "syncedAt": "today")")), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const RemoteLibraryStore store(folder.path(), fixedClock());
+        writeFile(store.fileURL(), c.bytes);
+        const auto snapshot = store.load();
+        ASSERT_EQ(snapshot.has_value(), c.restored);
+        // Whatever cannot be read is kept aside for the person, never written over by the next save.
+        EXPECT_EQ(QFileInfo::exists(store.fileURL() + QStringLiteral(".unreadable-20260304T050607Z")), !c.restored);
+        if (!c.restored)
+            continue;
+        EXPECT_FALSE(snapshot->syncedAt.has_value());
+        EXPECT_EQ(snapshot->totals, (std::map<QUuid, qint64>{{QUuid::fromString(provider), 7}}));
+        ASSERT_EQ(snapshot->accounts.size(), 1u);
+        EXPECT_EQ(snapshot->accounts.begin()->second.email, QStringLiteral("a@b"));
+        ASSERT_EQ(snapshot->assets.size(), 1u);
+        EXPECT_EQ(snapshot->assets[0].kind, MediaKind::video);
+    }
+}
+
+TEST(LocalStores, RemoteLibraryCacheWritesAlternatingArraysAndRoundTrips)
 {
     QTemporaryDir folder;
     const RemoteLibraryStore store(folder.path(), fixedClock());
-    const QString provider = QStringLiteral("11111111-2222-3333-4444-555555555555");
+    const QUuid first = QUuid::fromString(QStringLiteral("11111111-2222-3333-4444-555555555555"));
+    const QUuid second = QUuid::fromString(QStringLiteral("aaaaaaaa-2222-3333-4444-555555555555"));
 
-    writeFile(store.fileURL(), QStringLiteral(R"({"assets": [], "accounts": {}, "totals": {"%1": 7}})").arg(provider).toUtf8());
-    const auto withoutDate = store.load();
-    ASSERT_TRUE(withoutDate.has_value());
-    EXPECT_FALSE(withoutDate->syncedAt.has_value());
-    EXPECT_EQ(withoutDate->totals.at(QUuid::fromString(provider)), 7);
-
-    writeFile(store.fileURL(), R"({"assets": [], "accounts": {}})");
-    EXPECT_FALSE(store.load().has_value()); // "totals" is required
-    EXPECT_TRUE(QFileInfo::exists(store.fileURL() + QStringLiteral(".unreadable-20260304T050607Z")));
+    // Nothing known yet: empty arrays, no sync time.
+    store.save(RemoteLibraryCacheSnapshot{});
+    EXPECT_EQ(JSONValue::parse(test::fileBytes(store.fileURL())),
+        JSONValue::parse(R"({"assets": [], "accounts": [], "totals": []})"));
 
     RemoteLibraryCacheSnapshot snapshot;
+    GeneratedAsset asset;
+    asset.id = QUuid::fromString(QStringLiteral("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"));
+    asset.createdAt = dateFromReferenceSeconds(1000.5);
+    asset.kind = MediaKind::audio;
+    asset.sourceProviderID = first;
+    asset.sourceURL = QUrl(QStringLiteral("https://cdn.example.com/a/b.mp3"));
+    asset.duration = 12.5;
+    asset.pixelWidth = 640;
+    snapshot.assets = {asset};
     ConnectedAccountProfile profile;
-    profile.providerID = QUuid::fromString(provider);
+    profile.providerID = first;
     profile.providerName = QStringLiteral("P");
     profile.email = QStringLiteral("a@b");
-    snapshot.accounts.emplace(profile.providerID, profile);
-    snapshot.totals.emplace(QUuid::fromString(provider), 3);
+    snapshot.accounts.emplace(first, profile);
+    snapshot.totals = {{first, 3}, {second, 0}};
     snapshot.syncedAt = dateFromReferenceSeconds(5);
     store.save(snapshot);
     EXPECT_EQ(store.load(), snapshot);
+    const JSONValue written = JSONValue::parse(test::fileBytes(store.fileURL()));
+    EXPECT_EQ(written[u"totals"], JSONValue::parse(R"(["11111111-2222-3333-4444-555555555555", 3,
+        "AAAAAAAA-2222-3333-4444-555555555555", 0])"));
+    EXPECT_EQ(written[u"accounts"], JSONValue::parse(R"(["11111111-2222-3333-4444-555555555555",
+        {"providerID": "11111111-2222-3333-4444-555555555555", "providerName": "P", "email": "a@b"}])"));
+    EXPECT_EQ(written[u"syncedAt"], JSONValue(5.0));
+    const QString text = QString::fromUtf8(test::fileBytes(store.fileURL()));
+    EXPECT_LT(text.indexOf(QStringLiteral("\"accounts\"")), text.indexOf(QStringLiteral("\"assets\"")));
+    EXPECT_TRUE(text.contains(QStringLiteral("https://cdn.example.com/a/b.mp3"))) << "slashes stay unescaped";
+
+    // A measurement that is not a number is written as absent; the rest of the file is written as usual.
+    snapshot.assets[0].duration = std::numeric_limits<double>::quiet_NaN();
+    snapshot.assets[0].pixelHeight = std::numeric_limits<double>::infinity();
+    store.save(snapshot);
+    const auto reread = store.load();
+    ASSERT_TRUE(reread.has_value());
+    EXPECT_EQ(reread->assets[0].duration, std::nullopt);
+    EXPECT_EQ(reread->assets[0].pixelHeight, std::nullopt);
+    EXPECT_EQ(reread->assets[0].pixelWidth, 640);
+    EXPECT_EQ(reread->totals, snapshot.totals);
+    EXPECT_EQ(modeBits(store.fileURL()), ownerOnlyFile());
 }
 
 TEST(LocalStores, UnreadableLibraryIsAnEmptyLibraryAndIsKeptAside)

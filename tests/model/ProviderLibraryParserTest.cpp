@@ -261,18 +261,32 @@ TEST(ProviderLibraryParser, KeepsOnlyLinksOfTheAllowedSchemes)
         "javascript:alert(1)", "qrc:/a.png", "/relative/a.png", "https://exa mple.com/a"};
     for (const char *link : refused) {
         SCOPED_TRACE(link);
-        const auto item = JSONValue::object({{"id", "a"}, {"url", link}, {"thumb", link}, {"download", link}});
+        // A thumbnail or download address of another scheme is left out; the item stays.
+        const auto item = JSONValue::object({{"id", "a"}, {"url", "https://cdn.example/a"}, {"thumb", link}, {"download", link}});
         const auto asset = parser.asset(item);
         ASSERT_TRUE(asset);
-        EXPECT_EQ(asset->sourceURL, std::nullopt);
+        EXPECT_TRUE(asset->sourceURL);
         EXPECT_EQ(asset->thumbnailURL, std::nullopt);
         EXPECT_EQ(asset->downloadURL, std::nullopt);
+        // Media named at such an address leaves the whole item out.
+        EXPECT_EQ(parser.asset(JSONValue::object({{"id", "a"}, {"url", link}, {"thumb", "https://cdn.example/t"}})),
+            std::nullopt);
     }
+    // An item without a media address is kept (it may still be in the making).
+    EXPECT_TRUE(parser.asset(JSONValue::object({{"id", "a"}, {"url", " "}})));
     const auto kept = parser.asset(JSONValue::object({{"id", "a"}, {"url", "http://cdn.example/a"},
         {"thumb", "HTTPS://cdn.example/t"}}));
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->sourceURL, QUrl(QStringLiteral("http://cdn.example/a")));
     EXPECT_TRUE(kept->thumbnailURL);
+}
+
+TEST(ProviderLibraryParser, LinkSchemesAreTheConfiguredOnesWithoutLocalOrEmbeddedOnes)
+{
+    EXPECT_EQ(ProviderLibraryParser::linkSchemes({QStringLiteral("HTTPS"), QStringLiteral(" http "),
+                  QStringLiteral("file"), QStringLiteral("Data"), QStringLiteral("qrc"), QString()}),
+        (QSet<QString>{QStringLiteral("https"), QStringLiteral("http")}));
+    EXPECT_TRUE(ProviderLibraryParser::linkSchemes({}).isEmpty());
 }
 
 TEST(ProviderLibraryParser, AssetIDsStayTheSameAcrossFetchesAndLocales)

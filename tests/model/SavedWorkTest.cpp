@@ -88,9 +88,15 @@ TEST(LaunchRestore, RunsItsStepsInOrderAndConnectsEachNeededProviderOnce)
     RestoreFixture fixture;
     const DataFolders folders(fixture.environment.dataRoot, fixture.environment.appInfo.bundleId);
     writeSavedFile(QDir(folders.legacyFolder()).filePath(QStringLiteral("library.json")), "[]");
+    // The account shown last keeps its cached library in its own folder; an earlier build's copy in the signed-out
+    // folder is another account's and is deleted unread.
     RemoteLibraryCacheSnapshot snapshot;
     snapshot.totals = {{uuid(kKeyProviderID), 4}, {uuid(kOpenProviderID), 6}};
+    const QString accountFolder = folders.accountFolder(QStringLiteral("acct-7"));
+    writeSavedFile(QDir(accountFolder).filePath(QStringLiteral("account-library-v1.json")), snapshot.toJSON().serialized());
+    snapshot.totals = {{uuid(kKeyProviderID), 100}};
     writeSavedFile(fixture.signedOutFile("account-library-v1.json"), snapshot.toJSON().serialized());
+    fixture.environment.defaults->setValue(QStringLiteral("library.account"), QStringLiteral("acct-7"));
     // The keyed provider is named by a generation, an import and the batch; the open one by a generation.
     PendingGenerationStore(folders.accountFolder(), {}).save(
         {pendingGeneration(uuid(kKeyProviderID), QStringLiteral("Keyed"), CreationKind::speech), pendingGeneration(uuid(kOpenProviderID), QStringLiteral("Open"), CreationKind::image)});
@@ -111,6 +117,8 @@ TEST(LaunchRestore, RunsItsStepsInOrderAndConnectsEachNeededProviderOnce)
                         QStringLiteral("follow import"), QStringLiteral("restore connections")}));
 
     EXPECT_EQ(model->library().libraryRemoteTotal(), 10);
+    EXPECT_EQ(model->library().libraryAccountID(), QStringLiteral("acct-7"));
+    EXPECT_FALSE(QFileInfo::exists(fixture.signedOutFile("account-library-v1.json")));
     EXPECT_EQ(model->savedWork().pendingGenerations().size(), 2u);
     EXPECT_EQ(model->savedWork().storyboardBatchItems().size(), 1u);
     EXPECT_EQ(model->generationState(), GenerationState::running(QStringLiteral("Restoring 2 saved generations")));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <time.h>
 
 using namespace std::chrono_literals;
 using namespace tessary;
@@ -99,4 +100,20 @@ TEST(SystemSleeper, SleepsAndStopsEarlyWhenCancelled)
     EXPECT_THROW(test::run(std::move(hourLong)), CancellationError);
 
     EXPECT_THROW(test::run(systemSleeper().sleepFor(1h, source.token())), CancellationError);
+}
+
+TEST(BootClock, CountsFromTheMachinesStartIncludingItsSleepAndNeverGoesBack)
+{
+    const BootClock clock;
+    // Steady time is CLOCK_MONOTONIC, which stops while the machine sleeps: boot time is never behind it.
+    const auto steady = std::chrono::steady_clock::now().time_since_epoch();
+    const auto first = clock.now();
+    EXPECT_GE(first.time_since_epoch(), steady);
+    timespec boot{};
+    ASSERT_EQ(clock_gettime(CLOCK_BOOTTIME, &boot), 0);
+    EXPECT_LE(first.time_since_epoch(), std::chrono::seconds(boot.tv_sec) + std::chrono::nanoseconds(boot.tv_nsec));
+    const auto second = clock.now();
+    EXPECT_GE(second, first);
+    EXPECT_EQ(&bootClock(), &bootClock());
+    EXPECT_NE(dynamic_cast<BootClock *>(&bootClock()), nullptr);
 }

@@ -120,7 +120,8 @@ TEST(ChatServicesService, AnotherConnectedServicesToolsAreOfferedAndAChargeAlway
         if (route.providerID == notes.id)
             byTool[route.tool] = route;
     }
-    ASSERT_EQ(byTool.size(), 3u);
+    // Its notes tools and its library's two.
+    ASSERT_EQ(byTool.size(), 5u);
     EXPECT_EQ(tools->serviceToolsOmitted(), 0);
 
     // A change goes through without a question when everything is allowed.

@@ -23,7 +23,7 @@ QString threadPage(int first, int count, int training = 0, const char *key = "th
     for (int i = 0; i < count; ++i) {
         entries << QStringLiteral(R"({"thread_id": "t%1", "storyboard_id": "p%1"%2})")
                        .arg(first + i)
-                       .arg(i < training ? QStringLiteral(R"(, "agent_training": true)") : QString());
+                       .arg(i < training ? QStringLiteral(R"(, "kind": "agent_training")") : QString());
     }
     return QStringLiteral(R"({"%1": [%2]%3})").arg(QString::fromLatin1(key), entries.join(u','), QString::fromLatin1(extra));
 }

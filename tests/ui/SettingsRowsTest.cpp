@@ -192,6 +192,35 @@ TEST(ModelBrowserRow, SitesAreListedSortedAndTheLastRemovalWritesAnEmptyList)
     EXPECT_EQ(row.findChild<QLabel *>(QStringLiteral("settings.modelBrowser.allowedHeading")), nullptr);
 }
 
+TEST(ModelBrowserRow, SitesToReadAreAListOfTheirOwnRemovedWithoutTouchingTheSitesToOpen)
+{
+    auto defaults = std::make_shared<MemoryDefaults>();
+    const QString openKey = QString::fromLatin1(kModelBrowserSitesKey);
+    const QString readKey = QString::fromLatin1(kModelBrowserReadSitesKey);
+    defaults->setValue(openKey, QStringList{QStringLiteral("bank.example")});
+    defaults->setValue(readKey, QStringList{QStringLiteral("mail.example"), QStringLiteral("bank.example"),
+        QStringLiteral("mail.example")});
+    ModelBrowserRow row(defaults, nullptr, QStringLiteral("/home/a/Downloads"));
+    EXPECT_EQ(row.sites(), QStringList{QStringLiteral("bank.example")});
+    EXPECT_EQ(row.readSites(), (QStringList{QStringLiteral("bank.example"), QStringLiteral("mail.example")}));
+    EXPECT_NE(row.findChild<QLabel *>(QStringLiteral("settings.modelBrowser.allowedHeading")), nullptr);
+    EXPECT_NE(row.findChild<QLabel *>(QStringLiteral("settings.modelBrowser.readHeading")), nullptr);
+
+    // The same site in both lists has a line in each; removing it from reading leaves opening as it was.
+    QToolButton *remove = buttonIn(row, QStringLiteral("readSite:bank.example"));
+    ASSERT_NE(remove, nullptr);
+    EXPECT_NE(buttonIn(row, QStringLiteral("site:bank.example")), nullptr);
+    remove->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.readSites().size() == 1; }, 1000));
+    EXPECT_EQ(defaults->value(readKey).toStringList(), QStringList{QStringLiteral("mail.example")});
+    EXPECT_EQ(defaults->value(openKey).toStringList(), QStringList{QStringLiteral("bank.example")});
+    row.removeReadSite(QStringLiteral("mail.example"));
+    ASSERT_TRUE(defaults->contains(readKey));
+    EXPECT_TRUE(defaults->value(readKey).toStringList().isEmpty());
+    EXPECT_EQ(row.findChild<QLabel *>(QStringLiteral("settings.modelBrowser.readHeading")), nullptr);
+    EXPECT_EQ(row.sites(), QStringList{QStringLiteral("bank.example")});
+}
+
 TEST(ModelFoldersList, DownloadsCannotBeRemovedAndAlwaysCanBeTakenBack)
 {
     auto defaults = std::make_shared<MemoryDefaults>();

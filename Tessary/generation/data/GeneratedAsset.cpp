@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessary {
 
@@ -64,6 +65,18 @@ GeneratedAsset GeneratedAsset::fromJSON(const JSONValue &json)
     return asset;
 }
 
+namespace {
+
+// A measurement that is not a finite number (a provider's NaN, a division by zero) cannot be written as JSON; it is
+// left out like an absent one, so that one odd value never keeps the whole file from being written.
+void putFiniteNumber(JSONValue::Object &object, const char *key, const std::optional<double> &value)
+{
+    if (value && std::isfinite(*value))
+        object.emplace(QString::fromLatin1(key), JSONValue(*value));
+}
+
+} // namespace
+
 JSONValue GeneratedAsset::toJSON() const
 {
     JSONValue::Object object{
@@ -83,10 +96,10 @@ JSONValue GeneratedAsset::toJSON() const
     json::put(object, "localURL", localURL);
     json::put(object, "modelName", modelName);
     json::put(object, "status", status);
-    json::putNumber(object, "duration", duration);
+    putFiniteNumber(object, "duration", duration);
     json::put(object, "aspectRatio", aspectRatio);
-    json::putNumber(object, "pixelWidth", pixelWidth);
-    json::putNumber(object, "pixelHeight", pixelHeight);
+    putFiniteNumber(object, "pixelWidth", pixelWidth);
+    putFiniteNumber(object, "pixelHeight", pixelHeight);
     if (favorite)
         object.emplace(QStringLiteral("favorite"), *favorite);
     return JSONValue(std::move(object));

@@ -22,7 +22,8 @@ enum class MediaKind { image, video, audio, unknown };
 
 // One library item: a picture, clip or sound made by a provider, linked by URL or kept in the Media folder.
 // Stored with member names equal to the field names, dates as seconds since 2001-01-01 UTC, ids as upper-case
-// UUID text, URLs as absolute text; absent optional fields are left out.
+// UUID text, URLs as absolute text; absent optional fields are left out, and so is a duration or pixel size that
+// is not a finite number.
 struct GeneratedAsset {
     QUuid id;
     QDateTime createdAt;

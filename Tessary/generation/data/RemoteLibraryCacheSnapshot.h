@@ -20,9 +20,12 @@ struct RemoteLibraryCacheSnapshot {
     std::optional<QDateTime> syncedAt;
 
     bool operator==(const RemoteLibraryCacheSnapshot &) const = default;
-    // "assets", "accounts" and "totals" are required; the two maps are objects keyed by provider id text.
-    // Throws JSONDecodeError.
+    // "assets", "accounts" and "totals" are required, "syncedAt" (seconds since 2001) is optional. The two maps
+    // are flat arrays alternating provider id text and value ([id, profile, id, profile, ...]); a file of an
+    // earlier build, which wrote both as objects keyed by id text, reads too. A document mixing the two forms is
+    // refused. Throws JSONDecodeError.
     static RemoteLibraryCacheSnapshot fromJSON(const JSONValue &json);
+    // Writes the alternating arrays, pairs in id order.
     [[nodiscard]] JSONValue toJSON() const;
 };
 

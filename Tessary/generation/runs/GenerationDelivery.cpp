@@ -106,12 +106,13 @@ void GenerationRuns::writeLibrary()
 void GenerationRuns::updateConnectedProfile(const ConnectedAccountProfile &profile, const QUuid &providerID)
 {
     auto &library = model().library();
+    // The switch first: it replaces the remote library shown by the new account's, which must keep this profile.
+    if (providerID == model().selectedProviderID())
+        switchLibraryAccount(profile.accountID);
     const auto &accounts = library.connectedAccounts();
     const auto known = accounts.find(providerID);
     if (known == accounts.end() || !(known->second == profile))
         library.setConnectedAccount(providerID, profile);
-    if (providerID == model().selectedProviderID())
-        switchLibraryAccount(profile.accountID);
 }
 
 void GenerationRuns::switchLibraryAccount(const std::optional<QString> &accountID)

@@ -44,14 +44,24 @@ public:
     [[nodiscard]] QDateTime currentDateTime() const override { return QDateTime::currentDateTimeUtc(); }
 };
 
+// Time since the machine started, counting the time it slept (CLOCK_BOOTTIME): for deadlines and "seconds since"
+// that must not stretch while a laptop is suspended, as steady time (CLOCK_MONOTONIC) does. Its time points share
+// no epoch with SystemClock's: compare them only with others of the same clock.
+class BootClock final : public Clock {
+public:
+    [[nodiscard]] std::chrono::steady_clock::time_point now() const override;
+    [[nodiscard]] QDateTime currentDateTime() const override { return QDateTime::currentDateTimeUtc(); }
+};
+
 // Sleeps on a QTimer of the current thread's event loop.
 class SystemSleeper final : public Sleeper {
 protected:
     QCoro::Task<> doSleep(std::chrono::milliseconds duration, CancellationToken token) override;
 };
 
-// The process-wide real clock and sleeper, for code that is not given others.
+// The process-wide real clocks and sleeper, for code that is not given others.
 [[nodiscard]] Clock &systemClock();
+[[nodiscard]] Clock &bootClock();
 [[nodiscard]] Sleeper &systemSleeper();
 
 } // namespace tessary

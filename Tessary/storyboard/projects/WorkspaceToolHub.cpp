@@ -287,6 +287,8 @@ QCoro::Task<JSONValue::Object> WorkspaceToolHub::callWorkspaceTool(QString name,
         m_projects->setStoryChatBalanceFetchedAt(std::nullopt);
     }
 
+    // Kept for a refusal that makes the client's remembered reads stale.
+    const std::weak_ptr<MCPClient> caller = client;
     auto calling = m_projects->callTool(std::move(client), std::move(call), CancellationToken());
     const MCPCallResult result = co_await calling;
     if (!self || !m_model || !m_projects)
@@ -301,8 +303,16 @@ QCoro::Task<JSONValue::Object> WorkspaceToolHub::callWorkspaceTool(QString name,
             payload = storyboardObject(result);
         } catch (const MCPClientError &) {
         }
-        if (payload)
-            throw StoryChatRemoteError(*payload);
+        if (payload) {
+            StoryChatRemoteError error(*payload);
+            // The film's data changed since it was last read: a read started over must reach the service, not an
+            // answer the client remembers from a few seconds before.
+            if (error.code() == QLatin1String("STATE_CHANGED")) {
+                if (const std::shared_ptr<MCPClient> sharing = caller.lock())
+                    sharing->forgetSharedReads(name);
+            }
+            throw error;
+        }
         throw MCPClientError::transport(0, result.text());
     }
     JSONValue::Object object = storyboardObject(result);

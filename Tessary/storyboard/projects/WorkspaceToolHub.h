@@ -55,7 +55,9 @@ public:
     // one, or no workspace; the errors of the workspace client; MCPClientError::transport(0, ...) when the tool
     // is not offered (or the scope changed while connecting) and for a project creation on a server that cannot
     // assign a director; the call's own MCPClientError; CancellationError when the scope changed during the
-    // call; StoryChatRemoteError for an error answer with a readable object, else transport(0, its text).
+    // call; StoryChatRemoteError for an error answer with a readable object, else transport(0, its text). A
+    // "STATE_CHANGED" refusal also makes the workspace client forget its shared reads, so that a read started over
+    // reaches the service.
     QCoro::Task<JSONValue::Object> callWorkspaceTool(QString name, JSONValue::Object arguments, QString scope);
 
     // The tools of the workspace provider's server information; empty without a workspace or information.

@@ -1,5 +1,7 @@
 // The general chat's service tools that need no stream (chat_models, chat_list, chat_delete, chat_make_film) and
-// the analytics tool app_event. chat_delete answers after a delay longer than the quit waits (3.5 s unless steered);
+// the analytics tool app_event. chat_models offers four models (one free, one for subscribers) and a weekly free
+// chat; chat_list pages through three seeded chats (pinned, earlier, an untouched new one) with limit, offset and a
+// title query. chat_delete answers after a delay longer than the quit waits (3.5 s unless steered);
 // app_event declares install_token or not, or is not offered at all (sessions opened from then on). Steered through
 // the loopback route POST /__generalchat; back to defaults on /__reset.
 import { z } from 'zod';
@@ -8,7 +10,26 @@ import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 
 const chat = {};
 
+// The seeded chats as chat_list lists them, by id.
+const seededSummaries = {
+  'chat-1': { title: 'Harbour ideas', pinned: true, last_message_at: '2026-02-03T18:20:00.250Z', messages: 6 },
+  'chat-2': { title: 'Storm palette', pinned: false, last_message_at: '2026-02-02T09:00:00Z', messages: 3 },
+  'chat-3': { title: 'New Chat', pinned: false, messages: 0 },
+};
+
+const chatModels = {
+  models: [
+    { id: 'swift', label: 'Swift', provider: 'openai', credits_per_message_estimate: 1, typical_high_credits: 2, tier: 'fast' },
+    { id: 'deep', label: 'Deep', provider: 'anthropic', default: true, credits_per_message_estimate: 4, credits_per_message_high: 9, tier: 'best' },
+    { id: 'open', label: 'Open', provider: 'mistral', free: true },
+    { id: 'pro', label: 'Pro', provider: 'gemini', requires_subscription: true, credits_per_message_estimate: '12', tier: 'Best' },
+  ],
+  free_chat: { model: 'swift', weekly_tokens: 200000, tokens_left: 150000, resets_at: '2026-03-16T00:00:00.000Z', subscriber: false },
+  default: 'deep',
+};
+
 function resetChat() {
+  // The ids of the chats still there, in the list's order (chat_delete removes one).
   chat.chats = ['chat-1', 'chat-2', 'chat-3'];
   chat.deleteDelayMs = 3500;
   // Whether app_event declares install_token in sessions opened from now on.
@@ -30,11 +51,26 @@ export function register(server, { state }) {
     state.onReset(resetChat);
   }
 
-  server.registerTool('chat_models', { description: 'Chat models of the home composer.', inputSchema: {} }, async () =>
-    text({ models: [{ id: 'swift', label: 'Swift' }, { id: 'deep', label: 'Deep', default: true }] }));
+  server.registerTool('chat_models', { description: 'The chat models and the weekly free chat.', inputSchema: {} }, async () =>
+    text(chatModels));
 
-  server.registerTool('chat_list', { description: 'The general chats.', inputSchema: { offset: z.number().optional() } },
-    async () => text({ chats: chat.chats.map((id) => ({ id, title: id })) }));
+  server.registerTool(
+    'chat_list',
+    {
+      description: 'The general chats, newest first.',
+      inputSchema: { limit: z.number().optional(), offset: z.number().optional(), query: z.string().optional() },
+    },
+    async ({ limit = 40, offset = 0, query }) => {
+      const needle = (query ?? '').trim().toLowerCase();
+      const listed = chat.chats
+        .map((chat_id) => ({ chat_id, ...(seededSummaries[chat_id] ?? { title: chat_id, pinned: false, messages: 0 }) }))
+        .filter((summary) => !needle || summary.title.toLowerCase().includes(needle));
+      const page = listed.slice(offset, offset + limit);
+      const answer = { chats: page };
+      if (offset + limit < listed.length) answer.next_offset = offset + limit;
+      return text(answer);
+    },
+  );
 
   server.registerTool(
     'chat_delete',

@@ -8,7 +8,9 @@ import * as generalchat from './generalchat.mjs';
 import * as generation from './generation.mjs';
 import * as library from './library.mjs';
 import * as mediaupload from './mediaupload.mjs';
+import * as music from './music.mjs';
 import * as paidactions from './paidactions.mjs';
+import * as production from './production.mjs';
 import * as scenestarts from './scenestarts.mjs';
 import * as scenewrites from './scenewrites.mjs';
 import * as purchases from './purchases.mjs';
@@ -19,8 +21,8 @@ import * as storychatsession from './storychatsession.mjs';
 import * as uploads from './uploads.mjs';
 import * as workspace from './workspace.mjs';
 
-// generation comes last: it wraps the SDK's tools/list and tools/call handlers that the others caused.
-const toolModules = [echo, clientprobe, library, storyboard, scenewrites, storyboardediting, scenestarts, workspace, storychatactions, storychatsession, directors, directorruns, paidactions, purchases, generalchat, uploads, mediaupload, generation];
+// generation and music come last: they wrap the SDK's tools/list and tools/call handlers that the others caused.
+const toolModules = [echo, clientprobe, library, storyboard, scenewrites, storyboardediting, scenestarts, workspace, production, storychatactions, storychatsession, directors, directorruns, paidactions, purchases, generalchat, uploads, mediaupload, generation, music];
 
 export function registerTools(server, context) {
   for (const module of toolModules) module.register(server, context);

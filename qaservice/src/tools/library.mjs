@@ -6,9 +6,59 @@
 // list_library: the person's earlier creations, one page at a time, in the shape a managed provider answers with
 // (a JSON text under "data": items, next_cursor, has_more, total_count, and the account). The cursor is opaque to the
 // client; an unknown one is answered as a tool error.
+//
+// The second provider (/notes-mcp, see notes.mjs) publishes a library too, in a shape of its own: list_media (three
+// items under "media", pages of `limit` (default 2) behind the cursor "page-<n>" in "next", "more", "count") and
+// get_account (the account under "owner": user_id, email, display_name).
+//
+// Knobs for the library's faults: libraryHiddenTools (sessions opened afterwards do not list these library
+// tools), libraryFailingPages and libraryFailingProfiles (these tools answer with a tool error),
+// libraryMoreWithoutCursor (every list page says has_more without naming a cursor).
 import { z } from 'zod';
 
+import { defineKnob, isBoolean } from '../state.mjs';
 import { currentAccount } from './workspace.mjs';
+
+const isToolNameList = (value) => Array.isArray(value) && value.every((name) => typeof name === 'string');
+
+defineKnob('libraryHiddenTools', {
+  defaultValue: [],
+  check: isToolNameList,
+  description: 'library tools (list_library, list_generations, list_media, get_account) that sessions opened afterwards do not list',
+});
+defineKnob('libraryFailingPages', {
+  defaultValue: [],
+  check: isToolNameList,
+  description: 'library list tools (list_library, list_generations, list_media) that answer with a tool error',
+});
+defineKnob('libraryFailingProfiles', {
+  defaultValue: [],
+  check: isToolNameList,
+  description: 'library profile tools (get_account) that answer with a tool error',
+});
+defineKnob('libraryMoreWithoutCursor', {
+  defaultValue: false,
+  check: isBoolean,
+  description: 'every library list page says that more follow (has_more) without naming a cursor',
+});
+
+export const PAGE_FAILURE_TEXT = 'The library is not available right now.';
+export const PROFILE_FAILURE_TEXT = 'The account could not be read.';
+
+function failure(text) {
+  return { content: [{ type: 'text', text }], isError: true };
+}
+
+// Registers a library tool unless the session was opened while it was hidden.
+function registerLibraryTool(server, state, name, definition, handler) {
+  if (state.knobs.libraryHiddenTools.includes(name)) return;
+  server.registerTool(name, definition, handler);
+}
+
+// What a list tool answers instead of its page while a knob says so.
+function pageFault(state, name) {
+  return state.knobs.libraryFailingPages.includes(name) ? failure(PAGE_FAILURE_TEXT) : null;
+}
 
 export const LIBRARY_ITEMS = [
   { id: 'lib-1', kind: 'image', title: 'Harbour at dawn', url: 'https://media.example/lib-1.png', created_at: '2026-01-01T10:00:00Z' },
@@ -45,7 +95,9 @@ export function register(server, { state }) {
     state.onReset(() => setGenerations([]));
   }
 
-  server.registerTool(
+  registerLibraryTool(
+    server,
+    state,
     'list_generations',
     {
       description: "The account's generated media, newest first, a page at a time; pass next_cursor for the next page.",
@@ -56,6 +108,8 @@ export function register(server, { state }) {
       },
     },
     async ({ cursor, limit = GENERATIONS_LIMIT, kind }) => {
+      const fault = pageFault(state, 'list_generations');
+      if (fault) return fault;
       const listed = kind === undefined ? generations : generations.filter((item) => item.kind === kind);
       const match = cursor === undefined ? ['', '0'] : /^after-(\d+)$/.exec(cursor);
       const offset = match ? Number(match[1]) : NaN;
@@ -64,10 +118,11 @@ export function register(server, { state }) {
       }
       const items = listed.slice(offset, offset + limit);
       const end = offset + items.length;
+      const more = end < listed.length;
       const page = {
         items,
-        next_cursor: end < listed.length ? cursorFor(end) : null,
-        has_more: end < listed.length,
+        next_cursor: more && !state.knobs.libraryMoreWithoutCursor ? cursorFor(end) : null,
+        has_more: more || state.knobs.libraryMoreWithoutCursor,
         total_count: listed.length,
         account: currentAccount(),
       };
@@ -75,7 +130,9 @@ export function register(server, { state }) {
     },
   );
 
-  server.registerTool(
+  registerLibraryTool(
+    server,
+    state,
     'list_library',
     {
       description: 'Lists the account library a page at a time; pass the returned next_cursor for the next page.',
@@ -86,6 +143,8 @@ export function register(server, { state }) {
       },
     },
     async ({ cursor, limit }) => {
+      const fault = pageFault(state, 'list_library');
+      if (fault) return fault;
       const offset = offsetOf(cursor);
       if (offset === undefined) {
         return { content: [{ type: 'text', text: `Unknown cursor: ${cursor}` }], isError: true };
@@ -97,13 +156,63 @@ export function register(server, { state }) {
       const page = {
         data: {
           items,
-          next_cursor: hasMore ? cursorFor(end) : null,
-          has_more: hasMore,
+          next_cursor: hasMore && !state.knobs.libraryMoreWithoutCursor ? cursorFor(end) : null,
+          has_more: hasMore || state.knobs.libraryMoreWithoutCursor,
           total_count: LIBRARY_ITEMS.length,
         },
         account: { id: 'acct-1', email: 'person@example.com' },
       };
       return { content: [{ type: 'text', text: JSON.stringify(page) }] };
+    },
+  );
+}
+
+export const MEDIA_ITEMS = [
+  { id: 'note-media-1', type: 'picture', name: 'Sticker sheet', link: 'https://notes.example/m1.png', created: '2026-02-01T09:00:00Z' },
+  { id: 'note-media-2', type: 'clip', name: 'Whiteboard pan', link: 'https://notes.example/m2.mp4', created: '2026-02-02T09:00:00Z' },
+  { id: 'note-media-3', type: 'picture', name: 'Margin doodle', link: 'https://notes.example/m3.png', created: '2026-02-03T09:00:00Z' },
+];
+export const MEDIA_ACCOUNT = { user_id: 'notes-user-7', email: 'notes@example.com', display_name: 'Notes person' };
+
+const MEDIA_LIMIT = 2;
+
+// The second provider's library tools (registered by notes.mjs on its own endpoint).
+export function registerMediaTools(server, { state }) {
+  registerLibraryTool(
+    server,
+    state,
+    'list_media',
+    {
+      description: 'Lists the media saved with the notes a page at a time; pass "next" as the page for more.',
+      inputSchema: { page: z.string().optional(), limit: z.number().int().min(1).max(100).optional() },
+    },
+    async ({ page, limit = MEDIA_LIMIT }) => {
+      const fault = pageFault(state, 'list_media');
+      if (fault) return fault;
+      const match = page === undefined ? ['', '0'] : /^page-(\d+)$/.exec(page);
+      const offset = match ? Number(match[1]) : NaN;
+      if (!(offset <= MEDIA_ITEMS.length)) return failure(`Unknown page: ${page}`);
+      const media = MEDIA_ITEMS.slice(offset, offset + limit);
+      const end = offset + media.length;
+      const more = end < MEDIA_ITEMS.length;
+      const answer = {
+        media,
+        next: more && !state.knobs.libraryMoreWithoutCursor ? `page-${end}` : null,
+        more: more || state.knobs.libraryMoreWithoutCursor,
+        count: MEDIA_ITEMS.length,
+      };
+      return { content: [{ type: 'text', text: JSON.stringify(answer) }] };
+    },
+  );
+
+  registerLibraryTool(
+    server,
+    state,
+    'get_account',
+    { description: 'The account the notes belong to.', inputSchema: {} },
+    async () => {
+      if (state.knobs.libraryFailingProfiles.includes('get_account')) return failure(PROFILE_FAILURE_TEXT);
+      return { content: [{ type: 'text', text: JSON.stringify({ owner: MEDIA_ACCOUNT }) }] };
     },
   );
 }

@@ -152,9 +152,13 @@ export function applyFreeAction(storyboardID, action, parameters) {
 }
 
 // A scene as a brief page lists it: its full prompts and dialogue stay for the full read.
+// A scene's brief form: the prompts and texts cut to previews; the dialogue, description and action only in full.
 function briefScene(scene) {
-  const { image_prompt: imagePrompt, video_prompt: videoPrompt, dialogue, ...brief } = scene;
+  const {
+    image_prompt: imagePrompt, video_prompt: videoPrompt, dialogue, scene_text: sceneText, description, action, ...brief
+  } = scene;
   if (typeof imagePrompt === 'string') brief.prompt_preview = imagePrompt.slice(0, 80);
+  if (typeof sceneText === 'string') brief.text_preview = sceneText.slice(0, 80);
   return brief;
 }
 
@@ -230,10 +234,12 @@ export function register(server, { state }) {
         if (!found) return errorResult('NOT_FOUND', 'No such scene.');
         return text({ scene: { ...found, detail: 'full' } });
       }
-      const answer = { scenes: film.scenes.slice(offset, offset + limit).map(briefScene) };
-      // A film marked endless always points further, as a faulty server would.
-      if (film.endless) answer.next_offset = offset + limit;
-      else if (offset + limit < film.scenes.length) answer.next_offset = offset + limit;
+      const answer = { scenes: film.scenes.slice(offset, offset + limit).map(briefScene), total: film.scenes.length };
+      // A film marked endless always points further, and counts more scenes than it has, as a faulty server would.
+      if (film.endless) {
+        answer.next_offset = offset + limit;
+        answer.total = offset + limit + 1;
+      } else if (offset + limit < film.scenes.length) answer.next_offset = offset + limit;
       return text(answer);
     }),
   );

@@ -105,7 +105,8 @@ function chatThreadEntry(thread) {
   const entry = {
     ...thread.listed, thread_id: thread.thread_id, storyboard_id: thread.storyboard_id, title: thread.title, updated_at: thread.updated_at,
   };
-  if (thread.agent_training) entry.agent_training = true;
+  // A director's training conversation says so in its kind, as the service lists it.
+  if (thread.agent_training) entry.kind = 'agent_training';
   return entry;
 }
 
@@ -212,8 +213,7 @@ const anyArguments = { storyboard_id: z.any().optional(), op_id: z.string().opti
 
 // Tools that answer with a small fixed object naming themselves (the hub's plain and shared calls).
 const SIMPLE_TOOLS = [
-  'storychat_list_turns',
-  'storychat_read_production', 'create_reference', 'agent_log',
+  'storychat_list_turns', 'create_reference', 'agent_log',
 ];
 
 // Registers a workspace tool unless the stand-in was told to leave it out, with the delays and lost replies that

@@ -1,15 +1,20 @@
 // The program put together as main() puts it together (with a test environment) signs in to the stand-in's OAuth
-// server in a real, headless browser and connects; a second launch carrying a callback address reaches it.
+// server in a real, headless browser and connects; a second launch carrying a callback address reaches it; pointed
+// at the stand-in by the QA variables, its chat services read the general chat's models and chats.
 #include "Tessary/app/Program.h"
 #include "Tessary/auth/CallbackHandoff.h"
+#include "Tessary/chat/core/ChatModels.h"
+#include "Tessary/chat/core/ChatSummaries.h"
 #include "Tessary/mcp/MCPProvider.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/storychat/ChatServices.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/HeadlessChromiumOpener.h"
+#include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +22,7 @@
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -87,4 +93,82 @@ TEST(ProgramService, SignsInToAnOAuthServerInTheBrowserAndConnects)
     }
     EXPECT_TRUE(browser->process.readAllStandardOutput().contains(
         "Connected to Vemaris. You can close this page and return to the app."));
+}
+
+TEST(ProgramService, ChatServicesReadTheGeneralChatsModelsAndChats)
+{
+    QAService qa;
+    qa.reset();
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
+    qputenv("VEMARIS_QA_ENDPOINT", qa.httpEndpoint().toString().toUtf8());
+    qputenv("VEMARIS_QA_KEY_FILE", qa.keyFile().toUtf8());
+    qputenv("VEMARIS_QA_NAME", qa.name().toUtf8());
+    Program program(environment);
+    program.start();
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    ChatServices *services = ChatServices::of(model);
+    ASSERT_NE(services, nullptr);
+    // The override selects and connects the stand-in, which then serves the storyboard workspace.
+    const bool ready = waitUntil([&] { return services->supportsChatList(); }, 30s);
+    qunsetenv("VEMARIS_QA_ENDPOINT");
+    qunsetenv("VEMARIS_QA_KEY_FILE");
+    qunsetenv("VEMARIS_QA_NAME");
+    ASSERT_TRUE(ready);
+
+    namespace gc = GeneralChat;
+    const gc::ModelList list = gc::ModelList::fromJSON(
+        JSONValue(run(services->callChatTool(QStringLiteral("chat_models"), {}, 30))));
+    QStringList ids;
+    for (const gc::Model &each : list.models)
+        ids << each.id;
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("swift"), QStringLiteral("deep"), QStringLiteral("open"),
+                       QStringLiteral("pro")}));
+    EXPECT_EQ(list.models[0].creditsPerMessageHigh, 2.0);
+    EXPECT_EQ(list.models[1].creditsPerMessageHigh, 9.0);
+    EXPECT_TRUE(list.models[2].isFree);
+    EXPECT_EQ(list.models[3].creditsPerMessage, 12.0);
+    EXPECT_EQ(list.models[3].tier, QStringLiteral("best"));
+    ASSERT_TRUE(list.freeChat);
+    EXPECT_EQ(list.freeChat->model, QStringLiteral("swift"));
+    EXPECT_EQ(list.freeChat->percentLeft(), 75);
+    EXPECT_FALSE(list.freeChat->subscriber);
+    EXPECT_EQ(list.serverDefault, QStringLiteral("deep"));
+    // The subscribers' model is not for this person: the service's default stands in.
+    EXPECT_EQ(gc::effectiveModelID(QStringLiteral("pro"), list.models, list.serverDefault, list.freeChat),
+        QStringLiteral("deep"));
+    QStringList menu;
+    for (const gc::ModelSection &section : gc::menuSections(list.models, list.freeChat)) {
+        QStringList names;
+        for (const gc::Model &each : section.models)
+            names << each.id;
+        menu << section.title + u':' + names.join(u',');
+    }
+    EXPECT_EQ(menu, (QStringList{QStringLiteral("Free:swift,open"), QStringLiteral("Best:deep,pro")}));
+
+    const JSONValue::Object firstPage{{QStringLiteral("limit"), 40}, {QStringLiteral("offset"), 0}};
+    const std::vector<gc::Summary> chats =
+        gc::Summary::listFromJSON(JSONValue(run(services->callChatTool(QStringLiteral("chat_list"), firstPage, 60))));
+    ASSERT_EQ(chats.size(), 3u);
+    EXPECT_EQ(chats[0], (gc::Summary{QStringLiteral("chat-1"), QStringLiteral("Harbour ideas"), true,
+                           QDateTime(QDate(2026, 2, 3), QTime(18, 20, 0, 250), QTimeZone::utc()), 6}));
+    EXPECT_EQ(chats[1].title, QStringLiteral("Storm palette"));
+    EXPECT_TRUE(chats[2].isEmptyNewChat());
+    const QDateTime now(QDate(2026, 2, 5), QTime(12, 0), QTimeZone::utc());
+    QStringList groups;
+    for (const gc::SummaryGroup &group : gc::groupedSummaries(chats, now, QTimeZone::utc())) {
+        QStringList names;
+        for (const gc::Summary &each : group.chats)
+            names << each.id;
+        groups << group.title + u':' + names.join(u',');
+    }
+    EXPECT_EQ(groups, (QStringList{QStringLiteral("Pinned:chat-1"), QStringLiteral("Previous 7 days:chat-2"),
+                          QStringLiteral("Older:chat-3")}));
+    EXPECT_EQ(qa.toolCalls(QLatin1String("chat_models")), 1);
+    EXPECT_EQ(qa.toolCalls(QLatin1String("chat_list")), 1);
+    ASSERT_EQ(qa.toolArguments(QLatin1String("chat_list")).size(), 1u);
+    EXPECT_EQ(qa.toolArguments(QLatin1String("chat_list"))[0]["limit"].toInt(), 40);
 }

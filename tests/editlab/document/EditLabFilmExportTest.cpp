@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <mutex>
 
@@ -42,6 +43,8 @@ struct ExportRig : test::DocumentRig {
     // The picture services each render was handed.
     QList<const PictureOps *> pictureServices;
     std::mutex lock;
+    // While set, the render waits before it answers, so a test can look at the export while it runs.
+    std::atomic<bool> holding{false};
     std::function<EditRenderReport(const EditRenderer &, const QString &)> outcome =
         [](const EditRenderer &renderer, const QString &destination) {
             renderer.onProgress()(QStringLiteral("Rendering"), 0.5);
@@ -66,6 +69,8 @@ struct ExportRig : test::DocumentRig {
                 rendered.append(destination);
                 pictureServices.append(renderer.pictureOps().get());
             }
+            while (holding.load())
+                QThread::msleep(1);
             return outcome(renderer, destination);
         });
         return document;
@@ -104,11 +109,13 @@ TEST(FilmExportCommand, ASavedProjectRendersToItsOwnFolderWithoutAPanelAndPublis
     EXPECT_EQ(EditLabFilmExport::of(*document), &film);
     document->setFailure(QStringLiteral("old failure"));
 
+    rig.holding = true;
     QCoro::waitFor(film.exportFilm());
     EXPECT_TRUE(film.exporting());
     EXPECT_TRUE(QFileInfo::exists(project));
     EXPECT_EQ(rig.pauses, 1);
     EXPECT_FALSE(document->failure().has_value());
+    rig.holding = false;
     ExportRig::settle(film);
 
     EXPECT_TRUE(rig.chooser->requests.isEmpty());

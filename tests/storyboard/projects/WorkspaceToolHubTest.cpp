@@ -328,6 +328,24 @@ TEST(WorkspaceToolHub, ErrorAnswersAndAnswersOfAnotherAccount)
     EXPECT_EQ(fixture.sent("storychat_action_schema"), 1);
 }
 
+TEST(WorkspaceToolHub, AChangedStateRefusalMakesTheClientForgetItsSharedReads)
+{
+    HubFixture fixture;
+    const std::shared_ptr<MCPClient> client = fixture.model->clients().at(fixture.workspaceProvider());
+    fixture.server.handlers[QStringLiteral("storychat_read_production")] = [](const auto &) {
+        return textResult(QStringLiteral(R"({"error": "STATE_CHANGED", "detail": "The film changed."})"), true);
+    };
+    fixture.server.handlers[QStringLiteral("read_scenes")] = [](const auto &) {
+        return textResult(QStringLiteral(R"({"error": "NOT_FOUND"})"), true);
+    };
+    const qint64 generation = client->writeGeneration();
+    EXPECT_EQ(fixture.failure("read_scenes", R"({"storyboard_id": "f1"})"), QStringLiteral("NOT_FOUND: "));
+    EXPECT_EQ(client->writeGeneration(), generation);
+    // A read started over after this refusal reaches the service instead of an answer from before the change.
+    (void)fixture.failure("storychat_read_production", R"({"thread_id": "th-1", "resource": "project", "offset": 40})");
+    EXPECT_EQ(client->writeGeneration(), generation + 1);
+}
+
 TEST(WorkspaceToolHub, WorkspaceToolsAndDirectorAvatars)
 {
     HubFixture fixture;

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "Tessary/browser/BrowserTab.h"
+#include "Tessary/browser/ModelAccessGate.h"
+#include "Tessary/model/ModelBrowsing.h"
+#include "Tessary/ui/ShellRequests.h"
+
+#include <QList>
+#include <QPointer>
+#include <QUrl>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+class Defaults;
+
+// The panel's width when none is stored.
+inline constexpr double kDefaultBrowserPanelWidth = 520;
+
+// Whether a key press closes the browser's selected tab instead of the window: Ctrl+W and no other modifier, while
+// the panel is open and on screen with a tab to close.
+[[nodiscard]] bool closesSelectedTab(bool panelOpen, bool panelOnScreen, bool hasTab, Qt::KeyboardModifiers modifiers,
+    int key);
+
+// The built-in browser beside one chat screen: its tabs (the person's and, at most one at a time, the chat model's
+// own), the selection, the panel's state and width, the recent sites, and the chat model's access to it. While it
+// is open or on screen it is the shell's chat browser, whose selected tab the menu's back and forward move; it
+// gives that place up before it goes. Tabs come from its tab factory; without one no tab is made. Main thread only.
+class ChatBrowser final : public ModelBrowsing, public ChatBrowserHistory {
+    Q_OBJECT
+
+public:
+    ChatBrowser(std::shared_ptr<Defaults> defaults, std::shared_ptr<TabFactory> tabFactory,
+        QPointer<ShellRequests> shell, QObject *parent = nullptr);
+    ~ChatBrowser() override;
+
+    void setTabFactory(std::shared_ptr<TabFactory> tabFactory) { m_tabFactory = std::move(tabFactory); }
+
+    // --- Tabs, in the order they were added.
+    [[nodiscard]] const std::vector<BrowserTab *> &tabs() const { return m_tabs; }
+    // May name no tab (none at start, or a closed one): selectedTab() then falls back.
+    [[nodiscard]] const std::optional<QUuid> &selectedID() const { return m_selectedID; }
+    void select(const QUuid &id);
+    // The tab with the selected id, else the last tab (which may be the model's); none without tabs.
+    [[nodiscard]] BrowserTab *selectedTab() const;
+    // The first person's tab that shows nothing and loads nothing.
+    [[nodiscard]] BrowserTab *idleBlankTab() const;
+    [[nodiscard]] const std::optional<QUuid> &modelTabID() const { return m_modelTabID; }
+    [[nodiscard]] BrowserTab *modelTab() const;
+    // The model's own tab, made and appended when there is none (the selection stays); none without a factory.
+    BrowserTab *ensureModelTab();
+
+    // Opens the panel. With `newTab`: an address loads in a new person's tab; without an address an idle blank tab
+    // is selected again (and the address field asked to take focus) or a new one made. Without `newTab` the
+    // address loads in the selected tab, a first tab made when there is none.
+    void openTab(const std::optional<QUrl> &url, bool newTab);
+    // Stops the tab and takes it out; the last remaining tab is selected in place of a selected one; without tabs
+    // the panel closes. Closing the model's tab ends it: its next action makes a new one.
+    void close(BrowserTab *tab);
+    // Closes an open panel (the tabs stay), or opens it with a first blank tab when there is none.
+    void toggle();
+
+    // --- The panel.
+    [[nodiscard]] bool isOpen() const override { return m_isOpen; }
+    [[nodiscard]] bool isExpanded() const { return m_isExpanded; }
+    void setExpanded(bool expanded);
+    // Set by the panel while it is on screen.
+    [[nodiscard]] bool isOnScreen() const { return m_isOnScreen; }
+    void setOnScreen(bool onScreen);
+    // Each increase asks the address field to take the keyboard focus.
+    [[nodiscard]] int addressFocusRequest() const { return m_addressFocusRequest; }
+    void requestAddressFocus();
+    // Stored at every change; the panel's edge keeps it within its limits.
+    [[nodiscard]] double panelWidth() const { return m_panelWidth; }
+    void setPanelWidth(double width);
+
+    // --- Recent sites, newest first.
+    [[nodiscard]] const QList<QUrl> &recent() const { return m_recent; }
+    // Puts the site of an http or https address in front (one entry per host, at most 8) and stores the list.
+    void remember(const QUrl &url);
+    // What the address field loads for `text` (none for blank text), searching on the stored search page.
+    [[nodiscard]] std::optional<QUrl> addressFor(const QString &text) const;
+
+    // --- The chat model.
+    [[nodiscard]] ModelAccessGate &access() const { return *m_access; }
+    [[nodiscard]] bool modelBusy() const { return m_modelBusy; }
+    [[nodiscard]] bool modelStopped() const { return m_modelStopped; }
+
+    // ModelBrowsing. No browser tools are offered yet: the definitions are empty and every call is refused.
+    [[nodiscard]] std::vector<JSONValue> toolDefinitions() const override;
+    QCoro::Task<LocalToolResult> runToolCall(QString callID, QString name, JSONValue::Object arguments) override;
+    [[nodiscard]] ModelBrowserMode mode() const override;
+    void stop() override;
+    void beginMessage() override;
+    void showThread(const QString &threadID) override;
+
+    // ChatBrowserHistory
+    [[nodiscard]] bool hasSelectedTab() const override { return selectedTab() != nullptr; }
+    void goBack() override;
+    void goForward() override;
+
+    // Closes the selected tab on Ctrl+W while the panel is open and on screen; true when it did (the key is
+    // used up).
+    bool handleCloseKey(Qt::KeyboardModifiers modifiers, int key);
+
+signals:
+    void tabsChanged();
+    void selectionChanged();
+    void panelChanged();
+    void panelWidthChanged();
+    void recentChanged();
+    void modelStateChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    BrowserTab *addTab(TabKind kind);
+    void setOpen(bool open);
+    void setModelBusy(bool busy);
+    void takeShellPlace();
+
+    std::shared_ptr<Defaults> m_defaults;
+    std::shared_ptr<TabFactory> m_tabFactory;
+    QPointer<ShellRequests> m_shell;
+    ModelAccessGate *m_access;
+    std::vector<BrowserTab *> m_tabs;
+    std::optional<QUuid> m_selectedID;
+    std::optional<QUuid> m_modelTabID;
+    bool m_isOpen = false;
+    bool m_isExpanded = false;
+    bool m_isOnScreen = false;
+    int m_addressFocusRequest = 0;
+    double m_panelWidth = kDefaultBrowserPanelWidth;
+    QList<QUrl> m_recent;
+    bool m_modelBusy = false;
+    bool m_modelStopped = false;
+    std::optional<QString> m_threadID;
+};
+
+} // namespace tessary

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Tessary/generation/data/ConnectedAccountProfile.h"
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/MCPCallResult.h"
+#include "Tessary/model/AppModelTypes.h"
+#include "Tessary/model/ProviderLibraryParser.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+class AppModel;
+class MCPClient;
+
+// One tool call of a refresh: the page call (the client's default time-out, no second attempt) or the profile call
+// (20 s, one more attempt after a lost connection). Neither is shared with other callers.
+struct LibraryToolCall {
+    QString tool;
+    JSONValue::Object arguments;
+    std::optional<double> timeout;
+    bool retryOnLostConnection = false;
+    bool operator==(const LibraryToolCall &) const = default;
+};
+
+// The refresh of the account library: the first page of every provider that publishes a library, with the
+// signed-in account of each, gathered into the model's library state (`model.library()`), which keeps the paging,
+// publishes the state and saves the cache at the end. Sources are read one after another; within one the page
+// and the profile call run at once. A refresh asked for while a refresh or a load of further pages runs is
+// dropped. Nothing throws: failures become the lines of the sync error, in order. A feature object attached after
+// the credits; it installs itself as the connections' library refresh. Main thread only.
+class LibrarySync final : public QObject {
+    Q_OBJECT
+
+public:
+    // Attaches the feature once and installs `ProviderConnections::refreshRemoteLibrary` (std::logic_error when
+    // ProviderConnections is not attached). The storyboard projects, generation runs and credits are used when
+    // attached: without them there is no workspace provider, profiles are stored without an account switch, and
+    // no balance is read from a profile.
+    static LibrarySync *attach(AppModel &model);
+    [[nodiscard]] static LibrarySync *of(const AppModel &model);
+
+    // The providers to read, in order: every enabled managed provider with an enabled library configuration, then
+    // the storyboard workspace's provider in effect when it is none of those and is in the provider list, with a
+    // borrowed configuration (that of the configured workspace's managed provider, else the first enabled one).
+    [[nodiscard]] std::vector<LibrarySource> librarySources() const;
+
+    // One refresh of the whole account library. A provider without a library configuration, client or server
+    // information is passed over without a word; one whose server does not list the list tool adds
+    // "<name> has not published <tool> yet. Reconnect after it is updated."; a failed or unreadable page adds
+    // "<name>: <message>" and leaves that provider's assets, total and account as they were; a failed or
+    // unreadable profile call adds "<name> account: <message>". A readable first page replaces that provider's
+    // assets (the others keep their places). When the account shown changes during the refresh (the selected
+    // provider answered for another account), what this refresh fetched so far is put over the other account's
+    // cached library again.
+    QCoro::Task<> refreshRemoteLibrary();
+
+    // Seam: one library tool call on a provider's client.
+    std::function<QCoro::Task<MCPCallResult>(std::shared_ptr<MCPClient> client, LibraryToolCall call)> callTool;
+
+private:
+    explicit LibrarySync(AppModel &model);
+
+    // What this refresh has taken from one provider so far.
+    struct Fetched {
+        QUuid providerID;
+        std::optional<ProviderLibraryPage> page;
+        std::optional<ConnectedAccountProfile> profile;
+    };
+
+    QCoro::Task<> readSource(LibrarySource source, QStringList &problems, bool &anyPage);
+    void applyPage(const QUuid &providerID, const ProviderLibraryPage &page);
+    void storeProfile(const QUuid &providerID, const ConnectedAccountProfile &profile);
+    [[nodiscard]] Fetched &fetched(const QUuid &providerID);
+
+    QPointer<AppModel> m_model;
+    std::vector<Fetched> m_fetched;
+};
+
+} // namespace tessary

@@ -1,0 +1,89 @@
+#include "Tessary/music/tracks/MusicActionPricing.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <cmath>
+
+namespace tessary {
+
+namespace {
+
+constexpr QStringView kConfirmKey = u"confirm";
+constexpr QStringView kExpectedCostKey = u"expected_cost";
+constexpr QStringView kOperationIDKey = u"op_id";
+
+} // namespace
+
+std::optional<double> musicPrice(const JSONValue &value)
+{
+    std::optional<double> read = value.asNumber();
+    if (const auto text = value.asString()) {
+        static const QRegularExpression decimal(QStringLiteral(R"(^[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?$)"));
+        if (decimal.match(*text).hasMatch())
+            read = value.doubleValue();
+    }
+    // A negative price would pass every "at most" check: it is no price.
+    return read && std::isfinite(*read) && *read >= 0 ? read : std::nullopt;
+}
+
+std::map<QString, double> musicActionPrices(const JSONValue &inputSchema)
+{
+    const JSONValue &action = inputSchema[u"properties"][u"action"];
+    if (!action.isObject())
+        return {};
+    QSet<QString> names;
+    if (const JSONValue::Array *listed = action[u"enum"].asArray()) {
+        for (const JSONValue &element : *listed) {
+            if (const auto name = element.plainText())
+                names.insert(*name);
+        }
+    }
+    const JSONValue::Object *prices = action[u"x-price-credits"].asObject();
+    if (!prices || names.isEmpty())
+        return {};
+    std::map<QString, double> table;
+    for (const auto &[name, price] : *prices) {
+        if (!names.contains(name))
+            continue;
+        if (const auto credits = musicPrice(price))
+            table.emplace(name, *credits);
+    }
+    return table;
+}
+
+std::optional<MusicConfirmation> musicConfirmation(const JSONValue::Object &quote)
+{
+    const auto cost = quote.find(u"cost_credits");
+    if (cost == quote.end())
+        return std::nullopt;
+    const std::optional<double> price = musicPrice(cost->second);
+    if (!price)
+        return std::nullopt;
+    MusicConfirmation confirmation{*price, std::nullopt};
+    if (const auto id = quote.find(kOperationIDKey); id != quote.end()) {
+        const JSONValue &value = id->second;
+        // Only a text or a finite number names an operation; plainText gives numbers without grouping.
+        if (value.isString() || (value.isNumber() && std::isfinite(*value.asNumber()))) {
+            if (auto text = value.plainText(); text && !text->isEmpty())
+                confirmation.opID = std::move(*text);
+        }
+    }
+    return confirmation;
+}
+
+JSONValue::Object confirmedArguments(JSONValue::Object arguments, const std::optional<MusicConfirmation> &confirmation)
+{
+    arguments.erase(kConfirmKey);
+    arguments.erase(kExpectedCostKey);
+    arguments.erase(kOperationIDKey);
+    if (!confirmation)
+        return arguments;
+    arguments[kConfirmKey.toString()] = JSONValue(true);
+    arguments[kExpectedCostKey.toString()] = JSONValue(confirmation->cost);
+    if (confirmation->opID)
+        arguments[kOperationIDKey.toString()] = JSONValue(*confirmation->opID);
+    return arguments;
+}
+
+} // namespace tessary

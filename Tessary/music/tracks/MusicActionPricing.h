@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Tessary/mcp/JSONValue.h"
+
+#include <QString>
+
+#include <map>
+#include <optional>
+
+namespace tessary {
+
+// The music tools' names.
+inline constexpr char kMusicActionTool[] = "music_action";
+inline constexpr char kMusicResultTool[] = "music_result";
+inline constexpr char kMusicVoicesTool[] = "music_voices";
+inline constexpr char kMusicVoiceCreateTool[] = "music_voice_create";
+
+// A price in credits as the music tools write it: a finite JSON number, or a text that is wholly a plain decimal
+// number ("12", "12.5", "1e2"), not below zero. A unit, a blank, a hexadecimal, an infinite or a negative value
+// makes it unreadable: none, never 0.
+[[nodiscard]] std::optional<double> musicPrice(const JSONValue &value);
+
+// The advance price of each action name, from music_action's input schema: the names of properties.action.enum
+// (texts as they are, numbers and flags in their plain form) that also have a readable price in
+// properties.action["x-price-credits"]. Empty when any of it is missing.
+[[nodiscard]] std::map<QString, double> musicActionPrices(const JSONValue &inputSchema);
+
+// What a confirmed start carries: the price the person agreed to and the operation id of the quote that named it.
+// The service runs a start once per operation id, so a start sent again after a lost answer reuses both.
+struct MusicConfirmation {
+    double cost = 0;
+    std::optional<QString> opID;
+
+    bool operator==(const MusicConfirmation &) const = default;
+};
+
+// The confirmation a quote reply allows: its cost_credits as a price and its op_id in plain form (a number id
+// 12345 is "12345" in every locale). None when the price is unreadable: nothing is confirmed at a guessed price.
+[[nodiscard]] std::optional<MusicConfirmation> musicConfirmation(const JSONValue::Object &quote);
+
+// A call's arguments with or without a confirmation: without one the caller's keys only (any confirm,
+// expected_cost or op_id of theirs taken out, so a price request can never start the work); with one also
+// confirm true, expected_cost and, when the quote gave one, op_id.
+[[nodiscard]] JSONValue::Object confirmedArguments(JSONValue::Object arguments,
+    const std::optional<MusicConfirmation> &confirmation);
+
+} // namespace tessary

@@ -1,0 +1,256 @@
+// The music service's tools: music_action (a paid action on a track: a call without confirm answers its price with
+// an op_id; a confirmed call with the price and op_id of that quote starts a job, charged once per op_id),
+// music_result (a started job: pending with its progress, then ready with https urls, or failed), music_voices
+// (the account's own singing voices) and music_voice_create (listed so the client offers it; it starts a voice
+// that stays in training). music_action's schema carries the service's "x-price-credits" extension, which the SDK's
+// registerTool would drop, so it is listed and called through the low-level tools/list and tools/call handlers,
+// wrapping those installed before; the others are registered the usual way. Arguments are read back from /__log.
+// Steered through POST /__music ({voices, prices}) and the knobs below; GET /__music shows the quotes, the charges
+// by op_id and the jobs. Back to defaults on /__reset.
+import { randomUUID } from 'node:crypto';
+
+import { CallToolRequestSchema, ListToolsRequestSchema } from '@modelcontextprotocol/sdk/types.js';
+import { z } from 'zod';
+
+import { featureControlRoute, SteeringRefusal } from '../control.mjs';
+import { defineKnob, isIntegerIn } from '../state.mjs';
+import { spendCredits } from './billing.mjs';
+
+// The actions the service runs ("use_voice" is the client's own: it asks for a cover sung with a voice).
+export const MUSIC_ACTIONS = [
+  'cover', 'extend', 'mashup', 'replace_section', 'add_vocals', 'add_instrumental',
+  'stems', 'stems_split', 'wav', 'midi', 'music_video', 'album_art',
+];
+// The actions whose result is files (asked for with the start's operation); the others make a new track.
+const FILE_ACTIONS = {
+  stems: ['vocals.wav', 'instrumental.wav'],
+  stems_split: ['vocals.wav', 'drums.wav', 'bass.wav', 'other.wav'],
+  wav: ['track.wav'],
+  midi: ['track.mid'],
+  music_video: ['video.mp4'],
+  album_art: ['cover.png'],
+};
+
+// The advance prices as the schema lists them: numbers, one as a text ("12"), album_art without a price, and a
+// price for an action the enum does not list.
+function defaultPrices() {
+  return {
+    cover: 10, extend: '12', mashup: 15, replace_section: 8, add_vocals: 10, add_instrumental: 10,
+    stems: 6, stems_split: 20, wav: 2, midi: 4, music_video: 25, remaster: 30,
+  };
+}
+
+function defaultVoices() {
+  return [
+    { id: 'voice-1', voice_id: 'persona-1', name: 'Warm alto', description: 'From "Night drive"', ready: true },
+    { id: 'voice-2', voice_id: 'persona-2', name: 'New voice', description: 'Still training', ready: false },
+  ];
+}
+
+const music = {};
+
+function resetMusic() {
+  music.prices = defaultPrices();
+  music.voices = defaultVoices();
+  // op_id → {action, credits}: every price answered.
+  music.quotes = new Map();
+  // op_id → {action, credits, calls, charges, job_id}: every start that went through, charged once.
+  music.charges = new Map();
+  // job_id → {action, operation, polls, urls}.
+  music.jobs = new Map();
+  music.voicesCreated = 0;
+}
+resetMusic();
+
+defineKnob('musicPriceRise', {
+  defaultValue: 0,
+  check: isIntegerIn(0, 100000),
+  description: 'music_action: a start costs this many credits more than its quote said; a start that expects less answers confirm_required with the new price and a new op_id',
+});
+defineKnob('musicPendingPolls', {
+  defaultValue: 1,
+  check: isIntegerIn(0, 1000),
+  description: 'music_result answers pending (with progress) this many times for each job before it ends',
+});
+const OUTCOMES = ['ready', 'failed'];
+defineKnob('musicOutcome', {
+  defaultValue: 'ready',
+  check: (value) => OUTCOMES.includes(value),
+  description: `how a music job ends: ${OUTCOMES.join(', ')}`,
+});
+const OP_ID_FORMS = ['text', 'number'];
+defineKnob('musicOpIDForm', {
+  defaultValue: 'text',
+  check: (value) => OP_ID_FORMS.includes(value),
+  description: `the op_id of a music_action quote: ${OP_ID_FORMS.join(', ')} (number: a JSON number such as 12345)`,
+});
+
+function textResult(value, isError = false) {
+  return { ...(isError ? { isError: true } : {}), content: [{ type: 'text', text: JSON.stringify(value) }] };
+}
+
+export const MUSIC_ACTION_TOOL = () => ({
+  name: 'music_action',
+  description: 'Runs a paid action on one of the account\'s tracks. Call without confirm for the price.',
+  inputSchema: {
+    type: 'object',
+    properties: {
+      action: { type: 'string', enum: MUSIC_ACTIONS, 'x-price-credits': { ...music.prices } },
+      track_id: { type: 'string' },
+      second_track_id: { type: 'string' },
+      prompt: { type: 'string' },
+      style: { type: 'string' },
+      title: { type: 'string' },
+      lyrics: { type: 'string' },
+      continue_at: { type: 'number' },
+      section_start: { type: 'number' },
+      section_end: { type: 'number' },
+      persona_id: { type: 'string' },
+      confirm: { type: 'boolean' },
+      expected_cost: { type: 'number' },
+      op_id: { type: 'string' },
+    },
+    required: ['action', 'track_id'],
+  },
+});
+
+function priceOf(action) {
+  const price = Number(music.prices[action]);
+  return Number.isFinite(price) ? price : undefined;
+}
+
+// A price answer: the quote, remembered under its new op_id (a number such as 12345 when the knob says so).
+function quote(action, credits, state) {
+  const opID = state.knobs.musicOpIDForm === 'number' ? 12345 + music.quotes.size : `op-${randomUUID()}`;
+  music.quotes.set(String(opID), { action, credits });
+  return { confirm_required: true, action, cost_credits: credits, op_id: opID };
+}
+
+function callMusicAction(args, state) {
+  const action = args.action;
+  if (typeof action !== 'string' || !MUSIC_ACTIONS.includes(action)) {
+    return textResult({ error: 'UNKNOWN_ACTION', detail: `Unknown action: ${action}` }, true);
+  }
+  if (typeof args.track_id !== 'string' || args.track_id === '') {
+    return textResult({ error: 'MISSING_TRACK', detail: 'Name the track with track_id.' }, true);
+  }
+  const base = priceOf(action);
+  if (base === undefined) return textResult({ error: 'NOT_PRICED', detail: `${action} is not offered now.` }, true);
+  if (args.confirm !== true) return textResult(quote(action, base, state));
+
+  // A start the service took already: the same job, charged once.
+  const opID = args.op_id === undefined ? undefined : String(args.op_id);
+  const taken = opID === undefined ? undefined : music.charges.get(opID);
+  if (taken) {
+    taken.calls += 1;
+    const job = music.jobs.get(taken.job_id);
+    return textResult(startAnswer(taken.job_id, job));
+  }
+  const price = base + state.knobs.musicPriceRise;
+  if (opID === undefined || !music.quotes.has(opID) || args.expected_cost !== price) {
+    // Not a start of a standing quote at today's price: asked to confirm again.
+    return textResult(quote(action, price, state));
+  }
+  const jobID = `music-${randomUUID()}`;
+  const job = { action, operation: FILE_ACTIONS[action] ? action : undefined, polls: 0 };
+  music.jobs.set(jobID, job);
+  music.charges.set(opID, { action, credits: price, calls: 1, charges: 1, job_id: jobID });
+  spendCredits(price);
+  return textResult(startAnswer(jobID, job));
+}
+
+function startAnswer(jobID, job) {
+  return { job_id: jobID, status: 'pending', ...(job.operation ? { operation: job.operation } : {}) };
+}
+
+function musicResult({ job_id: jobID, operation }, state) {
+  const job = music.jobs.get(jobID);
+  if (!job) return textResult({ error: 'UNKNOWN_JOB', detail: `No music job ${jobID}.` }, true);
+  job.polls += 1;
+  const pending = state.knobs.musicPendingPolls;
+  if (job.polls <= pending) {
+    return textResult({ job_id: jobID, status: 'pending', ready: false, progress: Math.round((100 * job.polls) / (pending + 1)) });
+  }
+  if (state.knobs.musicOutcome === 'failed') {
+    return textResult({ job_id: jobID, status: 'failed', ready: false, error: 'GENERATION_FAILED', detail: 'The music engine could not finish this track.' });
+  }
+  const files = job.operation && operation === job.operation ? FILE_ACTIONS[job.action] : ['variant-1.mp3', 'variant-2.mp3'];
+  const urls = files.map((file) => `https://media.vemaris.com/music/${jobID}/${file}`);
+  return textResult({ job_id: jobID, status: 'ready', ready: true, progress: 100, urls, ...(job.operation ? { operation: job.operation } : {}) });
+}
+
+// GET /__music: prices, voices, quotes and charges by op_id, jobs by id. POST {voices?, prices?} replaces them.
+export function musicRoutes() {
+  return featureControlRoute('/__music', {
+    show: () => ({
+      prices: music.prices,
+      voices: music.voices,
+      quotes: Object.fromEntries(music.quotes),
+      charges: Object.fromEntries(music.charges),
+      totalCharges: [...music.charges.values()].reduce((sum, entry) => sum + entry.charges, 0),
+      jobs: Object.fromEntries(music.jobs),
+      voicesCreated: music.voicesCreated,
+    }),
+    apply: (body) => {
+      const unknown = Object.keys(body).find((key) => key !== 'voices' && key !== 'prices');
+      if (unknown !== undefined) throw new SteeringRefusal(`unknown member ${unknown}`);
+      if (body.voices !== undefined) {
+        if (!Array.isArray(body.voices)) throw new SteeringRefusal('voices must be an array');
+        music.voices = body.voices;
+      }
+      if (body.prices !== undefined) {
+        if (body.prices === null || typeof body.prices !== 'object' || Array.isArray(body.prices)) {
+          throw new SteeringRefusal('prices must be an object');
+        }
+        music.prices = body.prices;
+      }
+    },
+  });
+}
+
+export function register(server, { state }) {
+  if (!state.musicResetHooked) {
+    state.musicResetHooked = true;
+    state.onReset(resetMusic);
+  }
+  server.registerTool(
+    'music_result',
+    {
+      description: 'Reports the state of a started music action.',
+      inputSchema: { job_id: z.string(), operation: z.string().optional() },
+    },
+    async (args) => musicResult(args, state),
+  );
+  server.registerTool(
+    'music_voices',
+    { description: 'Lists the account\'s own singing voices.', inputSchema: {} },
+    async () => textResult({ voices: music.voices }),
+  );
+  server.registerTool(
+    'music_voice_create',
+    {
+      description: 'Makes an own singing voice from a track.',
+      inputSchema: { track_id: z.string(), name: z.string().optional(), description: z.string().optional() },
+    },
+    async ({ name }) => {
+      music.voicesCreated += 1;
+      const voice = { id: `voice-${randomUUID()}`, voice_id: `persona-${randomUUID()}`, name: name ?? 'New voice', ready: false };
+      music.voices = [...music.voices, voice];
+      return textResult({ voice, status: 'training' });
+    },
+  );
+
+  // music_action through the low-level handlers, ahead of those already installed.
+  const handlers = server.server._requestHandlers;
+  const listBefore = handlers.get('tools/list');
+  const callBefore = handlers.get('tools/call');
+  if (!listBefore || !callBefore) throw new Error('music_action registers after the SDK tools');
+  server.server.setRequestHandler(ListToolsRequestSchema, async (request, extra) => {
+    const listed = await listBefore(request, extra);
+    return { ...listed, tools: [...listed.tools.filter((tool) => tool.name !== 'music_action'), MUSIC_ACTION_TOOL()] };
+  });
+  server.server.setRequestHandler(CallToolRequestSchema, async (request, extra) => {
+    if (request.params.name !== 'music_action') return callBefore(request, extra);
+    return callMusicAction(request.params.arguments ?? {}, state);
+  });
+}

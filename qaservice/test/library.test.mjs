@@ -1,0 +1,109 @@
+// The account libraries of both providers (the service's list_library, the notes provider's list_media and
+// get_account) and the knobs of their faults, through the SDK's client in process on 127.0.0.1.
+import assert from 'node:assert/strict';
+import { after, before, beforeEach, describe, test } from 'node:test';
+
+import { MEDIA_ACCOUNT, PAGE_FAILURE_TEXT, PROFILE_FAILURE_TEXT } from '../src/tools/library.mjs';
+import { connectClient, startService, stopService } from './support.mjs';
+
+const KEY = 'library-test-key';
+let running;
+
+async function withSession(path, use) {
+  const { client, transport } = await connectClient(`${running.base}${path}`, KEY, 'library-test');
+  try {
+    return await use(client);
+  } finally {
+    await transport.terminateSession().catch(() => {});
+    await client.close();
+  }
+}
+
+async function call(client, name, args = {}) {
+  const result = await client.callTool({ name, arguments: args });
+  const text = result.content[0].text;
+  return { isError: result.isError === true, text, value: result.isError ? undefined : JSON.parse(text) };
+}
+
+async function toolNames(path) {
+  return withSession(path, async (client) => (await client.listTools()).tools.map((tool) => tool.name));
+}
+
+before(async () => {
+  running = await startService({ key: KEY });
+});
+
+after(async () => {
+  await stopService(running);
+});
+
+beforeEach(() => {
+  running.service.state.reset();
+});
+
+describe('the second provider library', () => {
+  test('pages through its media behind the "page-<n>" cursor and names its account', async () => {
+    await withSession('/notes-mcp', async (client) => {
+      const first = (await call(client, 'list_media')).value;
+      assert.deepEqual(first.media.map((item) => item.id), ['note-media-1', 'note-media-2']);
+      assert.equal(first.next, 'page-2');
+      assert.equal(first.more, true);
+      assert.equal(first.count, 3);
+      const last = (await call(client, 'list_media', { page: first.next })).value;
+      assert.deepEqual(last.media.map((item) => item.id), ['note-media-3']);
+      assert.equal(last.next, null);
+      assert.equal(last.more, false);
+      const unknown = await call(client, 'list_media', { page: 'page-9' });
+      assert.equal(unknown.isError, true);
+      assert.equal(unknown.text, 'Unknown page: page-9');
+      assert.deepEqual((await call(client, 'get_account')).value, { owner: MEDIA_ACCOUNT });
+    });
+  });
+});
+
+describe('the library knobs', () => {
+  test('a hidden tool is missing from sessions opened afterwards only', async () => {
+    assert.ok((await toolNames('/notes-mcp')).includes('list_media'));
+    running.service.state.applyScenario({ libraryHiddenTools: ['list_media', 'list_library'] });
+    const notes = await toolNames('/notes-mcp');
+    assert.ok(!notes.includes('list_media'));
+    assert.ok(notes.includes('get_account'));
+    const service = await toolNames('/mcp');
+    assert.ok(!service.includes('list_library'));
+    assert.ok(service.includes('list_generations'));
+  });
+
+  test('failing pages and profiles answer with tool errors; the other tools still answer', async () => {
+    running.service.state.applyScenario({ libraryFailingPages: ['list_library', 'list_media'], libraryFailingProfiles: ['get_account'] });
+    await withSession('/mcp', async (client) => {
+      assert.deepEqual(await call(client, 'list_library'), { isError: true, text: PAGE_FAILURE_TEXT, value: undefined });
+      assert.equal((await call(client, 'list_generations')).isError, false);
+    });
+    await withSession('/notes-mcp', async (client) => {
+      assert.deepEqual(await call(client, 'list_media'), { isError: true, text: PAGE_FAILURE_TEXT, value: undefined });
+      assert.deepEqual(await call(client, 'get_account'), { isError: true, text: PROFILE_FAILURE_TEXT, value: undefined });
+    });
+  });
+
+  test('more without a cursor: every list page says more and names none', async () => {
+    running.service.state.applyScenario({ libraryMoreWithoutCursor: true });
+    await withSession('/mcp', async (client) => {
+      const page = (await call(client, 'list_library')).value.data;
+      assert.equal(page.items.length, 2);
+      assert.equal(page.has_more, true);
+      assert.equal(page.next_cursor, null);
+    });
+    await withSession('/notes-mcp', async (client) => {
+      const page = (await call(client, 'list_media', { limit: 5 })).value;
+      assert.equal(page.media.length, 3);
+      assert.equal(page.more, true);
+      assert.equal(page.next, null);
+    });
+  });
+
+  test('the knobs refuse anything but lists of tool names and a flag', () => {
+    assert.equal(running.service.state.applyScenario({ libraryHiddenTools: 'list_media' }).length, 1);
+    assert.equal(running.service.state.applyScenario({ libraryFailingPages: [1] }).length, 1);
+    assert.equal(running.service.state.applyScenario({ libraryMoreWithoutCursor: 'yes' }).length, 1);
+  });
+});

@@ -1,0 +1,183 @@
+// A film's production documents and scenes read through the workspace tool hub of the program put together as
+// main() puts it together, signed in to the stand-in: a project of twelve scenes, four of them without text, comes
+// whole with its scenes filled; a read whose film changes under it starts over and still yields the project.
+#include "Tessary/app/Program.h"
+#include "Tessary/mcp/MCPCallResult.h"
+#include "Tessary/mcp/StoryboardObject.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storychat/ideas/ProductionReader.h"
+#include "Tessary/storychat/ideas/StoryChatIdeaSettings.h"
+#include "Tessary/storychat/ideas/StoryChatSceneText.h"
+#include "tests/app/RuntimeFolder.h"
+#include "tests/model/ModelTestSupport.h"
+#include "tests/qaservice/QAService.h"
+#include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+// The program on a test environment, with the stand-in as the person's selected provider, connected and signed in.
+struct ProgramOnStandIn {
+    ProgramOnStandIn()
+    {
+        service.reset();
+        AppEnvironment environment = AppEnvironment::forTests(folder.path());
+        environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
+        program = std::make_unique<Program>(environment);
+        AppModel &model = *program->model();
+        const MCPProvider standIn{QUuid::createUuid(), QStringLiteral("Stand-in"), service.httpEndpoint(),
+            MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
+        auto providers = model.providers();
+        providers.push_back(standIn);
+        model.setProviders(providers);
+        ProviderConnections &connections = *ProviderConnections::of(model);
+        connections.selectProvider(standIn.id);
+        MCPStoredCredential key;
+        key.secret = service.key();
+        run(connections.connect(standIn.id, key, true));
+        // The account the stand-in's profile names, as the account refresh keeps it.
+        const JSONValue payload = run(connections.callTool(standIn.id, QStringLiteral("account_profile"), {}));
+        const JSONValue profileAnswer(storyboardObject(MCPCallResult::fromPayload(payload)));
+        ConnectedAccountProfile profile;
+        profile.providerID = standIn.id;
+        profile.accountID = profileAnswer["account"]["id"].plainText();
+        model.library().setConnectedAccount(standIn.id, profile);
+        hub = WorkspaceToolHub::of(model);
+    }
+
+    // A tool caller over the program's hub for the account signed in now, as a screen makes one.
+    [[nodiscard]] WorkspaceToolCaller toolCaller() const
+    {
+        WorkspaceToolHub *workspace = hub;
+        const QString scope = workspace->accountScope().value_or(QString());
+        return [workspace, scope](QString name, JSONValue::Object arguments) {
+            return workspace->callWorkspaceTool(std::move(name), std::move(arguments), scope);
+        };
+    }
+
+    [[nodiscard]] ProductionReader reader() const { return ProductionReader(toolCaller(), program->environment().bootClock); }
+
+    void steer(const char *path, const QJsonObject &body) const
+    {
+        (void)service.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson(QJsonDocument::Compact));
+    }
+    [[nodiscard]] QJsonObject shown(const char *path) const
+    {
+        return QJsonDocument::fromJson(service.controlRequest("GET", QString::fromLatin1(path))).object();
+    }
+
+    // The film's story-chat thread, made on first use.
+    [[nodiscard]] QString threadOf(const char *film) const
+    {
+        const JSONValue::Object answer = run(toolCaller()(QStringLiteral("storychat_ensure_thread"),
+            JSONValue::Object{{QStringLiteral("storyboard_id"), JSONValue(QString::fromLatin1(film))},
+                {QStringLiteral("purpose"), JSONValue(QStringLiteral("conversation"))}}));
+        return JSONValue(answer)["thread_id"].plainText().value_or(QString());
+    }
+
+    QAService service;
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    std::unique_ptr<Program> program;
+    WorkspaceToolHub *hub = nullptr;
+};
+
+// Twelve scenes; the third, sixth, ninth and twelfth have no text in brief: only their full form holds one.
+QJsonObject twelveSceneFilm()
+{
+    QJsonArray scenes;
+    for (int number = 1; number <= 12; ++number) {
+        QJsonObject scene{{QStringLiteral("uid"), QStringLiteral("s%1").arg(number)}, {QStringLiteral("pos"), number - 1}};
+        if (number % 3 == 0) {
+            scene[QStringLiteral("description")] = QStringLiteral("Described scene %1.").arg(number);
+            scene[QStringLiteral("dialogue")] = QJsonArray{QJsonObject{{QStringLiteral("speaker"), QStringLiteral("Ana")},
+                {QStringLiteral("text"), QStringLiteral("Line %1.").arg(number)}}};
+        } else {
+            scene[QStringLiteral("scene_text")] = QStringLiteral("Scene %1 at the harbour.").arg(number);
+            scene[QStringLiteral("image_prompt")] = QStringLiteral("Harbour, shot %1").arg(number);
+        }
+        scenes.append(scene);
+    }
+    return QJsonObject{{QStringLiteral("storyboard_id"), QStringLiteral("f1")}, {QStringLiteral("title"), QStringLiteral("Harbour")},
+        {QStringLiteral("aspect_ratio"), QStringLiteral("16:9")}, {QStringLiteral("scenes"), scenes}};
+}
+
+} // namespace
+
+TEST(ProductionReaderService, AProjectOfTwelveScenesIsReadAndItsScenesWithoutTextFilled)
+{
+    ProgramOnStandIn stand;
+    ASSERT_TRUE(stand.hub && stand.hub->accountScope());
+    stand.steer("/__storyboard", {{QStringLiteral("films"), QJsonArray{twelveSceneFilm()}}});
+    // Small pieces, so that the project takes several pages of one version.
+    stand.steer("/__production", {{QStringLiteral("pageSize"), 40}});
+    const QString thread = stand.threadOf("f1");
+    ASSERT_FALSE(thread.isEmpty());
+    const ProductionReader reader = stand.reader();
+
+    const JSONValue::Object project = run(reader.readProject(thread));
+
+    EXPECT_EQ(project.at(QStringLiteral("storyboard_id")), JSONValue(QStringLiteral("f1")));
+    EXPECT_EQ(project.at(QStringLiteral("title")), JSONValue(QStringLiteral("Harbour")));
+    EXPECT_EQ(JSONValue(project)["counts"]["scenes"], JSONValue(12.0));
+    EXPECT_EQ(StoryChatIdeaSettings::fromProject(project),
+        (StoryChatIdeaSettings{QStringLiteral("16:9"), QStringLiteral("en"), QString(), QString(), QStringLiteral("low")}));
+    const QJsonArray requests = stand.shown("/__production")[QStringLiteral("requests")].toArray();
+    ASSERT_GT(requests.size(), 3);
+    for (qsizetype index = 0; index < requests.size(); ++index)
+        EXPECT_EQ(requests[index][QStringLiteral("version")].isNull(), index == 0) << index;
+
+    const JSONValue::Array scenes = run(reader.readScenes(QStringLiteral("f1")));
+
+    ASSERT_EQ(scenes.size(), 12u);
+    for (size_t index = 0; index < scenes.size(); ++index) {
+        SCOPED_TRACE(index);
+        const int number = int(index) + 1;
+        EXPECT_EQ(scenes[index]["uid"], JSONValue(QStringLiteral("s%1").arg(number)));
+        if (number % 3 == 0) {
+            EXPECT_EQ(storyChatSceneText(scenes[index]), QStringLiteral("Described scene %1.").arg(number));
+            EXPECT_EQ(scenes[index]["dialogue"].asArray()->size(), 1u);
+        } else {
+            EXPECT_EQ(storyChatSceneText(scenes[index]), QStringLiteral("Scene %1 at the harbour.").arg(number));
+            EXPECT_EQ(scenes[index]["image_prompt"], JSONValue(QStringLiteral("Harbour, shot %1").arg(number)));
+        }
+    }
+    // One brief page, then one full read for each scene without text.
+    EXPECT_EQ(stand.service.toolCalls(QLatin1String("read_scenes")), 5);
+}
+
+TEST(ProductionReaderService, AReadWhoseFilmChangesUnderItStartsOverAndYieldsTheProject)
+{
+    ProgramOnStandIn stand;
+    stand.steer("/__storyboard", {{QStringLiteral("films"), QJsonArray{twelveSceneFilm()}}});
+    const QString thread = stand.threadOf("f1");
+    stand.steer("/__production", {{QStringLiteral("pageSize"), 40}, {QStringLiteral("stateChanged"), 1}});
+
+    const JSONValue::Object project = run(stand.reader().readProject(thread));
+
+    EXPECT_EQ(project.at(QStringLiteral("storyboard_id")), JSONValue(QStringLiteral("f1")));
+    // The second page was refused as the data changed; the read began again at 0 without a version (on the
+    // service, not from the first page the client had just read) and went to the end in the new version.
+    const QJsonArray requests = stand.shown("/__production")[QStringLiteral("requests")].toArray();
+    ASSERT_GT(requests.size(), 4);
+    EXPECT_EQ(requests[0][QStringLiteral("offset")].toInt(), 0);
+    EXPECT_EQ(requests[1][QStringLiteral("offset")].toInt(), 40);
+    EXPECT_EQ(requests[1][QStringLiteral("version")].toString(), QStringLiteral("1"));
+    EXPECT_EQ(requests[2][QStringLiteral("offset")].toInt(), 0);
+    EXPECT_TRUE(requests[2][QStringLiteral("version")].isNull());
+    EXPECT_EQ(requests[3][QStringLiteral("offset")].toInt(), 40);
+    for (qsizetype index = 3; index < requests.size(); ++index)
+        EXPECT_EQ(requests[index][QStringLiteral("version")].toString(), QStringLiteral("2")) << index;
+}

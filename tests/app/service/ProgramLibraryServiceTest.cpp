@@ -1,0 +1,165 @@
+// The account library in the program as main() puts it together, against the stand-in's two providers: a
+// connection starts the refresh, both libraries arrive and load further pages, a failing provider shows its
+// problem line, and after a restart the cached library shows before any server has answered.
+#include "Tessary/app/Program.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/model/LocalStores.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "tests/app/RuntimeFolder.h"
+#include "tests/model/ModelTestSupport.h"
+#include "tests/qaservice/QAService.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+constexpr char kProgramService[] = "{7c7c7c7c-0000-4000-8000-00000000000c}";
+constexpr char kProgramNotes[] = "{8d8d8d8d-0000-4000-8000-00000000000d}";
+
+ProviderLibraryConfiguration programLibrary(const char *listTool, const char *profileTool)
+{
+    ProviderLibraryConfiguration library;
+    library.enabled = true;
+    library.profileTool = QString::fromLatin1(profileTool);
+    library.listTool = QString::fromLatin1(listTool);
+    library.pageSize = 2;
+    library.arguments.limit = QStringLiteral("limit");
+    auto &names = library.result;
+    // Both providers' shapes: the service's names first, the notes provider's second.
+    names.items = {QStringLiteral("items"), QStringLiteral("media")};
+    names.nextCursor = {QStringLiteral("next_cursor"), QStringLiteral("next")};
+    names.hasMore = {QStringLiteral("has_more"), QStringLiteral("more")};
+    names.totalCount = {QStringLiteral("total_count"), QStringLiteral("count")};
+    names.account = {QStringLiteral("account"), QStringLiteral("owner")};
+    names.id = {QStringLiteral("id")};
+    names.kind = {QStringLiteral("kind"), QStringLiteral("type")};
+    names.title = {QStringLiteral("title"), QStringLiteral("name")};
+    names.mediaURL = {QStringLiteral("url"), QStringLiteral("link")};
+    names.accountID = {QStringLiteral("id"), QStringLiteral("user_id")};
+    names.email = {QStringLiteral("email")};
+    return library;
+}
+
+TessaryRemoteConfiguration programLibraries(const QAService &service)
+{
+    auto main = managedProvider(kProgramService, "Stand-in");
+    main.endpoint.url = service.httpEndpoint();
+    main.library = programLibrary("list_library", "account_profile");
+    main.library->arguments.cursor = QStringLiteral("cursor");
+    auto notes = managedProvider(kProgramNotes, "Notes");
+    notes.endpoint.url = QUrl(service.httpBase().toString() + QStringLiteral("/notes-mcp"));
+    notes.library = programLibrary("list_media", "get_account");
+    notes.library->arguments.cursor = QStringLiteral("page");
+    auto document = configuration("1", {main, notes});
+    document.routing.media.allowedSchemes = {QStringLiteral("https")};
+    return document;
+}
+
+QUuid programID(const char *text)
+{
+    return QUuid::fromString(QString::fromLatin1(text));
+}
+
+QStringList programRemoteIDs(const LibraryState &library)
+{
+    QStringList ids;
+    for (const auto &asset : library.remoteLibraryAssets())
+        ids.append(asset.remoteID.value_or(QString()));
+    return ids;
+}
+
+MCPStoredCredential programKey(const QAService &service)
+{
+    MCPStoredCredential credential;
+    credential.secret = service.key();
+    return credential;
+}
+
+} // namespace
+
+TEST(ProgramLibraryService, ConnectingSyncsBothLibrariesLoadsMoreShowsProblemsAndRestartsFromTheCache)
+{
+    QAService qa;
+    qa.reset();
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(programLibraries(qa));
+    const QUuid main = programID(kProgramService);
+    const QUuid notes = programID(kProgramNotes);
+
+    {
+        Program program(environment);
+        ASSERT_NE(program.model(), nullptr);
+        AppModel &model = *program.model();
+        LibraryState &library = model.library();
+        ProviderConnections &connections = *ProviderConnections::of(model);
+        connections.selectProvider(main);
+
+        // A provider connecting starts the refresh; the key is not kept, so the restart below connects nothing.
+        run(connections.connect(main, programKey(qa), false));
+        ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("list_library")) == 1 && !library.libraryIsLoading(); }));
+        EXPECT_EQ(programRemoteIDs(library), (QStringList{"lib-1", "lib-2"}));
+        EXPECT_EQ(library.libraryAccountID(), QStringLiteral("acct-1"));
+        run(connections.connect(notes, programKey(qa), false));
+        ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("list_media")) == 1 && !library.libraryIsLoading(); }));
+        EXPECT_EQ(programRemoteIDs(library), (QStringList{"lib-1", "lib-2", "note-media-1", "note-media-2"}));
+        EXPECT_EQ(library.libraryRemoteTotal(), 8);
+        EXPECT_EQ(library.connectedAccounts().at(notes).accountID, QStringLiteral("notes-user-7"));
+
+        run(library.loadMoreLibrary());
+        run(library.loadMoreLibrary());
+        EXPECT_EQ(programRemoteIDs(library).size(), qsizetype(8));
+        EXPECT_FALSE(library.libraryHasMore());
+
+        // The second provider fails: its line shows, its pieces stay, the first provider is back at its first page.
+        qa.setScenario(QJsonObject{{"libraryFailingPages", QJsonArray{"list_media"}}});
+        run(connections.refreshRemoteLibrary());
+        EXPECT_EQ(library.librarySyncError(), QStringLiteral("Notes: The library is not available right now."));
+        QStringList shown = programRemoteIDs(library);
+        shown.sort();
+        EXPECT_EQ(shown, (QStringList{"lib-1", "lib-2", "note-media-1", "note-media-2", "note-media-3"}));
+
+        // The sync's end writes the account's cache.
+        ASSERT_TRUE(waitUntil([&] {
+            const auto cached = library.remoteLibraryStore()->load();
+            return cached && cached->assets.size() == 5;
+        }));
+    }
+
+    // The restart: the launch restore shows the cached library without a single request to the providers.
+    qa.setScenario(QJsonObject{{"libraryFailingPages", QJsonArray{}}});
+    const int callsBefore = qa.toolCalls(QLatin1String("list_library")) + qa.toolCalls(QLatin1String("list_media"));
+    Program program(environment);
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    LibraryState &library = model.library();
+    EXPECT_TRUE(library.remoteLibraryAssets().empty());
+    run(model.restoreSavedWork());
+    EXPECT_EQ(library.libraryAccountID(), QStringLiteral("acct-1"));
+    QStringList cached = programRemoteIDs(library);
+    cached.sort();
+    EXPECT_EQ(cached, (QStringList{"lib-1", "lib-2", "note-media-1", "note-media-2", "note-media-3"}));
+    EXPECT_EQ(library.connectedAccounts().at(notes).email, QStringLiteral("notes@example.com"));
+    EXPECT_EQ(library.libraryRemoteTotal(), 8);
+    EXPECT_FALSE(library.libraryHasMore());
+    EXPECT_EQ(qa.toolCalls(QLatin1String("list_library")) + qa.toolCalls(QLatin1String("list_media")), callsBefore);
+
+    // The first answer then brings the first page.
+    const int mediaCallsBefore = qa.toolCalls(QLatin1String("list_media"));
+    ProviderConnections &connections = *ProviderConnections::of(model);
+    run(connections.connect(notes, programKey(qa), false));
+    ASSERT_TRUE(waitUntil(
+        [&] { return qa.toolCalls(QLatin1String("list_media")) == mediaCallsBefore + 1 && !library.libraryIsLoading(); }));
+    EXPECT_EQ(library.librarySyncError(), std::nullopt);
+    EXPECT_TRUE(library.libraryHasMore());
+}

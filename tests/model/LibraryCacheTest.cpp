@@ -1,0 +1,174 @@
+// The cached remote library follows the account shown: its file lies in the account's folder, a switch shows the
+// other account's cache and nothing of the first, writes run off the main thread one after another, and the
+// signed-out copy an earlier build left behind is deleted unread.
+#include "ModelTestSupport.h"
+
+#include "Tessary/model/DataFolders.h"
+#include "Tessary/platform/TextForms.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+const QUuid kCacheProvider = QUuid::fromString(QStringLiteral("{11111111-2222-3333-4444-555555555555}"));
+
+GeneratedAsset cachedAsset(const char *title)
+{
+    GeneratedAsset asset;
+    asset.id = QUuid::createUuid();
+    asset.createdAt = dateFromReferenceSeconds(100);
+    asset.sourceProviderID = kCacheProvider;
+    asset.title = QString::fromLatin1(title);
+    return asset;
+}
+
+RemoteLibraryCacheSnapshot cacheSnapshotOf(const char *title, qint64 total, const char *email)
+{
+    RemoteLibraryCacheSnapshot snapshot;
+    snapshot.assets = {cachedAsset(title)};
+    ConnectedAccountProfile profile;
+    profile.providerID = kCacheProvider;
+    profile.providerName = QStringLiteral("P");
+    profile.email = QString::fromLatin1(email);
+    snapshot.accounts.emplace(kCacheProvider, profile);
+    snapshot.totals = {{kCacheProvider, total}};
+    snapshot.syncedAt = dateFromReferenceSeconds(500);
+    return snapshot;
+}
+
+RemoteLibraryCacheSnapshot shownCacheSnapshot(LibraryState &library)
+{
+    return RemoteLibraryCacheSnapshot{library.remoteLibraryAssets(), library.connectedAccounts(), library.libraryTotals(),
+        library.libraryLastSyncedAt()};
+}
+
+QFileDevice::Permissions cacheModeBits(const QString &path)
+{
+    return QFileInfo(path).permissions()
+        & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+            | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+            | QFileDevice::ExeOther);
+}
+
+} // namespace
+
+TEST(LibraryCache, AnAccountSwitchShowsTheOtherAccountsCacheAndNothingOfTheFirst)
+{
+    ModelFixture fixture;
+    const auto model = fixture.makeModel();
+    LibraryState &library = model->library();
+    const QString firstFolder = model->folders().accountFolder(QStringLiteral("first@example.com"));
+    const QString secondFolder = model->folders().accountFolder(QStringLiteral("second@example.com"));
+    const RemoteLibraryCacheSnapshot second = cacheSnapshotOf("second", 2, "second@example.com");
+    RemoteLibraryStore(secondFolder, {}).save(second);
+
+    // The first account's library, fetched and saved.
+    library.setLibraryAccountID(QStringLiteral("first@example.com"));
+    const RemoteLibraryCacheSnapshot first = cacheSnapshotOf("first", 1, "first@example.com");
+    library.applySnapshot(first);
+    library.applyLibraryPage(ProviderLibraryPage{{}, QStringLiteral("c2"), true, 1, {}}, kCacheProvider);
+    library.finishLibrarySync(false, {QStringLiteral("P: slow")});
+    run(library.saveLibraryCache());
+    const QString firstFile = QDir(firstFolder).filePath(QStringLiteral("account-library-v1.json"));
+    ASSERT_EQ(library.remoteLibraryStore()->fileURL(), firstFile);
+    EXPECT_EQ(RemoteLibraryStore(firstFolder, {}).load(), first);
+    EXPECT_EQ(cacheModeBits(firstFile), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(cacheModeBits(firstFolder), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    int changes = 0;
+    QObject::connect(&library, &LibraryState::changed, [&] { ++changes; });
+    library.setLibraryAccountID(QStringLiteral("second@example.com"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(shownCacheSnapshot(library), second);
+    EXPECT_EQ(library.libraryRemoteTotal(), 2);
+    EXPECT_TRUE(library.libraryCursors().empty());
+    EXPECT_FALSE(library.libraryHasMore());
+    EXPECT_EQ(library.librarySyncError(), std::nullopt);
+    EXPECT_EQ(fixture.environment.defaults->value(QStringLiteral("library.account")).toString(),
+        QStringLiteral("second@example.com"));
+
+    // An account without a cache shows an empty remote library; back to the first shows its own again.
+    library.setLibraryAccountID(QStringLiteral("third"));
+    EXPECT_EQ(shownCacheSnapshot(library), RemoteLibraryCacheSnapshot{});
+    library.setLibraryAccountID(QStringLiteral("first@example.com"));
+    EXPECT_EQ(shownCacheSnapshot(library), first);
+
+    // Signed out: no cache is kept or read, and no account is remembered.
+    library.setLibraryAccountID(std::nullopt);
+    EXPECT_EQ(library.remoteLibraryStore(), nullptr);
+    EXPECT_EQ(shownCacheSnapshot(library), RemoteLibraryCacheSnapshot{});
+    EXPECT_FALSE(fixture.environment.defaults->contains(QStringLiteral("library.account")));
+}
+
+TEST(LibraryCache, SavesAreWrittenOneAfterAnotherAndTheLastStartedWins)
+{
+    ModelFixture fixture;
+    const auto model = fixture.makeModel();
+    LibraryState &library = model->library();
+    library.setLibraryAccountID(QStringLiteral("acct"));
+    const QString file = library.remoteLibraryStore()->fileURL();
+
+    const RemoteLibraryCacheSnapshot one = cacheSnapshotOf("one", 1, "a@b");
+    const RemoteLibraryCacheSnapshot two = cacheSnapshotOf("two", 2, "a@b");
+    library.applySnapshot(one);
+    auto first = library.saveLibraryCache();
+    library.applySnapshot(two);
+    auto second = library.saveLibraryCache();
+    // The second write waits for the first; the file holds the state of the last save started.
+    run(std::move(second));
+    EXPECT_TRUE(first.isReady());
+    EXPECT_EQ(RemoteLibraryStore::read(file).snapshot, two);
+    EXPECT_EQ(model->activityText(), QString());
+
+    // A write that fails leaves the file as it was and says so in the activity line.
+    const QString folder = QFileInfo(file).path();
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    library.applySnapshot(cacheSnapshotOf("three", 3, "a@b"));
+    run(library.saveLibraryCache());
+    EXPECT_TRUE(model->activityText().startsWith(QStringLiteral("Vemaris could not cache the account library: ")))
+        << model->activityText().toStdString();
+}
+
+TEST(LibraryCache, ASignedOutCacheOfAnEarlierBuildIsDeletedNotAdopted)
+{
+    ModelFixture fixture;
+    const DataFolders folders(fixture.environment.dataRoot, fixture.environment.appInfo.bundleId);
+    const QString signedOutFile = QDir(folders.accountFolder()).filePath(QStringLiteral("account-library-v1.json"));
+    RemoteLibraryStore(folders.accountFolder(), {}).save(cacheSnapshotOf("someone else's", 5, "other@example.com"));
+    ASSERT_TRUE(QFileInfo::exists(signedOutFile));
+
+    const auto model = fixture.makeModel();
+    EXPECT_FALSE(QFileInfo::exists(signedOutFile));
+    model->library().setLibraryAccountID(QStringLiteral("acct"));
+    EXPECT_TRUE(model->library().remoteLibraryAssets().empty());
+    EXPECT_TRUE(model->library().connectedAccounts().empty());
+}
+
+TEST(LibraryCache, ALaunchReadOvertakenByAChangeOfTheLibraryIsNotInstalled)
+{
+    ModelFixture fixture;
+    fixture.environment.defaults->setValue(QStringLiteral("library.account"), QStringLiteral("acct"));
+    const DataFolders folders(fixture.environment.dataRoot, fixture.environment.appInfo.bundleId);
+    RemoteLibraryStore(folders.accountFolder(QStringLiteral("acct")), {}).save(cacheSnapshotOf("cached", 4, "a@b"));
+    fixture.source->queue(std::nullopt);
+    const auto model = fixture.makeModel();
+    LibraryState &library = model->library();
+
+    // The read runs on a worker thread; a first page lands meanwhile.
+    auto restore = model->restoreSavedWork();
+    EXPECT_EQ(library.libraryAccountID(), QStringLiteral("acct"));
+    library.setRemoteLibraryAssets({cachedAsset("fresh")});
+    run(std::move(restore));
+    ASSERT_EQ(library.remoteLibraryAssets().size(), 1u);
+    EXPECT_EQ(library.remoteLibraryAssets()[0].title, QStringLiteral("fresh"));
+    EXPECT_EQ(library.libraryRemoteTotal(), 0);
+}
