@@ -58,6 +58,10 @@ TEST(StoryboardPalette, EveryEntryHasItsValueAndTheAliasesShareThem)
         {StoryboardPalette::cardFill(), rgba(16, 16, 24, 0.6)},
         {StoryboardPalette::hairline(), rgba(255, 255, 255, 0.06)},
         {StoryboardPalette::faintHairline(), rgba(255, 255, 255, 0.04)},
+        {StoryboardPalette::leafGreen(), rgba(34, 197, 94)},
+        {StoryboardPalette::brightGreen(), rgba(74, 222, 128)},
+        {StoryboardPalette::mossGreen(), rgba(76, 175, 80)},
+        {StoryboardPalette::ink(), rgba(8, 8, 14, 0.92)},
         // The other screens' names for the same values.
         {StoryboardPalette::ember(), rgba(232, 90, 79)},
         {StoryboardPalette::blush(), rgba(255, 152, 142)},

@@ -33,6 +33,10 @@ constexpr Entry kEntries[] = {
     {16, 16, 24, 0.6},  // cardFill
     {255, 255, 255, 0.06}, // hairline
     {255, 255, 255, 0.04}, // faintHairline
+    {34, 197, 94, 1},   // leafGreen
+    {74, 222, 128, 1},  // brightGreen
+    {76, 175, 80, 1},   // mossGreen
+    {8, 8, 14, 0.92},   // ink
 };
 static_assert(std::size(kEntries) == std::size(kAllStoryboardColors));
 

@@ -25,6 +25,10 @@ enum class StoryboardColor {
     cardFill,
     hairline,
     faintHairline,
+    leafGreen,
+    brightGreen,
+    mossGreen,
+    ink,
 };
 
 // Every entry, in declaration order (for tables and tests).
@@ -32,7 +36,8 @@ inline constexpr StoryboardColor kAllStoryboardColors[] = {StoryboardColor::cora
     StoryboardColor::coralLight, StoryboardColor::orange, StoryboardColor::violet, StoryboardColor::purple,
     StoryboardColor::pink, StoryboardColor::green, StoryboardColor::emerald, StoryboardColor::amber,
     StoryboardColor::indigo, StoryboardColor::blue, StoryboardColor::red, StoryboardColor::grey,
-    StoryboardColor::cardFill, StoryboardColor::hairline, StoryboardColor::faintHairline};
+    StoryboardColor::cardFill, StoryboardColor::hairline, StoryboardColor::faintHairline, StoryboardColor::leafGreen,
+    StoryboardColor::brightGreen, StoryboardColor::mossGreen, StoryboardColor::ink};
 
 // An entry as an sRGB colour. Pure; any thread.
 [[nodiscard]] QColor storyboardColor(StoryboardColor color);
@@ -70,6 +75,14 @@ public:
     [[nodiscard]] static QColor hairline() { return storyboardColor(StoryboardColor::hairline); }
     // White at 4 %: fainter outlines and fills.
     [[nodiscard]] static QColor faintHairline() { return storyboardColor(StoryboardColor::faintHairline); }
+    // sRGB 34, 197, 94: the ground and outline of finished stepper stages and the voice-over mode.
+    [[nodiscard]] static QColor leafGreen() { return storyboardColor(StoryboardColor::leafGreen); }
+    // sRGB 74, 222, 128: the titles of finished stepper stages.
+    [[nodiscard]] static QColor brightGreen() { return storyboardColor(StoryboardColor::brightGreen); }
+    // sRGB 76, 175, 80: finished counters.
+    [[nodiscard]] static QColor mossGreen() { return storyboardColor(StoryboardColor::mossGreen); }
+    // sRGB 8, 8, 14 at 92 %: the ground of the web editor's stage bar.
+    [[nodiscard]] static QColor ink() { return storyboardColor(StoryboardColor::ink); }
 
     // Aliases of the web editor's pieces and of the sheets.
     [[nodiscard]] static QColor ember() { return coralDeep(); }

@@ -108,7 +108,7 @@ QColor voiceModeColor(const QString &outputMode)
     if (outputMode == QLatin1String("video_voiceover"))
         return StoryboardPalette::purple();
     if (outputMode == QLatin1String("voiceover"))
-        return QColor(34, 197, 94);
+        return StoryboardPalette::leafGreen();
     if (outputMode == QLatin1String("voice_first"))
         return StoryboardPalette::amber();
     if (outputMode == QLatin1String("first_last_frame"))
