@@ -13,8 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <set>
-
 using namespace tessary;
 using namespace tessary::test;
 
