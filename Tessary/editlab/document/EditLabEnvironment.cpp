@@ -8,6 +8,7 @@
 #include "Tessary/editlab/preview/PreviewEngine.h"
 #include "Tessary/editlab/render/PictureOps.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
+#include "Tessary/editlab/jobs/StandardSoundColourJobs.h"
 #include "Tessary/editlab/render/TitleRenderer.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
@@ -94,6 +95,8 @@ EditLabEnvironment EditLabEnvironment::forModel(const AppModel &model)
         environment.chooser = app.fileChooser;
     if (!app.moviesFolder.isEmpty())
         environment.moviesFolder = app.moviesFolder;
+    // Captions hear the film through the program's transcriber.
+    environment.soundColourJobs = std::make_shared<StandardSoundColourJobs>(app.transcriber);
     if (EditLabFolders *folders = EditLabFolders::of(model)) {
         // The feature owns the context and lives as long as the model, which outlives the Studio's documents.
         environment.folders = unowned(folders->context());

@@ -62,8 +62,9 @@ struct EditLabEnvironment {
     // panels, the media readers on the files, the looks' picture services, the preview engine and the media layer's
     // frame grabber and probe.
     [[nodiscard]] static EditLabEnvironment standard();
-    // The standard environment with the model's clock, sleeper (the preview's too), file chooser, Movies folder
-    // and, when the feature is attached, the Studio's folder context.
+    // The standard environment with the model's clock, sleeper (the preview's too), file chooser, Movies folder,
+    // the sound-and-colour engines on the model's transcriber and, when the feature is attached, the Studio's
+    // folder context.
     [[nodiscard]] static EditLabEnvironment forModel(const AppModel &model);
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tessary/editlab/document/EditLabSoundColourJobs.h"
+#include "Tessary/editlab/jobs/EditLabSoundColourJobs.h"
 #include "Tessary/platform/TranscriptWord.h"
 
 #include <memory>
