@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace tessary::editlab {
 namespace {
@@ -173,6 +174,30 @@ TEST_F(ProgramTranscriberCaptions, SpeechAfterTwoSecondsOfSilenceGivesALineAfter
     EXPECT_GT(lines.front().start, 1.8);
     for (const EditLabCaptions::Line &line : lines)
         EXPECT_LT(line.start, line.end);
+}
+
+TEST_F(ProgramTranscriberCaptions, AFilmsSpeechExportIsHeard)
+{
+    // A generated clip whose sound is the spoken track: the render's export of it is what the recogniser hears.
+    const QString speech = helloWorldAfterSilence();
+    ASSERT_FALSE(speech.isEmpty());
+    const QString clip = testmedia::makeMedia(
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("color=c=black:s=64x36:r=10:d=6"), QStringLiteral("-i"), speech, QStringLiteral("-shortest"),
+         QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+         QStringLiteral("-c:a"), QStringLiteral("aac")},
+        QStringLiteral("mp4"));
+    ASSERT_FALSE(clip.isEmpty());
+    const EditRecipe recipe = EditRecipe::fromProjectFile(
+        QStringLiteral(R"({"segments": [{"file": "%1", "end": 5.5}]})").arg(clip).toUtf8());
+    QTemporaryDir folder;
+    const QString written =
+        test::run(jobs.exportSpeech(recipe, folder.path(), folder.filePath(QStringLiteral("speech"))));
+    EXPECT_EQ(written, folder.filePath(QStringLiteral("speech.wav")));
+    ASSERT_TRUE(QFile::exists(written));
+    const QList<EditLabCaptions::Line> lines = test::run(jobs.transcribe(written, QStringLiteral("en")));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_GT(lines.front().start, 1.8);
 }
 
 TEST_F(ProgramTranscriberCaptions, SilenceGivesTheSilenceText)
