@@ -1,7 +1,9 @@
 // What the program hands the Studio's documents: the environment made from the program's model draws transitions,
-// effects and animations with the looks' picture services, in the preview and the export alike.
+// effects and animations with the looks' picture services, in the preview and the export alike, and captions
+// through the program's transcriber.
 #include "Tessary/app/Program.h"
 #include "Tessary/editlab/document/EditLabEnvironment.h"
+#include "Tessary/editlab/jobs/StandardSoundColourJobs.h"
 #include "Tessary/editlab/looks/LooksPictureOps.h"
 #include "Tessary/model/AppModel.h"
 #include "tests/app/RuntimeFolder.h"
@@ -27,4 +29,6 @@ TEST(ProgramEditLab, StudioDocumentsDrawWithTheLooksPictureServices)
     ASSERT_NE(ops, nullptr);
     EXPECT_EQ(ops->pixelScale(), 1);
     EXPECT_TRUE(environment.makePreview);
+    // Captions hear the film through the program's own transcriber.
+    EXPECT_NE(dynamic_cast<editlab::StandardSoundColourJobs *>(environment.soundColourJobs.get()), nullptr);
 }
