@@ -8,26 +8,25 @@ namespace tessary {
 
 namespace {
 
-const JSONValue *member(const JSONValue::Object &object, const char *key)
+std::optional<QDateTime> dateMember(const JSONValue::Object &object, const char *key)
+{
+    const auto text = accountText(object, key);
+    return text ? accountDate(*text) : std::nullopt;
+}
+
+} // namespace
+
+const JSONValue *accountMember(const JSONValue::Object &object, const char *key)
 {
     const auto found = object.find(QString::fromLatin1(key));
     return found == object.end() ? nullptr : &found->second;
 }
 
-// Text for display: a string as it is, a number in the display form, a Boolean as its word.
-std::optional<QString> textMember(const JSONValue::Object &object, const char *key)
+std::optional<QString> accountText(const JSONValue::Object &object, const char *key)
 {
-    const JSONValue *value = member(object, key);
+    const JSONValue *value = accountMember(object, key);
     return value ? value->stringValue() : std::nullopt;
 }
-
-std::optional<QDateTime> dateMember(const JSONValue::Object &object, const char *key)
-{
-    const auto text = textMember(object, key);
-    return text ? accountDate(*text) : std::nullopt;
-}
-
-} // namespace
 
 std::optional<double> accountAmount(const JSONValue &value)
 {
@@ -66,7 +65,7 @@ std::optional<QDateTime> accountDate(const QString &text)
 
 std::optional<QUrl> webPageLink(const JSONValue::Object &object, const char *key, bool exactScheme)
 {
-    const auto text = textMember(object, key);
+    const auto text = accountText(object, key);
     if (!text)
         return std::nullopt;
     const QUrl url(*text, QUrl::StrictMode);
@@ -108,20 +107,20 @@ std::optional<AccountSubscription> AccountSubscription::fromJSON(const JSONValue
     if (!value || !value->asObject())
         return std::nullopt;
     const auto &object = *value->asObject();
-    const auto status = textMember(object, "status");
+    const auto status = accountText(object, "status");
     if (status != QLatin1String("active") && status != QLatin1String("canceled"))
         return std::nullopt;
     AccountSubscription subscription;
     subscription.status = *status;
-    subscription.plan = textMember(object, "plan");
-    subscription.period = textMember(object, "period");
+    subscription.plan = accountText(object, "plan");
+    subscription.period = accountText(object, "period");
     subscription.amount = accountAmount(object, QStringLiteral("amount"));
-    subscription.currency = textMember(object, "currency");
+    subscription.currency = accountText(object, "currency");
     subscription.renewsAt = dateMember(object, "renews_at");
     subscription.endsAt = dateMember(object, "ends_at");
-    subscription.source = textMember(object, "source");
-    if (const JSONValue *manage = member(object, "manage"); manage && manage->asObject()) {
-        subscription.managedInPortal = textMember(*manage->asObject(), "via") == QLatin1String("stripe_portal");
+    subscription.source = accountText(object, "source");
+    if (const JSONValue *manage = accountMember(object, "manage"); manage && manage->asObject()) {
+        subscription.managedInPortal = accountText(*manage->asObject(), "via") == QLatin1String("stripe_portal");
         subscription.manageURL = webPageLink(*manage->asObject(), "url", true);
     }
     return subscription;

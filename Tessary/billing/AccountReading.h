@@ -12,6 +12,10 @@
 // answers require, and never throwing on outside data.
 namespace tessary {
 
+// The object's member under `key`; null when there is none.
+[[nodiscard]] const JSONValue *accountMember(const JSONValue::Object &object, const char *key);
+// Text for display: a string as it is, a number in the display form, a Boolean as its word; none when absent.
+[[nodiscard]] std::optional<QString> accountText(const JSONValue::Object &object, const char *key);
 // A JSON number, or a string that reads wholly as a number in the C locale (no blanks around it).
 [[nodiscard]] std::optional<double> accountAmount(const JSONValue &value);
 [[nodiscard]] std::optional<double> accountAmount(const JSONValue::Object &object, const QString &key);

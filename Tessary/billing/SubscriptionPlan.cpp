@@ -8,22 +8,9 @@ namespace tessary {
 
 namespace {
 
-const JSONValue *member(const JSONValue::Object &object, const char *key)
-{
-    const auto found = object.find(QString::fromLatin1(key));
-    return found == object.end() ? nullptr : &found->second;
-}
-
-// Text for display: a string as it is, a number in the display form, a Boolean as its word.
-std::optional<QString> textOf(const JSONValue::Object &object, const char *key)
-{
-    const JSONValue *value = member(object, key);
-    return value ? value->stringValue() : std::nullopt;
-}
-
 std::optional<QString> nonEmptyText(const JSONValue::Object &object, const char *key)
 {
-    auto text = textOf(object, key);
+    auto text = accountText(object, key);
     return text && !text->isEmpty() ? text : std::nullopt;
 }
 
@@ -38,7 +25,7 @@ std::optional<double> finiteAmount(const JSONValue::Object &object, const char *
 QStringList textList(const JSONValue::Object &object, const char *key)
 {
     QStringList texts;
-    const JSONValue *value = member(object, key);
+    const JSONValue *value = accountMember(object, key);
     if (!value || !value->asArray())
         return texts;
     for (const JSONValue &element : *value->asArray()) {
@@ -53,9 +40,9 @@ std::optional<PlanAllowance> allowanceFromJSON(const QString &kind, const JSONVa
     const JSONValue::Object *object = value.asObject();
     if (!object)
         return std::nullopt;
-    const auto id = textOf(*object, "id");
+    const auto id = accountText(*object, "id");
     const auto name = nonEmptyText(*object, "name");
-    const JSONValue *countValue = member(*object, "count");
+    const JSONValue *countValue = accountMember(*object, "count");
     const auto count = countValue ? accountAmount(*countValue) : std::nullopt;
     // A count below zero, not a number or past any whole number is no allowance worth showing.
     if (!id || !name || !count || !(*count >= 0))
@@ -63,13 +50,13 @@ std::optional<PlanAllowance> allowanceFromJSON(const QString &kind, const JSONVa
     const auto whole = accountWholeNumber(*countValue);
     if (!whole)
         return std::nullopt;
-    return PlanAllowance{kind, *id, *name, textOf(*object, "note"), *whole};
+    return PlanAllowance{kind, *id, *name, accountText(*object, "note"), *whole};
 }
 
 std::vector<PlanAllowance> allowancesFromJSON(const JSONValue::Object &plan)
 {
     std::vector<PlanAllowance> allowances;
-    const JSONValue *includes = member(plan, "includes");
+    const JSONValue *includes = accountMember(plan, "includes");
     if (!includes || !includes->asObject())
         return allowances;
     // The kinds in their fixed order, whatever order the service wrote them in.
@@ -114,11 +101,11 @@ std::optional<SubscriptionPlan> SubscriptionPlan::fromJSON(const JSONValue &valu
     if (!object)
         return std::nullopt;
     // The id goes back to the service as the "plan" argument: its plain form, never the locale's.
-    const JSONValue *idValue = member(*object, "plan");
+    const JSONValue *idValue = accountMember(*object, "plan");
     const auto id = idValue ? idValue->plainText() : std::nullopt;
     if (!id || id->isEmpty())
         return std::nullopt;
-    const JSONValue *monthlyValue = member(*object, "monthly");
+    const JSONValue *monthlyValue = accountMember(*object, "monthly");
     const JSONValue::Object *monthly = monthlyValue ? monthlyValue->asObject() : nullptr;
     const auto monthlyDisplay = monthly ? nonEmptyText(*monthly, "display") : std::nullopt;
     if (!monthlyDisplay)
@@ -128,23 +115,23 @@ std::optional<SubscriptionPlan> SubscriptionPlan::fromJSON(const JSONValue &valu
     plan.id = *id;
     plan.name = nonEmptyText(*object, "name").value_or(capitalizedWords(*id));
     plan.creditsPerMonth = finiteAmount(*object, "credits_per_month").value_or(0);
-    const JSONValue *popular = member(*object, "popular");
+    const JSONValue *popular = accountMember(*object, "popular");
     plan.popular = popular && popular->asBool().value_or(false);
     plan.features = textList(*object, "features");
-    if (const JSONValue *seconds = member(*object, "approx_video_seconds"))
+    if (const JSONValue *seconds = accountMember(*object, "approx_video_seconds"))
         plan.approxVideoSeconds = accountWholeNumber(*seconds);
     plan.monthly = *monthlyDisplay;
     plan.monthlyAmount = finiteAmount(*monthly, "amount");
     plan.yearlyPerMonth = plan.monthly;
-    if (const JSONValue *yearly = member(*object, "yearly"); yearly && yearly->asObject()) {
-        plan.yearlyPerMonth = textOf(*yearly->asObject(), "per_month_display").value_or(plan.monthly);
-        plan.yearlyTotal = textOf(*yearly->asObject(), "total_display").value_or(QString());
+    if (const JSONValue *yearly = accountMember(*object, "yearly"); yearly && yearly->asObject()) {
+        plan.yearlyPerMonth = accountText(*yearly->asObject(), "per_month_display").value_or(plan.monthly);
+        plan.yearlyTotal = accountText(*yearly->asObject(), "total_display").value_or(QString());
     }
     if (auto action = nonEmptyText(*object, "action"))
         plan.action = *action;
-    if (const JSONValue *card = member(*object, "card"); card && card->asObject()) {
-        plan.cardMonthly = textOf(*card->asObject(), "monthly_display");
-        plan.cardYearlyPerMonth = textOf(*card->asObject(), "yearly_per_month_display");
+    if (const JSONValue *card = accountMember(*object, "card"); card && card->asObject()) {
+        plan.cardMonthly = accountText(*card->asObject(), "monthly_display");
+        plan.cardYearlyPerMonth = accountText(*card->asObject(), "yearly_per_month_display");
     }
     plan.allowances = allowancesFromJSON(*object);
     plan.relaxed = textList(*object, "relaxed");

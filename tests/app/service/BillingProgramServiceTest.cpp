@@ -6,6 +6,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/QAOverride.h"
 #include "tests/app/RuntimeFolder.h"
+#include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
@@ -32,16 +33,7 @@ TEST(BillingProgramService, ASignedInProgramReadsTheRoubleOfferIntoPlansAllowanc
     Program program(environment);
     ASSERT_NE(program.model(), nullptr);
     AppModel &model = *program.model();
-    QAOverride::of(model)->environmentVariable = [&qa](const char *name) -> std::optional<QString> {
-        const QByteArray variable(name);
-        if (variable == "VEMARIS_QA_ENDPOINT")
-            return qa.httpEndpoint().toString();
-        if (variable == "VEMARIS_QA_KEY_FILE")
-            return qa.keyFile();
-        if (variable == "VEMARIS_QA_NAME")
-            return qa.name();
-        return std::nullopt;
-    };
+    QAOverride::of(model)->environmentVariable = standInQAVariables(qa);
     program.start();
     Credits *credits = Credits::of(model);
     ASSERT_NE(credits, nullptr);

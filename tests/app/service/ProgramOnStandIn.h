@@ -21,9 +21,26 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace tessary::test {
+
+// The QA variables naming the stand-in, as the process environment would give them to the program's QA override.
+[[nodiscard]] inline std::function<std::optional<QString>(const char *name)> standInQAVariables(const QAService &qa)
+{
+    return [&qa](const char *name) -> std::optional<QString> {
+        const QByteArray variable(name);
+        if (variable == "VEMARIS_QA_ENDPOINT")
+            return qa.httpEndpoint().toString();
+        if (variable == "VEMARIS_QA_KEY_FILE")
+            return qa.keyFile();
+        if (variable == "VEMARIS_QA_NAME")
+            return qa.name();
+        return std::nullopt;
+    };
+}
 
 // The program on a test environment, with the stand-in as the person's selected provider, connected and signed in.
 struct ProgramOnStandIn {

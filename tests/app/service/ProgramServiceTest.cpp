@@ -36,6 +36,25 @@ using namespace tessary;
 using namespace tessary::test;
 using namespace std::chrono_literals;
 
+namespace {
+
+// The QA variables naming the stand-in, in the process environment where the program's start reads them.
+void exportQAVariables(const QAService &qa)
+{
+    qputenv("VEMARIS_QA_ENDPOINT", qa.httpEndpoint().toString().toUtf8());
+    qputenv("VEMARIS_QA_KEY_FILE", qa.keyFile().toUtf8());
+    qputenv("VEMARIS_QA_NAME", qa.name().toUtf8());
+}
+
+void clearQAVariables()
+{
+    qunsetenv("VEMARIS_QA_ENDPOINT");
+    qunsetenv("VEMARIS_QA_KEY_FILE");
+    qunsetenv("VEMARIS_QA_NAME");
+}
+
+} // namespace
+
 TEST(ProgramService, SignsInToAnOAuthServerInTheBrowserAndConnects)
 {
     const QString chromium = HeadlessChromiumOpener::program();
@@ -111,9 +130,7 @@ TEST(ProgramService, ChatServicesReadTheGeneralChatsModelsAndChats)
     QTemporaryDir folder;
     AppEnvironment environment = AppEnvironment::forTests(folder.path());
     environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
-    qputenv("VEMARIS_QA_ENDPOINT", qa.httpEndpoint().toString().toUtf8());
-    qputenv("VEMARIS_QA_KEY_FILE", qa.keyFile().toUtf8());
-    qputenv("VEMARIS_QA_NAME", qa.name().toUtf8());
+    exportQAVariables(qa);
     Program program(environment);
     program.start();
     ASSERT_NE(program.model(), nullptr);
@@ -122,9 +139,7 @@ TEST(ProgramService, ChatServicesReadTheGeneralChatsModelsAndChats)
     ASSERT_NE(services, nullptr);
     // The override selects and connects the stand-in, which then serves the storyboard workspace.
     const bool ready = waitUntil([&] { return services->supportsChatList(); }, 30s);
-    qunsetenv("VEMARIS_QA_ENDPOINT");
-    qunsetenv("VEMARIS_QA_KEY_FILE");
-    qunsetenv("VEMARIS_QA_NAME");
+    clearQAVariables();
     ASSERT_TRUE(ready);
 
     namespace gc = GeneralChat;
@@ -225,9 +240,7 @@ TEST(ProgramService, ReadsTheSeededMediaOfAStandInStartedWithoutHttps)
     QTemporaryDir folder;
     AppEnvironment environment = AppEnvironment::forTests(folder.path());
     environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
-    qputenv("VEMARIS_QA_ENDPOINT", qa.httpEndpoint().toString().toUtf8());
-    qputenv("VEMARIS_QA_KEY_FILE", qa.keyFile().toUtf8());
-    qputenv("VEMARIS_QA_NAME", qa.name().toUtf8());
+    exportQAVariables(qa);
     Program program(environment);
     program.start();
     ASSERT_NE(program.model(), nullptr);
@@ -237,9 +250,7 @@ TEST(ProgramService, ReadsTheSeededMediaOfAStandInStartedWithoutHttps)
     ASSERT_NE(lists, nullptr);
     ASSERT_NE(projects, nullptr);
     const bool ready = waitUntil([&] { return projects->currentStoryboardWorkspace().has_value(); }, 30s);
-    qunsetenv("VEMARIS_QA_ENDPOINT");
-    qunsetenv("VEMARIS_QA_KEY_FILE");
-    qunsetenv("VEMARIS_QA_NAME");
+    clearQAVariables();
     ASSERT_TRUE(ready);
 
     // The story chat's film list: the seeded film with its cover.
