@@ -126,3 +126,36 @@ test('the confirm knob and the disconnect and oversize routes', async () => {
   assert.ok((await socket.next()).length > 5 * 1024 * 1024);
   socket.socket.destroy();
 });
+
+test('a confirmed chat_send turn is broadcast to the chat', async () => {
+  const socket = await open();
+  await socket.next();
+  socket.send(subscribe('chat-1'));
+  await socket.next();
+  const { connectClient } = await import('./support.mjs');
+  const { client, transport } = await connectClient(`${base}/mcp`, KEY, 'cable-test');
+  try {
+    const list = JSON.parse((await client.callTool({ name: 'chat_list', arguments: {} })).content[0].text);
+    const chatId = (list.chats ?? list.items ?? [])[0]?.chat_id;
+    assert.ok(chatId, JSON.stringify(list).slice(0, 200));
+    const listener = await open();
+    await listener.next();
+    listener.send(subscribe(chatId));
+    await listener.next();
+    await client.callTool({ name: 'chat_send', arguments: { chat_id: chatId, content: 'Hi', confirm: true } });
+    const events = [];
+    for (;;) {
+      const event = JSON.parse(await listener.next()).message;
+      events.push(event);
+      if (event.type === 'finished') break;
+    }
+    const text = events.filter((e) => e.type === 'delta' && e.source === 'app').map((e) => e.text).join('');
+    assert.equal(text, 'About "Hi": here is a thought.');
+    assert.ok(events.some((e) => e.source === 'web' && e.seq > 1));
+    assert.ok(events.some((e) => e.type === 'refresh'));
+    listener.socket.destroy();
+  } finally {
+    await transport.close();
+    socket.socket.destroy();
+  }
+});
