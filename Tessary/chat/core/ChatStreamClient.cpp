@@ -1,6 +1,7 @@
 #include "Tessary/chat/core/ChatStreamClient.h"
 
 #include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storychat/ChatServices.h"
 
 #include <QLoggingCategory>
 #include <QWebSocket>
@@ -63,7 +64,22 @@ QCoro::Task<> watchSilence(std::shared_ptr<ChatStreamSocket> socket, std::shared
     }
 }
 
+QCoro::Task<std::shared_ptr<ChatStreamSocket>> openThroughServices(QPointer<ChatServices> services)
+{
+    if (!services)
+        throw ChatSocketClosed("the chat services are gone");
+    std::unique_ptr<QWebSocket> socket = co_await services->openChatSocket();
+    if (!socket)
+        throw ChatSocketClosed("no chat socket");
+    co_return std::make_shared<QtChatSocket>(std::move(socket));
+}
+
 } // namespace
+
+ChatStreamClient::Connect chatServicesConnect(QPointer<ChatServices> services)
+{
+    return [services] { return openThroughServices(services); };
+}
 
 struct ChatStreamClient::Heard {
     std::chrono::steady_clock::time_point opened;

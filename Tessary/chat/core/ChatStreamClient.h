@@ -19,6 +19,7 @@
 class QWebSocket;
 
 namespace tessary {
+class ChatServices;
 class Clock;
 class Sleeper;
 } // namespace tessary
@@ -139,5 +140,9 @@ private:
     std::size_t m_attempt = 0;
     TaskSlot m_loop;
 };
+
+// The owner's connect operation over the chat services: renews the credential, opens the chat socket and wraps it.
+// Throws once the services are gone.
+[[nodiscard]] ChatStreamClient::Connect chatServicesConnect(QPointer<ChatServices> services);
 
 } // namespace tessary::GeneralChat
