@@ -63,8 +63,8 @@ const httpsServer = https.createServer(
   app,
 );
 
-attachCable(httpServer, state);
-attachCable(httpsServer, state);
+attachCable(httpServer, state, key);
+attachCable(httpsServer, state, key);
 
 function listen(server, port) {
   return new Promise((resolve, reject) => {

@@ -17,6 +17,7 @@
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
+import { broadcastToChat } from '../cable.mjs';
 
 const chat = {};
 
@@ -132,6 +133,19 @@ function readTurn(record) {
     }
   }
   return { id: turn.id, status: turn.status };
+}
+
+// What the chat socket's subscribers of the chat hear while a turn runs: the answer in app deltas, one web delta
+// numbered above 1 (web numbering carries on across turns), a refresh, and the end of the turn.
+function streamTurn(chatID, turn) {
+  const pieces = turn.answer.match(/.{1,8}/gsu) ?? [];
+  const events = pieces.map((piece, index) => ({ type: 'delta', turn_id: turn.id, seq: index + 1, text: piece, source: 'app' }));
+  events.push({ type: 'delta', turn_id: turn.id, seq: 7, text: '', source: 'web' });
+  events.push({ type: 'refresh', turn_id: turn.id, seq: pieces.length + 1, reason: 'tool' });
+  events.push({ type: 'finished', turn_id: turn.id, seq: pieces.length + 2, status: 'complete' });
+  setImmediate(() => {
+    for (const event of events) broadcastToChat(chatID, event);
+  });
 }
 
 function moveToTop(chatID) {
@@ -289,6 +303,7 @@ export function register(server, { state }) {
         const answer = { turn_id: record.turn.id, message_id: message.id, status: 'running' };
         chat.sends.push(args);
         chat.sendsByOp.set(opID, answer);
+        streamTurn(record.chat_id, record.turn);
         return text(answer);
       }),
   );
