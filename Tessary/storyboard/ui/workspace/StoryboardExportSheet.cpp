@@ -180,7 +180,6 @@ StoryboardExportSheet::StoryboardExportSheet(ExportSheetController &controller, 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kRowSpacing);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
@@ -257,6 +256,11 @@ StoryboardExportSheet *StoryboardExportSheet::make(AppModel &model, StoryboardPr
     return sheet;
 }
 
+QSize StoryboardExportSheet::sizeHint() const
+{
+    return QSize(kWidth, layout()->heightForWidth(kWidth));
+}
+
 void StoryboardExportSheet::retranslate()
 {
     const QString language = m_controller ? m_controller->language() : QStringLiteral("en");
@@ -316,6 +320,7 @@ void StoryboardExportSheet::redraw()
     m_spinner->setRunning(exporting.busy());
     m_export->setEnabled(controller.canExport());
     m_export->setShownOpacity(controller.exportOpacity());
+    updateGeometry();
 }
 
 void StoryboardExportSheet::showEvent(QShowEvent *event)

@@ -87,6 +87,10 @@ public:
 
     static constexpr int kWidth = 440;
 
+    // The natural height at the sheet's fixed width, wrapped lines included.
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
 Q_SIGNALS:
     // "Cancel" or "Close" was pressed (the dialog around the sheet is closed as well).
     void dismissRequested();
