@@ -51,11 +51,11 @@ async function settingsMetadata(call, thread) {
 test('the batch and the export name their parameters', async () => {
   await withClient(async (call) => {
     const batch = (await call('storychat_action_schema', { action: 'generate_all' })).value.input_schema;
-    assert.deepEqual(batch.required, ['generate_type']);
     assert.deepEqual(batch.properties.generate_type.enum, ['images', 'audio', 'videos']);
     assert.equal(batch.properties.force.type, 'boolean');
+    assert.equal(batch.properties.storyboard_id.type, 'string');
     const exporting = (await call('storychat_action_schema', { action: 'export_film' })).value.input_schema;
-    assert.deepEqual(exporting.properties, { without_narration: { type: 'boolean' } });
+    assert.deepEqual(exporting.properties, { without_narration: { type: 'boolean' }, storyboard_id: { type: 'string' } });
   });
 });
 

@@ -104,14 +104,18 @@ function quoteAnswer(action) {
 }
 
 // The parameters the service takes for the batch and the export (storychat_action_schema): the generate type of a
-// whole-film batch with its force flag, and whether the export leaves the narration out.
+// whole-film batch with its force flag, and whether the export leaves the narration out; both also take the film's
+// storyboard_id, as every other paid action does.
 const PAID_ACTION_SCHEMAS = {
   generate_all: {
     type: 'object',
-    properties: { generate_type: { type: 'string', enum: ['images', 'audio', 'videos'] }, force: { type: 'boolean' } },
-    required: ['generate_type'],
+    properties: {
+      generate_type: { type: 'string', enum: ['images', 'audio', 'videos'] },
+      force: { type: 'boolean' },
+      storyboard_id: { type: 'string' },
+    },
   },
-  export_film: { type: 'object', properties: { without_narration: { type: 'boolean' } } },
+  export_film: { type: 'object', properties: { without_narration: { type: 'boolean' }, storyboard_id: { type: 'string' } } },
 };
 
 export function paidActionSchema(action) {
