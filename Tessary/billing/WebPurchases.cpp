@@ -1,7 +1,6 @@
 #include "Tessary/billing/WebPurchases.h"
 
-#include <cmath>
-#include <limits>
+#include <algorithm>
 
 namespace tessary {
 
@@ -22,11 +21,7 @@ std::optional<QString> textOf(const JSONValue::Object &object, const char *key)
 
 std::optional<qint64> wholeAmount(const JSONValue *value)
 {
-    const auto amount = value ? accountAmount(*value) : std::nullopt;
-    // A count that no whole number holds has no reading.
-    if (!amount || !std::isfinite(*amount) || std::abs(*amount) >= 9.2e18)
-        return std::nullopt;
-    return qint64(std::trunc(*amount));
+    return value ? accountWholeNumber(*value) : std::nullopt;
 }
 
 std::optional<bool> flagOf(const JSONValue::Object &object, const char *key)
@@ -58,22 +53,6 @@ std::optional<QString> pendingChangeText(const JSONValue &value)
 }
 
 } // namespace
-
-std::optional<QUrl> webPageLink(const JSONValue::Object &object, const char *key, bool exactScheme)
-{
-    const auto text = textOf(object, key);
-    if (!text)
-        return std::nullopt;
-    const QUrl url(*text, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
-    // QUrl lower-cases the scheme, so the exact form is checked on the text itself.
-    const bool https = exactScheme ? text->startsWith(QLatin1String("https:"))
-                                   : url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    if (!https)
-        return std::nullopt;
-    return url;
-}
 
 std::optional<WebCreditPack> webCreditPackFromJSON(const JSONValue &value)
 {
@@ -126,12 +105,18 @@ SubscriptionOffer SubscriptionOffer::fromJSON(const JSONValue::Object &answer)
     if (const auto currency = textOf(answer, "currency"))
         offer.currency = currency->toUpper();
     offer.discountPercent = wholeAmount(member(answer, "discount_percent")).value_or(0);
-    if (const JSONValue *plans = member(answer, "plans"); plans && plans->asArray())
-        offer.plans = *plans->asArray();
+    if (const JSONValue *plans = member(answer, "plans"); plans && plans->asArray()) {
+        for (const JSONValue &element : *plans->asArray()) {
+            if (auto plan = SubscriptionPlan::fromJSON(element))
+                offer.plans.push_back(std::move(*plan));
+        }
+    }
     if (const JSONValue *current = member(answer, "current")) {
         offer.current = AccountSubscription::fromJSON(current);
         if (const JSONValue::Object *object = current->asObject()) {
-            offer.currentPlanKey = textOf(*object, "plan_key");
+            // Compared with plan ids, which keep their plain form.
+            if (const JSONValue *key = member(*object, "plan_key"))
+                offer.currentPlanKey = key->plainText();
             offer.currentIsTrial = flagOf(*object, "is_trial").value_or(false);
             if (const JSONValue *pending = member(*object, "pending_change"))
                 offer.pendingChange = pendingChangeText(*pending);
@@ -139,6 +124,32 @@ SubscriptionOffer SubscriptionOffer::fromJSON(const JSONValue::Object &answer)
     }
     offer.pricingURL = webPageLink(answer, "pricing_url", true);
     return offer;
+}
+
+std::optional<QString> SubscriptionOffer::recommendedPlanID(std::optional<double> shortfall) const
+{
+    if (!shortfall) {
+        const auto popular = std::find_if(plans.begin(), plans.end(), [](const SubscriptionPlan &plan) { return plan.popular; });
+        return popular == plans.end() ? std::nullopt : std::optional<QString>(popular->id);
+    }
+    if (plans.empty())
+        return std::nullopt;
+    std::vector<const SubscriptionPlan *> sorted;
+    for (const SubscriptionPlan &plan : plans)
+        sorted.push_back(&plan);
+    std::stable_sort(sorted.begin(), sorted.end(),
+        [](const SubscriptionPlan *a, const SubscriptionPlan *b) { return a->creditsPerMonth < b->creditsPerMonth; });
+    for (const SubscriptionPlan *plan : sorted) {
+        if (plan->creditsPerMonth >= *shortfall)
+            return plan->id;
+    }
+    // None covers it (or the shortfall is no number): the largest plan, the first in offer order among equals.
+    const SubscriptionPlan *largest = &plans.front();
+    for (const SubscriptionPlan &plan : plans) {
+        if (plan.creditsPerMonth > largest->creditsPerMonth)
+            largest = &plan;
+    }
+    return largest->id;
 }
 
 std::optional<SubscriptionPurchase> SubscriptionPurchase::fromJSON(const JSONValue::Object &answer)

@@ -3,6 +3,7 @@
 #include "Tessary/editlab/document/EditLabFileMediaReaders.h"
 #include "Tessary/editlab/document/EditLabMediaJobs.h"
 #include "Tessary/editlab/document/TitleMeasure.h"
+#include "Tessary/editlab/looks/LooksPictureOps.h"
 #include "Tessary/editlab/preview/EditLabPreview.h"
 #include "Tessary/editlab/preview/PreviewEngine.h"
 #include "Tessary/editlab/render/PictureOps.h"
@@ -72,7 +73,7 @@ EditLabEnvironment EditLabEnvironment::standard()
     environment.moviesFolder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     environment.tempFolder = QDir::tempPath();
     environment.mediaReaders = std::make_shared<EditLabFileMediaReaders>();
-    environment.pictureOps = std::make_shared<NeutralPictureOps>();
+    environment.pictureOps = std::make_shared<LooksPictureOps>();
     environment.makePreview = previewEngine(environment.clock, environment.sleeper, environment.pictureOps);
     environment.frameGrabber = std::make_shared<MediaFrameGrabber>();
     environment.clipProbe = std::make_shared<MediaClipProbe>();

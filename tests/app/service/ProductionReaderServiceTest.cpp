@@ -1,25 +1,22 @@
 // A film's production documents and scenes read through the workspace tool hub of the program put together as
 // main() puts it together, signed in to the stand-in: a project of twelve scenes, four of them without text, comes
 // whole with its scenes filled; a read whose film changes under it starts over and still yields the project.
-#include "tests/app/service/ProgramOnStandIn.h"
-
 #include "Tessary/storychat/ideas/ProductionReader.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaSettings.h"
 #include "Tessary/storychat/ideas/StoryChatSceneText.h"
+#include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace tessary;
 using namespace tessary::test;
 
 namespace {
-
-// The program on the stand-in, with a production reader over its hub.
-struct ReaderOnStandIn : ProgramOnStandIn {
-    [[nodiscard]] ProductionReader reader() const { return ProductionReader(toolCaller(), program->environment().bootClock); }
-};
 
 // Twelve scenes; the third, sixth, ninth and twelfth have no text in brief: only their full form holds one.
 QJsonObject twelveSceneFilm()
@@ -45,7 +42,7 @@ QJsonObject twelveSceneFilm()
 
 TEST(ProductionReaderService, AProjectOfTwelveScenesIsReadAndItsScenesWithoutTextFilled)
 {
-    ReaderOnStandIn stand;
+    ProgramOnStandIn stand;
     ASSERT_TRUE(stand.hub && stand.hub->accountScope());
     stand.steer("/__storyboard", {{QStringLiteral("films"), QJsonArray{twelveSceneFilm()}}});
     // Small pieces, so that the project takes several pages of one version.
@@ -87,7 +84,7 @@ TEST(ProductionReaderService, AProjectOfTwelveScenesIsReadAndItsScenesWithoutTex
 
 TEST(ProductionReaderService, AReadWhoseFilmChangesUnderItStartsOverAndYieldsTheProject)
 {
-    ReaderOnStandIn stand;
+    ProgramOnStandIn stand;
     stand.steer("/__storyboard", {{QStringLiteral("films"), QJsonArray{twelveSceneFilm()}}});
     const QString thread = stand.threadOf("f1");
     stand.steer("/__production", {{QStringLiteral("pageSize"), 40}, {QStringLiteral("stateChanged"), 1}});

@@ -1,15 +1,16 @@
 #pragma once
 
-// The program put together as main() puts it together on a test environment, with the stand-in as the person's
-// selected provider, connected and signed in; the service tests of the program stand on it.
+// The program put together as main() puts it together on a test environment, signed in to the stand-in: the
+// workspace tool hub, tool callers over it and the stand-in's control routes, for the tests of what screens do
+// through the hub.
 #include "Tessary/app/Program.h"
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ProviderConnections.h"
-#include "Tessary/storyboard/projects/ActionResultReader.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storychat/ideas/ProductionReader.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/qaservice/QAService.h"
@@ -62,6 +63,8 @@ struct ProgramOnStandIn {
             return workspace->callWorkspaceTool(std::move(name), std::move(arguments), scope);
         };
     }
+
+    [[nodiscard]] ProductionReader reader() const { return ProductionReader(toolCaller(), program->environment().bootClock); }
 
     void steer(const char *path, const QJsonObject &body) const
     {
