@@ -10,6 +10,8 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/generation/runs/GenerationSettingsView.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardExportSheet.h"
 #include "Tessary/ui/ModelAccessRows.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/SettingsLanguageRow.h"
@@ -162,6 +164,20 @@ ViewSlot generationSettingsSheet()
         });
 }
 
+// The film export sheet over the film open as a storyboard (none open: the place shows what it is). The sheet's
+// controller stays while an export started from it runs on after the sheet closed.
+ViewSlot filmExportSheet()
+{
+    return featureSheet("filmExport", "square.and.arrow.up", "Export Settings",
+        [](AppModel &model, QWidget *parent) -> QWidget * {
+            const StoryboardProjects *projects = StoryboardProjects::of(model);
+            const StoryboardProject *film = projects ? projects->storyboardWorkspaceProject() : nullptr;
+            if (!film && projects)
+                film = projects->selectedStoryboardProject();
+            return film ? StoryboardExportSheet::make(model, *film, parent) : nullptr;
+        });
+}
+
 std::vector<ViewSlot> buildCatalog()
 {
     using enum ViewKind;
@@ -221,6 +237,7 @@ std::vector<ViewSlot> buildCatalog()
         generationSettingsSheet(),
         placeholderSlot(sheet, "renameFilm", "pencil", "Rename the film", ""),
         placeholderSlot(sheet, "assetDetail", "photo", "Piece of work", ""),
+        filmExportSheet(),
     };
 }
 

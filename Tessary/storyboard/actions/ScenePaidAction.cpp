@@ -260,6 +260,15 @@ QCoro::Task<> ScenePaidAction::quote(QString action, JSONValue::Object parameter
         }
     }
     if (unpricedActions().contains(action)) {
+        // An action offered without a price never goes out as free when the service did name one that cannot be
+        // read (negative, not finite, not a number).
+        for (const char *key : {"estimated_credits", "estimated_admission_credits"}) {
+            const JSONValue *named = member(reply, key);
+            if (named && !named->isNull() && !priceNumber(named)) {
+                setPrice(Price::unavailableBecause(MCPClientError::invalidResponse().message()));
+                co_return;
+            }
+        }
         m_receipt = Receipt{operationID, parameters, 0, std::nullopt, true, false, std::nullopt};
         setPrice(Price::of(Price::Kind::unpriced));
         co_return;

@@ -33,10 +33,13 @@ function resetPaid() {
   paid.quoteForm = 'service';
   // Whether storychat_production_action declares expected_cost in sessions opened from now on.
   paid.expectedCostInSchema = true;
-  // op_id → {action, credits, turn, at}: every charge, each op_id once.
+  // op_id → {action, parameters, credits, turn, at}: every charge, each op_id once.
   paid.ledger = new Map();
   // Answered verbatim to the next confirmed paid request instead of running it (then cleared).
   paid.nextConfirmReply = null;
+  // action → credits: the next confirmed request of the action finds its price moved to these credits (a fixed
+  // price from then on) and is answered price_changed, whatever it expected; then cleared.
+  paid.priceChangeOnce = {};
   // prepare_scene: whether its schema names estimate_only (sessions opened from now on), the estimate, the code a
   // start fails with ("NO_BUDGET", "ALREADY_RUNNING" or null), and the scenes started: "<storyboard>|<uid>" → credits.
   paid.prepareEstimateOnly = true;
@@ -100,6 +103,25 @@ function quoteAnswer(action) {
   return answer;
 }
 
+// The parameters the service takes for the batch and the export (storychat_action_schema): the generate type of a
+// whole-film batch with its force flag, and whether the export leaves the narration out; both also take the film's
+// storyboard_id, as every other paid action does.
+const PAID_ACTION_SCHEMAS = {
+  generate_all: {
+    type: 'object',
+    properties: {
+      generate_type: { type: 'string', enum: ['images', 'audio', 'videos'] },
+      force: { type: 'boolean' },
+      storyboard_id: { type: 'string' },
+    },
+  },
+  export_film: { type: 'object', properties: { without_narration: { type: 'boolean' }, storyboard_id: { type: 'string' } } },
+};
+
+export function paidActionSchema(action) {
+  return PAID_ACTION_SCHEMAS[action];
+}
+
 // The extra members of storychat_production_action's input schema.
 export function productionSchemaExtras() {
   return paid.expectedCostInSchema ? { expected_cost: z.number().optional() } : {};
@@ -116,6 +138,12 @@ export function paidProductionAnswer({ action, confirm, op_id, expected_cost, re
     paid.nextConfirmReply = null;
     return { reply: text(reply) };
   }
+  if (paid.priceChangeOnce[action] !== undefined) {
+    const credits = paid.priceChangeOnce[action];
+    delete paid.priceChangeOnce[action];
+    paid.prices[action] = { credits };
+    return { reply: text({ price_changed: true, estimated_credits: credits, detail: 'The price changed.' }) };
+  }
   const charge = chargeOf(action);
   // The service only knows the price moved when the client says what it expects to pay.
   if (expected_cost !== undefined && expected_cost !== Math.round(charge)) {
@@ -125,9 +153,9 @@ export function paidProductionAnswer({ action, confirm, op_id, expected_cost, re
   return { charge };
 }
 
-export function recordPaidRun(opID, action, credits, turn) {
+export function recordPaidRun(opID, action, credits, turn, parameters) {
   if (opID === undefined || paid.ledger.has(opID)) return;
-  paid.ledger.set(opID, { action, credits, turn: String(turn), at: new Date().toISOString() });
+  paid.ledger.set(opID, { action, parameters: parameters ?? null, credits, turn: String(turn), at: new Date().toISOString() });
   spendCredits(credits);
 }
 
@@ -176,8 +204,8 @@ export function register(server, { state }) {
 }
 
 // POST /__paid-actions (loopback only), each member optional: {"prices": {action: price}, "quoteForm": form,
-// "expectedCostInSchema": bool, "nextConfirmReply": object|null, "prepareEstimateOnly": bool, "prepareCredits": n,
-// "prepareFailure": code|null}. GET shows the ledger, the prepared scenes and the balance.
+// "expectedCostInSchema": bool, "nextConfirmReply": object|null, "priceChangeOnce": {action: credits},
+// "prepareEstimateOnly": bool, "prepareCredits": n, "prepareFailure": code|null}. GET shows the ledger, the prepared scenes and the balance.
 export function paidActionRoutes() {
   return featureControlRoute('/__paid-actions', {
     show: () => ({
@@ -199,6 +227,14 @@ export function paidActionRoutes() {
       if (typeof body.expectedCostInSchema === 'boolean') paid.expectedCostInSchema = body.expectedCostInSchema;
       if (body.nextConfirmReply === null || (body.nextConfirmReply && typeof body.nextConfirmReply === 'object')) {
         paid.nextConfirmReply = body.nextConfirmReply;
+      }
+      if (body.priceChangeOnce !== undefined) {
+        const changes = body.priceChangeOnce;
+        if (changes === null || typeof changes !== 'object' || Array.isArray(changes)
+          || !Object.values(changes).every((credits) => typeof credits === 'number' && Number.isFinite(credits) && credits >= 0)) {
+          throw new SteeringRefusal('priceChangeOnce must map actions to credits');
+        }
+        Object.assign(paid.priceChangeOnce, changes);
       }
       if (typeof body.prepareEstimateOnly === 'boolean') paid.prepareEstimateOnly = body.prepareEstimateOnly;
       if (typeof body.prepareCredits === 'number') paid.prepareCredits = body.prepareCredits;

@@ -58,9 +58,12 @@ function filmDocuments(film) {
     metadata: { style: film.style ?? '', scenario_model: film.scenario_model ?? '', ai_effort: film.ai_effort ?? 'low' },
     counts: { scenes: film.scenes.length, characters: film.characters.length },
   };
+  // The settings' metadata also carries the loudness choice and the steps of a running export.
+  const settingsMetadata = { ...project.metadata, ...(film.export ?? {}) };
+  if (typeof film.settings?.normalize_audio === 'boolean') settingsMetadata.normalize_audio = film.settings.normalize_audio;
   return {
     project,
-    project_settings: { storyboard_id: film.storyboard_id, aspect_ratio: project.aspect_ratio, language: project.language, metadata: project.metadata },
+    project_settings: { storyboard_id: film.storyboard_id, aspect_ratio: project.aspect_ratio, language: project.language, metadata: settingsMetadata },
     model_preference: film.scenario_model ?? '',
   };
 }

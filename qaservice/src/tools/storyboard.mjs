@@ -173,6 +173,31 @@ export function applyFreeAction(storyboardID, action, parameters) {
   return changed;
 }
 
+// The film an export assembles, once it is done (one of the media fixtures, on the service's media host).
+export const EXPORTED_FILM_URL = 'https://media.vemaris.com/clip.mp4';
+
+// Moves a film's export along as its turn is followed: {polls, of} while it runs (its pictures animated one a
+// poll, then the stitching on the last poll before the end), {finished} when the turn ends. A finished export
+// names the final film and clears the steps; a failed one leaves the stitching step with its error. The steps
+// show in the metadata of the film's project_settings resource, the final film in film_status.
+export function advanceFilmExport(storyboardID, { polls, of, finished }) {
+  const film = findFilm(storyboardID);
+  if (!film) return;
+  if (finished === true) {
+    delete film.export;
+    film.final_video_url = EXPORTED_FILM_URL;
+    film.status = 'exported';
+  } else if (finished === false) {
+    film.export = { export_step: 'stitching', stitch_error: 'The film could not be stitched.' };
+  } else if (polls < of - 1) {
+    const total = film.scenes.length;
+    film.export = { export_step: 'animating_images', export_current: Math.min(total, polls), export_total: total };
+  } else {
+    film.export = { export_step: 'stitching' };
+  }
+  film.updated_at = new Date().toISOString();
+}
+
 // A scene as a brief page lists it: its full prompts and dialogue stay for the full read.
 // A scene's brief form: the prompts and texts cut to previews; the dialogue, description and action only in full.
 function briefScene(scene) {
@@ -282,6 +307,7 @@ export function register(server, { state }) {
         counts: { scenes: film.scenes.length, characters: film.characters.length },
         ...filmAgentStatus(film.storyboard_id),
       };
+      if (film.final_video_url !== undefined) answer.final_video_url = film.final_video_url;
       // The settings are the expensive part: only sent when asked for.
       if (Array.isArray(include) && include.includes('settings')) answer.settings = film.settings;
       return text(answer);

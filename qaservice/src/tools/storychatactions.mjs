@@ -6,7 +6,7 @@ import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { paidProductionAnswer, productionSchemaExtras, recordPaidRun } from './paidactions.mjs';
-import { applyFreeAction } from './storyboard.mjs';
+import { advanceFilmExport, applyFreeAction } from './storyboard.mjs';
 import { actionResultMembers, loseReplyIfArmed } from './storychatsession.mjs';
 import { filmOfThread, setActionResult, setChatModelPreference } from './workspace.mjs';
 
@@ -97,7 +97,7 @@ export function register(server, { state }) {
       actions.turns.set(String(turn), { polls: 0, op: op_id ?? null, run });
       const made = actionResultMembers(action, { parameters, op_id, confirm, expected_cost });
       setActionResult(String(turn), JSON.stringify({ ...actions.result, ...made, op_id: op_id ?? null, runs: run.runs }));
-      if (paid.charge !== undefined) recordPaidRun(op_id, action, paid.charge, turn);
+      if (paid.charge !== undefined) recordPaidRun(op_id, action, paid.charge, turn, parameters);
       loseReplyIfArmed('storychat_production_action');
       return text({ turn_id: turn });
     },
@@ -111,8 +111,17 @@ export function register(server, { state }) {
       if (!turn) return errorResult({ error: 'NOT_FOUND', detail: 'No such turn.' });
       turn.polls += 1;
       if (turn.script) return text(turn.script(turn));
-      if (turn.polls < actions.completeAfterPolls) return text({ status: turn.polls === 1 ? 'queued' : 'running' });
+      // An export moves its film's export steps along as its turn is followed.
+      const exporting = turn.run?.action === 'export_film';
+      if (turn.polls < actions.completeAfterPolls) {
+        if (exporting) advanceFilmExport(filmOfThread(turn.run.thread), { polls: turn.polls, of: actions.completeAfterPolls });
+        return text({ status: turn.polls === 1 ? 'queued' : 'running' });
+      }
       const reply = { status: actions.finalStatus };
+      if (exporting && !turn.exported) {
+        turn.exported = true;
+        advanceFilmExport(filmOfThread(turn.run.thread), { finished: actions.finalStatus === 'completed' });
+      }
       if (actions.finalError !== null) reply.error = actions.finalError;
       // A completed free action changes its film once, however often its status is read afterwards.
       if (actions.finalStatus === 'completed' && !turn.applied) {

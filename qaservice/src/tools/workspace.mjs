@@ -11,6 +11,7 @@ import {
   spendingHistory, spendingHistorySchema, deleteAccount, reportContent, revokeKey,
 } from './billing.mjs';
 import { presentationPage } from './directors.mjs';
+import { paidActionSchema } from './paidactions.mjs';
 import { creationSchema, loseReplyIfArmed, sendMessage } from './storychatsession.mjs';
 
 const ACTION_RESULT_PAGE = 64;
@@ -270,7 +271,7 @@ export function register(server, { state }) {
       text({
         action,
         available: action !== 'retired',
-        input_schema: FREE_ACTION_SCHEMAS[action] ?? creationSchema(action) ?? {
+        input_schema: FREE_ACTION_SCHEMAS[action] ?? creationSchema(action) ?? paidActionSchema(action) ?? {
           type: 'object', properties: { storyboard_id: { type: 'string' } }, required: ['storyboard_id'],
         },
       }),

@@ -16,6 +16,8 @@
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/ProviderLibraryParser.h"
+#include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -345,11 +347,39 @@ private:
             m_root.setRenaming(m_film);
             return [this] { m_root.setRenaming(std::nullopt); };
         }
+        if (id == u"filmExport" && m_film)
+            return openOverStoryboard(id, m_film->project.id);
         if (id == u"assetDetail" && m_asset) {
             m_root.setNotifiedAsset(m_asset);
             return [this] { m_root.setNotifiedAsset(std::nullopt); };
         }
         return {};
+    }
+
+    // A sheet of the storyboard screens over the film opened as the storyboard (its project listed and selected),
+    // the way those screens find the film their sheets work on; the undo closes both again.
+    std::function<void()> openOverStoryboard(const QString &id, const QString &projectID)
+    {
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        const ViewSlot *slot = findViewSlot(ViewKind::sheet, id);
+        if (!projects || !slot)
+            return {};
+        const std::optional<QString> before = projects->selectedStoryboardID();
+        m_model.openStoryboard().setSelectedStoryboardID(projectID);
+        auto loading = projects->loadStoryboardProjects();
+        waitFor([projects] { return projects->selectedStoryboardProject() != nullptr; }, std::chrono::seconds(10));
+        auto metrics = std::make_shared<WindowMetrics>();
+        metrics->setSize(m_window.size());
+        ViewContext context{&m_model, m_program.controller().actions(), *metrics, {}};
+        auto *sheet = new SheetDialog(&m_window, slot->factory(context, nullptr));
+        sheet->open();
+        QPointer<SheetDialog> held(sheet);
+        AppModel *model = &m_model;
+        return [held, metrics, model, before] {
+            if (held)
+                held->reject();
+            model->openStoryboard().setSelectedStoryboardID(before);
+        };
     }
 
     static bool openSheetOver(QWidget &window)

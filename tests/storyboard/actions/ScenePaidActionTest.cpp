@@ -126,6 +126,13 @@ TEST(ScenePaidAction, QuoteReadsEachPriceForm)
             Price::of(Kind::unpriced), {{0, std::nullopt, true}}, std::nullopt},
         {"export_film", R"({"confirm_required": true, "variable_cost": false, "estimated_credits": 30})",
             Price::exactly(30), {{30, std::nullopt, std::nullopt}}, std::nullopt},
+        // A price the service named but that cannot be read never lets the unpriced action go out as free.
+        {"export_film", R"({"confirm_required": true, "variable_cost": false, "estimated_credits": -3})",
+            Price::unavailableBecause(unreadable), std::nullopt, std::nullopt},
+        {"export_film", R"({"confirm_required": true, "variable_cost": true, "estimated_admission_credits": "lots"})",
+            Price::unavailableBecause(unreadable), std::nullopt, std::nullopt},
+        {"export_film", R"({"confirm_required": true, "estimated_credits": null})",
+            Price::of(Kind::unpriced), {{0, std::nullopt, true}}, std::nullopt},
         {"generate_all", R"({"confirm_required": true, "estimated_credits": 25})", Price::of(Kind::notNamed), std::nullopt, std::nullopt},
         {"narration", R"({"confirm_required": true, "variable_cost": false, "estimated_credits": -3})", Price::of(Kind::notNamed), std::nullopt, std::nullopt},
         {"narration", R"({"confirm_required": true, "variable_cost": "false", "estimated_credits": 3, "typical_high_credits": 7})",
