@@ -146,3 +146,25 @@ test('brief scenes carry previews and the total, the full form the texts', async
     assert.deepEqual(full.value.scene.dialogue, [{ speaker: 'Ana', text: 'Go.' }]);
   });
 });
+
+test('a gathering fault holds the first calls of a tool until all of them are under way', async () => {
+  await controlRequest(running.base, 'POST', '/__storyboard', { faults: { read_scenes: { gather: 3 } } });
+  await withClient(async (client) => {
+    const args = { storyboard_id: 'f1', detail: 'brief', limit: 60, offset: 0 };
+    const answered = [];
+    const first = [0, 1].map((index) => call(client, 'read_scenes', args).then((result) => {
+      answered.push(index);
+      return result;
+    }));
+    const mostRunning = async () => (await controlRequest(running.base, 'GET', '/__storyboard')).mostRunning.read_scenes;
+    for (let tries = 0; tries < 2000 && answered.length === 0 && (await mostRunning()) !== 2; tries += 1)
+      await new Promise((resolve) => setTimeout(resolve, 5));
+    assert.equal(await mostRunning(), 2);
+    assert.deepEqual(answered, [], 'two of three are held');
+    const all = await Promise.all([...first, call(client, 'read_scenes', args)]);
+    assert.ok(all.every((result) => result.value.total === 2));
+    assert.equal(await mostRunning(), 3);
+    // Past the gathering a call goes on alone.
+    assert.equal((await call(client, 'read_scenes', args)).value.total, 2);
+  });
+});

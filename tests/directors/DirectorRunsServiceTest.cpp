@@ -138,7 +138,11 @@ TEST(DirectorRunsService, PreparationReadsGoFourAtATime)
     }
     fixture.steer("/__storyboard", {{QStringLiteral("films"),
         QJsonArray{QJsonObject{{QStringLiteral("storyboard_id"), film}, {QStringLiteral("scenes"), seeded}}}},
-        {QStringLiteral("faults"), QJsonObject{{QStringLiteral("read_scenes"), QJsonObject{{QStringLiteral("delayMs"), 150}}}}}});
+        // The first four reads are held until all four are under way, so that a loaded machine spreading the
+        // requests out cannot end one before the fourth comes; each then takes a while, so a fifth sent too early
+        // would still find them running.
+        {QStringLiteral("faults"), QJsonObject{{QStringLiteral("read_scenes"),
+            QJsonObject{{QStringLiteral("gather"), 4}, {QStringLiteral("delayMs"), 150}}}}}});
     fixture.model->openStoryboard().setSelectedStoryboardID(film);
     fixture.model->openStoryboard().setStoryboardContent(open, {}, {});
     DirectorPlanState plan(DirectorPlanState::modelInputs(*fixture.model), film);

@@ -12,6 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <memory>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -57,6 +61,43 @@ QFileDevice::Permissions cacheModeBits(const QString &path)
             | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
             | QFileDevice::ExeOther);
 }
+
+// Keeps every worker of the global thread pool busy until released (at the latest when it goes), so that work
+// handed to the pool meanwhile waits in its queue.
+class HeldThreadPool {
+public:
+    HeldThreadPool()
+    {
+        QThreadPool &pool = *QThreadPool::globalInstance();
+        m_workers = pool.maxThreadCount();
+        for (int i = 0; i < m_workers; ++i) {
+            pool.start([gates = m_gates] {
+                gates->started.release();
+                gates->released.acquire();
+            });
+        }
+        m_holding = m_gates->started.tryAcquire(m_workers, 10000);
+    }
+    ~HeldThreadPool() { release(); }
+    HeldThreadPool(const HeldThreadPool &) = delete;
+    HeldThreadPool &operator=(const HeldThreadPool &) = delete;
+
+    [[nodiscard]] bool holding() const { return m_holding; }
+    void release()
+    {
+        m_gates->released.release(m_workers);
+        m_workers = 0;
+    }
+
+private:
+    struct Gates {
+        QSemaphore started;
+        QSemaphore released;
+    };
+    std::shared_ptr<Gates> m_gates = std::make_shared<Gates>();
+    int m_workers = 0;
+    bool m_holding = false;
+};
 
 } // namespace
 
@@ -163,10 +204,15 @@ TEST(LibraryCache, ALaunchReadOvertakenByAChangeOfTheLibraryIsNotInstalled)
     const auto model = fixture.makeModel();
     LibraryState &library = model->library();
 
-    // The read runs on a worker thread; a first page lands meanwhile.
+    // The read runs on a worker thread; a first page lands meanwhile. The workers are held until then: a read
+    // that ended before the restore reached it would be installed at once, before any page could land.
+    HeldThreadPool workers;
+    ASSERT_TRUE(workers.holding());
     auto restore = model->restoreSavedWork();
     EXPECT_EQ(library.libraryAccountID(), QStringLiteral("acct"));
+    EXPECT_EQ(library.libraryRemoteTotal(), 0) << "nothing installed while the read waits";
     library.setRemoteLibraryAssets({cachedAsset("fresh")});
+    workers.release();
     run(std::move(restore));
     ASSERT_EQ(library.remoteLibraryAssets().size(), 1u);
     EXPECT_EQ(library.remoteLibraryAssets()[0].title, QStringLiteral("fresh"));

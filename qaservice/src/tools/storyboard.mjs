@@ -9,6 +9,8 @@ import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { filmAgentStatus } from './directorruns.mjs';
 
 const PAGE_LIMIT = 50;
+// How long the calls of a gathering wait at most for the rest, so that a client that never sends them all ends.
+const GATHER_BOUND_MS = 20000;
 const BOARD_PAGE_LIMIT = 100;
 // The workflows the storyboard screens edit; read_scenes refuses the others.
 const SUPPORTED_MODES = new Set(['video', 'video_voiceover', 'voiceover', 'voice_first', 'first_last_frame']);
@@ -16,8 +18,12 @@ const SUPPORTED_MODES = new Set(['video', 'video_voiceover', 'voiceover', 'voice
 // The workspace's state, shared by every MCP session.
 const workspace = {
   films: [],
-  // Tool name → { error: { code, detail }, delayMs }: the next calls of that tool wait, then fail when an error is set.
+  // Tool name → { error: { code, detail }, delayMs, gather }: the next calls of that tool wait, then fail when an
+  // error is set. With `gather` (n), the first n calls after the faults were set are held until the nth has come,
+  // so that n calls are under way at once however the client's requests are spread in time; the delay follows.
   faults: {},
+  // Tool name → { arrived, waiting } of a `gather` fault: the calls come so far and the release of those held.
+  gatherings: {},
   // op_id → storyboard_id of create_film, so that a repeated creation names the same film.
   createdByOperation: new Map(),
   nextId: 1000,
@@ -30,7 +36,7 @@ const workspace = {
 
 function resetWorkspace() {
   workspace.films = [];
-  workspace.faults = {};
+  replaceFaults({});
   workspace.running = {};
   workspace.mostRunning = {};
   workspace.createdByOperation = new Map();
@@ -221,7 +227,30 @@ export function findFilm(id) {
   return workspace.films.find((film) => String(film.storyboard_id) === String(id));
 }
 
-// Runs a tool with its seeded delay and error, if any.
+// New faults; the calls held by the old ones' gatherings go on.
+function replaceFaults(faults) {
+  for (const gathering of Object.values(workspace.gatherings ?? {})) {
+    for (const release of gathering.waiting.splice(0)) release();
+  }
+  workspace.faults = faults;
+  workspace.gatherings = {};
+}
+
+// Holds a call of a tool whose fault gathers `count` calls until the last of them has come; later calls go on.
+function gathered(name, count) {
+  const gathering = (workspace.gatherings[name] ??= { arrived: 0, waiting: [] });
+  gathering.arrived += 1;
+  if (gathering.arrived >= count) {
+    for (const release of gathering.waiting.splice(0)) release();
+    return Promise.resolve();
+  }
+  return new Promise((resolve) => {
+    gathering.waiting.push(resolve);
+    setTimeout(resolve, GATHER_BOUND_MS).unref();
+  });
+}
+
+// Runs a tool with its seeded gathering, delay and error, if any.
 function withFaults(name, handler) {
   return async (args) => {
     // Calls of the tool under way at once, and the most seen since the reset.
@@ -229,6 +258,7 @@ function withFaults(name, handler) {
     workspace.mostRunning[name] = Math.max(workspace.mostRunning[name] ?? 0, workspace.running[name]);
     try {
       const fault = workspace.faults[name];
+      if (Number.isInteger(fault?.gather) && fault.gather > 1) await gathered(name, fault.gather);
       if (fault?.delayMs) await sleep(fault.delayMs);
       if (fault?.error) return errorResult(fault.error.code ?? 'INTERNAL', fault.error.detail ?? 'Failed.');
       return await handler(args ?? {});
@@ -423,7 +453,7 @@ export function replaceFilms(films) {
 }
 
 // POST /__storyboard (loopback only): {"films": [...]} replaces the films (fields default as in normalisedFilm),
-// {"faults": {tool: {error: {code, detail}, delayMs}}} replaces the faults; GET /__storyboard shows the state and
+// {"faults": {tool: {error: {code, detail}, delayMs, gather}}} replaces the faults; GET /__storyboard shows the state and
 // every settings write.
 export function storyboardRoutes() {
   return featureControlRoute('/__storyboard', {
@@ -438,7 +468,7 @@ export function storyboardRoutes() {
         if (!Array.isArray(body.films)) throw new SteeringRefusal('films must be an array');
         replaceFilms(body.films);
       }
-      if (body.faults !== undefined) workspace.faults = body.faults ?? {};
+      if (body.faults !== undefined) replaceFaults(body.faults ?? {});
       return { films: workspace.films.length };
     },
   });

@@ -204,8 +204,18 @@ TEST(CompletionNotices, AClickBringsTheProgramForwardAndOpensTheAsset)
     fixture.notices->notifyAssetReady(asset);
     fixture.notices->notifyLowCredits(1, 2);
     ASSERT_TRUE(fixture.received(2));
-    const uint assetNotice = fixture.service.notices[0].givenID;
-    const uint creditsNotice = fixture.service.notices[1].givenID;
+    // Both were posted at once, each after its own check of the service: either may reach it first.
+    const auto numberOf = [&fixture](const QString &summary) {
+        for (const ReceivedNotice &notice : fixture.service.notices) {
+            if (notice.summary == summary)
+                return notice.givenID;
+        }
+        return 0u;
+    };
+    const uint assetNotice = numberOf(QStringLiteral("Video ready"));
+    const uint creditsNotice = numberOf(QStringLiteral("Credits are running low"));
+    ASSERT_NE(assetNotice, 0u);
+    ASSERT_NE(creditsNotice, 0u);
 
     fixture.service.emitSignal(QStringLiteral("ActionInvoked"), {assetNotice, QStringLiteral("default")});
     ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
