@@ -74,6 +74,8 @@ function seededChats() {
 }
 
 function resetChat() {
+  // A reset starts a new state: a deletion still waiting from before it must not reach the new one.
+  chat.generation = (chat.generation ?? 0) + 1;
   chat.records = new Map(seededChats().map((record) => [record.chat_id, record]));
   // The ids of the chats still there, in the list's order (newest first).
   chat.chats = [...chat.records.keys()];
@@ -264,8 +266,9 @@ export function register(server, { state }) {
     'chat_delete',
     { description: 'Deletes a general chat.', inputSchema: { chat_id: z.string() } },
     async ({ chat_id }) => {
+      const generation = chat.generation;
       await new Promise((resolve) => setTimeout(resolve, chat.deleteDelayMs));
-      chat.chats = chat.chats.filter((id) => id !== chat_id);
+      if (generation === chat.generation) chat.chats = chat.chats.filter((id) => id !== chat_id);
       return text({ deleted: true, chat_id });
     },
   );
