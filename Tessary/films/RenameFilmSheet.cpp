@@ -95,6 +95,11 @@ RenameFilmSheet::~RenameFilmSheet()
         m_renaming->release();
 }
 
+FilmRenaming *RenameFilmSheet::renaming() const
+{
+    return m_renaming;
+}
+
 void RenameFilmSheet::save()
 {
     // The renaming checks the title and its own state again: a start it cannot take changes nothing.

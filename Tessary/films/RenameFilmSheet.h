@@ -26,7 +26,7 @@ public:
     explicit RenameFilmSheet(FilmRenaming *renaming, QWidget *parent = nullptr);
     ~RenameFilmSheet() override;
 
-    [[nodiscard]] FilmRenaming *renaming() const { return m_renaming; }
+    [[nodiscard]] FilmRenaming *renaming() const;
     [[nodiscard]] QLineEdit *titleField() const { return m_field; }
     [[nodiscard]] QLabel *errorLabel() const { return m_error; }
     [[nodiscard]] TessaryButton *cancelButton() const { return m_cancel; }
