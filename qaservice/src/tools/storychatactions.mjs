@@ -8,7 +8,7 @@ import { featureControlRoute } from '../control.mjs';
 import { paidProductionAnswer, productionSchemaExtras, recordPaidRun } from './paidactions.mjs';
 import { applyFreeAction } from './storyboard.mjs';
 import { actionResultMembers, loseReplyIfArmed } from './storychatsession.mjs';
-import { filmOfThread, setActionResult, setChatModelPreference } from './workspace.mjs';
+import { filmOfThread, renameChatThread, setActionResult, setChatModelPreference } from './workspace.mjs';
 
 const actions = {};
 
@@ -112,6 +112,9 @@ export function register(server, { state }) {
       if (actions.finalStatus === 'completed' && !turn.applied) {
         turn.applied = true;
         applyFreeAction(filmOfThread(turn.run.thread), turn.run.action, turn.run.parameters);
+        // A film's title is also its thread's: the films list shows the new one.
+        if (turn.run.action === 'rename_project' && typeof turn.run.parameters?.title === 'string')
+          renameChatThread(turn.run.thread, turn.run.parameters.title);
       }
       return text(reply);
     },
