@@ -283,6 +283,8 @@ void FilmListSection::rebuild()
                 QMetaObject::invokeMethod(this, [this, id] { hideFilm(id); }, Qt::QueuedConnection);
         });
         m_rowsLayout->addWidget(row);
+        // A widget added under a shown parent would appear only after the event loop has turned.
+        row->show();
         m_rows.push_back(row);
     }
 

@@ -86,7 +86,6 @@ FilmPicker::FilmPicker(AppModel *model, std::optional<QString> selectedID,
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget(m_scroll);
-    content->setAutoFillBackground(false);
     m_list = new QVBoxLayout(content);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(1);
@@ -112,6 +111,8 @@ FilmPicker::FilmPicker(AppModel *model, std::optional<QString> selectedID,
     m_failure->setContentsMargins(9, 0, 9, 6);
     m_failure->hide();
     m_scroll->setWidget(content);
+    // The popover's surface shows through (the scroll area fills what it is given).
+    content->setAutoFillBackground(false);
     column->addWidget(m_scroll);
 
     if (m_lists)
@@ -209,6 +210,8 @@ void FilmPicker::addRow(const StoryChatConversation &film)
             m_open(film);
     });
     m_list->addWidget(row);
+    // A widget added under a shown parent would appear only after the event loop has turned.
+    row->show();
     m_rows.push_back(row);
 }
 

@@ -34,7 +34,6 @@ StartSidePanel::StartSidePanel(AppModel *model, WindowMetrics *metrics, QWidget 
     layout->addWidget(m_scroll);
 
     auto *content = new QWidget(m_scroll);
-    content->setAutoFillBackground(false);
     content->setObjectName(QStringLiteral("StartSidePanel.column"));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(8, 12, 8, 12);
@@ -48,6 +47,8 @@ StartSidePanel::StartSidePanel(AppModel *model, WindowMetrics *metrics, QWidget 
     column->addWidget(m_films);
     column->addStretch(1);
     m_scroll->setWidget(content);
+    // The rail's surface shows through (the scroll area fills what it is given).
+    content->setAutoFillBackground(false);
 
     connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, qOverload<>(&QWidget::update));
     if (m_metrics)
