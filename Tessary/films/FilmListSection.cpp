@@ -90,7 +90,8 @@ void FilmsHeading::paintEvent(QPaintEvent *)
     }
     painter.setRenderHint(QPainter::Antialiasing);
     // The text sits low in the heading, like the other headings of the rail.
-    const QRect line(6, 12, std::max(0, width() - 12), height() - 18);
+    // The word lines up with the rail's other headings, the count with the rows' counts.
+    const QRect line(6, 12, std::max(0, width() - 6 - FilmRowButton::kPadding), height() - 18);
     const QColor secondary = secondaryColor(scheme);
     int right = line.right();
     if (m_expanded) {
@@ -124,6 +125,8 @@ FilmListSection::FilmListSection(AppModel *model, WindowMetrics *metrics, Option
     , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("filmListSection"));
+    // As tall as its rows: a taller place leaves the room below it.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
@@ -172,11 +175,14 @@ FilmListSection::FilmListSection(AppModel *model, WindowMetrics *metrics, Option
     m_browse->setObjectName(QStringLiteral("films.browse"));
     m_browse->setTitleMuted(true);
     m_browse->setTrailing(openFilmShortcut());
+    // Beside the rows' "Ctrl+0", a monospaced "Ctrl+O" would read as the same key.
+    m_browse->setTrailingMonospaced(false);
     body->addWidget(m_browse);
     connect(m_browse, &QAbstractButton::clicked, this, [this] {
         if (m_actions.browse)
             m_actions.browse();
     });
+    column->addStretch(1);
 
     if (m_lists)
         connect(m_lists, &StoryChatLists::storyChatFilmsChanged, this, &FilmListSection::rebuild);

@@ -19,11 +19,6 @@ QFont titleFont()
     return uiFont(12);
 }
 
-QFont trailingFont()
-{
-    return monospaceFont(10);
-}
-
 } // namespace
 
 FilmRowButton::FilmRowButton(Look look, QWidget *parent)
@@ -63,6 +58,18 @@ void FilmRowButton::setTrailing(const QString &trailing)
     m_trailing = trailing;
     updateGeometry();
     update();
+}
+
+void FilmRowButton::setTrailingMonospaced(bool monospaced)
+{
+    m_trailingMonospaced = monospaced;
+    updateGeometry();
+    update();
+}
+
+QFont FilmRowButton::trailingFont() const
+{
+    return m_trailingMonospaced ? monospaceFont(10) : uiFont(10);
 }
 
 void FilmRowButton::setSelected(bool selected)

@@ -32,6 +32,9 @@ public:
     // Drawn in the secondary colour instead of the primary one.
     void setTitleMuted(bool muted);
     void setTrailing(const QString &trailing);
+    // The trailing text in small monospaced digits (the default), or in the interface face where letters must
+    // not pass for digits (the "O" of a shortcut).
+    void setTrailingMonospaced(bool monospaced);
     [[nodiscard]] const QString &trailing() const { return m_trailing; }
     void setSelected(bool selected);
     [[nodiscard]] bool isSelected() const { return m_selected; }
@@ -55,10 +58,12 @@ protected:
 
 private:
     [[nodiscard]] QRect titleRect() const;
+    [[nodiscard]] QFont trailingFont() const;
 
     Look m_look;
     std::optional<QColor> m_dot;
     QString m_trailing;
+    bool m_trailingMonospaced = true;
     bool m_muted = false;
     bool m_selected = false;
     bool m_compact = false;

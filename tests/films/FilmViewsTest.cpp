@@ -47,6 +47,8 @@ struct Shown {
         host->resize(width, 480);
         view->setGeometry(0, 0, width, 480);
         host->show();
+        // Laid out as the event loop lays it out.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
     std::unique_ptr<QWidget> host;
 };

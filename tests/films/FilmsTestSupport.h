@@ -1,7 +1,7 @@
 #pragma once
 
 // A signed-in model with the workspace tool hub, the story-chat lists and the films shell attached as the program
-// attaches them, whose workspace answers in process: the films list from `films`, paged by `pageSize`, and every
+// attaches them, drawn in the program's look, whose workspace answers in process: the films list from `films`, paged by `pageSize`, and every
 // other tool as scripted in `server`.
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 
@@ -9,6 +9,7 @@
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/ui/ApplicationUi.h"
 #include "tests/support/TestSupport.h"
 
 #include <QJsonArray>
@@ -35,6 +36,8 @@ struct FilmsFixture : StoryboardFixture {
         , lists(StoryChatLists::attach(*model))
         , shell(FilmShell::attach(*model))
     {
+        // The program's look: its fonts, style and palette.
+        installApplicationUi(false);
         QByteArrayList storage;
         std::vector<const char *> names{"list_films", "storychat_read_thread", "storychat_read_message"};
         for (const QString &name : WorkspaceToolHub::toolNames())

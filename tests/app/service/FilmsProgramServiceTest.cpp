@@ -25,6 +25,7 @@
 #include "tests/model/ModelTestSupport.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,8 @@ TEST(FilmsProgramService, TheSidebarListsTheFilmsThePickerOpensAndClosesAndARena
     auto *picker = qobject_cast<FilmPicker *>(popover->content());
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->rows().size(), 4u);
+    EXPECT_TRUE(picker->searchField()->hasFocus());
+    saveUiScreenshot(*popover, QStringLiteral("FilmPicker-popover"));
     QTest::keyClick(picker->searchField(), Qt::Key_Escape);
     EXPECT_FALSE(root.navigator().filmPickerShown());
     EXPECT_TRUE(waitUntil([&] { return bar.filmPickerPopover() == nullptr; }));
