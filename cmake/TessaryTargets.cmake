@@ -10,7 +10,7 @@ set(TESSARY_FOLDERS
   storyboard/projects storyboard/editing storyboard/rendering storyboard/actions
   ui media
   generation/routing generation/runs billing storychat storychat/ideas directors
-  storyboard/ui chat music/tracks music/creation library tools create editlab editstudio narration films browser settings)
+  storyboard/ui chat music/tracks music/creation library tools/runs tools/catalogue tools/connections create editlab editstudio narration films browser settings)
 
 set(TESSARY_PCH_HEADER "${CMAKE_SOURCE_DIR}/cmake/TessaryPch.h")
 
@@ -51,6 +51,11 @@ function(tessary_library name)
   endforeach()
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   add_library(tessary_${name} ${TESSARY_LIBRARY_TYPE} ${sources})
+  # Qt's moc step keeps a timestamp of its own; a header that appears later (a new file, a merge) is newer than it
+  # only when the step depends on the headers, so an existing build folder runs moc on the new header too.
+  set(headers ${sources})
+  list(FILTER headers INCLUDE REGEX "\\.h$")
+  set_property(TARGET tessary_${name} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${headers})
   # Every library of the program, in the order they were made (the order of building); the shell links them all.
   if(NOT name STREQUAL "app")
     set_property(GLOBAL APPEND PROPERTY TESSARY_LIBRARIES tessary_${name})

@@ -54,6 +54,8 @@ public:
     void start();
 
     [[nodiscard]] const RootActions &actions() const { return m_actions; }
+    // The usage-statistics queue the shell records to and flushes.
+    [[nodiscard]] const std::shared_ptr<AnalyticsQueue> &analytics() const { return m_services.analytics; }
     // The menu commands every main window's menu bar is built from.
     [[nodiscard]] CommandRegistry &commands() const { return *m_commands; }
     // The first main window (it is kept, hidden, when closed) and all open ones.

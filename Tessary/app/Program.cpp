@@ -21,6 +21,7 @@
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/library/core/LibrarySync.h"
+#include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/mcp/SiteDomainNetworkWatch.h"
@@ -32,6 +33,7 @@
 #include "Tessary/model/QAOverride.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/platform/AnalyticsQueue.h"
+#include "Tessary/settings/UsageQueue.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/DialogFileChooser.h"
@@ -107,6 +109,28 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
     };
     return order;
 }
+
+namespace {
+
+// Usage-event properties as the queue takes them: texts, numbers and flags; anything else is left for the queue's
+// filter to drop.
+QVariantMap usageProperties(const JSONValue::Object &properties)
+{
+    QVariantMap result;
+    for (const auto &[key, value] : properties) {
+        if (const std::optional<QString> text = value.asString())
+            result.insert(key, *text);
+        else if (const std::optional<double> number = value.asNumber())
+            result.insert(key, *number);
+        else if (const std::optional<bool> flag = value.asBool())
+            result.insert(key, *flag);
+        else
+            result.insert(key, QVariant());
+    }
+    return result;
+}
+
+} // namespace
 
 Program::Program(AppEnvironment environment)
     : m_environment(std::move(environment))
@@ -300,12 +324,46 @@ void Program::attachFeatures()
     });
 }
 
+std::shared_ptr<AnalyticsQueue> Program::makeUsageQueue() const
+{
+    if (!m_model)
+        return noAnalyticsQueue();
+    UsageQueue::Services queue;
+    queue.defaults = (m_environment.standardDefaults ? m_environment.standardDefaults : m_environment.defaults).get();
+    if (!queue.defaults)
+        return noAnalyticsQueue();
+    queue.filePath = m_environment.appInfo.cacheDirectory() + QStringLiteral("/analytics/queue.json");
+    queue.appVersion = m_environment.appInfo.version.isEmpty() ? QStringLiteral("0") : m_environment.appInfo.version;
+    queue.appBuild = m_environment.appInfo.build.isEmpty() ? QStringLiteral("0") : m_environment.appInfo.build;
+    queue.sender = [services = QPointer<ChatServices>(ChatServices::of(*m_model))](
+                       JSONValue::Object batch) -> QCoro::Task<> {
+        if (!services)
+            throw MCPClientError::invalidResponse();
+        co_await services->sendAppEvent(std::move(batch));
+    };
+    queue.accountScope = [hub = QPointer<WorkspaceToolHub>(WorkspaceToolHub::of(*m_model))]() -> std::optional<QString> {
+        return hub ? hub->accountScope() : std::nullopt;
+    };
+    return std::make_shared<UsageQueue>(std::move(queue));
+}
+
 void Program::buildShell()
 {
     ShellServices services;
     services.sleeper = m_environment.sleeper;
-    // The usage-statistics queue joins here when its part of the program exists.
-    services.analytics = noAnalyticsQueue();
+    services.analytics = makeUsageQueue();
+    if (m_model) {
+        // Generation runs and credits record their usage events to the same queue.
+        const std::weak_ptr<AnalyticsQueue> queue = services.analytics;
+        GenerationRuns::of(*m_model)->recordEvent = [queue](const QString &event, const JSONValue::Object &properties) {
+            if (const std::shared_ptr<AnalyticsQueue> analytics = queue.lock())
+                analytics->record(event, usageProperties(properties));
+        };
+        Credits::of(*m_model)->recordEvent = [queue](const QString &event) {
+            if (const std::shared_ptr<AnalyticsQueue> analytics = queue.lock())
+                analytics->record(event, {});
+        };
+    }
     services.checkBalanceWatch = [](AppModel &model) {
         if (auto *credits = Credits::of(model))
             credits->checkBalanceWatch();

@@ -15,6 +15,7 @@ class QObject;
 
 namespace tessary {
 
+class AnalyticsQueue;
 class AppController;
 class AppModel;
 class CallbackHandoffReceiver;
@@ -75,6 +76,8 @@ private:
     void installClientTexts();
     void buildModel();
     void attachFeatures();
+    // The usage-statistics queue of the shell (the no-op queue without a model).
+    [[nodiscard]] std::shared_ptr<AnalyticsQueue> makeUsageQueue() const;
     void buildShell();
     void buildSiteDomainChecks();
     void startSiteDomainChecks();

@@ -12,12 +12,6 @@ namespace tessary {
 
 namespace {
 
-const JSONValue *member(const JSONValue::Object &object, const char *key)
-{
-    const auto found = object.find(QString::fromLatin1(key));
-    return found == object.end() ? nullptr : &found->second;
-}
-
 std::vector<StoreProduct> sortedOfType(const std::vector<StoreProduct> &all, StoreProduct::Type type)
 {
     std::vector<StoreProduct> kept;
@@ -54,12 +48,12 @@ const QStringList &creditStoreProductIDs()
 
 bool appStorePurchaseCredited(const JSONValue::Object &answer)
 {
-    if (const JSONValue *already = member(answer, "already_processed"); already && already->asBool() == true)
+    if (const JSONValue *already = accountMember(answer, "already_processed"); already && already->asBool() == true)
         return true;
-    const JSONValue *credited = member(answer, "credited");
+    const JSONValue *credited = accountMember(answer, "credited");
     if (const auto amount = credited ? accountAmount(*credited) : std::nullopt)
         return *amount > 0;
-    const JSONValue *addedNow = member(answer, "added_now");
+    const JSONValue *addedNow = accountMember(answer, "added_now");
     const auto added = addedNow ? accountAmount(*addedNow) : std::nullopt;
     if (credited && credited->asBool() == true)
         return added.value_or(1) > 0;
@@ -68,10 +62,10 @@ bool appStorePurchaseCredited(const JSONValue::Object &answer)
 
 std::optional<QUuid> appleAccountTokenOf(const JSONValue::Object &profile)
 {
-    std::optional<QString> text = tokenText(member(profile, "apple_account_token"));
+    std::optional<QString> text = tokenText(accountMember(profile, "apple_account_token"));
     if (!text) {
-        if (const JSONValue *account = member(profile, "account"); account && account->asObject())
-            text = tokenText(member(*account->asObject(), "apple_account_token"));
+        if (const JSONValue *account = accountMember(profile, "account"); account && account->asObject())
+            text = tokenText(accountMember(*account->asObject(), "apple_account_token"));
     }
     if (!text)
         return std::nullopt;

@@ -2,7 +2,6 @@
 
 #include "Tessary/billing/AccountReading.h"
 
-#include <QRegularExpression>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -43,18 +42,6 @@ QDateTime distantPast()
 
 } // namespace
 
-std::optional<QDateTime> spendingEntryDate(const QString &text)
-{
-    static const QRegularExpression form(
-        QStringLiteral(R"(^\d{4}-\d{2}-\d{2}[Tt]\d{2}:\d{2}:\d{2}(\.\d+)?([Zz]|[+-]\d{2}:\d{2})$)"));
-    if (!form.match(text).hasMatch())
-        return std::nullopt;
-    QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!date.isValid())
-        date = QDateTime::fromString(text, Qt::ISODate);
-    return date.isValid() ? std::optional<QDateTime>(date.toUTC()) : std::nullopt;
-}
-
 std::optional<SpendingEntry> SpendingEntry::fromJSON(const JSONValue &json)
 {
     if (!json.isObject())
@@ -76,7 +63,7 @@ std::optional<SpendingEntry> SpendingEntry::fromJSON(const JSONValue &json)
     entry.id = idText.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     const JSONValue *at = entryMember(json, "at");
     const auto atText = at && at->isString() ? at->asString() : std::nullopt;
-    const auto date = atText ? spendingEntryDate(*atText) : std::nullopt;
+    const auto date = atText ? accountDate(*atText) : std::nullopt;
     entry.date = date.value_or(distantPast());
     entry.count = entryInteger(entryMember(json, "count"));
     return entry;

@@ -34,7 +34,4 @@ struct SpendingHistoryPage {
     [[nodiscard]] static SpendingHistoryPage fromJSON(const JSONValue::Object &page);
 };
 
-// An internet date-time with a time of day and a zone, with fractional seconds or without; none otherwise.
-[[nodiscard]] std::optional<QDateTime> spendingEntryDate(const QString &text);
-
 } // namespace tessary

@@ -1,37 +1,19 @@
 #include "Tessary/billing/WebPurchases.h"
 
-#include <cmath>
-#include <limits>
+#include <algorithm>
 
 namespace tessary {
 
 namespace {
 
-const JSONValue *member(const JSONValue::Object &object, const char *key)
-{
-    const auto found = object.find(QString::fromLatin1(key));
-    return found == object.end() ? nullptr : &found->second;
-}
-
-// Text for display: a string as it is, a number in the display form, a Boolean as its word.
-std::optional<QString> textOf(const JSONValue::Object &object, const char *key)
-{
-    const JSONValue *value = member(object, key);
-    return value ? value->stringValue() : std::nullopt;
-}
-
 std::optional<qint64> wholeAmount(const JSONValue *value)
 {
-    const auto amount = value ? accountAmount(*value) : std::nullopt;
-    // A count that no whole number holds has no reading.
-    if (!amount || !std::isfinite(*amount) || std::abs(*amount) >= 9.2e18)
-        return std::nullopt;
-    return qint64(std::trunc(*amount));
+    return value ? accountWholeNumber(*value) : std::nullopt;
 }
 
 std::optional<bool> flagOf(const JSONValue::Object &object, const char *key)
 {
-    const JSONValue *value = member(object, key);
+    const JSONValue *value = accountMember(object, key);
     return value ? value->asBool() : std::nullopt;
 }
 
@@ -48,10 +30,10 @@ bool russianInterface(const QString &language)
 std::optional<QString> pendingChangeText(const JSONValue &value)
 {
     if (const JSONValue::Object *object = value.asObject()) {
-        const auto plan = textOf(*object, "plan");
+        const auto plan = accountText(*object, "plan");
         if (!plan)
             return std::nullopt;
-        const auto period = textOf(*object, "period");
+        const auto period = accountText(*object, "period");
         return period ? *plan + QLatin1Char(':') + *period : *plan;
     }
     return value.stringValue();
@@ -59,46 +41,30 @@ std::optional<QString> pendingChangeText(const JSONValue &value)
 
 } // namespace
 
-std::optional<QUrl> webPageLink(const JSONValue::Object &object, const char *key, bool exactScheme)
-{
-    const auto text = textOf(object, key);
-    if (!text)
-        return std::nullopt;
-    const QUrl url(*text, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
-    // QUrl lower-cases the scheme, so the exact form is checked on the text itself.
-    const bool https = exactScheme ? text->startsWith(QLatin1String("https:"))
-                                   : url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    if (!https)
-        return std::nullopt;
-    return url;
-}
-
 std::optional<WebCreditPack> webCreditPackFromJSON(const JSONValue &value)
 {
     const JSONValue::Object *object = value.asObject();
     if (!object)
         return std::nullopt;
     // The id goes back to the service as the "pack" argument: its plain form, never the locale's.
-    const JSONValue *packValue = member(*object, "pack");
+    const JSONValue *packValue = accountMember(*object, "pack");
     const auto id = packValue ? packValue->plainText() : std::nullopt;
     if (!id || id->isEmpty())
         return std::nullopt;
     WebCreditPack pack;
     pack.id = *id;
-    pack.name = textOf(*object, "name").value_or(*id);
+    pack.name = accountText(*object, "name").value_or(*id);
     pack.credits = accountAmount(*object, QStringLiteral("credits"));
     pack.popular = flagOf(*object, "popular").value_or(false);
-    if (const JSONValue *price = member(*object, "price"); price && price->asObject())
-        pack.price = textOf(*price->asObject(), "display").value_or(QString());
-    pack.approxVideoSeconds = wholeAmount(member(*object, "approx_video_seconds"));
-    if (const JSONValue *includes = member(*object, "includes"); includes && includes->asObject()) {
-        if (const JSONValue *video = member(*includes->asObject(), "video"); video && video->asArray()) {
+    if (const JSONValue *price = accountMember(*object, "price"); price && price->asObject())
+        pack.price = accountText(*price->asObject(), "display").value_or(QString());
+    pack.approxVideoSeconds = wholeAmount(accountMember(*object, "approx_video_seconds"));
+    if (const JSONValue *includes = accountMember(*object, "includes"); includes && includes->asObject()) {
+        if (const JSONValue *video = accountMember(*includes->asObject(), "video"); video && video->asArray()) {
             for (const JSONValue &entry : *video->asArray()) {
                 const JSONValue::Object *item = entry.asObject();
-                if (item && textOf(*item, "id") == QStringLiteral("grok-video")) {
-                    pack.grokSeconds = wholeAmount(member(*item, "count"));
+                if (item && accountText(*item, "id") == QStringLiteral("grok-video")) {
+                    pack.grokSeconds = wholeAmount(accountMember(*item, "count"));
                     break;
                 }
             }
@@ -110,7 +76,7 @@ std::optional<WebCreditPack> webCreditPackFromJSON(const JSONValue &value)
 WebCreditCatalogue webCreditCatalogue(const JSONValue::Object &answer)
 {
     WebCreditCatalogue catalogue;
-    if (const JSONValue *packs = member(answer, "packs"); packs && packs->asArray()) {
+    if (const JSONValue *packs = accountMember(answer, "packs"); packs && packs->asArray()) {
         for (const JSONValue &element : *packs->asArray()) {
             if (auto pack = webCreditPackFromJSON(element))
                 catalogue.packs.push_back(std::move(*pack));
@@ -123,17 +89,23 @@ WebCreditCatalogue webCreditCatalogue(const JSONValue::Object &answer)
 SubscriptionOffer SubscriptionOffer::fromJSON(const JSONValue::Object &answer)
 {
     SubscriptionOffer offer;
-    if (const auto currency = textOf(answer, "currency"))
+    if (const auto currency = accountText(answer, "currency"))
         offer.currency = currency->toUpper();
-    offer.discountPercent = wholeAmount(member(answer, "discount_percent")).value_or(0);
-    if (const JSONValue *plans = member(answer, "plans"); plans && plans->asArray())
-        offer.plans = *plans->asArray();
-    if (const JSONValue *current = member(answer, "current")) {
+    offer.discountPercent = wholeAmount(accountMember(answer, "discount_percent")).value_or(0);
+    if (const JSONValue *plans = accountMember(answer, "plans"); plans && plans->asArray()) {
+        for (const JSONValue &element : *plans->asArray()) {
+            if (auto plan = SubscriptionPlan::fromJSON(element))
+                offer.plans.push_back(std::move(*plan));
+        }
+    }
+    if (const JSONValue *current = accountMember(answer, "current")) {
         offer.current = AccountSubscription::fromJSON(current);
         if (const JSONValue::Object *object = current->asObject()) {
-            offer.currentPlanKey = textOf(*object, "plan_key");
+            // Compared with plan ids, which keep their plain form.
+            if (const JSONValue *key = accountMember(*object, "plan_key"))
+                offer.currentPlanKey = key->plainText();
             offer.currentIsTrial = flagOf(*object, "is_trial").value_or(false);
-            if (const JSONValue *pending = member(*object, "pending_change"))
+            if (const JSONValue *pending = accountMember(*object, "pending_change"))
                 offer.pendingChange = pendingChangeText(*pending);
         }
     }
@@ -141,25 +113,51 @@ SubscriptionOffer SubscriptionOffer::fromJSON(const JSONValue::Object &answer)
     return offer;
 }
 
+std::optional<QString> SubscriptionOffer::recommendedPlanID(std::optional<double> shortfall) const
+{
+    if (!shortfall) {
+        const auto popular = std::find_if(plans.begin(), plans.end(), [](const SubscriptionPlan &plan) { return plan.popular; });
+        return popular == plans.end() ? std::nullopt : std::optional<QString>(popular->id);
+    }
+    if (plans.empty())
+        return std::nullopt;
+    std::vector<const SubscriptionPlan *> sorted;
+    for (const SubscriptionPlan &plan : plans)
+        sorted.push_back(&plan);
+    std::stable_sort(sorted.begin(), sorted.end(),
+        [](const SubscriptionPlan *a, const SubscriptionPlan *b) { return a->creditsPerMonth < b->creditsPerMonth; });
+    for (const SubscriptionPlan *plan : sorted) {
+        if (plan->creditsPerMonth >= *shortfall)
+            return plan->id;
+    }
+    // None covers it (or the shortfall is no number): the largest plan, the first in offer order among equals.
+    const SubscriptionPlan *largest = &plans.front();
+    for (const SubscriptionPlan &plan : plans) {
+        if (plan.creditsPerMonth > largest->creditsPerMonth)
+            largest = &plan;
+    }
+    return largest->id;
+}
+
 std::optional<SubscriptionPurchase> SubscriptionPurchase::fromJSON(const JSONValue::Object &answer)
 {
     using Case = SubscriptionPurchase::Case;
     const auto action = [&] {
-        const auto text = textOf(answer, "action");
+        const auto text = accountText(answer, "action");
         return text && !text->isEmpty() ? *text : QStringLiteral("upgrade");
     };
     SubscriptionPurchase purchase;
     if (const auto checkout = webPageLink(answer, "checkout_url", false)) {
         purchase.which = Case::checkout;
         purchase.url = checkout;
-        const auto provider = textOf(answer, "provider");
+        const auto provider = accountText(answer, "provider");
         purchase.provider = provider ? *provider : QStringLiteral("stripe");
         return purchase;
     }
     if (flagOf(answer, "confirm_required") == true) {
         purchase.which = Case::confirm;
         purchase.action = action();
-        purchase.message = textOf(answer, "note").value_or(QString());
+        purchase.message = accountText(answer, "note").value_or(QString());
         return purchase;
     }
     if (flagOf(answer, "success") == true) {
@@ -167,7 +165,7 @@ std::optional<SubscriptionPurchase> SubscriptionPurchase::fromJSON(const JSONVal
         purchase.action = action();
         purchase.creditsAdded = accountAmount(answer, QStringLiteral("credits_added"));
         purchase.amountCharged = accountAmount(answer, QStringLiteral("amount_charged"));
-        purchase.currency = textOf(answer, "currency");
+        purchase.currency = accountText(answer, "currency");
         return purchase;
     }
     if (const auto payment = webPageLink(answer, "payment_url", false)) {
@@ -175,16 +173,16 @@ std::optional<SubscriptionPurchase> SubscriptionPurchase::fromJSON(const JSONVal
         purchase.url = payment;
         return purchase;
     }
-    const auto code = textOf(answer, "error_code");
+    const auto code = accountText(answer, "error_code");
     if (code == QStringLiteral("NO_PAYMENT_METHOD") || code == QStringLiteral("CARD_DECLINED")) {
         purchase.which = Case::needsCard;
         purchase.url = webPageLink(answer, "card_setup_url", false);
-        purchase.message = textOf(answer, "error").value_or(textOf(answer, "note").value_or(QString()));
+        purchase.message = accountText(answer, "error").value_or(accountText(answer, "note").value_or(QString()));
         return purchase;
     }
     if (flagOf(answer, "success") == false) {
         purchase.which = Case::failed;
-        purchase.message = textOf(answer, "note").value_or(textOf(answer, "error").value_or(QString()));
+        purchase.message = accountText(answer, "note").value_or(accountText(answer, "error").value_or(QString()));
         return purchase;
     }
     return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/billing/AccountReading.h"
+#include "Tessary/billing/SubscriptionPlan.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/model/AppModelTypes.h"
 
@@ -15,10 +16,6 @@
 // require; nothing here throws on outside data.
 namespace tessary {
 
-// An address the service returned for a payment, management or pricing page: only https counts (any letter case
-// for purchase links, exactly "https" where `exactScheme`).
-[[nodiscard]] std::optional<QUrl> webPageLink(const JSONValue::Object &object, const char *key, bool exactScheme);
-
 // One element of buy_credits' "packs"; none when it is not an object or has no (non-empty) "pack".
 [[nodiscard]] std::optional<WebCreditPack> webCreditPackFromJSON(const JSONValue &value);
 
@@ -29,12 +26,13 @@ struct WebCreditCatalogue {
 };
 [[nodiscard]] WebCreditCatalogue webCreditCatalogue(const JSONValue::Object &answer);
 
-// What buy_subscription offers when asked without a plan. The plans stay as the service sent them; the plans
-// screens read them.
+// What buy_subscription offers when asked without a plan: the plans in the service's order (unreadable ones left
+// out) and what the account has now. "current" is read twice: as a subscription (none for a trial status) and for
+// its plan key, trial flag and pending change, which it gives whatever its status.
 struct SubscriptionOffer {
-    QString currency = QStringLiteral("USD");
+    QString currency = QStringLiteral("USD"); // upper case
     qint64 discountPercent = 0;
-    JSONValue::Array plans;
+    std::vector<SubscriptionPlan> plans;
     std::optional<AccountSubscription> current;
     std::optional<QString> currentPlanKey;
     bool currentIsTrial = false;
@@ -42,6 +40,9 @@ struct SubscriptionOffer {
     std::optional<QUrl> pricingURL;
 
     [[nodiscard]] static SubscriptionOffer fromJSON(const JSONValue::Object &answer);
+    // The plan to put forward. With a shortfall: the plan with the fewest monthly credits that covers it (the first
+    // in offer order among equals), else the one with the most (likewise). Without: the first popular plan.
+    [[nodiscard]] std::optional<QString> recommendedPlanID(std::optional<double> shortfall) const;
     bool operator==(const SubscriptionOffer &) const = default;
 };
 

@@ -219,21 +219,8 @@ QCoro::Task<> AgentTrainingConversation::followStartedMessage(std::optional<QStr
         co_await loading;
         co_return;
     }
-    StoryChatIntent intent;
-    intent.scope = *scope;
-    intent.content = m_text;
-    intent.threadID = m_threadID;
-    intent.messageTurnID = turnID;
-    try {
-        m_session->submit(intent);
-    } catch (...) {
-        fail(std::current_exception());
-        co_return;
-    }
-    m_text.clear();
-    emit changed();
-    auto resuming = resume();
-    co_await resuming;
+    auto submitting = submitMessage(*scope, turnID);
+    co_await submitting;
 }
 
 void AgentTrainingConversation::cancelSend()
@@ -250,10 +237,17 @@ QCoro::Task<> AgentTrainingConversation::send()
         emit changed();
         co_return;
     }
+    auto submitting = submitMessage(*scope, std::nullopt);
+    co_await submitting;
+}
+
+QCoro::Task<> AgentTrainingConversation::submitMessage(QString scope, std::optional<QString> turnID)
+{
     StoryChatIntent intent;
-    intent.scope = *scope;
+    intent.scope = scope;
     intent.content = m_text;
     intent.threadID = m_threadID;
+    intent.messageTurnID = turnID;
     try {
         m_session->submit(intent);
     } catch (...) {

@@ -78,6 +78,9 @@ signals:
 private:
     QCoro::Task<JSONValue::Object> callTool(QString name, JSONValue::Object arguments, QString scope);
     QCoro::Task<> followStartedMessage(std::optional<QString> turnID);
+    // Hands the typed text to the chat session as a message of the thread (the turn it continues, if any), then
+    // follows the thread; a refused submission is reported and keeps the text.
+    QCoro::Task<> submitMessage(QString scope, std::optional<QString> turnID);
     void setBusy(bool busy);
     void fail(const std::exception_ptr &error);
 

@@ -1,6 +1,7 @@
 #include "Tessary/mcp/MCPProvider.h"
 
 #include "Tessary/mcp/JSONMembers.h"
+#include "Tessary/mcp/LoopbackHost.h"
 #include "Tessary/platform/TextForms.h"
 
 #include <array>
@@ -169,13 +170,7 @@ bool isAllowedEndpointURL(const QUrl &url)
 {
     if (!url.isValid() || url.scheme().isEmpty())
         return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    if (scheme != QLatin1String("http"))
-        return false;
-    const QString host = url.host().toLower(); // an IPv6 literal comes without its brackets
-    return host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") || host == QLatin1String("localhost");
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 || isLoopbackHTTPURL(url);
 }
 
 } // namespace tessary

@@ -63,7 +63,8 @@ public:
     void save(const std::vector<GeneratedAsset> &assets) const;
 
     // Turns one tool result into library records: media it links to by URL, then pictures it carries inline
-    // (written to the media folder). Throws LocalStoreError when writing an inline picture fails; pictures
+    // (written to the media folder). An answer without a status word but with "ready" true (a catalogue run's)
+    // has the first completed status. Throws LocalStoreError when writing an inline picture fails; pictures
     // written before stay on disk.
     [[nodiscard]] GenerationOutput importToolResult(const JSONValue &payload, CreationKind kind,
         const QString &providerName, const QString &prompt, const std::optional<QUuid> &generationID,

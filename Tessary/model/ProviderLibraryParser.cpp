@@ -1,5 +1,6 @@
 #include "Tessary/model/ProviderLibraryParser.h"
 
+#include "Tessary/mcp/LoopbackHost.h"
 #include "Tessary/mcp/MCPClientError.h"
 
 #include <QCryptographicHash>
@@ -69,16 +70,21 @@ std::optional<QString> trimmedText(const JSONValue *value)
     return text->trimmed();
 }
 
-// A URL of one of the allowed (lower-case) schemes; a URL without a scheme has the empty one.
+// A URL of one of the allowed (lower-case) schemes; a URL without a scheme has the empty one. Where https is allowed,
+// plain http to a loopback host is too, as for service endpoints.
 std::optional<QUrl> linkOf(const JSONValue *value, const QSet<QString> &allowedSchemes)
 {
     const auto text = trimmedText(value);
     if (!text || text->isEmpty())
         return std::nullopt;
     const QUrl url(*text, QUrl::StrictMode);
-    if (!url.isValid() || !allowedSchemes.contains(url.scheme().toLower()))
+    if (!url.isValid())
         return std::nullopt;
-    return url;
+    if (allowedSchemes.contains(url.scheme().toLower()))
+        return url;
+    if (isLoopbackHTTPURL(url) && allowedSchemes.contains(QStringLiteral("https")))
+        return url;
+    return std::nullopt;
 }
 
 // A number, or a string that is a decimal number in full ("C" locale, exponent allowed, nothing around it).

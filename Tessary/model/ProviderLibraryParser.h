@@ -33,7 +33,8 @@ struct ProviderLibraryParser {
     QUuid providerID;
     QString providerName;
     ProviderLibraryConfiguration configuration;
-    // Lower-case URL schemes a media link may have; links of other schemes are left out.
+    // Lower-case URL schemes a media link may have; links of other schemes are left out (but with https, plain http
+    // to a loopback host is taken too).
     QSet<QString> allowedSchemes;
 
     // The page of a list tool's result. Throws MCPClientError: `transport` (code 0, the result's text) for a result

@@ -1,6 +1,7 @@
 #include "Tessary/model/ResultInspector.h"
 
 #include "Tessary/config/RoutingConfiguration.h"
+#include "Tessary/mcp/LoopbackHost.h"
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPTool.h"
 
@@ -778,8 +779,12 @@ bool ResultInspector::beginsWithAllowedScheme(QStringView text) const
     if (colon == 0 || colon == end)
         return false;
     const QStringView scheme = text.left(colon);
-    return std::any_of(m_allowedSchemes.begin(), m_allowedSchemes.end(),
-        [scheme](const QString &allowed) { return scheme.compare(allowed, Qt::CaseInsensitive) == 0; });
+    const auto allows = [this](QStringView candidate) {
+        return std::any_of(m_allowedSchemes.begin(), m_allowedSchemes.end(),
+            [candidate](const QString &allowed) { return candidate.compare(allowed, Qt::CaseInsensitive) == 0; });
+    };
+    // Plain http passes this first look where https is allowed: allowedURL keeps it only for a loopback host.
+    return allows(scheme) || (scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 && allows(u"https"));
 }
 
 std::optional<QUrl> ResultInspector::allowedURL(const QString &text) const
@@ -789,9 +794,14 @@ std::optional<QUrl> ResultInspector::allowedURL(const QString &text) const
         return std::nullopt;
     const QUrl url(text, QUrl::StrictMode);
     // A link without a host reaches nothing; taking it would only make an asset that never loads.
-    if (!url.isValid() || url.host().isEmpty() || !m_allowedSchemes.contains(url.scheme().toLower()))
+    if (!url.isValid() || url.host().isEmpty())
         return std::nullopt;
-    return url;
+    if (m_allowedSchemes.contains(url.scheme().toLower()))
+        return url;
+    // Plain http to this computer is taken where https is, as service endpoints are.
+    if (isLoopbackHTTPURL(url) && m_allowedSchemes.contains(QStringLiteral("https"), Qt::CaseInsensitive))
+        return url;
+    return std::nullopt;
 }
 
 std::vector<QUrl> ResultInspector::mediaLinks(bool firstOnly) const

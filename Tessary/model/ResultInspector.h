@@ -53,7 +53,8 @@ public:
     // is never zero.
     [[nodiscard]] std::optional<double> cost() const;
     // Links under the media keys (no extension needed), then any other text of the payload that is a link as a
-    // whole with a listed extension, thumbnails excluded; allowed schemes only, each once.
+    // whole with a listed extension, thumbnails excluded; allowed schemes only (where https is allowed, plain http
+    // to a loopback host too), each once.
     [[nodiscard]] std::vector<QUrl> mediaURLs() const;
 
     // The price quote a first call answered with, or none: a signal term in the readable text or an operation id

@@ -120,6 +120,11 @@ GenerationOutput AssetStore::importToolResult(const JSONValue &payload, Creation
 
     output.jobID = inspector.firstValue(results.jobIDKeys);
     output.status = inspector.firstValue(results.statusKeys);
+    // A catalogue run's answer says whether it is finished in "ready" rather than with a status word: a finished
+    // one reads as completed (its media, if any, are above), an unfinished one as still going.
+    if (!output.status && inspector.firstValue({QStringLiteral("ready")}) == QStringLiteral("true")
+        && !results.completedStatuses.isEmpty())
+        output.status = results.completedStatuses.front();
     return output;
 }
 

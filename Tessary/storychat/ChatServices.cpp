@@ -33,10 +33,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kQuitDeadline = 3000ms;
 constexpr auto kLeastRevokeWait = 200ms;
-constexpr double kQuitDeleteTimeout = 3;
 constexpr double kAppEventTimeout = 30;
-constexpr double kFilmLinkTimeout = 60;
-constexpr double kHomeModelsTimeout = 60;
 constexpr qint64 kHomeModelsLifetimeSeconds = 600;
 
 bool isChatRead(const QString &name)
@@ -285,7 +282,7 @@ QCoro::Task<> ChatServices::finishPendingWorkBeforeQuit()
         // Emptied first, so a second quit request during the call finds nothing to send.
         m_model->setPendingChatDeleteID(std::nullopt);
         const std::optional<QString> scope = m_hub ? m_hub->accountScope() : std::nullopt;
-        auto deleting = sendChatDeletion(*chatID, kQuitDeleteTimeout);
+        auto deleting = sendChatDeletion(*chatID, ChatToolTimeouts::quitDeletion);
         const std::optional<ChatDeletionFailure> failure = co_await deleting;
         if (!self)
             co_return;
@@ -413,7 +410,7 @@ QCoro::Task<> ChatServices::resendKeptDeletions()
     QPointer<ChatServices> self(this);
     const QStringList chatIDs = keptDeletions();
     for (const QString &chatID : chatIDs) {
-        auto deleting = sendChatDeletion(chatID, kFilmLinkTimeout);
+        auto deleting = sendChatDeletion(chatID, ChatToolTimeouts::standard);
         const std::optional<ChatDeletionFailure> failure = co_await deleting;
         if (!self)
             co_return;
@@ -435,7 +432,7 @@ QCoro::Task<bool> ChatServices::linkChatFilm(QString chatID, QString messageID, 
         {QStringLiteral("mode"), JSONValue(mode)}};
     std::optional<QString> failure;
     try {
-        auto linking = callChatTool(QStringLiteral("chat_make_film"), arguments, kFilmLinkTimeout);
+        auto linking = callChatTool(QStringLiteral("chat_make_film"), arguments, ChatToolTimeouts::standard);
         (void)co_await linking;
     } catch (const std::exception &error) {
         failure = classifyFailure(error).message;
@@ -486,7 +483,7 @@ QCoro::Task<JSONValue::Object> ChatServices::loadHomeChatModels()
         co_return cached;
     }
     QPointer<ChatServices> self(this);
-    auto reading = callChatTool(QStringLiteral("chat_models"), {}, kHomeModelsTimeout);
+    auto reading = callChatTool(QStringLiteral("chat_models"), {}, ChatToolTimeouts::standard);
     JSONValue::Object answer = co_await reading;
     if (self) {
         const std::optional<QString> readScope = m_hub ? m_hub->accountScope() : std::nullopt;

@@ -57,6 +57,20 @@ enum class ChatDeletionFailure { gone, refused, unreached };
 // Removes "install_token" from an analytics batch unless the app_event schema declares it among its properties.
 [[nodiscard]] JSONValue::Object analyticsBatchForSchema(JSONValue::Object batch, const JSONValue *appEventSchema);
 
+// The timeouts, in seconds, that callers of ChatServices::callChatTool pass.
+struct ChatToolTimeouts {
+    // Reads, creating, renaming, pinning and deleting a chat, a message's estimate, a proposal's quote, a local
+    // tool's result, stopping an answer, and a film linked by the model.
+    static constexpr double standard = 60;
+    // A confirmed chat_send or chat_run_proposal.
+    static constexpr double confirmed = 90;
+    // chat_make_film from the chat screen.
+    static constexpr double filmFromChat = 120;
+    static constexpr double connectionStatus = 30;
+    // The pending deletion a quit finishes.
+    static constexpr double quitDeletion = 3;
+};
+
 // The general chat's service side that needs no screen: the chat tool gateway, the analytics sender, the chat
 // deletion a quit waits for (a deletion that fails is kept for the account and sent again at the next launch, until
 // the service confirms it or says the chat is gone; one the service refuses is given up after kMostRefusals
@@ -78,9 +92,12 @@ public:
     // The user defaults key of the chat deletions kept for an account.
     [[nodiscard]] static QString keptDeletionsKey(const QString &scope);
 
-    // Calls a general-chat tool on the workspace's provider. Throws MCPClientError::invalidResponse for another
-    // name or without a workspace, the client's errors, and transport(0, text) for an error answer. A tool other
-    // than the three reads that answers forgets the balance's fetch time and the home chat models.
+    // Calls a general-chat tool on the workspace's provider with the arguments unchanged (a paid call's op_id
+    // included) and the caller's timeout (ChatToolTimeouts). Throws MCPClientError::invalidResponse for another name
+    // (compared exactly) or without a workspace, before anything is sent; the client's errors (only the three reads
+    // are sent again after a lost connection; no call is shared); and transport(0, text) for an error answer, which
+    // changes nothing. A tool other than the three reads that answers forgets the balance's fetch time and the home
+    // chat models before its answer is read, so an unreadable answer has forgotten them too.
     QCoro::Task<JSONValue::Object> callChatTool(QString name, JSONValue::Object arguments, double timeout);
 
     // Delivers one analytics batch to app_event (30 s); throws on every failure so the queue keeps its rows.

@@ -1,5 +1,6 @@
 #include "Tessary/storychat/ChatSocket.h"
 
+#include "Tessary/mcp/LoopbackHost.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -19,12 +20,6 @@ bool hostEndsWith(const QString &host, const QString &domain)
 }
 
 } // namespace
-
-bool isLoopbackHost(const QString &host)
-{
-    const QString lower = host.toLower();
-    return lower == QLatin1String("127.0.0.1") || lower == QLatin1String("::1") || lower == QLatin1String("localhost");
-}
 
 QUrl chatStreamEndpoint(const QUrl &endpoint, const SiteDomain::Domains &domains)
 {

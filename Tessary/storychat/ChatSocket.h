@@ -20,9 +20,6 @@ inline constexpr qint64 kChatSocketLargestMessage = 4 * 1024 * 1024;
 // How long the socket's opening handshake may take before the socket is aborted.
 inline constexpr std::chrono::milliseconds kChatSocketHandshakeLimit{60000};
 
-// Whether a host is a loopback name the QA override may point at (127.0.0.1, ::1, localhost).
-[[nodiscard]] bool isLoopbackHost(const QString &host);
-
 // The chat stream's socket address for a (site-domain rewritten) endpoint: "wss://ws.<site domain>/cable" on the
 // regional domain when the endpoint's host ends with it, else on the international one; an endpoint on a loopback
 // host (the QA override) keeps its own host and port, as ws for http and wss for https.

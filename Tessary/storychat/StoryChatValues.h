@@ -36,7 +36,7 @@ enum class StoryChatStage { idea, scenes, characters, references, frames, video,
 struct StoryChatConversation {
     QString id; // never empty
     StoryboardProject project;
-    std::optional<QUrl> coverURL; // https only
+    std::optional<QUrl> coverURL; // https only (or http to a loopback host: httpsURL)
     std::optional<QString> coverSource;
 
     // None unless an object with a non-empty "thread_id" text that the project reader accepts.
@@ -66,7 +66,7 @@ struct StoryChatConversation {
 struct StoryChatMessage {
     struct UploadedImage {
         QString id;   // the address text when the reply names none
-        QUrl url;     // https only
+        QUrl url;     // https only (or http to a loopback host: httpsURL)
         QString name; // the last path component when the reply names none
 
         static std::optional<UploadedImage> fromJSON(const JSONValue &value);

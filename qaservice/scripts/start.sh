@@ -8,7 +8,9 @@
 # --https makes VEMARIS_QA_ENDPOINT the https endpoint (only a test build trusts the test CA); by default it is the
 # plain http one on 127.0.0.1, which every build accepts for a loopback host.
 # --seed starts it with the seeded account (src/seed.mjs: a film of four scenes, its story-chat thread and director,
-# six pieces of work in the library); without it every list starts empty.
+# six pieces of work in the library); without it every list starts empty. The seed's media links (and those of a
+# later POST /__seed) are on the same listener as VEMARIS_QA_ENDPOINT, so a build that reaches the endpoint can
+# load them.
 # A stand-in already running with the same state folder is stopped first. The test CA, the server certificate,
 # the key file and the media fixtures (media-fixtures.sh) are made on first use and kept. Everything else this prints goes to standard error.
 set -euo pipefail
@@ -53,10 +55,13 @@ fi
 
 bash "$here/stop.sh" --state "$state"
 
+seed_media=http
+[ "$use_https" = 1 ] && seed_media=https
+
 # Its own session and no terminal: the caller (a CTest fixture, make run) may exit long before the service does,
 # and must not wait on the service's output.
 setsid node "$service/src/server.mjs" --state "$state" --key-file "$keyfile" --tls-dir "$state/tls" \
-  --http-port "$http_port" --https-port "$https_port" --name "$name" "${seed[@]}" \
+  --http-port "$http_port" --https-port "$https_port" --name "$name" "${seed[@]}" --seed-media "$seed_media" \
   </dev/null >"$state/service.log" 2>&1 &
 pid=$!
 echo "$pid" >"$state/qaservice.pid"

@@ -188,6 +188,8 @@ export class McpEndpoint {
       if (req.method === 'POST' && knobs.dropConfirmedReplies > 0 && confirmsCharge(parsedBody)) {
         knobs.dropConfirmedReplies--;
         dropAnswer(res);
+      } else if (req.method === 'POST' && this.state.dropsAnswer(parsedBody)) {
+        dropAnswer(res);
       }
       await session.transport.handleRequest(req, res, parsedBody);
       return;

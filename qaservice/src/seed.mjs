@@ -1,10 +1,11 @@
 // The seeded account: what a person signed in to the stand-in finds when it was started with --seed (as `make run`
 // and `make screens` start it) or after POST /__seed: a film of four scenes with its story-chat thread and
 // director, three more films for the films lists (finished, under way, not started; two changed this week, one with
-// an accented title), and six pieces of work in the library. Its media are the fixtures under seed/ (media-fixtures.sh),
-// served on the media route /media/seed/<file> of `mediaBase` (the stand-in's https listener unless told
-// otherwise: the program reads media links over https only). Without the seed every list starts empty; /__reset
-// empties it again.
+// an accented title), and six pieces of work in the library. Its media are the fixtures under seed/
+// (media-fixtures.sh), served on the media route /media/seed/<file> of `mediaBase`: the listener server.mjs names with
+// --seed-media (the https one unless told otherwise; start.sh picks the one its endpoint is on, since the program
+// reads media links over https, or over plain http from a loopback host only). Without the seed every list starts
+// empty; /__reset empties it again.
 import { featureControlRoute, SteeringRefusal } from './control.mjs';
 import { addDirector } from './tools/directors.mjs';
 import { noteFilmAgent } from './tools/directorruns.mjs';
@@ -170,8 +171,8 @@ export function applySeed(mediaBase) {
 }
 
 // POST /__seed (loopback only): applies the seed; {"mediaBase": "https://127.0.0.1:<port>"} names where its media
-// links point (default: the stand-in's https listener, else the address this request came to). GET says whether
-// the seed is in place.
+// links point (default: the listener the stand-in was started to seed on, else the address this request came to).
+// GET says whether the seed is in place.
 export function seedRoutes({ state }) {
   state.onReset(() => {
     seeded = false;
@@ -180,7 +181,7 @@ export function seedRoutes({ state }) {
   const route = featureControlRoute('/__seed', {
     show: () => ({ seeded }),
     apply: (body) => {
-      const mediaBase = body.mediaBase ?? state.describe?.()?.httpsBase ?? requestBase;
+      const mediaBase = body.mediaBase ?? state.describe?.()?.seedMediaBase ?? requestBase;
       if (typeof mediaBase !== 'string' || !/^https?:\/\/[^/]+$/.test(mediaBase))
         throw new SteeringRefusal('mediaBase must be a scheme and host without a path');
       return applySeed(mediaBase);

@@ -1,9 +1,12 @@
 // Starts the stand-in on 127.0.0.1 only: one plain http and one https listener (ports chosen free unless given),
 // then writes the ready file <state>/ready.json that scripts and tests read the ports from.
 //
-//   node src/server.mjs --state DIR --key-file FILE --tls-dir DIR [--http-port N] [--https-port N] [--name NAME] [--seed]
+//   node src/server.mjs --state DIR --key-file FILE --tls-dir DIR [--http-port N] [--https-port N] [--name NAME]
+//                       [--seed] [--seed-media http|https]
 //
-// --seed starts with the seeded account (src/seed.mjs), its media links on the https listener.
+// --seed starts with the seeded account (src/seed.mjs). --seed-media names the listener its media links point at
+// (and a later POST /__seed's, by default): https (the default; only a test build trusts the test CA) or http, for a
+// program that talks to the stand-in over plain http on 127.0.0.1.
 import { readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import https from 'node:https';
@@ -36,6 +39,7 @@ const { values: options } = parseArgs({
     'https-port': { type: 'string' },
     name: { type: 'string', default: 'Vemaris (local)' },
     seed: { type: 'boolean', default: false },
+    'seed-media': { type: 'string', default: 'https' },
   },
 });
 if (!options.state || !options['key-file'] || !options['tls-dir']) fail('--state, --key-file and --tls-dir are required');
@@ -48,6 +52,7 @@ const key = readFileSync(keyFile, 'utf8').trim();
 if (!key) fail(`the key file ${keyFile} is empty`);
 const httpPort = parsePort(options['http-port'], '--http-port');
 const httpsPort = parsePort(options['https-port'], '--https-port');
+if (!['http', 'https'].includes(options['seed-media'])) fail('--seed-media must be http or https');
 
 let ready = null;
 const { app, state } = createApp({ key, describe: () => ready, stateDir });
@@ -79,6 +84,7 @@ try {
     httpBase: `http://${LOOPBACK}:${boundHttp}`,
     httpsBase: `https://${LOOPBACK}:${boundHttps}`,
     mcpPath: MCP_PATH,
+    seedMediaBase: options['seed-media'] === 'http' ? `http://${LOOPBACK}:${boundHttp}` : `https://${LOOPBACK}:${boundHttps}`,
     caFile,
     keyFile,
     name: options.name,
@@ -89,7 +95,7 @@ try {
 
 // Seeded before the ready file exists, so nobody reaches the stand-in before its seed is in place.
 if (options.seed) {
-  const counts = applySeed(ready.httpsBase);
+  const counts = applySeed(ready.seedMediaBase);
   console.log(`qaservice: seeded ${JSON.stringify(counts)}`);
 }
 

@@ -41,7 +41,19 @@ export const LOG_CAPACITY = 2000;
 export class ServiceState {
   constructor() {
     this.resetListeners = [];
+    this.answerDroppers = [];
     this.reset();
+  }
+
+  // A feature's lost-connection fault: `predicate(body)` (a POSTed JSON-RPC body) says whether that request is
+  // carried out with its answer dropped (the connection closes before any byte of it). Kept across resets; the
+  // predicate keeps its own counts.
+  dropAnswersWhen(predicate) {
+    this.answerDroppers.push(predicate);
+  }
+
+  dropsAnswer(body) {
+    return this.answerDroppers.some((drops) => drops(body));
   }
 
   // Registers work to do on every reset (for example closing MCP sessions).

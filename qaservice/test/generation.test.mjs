@@ -2,47 +2,39 @@
 // then its connection closes before any byte of the answer; sent again with the same op_id it is charged no more
 // and answered with the same job. In process on 127.0.0.1.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, test } from 'node:test';
+import { beforeEach, test } from 'node:test';
 
-import { connectClient, controlRequest, startService, stopService } from './support.mjs';
+import { connectClient, controlRequest, standInForTests } from './support.mjs';
 
 const KEY = 'generation-test-key';
-let server;
-let base;
-let service;
+const stand = standInForTests(KEY);
 
-before(async () => {
-  ({ service, server, base } = await startService({ key: KEY }));
-});
-
-after(() => stopService({ service, server }));
-
-beforeEach(() => service.state.reset());
+beforeEach(() => stand.service.state.reset());
 
 const confirmed = { text_prompt: 'a lighthouse', model: 'veo-3', confirm: true, expected_cost: 40, op_id: 'OP-LOST' };
 
 test('a dropped answer is charged once, and the same op_id gets the same job without a second charge', async () => {
-  await controlRequest(base, 'POST', '/__scenario', { rawGenerationTools: true, generationPrice: 40, dropConfirmedReplies: 1 });
-  const { client } = await connectClient(`${base}/mcp`, KEY, 'generation-test');
+  await controlRequest(stand.base, 'POST', '/__scenario', { rawGenerationTools: true, generationPrice: 40, dropConfirmedReplies: 1 });
+  const { client } = await connectClient(`${stand.base}/mcp`, KEY, 'generation-test');
   try {
     await assert.rejects(client.callTool({ name: 'generate_video', arguments: confirmed }));
-    const log = await controlRequest(base, 'GET', '/__log?path=/mcp');
+    const log = await controlRequest(stand.base, 'GET', '/__log?path=/mcp');
     const dropped = log.entries.filter((entry) => entry.body.includes('OP-LOST'));
     assert.equal(dropped.length, 1);
     assert.equal(dropped[0].status, null, 'no status line went out');
     assert.equal(dropped[0].bytesSent, 0);
     assert.equal(dropped[0].closedEarly, true);
-    let state = await controlRequest(base, 'GET', '/__generation');
+    let state = await controlRequest(stand.base, 'GET', '/__generation');
     assert.equal(state.totalCharges, 1);
     assert.equal(Object.keys(state.jobs).length, 1, 'the work was started');
 
     const again = await client.callTool({ name: 'generate_video', arguments: confirmed });
     const answer = JSON.parse(again.content[0].text);
     assert.deepEqual(Object.keys(state.jobs), [answer.job_id], 'the job the lost answer carried');
-    state = await controlRequest(base, 'GET', '/__generation');
+    state = await controlRequest(stand.base, 'GET', '/__generation');
     assert.equal(state.totalCharges, 1);
     assert.deepEqual(state.charges['OP-LOST'], { charges: 1, calls: 2, cost: 40 });
-    const knobs = await controlRequest(base, 'GET', '/__scenario');
+    const knobs = await controlRequest(stand.base, 'GET', '/__scenario');
     assert.equal(knobs.knobs.dropConfirmedReplies.value, 0, 'the knob counted down');
   } finally {
     await client.close();
@@ -50,27 +42,27 @@ test('a dropped answer is charged once, and the same op_id gets the same job wit
 });
 
 test('a call without confirm is never dropped', async () => {
-  await controlRequest(base, 'POST', '/__scenario', { rawGenerationTools: true, generationPrice: 40, dropConfirmedReplies: 1 });
-  const { client } = await connectClient(`${base}/mcp`, KEY, 'generation-test');
+  await controlRequest(stand.base, 'POST', '/__scenario', { rawGenerationTools: true, generationPrice: 40, dropConfirmedReplies: 1 });
+  const { client } = await connectClient(`${stand.base}/mcp`, KEY, 'generation-test');
   try {
     const quote = await client.callTool({ name: 'generate_video', arguments: { text_prompt: 'a lighthouse', model: 'veo-3' } });
     assert.equal(JSON.parse(quote.content[0].text).expected_cost, 40);
-    assert.equal((await controlRequest(base, 'GET', '/__generation')).totalCharges, 0);
+    assert.equal((await controlRequest(stand.base, 'GET', '/__generation')).totalCharges, 0);
   } finally {
     await client.close();
   }
 });
 
 test('an op_id sent again while its first call still works gets that call’s job', async () => {
-  await controlRequest(base, 'POST', '/__scenario', { rawGenerationTools: true, generationPrice: 40, generationDelayMs: 300 });
-  const { client } = await connectClient(`${base}/mcp`, KEY, 'generation-test');
+  await controlRequest(stand.base, 'POST', '/__scenario', { rawGenerationTools: true, generationPrice: 40, generationDelayMs: 300 });
+  const { client } = await connectClient(`${stand.base}/mcp`, KEY, 'generation-test');
   try {
     const [first, second] = await Promise.all([
       client.callTool({ name: 'generate_video', arguments: confirmed }),
       client.callTool({ name: 'generate_video', arguments: confirmed }),
     ]);
     assert.equal(JSON.parse(first.content[0].text).job_id, JSON.parse(second.content[0].text).job_id);
-    const state = await controlRequest(base, 'GET', '/__generation');
+    const state = await controlRequest(stand.base, 'GET', '/__generation');
     assert.equal(Object.keys(state.jobs).length, 1);
     assert.deepEqual(state.charges['OP-LOST'], { charges: 1, calls: 2, cost: 40 });
   } finally {

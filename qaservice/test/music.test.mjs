@@ -1,25 +1,17 @@
 // The stand-in's music tools: the priced schema, a quote and its confirmed start charged once per op_id, a start
 // at a risen price asked again, results from pending to ready or failed, and the voices; in process on 127.0.0.1.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, test } from 'node:test';
+import { beforeEach, test } from 'node:test';
 
-import { connectClient, controlRequest, startService, stopService } from './support.mjs';
+import { connectClient, controlRequest, standInForTests } from './support.mjs';
 
 const KEY = 'music-test-key';
-let server;
-let base;
-let service;
+const stand = standInForTests(KEY);
 
-before(async () => {
-  ({ service, server, base } = await startService({ key: KEY }));
-});
-
-after(() => stopService({ service, server }));
-
-beforeEach(() => service.state.reset());
+beforeEach(() => stand.service.state.reset());
 
 async function withClient(body) {
-  const { client } = await connectClient(`${base}/mcp`, KEY, 'music-test');
+  const { client } = await connectClient(`${stand.base}/mcp`, KEY, 'music-test');
   try {
     await body(client, async (name, args) => {
       const result = await client.callTool({ name, arguments: args });
@@ -49,26 +41,26 @@ test('a quote is free; its confirmed start is charged once however often it is s
     assert.equal(quote.value.confirm_required, true);
     assert.equal(quote.value.cost_credits, 10);
     assert.equal(typeof quote.value.op_id, 'string');
-    assert.equal((await controlRequest(base, 'GET', '/__music')).totalCharges, 0);
+    assert.equal((await controlRequest(stand.base, 'GET', '/__music')).totalCharges, 0);
 
     const start = { action: 'cover', track_id: 't-1', prompt: 'slower', confirm: true, expected_cost: 10, op_id: quote.value.op_id };
     const first = await call('music_action', start);
     const again = await call('music_action', start);
     assert.ok(first.value.job_id.startsWith('music-'));
     assert.equal(again.value.job_id, first.value.job_id);
-    const state = await controlRequest(base, 'GET', '/__music');
+    const state = await controlRequest(stand.base, 'GET', '/__music');
     assert.equal(state.totalCharges, 1);
     assert.deepEqual(state.charges[quote.value.op_id], { action: 'cover', credits: 10, calls: 2, charges: 1, job_id: first.value.job_id });
 
     // A confirmed call without a standing quote starts nothing: it is priced instead.
     const unquoted = await call('music_action', { action: 'cover', track_id: 't-1', confirm: true, expected_cost: 10 });
     assert.equal(unquoted.value.confirm_required, true);
-    assert.equal((await controlRequest(base, 'GET', '/__music')).totalCharges, 1);
+    assert.equal((await controlRequest(stand.base, 'GET', '/__music')).totalCharges, 1);
   });
 });
 
 test('a start at a risen price is asked again with a new op_id, which then starts', async () => {
-  service.state.applyScenario({ musicPriceRise: 5, musicOpIDForm: 'number' });
+  stand.service.state.applyScenario({ musicPriceRise: 5, musicOpIDForm: 'number' });
   await withClient(async (client, call) => {
     const quote = await call('music_action', { action: 'stems', track_id: 't-1' });
     assert.equal(quote.value.cost_credits, 6);
@@ -79,12 +71,12 @@ test('a start at a risen price is asked again with a new op_id, which then start
     assert.notEqual(moved.value.op_id, quote.value.op_id);
     const started = await call('music_action', { action: 'stems', track_id: 't-1', confirm: true, expected_cost: 11, op_id: String(moved.value.op_id) });
     assert.equal(started.value.operation, 'stems');
-    assert.equal((await controlRequest(base, 'GET', '/__music')).totalCharges, 1);
+    assert.equal((await controlRequest(stand.base, 'GET', '/__music')).totalCharges, 1);
   });
 });
 
 test('music_result is pending with progress, then ready with https urls or failed', async () => {
-  service.state.applyScenario({ musicPendingPolls: 2 });
+  stand.service.state.applyScenario({ musicPendingPolls: 2 });
   await withClient(async (client, call) => {
     const quote = await call('music_action', { action: 'wav', track_id: 't-1' });
     const start = await call('music_action', { action: 'wav', track_id: 't-1', confirm: true, expected_cost: 2, op_id: quote.value.op_id });
@@ -95,7 +87,7 @@ test('music_result is pending with progress, then ready with https urls or faile
     assert.equal(ready.status, 'ready');
     assert.deepEqual(ready.urls, [`https://media.vemaris.com/music/${ask.job_id}/track.wav`]);
 
-    service.state.applyScenario({ musicOutcome: 'failed', musicPendingPolls: 0 });
+    stand.service.state.applyScenario({ musicOutcome: 'failed', musicPendingPolls: 0 });
     const failed = (await call('music_result', ask)).value;
     assert.equal(failed.status, 'failed');
     assert.equal(failed.error, 'GENERATION_FAILED');
@@ -104,7 +96,7 @@ test('music_result is pending with progress, then ready with https urls or faile
 });
 
 test('music_voices lists the voices the control route sets', async () => {
-  await controlRequest(base, 'POST', '/__music', { voices: [{ id: 'v-9', voice_id: 'p-9', name: 'Nine', ready: true }] });
+  await controlRequest(stand.base, 'POST', '/__music', { voices: [{ id: 'v-9', voice_id: 'p-9', name: 'Nine', ready: true }] });
   await withClient(async (client, call) => {
     assert.deepEqual((await call('music_voices', {})).value, { voices: [{ id: 'v-9', voice_id: 'p-9', name: 'Nine', ready: true }] });
   });

@@ -1,30 +1,22 @@
 // The stand-in's paid production actions and scene preparation: prices without a charge, one charge per op_id,
 // a changed price, and a preparation started once per scene; in process on 127.0.0.1.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, test } from 'node:test';
+import { beforeEach, test } from 'node:test';
 
-import { connectClient, startService, stopService } from './support.mjs';
+import { connectClient, standInForTests } from './support.mjs';
 
 const KEY = 'paid-test-key';
-let server;
-let base;
-let service;
+const stand = standInForTests(KEY);
 
-before(async () => {
-  ({ service, server, base } = await startService({ key: KEY }));
-});
-
-after(() => stopService({ service, server }));
-
-beforeEach(() => service.state.reset());
+beforeEach(() => stand.service.state.reset());
 
 async function paidState() {
-  const response = await fetch(`${base}/__paid-actions`, { signal: AbortSignal.timeout(10000) });
+  const response = await fetch(`${stand.base}/__paid-actions`, { signal: AbortSignal.timeout(10000) });
   return response.json();
 }
 
 async function withClient(body) {
-  const { client } = await connectClient(`${base}/mcp`, KEY, 'paid-test');
+  const { client } = await connectClient(`${stand.base}/mcp`, KEY, 'paid-test');
   try {
     await body(async (name, args) => {
       const result = await client.callTool({ name, arguments: args });

@@ -1,32 +1,32 @@
 // A film's settings written through set_project_settings and through the free action update_project_settings, as
-// film_status shows them, and a workspace tool that fails a set number of times; in process on 127.0.0.1.
+// film_status shows them; the idea settings and the effort as the production documents read them, with the
+// service's switches (other values stored, payment asked, a lost reply); a workspace tool that fails a set number
+// of times; in process on 127.0.0.1.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, test } from 'node:test';
+import { beforeEach, test } from 'node:test';
 
-import { connectClient, controlRequest, startService, stopService } from './support.mjs';
+import { connectClient, controlRequest, standInForTests } from './support.mjs';
 
 const KEY = 'test-key-settings-0123';
-let server;
-let base;
-let service;
-
-before(async () => {
-  ({ service, server, base } = await startService({ key: KEY }));
-});
-
-after(() => stopService({ service, server }));
+const stand = standInForTests(KEY);
 
 beforeEach(async () => {
-  await controlRequest(base, 'POST', '/__reset', {});
-  await controlRequest(base, 'POST', '/__storyboard', { films: [{ storyboard_id: 'f1' }] });
+  await controlRequest(stand.base, 'POST', '/__reset', {});
+  await controlRequest(stand.base, 'POST', '/__storyboard', { films: [{ storyboard_id: 'f1' }] });
 });
 
 async function withClient(work) {
-  const { client, transport } = await connectClient(`${base}/mcp`, KEY, 'settings-test');
+  const { client, transport } = await connectClient(`${stand.base}/mcp`, KEY, 'settings-test');
   try {
     return await work(async (name, args) => {
       const result = await client.callTool({ name, arguments: args });
-      return { isError: result.isError === true, value: JSON.parse(result.content[0].text) };
+      const { text } = result.content[0];
+      // A failure of the tool itself (a lost reply) answers plain text.
+      let value = text;
+      try {
+        value = JSON.parse(text);
+      } catch {}
+      return { isError: result.isError === true, value };
     });
   } finally {
     await transport.terminateSession().catch(() => {});
@@ -47,7 +47,7 @@ test('set_project_settings keeps every setting it is given where film_status sho
     assert.equal(settings.engine, 'swift-motion');
     // The other settings stay.
     assert.equal(settings.image_provider, 'north_star_pro');
-    const { settingWrites } = await controlRequest(base, 'GET', '/__storyboard');
+    const { settingWrites } = await controlRequest(stand.base, 'GET', '/__storyboard');
     assert.deepEqual(settingWrites, [
       { storyboard_id: 'f1', via: 'set_project_settings', settings: { video_resolution: '720p', engine: 'swift-motion' } },
     ]);
@@ -68,13 +68,13 @@ test('update_project_settings changes the film once, when its turn completes', a
     assert.equal((await call('storychat_turn_status', { turn_id: turn })).value.status, 'completed');
     assert.equal((await call('storychat_turn_status', { turn_id: turn })).value.status, 'completed');
     assert.equal((await settingsOf(call)).image_provider, 'pixel-forge');
-    const { settingWrites } = await controlRequest(base, 'GET', '/__storyboard');
+    const { settingWrites } = await controlRequest(stand.base, 'GET', '/__storyboard');
     assert.equal(settingWrites.length, 1);
   });
 });
 
 test('a workspace tool told to fail fails that many times, then answers', async () => {
-  await controlRequest(base, 'POST', '/__workspace', { failures: { storychat_ensure_thread: { times: 1, detail: 'Busy.' } } });
+  await controlRequest(stand.base, 'POST', '/__workspace', { failures: { storychat_ensure_thread: { times: 1, detail: 'Busy.' } } });
   await withClient(async (call) => {
     const failed = await call('storychat_ensure_thread', { storyboard_id: 'f1' });
     assert.equal(failed.isError, true);
@@ -83,10 +83,97 @@ test('a workspace tool told to fail fails that many times, then answers', async 
     assert.equal(answered.isError, false);
     assert.equal(answered.value.thread_id, 'th-1');
   });
-  const refused = await fetch(`${base}/__workspace`, {
+  const refused = await fetch(`${stand.base}/__workspace`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify({ failures: { storychat_ensure_thread: { times: 'once' } } }),
   });
   assert.equal(refused.status, 400);
+});
+
+// The film's idea settings as its production document "project_settings" reads (one page: the document is small).
+async function ideaSettingsOf(call, thread) {
+  const page = await call('storychat_read_production', { thread_id: thread, resource: 'project_settings', offset: 0 });
+  return JSON.parse(page.value.content);
+}
+
+async function runToCompletion(call, turn) {
+  for (let polls = 0; polls < 5; polls += 1) {
+    if ((await call('storychat_turn_status', { turn_id: turn })).value.status === 'completed') return;
+  }
+  assert.fail(`turn ${turn} did not complete`);
+}
+
+test('the idea settings and the effort change the production documents when their turns complete', async () => {
+  await withClient(async (call) => {
+    const thread = (await call('storychat_ensure_thread', { storyboard_id: 'f1', purpose: 'conversation' })).value.thread_id;
+    const settingsSchema = (await call('storychat_action_schema', { action: 'update_project_settings' })).value;
+    assert.deepEqual(settingsSchema.input_schema.properties.aspect_ratio.enum, ['9:16', '16:9', '1:1']);
+    const effortSchema = (await call('storychat_action_schema', { action: 'set_effort' })).value;
+    assert.deepEqual(effortSchema.input_schema.required, ['effort']);
+    assert.deepEqual(await ideaSettingsOf(call, thread), {
+      storyboard_id: 'f1', aspect_ratio: '16:9', language: 'en',
+      metadata: { style: '', scenario_model: '', ai_effort: 'low' },
+    });
+
+    const update = await call('storychat_production_action', {
+      thread_id: thread, action: 'update_project_settings', confirm: false, op_id: 'R.update_project_settings',
+      parameters: { aspect_ratio: '1:1', language: 'de', style: 'noir', scenario_model: 'deep' },
+    });
+    await runToCompletion(call, update.value.turn_id);
+    const effort = await call('storychat_production_action', {
+      thread_id: thread, action: 'set_effort', confirm: false, op_id: 'R.set_effort', parameters: { effort: 'high' },
+    });
+    await runToCompletion(call, effort.value.turn_id);
+
+    assert.deepEqual(await ideaSettingsOf(call, thread), {
+      storyboard_id: 'f1', aspect_ratio: '1:1', language: 'de',
+      metadata: { style: 'noir', scenario_model: 'deep', ai_effort: 'high' },
+    });
+    // The engines of film_status are not the idea settings.
+    const { settingWrites } = await controlRequest(stand.base, 'GET', '/__storyboard');
+    assert.deepEqual(settingWrites, []);
+  });
+});
+
+test('a service told to store other values, to ask for payment or to lose the reply', async () => {
+  await withClient(async (call) => {
+    const thread = (await call('storychat_ensure_thread', { storyboard_id: 'f1', purpose: 'conversation' })).value.thread_id;
+    await controlRequest(stand.base, 'POST', '/__storychat-actions', { storedDifferently: { language: 'fr' } });
+    const update = await call('storychat_production_action', {
+      thread_id: thread, action: 'update_project_settings', confirm: false, op_id: 'S.update_project_settings',
+      parameters: { aspect_ratio: '1:1' },
+    });
+    await runToCompletion(call, update.value.turn_id);
+    const read = await ideaSettingsOf(call, thread);
+    assert.equal(read.aspect_ratio, '1:1');
+    assert.equal(read.language, 'fr');
+
+    await controlRequest(stand.base, 'POST', '/__storychat-actions', { confirmRequired: true, storedDifferently: null });
+    const priced = await call('storychat_production_action', {
+      thread_id: thread, action: 'set_effort', confirm: false, op_id: 'P.set_effort', parameters: { effort: 'max' },
+    });
+    assert.equal(priced.value.confirm_required, true);
+    assert.equal(priced.value.turn_id, undefined);
+
+    // The write happens, the reply is lost; the repeat with the same op_id names the same turn.
+    await controlRequest(stand.base, 'POST', '/__storychat-actions', { confirmRequired: false });
+    await controlRequest(stand.base, 'POST', '/__storychat-session', { lostReplies: { storychat_production_action: 1 } });
+    const lost = await call('storychat_production_action', {
+      thread_id: thread, action: 'set_effort', confirm: false, op_id: 'L.set_effort', parameters: { effort: 'max' },
+    });
+    assert.equal(lost.isError, true);
+    const repeated = await call('storychat_production_action', {
+      thread_id: thread, action: 'set_effort', confirm: false, op_id: 'L.set_effort', parameters: { effort: 'max' },
+    });
+    assert.equal(repeated.value.error, 'DUPLICATE');
+    const { runs } = await controlRequest(stand.base, 'GET', '/__storychat-actions');
+    assert.equal(runs['L.set_effort'].turn, repeated.value.turn_id);
+    assert.equal(runs['P.set_effort'], undefined);
+
+    const refused = await fetch(`${stand.base}/__storychat-actions`, {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ storedDifferently: ['fr'] }),
+    });
+    assert.equal(refused.status, 400);
+  });
 });

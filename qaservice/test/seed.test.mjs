@@ -11,7 +11,7 @@ import { after, before, beforeEach, describe, test } from 'node:test';
 
 import { createApp } from '../src/app.mjs';
 import { SEED_DIRECTOR_ID, SEED_FILM_ID, SEED_THREAD_ID } from '../src/seed.mjs';
-import { connectClient, controlRequest, stopService } from './support.mjs';
+import { callToolOnce, connectClient, controlRequest, stopService } from './support.mjs';
 
 const KEY = 'seed-test-key';
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -141,6 +141,21 @@ describe('seed', () => {
       assert.deepEqual([firstPage.items.length, secondPage.items.length, secondPage.has_more], [4, 2, false]);
       assert.deepEqual((await call('list_generations', { kind: 'voice' })).items.map((item) => item.id), ['gen-seed-6']);
     });
+  });
+
+  test('without a given media base the links name the listener the stand-in was started to seed on', async () => {
+    const listener = 'http://127.0.0.1:8931';
+    const service = createApp({ key: KEY, describe: () => ({ name: 'seed-test', seedMediaBase: listener }), stateDir: running.stateDir });
+    const server = http.createServer(service.app);
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const otherBase = `http://127.0.0.1:${server.address().port}`;
+    try {
+      await controlRequest(otherBase, 'POST', '/__seed', {});
+      const films = await callToolOnce(otherBase, KEY, 'read_scenes', { storyboard_id: SEED_FILM_ID });
+      assert.ok(films.value.scenes.every((scene) => scene.image_url.startsWith(`${listener}/media/seed/`)));
+    } finally {
+      await stopService({ service, server });
+    }
   });
 
   test('a reset empties the seeded account again; a given media base names the links', async () => {

@@ -1,6 +1,7 @@
 // The set-up the stand-in's own checks share: the service in process on a free port of 127.0.0.1, and the SDK's
 // real client against it. Holds no tests itself.
 import http from 'node:http';
+import { after, before } from 'node:test';
 
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
@@ -18,6 +19,17 @@ export async function stopService({ service, server }) {
   service.state.reset();
   server.closeAllConnections();
   await new Promise((resolve) => server.close(resolve));
+}
+
+// The service started before the file's tests and stopped after them; its `service`, `server` and `base` are set
+// once the tests run.
+export function standInForTests(key) {
+  const stand = {};
+  before(async () => {
+    Object.assign(stand, await startService({ key }));
+  });
+  after(() => stopService(stand));
+  return stand;
 }
 
 export async function connectClient(url, key, name) {

@@ -5,13 +5,20 @@
 #include "Tessary/app/RootView.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/DataFolders.h"
+#include "Tessary/model/LocalStores.h"
 #include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/tools/runs/ToolRunModel.h"
 #include "Tessary/ui/PalettePanel.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 using namespace tessary;
@@ -42,4 +49,37 @@ TEST(ProgramRoot, TheMainWindowNavigatesOverTheProgramsModel)
     // Ctrl+K opens the palette over the window.
     ShellRequests::of(model)->post(AppCommand::commandPalette);
     EXPECT_TRUE(root.palettePanel().isShown());
+}
+
+TEST(ProgramRoot, ACatalogueRunWaitingInTheRecoveryQueueIsKeptAtLaunch)
+{
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
+    environment.doNotStartLaunchTasks = false;
+    // The refresh loop waits for a clock nobody moves.
+    auto clock = std::make_shared<TestClock>();
+    environment.clock = clock;
+    auto sleeper = std::make_shared<TestSleeper>(*clock, TestSleeper::Mode::Manual);
+    environment.sleeper = sleeper;
+    const DataFolders folders(environment.dataRoot, environment.appInfo.bundleId);
+    const ToolRunJob job{QStringLiteral("run-7"), QStringLiteral("video"), QStringLiteral("Upscale a clip"), QUuid::createUuid(),
+        QStringLiteral("Vemaris"), QStringLiteral("1")};
+    const auto entry = toolRunPendingGeneration(job, QUuid::createUuid(), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    ASSERT_TRUE(entry);
+    PendingGenerationStore(folders.accountFolder(), {}).save({*entry});
+
+    {
+        Program program(environment);
+        ASSERT_NE(program.model(), nullptr);
+        SavedWork &savedWork = program.model()->savedWork();
+        ASSERT_TRUE(waitUntil([&] { return !savedWork.pendingGenerations().empty(); }));
+        EXPECT_EQ(savedWork.pendingGenerations(), std::vector<PendingGeneration>{*entry});
+        EXPECT_TRUE(QDir(folders.accountFolder()).entryList({QStringLiteral("*.unreadable-*")}).isEmpty());
+        EXPECT_EQ(savedWork.pendingGenerationStore().load(), std::vector<PendingGeneration>{*entry});
+    }
+    // The program's end cancels the refresh loop's wait; it ends on a later turn of the loop.
+    EXPECT_TRUE(waitUntil([&] { return sleeper->pendingCount() == 0; }));
+    QCoreApplication::processEvents();
 }

@@ -1,6 +1,7 @@
 // The composition root: built with a test environment it leaves no service empty and attaches every feature in
 // order (torn down in reverse); built with the program's own environment it uses the desktop's browser and web
 // sign-in.
+#include "Tessary/settings/UsageQueue.h"
 #include "Tessary/app/AppController.h"
 #include "Tessary/app/CreateToolsSection.h"
 #include "Tessary/app/RootTopBar.h"
@@ -202,12 +203,12 @@ std::vector<FeatureHooks> hookTable()
         {QStringLiteral("Tessary/storyboard/rendering/StoryboardBatches.h"), {}},
         {QStringLiteral("Tessary/storyboard/actions/StoryboardProduction.h"), {}},
         {QStringLiteral("Tessary/generation/runs/GenerationRuns.h"),
-            {emptyHook("recordEvent", "the program has no usage statistics yet; nothing is recorded"),
+            {installedHook("recordEvent", &GenerationRuns::recordEvent),
                 emptyHook("attachToStoryboard", "the runs' own attach step runs; tests stand in for it"),
                 installedHook("uploadGeneratedMedia", &GenerationRuns::uploadGeneratedMedia)}},
         {QStringLiteral("Tessary/billing/Credits.h"),
             {installedHook("openURL", &Credits::openURL), installedHook("pricingPageURL", &Credits::pricingPageURL),
-                emptyHook("recordEvent", "the program has no usage statistics yet; nothing is recorded"),
+                installedHook("recordEvent", &Credits::recordEvent),
                 installedHook("signOutProvider", &Credits::signOutProvider),
                 installedHook("handleStartedOutput", &Credits::handleStartedOutput)}},
         {QStringLiteral("Tessary/music/tracks/MusicOperations.h"),
@@ -506,6 +507,8 @@ TEST(Program, FillsEveryHookOfEveryAttachedFeature)
             }
         }
     }
+    // The shell records usage to the program's queue, not to the queue that drops everything.
+    EXPECT_NE(dynamic_cast<UsageQueue *>(program.controller().analytics().get()), nullptr);
 }
 
 TEST(Program, WithoutAPrivateRuntimeFolderTheHandOffIsNotOffered)

@@ -96,6 +96,17 @@ TEST(WebPurchasesService, PlanOutcomesStartTheWatchOrReReadTheBalance)
     const SubscriptionOffer offer = run(fixture.credits->loadSubscriptionOffer());
     EXPECT_EQ(offer.currency, QStringLiteral("USD"));
     EXPECT_EQ(offer.pendingChange, QStringLiteral("team:yearly"));
+    // The account is on a trial: a plan key and no subscription. The plan without a monthly price is left out.
+    EXPECT_EQ(offer.current, std::nullopt);
+    EXPECT_EQ(offer.currentPlanKey, QStringLiteral("creator"));
+    EXPECT_TRUE(offer.currentIsTrial);
+    ASSERT_EQ(offer.plans.size(), 3u);
+    EXPECT_EQ(offer.plans[1].creditsPerMonth, 3000.0);
+    EXPECT_EQ(offer.plans[1].yearlyTotal, QStringLiteral("$192"));
+    EXPECT_EQ(offer.plans[2].name, QStringLiteral("Pro"));
+    EXPECT_EQ(offer.plans[2].monthlyAmount, 50.0);
+    EXPECT_EQ(offer.recommendedPlanID(std::nullopt), QStringLiteral("creator"));
+    EXPECT_EQ(offer.recommendedPlanID(5000.0), QStringLiteral("pro"));
 
     const SubscriptionPurchase checkout = run(fixture.credits->buySubscription(QStringLiteral("creator"), true,
         QStringLiteral("card"), false));

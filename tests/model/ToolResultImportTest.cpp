@@ -99,6 +99,33 @@ TEST(ToolResultImport, ThumbnailAndRemoteIDRules)
     }
 }
 
+TEST(ToolResultImport, ACatalogueRunsReadyFlagReadsAsItsStatus)
+{
+    const struct {
+        const char *json;
+        std::optional<QString> status;
+        size_t assets;
+    } cases[] = {
+        // Finished, with or without media; in the readable text or as the structured content.
+        {R"({"run_id": "r-1", "kind": "video", "ready": true, "url": "https://c.example.com/a.mp4"})", "completed", 1},
+        {R"({"content": [{"type": "text", "text": "{\"ready\": true, \"kind\": \"text\", \"text\": \"Hi\"}"}]})", "completed", 0},
+        // Still working, or a status word of its own.
+        {R"({"run_id": "r-1", "kind": "video", "ready": false})", std::nullopt, 0},
+        {R"({"ready": "true"})", "completed", 0},
+        {R"({"ready": true, "status": "failed"})", "failed", 0},
+    };
+    for (const auto &c : cases) {
+        ToolResultImportFixture fixture;
+        fixture.results.completedStatuses = {QStringLiteral("completed"), QStringLiteral("done")};
+        const auto output = fixture.import(c.json);
+        EXPECT_EQ(output.status, c.status) << c.json;
+        EXPECT_EQ(output.assets.size(), c.assets) << c.json;
+    }
+    // Without completed status words there is nothing to say it with.
+    ToolResultImportFixture fixture;
+    EXPECT_EQ(fixture.import(R"({"ready": true})").status, std::nullopt);
+}
+
 TEST(ToolResultImport, MediaIDInsideAnEmbeddedJSONText)
 {
     const JSONValue nested = JSONValue::parse(

@@ -1,8 +1,11 @@
 // The chat services against the local stand-in: analytics batches with the install token only where app_event
-// declares it, a server without app_event failing the batch, and a chat deletion that outlasts the quit's wait
-// kept and sent again.
+// declares it, a server without app_event failing the batch, a chat deletion that outlasts the quit's wait kept and
+// sent again, and the chat tool gateway: its exact list of thirteen tools, a lost read sent again but never a lost
+// write, an error answer that changes nothing and an unreadable write that has forgotten the caches all the same.
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storychat/ServiceTools.h"
@@ -151,4 +154,105 @@ TEST(ChatServicesService, AnotherConnectedServicesToolsAreOfferedAndAChargeAlway
     const QJsonObject state = QJsonDocument::fromJson(fixture.service.controlRequest("GET", QStringLiteral("/__notes"))).object();
     EXPECT_EQ(state[QStringLiteral("charges")].toInt(), 1);
     EXPECT_EQ(state[QStringLiteral("items")].toArray().size(), 1);
+}
+
+TEST(ChatToolHubService, EveryChatToolPassesAndAnyOtherNameIsRefusedBeforeAnythingIsSent)
+{
+    ChatServiceFixture fixture({{QStringLiteral("deleteDelayMs"), 0}});
+    const auto object = [](const char *json) { return *JSONValue::parse(QByteArray(json)).asObject(); };
+    const std::pair<const char *, const char *> calls[] = {
+        {"chat_models", "{}"},
+        {"chat_list", R"({"limit":40,"offset":0})"},
+        {"chat_read", R"({"chat_id":"chat-1","limit":12})"},
+        {"chat_create", "{}"},
+        {"chat_rename", R"({"chat_id":"chat-2","title":"Storm at dusk"})"},
+        {"chat_pin", R"({"chat_id":"chat-2","pinned":true})"},
+        {"chat_delete", R"({"chat_id":"chat-3"})"},
+        {"chat_send", R"({"chat_id":"chat-1","content":"yes"})"},
+        {"chat_run_proposal", R"({"chat_id":"chat-1","message_id":"c1-m6","provider":"flux"})"},
+        {"chat_make_film", R"({"chat_id":"chat-1","message_id":"c1-m6","storyboard_id":"sb-1","mode":"agent"})"},
+        {"chat_tool_result", R"({"chat_id":"chat-1","call_id":"call-1","result":{"text":"three files"}})"},
+        {"chat_cancel", R"({"chat_id":"chat-1"})"},
+        {"chat_connection_status", R"({"chat_id":"chat-1","status":"connected"})"},
+    };
+    ASSERT_EQ(std::size(calls), size_t(ChatServices::chatToolNames().size()));
+    for (const auto &[name, arguments] : calls) {
+        SCOPED_TRACE(name);
+        EXPECT_NO_THROW((void)run(fixture.services->callChatTool(QString::fromLatin1(name), object(arguments),
+            ChatToolTimeouts::standard)));
+        EXPECT_EQ(fixture.service.toolCalls(QLatin1String(name)), 1);
+    }
+
+    const QList<QAServiceLogEntry> before = fixture.service.log();
+    ASSERT_FALSE(before.isEmpty());
+    for (const char *name : {"Chat_send", "chat_sendx", "chat_model", "storychat_list_threads", ""}) {
+        SCOPED_TRACE(name);
+        try {
+            (void)run(fixture.services->callChatTool(QString::fromLatin1(name), {}, ChatToolTimeouts::standard));
+            ADD_FAILURE() << "sent";
+        } catch (const MCPClientError &error) {
+            EXPECT_EQ(error.errorCase(), MCPClientError::Case::invalidResponse);
+        }
+    }
+    EXPECT_TRUE(fixture.service.log(before.last().sequence).isEmpty());
+}
+
+TEST(ChatToolHubService, OnlyALostReadIsSentAgain)
+{
+    ChatServiceFixture fixture({{QStringLiteral("dropReads"), 1}, {QStringLiteral("dropWrites"), 1}});
+    const JSONValue::Object read{{QStringLiteral("chat_id"), JSONValue(QStringLiteral("chat-1"))}};
+    const JSONValue page(run(fixture.services->callChatTool(QStringLiteral("chat_read"), read, ChatToolTimeouts::standard)));
+    ASSERT_NE(page["messages"].asArray(), nullptr);
+    EXPECT_EQ(page["messages"].asArray()->size(), 6u);
+    EXPECT_EQ(fixture.service.toolCalls(QLatin1String("chat_read")), 2);
+
+    const JSONValue::Object rename{{QStringLiteral("chat_id"), JSONValue(QStringLiteral("chat-2"))},
+        {QStringLiteral("title"), JSONValue(QStringLiteral("Storm at dusk"))}};
+    try {
+        (void)run(fixture.services->callChatTool(QStringLiteral("chat_rename"), rename, ChatToolTimeouts::standard));
+        ADD_FAILURE() << "the lost write answered";
+    } catch (const MCPClientError &error) {
+        EXPECT_EQ(error.errorCase(), MCPClientError::Case::connectionLost);
+    }
+    EXPECT_EQ(fixture.service.toolCalls(QLatin1String("chat_rename")), 1);
+    // The service did it all the same; only its answer was lost.
+    EXPECT_EQ(fixture.chatState()[QStringLiteral("records")][QStringLiteral("chat-2")][QStringLiteral("title")].toString(),
+        QStringLiteral("Storm at dusk"));
+}
+
+TEST(ChatToolHubService, AnErrorAnswerChangesNothingAndAnUnreadableWriteHasForgottenTheCaches)
+{
+    ChatServiceFixture fixture;
+    StoryboardProjects *projects = StoryboardProjects::of(*fixture.model);
+    const QDateTime fetched = QDateTime::currentDateTimeUtc();
+    projects->setStoryChatBalanceFetchedAt(fetched);
+    (void)run(fixture.services->loadHomeChatModels());
+    const JSONValue::Object pin{{QStringLiteral("chat_id"), JSONValue(QStringLiteral("chat-3"))},
+        {QStringLiteral("pinned"), JSONValue(true)}};
+
+    (void)fixture.service.controlRequest("POST", QStringLiteral("/__generalchat"),
+        QByteArray(R"({"toolErrors":{"chat_pin":"Pinning is resting."}})"));
+    try {
+        (void)run(fixture.services->callChatTool(QStringLiteral("chat_pin"), pin, ChatToolTimeouts::standard));
+        ADD_FAILURE() << "an error answer passed";
+    } catch (const MCPClientError &error) {
+        EXPECT_EQ(error, MCPClientError::transport(0, QStringLiteral("Pinning is resting.")));
+        EXPECT_EQ(error.message(), QStringLiteral("Pinning is resting."));
+    }
+    EXPECT_EQ(projects->storyChatBalanceFetchedAt(), fetched);
+    (void)run(fixture.services->loadHomeChatModels());
+    EXPECT_EQ(fixture.service.toolCalls(QLatin1String("chat_models")), 1);
+
+    (void)fixture.service.controlRequest("POST", QStringLiteral("/__generalchat"),
+        QByteArray(R"({"toolErrors":{},"unreadable":["chat_pin"]})"));
+    try {
+        (void)run(fixture.services->callChatTool(QStringLiteral("chat_pin"), pin, ChatToolTimeouts::standard));
+        ADD_FAILURE() << "an unreadable answer passed";
+    } catch (const MCPClientError &error) {
+        EXPECT_EQ(error, unreadableStoryboardResponse());
+    }
+    EXPECT_EQ(fixture.chatState()[QStringLiteral("records")][QStringLiteral("chat-3")][QStringLiteral("pinned")].toBool(), true);
+    EXPECT_FALSE(projects->storyChatBalanceFetchedAt());
+    (void)run(fixture.services->loadHomeChatModels());
+    EXPECT_EQ(fixture.service.toolCalls(QLatin1String("chat_models")), 2);
 }

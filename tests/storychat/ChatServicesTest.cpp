@@ -1,7 +1,7 @@
 // The general chat's service side against a scripted workspace: the analytics sender's install token, the quit's
 // chat deletion and its bounded wait for a revocation on the test clock, a failed deletion sent again at the next
-// launch until the chat is gone or the service refused it too often or for a week, film hand-off marks, and the home
-// chat models cached per account.
+// launch until the chat is gone or the service refused it too often or for a week, film hand-off marks, the home
+// chat models cached per account, and what the chat tool gateway sends for each tool and which caches it forgets.
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 
 #include "Tessary/auth/KeychainStore.h"
@@ -335,4 +335,37 @@ TEST(HomeChatModels, CachedTenMinutesPerAccountAndEmptiedByAWritingChatTool)
     (void)run(fixture.services->loadHomeChatModels());
     EXPECT_EQ(fixture.sent("chat_models"), 4);
     EXPECT_THROW((void)run(fixture.services->callChatTool(QStringLiteral("chat_unknown"), {}, 60)), MCPClientError);
+}
+
+TEST(ChatToolHub, EachToolGoesUnsharedWithItsArgumentsTimeoutAndRetryAndOnlyWritesForgetTheCaches)
+{
+    const QStringList reads{QStringLiteral("chat_models"), QStringLiteral("chat_list"), QStringLiteral("chat_read")};
+    // A paid call's operation id and confirmation pass as given, so a repeat is charged once.
+    const JSONValue::Object arguments = chatObject(R"({"chat_id":"c1","confirm":true,"expected_cost":12.5,"op_id":"op-7"})");
+    for (const QString &name : ChatServices::chatToolNames()) {
+        SCOPED_TRACE(name.toStdString());
+        ChatServicesFixture fixture;
+        auto *projects = StoryboardProjects::of(*fixture.model);
+        const QDateTime fetched = fixture.clock->currentDateTime();
+        projects->setStoryChatBalanceFetchedAt(fetched);
+        (void)run(fixture.services->loadHomeChatModels());
+        (void)run(fixture.services->callChatTool(name, arguments, ChatToolTimeouts::confirmed));
+        const StoryboardToolCall &call = fixture.last(name.toLatin1().constData());
+        EXPECT_EQ(JSONValue(call.arguments), JSONValue(arguments));
+        EXPECT_EQ(call.timeout, std::optional<double>(ChatToolTimeouts::confirmed));
+        EXPECT_EQ(call.retryOnLostConnection, reads.contains(name));
+        EXPECT_FALSE(call.shared);
+        EXPECT_EQ(projects->storyChatBalanceFetchedAt().has_value(), reads.contains(name));
+        const int modelReads = fixture.sent("chat_models");
+        (void)run(fixture.services->loadHomeChatModels());
+        EXPECT_EQ(fixture.sent("chat_models"), modelReads + (reads.contains(name) ? 0 : 1));
+    }
+
+    // Two identical reads at the same moment are two calls.
+    ChatServicesFixture fixture;
+    auto first = fixture.services->callChatTool(QStringLiteral("chat_list"), {}, ChatToolTimeouts::standard);
+    auto second = fixture.services->callChatTool(QStringLiteral("chat_list"), {}, ChatToolTimeouts::standard);
+    (void)run(std::move(first));
+    (void)run(std::move(second));
+    EXPECT_EQ(fixture.sent("chat_list"), 2);
 }

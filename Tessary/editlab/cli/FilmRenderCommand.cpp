@@ -1,5 +1,6 @@
 #include "Tessary/editlab/cli/FilmRenderCommand.h"
 
+#include "Tessary/editlab/looks/LooksPictureOps.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
 #include "Tessary/editlab/recipe/EditRecipeError.h"
@@ -48,13 +49,14 @@ int runFilmRenderCommand(const QStringList &arguments, std::FILE *out, std::FILE
     try {
         const QFileInfo projectInfo(project);
         const EditRecipe recipe = EditRecipe::readProjectFile(projectInfo.absoluteFilePath());
-        const EditRenderer renderer(recipe, projectInfo.absolutePath(),
-                                    [errors](const QString &stage, std::optional<double> fraction) {
-                                        if (fraction)
-                                            std::fprintf(errors, "%s %.0f%%\n", qUtf8Printable(stage), *fraction * 100);
-                                        else
-                                            std::fprintf(errors, "%s\n", qUtf8Printable(stage));
-                                    });
+        EditRenderer renderer(recipe, projectInfo.absolutePath(),
+                              [errors](const QString &stage, std::optional<double> fraction) {
+                                  if (fraction)
+                                      std::fprintf(errors, "%s %.0f%%\n", qUtf8Printable(stage), *fraction * 100);
+                                  else
+                                      std::fprintf(errors, "%s\n", qUtf8Printable(stage));
+                              });
+        renderer.setPictureOps(std::make_shared<LooksPictureOps>());
         const EditRenderReport report = renderFilm(renderer, QFileInfo(output).absoluteFilePath());
         const QByteArray json = renderReportJSON(report);
         if (reportFile.isEmpty()) {

@@ -11,6 +11,7 @@
 #include "Tessary/editlab/render/WorkImage.h"
 #include "Tessary/platform/async/Sleeper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -213,10 +214,16 @@ std::optional<QImage> EditLabDocument::lookPreview(const QString &key, const Edi
 std::optional<QImage> EditLabDocument::effectPreview(const QString &key, const QString &kind)
 {
     const std::shared_ptr<const PictureOps> ops = m_environment.pictureOps;
+    const qint64 renderHeight = m_recipe.output && m_recipe.output->height ? *m_recipe.output->height : 1080;
     return cachedPreview(key, [&](const QImage &source) {
         WorkImage picture = workImageOf(source);
-        if (ops)
-            ops->effect(kind, picture, kEffectPreviewFrame, kEffectPreviewIntensity, kEffectPreviewElapsed);
+        if (ops) {
+            // The small picture shows the effect as the film would: its blur radii and cells shrink with it.
+            const std::shared_ptr<const PictureOps> scaled =
+                ops->atPixelScale(double(source.height()) / double(std::max<qint64>(renderHeight, 1)));
+            (scaled ? *scaled : *ops)
+                .effect(kind, picture, kEffectPreviewFrame, kEffectPreviewIntensity, kEffectPreviewElapsed);
+        }
         return imageOf(picture, source.rect());
     });
 }

@@ -3,10 +3,12 @@
 #include "Tessary/editlab/document/EditLabFileMediaReaders.h"
 #include "Tessary/editlab/document/EditLabMediaJobs.h"
 #include "Tessary/editlab/document/TitleMeasure.h"
+#include "Tessary/editlab/looks/LooksPictureOps.h"
 #include "Tessary/editlab/preview/EditLabPreview.h"
 #include "Tessary/editlab/preview/PreviewEngine.h"
 #include "Tessary/editlab/render/PictureOps.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
+#include "Tessary/editlab/jobs/StandardSoundColourJobs.h"
 #include "Tessary/editlab/render/TitleRenderer.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
@@ -72,7 +74,7 @@ EditLabEnvironment EditLabEnvironment::standard()
     environment.moviesFolder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     environment.tempFolder = QDir::tempPath();
     environment.mediaReaders = std::make_shared<EditLabFileMediaReaders>();
-    environment.pictureOps = std::make_shared<NeutralPictureOps>();
+    environment.pictureOps = std::make_shared<LooksPictureOps>();
     environment.makePreview = previewEngine(environment.clock, environment.sleeper, environment.pictureOps);
     environment.frameGrabber = std::make_shared<MediaFrameGrabber>();
     environment.clipProbe = std::make_shared<MediaClipProbe>();
@@ -93,6 +95,8 @@ EditLabEnvironment EditLabEnvironment::forModel(const AppModel &model)
         environment.chooser = app.fileChooser;
     if (!app.moviesFolder.isEmpty())
         environment.moviesFolder = app.moviesFolder;
+    // Captions hear the film through the program's transcriber.
+    environment.soundColourJobs = std::make_shared<StandardSoundColourJobs>(app.transcriber);
     if (EditLabFolders *folders = EditLabFolders::of(model)) {
         // The feature owns the context and lives as long as the model, which outlives the Studio's documents.
         environment.folders = unowned(folders->context());

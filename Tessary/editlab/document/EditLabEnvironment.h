@@ -43,7 +43,8 @@ struct EditLabEnvironment {
     std::shared_ptr<EditLabMediaReaders> mediaReaders;
     // Makes the preview of one document (owned by that document).
     std::function<std::unique_ptr<EditLabPreview>()> makePreview;
-    // The looks and effects the library's previews draw with.
+    // The looks, effects, transitions and animations the preview, the film export and the library's previews draw
+    // with.
     std::shared_ptr<const PictureOps> pictureOps;
     // Measures title pictures for the canvas; none measures every title with the fallback size.
     std::shared_ptr<TitleMeasure> titleMeasure;
@@ -58,10 +59,12 @@ struct EditLabEnvironment {
     std::shared_ptr<EditLabVoiceRecorder> voiceRecorder;
 
     // The program's own: the system clock and sleeper, the standard folders, no folder context, declining
-    // panels, the media readers on the files, the preview engine and the media layer's frame grabber and probe.
+    // panels, the media readers on the files, the looks' picture services, the preview engine and the media layer's
+    // frame grabber and probe.
     [[nodiscard]] static EditLabEnvironment standard();
-    // The standard environment with the model's clock, sleeper (the preview's too), file chooser, Movies folder
-    // and, when the feature is attached, the Studio's folder context.
+    // The standard environment with the model's clock, sleeper (the preview's too), file chooser, Movies folder,
+    // the sound-and-colour engines on the model's transcriber and, when the feature is attached, the Studio's
+    // folder context.
     [[nodiscard]] static EditLabEnvironment forModel(const AppModel &model);
 };
 

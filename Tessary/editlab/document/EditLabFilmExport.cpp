@@ -125,16 +125,18 @@ QCoro::Task<> EditLabFilmExport::exportFilm()
     emit changed();
 
     // Reports come from the render's threads; they reach the export on the GUI thread, and not once it is gone.
-    const EditRenderer renderer(m_document.recipe(), m_document.baseFolder(),
-                                [self](const QString &stage, std::optional<double> fraction) {
-                                    QMetaObject::invokeMethod(
-                                        QCoreApplication::instance(),
-                                        [self, stage, fraction] {
-                                            if (self)
-                                                self->progress(stage, fraction);
-                                        },
-                                        Qt::QueuedConnection);
-                                });
+    EditRenderer renderer(m_document.recipe(), m_document.baseFolder(),
+                          [self](const QString &stage, std::optional<double> fraction) {
+                              QMetaObject::invokeMethod(
+                                  QCoreApplication::instance(),
+                                  [self, stage, fraction] {
+                                      if (self)
+                                          self->progress(stage, fraction);
+                                  },
+                                  Qt::QueuedConnection);
+                          });
+    // The film is drawn with the same looks and effects as the preview.
+    renderer.setPictureOps(m_document.environment().pictureOps);
     m_renderTask.start([self, renderer, film = destination, render = m_render](CancellationToken) -> QCoro::Task<> {
         QFuture<RenderOutcome> rendering = QtConcurrent::run([renderer, film, render] {
             RenderOutcome outcome;

@@ -45,8 +45,10 @@ std::unique_ptr<PreviewFrameReader> clipFrameReader(const EditRenderer::Timeline
 }
 
 PreviewPictureOps::PreviewPictureOps(std::shared_ptr<const PictureOps> ops, double pixelScale)
-    : m_ops(std::move(ops)), m_pixelScale(pixelScale)
+    : m_pixelScale(pixelScale)
 {
+    std::shared_ptr<const PictureOps> scaled = ops->atPixelScale(pixelScale);
+    m_ops = scaled ? std::move(scaled) : std::move(ops);
 }
 
 void PreviewPictureOps::personCutout(WorkImage &image, bool fromFrame) const

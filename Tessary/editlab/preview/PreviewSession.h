@@ -28,8 +28,9 @@ public:
     [[nodiscard]] virtual SourceFrames keptFrames(const EditLabFramePlan::Content &content, Ticks time) = 0;
 };
 
-// The picture services at preview size: values in pixels (the blur of an animation) are scaled by the preview's
-// height over the film's, so a smaller picture looks like the film, not like a stronger effect.
+// The picture services at preview size: values in pixels (the blur of an animation, the radii and cells of
+// transitions and effects) are scaled by the preview's height over the film's, so a smaller picture looks like the
+// film, not like a stronger effect.
 class PreviewPictureOps final : public PictureOps {
 public:
     PreviewPictureOps(std::shared_ptr<const PictureOps> ops, double pixelScale);

@@ -43,6 +43,13 @@ struct EditLabCaptions {
         std::string m_what;
     };
 
+    // Timed words grouped into caption lines: sorted by start (ties keep their order), a line closes before a word
+    // after a pause of more than 0.6 s, a word that would make it longer than `maxCharacters` user-perceived
+    // characters or last longer than `maxDuration` seconds, and after a sentence end; words starting with
+    // punctuation join without a space. Each end is then settled to last at least 0.8 s without reaching within
+    // 0.02 s of the next line's start (the last line: 0.38 s past its own end).
+    [[nodiscard]] static QList<Line> lines(QList<Line> words, int maxCharacters = 42, double maxDuration = 3.2);
+
     // The cues of a subtitle file's text, in file order; cues it cannot read are skipped and an unreadable text
     // gives no cues. Never fails.
     [[nodiscard]] static QList<Line> readSRT(const QString &text);

@@ -4,8 +4,10 @@
 #include "Tessary/editlab/recipe/EditLabTexts.h"
 
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -35,22 +37,23 @@ EditLabCaptions::Failure EditLabCaptions::Failure::noSpeech()
 
 namespace {
 
-// Seconds of one side of a timing line ("00:01:02,500", "1:2:3.5 X:100"): exactly three numbers.
+// Seconds of one side of a timing line ("00:01:02,500", "0:0:1.5"): of the parts between colons, the first
+// word of each that reads as a number counts (others are passed over), and exactly three numbers make a time.
 std::optional<double> srtSeconds(QString side)
 {
     side = side.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
     const QStringList parts = side.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (parts.size() != 3)
-        return std::nullopt;
-    double seconds = 0;
+    QList<double> numbers;
     for (const QString &part : parts) {
-        const QString number = part.trimmed().section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+        const QString number = part.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
         bool ok = false;
         const double value = number.toDouble(&ok);
-        if (!ok || !std::isfinite(value))
-            return std::nullopt;
-        seconds = seconds * 60 + value;
+        if (ok && std::isfinite(value))
+            numbers.append(value);
     }
+    if (numbers.size() != 3)
+        return std::nullopt;
+    const double seconds = numbers[0] * 3600 + numbers[1] * 60 + numbers[2];
     if (!std::isfinite(seconds))
         return std::nullopt;
     return seconds;
@@ -71,7 +74,6 @@ std::optional<EditLabCaptions::Line> srtCue(const QStringList &block)
             return std::nullopt;
         QString text = block.mid(i + 1).join(QLatin1Char('\n'));
         text.remove(tags);
-        text = text.trimmed();
         if (text.isEmpty())
             return std::nullopt;
         return EditLabCaptions::Line{*start, *end, text};
@@ -109,7 +111,7 @@ QString srtTime(double seconds)
 QList<EditLabCaptions::Line> EditLabCaptions::readSRT(const QString &text)
 {
     QString normalised = text;
-    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (normalised.startsWith(QChar(0xFEFF)))
         normalised.remove(0, 1);
 
@@ -144,6 +146,63 @@ QString EditLabCaptions::srt(const QList<Line> &lines)
                           .arg(srtTime(line.start), srtTime(line.end), line.text));
     }
     return blocks.join(QLatin1Char('\n'));
+}
+
+namespace {
+
+// User-perceived characters: "é" written as e plus a combining accent and an emoji with modifiers count as one.
+qsizetype graphemeCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+bool endsSentence(const QString &text)
+{
+    return !text.isEmpty() && (text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char('!')) ||
+                               text.endsWith(QLatin1Char('?')) || text.endsWith(QChar(0x2026)));
+}
+
+bool joinsWithoutSpace(const QString &word)
+{
+    static const QString marks = QStringLiteral(",.!?;:\u2026");
+    return !word.isEmpty() && marks.contains(word.front());
+}
+
+} // namespace
+
+QList<EditLabCaptions::Line> EditLabCaptions::lines(QList<Line> words, int maxCharacters, double maxDuration)
+{
+    std::stable_sort(words.begin(), words.end(), [](const Line &a, const Line &b) { return a.start < b.start; });
+    QList<Line> result;
+    std::optional<Line> current;
+    for (const Line &word : std::as_const(words)) {
+        if (!current) {
+            current = word;
+            continue;
+        }
+        const double gap = word.start - current->end;
+        const qsizetype length = graphemeCount(current->text) + 1 + graphemeCount(word.text);
+        const double duration = word.end - current->start;
+        if (gap > 0.6 || length > maxCharacters || duration > maxDuration || endsSentence(current->text)) {
+            result.append(*current);
+            current = word;
+            continue;
+        }
+        current->text += joinsWithoutSpace(word.text) ? word.text : QLatin1Char(' ') + word.text;
+        current->end = word.end;
+    }
+    if (current)
+        result.append(*current);
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        Line &line = result[i];
+        const double limit = i + 1 < result.size() ? result[i + 1].start - 0.02 : line.end + 0.4 - 0.02;
+        line.end = std::min(std::max(line.end, line.start + 0.8), limit);
+    }
+    return result;
 }
 
 } // namespace tessary::editlab

@@ -18,6 +18,7 @@
 namespace tessary::editlab {
 
 class EditLabFramePlan;
+class PictureOps;
 class TimelineMedia;
 struct AudioMixDescription;
 struct RenderSize;
@@ -106,6 +107,10 @@ public:
     [[nodiscard]] const EditRecipe &recipe() const { return m_recipe; }
     [[nodiscard]] const QString &baseFolder() const { return m_baseFolder; }
     [[nodiscard]] const Progress &onProgress() const { return m_onProgress; }
+    // The picture services the film's frames are drawn with (transitions, effects, animations, looks); none draws
+    // them neutral.
+    [[nodiscard]] const std::shared_ptr<const PictureOps> &pictureOps() const { return m_pictureOps; }
+    void setPictureOps(std::shared_ptr<const PictureOps> ops) { m_pictureOps = std::move(ops); }
 
     // A recipe path's file: "~" the home folder, "/" absolute, anything else below the base folder.
     [[nodiscard]] QString resolve(const QString &file) const;
@@ -147,6 +152,7 @@ private:
     EditRecipe m_recipe;
     QString m_baseFolder;
     Progress m_onProgress;
+    std::shared_ptr<const PictureOps> m_pictureOps;
 };
 
 } // namespace tessary::editlab

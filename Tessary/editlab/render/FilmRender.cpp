@@ -359,7 +359,8 @@ void exportComposition(const EditRenderer &renderer, const EditRenderer::Timelin
         });
         drawing = std::thread([&] {
             try {
-                const EditLabCompositor compositor;
+                const EditLabCompositor compositor = renderer.pictureOps() ? EditLabCompositor(renderer.pictureOps())
+                                                                           : EditLabCompositor();
                 for (qint64 frame = 0; frame < frames; ++frame) {
                     std::optional<DecodedFrame> next = decoded.pop();
                     if (!next)

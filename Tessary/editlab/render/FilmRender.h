@@ -88,9 +88,9 @@ struct FilmRenderSeams {
 [[nodiscard]] EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destination,
                                           const CancellationToken &cancel = {}, const FilmRenderSeams &seams = {});
 
-// Draws every frame of the timeline through the compositor into a picture-only MP4 at `picture`, while the mix plays
-// into a 48 kHz stereo float WAV at `sound` on a second thread. Reports "Rendering" with the fraction of frames
-// done. Neither path may exist; both are removed again on failure.
+// Draws every frame of the timeline through the compositor, with the renderer's picture services, into a
+// picture-only MP4 at `picture`, while the mix plays into a 48 kHz stereo float WAV at `sound` on a second thread.
+// Reports "Rendering" with the fraction of frames done. Neither path may exist; both are removed again on failure.
 void exportComposition(const EditRenderer &renderer, const EditRenderer::Timeline &timeline,
                        const AudioMixDescription &mix, const QString &picture, const QString &sound,
                        const CancellationToken &cancel = {});

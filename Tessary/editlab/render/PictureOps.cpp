@@ -4,6 +4,11 @@
 
 namespace tessary::editlab {
 
+std::shared_ptr<const PictureOps> PictureOps::atPixelScale(double) const
+{
+    return nullptr;
+}
+
 void NeutralPictureOps::personCutout(WorkImage &, bool) const {}
 
 void NeutralPictureOps::chromaKey(WorkImage &, const std::optional<EditRecipe::Chroma> &) const {}

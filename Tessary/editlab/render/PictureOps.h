@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tessary::editlab {
@@ -58,6 +59,11 @@ public:
     // The effect on the whole frame, `elapsed` seconds after the effect began; the intensity is clamped to 0…1.
     virtual void effect(const QString &kind, WorkImage &canvas, qint64 frame, double intensity,
                         double elapsed) const = 0;
+
+    // The same services drawing transitions and effects on a picture `pixelScale` times the render size (the
+    // preview's): the sizes they give in render pixels (blur radii, cells) scale with it. None when nothing they
+    // draw has such a size.
+    [[nodiscard]] virtual std::shared_ptr<const PictureOps> atPixelScale(double pixelScale) const;
 };
 
 // Until the looks and effects land: pictures unchanged, no crop or mask, no animation, every transition a dissolve

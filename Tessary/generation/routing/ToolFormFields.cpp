@@ -1,16 +1,21 @@
 #include "Tessary/generation/routing/ToolFormFields.h"
 
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/generation/routing/MusicEngineWording.h"
 #include "Tessary/generation/routing/SchemaReading.h"
+#include "Tessary/storyboard/data/StoryboardReading.h"
 
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessary {
 
 namespace {
 
-// The texts of a show-when entry: one text for a scalar, the texts of an array's elements, none otherwise.
+// The texts of a show-when (or enum-requires) entry: one text for a scalar, the texts of an array's elements,
+// none otherwise.
 QStringList conditionTexts(const JSONValue &value)
 {
     if (const auto *elements = value.asArray()) {
@@ -26,48 +31,171 @@ QStringList conditionTexts(const JSONValue &value)
     return {};
 }
 
+std::map<QString, QStringList> conditionTable(const JSONValue &value)
+{
+    std::map<QString, QStringList> table;
+    if (const auto *conditions = value.asObject()) {
+        for (const auto &[key, entry] : *conditions)
+            table[key] = conditionTexts(entry);
+    }
+    return table;
+}
+
 std::optional<double> numberOf(const JSONValue *value)
 {
     return value ? value->doubleValue() : std::nullopt;
 }
 
-ToolFormField::Kind fieldKind(const JSONValue &property, const QString &name)
+// A bound of a number field: a number or a numeric text; one that is not finite bounds nothing.
+std::optional<double> boundOf(const JSONValue *value)
 {
-    if (const auto *list = property["enum"].asArray(); list && !list->empty())
-        return ToolFormField::Kind::choice;
-    const QString type = property["type"].plainText().value_or(QStringLiteral("string"));
-    if (type == QLatin1String("array")) {
-        const JSONValue &items = property["items"];
-        if (const auto *list = items["enum"].asArray(); list && !list->empty())
-            return ToolFormField::Kind::multiChoice;
-        if (items["x-media"].plainText() || property["x-media"].plainText())
-            return ToolFormField::Kind::mediaList;
-        const QString lower = name.toLower();
-        const bool stringItems = items["type"].plainText().value_or(QStringLiteral("string")) == QLatin1String("string");
-        if (name.endsWith(QLatin1String("_urls")) && stringItems
-            && (lower.contains(QLatin1String("audio")) || lower.contains(QLatin1String("video"))
-                || lower.contains(QLatin1String("image"))))
-            return ToolFormField::Kind::mediaList;
-        return ToolFormField::Kind::text;
-    }
-    if (type == QLatin1String("boolean"))
-        return ToolFormField::Kind::toggle;
-    if (type == QLatin1String("number") || type == QLatin1String("integer"))
-        return ToolFormField::Kind::number;
-    if (property["format"].plainText() == QStringLiteral("uri") && property["x-media"].plainText())
-        return ToolFormField::Kind::media;
-    return ToolFormField::Kind::text;
+    const auto number = numberOf(value);
+    return number && std::isfinite(*number) ? number : std::nullopt;
 }
 
-std::optional<QString> currentText(const QString &name, const std::vector<ToolFormField> &fields,
-    const std::map<QString, JSONValue> &values)
+// "aspect_ratio" -> "Aspect Ratio", "seed_ID" -> "Seed Id": blanks for "_", each word capitalised.
+QString titleFromName(const QString &name)
 {
-    if (const auto found = values.find(name); found != values.end())
-        return found->second.plainText();
-    const auto field = std::find_if(fields.begin(), fields.end(), [&](const ToolFormField &f) { return f.name == name; });
-    if (field != fields.end() && field->defaultValue)
-        return field->defaultValue->plainText();
-    return std::nullopt;
+    QString title = name;
+    title.replace(u'_', u' ');
+    bool wordStart = true;
+    for (QChar &character : title) {
+        character = wordStart ? character.toUpper() : character.toLower();
+        wordStart = character.isSpace();
+    }
+    return title;
+}
+
+// A text shown to the person: the application's tables, then (where the music engine may be named) its wording.
+QString shownText(const QString &text, bool engineWording)
+{
+    const QString localized = AppLanguage::localized(text);
+    return engineWording ? musicEngineWording(localized) : localized;
+}
+
+std::optional<QUrl> httpsPreview(const JSONValue &value)
+{
+    const auto text = value.plainText();
+    return text ? httpsURL(*text) : std::nullopt;
+}
+
+const JSONValue *memberOf(const JSONValue::Object *object, const QString &key)
+{
+    if (!object)
+        return nullptr;
+    const auto found = object->find(key);
+    return found == object->end() ? nullptr : &found->second;
+}
+
+std::optional<QString> memberText(const JSONValue::Object *object, const QString &key)
+{
+    const JSONValue *member = memberOf(object, key);
+    return member ? member->plainText() : std::nullopt;
+}
+
+// The options of a single choice: one per element of "enum" with a text, labelled, hinted and previewed by the
+// property's "x-enum-labels", "x-enum-hints" and "x-enum-previews".
+std::vector<ToolFormField::Option> choiceOptions(const JSONValue &property)
+{
+    const auto *labels = property["x-enum-labels"].asObject();
+    const auto *hints = property["x-enum-hints"].asObject();
+    const auto *previews = property["x-enum-previews"].asObject();
+    std::vector<ToolFormField::Option> options;
+    for (const auto &element : *property["enum"].asArray()) {
+        const auto value = element.plainText();
+        if (!value)
+            continue;
+        ToolFormField::Option option;
+        option.value = *value;
+        option.label = shownText(memberText(labels, *value).value_or(*value), true);
+        if (const auto hint = memberText(hints, *value))
+            option.hint = shownText(*hint, true);
+        if (const JSONValue *preview = memberOf(previews, *value))
+            option.preview = httpsPreview(*preview);
+        options.push_back(std::move(option));
+    }
+    return options;
+}
+
+// The options of a multiple choice: the items' "enum", labelled by the items' "x-enum-labels", else by the
+// property's own; no hints, no previews, no music engine wording.
+std::vector<ToolFormField::Option> multiChoiceOptions(const JSONValue &property, const JSONValue &items)
+{
+    const auto *labels = items["x-enum-labels"].asObject();
+    if (!labels)
+        labels = property["x-enum-labels"].asObject();
+    std::vector<ToolFormField::Option> options;
+    for (const auto &element : *items["enum"].asArray()) {
+        const auto value = element.plainText();
+        if (!value)
+            continue;
+        options.push_back({*value, shownText(memberText(labels, *value).value_or(*value), false), std::nullopt, std::nullopt});
+    }
+    return options;
+}
+
+// Fills the field's kind and the details that go with it.
+void readKind(ToolFormField &field, const JSONValue &property, const QString &name)
+{
+    using Kind = ToolFormField::Kind;
+    if (const auto *list = property["enum"].asArray(); list && !list->empty()) {
+        field.kind = Kind::choice;
+        field.options = choiceOptions(property);
+        return;
+    }
+    const QString type = property["type"].plainText().value_or(QStringLiteral("string"));
+    if (type == QLatin1String("array")) {
+        static const JSONValue noItems{JSONValue::Object()};
+        const JSONValue &items = property["items"].isObject() ? property["items"] : noItems;
+        if (const auto *list = items["enum"].asArray(); list && !list->empty()) {
+            field.kind = Kind::multiChoice;
+            field.options = multiChoiceOptions(property, items);
+            return;
+        }
+        // A count that is no whole number the platform can hold (not finite, beyond 2^53) takes the default.
+        const auto *maxItems = property.find("maxItems");
+        const auto count = maxItems ? schemaWholeNumber(*maxItems) : std::nullopt;
+        const qint64 maximum = std::max<qint64>(count.value_or(10), 0);
+        auto media = items["x-media"].plainText();
+        if (!media)
+            media = property["x-media"].plainText();
+        if (!media && name.endsWith(QLatin1String("_urls"))
+            && items["type"].plainText().value_or(QStringLiteral("string")) == QLatin1String("string")) {
+            const QString lower = name.toLower();
+            for (const char *word : {"audio", "video", "image"}) {
+                if (lower.contains(QLatin1String(word))) {
+                    media = QString::fromLatin1(word);
+                    break;
+                }
+            }
+        }
+        if (media) {
+            field.kind = Kind::mediaList;
+            field.mediaType = *media;
+            field.maxItems = maximum;
+        } else {
+            field.kind = Kind::text;
+        }
+        return;
+    }
+    if (type == QLatin1String("boolean")) {
+        field.kind = Kind::toggle;
+        return;
+    }
+    if (type == QLatin1String("number") || type == QLatin1String("integer")) {
+        field.kind = Kind::number;
+        field.minimum = boundOf(property.find("minimum"));
+        field.maximum = boundOf(property.find("maximum"));
+        return;
+    }
+    if (const auto media = property["x-media"].plainText(); media && property["format"].plainText() == QStringLiteral("uri")) {
+        field.kind = Kind::media;
+        field.mediaType = *media;
+        return;
+    }
+    field.kind = Kind::text;
+    const auto maxLength = numberOf(property.find("maxLength"));
+    field.multiline = maxLength && *maxLength > 200;
 }
 
 } // namespace
@@ -107,7 +235,8 @@ std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema)
     order.append(rest);
 
     // A required long text (a prompt) leads the form.
-    for (const QString &name : order) {
+    for (qsizetype index = 0; index < order.size(); ++index) {
+        const QString name = order[index]; // a copy: the list changes below
         const JSONValue &property = properties.at(name);
         const bool isString = property["type"].plainText().value_or(QStringLiteral("string")) == QLatin1String("string");
         const auto maxLength = numberOf(property.find("maxLength"));
@@ -125,17 +254,31 @@ std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema)
             continue;
         ToolFormField field;
         field.name = name;
-        field.kind = fieldKind(property, name);
+        field.title = AppLanguage::localized(property["title"].plainText().value_or(titleFromName(name)));
+        readKind(field, property, name);
         field.required = required.contains(name);
         if (const auto *defaultValue = property.find("default"))
             field.defaultValue = *defaultValue;
-        if (const auto *conditions = property["x-show-when"].asObject()) {
-            for (const auto &[key, value] : *conditions)
-                field.showWhen[key] = conditionTexts(value);
-        }
+        if (const auto help = property["description"].plainText())
+            field.help = shownText(*help, true);
+        field.showWhen = conditionTable(property["x-show-when"]);
+        field.optionsFrom = property["x-options-from"].plainText();
+        field.isInteger = property["type"].plainText() == QStringLiteral("integer");
+        field.enumRequires = conditionTable(property["x-enum-requires"]);
         fields.push_back(std::move(field));
     }
     return fields;
+}
+
+std::optional<QString> currentToolFormText(const QString &name, const std::vector<ToolFormField> &fields,
+    const std::map<QString, JSONValue> &values)
+{
+    if (const auto found = values.find(name); found != values.end())
+        return found->second.plainText();
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const ToolFormField &f) { return f.name == name; });
+    if (field != fields.end() && field->defaultValue)
+        return field->defaultValue->plainText();
+    return std::nullopt;
 }
 
 std::vector<ToolFormField> visibleToolFormFields(const std::vector<ToolFormField> &fields,
@@ -144,7 +287,7 @@ std::vector<ToolFormField> visibleToolFormFields(const std::vector<ToolFormField
     std::vector<ToolFormField> visible;
     for (const auto &field : fields) {
         const bool shown = std::all_of(field.showWhen.begin(), field.showWhen.end(), [&](const auto &condition) {
-            const auto text = currentText(condition.first, fields, values);
+            const auto text = currentToolFormText(condition.first, fields, values);
             return text && condition.second.contains(*text);
         });
         if (shown)

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <map>
 #include <optional>
@@ -11,26 +12,78 @@
 
 namespace tessary {
 
-// One field of a form built from a tool's input schema: the part the router reads (the tool run sheets add titles,
-// help and options on top of it).
+// One field of a form built from a tool's input schema. The router reads the name, kind, requirement, default and
+// show-when conditions; the tool run sheets draw the control from the rest.
 struct ToolFormField {
-    // Which control the field is.
-    enum class Kind { text, choice, number, media, mediaList, multiChoice, toggle };
+    // Which control the field is. The kind's details are the members below it names.
+    enum class Kind {
+        text,        // multiline
+        choice,      // options
+        number,      // minimum, maximum
+        media,       // mediaType
+        mediaList,   // mediaType, maxItems
+        multiChoice, // options
+        toggle,
+    };
 
+    // One value a choice offers.
+    struct Option {
+        // Sent as the field's value (the plain text of the schema's value).
+        QString value;
+        // Shown (through the application's string tables).
+        QString label;
+        // A line under the label.
+        std::optional<QString> hint;
+        // A sample of the option; https addresses only.
+        std::optional<QUrl> preview;
+
+        bool operator==(const Option &) const = default;
+    };
+
+    // The property's key: the field's value is sent under it.
     QString name;
+    // The label shown (through the application's string tables).
+    QString title;
     Kind kind = Kind::text;
     bool required = false;
     std::optional<JSONValue> defaultValue;
+    // The property's description, shown under the control.
+    std::optional<QString> help;
     // Shown only when, for every entry, the current value of the named field, as text, is one of the listed texts.
     std::map<QString, QStringList> showWhen;
+    // A service tool that supplies the options at run time ("x-options-from").
+    std::optional<QString> optionsFrom;
+    // The property's type is "integer".
+    bool isInteger = false;
+    // For an option value of this field, the other fields that become required while it is chosen.
+    std::map<QString, QStringList> enumRequires;
+
+    // text: a multi-line editor.
+    bool multiline = false;
+    // choice, multiChoice.
+    std::vector<Option> options;
+    // number.
+    std::optional<double> minimum;
+    std::optional<double> maximum;
+    // media, mediaList: the kind of media the schema names ("image", "video", "audio", ...).
+    QString mediaType;
+    // mediaList: at most this many files.
+    qint64 maxItems = 0;
 
     bool operator==(const ToolFormField &) const = default;
 };
 
 // The fields of a schema's properties in form order: the names of "x-order" first, then the fields that control
 // others, then required ones, then the rest (each group by name), a required long text moved to the front.
-// Properties that are not objects and those marked "x-hidden" give no field. Never fails.
+// Properties that are not objects and those marked "x-hidden" give no field; a schema that is not an object with
+// a "properties" object gives none. Titles, help texts, labels and hints pass through the application's string
+// tables (help, labels and hints of single choices also through the music engine's wording); option previews are
+// kept only with https. Never fails.
 [[nodiscard]] std::vector<ToolFormField> parseToolFormFields(const JSONValue &schema);
+// The plain text of a field's current value: its entry in `values`, else the default of the first field of that
+// name; none when neither is there or the value has no text (an object, an array, null).
+[[nodiscard]] std::optional<QString> currentToolFormText(const QString &name, const std::vector<ToolFormField> &fields,
+    const std::map<QString, JSONValue> &values);
 // The fields whose show-when conditions all hold for `values` (a missing value falls back to the controlling
 // field's default), in order.
 [[nodiscard]] std::vector<ToolFormField> visibleToolFormFields(const std::vector<ToolFormField> &fields,

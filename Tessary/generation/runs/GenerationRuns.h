@@ -189,6 +189,8 @@ public:
 
     // Enters a started job in the recovery queue (an id already there keeps its entry) and writes the queue file.
     void addPendingGeneration(const PendingGeneration &pending);
+    // Takes a job out of the recovery queue and writes the queue file.
+    void removePendingGeneration(const QUuid &id);
     // Writes the queue as it is now; a failure is shown on the activity line and the next save writes it all.
     void saveRecoveryQueue();
     [[nodiscard]] qint64 recoveryQueueSaves() const { return m_queueSaves; }
@@ -424,7 +426,6 @@ private:
     QCoro::Task<> takeInStartedWork(MCPCallResult result, GenerationDraft priced, QUuid providerID, QString providerName);
     // Music and speech without a storyboard target are followed inside the run.
     QCoro::Task<> trackInRun(PendingGeneration pending, std::shared_ptr<MCPClient> client, CancellationToken token);
-    void removePendingGeneration(const QUuid &id);
     static QCoro::Task<QUrl> reachableMedia(GeneratedAsset asset, std::shared_ptr<MCPClient> client, WorkspaceConfiguration workspace);
     // Writes the library file; a failure is said once and the file is written again at the next library change.
     void writeLibrary();

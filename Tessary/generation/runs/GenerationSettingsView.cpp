@@ -72,6 +72,15 @@ QString kindKey(CreationKind kind)
     return QStringLiteral("Speech");
 }
 
+// A picker as wide as the form whatever its longest entry (a tool's or a model's name is the provider's): a long
+// one is elided rather than widening the form past the sheet.
+void fitToWidth(QComboBox *picker)
+{
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    picker->setMinimumContentsLength(12);
+    picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
 } // namespace
 
 GenerationSettingsView::GenerationSettingsView(GenerationRuns &runs, QWidget *parent)
@@ -80,7 +89,12 @@ GenerationSettingsView::GenerationSettingsView(GenerationRuns &runs, QWidget *pa
     , m_model(&runs.model())
 {
     setObjectName(QStringLiteral("generationSettings"));
-    resize(500, 620);
+    // 500 by 620 points on the sheet background; the form scrolls only up and down, when it is taller.
+    setFixedSize(500, 620);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, namedColor(NamedColor::appPanel));
+    setPalette(palette);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -108,6 +122,7 @@ GenerationSettingsView::GenerationSettingsView(GenerationRuns &runs, QWidget *pa
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_formHost = new QWidget(scroll);
     m_form = new QVBoxLayout(m_formHost);
     m_form->setContentsMargins(24, 24, 24, 24);
@@ -273,6 +288,7 @@ void GenerationSettingsView::rebuild()
         if (!tools.empty()) {
             m_toolPicker = new QComboBox;
             m_toolPicker->setAccessibleName(text(QStringLiteral("Tool")));
+            fitToWidth(m_toolPicker);
             m_toolPicker->addItem(text(QStringLiteral("Automatic")), QString());
             for (const MCPTool &tool : tools)
                 m_toolPicker->addItem(tool.name, tool.name);
@@ -304,6 +320,7 @@ void GenerationSettingsView::rebuild()
         if (!modelOptions.isEmpty()) {
             m_modelPicker = new QComboBox;
             m_modelPicker->setAccessibleName(text(QStringLiteral("Model")));
+            fitToWidth(m_modelPicker);
             m_modelPicker->addItem(text(QStringLiteral("Provider default")), QString());
             for (const QString &option : modelOptions)
                 m_modelPicker->addItem(router.modelLabel(option, *chosen).value_or(option), option);

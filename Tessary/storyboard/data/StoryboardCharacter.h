@@ -18,7 +18,7 @@ struct StoryboardCharacter {
     QString description;
     QString appearance;
     bool appearanceTruncated = false;
-    std::optional<QUrl> imageURL; // picture links are https only
+    std::optional<QUrl> imageURL; // picture links are https only (or http to a loopback host: httpsURL)
     std::optional<QUrl> portraitURL;
     std::optional<QUrl> turnaroundURL;
     std::vector<QUrl> angles;

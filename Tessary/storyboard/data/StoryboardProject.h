@@ -31,7 +31,7 @@ struct StoryboardProject {
     qint64 videoCount = 0;
     QString aspectRatio;
     std::optional<QString> updatedAt;
-    std::optional<QUrl> thumbnailURL; // https only
+    std::optional<QUrl> thumbnailURL; // https only (or http to a loopback host: httpsURL)
     std::optional<QString> createdAt;
     std::optional<ProjectOrigin> origin;
     std::optional<QString> storychatThreadID; // never empty

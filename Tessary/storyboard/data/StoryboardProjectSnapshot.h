@@ -42,7 +42,7 @@ struct StoryboardProjectSnapshot {
     QString imageProvider;
     QString resolution;
     bool musicEnabled = false;
-    std::optional<QUrl> finalVideoURL; // https only
+    std::optional<QUrl> finalVideoURL; // https only (or http to a loopback host: httpsURL)
     StoryboardEngineLimits limits;
     std::optional<QString> logline; // never empty
     std::map<QString, QString> failureReasons; // scene uid -> reason, never an empty reason

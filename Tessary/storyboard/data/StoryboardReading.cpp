@@ -1,5 +1,7 @@
 #include "Tessary/storyboard/data/StoryboardReading.h"
 
+#include "Tessary/mcp/LoopbackHost.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -41,7 +43,9 @@ std::optional<QUrl> httpsURL(const QString &text)
 
 std::optional<QUrl> httpsURL(const QUrl &url)
 {
-    if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || url.host().isEmpty())
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 && !isLoopbackHTTPURL(url))
         return std::nullopt;
     return url;
 }

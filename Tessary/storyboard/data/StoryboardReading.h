@@ -21,8 +21,9 @@ namespace tessary {
 [[nodiscard]] std::optional<QString> nonEmptyText(QStringView key, const JSONValue::Object &object);
 [[nodiscard]] std::optional<QString> nonEmptyText(const JSONValue *member);
 
-// A link from a server or a stored file, let through only when its scheme is https (any letter case) and it names a
-// host: media links must never reach local files or inline data.
+// A link from a server or a stored file, let through only when it names a host and its scheme is https (any letter
+// case), or plain http to a loopback host (a service on this computer, as the endpoint rule allows): media links must
+// never reach local files or inline data, nor travel in clear text over a network.
 [[nodiscard]] std::optional<QUrl> httpsURL(QStringView text);
 [[nodiscard]] std::optional<QUrl> httpsURL(const QUrl &url);
 [[nodiscard]] std::optional<QUrl> httpsURL(const QString &text);
@@ -77,7 +78,7 @@ namespace storyboardjson {
 // An array member, or nullptr.
 [[nodiscard]] const JSONValue::Array *arrayMember(const JSONValue::Object &object, QStringView key);
 
-// A media link member: its text made into an https URL, or none.
+// A media link member: its text made into a URL as httpsURL lets it through, or none.
 [[nodiscard]] std::optional<QUrl> mediaURL(const JSONValue::Object &object, QStringView key);
 [[nodiscard]] std::optional<QUrl> mediaURL(const JSONValue *member);
 

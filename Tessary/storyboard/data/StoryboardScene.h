@@ -61,7 +61,7 @@ struct StoryboardScene {
     QString imageStatus;
     QString videoStatus;
     QString audioStatus;
-    std::optional<QUrl> imageURL; // media links are https only
+    std::optional<QUrl> imageURL; // media links are https only (or http to a loopback host: httpsURL)
     std::optional<QUrl> videoURL;
     std::optional<QUrl> audioURL;
     bool hasImage = false;

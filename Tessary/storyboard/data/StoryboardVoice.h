@@ -18,7 +18,7 @@ struct StoryboardVoice {
     QString gender;
     QString accent;
     QString category;
-    std::optional<QUrl> previewURL; // https only
+    std::optional<QUrl> previewURL; // https only (or http to a loopback host: httpsURL)
     bool isMine = false;
 
     // None when the value is not an object or gives no id.

@@ -5,7 +5,10 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <QMutex>
+
 #include <exception>
+#include <optional>
 #include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcPerf)
@@ -21,6 +24,8 @@ public:
         explicit Interval(const char *name);
         // Ends the interval once; a second end only logs "[Error] Interval already ended".
         void end();
+        // Ends the interval with a note on why ("superseded").
+        void end(const char *message);
         [[nodiscard]] bool hasEnded() const { return m_ended; }
 
     private:
@@ -28,6 +33,29 @@ public:
         QElapsedTimer m_timer;
         bool m_ended = false;
     };
+
+    // The marks of moments that happen once or replace each other: the home screen's first frame, and the video
+    // step from a thread's switch to its video stage until its first card shows. Thread-safe.
+    class Marks {
+    public:
+        // Emits "home.firstFrame" the first time only.
+        void homeFirstFrame();
+        // Begins "video.step"; an open one ends as "superseded". With `followUp` the first card is taken as shown on
+        // the next turn of the main thread's event loop (the scenes are already there).
+        void beginVideoStep(bool followUp);
+        // Emits "video.firstCard" and ends the open video step; nothing without one.
+        void videoFirstCard();
+
+    private:
+        QMutex m_lock;
+        bool m_homeFirstFrameSeen = false;
+        std::optional<Interval> m_videoStep;
+    };
+
+    // The program's marks.
+    [[nodiscard]] static Marks &marks();
+    // One moment.
+    static void event(const char *name);
 
     [[nodiscard]] static Interval beginInterval(const char *name) { return Interval(name); }
     static void endInterval(Interval &interval) { interval.end(); }

@@ -35,6 +35,20 @@ StoryChatIdeaSettings StoryChatIdeaSettings::fromProject(const JSONValue::Object
     return settings;
 }
 
+JSONValue::Object StoryChatIdeaSettings::parameters(const StoryChatIdeaSettings &saved) const
+{
+    JSONValue::Object changed;
+    if (aspect != saved.aspect)
+        changed.insert_or_assign(QStringLiteral("aspect_ratio"), JSONValue(aspect));
+    if (language != saved.language)
+        changed.insert_or_assign(QStringLiteral("language"), JSONValue(language));
+    if (style != saved.style)
+        changed.insert_or_assign(QStringLiteral("style"), JSONValue(style));
+    if (model != saved.model && !model.isEmpty())
+        changed.insert_or_assign(QStringLiteral("scenario_model"), JSONValue(model));
+    return changed;
+}
+
 JSONValue StoryChatIdeaSettings::toJSON() const
 {
     return JSONValue::object({{QStringLiteral("aspect"), aspect}, {QStringLiteral("language"), language},

@@ -24,6 +24,11 @@ struct StoryChatIdeaSettings {
     // or not a string, number or bool keeps its default; a number or bool counts as its text. Never fails.
     [[nodiscard]] static StoryChatIdeaSettings fromProject(const JSONValue::Object &project);
 
+    // The parameters of "update_project_settings" that carry these settings over `saved`: "aspect_ratio",
+    // "language" and "style" when they differ (an empty style goes as ""), "scenario_model" when it differs and is
+    // not empty (the service keeps its model otherwise), each as a string. The effort has an action of its own.
+    [[nodiscard]] JSONValue::Object parameters(const StoryChatIdeaSettings &saved) const;
+
     // The stored form: an object with the five keys, all strings. Reading needs all five as strings (decode
     // throws JSONDecodeError, fromJSON gives none); other keys are ignored.
     [[nodiscard]] JSONValue toJSON() const;

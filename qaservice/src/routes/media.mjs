@@ -219,9 +219,10 @@ export function mediaRoutes({ state, fixturesDir }) {
     if (Number.isInteger(rule?.dropAfterBytes) && rule.dropAfterBytes < part.length) {
       // The head promises the whole body; the connection ends after the first bytes. It ends a moment after they
       // left, so that the client has read the head: a connection closed before any answer was read is one an HTTP
-      // client may send the request again on, which is not the case being shown.
+      // client may send the request again on, which is not the case being shown. A busy machine can keep the client
+      // from reading for a while, so the moment is a generous one.
       res.flushHeaders();
-      res.write(part.subarray(0, rule.dropAfterBytes), () => setTimeout(() => res.socket?.destroy(), 100));
+      res.write(part.subarray(0, rule.dropAfterBytes), () => setTimeout(() => res.socket?.destroy(), 750));
       return;
     }
     if (rule?.unknownLength) {

@@ -1,21 +1,31 @@
-// The general chat's service tools that need no stream (chat_models, chat_list, chat_delete, chat_make_film) and
-// the analytics tool app_event. chat_models offers four models (one free, one for subscribers) and a weekly free
-// chat; chat_list pages through three seeded chats (pinned, earlier, an untouched new one) with limit, offset and a
-// title query. chat_delete answers after a delay longer than the quit waits (3.5 s unless steered);
-// app_event declares install_token or not, or is not offered at all (sessions opened from then on). Steered through
-// the loopback route POST /__generalchat; back to defaults on /__reset.
+// The general chat's thirteen service tools and the analytics tool app_event.
+// - chat_models offers four models (one free, one for subscribers) and a weekly free chat.
+// - Three seeded chats: "Harbour ideas" (pinned, six messages, the person's "yes" among them), "Storm palette"
+//   (three messages) and an untouched new one. chat_list pages through them (limit, offset, title query), newest
+//   first; chat_read reads a chat's newest messages oldest first (limit, default 60; before_id for older ones) with
+//   has_older and the chat's turn; chat_create puts a new chat on top; chat_rename (at most 120 characters) and
+//   chat_pin change one; chat_delete answers after a delay longer than the quit waits (3.5 s unless steered).
+// - chat_send without confirm prices a message (cost_credits, typical_high_credits, a new op_id each time); with
+//   confirm it adds the person's message and a running turn, once per op_id (a repeat answers as the first time);
+//   the turn completes with the chat model's answer at the second chat_read after it. chat_cancel stops it.
+// - chat_run_proposal quotes (cost_credits, op_id) and, confirmed, starts one run per op_id; chat_make_film,
+//   chat_tool_result and chat_connection_status are recorded.
+// - app_event declares install_token or not, or is not offered at all (sessions opened from then on).
+// Test faults per tool: an error result with a text, an unreadable (non-JSON) result after the tool ran, and lost
+// connections on the next reads (chat_models, chat_list, chat_read) or writes (the others): the tool runs, its answer
+// never arrives. Steered through the loopback route POST /__generalchat; back to defaults on /__reset.
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 
 const chat = {};
 
-// The seeded chats as chat_list lists them, by id.
-const seededSummaries = {
-  'chat-1': { title: 'Harbour ideas', pinned: true, last_message_at: '2026-02-03T18:20:00.250Z', messages: 6 },
-  'chat-2': { title: 'Storm palette', pinned: false, last_message_at: '2026-02-02T09:00:00Z', messages: 3 },
-  'chat-3': { title: 'New Chat', pinned: false, messages: 0 },
-};
+const CHAT_TOOLS = [
+  'chat_models', 'chat_list', 'chat_read', 'chat_create', 'chat_rename', 'chat_pin', 'chat_delete', 'chat_send',
+  'chat_run_proposal', 'chat_make_film', 'chat_tool_result', 'chat_cancel', 'chat_connection_status',
+];
+const CHAT_READS = ['chat_models', 'chat_list', 'chat_read'];
+const MAX_TITLE = 120;
 
 const chatModels = {
   models: [
@@ -28,9 +38,45 @@ const chatModels = {
   default: 'deep',
 };
 
+function seededMessage(id, role, content, created_at) {
+  return { id, role, content, created_at };
+}
+
+// The seeded chats, newest first.
+function seededChats() {
+  return [
+    {
+      chat_id: 'chat-1',
+      title: 'Harbour ideas',
+      pinned: true,
+      messages: [
+        seededMessage('c1-m1', 'user', 'Ideas for a short film set in a harbour at dawn?', '2026-02-03T18:10:00Z'),
+        seededMessage('c1-m2', 'assistant', 'A fisherman\'s daughter finds a bottle with a map in the nets. **Quiet**, blue light, gulls.', '2026-02-03T18:10:05Z'),
+        seededMessage('c1-m3', 'user', 'Make it quieter, no dialogue.', '2026-02-03T18:15:00Z'),
+        seededMessage('c1-m4', 'assistant', 'Then the sea does the talking. Shall I write the scene list?', '2026-02-03T18:15:06Z'),
+        seededMessage('c1-m5', 'user', 'yes', '2026-02-03T18:19:50Z'),
+        seededMessage('c1-m6', 'assistant', '1. Fog over the pier\n2. Nets hauled in\n3. The bottle\n4. The map at sunrise', '2026-02-03T18:20:00.250Z'),
+      ],
+    },
+    {
+      chat_id: 'chat-2',
+      title: 'Storm palette',
+      pinned: false,
+      messages: [
+        seededMessage('c2-m1', 'user', 'Colours for a storm at sea?', '2026-02-02T08:59:00Z'),
+        seededMessage('c2-m2', 'assistant', 'Slate, bruised violet and a thin line of sodium orange on the horizon.', '2026-02-02T08:59:40Z'),
+        seededMessage('c2-m3', 'user', 'Lovely, thanks.', '2026-02-02T09:00:00Z'),
+      ],
+    },
+    { chat_id: 'chat-3', title: 'New Chat', pinned: false, messages: [] },
+  ];
+}
+
 function resetChat() {
-  // The ids of the chats still there, in the list's order (chat_delete removes one).
-  chat.chats = ['chat-1', 'chat-2', 'chat-3'];
+  chat.records = new Map(seededChats().map((record) => [record.chat_id, record]));
+  // The ids of the chats still there, in the list's order (newest first).
+  chat.chats = [...chat.records.keys()];
+  chat.nextNumber = 1;
   chat.deleteDelayMs = 3500;
   // Whether app_event declares install_token in sessions opened from now on.
   chat.appEventDeclaresToken = true;
@@ -38,6 +84,19 @@ function resetChat() {
   chat.appEventMode = 'accept';
   chat.batches = [];
   chat.links = [];
+  // Confirmed sends and runs by op_id, with what they answered.
+  chat.sends = [];
+  chat.sendsByOp = new Map();
+  chat.runs = [];
+  chat.runsByOp = new Map();
+  chat.toolResults = [];
+  chat.cancels = [];
+  chat.connectionReports = [];
+  // Faults: tool name -> error text; tool names answered unreadably; lost connections still to come.
+  chat.toolErrors = {};
+  chat.unreadable = [];
+  chat.dropReads = 0;
+  chat.dropWrites = 0;
 }
 resetChat();
 
@@ -45,16 +104,79 @@ function text(value) {
   return { content: [{ type: 'text', text: JSON.stringify(value) }] };
 }
 
+function toolError(message) {
+  return { content: [{ type: 'text', text: message }], isError: true };
+}
+
+function nextID(prefix) {
+  return `${prefix}-${chat.nextNumber++}`;
+}
+
+function summary(record) {
+  const last = record.messages.at(-1);
+  const listed = { chat_id: record.chat_id, title: record.title, pinned: record.pinned, messages: record.messages.length };
+  if (last) listed.last_message_at = last.created_at;
+  return listed;
+}
+
+// The turn as chat_read shows it; a running one completes with its answer at its second read.
+function readTurn(record) {
+  const turn = record.turn;
+  if (!turn) return undefined;
+  if (turn.status === 'running') {
+    if (turn.readsBeforeAnswer > 0) {
+      turn.readsBeforeAnswer--;
+    } else {
+      turn.status = 'complete';
+      record.messages.push({ id: nextID('msg'), role: 'assistant', content: turn.answer, created_at: new Date().toISOString() });
+    }
+  }
+  return { id: turn.id, status: turn.status };
+}
+
+function moveToTop(chatID) {
+  chat.chats = [chatID, ...chat.chats.filter((id) => id !== chatID)];
+}
+
+function modelPrice(modelID) {
+  const model = chatModels.models.find((each) => each.id === (modelID ?? chatModels.default)) ?? chatModels.models[1];
+  if (model.free) return { cost_credits: 0 };
+  const low = Number(model.credits_per_message_estimate ?? 1);
+  const high = Number(model.credits_per_message_high ?? model.typical_high_credits ?? low);
+  return { cost_credits: low, typical_high_credits: high };
+}
+
 export function register(server, { state }) {
   if (!state.generalChatResetHooked) {
     state.generalChatResetHooked = true;
     state.onReset(resetChat);
+    state.dropAnswersWhen((body) => {
+      const name = body?.method === 'tools/call' ? body.params?.name : undefined;
+      if (!CHAT_TOOLS.includes(name)) return false;
+      const counter = CHAT_READS.includes(name) ? 'dropReads' : 'dropWrites';
+      if (chat[counter] <= 0) return false;
+      chat[counter]--;
+      return true;
+    });
   }
 
-  server.registerTool('chat_models', { description: 'The chat models and the weekly free chat.', inputSchema: {} }, async () =>
+  // Every chat tool answers the steered faults first: an error without running, or garbage after running.
+  const chatTool = (name, config, handler) =>
+    server.registerTool(name, config, async (args) => {
+      if (typeof chat.toolErrors[name] === 'string') return toolError(chat.toolErrors[name]);
+      const answer = await handler(args);
+      if (chat.unreadable.includes(name)) return { content: [{ type: 'text', text: '<html>Bad gateway</html>' }] };
+      return answer;
+    });
+  const withChat = (chatID, work) => {
+    const record = chat.records.get(chatID);
+    return record && chat.chats.includes(chatID) ? work(record) : toolError(`Chat not found: ${chatID}`);
+  };
+
+  chatTool('chat_models', { description: 'The chat models and the weekly free chat.', inputSchema: {} }, async () =>
     text(chatModels));
 
-  server.registerTool(
+  chatTool(
     'chat_list',
     {
       description: 'The general chats, newest first.',
@@ -63,8 +185,8 @@ export function register(server, { state }) {
     async ({ limit = 40, offset = 0, query }) => {
       const needle = (query ?? '').trim().toLowerCase();
       const listed = chat.chats
-        .map((chat_id) => ({ chat_id, ...(seededSummaries[chat_id] ?? { title: chat_id, pinned: false, messages: 0 }) }))
-        .filter((summary) => !needle || summary.title.toLowerCase().includes(needle));
+        .map((id) => summary(chat.records.get(id)))
+        .filter((each) => !needle || each.title.toLowerCase().includes(needle));
       const page = listed.slice(offset, offset + limit);
       const answer = { chats: page };
       if (offset + limit < listed.length) answer.next_offset = offset + limit;
@@ -72,7 +194,59 @@ export function register(server, { state }) {
     },
   );
 
-  server.registerTool(
+  chatTool(
+    'chat_read',
+    {
+      description: 'The newest messages of a chat (or those before a message), oldest first, with its turn.',
+      inputSchema: { chat_id: z.string(), limit: z.number().optional(), before_id: z.string().optional() },
+    },
+    async ({ chat_id, limit = 60, before_id }) =>
+      withChat(chat_id, (record) => {
+        const turn = readTurn(record);
+        let end = record.messages.length;
+        if (before_id !== undefined) {
+          end = record.messages.findIndex((message) => message.id === before_id);
+          if (end < 0) return toolError(`Message not found: ${before_id}`);
+        }
+        const count = Math.max(1, Math.min(100, Math.trunc(limit)));
+        const start = Math.max(0, end - count);
+        const answer = { messages: record.messages.slice(start, end), has_older: start > 0 };
+        if (turn) answer.turn = turn;
+        return text(answer);
+      }),
+  );
+
+  chatTool('chat_create', { description: 'Creates an empty chat.', inputSchema: {} }, async () => {
+    const record = { chat_id: nextID('chat-new'), title: 'New Chat', pinned: false, messages: [] };
+    chat.records.set(record.chat_id, record);
+    chat.chats.unshift(record.chat_id);
+    return text(summary(record));
+  });
+
+  chatTool(
+    'chat_rename',
+    { description: 'Gives a chat a new title.', inputSchema: { chat_id: z.string(), title: z.string() } },
+    async ({ chat_id, title }) =>
+      withChat(chat_id, (record) => {
+        const trimmed = title.trim();
+        if (!trimmed) return toolError('The title is empty.');
+        if ([...trimmed].length > MAX_TITLE) return toolError(`The title is longer than ${MAX_TITLE} characters.`);
+        record.title = trimmed;
+        return text(summary(record));
+      }),
+  );
+
+  chatTool(
+    'chat_pin',
+    { description: 'Pins or unpins a chat.', inputSchema: { chat_id: z.string(), pinned: z.boolean() } },
+    async ({ chat_id, pinned }) =>
+      withChat(chat_id, (record) => {
+        record.pinned = pinned;
+        return text(summary(record));
+      }),
+  );
+
+  chatTool(
     'chat_delete',
     { description: 'Deletes a general chat.', inputSchema: { chat_id: z.string() } },
     async ({ chat_id }) => {
@@ -82,7 +256,72 @@ export function register(server, { state }) {
     },
   );
 
-  server.registerTool(
+  chatTool(
+    'chat_send',
+    {
+      description: 'Sends a message: without confirm its price, with confirm and the op_id the message itself.',
+      inputSchema: {
+        chat_id: z.string(),
+        content: z.string(),
+        model: z.string().optional(),
+        image_urls: z.array(z.string()).optional(),
+        confirm: z.boolean().optional(),
+        expected_cost: z.number().optional(),
+        op_id: z.string().optional(),
+        lang: z.string().optional(),
+        cards: z.array(z.string()).optional(),
+        connections: z.any().optional(),
+        local_servers: z.boolean().optional(),
+        client_tools: z.array(z.any()).optional(),
+      },
+    },
+    async (args) =>
+      withChat(args.chat_id, (record) => {
+        if (args.confirm !== true) return text({ ...modelPrice(args.model), op_id: nextID('send-op') });
+        const opID = args.op_id ?? nextID('send-op');
+        const repeated = chat.sendsByOp.get(opID);
+        if (repeated) return text(repeated);
+        const message = { id: nextID('msg'), role: 'user', content: args.content, created_at: new Date().toISOString() };
+        if (args.image_urls?.length) message.uploaded = args.image_urls;
+        record.messages.push(message);
+        record.turn = { id: nextID('turn'), status: 'running', readsBeforeAnswer: 1, answer: `About "${args.content}": here is a thought.` };
+        moveToTop(record.chat_id);
+        const answer = { turn_id: record.turn.id, message_id: message.id, status: 'running' };
+        chat.sends.push(args);
+        chat.sendsByOp.set(opID, answer);
+        return text(answer);
+      }),
+  );
+
+  chatTool(
+    'chat_run_proposal',
+    {
+      description: 'Runs a proposed generation: without confirm its price, with confirm and the op_id the run.',
+      inputSchema: {
+        chat_id: z.string(),
+        message_id: z.string(),
+        provider: z.string().optional(),
+        aspect_ratio: z.string().optional(),
+        resolution: z.string().optional(),
+        confirm: z.boolean().optional(),
+        expected_cost: z.number().optional(),
+        op_id: z.string().optional(),
+      },
+    },
+    async (args) =>
+      withChat(args.chat_id, () => {
+        if (args.confirm !== true) return text({ cost_credits: 8, op_id: nextID('run-op') });
+        const opID = args.op_id ?? nextID('run-op');
+        const repeated = chat.runsByOp.get(opID);
+        if (repeated) return text(repeated);
+        const answer = { started: true, job_id: nextID('job') };
+        chat.runs.push(args);
+        chat.runsByOp.set(opID, answer);
+        return text(answer);
+      }),
+  );
+
+  chatTool(
     'chat_make_film',
     {
       description: 'Links a film to the chat message it was made from.',
@@ -91,6 +330,47 @@ export function register(server, { state }) {
     async (args) => {
       chat.links.push(args);
       return text({ linked: true });
+    },
+  );
+
+  chatTool(
+    'chat_tool_result',
+    {
+      description: 'Hands the result of a local tool call back to the chat.',
+      inputSchema: { chat_id: z.string(), call_id: z.string(), result: z.any() },
+    },
+    async (args) => {
+      chat.toolResults.push(args);
+      return text({ accepted: true });
+    },
+  );
+
+  chatTool(
+    'chat_cancel',
+    { description: 'Stops the answer being written.', inputSchema: { chat_id: z.string() } },
+    async ({ chat_id }) =>
+      withChat(chat_id, (record) => {
+        chat.cancels.push(chat_id);
+        const running = record.turn?.status === 'running';
+        if (running) record.turn.status = 'cancelled';
+        return text({ cancelled: running });
+      }),
+  );
+
+  chatTool(
+    'chat_connection_status',
+    {
+      description: 'Reports the state of a connection hand-off.',
+      inputSchema: {
+        chat_id: z.string().optional(),
+        message_id: z.string().optional(),
+        status: z.string().optional(),
+        detail: z.string().optional(),
+      },
+    },
+    async (args) => {
+      chat.connectionReports.push(args);
+      return text({ ok: true });
     },
   );
 
@@ -111,11 +391,23 @@ export function register(server, { state }) {
   });
 }
 
+function isCount(value) {
+  return Number.isInteger(value) && value >= 0 && value <= 1000;
+}
+
 // POST /__generalchat (loopback only), each member optional: {"deleteDelayMs": n, "appEventDeclaresToken": bool,
-// "appEventMode": "accept"|"missing"}. GET shows the chats, the batches received and the film links.
+// "appEventMode": "accept"|"missing", "toolErrors": {tool: text} (replaces the set; {} ends them),
+// "unreadable": [tool...] (replaces the list), "dropReads": n, "dropWrites": n}. GET shows the chats in list order,
+// their records, the batches received, the film links, the confirmed sends and runs, the tool results, the
+// cancellations and the connection reports.
 export function generalChatRoutes() {
   return featureControlRoute('/__generalchat', {
-    show: () => chat,
+    show: () => ({
+      ...chat,
+      records: Object.fromEntries(chat.records),
+      sendsByOp: undefined,
+      runsByOp: undefined,
+    }),
     apply: (body) => {
       if (body.deleteDelayMs !== undefined) {
         if (typeof body.deleteDelayMs !== 'number' || body.deleteDelayMs < 0) throw new SteeringRefusal('deleteDelayMs must be a number');
@@ -125,6 +417,25 @@ export function generalChatRoutes() {
       if (body.appEventMode !== undefined) {
         if (!['accept', 'missing'].includes(body.appEventMode)) throw new SteeringRefusal('appEventMode must be accept or missing');
         chat.appEventMode = body.appEventMode;
+      }
+      if (body.toolErrors !== undefined) {
+        const errors = body.toolErrors;
+        if (errors === null || typeof errors !== 'object' || Array.isArray(errors)
+          || Object.entries(errors).some(([name, message]) => !CHAT_TOOLS.includes(name) || typeof message !== 'string')) {
+          throw new SteeringRefusal('toolErrors must map chat tool names to texts');
+        }
+        chat.toolErrors = { ...errors };
+      }
+      if (body.unreadable !== undefined) {
+        if (!Array.isArray(body.unreadable) || body.unreadable.some((name) => !CHAT_TOOLS.includes(name))) {
+          throw new SteeringRefusal('unreadable must list chat tool names');
+        }
+        chat.unreadable = [...body.unreadable];
+      }
+      for (const counter of ['dropReads', 'dropWrites']) {
+        if (body[counter] === undefined) continue;
+        if (!isCount(body[counter])) throw new SteeringRefusal(`${counter} must be a whole number from 0 to 1000`);
+        chat[counter] = body[counter];
       }
     },
   });

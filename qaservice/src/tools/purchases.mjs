@@ -1,5 +1,5 @@
-// Buying credits and plans: buy_credits (packs in usd or rub and a checkout address), buy_subscription (the offer,
-// and a purchase answered in one of the service's outcome forms), manage_subscription, and apple_iap_verify (a
+// Buying credits and plans: buy_credits (packs in usd or rub and a checkout address), buy_subscription (the plans
+// offer in usd or rub, and a purchase answered in one of the service's outcome forms), manage_subscription, and apple_iap_verify (a
 // store purchase checked once per transaction, answered in one of the service's credited forms). A checkout is
 // "paid" by the loopback route POST /__purchases {"completeCheckout": true}, which adds the pack's credits to the
 // balance. Back to defaults on /__reset; /pricing serves the pricing page.
@@ -50,6 +50,116 @@ function packAnswer(seed, currency) {
   if (seed.approx_video_seconds !== undefined) pack.approx_video_seconds = seed.approx_video_seconds;
   if (seed.grok !== undefined) pack.includes = { video: [{ id: 'other', count: 3 }, { id: 'grok-video', count: seed.grok }] };
   return pack;
+}
+
+// The plans offer in each currency, in the shapes the service has been seen to answer with: numbers also as
+// numeric strings, a plan without a name, "includes" kinds in another order, an allowance with an unusable count
+// and a plan without a monthly price (the client leaves both out). The usd offer's account is on a trial with a
+// change pending; the rub offer's account has the creator plan and international card prices.
+const PLAN_PRICES = {
+  usd: {
+    basic: { monthly: '$10', amount: 10, perMonth: '$8', total: '$96' },
+    creator: { monthly: '$20', amount: 20, perMonth: '$16', total: '$192' },
+    pro: { monthly: '$50', amount: '50', perMonth: '$40', total: '$480' },
+  },
+  rub: {
+    basic: { monthly: '990 ₽', amount: 990, perMonth: '790 ₽', total: '9 480 ₽', card: ['$12', '$10'] },
+    creator: { monthly: '1 990 ₽', amount: 1990, perMonth: '1 590 ₽', total: '19 080 ₽', card: ['$24', '$19'] },
+    pro: { monthly: '4 990 ₽', amount: '4990', perMonth: '3 990 ₽', total: '47 880 ₽', card: ['$60', '$48'] },
+  },
+};
+
+const PLAN_ACTIONS = {
+  usd: { basic: 'subscribe', creator: 'subscribe', pro: 'subscribe' },
+  rub: { basic: 'downgrade', creator: 'current', pro: 'upgrade' },
+};
+
+const OFFER_CURRENT = {
+  usd: { status: 'trial', plan_key: 'creator', is_trial: true, pending_change: { plan: 'team', period: 'yearly' } },
+  rub: {
+    status: 'active',
+    plan: 'Creator',
+    plan_key: 'creator',
+    period: 'monthly',
+    amount: 1990,
+    currency: 'rub',
+    renews_at: '2026-05-01T09:00:00Z',
+    source: 'web',
+    manage: { via: 'stripe_portal', url: 'https://vemaris.test/account/billing' },
+    pending_change: { plan: 'basic' },
+  },
+};
+
+function planPrice(currency, key, plan) {
+  const price = PLAN_PRICES[currency][key];
+  plan.monthly = { display: price.monthly, amount: price.amount };
+  plan.yearly = { per_month_display: price.perMonth, total_display: price.total };
+  if (price.card) plan.card = { monthly_display: price.card[0], yearly_per_month_display: price.card[1] };
+  plan.action = PLAN_ACTIONS[currency][key];
+  return plan;
+}
+
+function offerPlans(currency) {
+  return [
+    planPrice(currency, 'basic', {
+      plan: 'basic',
+      name: 'Basic',
+      credits_per_month: 1000,
+      approx_video_seconds: 400,
+      features: ['styles', 'HD', 'unknown-feature'],
+      includes: {
+        video: [
+          { id: 'grok-video', name: 'Grok video', note: 'seconds, up to 10 s a clip', count: 80 },
+          { id: 'veo31-fast', name: 'Veo 3.1 Fast', note: '8 s clips with sound', count: 5 },
+        ],
+        images: [{ id: 'nano-banana-2', name: 'Nano Banana 2', count: 100 }],
+      },
+    }),
+    planPrice(currency, 'creator', {
+      plan: 'creator',
+      name: 'Creator',
+      credits_per_month: '3000',
+      popular: true,
+      approx_video_seconds: 1200,
+      features: ['styles', 'voices', 'hd'],
+      relaxed: ['veo31-fast', 'grok-video'],
+      includes: {
+        video: [
+          { id: 'grok-video', name: 'Grok video', count: 240 },
+          { id: 'veo31-fast', name: 'Veo 3.1 Fast', note: '8 s clips with sound', count: 15 },
+          { id: 'old-engine', name: 'Retired engine', count: -1 },
+        ],
+        images: [{ id: 'nano-banana-2', name: 'Nano Banana 2', count: '300' }],
+        lipsync: [{ id: 'lipsync', name: 'Lip sync', count: 90 }],
+      },
+    }),
+    planPrice(currency, 'pro', {
+      plan: 'pro',
+      credits_per_month: 10000,
+      approx_video_seconds: 4000,
+      features: ['styles', 'voices', '4k', 'priority', 'api'],
+      relaxed: ['veo31-fast'],
+      includes: {
+        images: [{ id: 'nano-banana-2', name: 'Nano Banana 2', count: 1500 }],
+        lipsync: [{ id: 'lipsync', name: 'Lip sync', count: 600 }],
+        video: [
+          { id: 'grok-video', name: 'Grok video', count: 800 },
+          { id: 'veo31-fast', name: 'Veo 3.1 Fast', count: 50 },
+        ],
+      },
+    }),
+    { plan: 'legacy', name: 'Legacy', credits_per_month: 500 },
+  ];
+}
+
+function subscriptionOffer(currency) {
+  return {
+    currency,
+    discount_percent: 20,
+    plans: offerPlans(currency),
+    current: OFFER_CURRENT[currency],
+    pricing_url: 'https://vemaris.test/pricing',
+  };
 }
 
 function subscriptionAnswer(args) {
@@ -137,15 +247,7 @@ export function register(server, { state }) {
     },
     async (args) => {
       shop.calls.push({ tool: 'buy_subscription', ...args });
-      if (args.plan === undefined) {
-        return text({
-          currency: args.currency ?? 'usd',
-          discount_percent: 20,
-          plans: [{ plan: 'creator', name: 'Creator', credits_per_month: 3000, monthly: { display: '$20', amount: 20 } }],
-          current: { status: 'trial', plan_key: 'creator', is_trial: true, pending_change: { plan: 'team', period: 'yearly' } },
-          pricing_url: 'https://vemaris.test/pricing',
-        });
-      }
+      if (args.plan === undefined) return text(subscriptionOffer(args.currency ?? 'usd'));
       return text(subscriptionAnswer(args));
     },
   );

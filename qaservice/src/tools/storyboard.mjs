@@ -76,6 +76,11 @@ function normalisedFilm(seed, index) {
       analyzing: seed.board?.analyzing === true,
     },
     endless: seed.endless === true,
+    // The idea settings; the production documents give their defaults when the seed names none.
+    language: seed.language,
+    style: seed.style,
+    scenario_model: seed.scenario_model,
+    ai_effort: seed.ai_effort,
     // The settings part of film_status: the seed's object as it is, else the workspace's usual engines.
     settings: seed.settings !== undefined ? seed.settings : defaultSettings(),
   };
@@ -116,10 +121,13 @@ function writeSettings(film, settings, via) {
   return true;
 }
 
+// The settings of a film's idea step that update_project_settings writes onto the film.
+const IDEA_SETTINGS = ['aspect_ratio', 'language', 'style', 'scenario_model'];
+
 // The free actions of the story-chat action protocol, applied to a film when their turn completes: stopping a
-// frame or a portrait, choosing a clip or a picture the scene already has, changing the film's settings or its
-// title. Scenes are found by their "pos" (their place when they have none), characters by their place in the cast.
-// Unknown actions and targets change nothing.
+// frame or a portrait, choosing a clip or a picture the scene already has, changing the film's settings, its
+// title or the director's effort. Scenes are found by their "pos" (their place when they have none), characters by
+// their place in the cast. Unknown actions and targets change nothing.
 export function applyFreeAction(storyboardID, action, parameters) {
   const film = findFilm(storyboardID);
   if (!film || parameters === null || typeof parameters !== 'object') return false;
@@ -131,7 +139,20 @@ export function applyFreeAction(storyboardID, action, parameters) {
     changed = true;
   } else if (action === 'update_project_settings') {
     const { storyboard_id: ignored, ...settings } = parameters;
-    changed = writeSettings(film, settings, action);
+    // The idea settings live on the film itself, where its production documents read them.
+    for (const key of IDEA_SETTINGS) {
+      if (key in settings) {
+        film[key] = settings[key];
+        delete settings[key];
+        changed = true;
+      }
+    }
+    if (Object.keys(settings).length > 0) changed = writeSettings(film, settings, action) || changed;
+  } else if (action === 'set_effort') {
+    if (typeof parameters.effort === 'string') {
+      film.ai_effort = parameters.effort;
+      changed = true;
+    }
   } else if (action === 'stop_character_portrait') {
     const character = film.characters[parameters.character_index];
     if (character) {

@@ -4,7 +4,7 @@
 // storychat_action_result. Steered through POST /__storychat-actions (loopback only); back to defaults on /__reset.
 import { z } from 'zod';
 
-import { featureControlRoute } from '../control.mjs';
+import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { paidProductionAnswer, productionSchemaExtras, recordPaidRun } from './paidactions.mjs';
 import { applyFreeAction } from './storyboard.mjs';
 import { actionResultMembers, loseReplyIfArmed } from './storychatsession.mjs';
@@ -27,7 +27,13 @@ function resetActions() {
   actions.confirmRequired = false;
   // The result object of a finished run; "op_id" and "runs" are added to it.
   actions.result = { success: true };
+  // Members a completed settings action stores over the parameters it was sent (a film whose service keeps other
+  // values than asked, so that reading the settings back differs): {language: "de"}, {effort: "low"}...
+  actions.storedDifferently = null;
 }
+
+// The film settings actions: their completion writes the film's idea settings.
+const SETTINGS_ACTIONS = new Set(['update_project_settings', 'set_effort']);
 resetActions();
 
 function text(value) {
@@ -111,10 +117,13 @@ export function register(server, { state }) {
       // A completed free action changes its film once, however often its status is read afterwards.
       if (actions.finalStatus === 'completed' && !turn.applied) {
         turn.applied = true;
-        applyFreeAction(filmOfThread(turn.run.thread), turn.run.action, turn.run.parameters);
+        const { action, parameters } = turn.run;
+        const stored = SETTINGS_ACTIONS.has(action) && actions.storedDifferently !== null && parameters !== null
+          && typeof parameters === 'object' ? { ...parameters, ...actions.storedDifferently } : parameters;
+        applyFreeAction(filmOfThread(turn.run.thread), action, stored);
         // A film's title is also its thread's: the films list shows the new one.
-        if (turn.run.action === 'rename_project' && typeof turn.run.parameters?.title === 'string')
-          renameChatThread(turn.run.thread, turn.run.parameters.title);
+        if (action === 'rename_project' && typeof parameters?.title === 'string')
+          renameChatThread(turn.run.thread, parameters.title);
       }
       return text(reply);
     },
@@ -122,8 +131,8 @@ export function register(server, { state }) {
 }
 
 // POST /__storychat-actions (loopback only), each member optional: {"completeAfterPolls": n, "finalStatus": text,
-// "finalError": text|null, "duplicateWithTurn": bool, "confirmRequired": bool, "result": object}. GET shows the
-// runs by op_id and the turns' poll counts.
+// "finalError": text|null, "duplicateWithTurn": bool, "confirmRequired": bool, "result": object,
+// "storedDifferently": object|null}. GET shows the runs by op_id and the turns' poll counts.
 export function storychatActionRoutes() {
   return featureControlRoute('/__storychat-actions', {
     show: () => ({ runs: Object.fromEntries(actions.runs), turns: Object.fromEntries(actions.turns) }),
@@ -136,6 +145,12 @@ export function storychatActionRoutes() {
       if (typeof body.duplicateWithTurn === 'boolean') actions.duplicateWithTurn = body.duplicateWithTurn;
       if (typeof body.confirmRequired === 'boolean') actions.confirmRequired = body.confirmRequired;
       if (body.result && typeof body.result === 'object' && !Array.isArray(body.result)) actions.result = body.result;
+      if (body.storedDifferently === null) actions.storedDifferently = null;
+      else if (body.storedDifferently !== undefined) {
+        if (typeof body.storedDifferently !== 'object' || Array.isArray(body.storedDifferently))
+          throw new SteeringRefusal('storedDifferently must be an object of settings or null');
+        actions.storedDifferently = body.storedDifferently;
+      }
     },
   });
 }

@@ -210,7 +210,8 @@ const FREE_ACTION_SCHEMAS = {
   },
   // A film's new title.
   rename_project: { type: 'object', properties: { title: { type: 'string' } }, required: ['title'] },
-  // The film settings a free action may change, each on its own.
+  // The film settings a free action may change, each on its own: the engines of the storyboard screens and the
+  // idea settings that steer the director.
   update_project_settings: {
     type: 'object',
     properties: {
@@ -220,7 +221,17 @@ const FREE_ACTION_SCHEMAS = {
       engine: { type: 'string' },
       video_resolution: { type: 'string' },
       speech_language: { type: 'string' },
+      aspect_ratio: { type: 'string', enum: ['9:16', '16:9', '1:1'] },
+      language: { type: 'string', maxLength: 16 },
+      style: { type: 'string', maxLength: 32000 },
+      scenario_model: { type: 'string' },
     },
+  },
+  // The director's effort on the film's scenario.
+  set_effort: {
+    type: 'object',
+    properties: { effort: { type: 'string', enum: ['low', 'medium', 'high', 'max'] } },
+    required: ['effort'],
   },
 };
 

@@ -386,16 +386,22 @@ private:
         return lists->storyChatFilms().front();
     }
 
-    // A priced single picture waiting for its confirmation.
+    // A priced single picture waiting for its confirmation. Like every quote of a draft, it keeps the draft it was
+    // made for (a picture's), whatever the Create screen shows meanwhile: the sheet names the kind from it.
     [[nodiscard]] GenerationQuote sampleQuote() const
     {
+        const QString prompt = QStringLiteral("A lighthouse at dusk");
+        GenerationDraft draft = m_model.draft();
+        draft.kind = CreationKind::image;
+        draft.prompt = prompt;
         GenerationQuote quote;
         quote.tool.name = QStringLiteral("generate_image");
-        quote.arguments = JSONValue::Object{{QStringLiteral("prompt"), QStringLiteral("A lighthouse at dusk")}};
+        quote.arguments = JSONValue::Object{{QStringLiteral("prompt"), prompt}};
         quote.expectedCost = 12;
         quote.operationID = QStringLiteral("gallery-sample-quote");
         quote.message = QStringLiteral("This picture costs 12 credits.");
         quote.providerID = m_model.selectedProviderID();
+        quote.draft = draft;
         return quote;
     }
 

@@ -3,7 +3,7 @@
 //   tessary-screens --out DIR [--settle MS] [--timeout S]
 //
 // Needs a stand-in started with --seed and its variables (VEMARIS_QA_ENDPOINT, VEMARIS_QA_KEY_FILE, and
-// QASERVICE_CA_FILE so the seeded media load over https). Runs offscreen on a 1440x900 screen, with folders, settings
+// QASERVICE_CA_FILE for seeded media on its https listener). Runs offscreen on a 1440x900 screen, with folders, settings
 // and credentials of its own (never the person's), and without the session bus. Writes DIR/<kind>-<id>.<dark|light>.png
 // for every place of the view catalogue, DIR/index.html and the program's messages in DIR/gallery.log. Exit status 0
 // when every picture was written and none is blank, 1 otherwise.
@@ -137,7 +137,8 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kApplicationName));
     QApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationName));
-    // The seeded media are served over https with the stand-in's test certificate.
+    // Seeded media on the stand-in's https listener come with its test certificate (those on its plain http
+    // listener need nothing).
     if (const QString ca = qEnvironmentVariable("QASERVICE_CA_FILE"); !ca.isEmpty()) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.addCaCertificates(ca);

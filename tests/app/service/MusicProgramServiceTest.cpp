@@ -5,6 +5,7 @@
 #include "Tessary/model/QAOverride.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "tests/app/RuntimeFolder.h"
+#include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
@@ -30,16 +31,7 @@ TEST(MusicProgramService, ASignedInProgramQuotesStartsAndFollowsAMusicAction)
     ASSERT_NE(program.model(), nullptr);
     AppModel &model = *program.model();
     // The QA variables, as the process environment would give them.
-    QAOverride::of(model)->environmentVariable = [&qa](const char *name) -> std::optional<QString> {
-        const QByteArray variable(name);
-        if (variable == "VEMARIS_QA_ENDPOINT")
-            return qa.httpEndpoint().toString();
-        if (variable == "VEMARIS_QA_KEY_FILE")
-            return qa.keyFile();
-        if (variable == "VEMARIS_QA_NAME")
-            return qa.name();
-        return std::nullopt;
-    };
+    QAOverride::of(model)->environmentVariable = standInQAVariables(qa);
     program.start();
     MusicOperations *music = MusicOperations::of(model);
     ASSERT_NE(music, nullptr);

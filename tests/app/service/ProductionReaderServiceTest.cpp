@@ -1,20 +1,10 @@
 // A film's production documents and scenes read through the workspace tool hub of the program put together as
 // main() puts it together, signed in to the stand-in: a project of twelve scenes, four of them without text, comes
 // whole with its scenes filled; a read whose film changes under it starts over and still yields the project.
-#include "Tessary/app/Program.h"
-#include "Tessary/mcp/MCPCallResult.h"
-#include "Tessary/mcp/StoryboardObject.h"
-#include "Tessary/model/AppModel.h"
-#include "Tessary/model/LibraryState.h"
-#include "Tessary/model/ProviderConnections.h"
-#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/ideas/ProductionReader.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaSettings.h"
 #include "Tessary/storychat/ideas/StoryChatSceneText.h"
-#include "tests/app/RuntimeFolder.h"
-#include "tests/model/ModelTestSupport.h"
-#include "tests/qaservice/QAService.h"
-#include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
+#include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,72 +17,6 @@ using namespace tessary;
 using namespace tessary::test;
 
 namespace {
-
-// The program on a test environment, with the stand-in as the person's selected provider, connected and signed in.
-struct ProgramOnStandIn {
-    ProgramOnStandIn()
-    {
-        service.reset();
-        AppEnvironment environment = AppEnvironment::forTests(folder.path());
-        environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
-        program = std::make_unique<Program>(environment);
-        AppModel &model = *program->model();
-        const MCPProvider standIn{QUuid::createUuid(), QStringLiteral("Stand-in"), service.httpEndpoint(),
-            MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
-        auto providers = model.providers();
-        providers.push_back(standIn);
-        model.setProviders(providers);
-        ProviderConnections &connections = *ProviderConnections::of(model);
-        connections.selectProvider(standIn.id);
-        MCPStoredCredential key;
-        key.secret = service.key();
-        run(connections.connect(standIn.id, key, true));
-        // The account the stand-in's profile names, as the account refresh keeps it.
-        const JSONValue payload = run(connections.callTool(standIn.id, QStringLiteral("account_profile"), {}));
-        const JSONValue profileAnswer(storyboardObject(MCPCallResult::fromPayload(payload)));
-        ConnectedAccountProfile profile;
-        profile.providerID = standIn.id;
-        profile.accountID = profileAnswer["account"]["id"].plainText();
-        model.library().setConnectedAccount(standIn.id, profile);
-        hub = WorkspaceToolHub::of(model);
-    }
-
-    // A tool caller over the program's hub for the account signed in now, as a screen makes one.
-    [[nodiscard]] WorkspaceToolCaller toolCaller() const
-    {
-        WorkspaceToolHub *workspace = hub;
-        const QString scope = workspace->accountScope().value_or(QString());
-        return [workspace, scope](QString name, JSONValue::Object arguments) {
-            return workspace->callWorkspaceTool(std::move(name), std::move(arguments), scope);
-        };
-    }
-
-    [[nodiscard]] ProductionReader reader() const { return ProductionReader(toolCaller(), program->environment().bootClock); }
-
-    void steer(const char *path, const QJsonObject &body) const
-    {
-        (void)service.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson(QJsonDocument::Compact));
-    }
-    [[nodiscard]] QJsonObject shown(const char *path) const
-    {
-        return QJsonDocument::fromJson(service.controlRequest("GET", QString::fromLatin1(path))).object();
-    }
-
-    // The film's story-chat thread, made on first use.
-    [[nodiscard]] QString threadOf(const char *film) const
-    {
-        const JSONValue::Object answer = run(toolCaller()(QStringLiteral("storychat_ensure_thread"),
-            JSONValue::Object{{QStringLiteral("storyboard_id"), JSONValue(QString::fromLatin1(film))},
-                {QStringLiteral("purpose"), JSONValue(QStringLiteral("conversation"))}}));
-        return JSONValue(answer)["thread_id"].plainText().value_or(QString());
-    }
-
-    QAService service;
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    std::unique_ptr<Program> program;
-    WorkspaceToolHub *hub = nullptr;
-};
 
 // Twelve scenes; the third, sixth, ninth and twelfth have no text in brief: only their full form holds one.
 QJsonObject twelveSceneFilm()

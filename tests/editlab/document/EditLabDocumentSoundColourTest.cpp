@@ -2,7 +2,7 @@
 // gates, the status texts, one undo step each, the temporary speech file gone on both paths, outside files bounded
 // and read without harm, and gains that reach only the clips they were measured on.
 
-#include "Tessary/editlab/document/EditLabSoundColourJobs.h"
+#include "Tessary/editlab/jobs/EditLabSoundColourJobs.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/platform/async/Completion.h"
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"

@@ -184,8 +184,16 @@ public:
         effects.append({kind, frame, intensity, elapsed});
     }
 
+    // The pixel scales effects were asked to draw at (the thumbnail's height over the film's).
+    std::shared_ptr<const PictureOps> atPixelScale(double pixelScale) const override
+    {
+        pixelScales.append(pixelScale);
+        return nullptr;
+    }
+
     mutable int looks = 0;
     mutable QList<EffectCall> effects;
+    mutable QList<double> pixelScales;
 
 private:
     NeutralPictureOps m_neutral;
@@ -275,6 +283,7 @@ TEST(EditLabDocumentLookPreviews, EffectsAreDrawnAtFixedArgumentsAndTheCacheIsBo
     EXPECT_EQ(rig.ops->effects.at(0).frame, 3);
     EXPECT_EQ(rig.ops->effects.at(0).intensity, 0.7);
     EXPECT_EQ(rig.ops->effects.at(0).elapsed, 0.2);
+    EXPECT_EQ(rig.ops->pixelScales, QList<double>{6.0 / 1080});
 
     // The oldest picture makes room for the 129th key; the newer ones stay.
     for (int i = 0; i < EditLabDocument::kPreviewCacheCapacity; ++i)

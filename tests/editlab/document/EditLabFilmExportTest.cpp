@@ -2,6 +2,7 @@
 // preview, the published stages, report and failure, and a second request while one runs. The render is a seam.
 #include "Tessary/editlab/document/EditLabFilmExport.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
+#include "Tessary/editlab/render/PictureOps.h"
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
 #include "tests/support/ScriptedFileChooser.h"
 
@@ -39,6 +40,8 @@ struct ExportRig : test::DocumentRig {
     int pauses = 0;
     // The destinations the render was asked for; its answer comes from `outcome`.
     QStringList rendered;
+    // The picture services each render was handed.
+    QList<const PictureOps *> pictureServices;
     std::mutex lock;
     // While set, the render waits before it answers, so a test can look at the export while it runs.
     std::atomic<bool> holding{false};
@@ -64,6 +67,7 @@ struct ExportRig : test::DocumentRig {
             {
                 const std::lock_guard<std::mutex> guard(lock);
                 rendered.append(destination);
+                pictureServices.append(renderer.pictureOps().get());
             }
             while (holding.load())
                 QThread::msleep(1);
@@ -116,6 +120,9 @@ TEST(FilmExportCommand, ASavedProjectRendersToItsOwnFolderWithoutAPanelAndPublis
 
     EXPECT_TRUE(rig.chooser->requests.isEmpty());
     EXPECT_EQ(rig.rendered, QStringList{rig.path(QStringLiteral("films/cut.mp4"))});
+    // The film is drawn with the document's own looks and effects, those its preview draws with.
+    ASSERT_NE(document->environment().pictureOps, nullptr);
+    EXPECT_EQ(rig.pictureServices, QList<const PictureOps *>{document->environment().pictureOps.get()});
     EXPECT_FALSE(film.exporting());
     EXPECT_EQ(film.exportStage(), QStringLiteral("Done"));
     EXPECT_EQ(film.exportProgress(), 1.0);

@@ -312,9 +312,12 @@ TEST(PreviewEngineSize, PicturesFitTheViewAndTheLargestPreviewWithoutGrowing)
         EXPECT_EQ(shrunk.segments.at(1).still.size(), c.decoded);
     }
 
-    // Blurs are in the film's pixels: at a third of the height, a third of the radius.
+    // Blurs are in the film's pixels: at a third of the height, a third of the radius; transitions and effects are
+    // drawn by the services made for the preview's scale.
     class BlurringOps final : public PictureOps {
     public:
+        explicit BlurringOps(double scale = 1) : drawnAt(scale) {}
+        double drawnAt;
         void personCutout(WorkImage &, bool) const override {}
         void chromaKey(WorkImage &, const std::optional<EditRecipe::Chroma> &) const override {}
         void look(WorkImage &, const std::optional<EditRecipe::Look> &, const QString &) const override {}
@@ -333,15 +336,29 @@ TEST(PreviewEngineSize, PicturesFitTheViewAndTheLargestPreviewWithoutGrowing)
             return pose;
         }
         void transition(const QString &, const WorkImage &, const WorkImage &, qint64, double,
-                        WorkImage &) const override
+                        WorkImage &into) const override
         {
+            into.pixels[0] = float(drawnAt);
         }
-        void effect(const QString &, WorkImage &, qint64, double, double) const override {}
+        void effect(const QString &, WorkImage &canvas, qint64, double, double) const override
+        {
+            canvas.pixels[0] = float(drawnAt);
+        }
+        std::shared_ptr<const PictureOps> atPixelScale(double scale) const override
+        {
+            return std::make_shared<BlurringOps>(drawnAt * scale);
+        }
     };
     const PreviewPictureOps scaled(std::make_shared<BlurringOps>(), 720.0 / 2160);
     const AnimationPose pose = scaled.animate({}, {}, {}, 0, 1);
     EXPECT_DOUBLE_EQ(pose.blur, 4);
     EXPECT_EQ(pose.scale, 2);
+    WorkImage drawn = makeWorkImage(QRect(0, 0, 2, 2));
+    scaled.effect(QStringLiteral("blur"), drawn, 0, 1, 0);
+    EXPECT_FLOAT_EQ(drawn.pixels[0], float(720.0 / 2160));
+    drawn.pixels[0] = 0;
+    scaled.transition(QStringLiteral("blur"), drawn, drawn, 0, 0.5, drawn);
+    EXPECT_FLOAT_EQ(drawn.pixels[0], float(720.0 / 2160));
 }
 
 TEST(PreviewEngineSessions, ASwapKeepsPlayStateAndThePlayheadClampedToAShorterFilm)

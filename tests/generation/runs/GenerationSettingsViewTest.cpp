@@ -2,6 +2,7 @@
 #include "tests/generation/runs/RunsTestSupport.h"
 
 #include "Tessary/generation/runs/GenerationSettingsView.h"
+#include "Tessary/ui/SheetDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +10,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 
@@ -132,4 +135,52 @@ TEST(GenerationSettingsView, ControlsWriteTheDraft)
     EXPECT_EQ(fixture.model->draft().durationSeconds, 8);
     EXPECT_EQ(view.durationSlider()->value(), 8);
     EXPECT_EQ(roundedSeconds(-7.5), -8);
+}
+
+TEST(GenerationSettingsView, AsASheetItIsFiveHundredBySixHundredTwentyAndItsFormFitsItsWidth)
+{
+    // The widest form: a video draft with every section, six frame tiles and a tool and a model of long names.
+    TessaryRemoteConfiguration local = runsConfiguration();
+    local.ui.aspectRatios = {QStringLiteral("16:9"), QStringLiteral("9:16"), QStringLiteral("1:1"), QStringLiteral("4:3"),
+        QStringLiteral("3:4"), QStringLiteral("21:9")};
+    local.routing.aliases.aspectRatio = {QStringLiteral("aspect_ratio")};
+    local.routing.aliases.duration = {QStringLiteral("duration")};
+    RunsFixture fixture(local);
+    const char *longName = "make_video_from_a_first_frame_and_a_last_frame_with_the_cinematic_engine";
+    fixture.connectTools({runsTool(longName,
+        R"({"type":"object","properties":{"prompt":{"type":"string"},
+            "model":{"type":"string","enum":["a-model-whose-name-goes-on-and-on-for-quite-a-while-indeed","m-short"]},
+            "aspect_ratio":{"type":"string"},"duration":{"type":"integer","minimum":5,"maximum":10}}})")});
+    fixture.editDraft([longName](GenerationDraft &draft) {
+        draft.kind = CreationKind::video;
+        draft.toolName = QString::fromLatin1(longName);
+    });
+
+    QWidget window;
+    window.resize(1440, 900);
+    window.show();
+    auto *view = new GenerationSettingsView(*fixture.runs);
+    SheetDialog sheet(&window, view);
+    sheet.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view->sectionLabels(), (QStringList{"MCP tool", "Model or engine", "Frame", "Duration", "Avoid"}));
+    ASSERT_NE(view->modelPicker(), nullptr);
+    ASSERT_EQ(view->frameTiles().size(), 6);
+    ASSERT_NE(view->durationSlider(), nullptr);
+    EXPECT_EQ(view->toolPicker()->currentText(), QString::fromLatin1(longName));
+    EXPECT_EQ(sheet.size(), QSize(500, 620));
+
+    // Nothing runs past the right edge: no sideways scrolling, the form as wide as what shows of it.
+    auto *scroll = view->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(scroll->widget()->width(), scroll->viewport()->width());
+    const QRect shown = scroll->viewport()->rect();
+    for (QWidget *control : std::initializer_list<QWidget *>{view->toolPicker(), view->modelPicker(),
+             view->frameTiles().back(), view->durationSlider(), view->negativePromptField()}) {
+        const QRect place(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
+        EXPECT_TRUE(shown.contains(place)) << control->metaObject()->className();
+    }
+    // The whole form shows at once: nothing to scroll to either.
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
 }

@@ -21,29 +21,12 @@ namespace {
 constexpr char kServiceProvider[] = "{5a5a5a5a-0000-4000-8000-00000000000a}";
 constexpr char kNotesProvider[] = "{6b6b6b6b-0000-4000-8000-00000000000b}";
 
+// The stand-in's library, with its account profile tool.
 ProviderLibraryConfiguration serviceLibrary()
 {
-    ProviderLibraryConfiguration library;
-    library.enabled = true;
+    ProviderLibraryConfiguration library = standInLibrary();
     library.profileTool = QStringLiteral("account_profile");
-    library.listTool = QStringLiteral("list_library");
-    library.pageSize = 2;
-    library.arguments.cursor = QStringLiteral("cursor");
-    library.arguments.limit = QStringLiteral("limit");
-    library.arguments.kind = QStringLiteral("kind");
-    auto &names = library.result;
-    names.items = {QStringLiteral("items")};
-    names.nextCursor = {QStringLiteral("next_cursor")};
-    names.hasMore = {QStringLiteral("has_more")};
-    names.totalCount = {QStringLiteral("total_count")};
-    names.account = {QStringLiteral("account")};
-    names.id = {QStringLiteral("id")};
-    names.kind = {QStringLiteral("kind")};
-    names.title = {QStringLiteral("title")};
-    names.mediaURL = {QStringLiteral("url")};
-    names.createdAt = {QStringLiteral("created_at")};
-    names.accountID = {QStringLiteral("id")};
-    names.email = {QStringLiteral("email")};
+    library.result.accountID = {QStringLiteral("id")};
     return library;
 }
 

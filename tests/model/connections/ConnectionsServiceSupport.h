@@ -3,6 +3,7 @@
 // The fixture of the provider-connection tests against the local stand-in.
 #include "ConnectionsTestSupport.h"
 
+#include "Tessary/config/ManagedProviderConfiguration.h"
 #include "tests/qaservice/QAService.h"
 
 #include <optional>
@@ -66,6 +67,32 @@ struct ServiceFixture : ModelFixture {
     std::optional<ConnectionFeatures> features;
     ProviderConnections *connections = nullptr;
 };
+
+// The stand-in's library as its "list_library" tool serves it: pages of two through "cursor", "limit" and "kind",
+// read under the stand-in's own names. Neither a profile tool nor the account's id is set.
+inline ProviderLibraryConfiguration standInLibrary()
+{
+    ProviderLibraryConfiguration library;
+    library.enabled = true;
+    library.listTool = QStringLiteral("list_library");
+    library.pageSize = 2;
+    library.arguments.cursor = QStringLiteral("cursor");
+    library.arguments.limit = QStringLiteral("limit");
+    library.arguments.kind = QStringLiteral("kind");
+    auto &names = library.result;
+    names.items = {QStringLiteral("items")};
+    names.nextCursor = {QStringLiteral("next_cursor")};
+    names.hasMore = {QStringLiteral("has_more")};
+    names.totalCount = {QStringLiteral("total_count")};
+    names.account = {QStringLiteral("account")};
+    names.id = {QStringLiteral("id")};
+    names.kind = {QStringLiteral("kind")};
+    names.title = {QStringLiteral("title")};
+    names.mediaURL = {QStringLiteral("url")};
+    names.createdAt = {QStringLiteral("created_at")};
+    names.email = {QStringLiteral("email")};
+    return library;
+}
 
 inline std::vector<QString> toolNames(const MCPServerInfo &info)
 {

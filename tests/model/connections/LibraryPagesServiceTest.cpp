@@ -21,26 +21,7 @@ ManagedProviderConfiguration standInLibraryProvider(const QUrl &endpoint)
 {
     auto provider = managedProvider(kManaged, "Library");
     provider.endpoint.url = endpoint;
-    ProviderLibraryConfiguration library;
-    library.enabled = true;
-    library.listTool = QStringLiteral("list_library");
-    library.pageSize = 2;
-    library.arguments.cursor = QStringLiteral("cursor");
-    library.arguments.limit = QStringLiteral("limit");
-    library.arguments.kind = QStringLiteral("kind");
-    auto &names = library.result;
-    names.items = {QStringLiteral("items")};
-    names.nextCursor = {QStringLiteral("next_cursor")};
-    names.hasMore = {QStringLiteral("has_more")};
-    names.totalCount = {QStringLiteral("total_count")};
-    names.account = {QStringLiteral("account")};
-    names.id = {QStringLiteral("id")};
-    names.kind = {QStringLiteral("kind")};
-    names.title = {QStringLiteral("title")};
-    names.mediaURL = {QStringLiteral("url")};
-    names.createdAt = {QStringLiteral("created_at")};
-    names.email = {QStringLiteral("email")};
-    provider.library = library;
+    provider.library = standInLibrary();
     return provider;
 }
 

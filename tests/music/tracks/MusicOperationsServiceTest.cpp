@@ -7,6 +7,7 @@
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "tests/storyboard/projects/WorkspaceServiceSupport.h"
+#include "tests/support/TestCATrustingNetwork.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,29 +16,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QNetworkAccessManager>
 
 using namespace tessary;
 using namespace tessary::test;
 
 namespace {
-
-// A network access that trusts the stand-in's test CA (the upload slot is on its https listener).
-class TestCATrustingNetwork final : public QNetworkAccessManager {
-public:
-    TestCATrustingNetwork(QSslConfiguration tls, QObject *parent) : QNetworkAccessManager(parent), m_tls(std::move(tls)) {}
-
-protected:
-    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *body) override
-    {
-        QNetworkRequest trusted(request);
-        trusted.setSslConfiguration(m_tls);
-        return QNetworkAccessManager::createRequest(operation, trusted, body);
-    }
-
-private:
-    QSslConfiguration m_tls;
-};
 
 struct MusicServiceFixture : WorkspaceServiceFixture {
     MusicServiceFixture()

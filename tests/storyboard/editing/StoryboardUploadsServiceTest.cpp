@@ -7,6 +7,7 @@
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "tests/storyboard/projects/WorkspaceServiceSupport.h"
+#include "tests/support/TestCATrustingNetwork.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -26,23 +26,6 @@ using namespace tessary;
 using namespace tessary::test;
 
 namespace {
-
-// A network access that trusts the stand-in's test CA on every request it makes.
-class TestCATrustingNetwork final : public QNetworkAccessManager {
-public:
-    TestCATrustingNetwork(QSslConfiguration tls, QObject *parent) : QNetworkAccessManager(parent), m_tls(std::move(tls)) {}
-
-protected:
-    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *body) override
-    {
-        QNetworkRequest trusted(request);
-        trusted.setSslConfiguration(m_tls);
-        return QNetworkAccessManager::createRequest(operation, trusted, body);
-    }
-
-private:
-    QSslConfiguration m_tls;
-};
 
 struct UploadServiceFixture : WorkspaceServiceFixture {
     UploadServiceFixture()

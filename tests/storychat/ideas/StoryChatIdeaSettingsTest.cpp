@@ -83,3 +83,26 @@ TEST(StoryChatIdeaSettings, StoredFormRoundTripsAndNeedsAllFiveStrings)
         EXPECT_THROW((void)StoryChatIdeaSettings::decode(JSONValue::parse(broken)), JSONDecodeError);
     }
 }
+
+TEST(StoryChatIdeaSettings, ParametersCarryOnlyTheChangedSettingsAsStrings)
+{
+    const StoryChatIdeaSettings saved = settings("9:16", "ru", "noir", "deep", "low");
+    struct Case {
+        StoryChatIdeaSettings edited;
+        const char *parameters;
+    };
+    const std::vector<Case> cases{
+        {saved, "{}"},
+        {settings("16:9", "ru", "noir", "deep", "low"), R"({"aspect_ratio": "16:9"})"},
+        // The effort travels in an action of its own.
+        {settings("9:16", "ru", "noir", "deep", "high"), "{}"},
+        // An emptied style goes as the empty string; an emptied model is not sent (the service keeps its own).
+        {settings("9:16", "ru", "", "", "low"), R"({"style": ""})"},
+        {settings("1:1", "en", "pastel", "fast", "max"),
+            R"({"aspect_ratio": "1:1", "language": "en", "style": "pastel", "scenario_model": "fast"})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.parameters);
+        EXPECT_EQ(JSONValue(c.edited.parameters(saved)), JSONValue::parse(QByteArray(c.parameters)));
+    }
+}

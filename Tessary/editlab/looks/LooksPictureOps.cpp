@@ -1,0 +1,67 @@
+#include "Tessary/editlab/looks/LooksPictureOps.h"
+
+#include "Tessary/editlab/looks/EffectMaths.h"
+#include "Tessary/editlab/looks/EffectPixels.h"
+
+#include <cmath>
+
+namespace tessary::editlab {
+
+LooksPictureOps::LooksPictureOps(double pixelScale)
+    : m_pixelScale(std::isfinite(pixelScale) && pixelScale > 0 ? pixelScale : 1)
+{
+}
+
+void LooksPictureOps::personCutout(WorkImage &image, bool fromFrame) const
+{
+    m_neutral.personCutout(image, fromFrame);
+}
+
+void LooksPictureOps::chromaKey(WorkImage &image, const std::optional<EditRecipe::Chroma> &chroma) const
+{
+    m_neutral.chromaKey(image, chroma);
+}
+
+void LooksPictureOps::look(WorkImage &image, const std::optional<EditRecipe::Look> &look,
+                           const QString &baseFolder) const
+{
+    m_neutral.look(image, look, baseFolder);
+}
+
+PictureOps::Coverage LooksPictureOps::crop(const std::optional<QList<double>> &crop, const QRectF &extent) const
+{
+    return m_neutral.crop(crop, extent);
+}
+
+PictureOps::Coverage LooksPictureOps::mask(const std::optional<EditRecipe::Mask> &mask, const QRectF &extent,
+                                           RenderSize frame) const
+{
+    return m_neutral.mask(mask, extent, frame);
+}
+
+AnimationPose LooksPictureOps::animate(const std::optional<EditRecipe::Animation> &intro,
+                                       const std::optional<EditRecipe::Animation> &outro,
+                                       const std::optional<EditRecipe::Animation> &loop, double time,
+                                       double duration) const
+{
+    return combinedPose(intro, outro, loop, time, duration);
+}
+
+void LooksPictureOps::transition(const QString &kind, const WorkImage &from, const WorkImage &to, qint64 frame,
+                                 double progress, WorkImage &into) const
+{
+    drawTransition(transitionStep(kind, progress, frame, into.extent.size(), m_pixelScale), from, to, into);
+}
+
+void LooksPictureOps::effect(const QString &kind, WorkImage &canvas, qint64 frame, double intensity,
+                             double elapsed) const
+{
+    applyEffect(effectStep(kind, frame, intensity, elapsed, canvas.extent.size(), m_pixelScale), canvas, m_pixelScale);
+}
+
+std::shared_ptr<const PictureOps> LooksPictureOps::atPixelScale(double pixelScale) const
+{
+    return std::make_shared<LooksPictureOps>(m_pixelScale * pixelScale);
+}
+
+} // namespace tessary::editlab

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Tessary/editlab/render/PictureOps.h"
+
+namespace tessary::editlab {
+
+// The program's picture services: the catalogue's transitions and effects drawn on the compositor's pictures and
+// the in, out and loop animations of pictures and titles. Looks, chroma key, person cut-out, crop and mask keep the
+// neutral answers for now. Grain and shake depend on the frame number alone, so the preview and the export draw the
+// same frame. Keeps no state; any thread, several frames at once.
+class LooksPictureOps final : public PictureOps {
+public:
+    // `pixelScale`: the drawn pictures' size over the render size (1 for the export).
+    explicit LooksPictureOps(double pixelScale = 1);
+
+    void personCutout(WorkImage &image, bool fromFrame) const override;
+    void chromaKey(WorkImage &image, const std::optional<EditRecipe::Chroma> &chroma) const override;
+    void look(WorkImage &image, const std::optional<EditRecipe::Look> &look, const QString &baseFolder) const override;
+    [[nodiscard]] Coverage crop(const std::optional<QList<double>> &crop, const QRectF &extent) const override;
+    [[nodiscard]] Coverage mask(const std::optional<EditRecipe::Mask> &mask, const QRectF &extent,
+                                RenderSize frame) const override;
+    [[nodiscard]] AnimationPose animate(const std::optional<EditRecipe::Animation> &intro,
+                                        const std::optional<EditRecipe::Animation> &outro,
+                                        const std::optional<EditRecipe::Animation> &loop, double time,
+                                        double duration) const override;
+    void transition(const QString &kind, const WorkImage &from, const WorkImage &to, qint64 frame, double progress,
+                    WorkImage &into) const override;
+    void effect(const QString &kind, WorkImage &canvas, qint64 frame, double intensity, double elapsed) const override;
+    [[nodiscard]] std::shared_ptr<const PictureOps> atPixelScale(double pixelScale) const override;
+
+    [[nodiscard]] double pixelScale() const { return m_pixelScale; }
+
+private:
+    NeutralPictureOps m_neutral;
+    double m_pixelScale;
+};
+
+} // namespace tessary::editlab

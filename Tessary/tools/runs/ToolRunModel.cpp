@@ -1,0 +1,526 @@
+#include "Tessary/tools/runs/ToolRunModel.h"
+
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/config/LocalizedText.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/ModelRules.h"
+#include "Tessary/platform/Logging.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/tools/runs/ToolFormValues.h"
+
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+
+namespace tessary {
+
+namespace {
+
+constexpr std::chrono::milliseconds kQuoteDebounce{400};
+constexpr std::chrono::milliseconds kPollInterval{3000};
+
+// The wait before the n-th retry of a failed poll (from 0): 3 s, 6 s, 12 s.
+std::chrono::milliseconds retryWait(int retry)
+{
+    return kPollInterval * (qint64(1) << retry);
+}
+
+std::shared_ptr<Sleeper> sleeperOrSystem(std::shared_ptr<Sleeper> sleeper)
+{
+    if (sleeper)
+        return sleeper;
+    // The process-wide sleeper lives as long as the process.
+    return std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
+}
+
+QString errorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &caught) {
+        return QString::fromUtf8(caught.what());
+    } catch (...) {
+        return QStringLiteral("an unknown error");
+    }
+}
+
+} // namespace
+
+// Where the run under way stands in the recovery queue. Shared by the run's steps, so that a start answer that
+// arrives after the sheet closed still enters the queue.
+struct ToolRunQueueEntry {
+    QPointer<GenerationRuns> runs;
+    QString prompt;
+    std::optional<PendingGeneration> queued;
+
+    // The entry follows the run's latest run id and kind; a kind that does not reach the library leaves it out.
+    void keep(const QString &runID, const QString &kind)
+    {
+        if (!runs)
+            return;
+        const JSONValue::Object arguments{{QStringLiteral("run_id"), JSONValue(runID)}, {QStringLiteral("kind"), JSONValue(kind)}};
+        if (queued && queued->statusArguments == arguments)
+            return;
+        AppModel &model = runs->model();
+        const auto *projects = StoryboardProjects::of(model);
+        const auto workspace = projects ? projects->currentStoryboardWorkspace() : std::nullopt;
+        if (!workspace)
+            return;
+        const MCPProvider *provider = model.provider(workspace->providerId);
+        const ToolRunJob job{runID, kind, prompt, workspace->providerId,
+            provider ? provider->name : QStringLiteral("Vemaris"), model.configuration().revision};
+        const auto entry = toolRunPendingGeneration(job, queued ? queued->id : QUuid::createUuid(),
+            queued ? queued->createdAt : model.now());
+        if (queued)
+            runs->removePendingGeneration(queued->id);
+        queued = entry;
+        if (entry)
+            runs->addPendingGeneration(*entry);
+    }
+
+    void leave()
+    {
+        if (queued && runs)
+            runs->removePendingGeneration(queued->id);
+        queued.reset();
+    }
+};
+
+// --- Source
+
+QString ToolRunSource::sheetID() const
+{
+    return isEffect() ? QStringLiteral("effect.") + effect()->slug : QStringLiteral("tool.") + tool()->id;
+}
+
+QString ToolRunSource::entryID() const
+{
+    return isEffect() ? effect()->slug : tool()->id;
+}
+
+QString ToolRunSource::title() const
+{
+    return isEffect() ? effect()->name : tool()->title;
+}
+
+std::vector<ToolFormField> ToolRunSource::formFields() const
+{
+    return isEffect() ? effect()->formFields() : tool()->formFields();
+}
+
+// --- Recovery-queue entries
+
+std::optional<CreationKind> toolRunCreationKind(const QString &kind)
+{
+    const QString lower = kind.toLower();
+    if (lower == QLatin1String("image"))
+        return CreationKind::image;
+    if (lower == QLatin1String("video") || lower == QLatin1String("lipsync") || lower == QLatin1String("lip_sync"))
+        return CreationKind::video;
+    if (lower == QLatin1String("music"))
+        return CreationKind::music;
+    if (lower == QLatin1String("audio") || lower == QLatin1String("speech"))
+        return CreationKind::speech;
+    return std::nullopt;
+}
+
+std::optional<PendingGeneration> toolRunPendingGeneration(const ToolRunJob &job, const QUuid &id, const QDateTime &createdAt)
+{
+    const auto kind = toolRunCreationKind(job.kind);
+    if (!kind || job.runID.isEmpty())
+        return std::nullopt;
+    PendingGeneration pending;
+    pending.id = id;
+    pending.createdAt = createdAt;
+    pending.providerID = job.providerID;
+    pending.providerName = job.providerName;
+    pending.kind = *kind;
+    pending.prompt = job.prompt;
+    pending.jobID = job.runID;
+    pending.statusToolName = QStringLiteral("tool_result");
+    pending.statusArguments = {{QStringLiteral("run_id"), JSONValue(job.runID)}, {QStringLiteral("kind"), JSONValue(job.kind)}};
+    pending.configurationRevision = job.configurationRevision;
+    pending.keepsStatusTool = true;
+    return pending;
+}
+
+// --- Model
+
+ToolRunModel::ToolRunModel(ToolRunSource source, std::shared_ptr<ToolRunCalls> calls, std::shared_ptr<Sleeper> sleeper,
+    QObject *parent)
+    : QObject(parent)
+    , m_source(std::move(source))
+    , m_fields(m_source.formFields())
+    , m_calls(std::move(calls))
+    , m_sleeper(sleeperOrSystem(std::move(sleeper)))
+{
+    if (!m_calls)
+        throw std::invalid_argument("a tool run needs its service calls");
+}
+
+ToolRunModel::~ToolRunModel()
+{
+    // Every step of a quote or a run checks this token before it touches the model again.
+    m_lifetime.cancel();
+    m_quoteTask.cancel();
+}
+
+void ToolRunModel::keepRunsIn(GenerationRuns *runs)
+{
+    m_runs = runs;
+}
+
+QString ToolRunModel::text(const char *key) const
+{
+    const QString name = QString::fromUtf8(key);
+    return localize ? localize(name) : localizedText(name, nullptr);
+}
+
+Sleeper &ToolRunModel::sleeper() const
+{
+    return *m_sleeper;
+}
+
+void ToolRunModel::setValues(ToolFormValues values)
+{
+    const QString before = quoteKey();
+    m_values = std::move(values);
+    emit changed();
+    if (quoteKey() != before)
+        refreshQuote(false, true);
+}
+
+std::vector<ToolFormField> ToolRunModel::visibleFields() const
+{
+    return visibleToolFormFields(m_fields, m_values);
+}
+
+std::vector<ToolFormField> ToolRunModel::missingFields() const
+{
+    return missingRequiredFields(m_values, m_fields);
+}
+
+JSONValue::Object ToolRunModel::runParameters() const
+{
+    return toolRunParameters(m_values, m_fields);
+}
+
+QString ToolRunModel::quoteKey() const
+{
+    return tessary::quoteKey(runParameters(), m_source.sheetID());
+}
+
+bool ToolRunModel::isFreeRun() const
+{
+    const CatalogTool *tool = m_source.tool();
+    return tool && tool->isFreeRun(m_values, m_fields);
+}
+
+bool ToolRunModel::needsConsent() const
+{
+    const CatalogTool *tool = m_source.tool();
+    return tool && tool->needsFaceConsent();
+}
+
+void ToolRunModel::setFaceConsent(bool on)
+{
+    if (m_faceConsent == on)
+        return;
+    m_faceConsent = on;
+    emit changed();
+}
+
+void ToolRunModel::setCopied(bool copied)
+{
+    if (m_copied == copied)
+        return;
+    m_copied = copied;
+    emit changed();
+}
+
+// --- Quote
+
+void ToolRunModel::refreshQuote(bool keepFailure, bool debounce)
+{
+    m_quoteTask.cancel();
+    m_price.reset();
+    m_opID.reset();
+    m_quoting = false;
+    // A free run needs no price; nothing is asked for an incomplete form.
+    if (!isFreeRun() && missingFields().empty()) {
+        m_quoting = true;
+        m_quoteTask.start([this, key = quoteKey(), keepFailure, debounce](CancellationToken token) {
+            return askPrice(key, keepFailure, debounce, std::move(token));
+        }, {}, m_lifetime.token());
+    }
+    emit changed();
+}
+
+QCoro::Task<> ToolRunModel::askPrice(QString key, bool keepFailure, bool debounce, CancellationToken token)
+{
+    QPointer<ToolRunModel> self(this);
+    const std::shared_ptr<Sleeper> sleeper = m_sleeper;
+    const std::shared_ptr<ToolRunCalls> calls = m_calls;
+    if (debounce) {
+        try {
+            auto waiting = sleeper->sleepFor(kQuoteDebounce, token);
+            co_await std::move(waiting);
+        } catch (...) {
+            // Replaced or closed: the refresh that replaced it has set the state.
+            co_return;
+        }
+    }
+    if (!self || token.isCancelled())
+        co_return;
+    const CatalogEntryKind kind = m_source.isEffect() ? CatalogEntryKind::effect : CatalogEntryKind::tool;
+    std::optional<ToolQuote> answer;
+    std::exception_ptr error;
+    try {
+        auto asking = calls->quote(kind, m_source.entryID(), runParameters(), token);
+        answer = co_await std::move(asking);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // The answer belongs to the values it was asked for: after a change, or for a replaced task, it is dropped.
+    if (!self || token.isCancelled() || key != quoteKey())
+        co_return;
+    if (answer && !(std::isfinite(answer->credits) && answer->credits >= 0)) {
+        qCWarning(lcGeneration) << "tool" << m_source.entryID() << "was quoted a price that is no amount of credits";
+        answer.reset();
+        error = std::make_exception_ptr(std::runtime_error("The server did not name a price for this tool"));
+    }
+    m_quoting = false;
+    if (answer) {
+        m_price = answer->credits;
+        m_opID = answer->opID;
+        m_estimate = answer->estimate;
+        if (!keepFailure)
+            m_failure.reset();
+    } else if (!isCancellation(error)) {
+        m_failure = classifyFailure(error);
+    }
+    emit changed();
+}
+
+bool ToolRunModel::canRun() const
+{
+    if (m_running || m_quoting)
+        return false;
+    if (!m_price && !isFreeRun())
+        return false;
+    if (!missingFields().empty())
+        return false;
+    return !needsConsent() || m_faceConsent;
+}
+
+QString ToolRunModel::runLabel() const
+{
+    if (m_running)
+        return m_progress.value_or(text("Working"));
+    if (isFreeRun())
+        return text("Run · free");
+    if (m_price) {
+        // Never shown below what the run sends as its expected cost.
+        return mcp::fillFormat(text(m_estimate ? "Run · ≈ %@ cr" : "Run · %@ cr"),
+            {formatPrice(*m_price, AppLanguage::current())});
+    }
+    if (!missingFields().empty())
+        return text("Run");
+    return text("Run · …");
+}
+
+std::optional<QString> ToolRunModel::statusLine() const
+{
+    if (const auto missing = missingFields(); !missing.empty())
+        return mcp::fillFormat(text("%@ is needed"), {missing.front().title});
+    if (m_price || isFreeRun() || m_quoting || m_running)
+        return std::nullopt;
+    if (m_failure)
+        return AppLanguage::localized(QStringLiteral("No price: Run waits until the server names one"));
+    return AppLanguage::localized(QStringLiteral("No price yet: Run waits for the server's price"));
+}
+
+// --- Run
+
+void ToolRunModel::startRun()
+{
+    if (m_running)
+        return;
+    [](ToolRunModel *model) -> QCoro::Task<> {
+        auto running = model->run();
+        co_await std::move(running);
+    }(this);
+}
+
+QCoro::Task<> ToolRunModel::run()
+{
+    const bool free = isFreeRun();
+    if (m_running || (!m_price && !free))
+        co_return;
+    QPointer<ToolRunModel> self(this);
+    const CancellationToken token = m_lifetime.token();
+    m_running = true;
+    m_failure.reset();
+    m_result.reset();
+    m_resultText.reset();
+    m_resultWords.clear();
+    m_copied = false;
+    m_resultVoice.reset();
+    m_progress = text("Starting");
+    emit changed();
+
+    ToolRunRequest request;
+    request.id = m_source.entryID();
+    request.params = runParameters();
+    if (m_source.isEffect()) {
+        request.kind = ToolRunRequest::Kind::effect;
+    } else if (free) {
+        request.kind = ToolRunRequest::Kind::freeTool;
+    } else {
+        request.kind = ToolRunRequest::Kind::tool;
+        request.rightsConfirmed = needsConsent() && m_faceConsent;
+    }
+    if (request.kind != ToolRunRequest::Kind::freeTool) {
+        request.opID = m_opID;
+        request.expectedCost = m_price;
+    }
+
+    auto queue = std::make_shared<ToolRunQueueEntry>();
+    queue->runs = m_runs;
+    const auto prompt = request.params.find(QStringLiteral("prompt"));
+    const auto promptText = prompt == request.params.end() ? std::nullopt : prompt->second.asString();
+    queue->prompt = promptText && !promptText->trimmed().isEmpty() ? *promptText : m_source.title();
+
+    // A start call that was sent is never abandoned: its answer is taken in even when the sheet has closed.
+    const std::shared_ptr<ToolRunCalls> calls = m_calls;
+    std::optional<ToolOutcome> started;
+    std::exception_ptr error;
+    try {
+        auto starting = calls->run(request, {});
+        started = co_await std::move(starting);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self || token.isCancelled()) {
+        // The sheet closed meanwhile: work still going on the service waits in the recovery queue.
+        if (started && started->which == ToolOutcome::Case::running)
+            queue->keep(started->runID, started->kind);
+        co_return;
+    }
+    if (started) {
+        auto following = follow(*started, queue, token);
+        co_await std::move(following);
+        if (!self || token.isCancelled())
+            co_return;
+    } else {
+        qCWarning(lcGeneration) << "tool run" << request.id << "could not start:" << errorText(error);
+        m_failure = classifyFailure(error);
+        m_running = false;
+        emit changed();
+    }
+
+    // The operation id belonged to the price this run used; the next run needs a new price.
+    m_opID.reset();
+    emit changed();
+    if (!isFreeRun())
+        refreshQuote(true, false);
+}
+
+QCoro::Task<> ToolRunModel::follow(ToolOutcome outcome, std::shared_ptr<ToolRunQueueEntry> queue, CancellationToken token)
+{
+    QPointer<ToolRunModel> self(this);
+    const std::shared_ptr<Sleeper> sleeper = m_sleeper;
+    int polls = 0;
+    while (outcome.which == ToolOutcome::Case::running) {
+        m_resultKind = outcome.kind;
+        m_progress = text("Working");
+        emit changed();
+        queue->keep(outcome.runID, outcome.kind);
+        if (polls >= kMaximumPolls) {
+            stillWorking();
+            co_return;
+        }
+        try {
+            auto waiting = sleeper->sleepFor(kPollInterval, token);
+            co_await std::move(waiting);
+        } catch (...) {
+            co_return; // closed
+        }
+        if (!self || token.isCancelled())
+            co_return;
+        auto polling = pollWithRetries(outcome.runID, outcome.kind, token);
+        auto next = co_await std::move(polling);
+        if (!self || token.isCancelled())
+            co_return;
+        ++polls;
+        if (!next) {
+            stillWorking();
+            co_return;
+        }
+        outcome = std::move(*next);
+    }
+    // Shown here: the queue has nothing more to follow.
+    queue->leave();
+    setOutcome(outcome);
+}
+
+QCoro::Task<std::optional<ToolOutcome>> ToolRunModel::pollWithRetries(QString runID, QString kind, CancellationToken token)
+{
+    const std::shared_ptr<Sleeper> sleeper = m_sleeper;
+    const std::shared_ptr<ToolRunCalls> calls = m_calls;
+    for (int attempt = 0;; ++attempt) {
+        std::exception_ptr error;
+        try {
+            auto polling = calls->poll(runID, kind, token);
+            co_return co_await std::move(polling);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (token.isCancelled())
+            co_return std::nullopt;
+        qCWarning(lcGeneration) << "asking after tool run" << runID << "failed (try" << attempt + 1 << "):" << errorText(error);
+        if (attempt == kPollRetries)
+            co_return std::nullopt;
+        try {
+            auto waiting = sleeper->sleepFor(retryWait(attempt), token);
+            co_await std::move(waiting);
+        } catch (...) {
+            co_return std::nullopt; // closed
+        }
+    }
+}
+
+void ToolRunModel::setOutcome(const ToolOutcome &outcome)
+{
+    switch (outcome.which) {
+    case ToolOutcome::Case::ready:
+        m_result = outcome.url;
+        m_resultKind = outcome.kind;
+        break;
+    case ToolOutcome::Case::text:
+        m_resultText = outcome.text;
+        m_resultWords = outcome.words;
+        break;
+    case ToolOutcome::Case::voice:
+        m_resultVoice = ToolRunVoice{outcome.name, outcome.previewURL};
+        break;
+    case ToolOutcome::Case::running:
+        break;
+    }
+    m_progress.reset();
+    m_running = false;
+    emit changed();
+}
+
+void ToolRunModel::stillWorking()
+{
+    m_failure = classifyFailureMessage(AppLanguage::localized(
+        QStringLiteral("The tool is still working. It will finish on the server; check Activity later.")));
+    m_running = false;
+    emit changed();
+}
+
+} // namespace tessary

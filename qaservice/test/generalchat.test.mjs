@@ -1,0 +1,117 @@
+// The general chat's tools on the seeded chats: thread pages, renaming and pinning as the list shows them, a
+// message priced and then sent once per op_id with its turn answered, and the steered faults (an error result, an
+// unreadable result after the tool ran, a lost connection on a read); in process on 127.0.0.1.
+import assert from 'node:assert/strict';
+import { after, before, beforeEach, test } from 'node:test';
+
+import { connectClient, controlRequest, startService, stopService } from './support.mjs';
+
+const KEY = 'test-key-generalchat-0123';
+let server;
+let base;
+let service;
+
+before(async () => {
+  ({ service, server, base } = await startService({ key: KEY }));
+});
+
+after(() => stopService({ service, server }));
+
+beforeEach(() => controlRequest(base, 'POST', '/__reset', {}));
+
+async function withClient(work) {
+  const { client, transport } = await connectClient(`${base}/mcp`, KEY, 'generalchat-test');
+  try {
+    return await work(async (name, args = {}) => {
+      const result = await client.callTool({ name, arguments: args });
+      const body = result.content[0].text;
+      let value;
+      try {
+        value = JSON.parse(body);
+      } catch {
+        value = undefined;
+      }
+      return { isError: result.isError === true, text: body, value };
+    });
+  } finally {
+    await transport.terminateSession().catch(() => {});
+    await client.close();
+  }
+}
+
+test('chat_read pages a chat newest first and knows whether older messages exist', async () => {
+  await withClient(async (call) => {
+    const newest = (await call('chat_read', { chat_id: 'chat-1', limit: 4 })).value;
+    assert.deepEqual(newest.messages.map((message) => message.id), ['c1-m3', 'c1-m4', 'c1-m5', 'c1-m6']);
+    assert.equal(newest.has_older, true);
+    const older = (await call('chat_read', { chat_id: 'chat-1', limit: 4, before_id: 'c1-m3' })).value;
+    assert.deepEqual(older.messages.map((message) => message.id), ['c1-m1', 'c1-m2']);
+    assert.equal(older.has_older, false);
+    assert.equal((await call('chat_read', { chat_id: 'chat-3' })).value.messages.length, 0);
+    assert.equal((await call('chat_read', { chat_id: 'chat-404' })).isError, true);
+  });
+});
+
+test('renaming, pinning and creating show in the list; a title past 120 characters is refused', async () => {
+  await withClient(async (call) => {
+    assert.equal((await call('chat_rename', { chat_id: 'chat-2', title: '  Storm at dusk ' })).value.title, 'Storm at dusk');
+    assert.equal((await call('chat_rename', { chat_id: 'chat-2', title: 'x'.repeat(121) })).isError, true);
+    await call('chat_pin', { chat_id: 'chat-2', pinned: true });
+    const created = (await call('chat_create')).value;
+    assert.equal(created.title, 'New Chat');
+    assert.equal(created.messages, 0);
+    const { chats } = (await call('chat_list', { limit: 40, offset: 0 })).value;
+    assert.deepEqual(chats.map((each) => [each.chat_id, each.title, each.pinned]), [
+      [created.chat_id, 'New Chat', false],
+      ['chat-1', 'Harbour ideas', true],
+      ['chat-2', 'Storm at dusk', true],
+      ['chat-3', 'New Chat', false],
+    ]);
+  });
+});
+
+test('a message is priced, then sent once per op_id, and its turn answers at the second read', async () => {
+  await withClient(async (call) => {
+    const estimate = (await call('chat_send', { chat_id: 'chat-2', content: 'yes', model: 'deep' })).value;
+    assert.equal(estimate.cost_credits, 4);
+    assert.equal(estimate.typical_high_credits, 9);
+    assert.equal(typeof estimate.op_id, 'string');
+    const confirmed = { chat_id: 'chat-2', content: 'yes', confirm: true, expected_cost: 4, op_id: estimate.op_id };
+    const first = (await call('chat_send', confirmed)).value;
+    assert.deepEqual((await call('chat_send', confirmed)).value, first);
+    const reading = (await call('chat_read', { chat_id: 'chat-2' })).value;
+    assert.equal(reading.turn.status, 'running');
+    assert.equal(reading.messages.at(-1).id, first.message_id);
+    const answered = (await call('chat_read', { chat_id: 'chat-2' })).value;
+    assert.equal(answered.turn.status, 'complete');
+    assert.equal(answered.messages.at(-1).role, 'assistant');
+    assert.equal(answered.messages.length, 5);
+    const shown = await controlRequest(base, 'GET', '/__generalchat');
+    assert.equal(shown.sends.length, 1);
+    assert.deepEqual(shown.chats.slice(0, 2), ['chat-2', 'chat-1']);
+  });
+});
+
+test('steered faults: an error result, an unreadable result after the tool ran, a lost read', async () => {
+  await controlRequest(base, 'POST', '/__generalchat', { toolErrors: { chat_list: 'The chat list is resting.' }, unreadable: ['chat_pin'] });
+  await withClient(async (call) => {
+    const refused = await call('chat_list');
+    assert.equal(refused.isError, true);
+    assert.equal(refused.text, 'The chat list is resting.');
+    const pinned = await call('chat_pin', { chat_id: 'chat-3', pinned: true });
+    assert.equal(pinned.isError, false);
+    assert.equal(pinned.value, undefined);
+  });
+  const shown = await controlRequest(base, 'GET', '/__generalchat');
+  assert.equal(shown.records['chat-3'].pinned, true);
+
+  await controlRequest(base, 'POST', '/__generalchat', { toolErrors: {}, unreadable: [], dropReads: 1 });
+  await withClient(async (call) => {
+    await assert.rejects(call('chat_read', { chat_id: 'chat-1' }));
+  });
+  await withClient(async (call) => {
+    assert.equal((await call('chat_read', { chat_id: 'chat-1' })).value.messages.length, 6);
+  });
+  const refusal = await fetch(`${base}/__generalchat`, { method: 'POST', body: JSON.stringify({ toolErrors: { storychat_send_message: 'x' } }) });
+  assert.equal(refusal.status, 400);
+});

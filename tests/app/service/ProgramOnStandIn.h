@@ -1,0 +1,111 @@
+#pragma once
+
+// The program put together as main() puts it together on a test environment, signed in to the stand-in: the
+// workspace tool hub, tool callers over it and the stand-in's control routes, for the tests of what screens do
+// through the hub.
+#include "Tessary/app/Program.h"
+#include "Tessary/mcp/MCPCallResult.h"
+#include "Tessary/mcp/StoryboardObject.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storychat/ideas/ProductionReader.h"
+#include "tests/app/RuntimeFolder.h"
+#include "tests/model/ModelTestSupport.h"
+#include "tests/qaservice/QAService.h"
+#include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tessary::test {
+
+// The QA variables naming the stand-in, as the process environment would give them to the program's QA override.
+[[nodiscard]] inline std::function<std::optional<QString>(const char *name)> standInQAVariables(const QAService &qa)
+{
+    return [&qa](const char *name) -> std::optional<QString> {
+        const QByteArray variable(name);
+        if (variable == "VEMARIS_QA_ENDPOINT")
+            return qa.httpEndpoint().toString();
+        if (variable == "VEMARIS_QA_KEY_FILE")
+            return qa.keyFile();
+        if (variable == "VEMARIS_QA_NAME")
+            return qa.name();
+        return std::nullopt;
+    };
+}
+
+// The program on a test environment, with the stand-in as the person's selected provider, connected and signed in.
+struct ProgramOnStandIn {
+    ProgramOnStandIn()
+    {
+        service.reset();
+        AppEnvironment environment = AppEnvironment::forTests(folder.path());
+        environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
+        program = std::make_unique<Program>(environment);
+        AppModel &model = *program->model();
+        const MCPProvider standIn{QUuid::createUuid(), QStringLiteral("Stand-in"), service.httpEndpoint(),
+            MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
+        auto providers = model.providers();
+        providers.push_back(standIn);
+        model.setProviders(providers);
+        ProviderConnections &connections = *ProviderConnections::of(model);
+        connections.selectProvider(standIn.id);
+        MCPStoredCredential key;
+        key.secret = service.key();
+        run(connections.connect(standIn.id, key, true));
+        // The account the stand-in's profile names, as the account refresh keeps it.
+        const JSONValue payload = run(connections.callTool(standIn.id, QStringLiteral("account_profile"), {}));
+        const JSONValue profileAnswer(storyboardObject(MCPCallResult::fromPayload(payload)));
+        ConnectedAccountProfile profile;
+        profile.providerID = standIn.id;
+        profile.accountID = profileAnswer["account"]["id"].plainText();
+        model.library().setConnectedAccount(standIn.id, profile);
+        hub = WorkspaceToolHub::of(model);
+    }
+
+    // A tool caller over the program's hub for the account signed in now, as a screen makes one.
+    [[nodiscard]] WorkspaceToolCaller toolCaller() const
+    {
+        WorkspaceToolHub *workspace = hub;
+        const QString scope = workspace->accountScope().value_or(QString());
+        return [workspace, scope](QString name, JSONValue::Object arguments) {
+            return workspace->callWorkspaceTool(std::move(name), std::move(arguments), scope);
+        };
+    }
+
+    [[nodiscard]] ProductionReader reader() const { return ProductionReader(toolCaller(), program->environment().bootClock); }
+
+    void steer(const char *path, const QJsonObject &body) const
+    {
+        (void)service.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson(QJsonDocument::Compact));
+    }
+    [[nodiscard]] QJsonObject shown(const char *path) const
+    {
+        return QJsonDocument::fromJson(service.controlRequest("GET", QString::fromLatin1(path))).object();
+    }
+
+    // The film's story-chat thread, made on first use.
+    [[nodiscard]] QString threadOf(const char *film) const
+    {
+        const JSONValue::Object answer = run(toolCaller()(QStringLiteral("storychat_ensure_thread"),
+            JSONValue::Object{{QStringLiteral("storyboard_id"), JSONValue(QString::fromLatin1(film))},
+                {QStringLiteral("purpose"), JSONValue(QStringLiteral("conversation"))}}));
+        return JSONValue(answer)["thread_id"].plainText().value_or(QString());
+    }
+
+    QAService service;
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    std::unique_ptr<Program> program;
+    WorkspaceToolHub *hub = nullptr;
+};
+
+} // namespace tessary::test

@@ -1,0 +1,192 @@
+// The form a tool's input schema becomes: the order of its fields, what each field holds (title, help, default,
+// conditions) and the kind of control with its details, from the schema keywords and the form extensions.
+#include "Tessary/generation/routing/ToolFormFields.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using Kind = ToolFormField::Kind;
+
+namespace {
+
+std::vector<ToolFormField> fieldsOf(const char *schema)
+{
+    return parseToolFormFields(JSONValue::parse(QByteArray(schema)));
+}
+
+QStringList namesOf(const std::vector<ToolFormField> &fields)
+{
+    QStringList names;
+    for (const auto &field : fields)
+        names.append(field.name);
+    return names;
+}
+
+// The one field of a schema whose only property is `property`, named `name`.
+ToolFormField fieldOf(const char *name, const char *property)
+{
+    const auto fields = fieldsOf(QStringLiteral(R"({"properties":{"%1":%2}})")
+            .arg(QString::fromLatin1(name), QString::fromLatin1(property)).toUtf8().constData());
+    EXPECT_EQ(fields.size(), 1u) << property;
+    return fields.empty() ? ToolFormField() : fields.front();
+}
+
+} // namespace
+
+TEST(ToolFormFields, SchemasWithoutAPropertiesObjectGiveNoFields)
+{
+    for (const char *schema : {R"({"type":"object"})", R"({"properties":[]})", R"({"properties":"x"})", R"("text")", "null"})
+        EXPECT_TRUE(fieldsOf(schema).empty()) << schema;
+    // A property that is not an object gives no field and leaves the others in their order.
+    EXPECT_EQ(namesOf(fieldsOf(R"({"properties":{"b":{},"a":7,"c":{}}})")), (QStringList{"b", "c"}));
+}
+
+TEST(ToolFormFields, OrderFollowsTheListThenControllingRequiredAndTheRest)
+{
+    // No list: controlling names, then required ones, then the rest, each by character code (capitals first).
+    EXPECT_EQ(namesOf(fieldsOf(R"({"required":["zeta","Beta"],"properties":{
+        "alpha":{}, "zeta":{}, "Beta":{}, "mode":{}, "gamma":{"x-show-when":{"mode":"a","Alpha":"b"}}, "Alpha":{}}})")),
+        (QStringList{"Alpha", "mode", "Beta", "zeta", "alpha", "gamma"}));
+    // Listed names lead in the list's order; a listed name that is no property is passed over.
+    EXPECT_EQ(namesOf(fieldsOf(R"({"x-order":["zed","nothing","ace"],"properties":{"ace":{},"mid":{},"zed":{}}})")),
+        (QStringList{"zed", "ace", "mid"}));
+    // The first required long text leads, even when the list puts it last; a second stays in its place.
+    EXPECT_EQ(namesOf(fieldsOf(R"({"x-order":["a","story","notes"],"required":["story","notes"],"properties":{
+        "a":{}, "story":{"type":"string","maxLength":1000}, "notes":{"maxLength":"500"}}})")),
+        (QStringList{"story", "a", "notes"}));
+    EXPECT_EQ(namesOf(fieldsOf(R"({"x-order":["a","story"],"required":["story"],"properties":{
+        "a":{}, "story":{"type":"string","maxLength":200}}})")),
+        (QStringList{"a", "story"}));
+    EXPECT_EQ(namesOf(fieldsOf(R"({"x-order":["a","story"],"properties":{"a":{}, "story":{"maxLength":1000}}})")),
+        (QStringList{"a", "story"}));
+}
+
+TEST(ToolFormFields, HiddenTitledAndDescribedFields)
+{
+    EXPECT_EQ(namesOf(fieldsOf(R"({"properties":{"trace":{"x-hidden":true},"shown":{"x-hidden":"true"}}})")),
+        QStringList{"shown"});
+
+    EXPECT_EQ(fieldOf("aspect_ratio", "{}").title, QStringLiteral("Aspect Ratio"));
+    EXPECT_EQ(fieldOf("seed_ID", "{}").title, QStringLiteral("Seed Id"));
+    const ToolFormField described = fieldOf("prompt", R"({"title":"Your idea","description":"What happens","default":null})");
+    EXPECT_EQ(described.title, QStringLiteral("Your idea"));
+    EXPECT_EQ(described.help, QStringLiteral("What happens"));
+    EXPECT_EQ(described.defaultValue, JSONValue()) << "a null default is a default";
+    EXPECT_FALSE(fieldOf("prompt", "{}").defaultValue);
+    EXPECT_FALSE(fieldOf("prompt", "{}").help);
+}
+
+TEST(ToolFormFields, ConditionsOptionsSourceAndIntegers)
+{
+    const ToolFormField field = fieldOf("voice", R"({"type":"integer",
+        "x-show-when":{"speaks":true,"language":["en",2,null,{}],"broken":{}},
+        "x-enum-requires":{"cloned":"sample_url","mixed":["a","b"]},
+        "x-options-from":"list_voices"})");
+    EXPECT_EQ(field.showWhen, (std::map<QString, QStringList>{
+                                  {"speaks", {"true"}}, {"language", {"en", "2"}}, {"broken", {}}}));
+    EXPECT_EQ(field.enumRequires, (std::map<QString, QStringList>{{"cloned", {"sample_url"}}, {"mixed", {"a", "b"}}}));
+    EXPECT_EQ(field.optionsFrom, QStringLiteral("list_voices"));
+    EXPECT_TRUE(field.isInteger);
+    EXPECT_FALSE(fieldOf("count", R"({"type":"number"})").isInteger);
+    EXPECT_TRUE(fieldOf("plain", "{}").showWhen.empty());
+}
+
+TEST(ToolFormFields, SingleChoicesWithLabelsHintsAndHttpsPreviewsOnly)
+{
+    const ToolFormField mode = fieldOf("mode", R"({"enum":["fast","studio",null,3],
+        "x-enum-labels":{"fast":"Quick"}, "x-enum-hints":{"studio":"Full quality"},
+        "x-enum-previews":{"fast":"https://cdn.example.com/fast.mp4","studio":"http://cdn.example.com/studio.mp4","3":"file:///x"}})");
+    EXPECT_EQ(mode.kind, Kind::choice);
+    const std::vector<ToolFormField::Option> expected{
+        {"fast", "Quick", std::nullopt, QUrl(QStringLiteral("https://cdn.example.com/fast.mp4"))},
+        {"studio", "studio", QStringLiteral("Full quality"), std::nullopt},
+        {"3", "3", std::nullopt, std::nullopt},
+    };
+    EXPECT_EQ(mode.options, expected);
+
+    // Numbers in an enum are a choice of their plain texts, even for an integer.
+    const ToolFormField steps = fieldOf("steps", R"({"type":"integer","enum":[1,2,3]})");
+    EXPECT_EQ(steps.kind, Kind::choice);
+    EXPECT_TRUE(steps.isInteger);
+    ASSERT_EQ(steps.options.size(), 3u);
+    EXPECT_EQ(steps.options[2].value, QStringLiteral("3"));
+    const ToolFormField nulls = fieldOf("nothing", R"({"enum":[null,null]})");
+    EXPECT_EQ(nulls.kind, Kind::choice);
+    EXPECT_TRUE(nulls.options.empty());
+    // An empty enum is no choice.
+    EXPECT_EQ(fieldOf("empty", R"({"enum":[]})").kind, Kind::text);
+}
+
+TEST(ToolFormFields, ArraysAreMultipleChoicesMediaListsOrText)
+{
+    const ToolFormField moods = fieldOf("moods", R"({"type":"array","items":{"enum":["calm","tense"],
+        "x-enum-labels":{"tense":"Tense"}},"x-enum-labels":{"calm":"Calm outside"}})");
+    EXPECT_EQ(moods.kind, Kind::multiChoice);
+    EXPECT_EQ(moods.options, (std::vector<ToolFormField::Option>{{"calm", "calm", std::nullopt, std::nullopt},
+                                 {"tense", "Tense", std::nullopt, std::nullopt}}));
+    // Without the items' labels the property's own label the options.
+    EXPECT_EQ(fieldOf("moods", R"({"type":"array","items":{"enum":["calm"]},"x-enum-labels":{"calm":"Calm"}})").options[0].label,
+        QStringLiteral("Calm"));
+
+    const struct {
+        const char *name;
+        const char *property;
+        Kind kind;
+        QString mediaType;
+        qint64 maxItems;
+    } cases[] = {
+        {"reference_image_urls", R"({"type":"array"})", Kind::mediaList, "image", 10},
+        {"clip_urls", R"({"type":"array"})", Kind::text, "", 0},
+        {"Video_or_audio_urls", R"({"type":"array","items":{"type":"string"}})", Kind::mediaList, "audio", 10},
+        {"image_urls", R"({"type":"array","items":{"type":"object"}})", Kind::text, "", 0},
+        {"clips", R"({"type":"array","items":{"x-media":"video"},"maxItems":4.7})", Kind::mediaList, "video", 4},
+        {"clips", R"({"type":"array","x-media":"audio","maxItems":"3"})", Kind::mediaList, "audio", 3},
+        {"clips", R"({"type":"array","items":{"x-media":"video"},"x-media":"audio"})", Kind::mediaList, "video", 10},
+        // A count no whole number holds takes the default; a negative one allows none.
+        {"clips", R"({"type":"array","x-media":"image","maxItems":1e300})", Kind::mediaList, "image", 10},
+        {"clips", R"({"type":"array","x-media":"image","maxItems":"inf"})", Kind::mediaList, "image", 10},
+        {"clips", R"({"type":"array","x-media":"image","maxItems":-2})", Kind::mediaList, "image", 0},
+    };
+    for (const auto &entry : cases) {
+        const ToolFormField field = fieldOf(entry.name, entry.property);
+        EXPECT_EQ(field.kind, entry.kind) << entry.name << " " << entry.property;
+        EXPECT_EQ(field.mediaType, entry.mediaType) << entry.name << " " << entry.property;
+        EXPECT_EQ(field.maxItems, entry.maxItems) << entry.name << " " << entry.property;
+    }
+}
+
+TEST(ToolFormFields, ScalarKinds)
+{
+    const struct {
+        const char *property;
+        Kind kind;
+        bool multiline;
+        QString mediaType;
+    } cases[] = {
+        {R"({"type":"string","format":"uri"})", Kind::text, false, ""},
+        {R"({"type":"string","format":"uri","x-media":"video"})", Kind::media, false, "video"},
+        {R"({"format":"uri","x-media":"image"})", Kind::media, false, "image"},
+        {R"({"type":"string","x-media":"video"})", Kind::text, false, ""},
+        {R"({"maxLength":201})", Kind::text, true, ""},
+        {R"({"maxLength":200})", Kind::text, false, ""},
+        {R"({"maxLength":"500"})", Kind::text, true, ""},
+        {R"({"type":["string","null"],"maxLength":300})", Kind::text, true, ""},
+        {R"({"type":"boolean"})", Kind::toggle, false, ""},
+        {R"({"type":"object"})", Kind::text, false, ""},
+    };
+    for (const auto &entry : cases) {
+        const ToolFormField field = fieldOf("f", entry.property);
+        EXPECT_EQ(field.kind, entry.kind) << entry.property;
+        EXPECT_EQ(field.multiline, entry.multiline) << entry.property;
+        EXPECT_EQ(field.mediaType, entry.mediaType) << entry.property;
+    }
+
+    const ToolFormField bounded = fieldOf("strength", R"({"type":"number","minimum":0,"maximum":"1"})");
+    EXPECT_EQ(bounded.kind, Kind::number);
+    EXPECT_EQ(bounded.minimum, 0.0);
+    EXPECT_EQ(bounded.maximum, 1.0);
+    const ToolFormField open = fieldOf("seed", R"({"type":"integer","minimum":"inf","maximum":"many"})");
+    EXPECT_EQ(open.kind, Kind::number);
+    EXPECT_FALSE(open.minimum);
+    EXPECT_FALSE(open.maximum);
+}
