@@ -8,6 +8,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
+#include "Tessary/films/FilmShell.h"
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/browser/ChatBrowsers.h"
@@ -103,6 +104,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return ChatBrowsers::attach(model); },
         [](AppModel &model) -> QObject * { return LibrarySync::attach(model); },
         [](AppModel &model) -> QObject * { return editlab::EditLabFolders::attach(model); },
+        [](AppModel &model) -> QObject * { return FilmShell::attach(model); },
         [](AppModel &model) -> QObject * { return ShellRequests::attach(model); },
     };
     return order;

@@ -41,8 +41,12 @@ void RootView::bindSheets()
                 sheetView("webCredits")));
         }
     }
+    // The rename sheet is made for the film being renamed: the context names its thread.
     m_sheets.push_back(SheetBinding::bind(host, this, &RootView::renamingChanged,
-        {[this] { return m_renaming.has_value(); }, [this] { setRenaming(std::nullopt); }}, sheetView("renameFilm")));
+        {[this] { return m_renaming.has_value(); }, [this] { setRenaming(std::nullopt); }}, [this]() -> QWidget * {
+            ViewContext context{m_model, m_actions, *m_metrics, m_renaming ? m_renaming->id : QString()};
+            return makeView(ViewKind::sheet, QStringLiteral("renameFilm"), context, nullptr);
+        }));
     m_sheets.push_back(SheetBinding::bind(host, this, &RootView::notifiedAssetChanged,
         {[this] { return m_notifiedAsset.has_value(); }, [this] { setNotifiedAsset(std::nullopt); }},
         sheetView("assetDetail")));

@@ -430,6 +430,7 @@ RootTopBar::RootTopBar(AppModel *model, RootNavigator *navigator, Actions action
     connect(m_navigator, &RootNavigator::pointChanged, this, &RootTopBar::updateNavigation);
     connect(m_navigator, &RootNavigator::historyChanged, this, &RootTopBar::updateNavigation);
     connect(m_navigator, &RootNavigator::paletteShownChanged, this, &RootTopBar::updateNavigation);
+    connect(m_navigator, &RootNavigator::filmPickerShownChanged, this, &RootTopBar::updateFilmPicker);
     if (m_model) {
         if (ShellRequests *requests = ShellRequests::of(*m_model)) {
             connect(requests, &ShellRequests::currentFilmChanged, this, &RootTopBar::updateFilm);
@@ -528,6 +529,32 @@ void RootTopBar::toggleBalancePopover()
         popover->setContent(m_actions.balancePopoverContent());
     connect(popover, &Popover::closed, popover, &QObject::deleteLater);
     m_balancePopover = popover;
+    popover->open();
+}
+
+void RootTopBar::updateFilmPicker(bool shown)
+{
+    if (!shown) {
+        if (m_filmPickerPopover)
+            m_filmPickerPopover->dismiss();
+        return;
+    }
+    if (m_filmPickerPopover)
+        return;
+    // Under the title on the film screen, under the brand elsewhere (when neither shows, under the strip's start).
+    QWidget *anchor = m_switcher->isVisibleTo(this) ? static_cast<QWidget *>(m_filmTitle) : m_brand;
+    auto *popover = new Popover(anchor);
+    popover->setObjectName(QStringLiteral("topBar.filmPicker"));
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_actions.filmPickerContent)
+        popover->setContent(m_actions.filmPickerContent());
+    connect(popover, &Popover::closed, this, [this, popover] {
+        popover->deleteLater();
+        if (m_filmPickerPopover == popover)
+            m_filmPickerPopover = nullptr;
+        m_navigator->setFilmPickerShown(false);
+    });
+    m_filmPickerPopover = popover;
     popover->open();
 }
 

@@ -100,7 +100,9 @@ private:
 };
 
 // The 52 px strip over the main layout: sidebar toggle, back, forward, the brand or the film switcher, the film
-// actions, the running work, search, the balance and the account menu; its empty space drags the window.
+// actions, the running work, search, the balance and the account menu; its empty space drags the window. While the
+// navigator shows the film picker it lies in a popover under the switcher or the brand; the popover's own close
+// (Escape, a click outside) lowers the navigator's flag.
 class RootTopBar final : public QWidget {
     Q_OBJECT
 
@@ -111,6 +113,8 @@ public:
         std::function<void()> renameFilm;
         // The content of the balance popover.
         std::function<QWidget *()> balancePopoverContent;
+        // The content of the film picker's popover.
+        std::function<QWidget *()> filmPickerContent;
     };
 
     RootTopBar(AppModel *model, RootNavigator *navigator, Actions actions, QWidget *parent = nullptr);
@@ -130,6 +134,9 @@ public:
     [[nodiscard]] TessaryButton *getCreditsButton() const { return m_getCredits; }
     // The balance popover while it is open.
     [[nodiscard]] Popover *balancePopover() const { return m_balancePopover; }
+    // The film picker's popover while the navigator shows the picker: under the film switcher on the film screen,
+    // under the brand elsewhere.
+    [[nodiscard]] Popover *filmPickerPopover() const { return m_filmPickerPopover; }
     [[nodiscard]] QToolButton *accountButton() const { return m_account; }
     [[nodiscard]] AccountAvatar *avatar() const { return m_avatar; }
     [[nodiscard]] QMenu *accountMenu() const { return m_menu; }
@@ -143,6 +150,7 @@ private:
     void updateFilm();
     void updateBalance();
     void toggleBalancePopover();
+    void updateFilmPicker(bool shown);
     void updateAccount();
     void rebuildAccountMenu();
     [[nodiscard]] std::optional<ConnectedAccountProfile> accountProfile() const;
@@ -166,6 +174,7 @@ private:
     QPushButton *m_balance;
     TessaryButton *m_getCredits;
     QPointer<Popover> m_balancePopover;
+    QPointer<Popover> m_filmPickerPopover;
     QToolButton *m_account;
     AccountAvatar *m_avatar;
     QMenu *m_menu;

@@ -164,6 +164,7 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
     m_actions.leaveStudio = [navigator = m_navigator] { navigator->setStudioOpen(false); };
     // The views this root makes live inside it, so their actions may reach it directly.
     m_actions.openFilm = [this](const StoryChatConversation &film) { openFilm(film); };
+    m_actions.showFilmPicker = [navigator = m_navigator] { navigator->setFilmPickerShown(true); };
     m_actions.openScene = [this](const StoryboardScene &) { openSceneFromPalette(); };
     m_actions.openAsset = [this](const GeneratedAsset &asset) { setNotifiedAsset(asset); };
 
@@ -242,6 +243,7 @@ void RootView::buildMainLayout()
     };
     // The balance popover of the settings and analytics part takes this place when it lands.
     barActions.balancePopoverContent = [this] { return makeSlotView(ViewKind::topBarItem, QStringLiteral("balance"), nullptr); };
+    barActions.filmPickerContent = [this] { return makeSlotView(ViewKind::topBarItem, QStringLiteral("filmPicker"), nullptr); };
     m_topBar = new RootTopBar(m_model, m_navigator, std::move(barActions), m_topStrip);
     strip->addWidget(m_topBar);
     m_mainLayout->layout()->addWidget(m_topStrip);

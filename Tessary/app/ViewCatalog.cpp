@@ -5,11 +5,16 @@
 #include "Tessary/app/PlaceholderView.h"
 
 #include "Tessary/billing/CreditStoreSheet.h"
+#include "Tessary/films/FilmPicker.h"
+#include "Tessary/films/FilmRenaming.h"
+#include "Tessary/films/RenameFilmSheet.h"
+#include "Tessary/films/StartSidePanel.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/generation/runs/GenerationSettingsView.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardExportSheet.h"
 #include "Tessary/ui/ModelAccessRows.h"
@@ -17,6 +22,8 @@
 #include "Tessary/ui/SettingsLanguageRow.h"
 #include "Tessary/ui/TessaryButton.h"
 
+#include <QDialog>
+#include <algorithm>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -88,19 +95,25 @@ ViewSlot generalSettingsPlaceholder()
     return slot;
 }
 
-// Until the films' side panel lands, the sidebar lists the destinations through the create tools section (whose
-// rows are exactly the destinations). The root keeps its highlight.
-ViewSlot createToolsSidebar()
+// The rail of the main window: the create tools section (the root keeps its highlight) over the films block. A
+// chosen film opens through the shell; "All films…" shows the picker.
+ViewSlot startSidePanel()
 {
     return viewSlot(ViewKind::sidebar, "sidebar", "sidebar.left", "Sidebar", "",
         [](ViewContext &context, QWidget *parent) -> QWidget * {
-            auto *panel = new QWidget(parent);
-            panel->setObjectName(QStringLiteral("sidebarPanel"));
-            auto *layout = new QVBoxLayout(panel);
-            layout->setContentsMargins(8, 4, 8, 8);
-            layout->addWidget(new CreateToolsSection(context.model, context.actions.openTool, &context.metrics, panel));
-            layout->addStretch(1);
-            return panel;
+            auto *tools = new CreateToolsSection(context.model, context.actions.openTool, &context.metrics);
+            FilmListSection::Actions actions{context.actions.openFilm, context.actions.showFilmPicker};
+            return new StartSidePanel(context.model, &context.metrics, tools, StartSidePanel::Options{},
+                std::move(actions), parent);
+        });
+}
+
+// The picker of every film, shown by the top bar under the brand or the film switcher.
+ViewSlot filmPickerItem()
+{
+    return viewSlot(ViewKind::topBarItem, "filmPicker", "film", "Films", "",
+        [](ViewContext &context, QWidget *parent) -> QWidget * {
+            return new FilmPicker(context.model, std::nullopt, context.actions.openFilm, parent);
         });
 }
 
@@ -113,6 +126,30 @@ ViewSlot featureSheet(const char *id, const char *symbol, const char *title,
     slot.factory = [base = slot.factory, make = std::move(make)](ViewContext &context, QWidget *parent) -> QWidget * {
         QWidget *view = context.model ? make(*context.model, parent) : nullptr;
         return view ? view : base(context, parent);
+    };
+    return slot;
+}
+
+// The rename sheet of the film whose thread the context names (a loaded film). Its Cancel and its finished rename
+// close the sheet it lies in.
+ViewSlot renameFilmSheet()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::sheet, "renameFilm", "pencil", "Rename the film", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        StoryChatLists *lists = context.model ? StoryChatLists::of(*context.model) : nullptr;
+        const std::vector<StoryChatConversation> none;
+        const auto &films = lists ? lists->storyChatFilms() : none;
+        const auto film = std::find_if(films.begin(), films.end(),
+            [&](const StoryChatConversation &each) { return each.id == context.threadID; });
+        if (film == films.end())
+            return base(context, parent);
+        // The renaming lives with the model: a rename under way finishes after the sheet has closed.
+        auto *sheet = new RenameFilmSheet(new FilmRenaming(*context.model, *film, context.model), parent);
+        QObject::connect(sheet, &RenameFilmSheet::closeRequested, sheet, [sheet] {
+            if (auto *dialog = qobject_cast<QDialog *>(sheet->window()))
+                dialog->reject();
+        });
+        return sheet;
     };
     return slot;
 }
@@ -202,7 +239,7 @@ std::vector<ViewSlot> buildCatalog()
         placeholderSlot(welcome, "welcome", "person.crop.circle", "Welcome", ""),
         placeholderSlot(studio, "studio", "film", "Studio", ""),
         placeholderSlot(filmWorkspace, "film", "film", "Film", ""),
-        createToolsSidebar(),
+        startSidePanel(),
         firstFilmIntroPlaceholder(),
         viewSlot(palette, "palette", "magnifyingglass", "Find a film, a piece of work or a tool", "",
             [](ViewContext &context, QWidget *parent) -> QWidget * {
@@ -228,6 +265,7 @@ std::vector<ViewSlot> buildCatalog()
         placeholderSlot(topBarItem, "runningWork", "clock.arrow.circlepath", "Running work", ""),
         placeholderSlot(topBarItem, "balance", "creditcard", "Balance", ""),
         placeholderSlot(topBarItem, "account", "person.crop.circle", "Account", ""),
+        filmPickerItem(),
         // The sheets of the main window.
         creditStoreSheet(),
         placeholderSlot(sheet, "webCredits", "creditcard", "Plans and credits", ""),
@@ -235,7 +273,7 @@ std::vector<ViewSlot> buildCatalog()
         quoteSheet(),
         placeholderSlot(sheet, "providerManager", "gearshape", "Services", ""),
         generationSettingsSheet(),
-        placeholderSlot(sheet, "renameFilm", "pencil", "Rename the film", ""),
+        renameFilmSheet(),
         placeholderSlot(sheet, "assetDetail", "photo", "Piece of work", ""),
         filmExportSheet(),
     };

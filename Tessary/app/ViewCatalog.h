@@ -36,6 +36,8 @@ struct RootActions {
     // closing the palette, leaving the Studio.
     std::function<void(AppTool tool)> openTool;
     std::function<void(const StoryChatConversation &film)> openFilm;
+    // Shows the picker of every film.
+    std::function<void()> showFilmPicker;
     std::function<void(const StoryboardScene &scene)> openScene;
     std::function<void(const GeneratedAsset &asset)> openAsset;
     std::function<void()> closePalette;
@@ -43,7 +45,8 @@ struct RootActions {
 };
 
 // What a factory of the catalogue gets: the model (none when the configuration could not be read), the shell's
-// actions, the metrics of the window the view goes into, and, for a chat window, the thread it shows.
+// actions, the metrics of the window the view goes into, and, for a chat window, the thread it shows (for the rename
+// sheet, the film's thread).
 struct ViewContext {
     AppModel *model = nullptr;
     const RootActions &actions;

@@ -34,6 +34,10 @@ enum class NamedColor {
     studioAccentTint,
     studioPurpleTint,
     studioGreenTint,
+    // The side rail: its background, its thin lines, and the background of its selected row.
+    railSurface,
+    railLine,
+    railHighlight,
 };
 
 // Every named colour, in declaration order (for tables and tests).
@@ -43,7 +47,8 @@ inline constexpr NamedColor kAllNamedColors[] = {NamedColor::appBackground, Name
     NamedColor::studioLevel1, NamedColor::studioLevel2, NamedColor::studioLevel3, NamedColor::studioLevel4,
     NamedColor::studioLevel5, NamedColor::studioText1, NamedColor::studioText2, NamedColor::studioText3,
     NamedColor::studioText4, NamedColor::studioRed, NamedColor::studioPurple, NamedColor::studioGreen,
-    NamedColor::studioAccentTint, NamedColor::studioPurpleTint, NamedColor::studioGreenTint};
+    NamedColor::studioAccentTint, NamedColor::studioPurpleTint, NamedColor::studioGreenTint, NamedColor::railSurface,
+    NamedColor::railLine, NamedColor::railHighlight};
 
 [[nodiscard]] QColor namedColor(NamedColor name, ColorScheme scheme);
 // The same in the appearance the program draws in now (Appearance).

@@ -1,10 +1,11 @@
 // The seeded account: what a person signed in to the stand-in finds when it was started with --seed (as `make run`
 // and `make screens` start it) or after POST /__seed: a film of four scenes with its story-chat thread and
-// director, and six pieces of work in the library. Its media are the fixtures under seed/ (media-fixtures.sh),
-// served on the media route /media/seed/<file> of `mediaBase`: the listener server.mjs names with --seed-media (the
-// https one unless told otherwise; start.sh picks the one its endpoint is on, since the program reads media links
-// over https, or over plain http from a loopback host only). Without the seed every list starts empty; /__reset
-// empties it again.
+// director, three more films for the films lists (finished, under way, not started; two changed this week, one with
+// an accented title), and six pieces of work in the library. Its media are the fixtures under seed/
+// (media-fixtures.sh), served on the media route /media/seed/<file> of `mediaBase`: the listener server.mjs names with
+// --seed-media (the https one unless told otherwise; start.sh picks the one its endpoint is on, since the program
+// reads media links over https, or over plain http from a loopback host only). Without the seed every list starts
+// empty; /__reset empties it again.
 import { featureControlRoute, SteeringRefusal } from './control.mjs';
 import { addDirector } from './tools/directors.mjs';
 import { noteFilmAgent } from './tools/directorruns.mjs';
@@ -17,8 +18,9 @@ export const SEED_FILM_ID = '6789a1c0f1e2d3c4b5a69788';
 export const SEED_THREAD_ID = 'th-seed-lighthouse';
 export const SEED_DIRECTOR_ID = 'agent-seed-keeper';
 
-// The seeded state for media served under `mediaBase` (no trailing slash).
-export function seedContent(mediaBase) {
+// The seeded state for media served under `mediaBase` (no trailing slash); the further films' dates count back from
+// `now` (milliseconds), so that two of them always changed this week.
+export function seedContent(mediaBase, now = Date.now()) {
   const media = (file) => `${mediaBase}/media/seed/${file}`;
   const scene = (position, fields) => ({
     uid: `scene-seed-${position + 1}`,
@@ -110,7 +112,42 @@ export function seedContent(mediaBase) {
     { id: 'gen-seed-2', kind: 'image', title: 'Deep water', url: media('still-2.png'), prompt: 'Blue depths in circles of light.', model: 'north_star_pro', status: 'completed', aspect_ratio: '16:9', created_at: '2026-02-03T18:05:00Z' },
     { id: 'gen-seed-1', kind: 'image', title: 'Dusk over the harbour', url: media('scene-1.png'), prompt: 'Dusk over a quiet harbour.', model: 'north_star_pro', status: 'completed', aspect_ratio: '16:9', created_at: '2026-02-03T18:04:00Z' },
   ];
-  return { film, thread, director, library };
+  // The further films, each with its story-chat thread, listed after the first in this order.
+  const daysAgo = (days) => new Date(now - days * 86400000).toISOString();
+  const otherFilm = (id, thread, title, updated, drafts) => {
+    const scenes = drafts.map((each, index) => ({ ...each, uid: `${thread}-scene-${index + 1}` }));
+    const listed = {
+      cover_url: scenes.find((each) => each.image_url)?.image_url,
+      scenes_count: scenes.length,
+      with_video: scenes.filter((each) => each.video_url).length,
+      status: 'ready',
+      output_mode: 'video',
+      aspect_ratio: '16:9',
+    };
+    return {
+      film: { storyboard_id: id, title, status: 'ready', output_mode: 'video', aspect_ratio: '16:9', updated_at: updated, scenes },
+      thread: { thread_id: thread, storyboard_id: id, title, updated_at: updated, listed },
+    };
+  };
+  const clip = { video_url: media('scene-4.mp4'), video_status: 'ready' };
+  const others = [
+    otherFilm('6789a1c0f1e2d3c4b5a69789', 'th-seed-marseille', '\u00c9t\u00e9 \u00e0 Marseille', daysAgo(1), [
+      scene(0, { image_url: media('scene-1.png'), image_prompt: 'Morning light over the old port.', ...clip }),
+      scene(1, { image_url: media('scene-2.png'), image_prompt: 'A ferry leaves for the islands.', ...clip }),
+      scene(2, { image_url: media('scene-4.png'), image_prompt: 'Evening on the water.', ...clip }),
+    ]),
+    otherFilm('6789a1c0f1e2d3c4b5a6978a', 'th-seed-ferry', 'Night Ferry', daysAgo(3), [
+      scene(0, { image_url: media('scene-3.png'), image_prompt: 'Rain on the ferry deck.' }),
+      scene(1, { image_url: media('scene-1.png'), image_prompt: 'The harbour lights fall behind.' }),
+      scene(2, { image_url: media('scene-2.png'), image_prompt: 'A lighthouse on the headland.' }),
+      scene(3, { image_url: media('scene-4.png'), image_prompt: 'Dawn at the far quay.', ...clip }),
+    ]),
+    otherFilm('6789a1c0f1e2d3c4b5a6978b', 'th-seed-orchard', 'The Orchard in Winter', daysAgo(60), [
+      scene(0, { image_status: 'pending', image_prompt: 'Bare apple trees under snow.' }),
+      scene(1, { image_status: 'pending', image_prompt: 'An old ladder against a trunk.' }),
+    ]),
+  ];
+  return { film, thread, director, library, others };
 }
 
 let seeded = false;
@@ -118,14 +155,19 @@ let seeded = false;
 // Puts the seeded state in place for the account in effect (the films are replaced; the thread and the director
 // join what is there, replacing an earlier seed's). Returns what it added, counted.
 export function applySeed(mediaBase) {
-  const { film, thread, director, library } = seedContent(mediaBase);
-  replaceFilms([film]);
+  const { film, thread, director, library, others } = seedContent(mediaBase);
+  replaceFilms([film, ...others.map((other) => other.film)]);
+  // Each thread goes in front of the list: the first film's last, so that it leads.
+  for (const other of [...others].reverse()) addChatThread(other.thread);
   addChatThread(thread);
   addDirector(director.agent, director.passport);
   noteFilmAgent(film.storyboard_id, director.agent.id);
   setGenerations(library);
   seeded = true;
-  return { films: 1, scenes: film.scenes.length, threads: 1, messages: thread.messages.length, directors: 1, library: library.length };
+  return {
+    films: 1 + others.length, scenes: film.scenes.length, threads: 1 + others.length, messages: thread.messages.length,
+    directors: 1, library: library.length,
+  };
 }
 
 // POST /__seed (loopback only): applies the seed; {"mediaBase": "https://127.0.0.1:<port>"} names where its media

@@ -84,11 +84,13 @@ describe('seed', () => {
 
   test('the seeded film, thread, director and library read back through the tools, with their media', async () => {
     const counts = await controlRequest(base, 'POST', '/__seed', {});
-    assert.deepEqual(counts, { ok: true, films: 1, scenes: 4, threads: 1, messages: 4, directors: 1, library: 6 });
+    assert.deepEqual(counts, { ok: true, films: 4, scenes: 4, threads: 4, messages: 4, directors: 1, library: 6 });
 
     await withSession(async () => {
       const { films } = await call('list_films');
-      assert.deepEqual(films.map((film) => [film.storyboard_id, film.scenes_count]), [[SEED_FILM_ID, 4]]);
+      assert.deepEqual(films.map((film) => [film.storyboard_id, film.scenes_count]), [
+        [SEED_FILM_ID, 4], ['6789a1c0f1e2d3c4b5a69789', 3], ['6789a1c0f1e2d3c4b5a6978a', 4], ['6789a1c0f1e2d3c4b5a6978b', 2],
+      ]);
 
       // Pictures on every scene, one clip, all on this stand-in's media route.
       const { scenes } = await call('read_scenes', { storyboard_id: SEED_FILM_ID });
@@ -106,8 +108,18 @@ describe('seed', () => {
       assert.deepEqual([clip.status, clip.type], [200, 'video/mp4']);
       assert.equal(clip.body.subarray(4, 8).toString('latin1'), 'ftyp');
 
+      // The seeded film leads the films list; the others follow with their titles (one accented), counts and dates:
+      // two changed this week, one two months ago.
       const { threads } = await call('storychat_list_threads');
-      assert.deepEqual(threads.map((thread) => [thread.thread_id, thread.storyboard_id]), [[SEED_THREAD_ID, SEED_FILM_ID]]);
+      assert.deepEqual(threads.map((thread) => [thread.thread_id, thread.title, thread.scenes_count, thread.with_video]), [
+        [SEED_THREAD_ID, 'The Lighthouse Keeper', 4, 1],
+        ['th-seed-marseille', '\u00c9t\u00e9 \u00e0 Marseille', 3, 3],
+        ['th-seed-ferry', 'Night Ferry', 4, 1],
+        ['th-seed-orchard', 'The Orchard in Winter', 2, 0],
+      ]);
+      assert.equal(threads[0].storyboard_id, SEED_FILM_ID);
+      const age = (thread) => (Date.now() - Date.parse(thread.updated_at)) / 86400000;
+      assert.deepEqual(threads.slice(1).map((thread) => Math.round(age(thread))), [1, 3, 60]);
       const { messages } = await call('storychat_read_thread', { thread_id: SEED_THREAD_ID });
       assert.deepEqual(messages.map((message) => message.role), ['user', 'assistant', 'user', 'assistant']);
       // The film's conversation thread is the seeded one.

@@ -22,6 +22,7 @@
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
+#include "Tessary/films/FilmShell.h"
 #include "Tessary/ui/DialogFileChooser.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
@@ -221,6 +222,7 @@ std::vector<FeatureHooks> hookTable()
         {QStringLiteral("Tessary/browser/ChatBrowsers.h"), {}},
         {QStringLiteral("Tessary/library/core/LibrarySync.h"), {installedHook("callTool", &LibrarySync::callTool)}},
         {QStringLiteral("Tessary/editlab/folders/EditLabFolders.h"), {}},
+        {QStringLiteral("Tessary/films/FilmShell.h"), {}},
         {QStringLiteral("Tessary/ui/ShellRequests.h"), {}},
         {QStringLiteral("Tessary/model/AppModelHooks.h"),
             {modelHook("setProviderSecret", &AppModelHooks::setProviderSecret),
@@ -300,7 +302,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             StoryboardProduction::of(model),
             GenerationRuns::of(model), Credits::of(model), MusicOperations::of(model), StoryChatLists::of(model),
             DirectorChanges::of(model), ChatServices::of(model), ServiceTools::of(model), ChatBrowsers::of(model),
-            LibrarySync::of(model), editlab::EditLabFolders::of(model),
+            LibrarySync::of(model), editlab::EditLabFolders::of(model), FilmShell::of(model),
             ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
@@ -407,7 +409,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_FALSE(program.siteDomainChecksRunning());
     }
     EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::ShellRequests"),
-                            QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::LibrarySync"),
+                            QStringLiteral("tessary::FilmShell"), QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::LibrarySync"),
                             QStringLiteral("tessary::ChatBrowsers"),
                             QStringLiteral("tessary::ServiceTools"),
                             QStringLiteral("tessary::ChatServices"), QStringLiteral("tessary::DirectorChanges"),

@@ -11,6 +11,7 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/directors/DirectorChanges.h"
+#include "Tessary/films/RenameFilmSheet.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/generation/runs/GenerationSettingsView.h"
 #include "Tessary/model/DockBadge.h"
@@ -19,6 +20,7 @@
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/ToolbarGlyphButton.h"
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -27,6 +29,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QMenu>
 #include <QPushButton>
@@ -591,9 +594,13 @@ TEST(RootSheets, SheetsFollowTheirFlags)
     root.topBar()->renameButton()->click();
     ASSERT_TRUE(root.renaming());
     EXPECT_EQ(root.renaming()->id, QStringLiteral("t1"));
-    ASSERT_NE(openSheet("renameFilm"), nullptr);
-    openSheet("renameFilm")->reject();
+    // The sheet is the film's: its field holds the film's title; its Cancel closes it and lowers the flag.
+    auto *rename = openSheetView<RenameFilmSheet>(root);
+    ASSERT_NE(rename, nullptr);
+    EXPECT_EQ(rename->titleField()->text(), shell.lists->storyChatFilms().front().project.title);
+    rename->cancelButton()->click();
     EXPECT_EQ(root.renaming(), std::nullopt);
+    EXPECT_EQ(openSheetView<RenameFilmSheet>(root), nullptr);
 }
 
 TEST(RootSheets, LandedSheetsShowTheirViewsAndTheirClosesLowerTheirFlags)

@@ -1,5 +1,6 @@
 // The top bar offscreen: the film switcher's subtitle, the navigation buttons' states, the balance texts, the
-// account menu's destinations and avatar, and the drag area's double click against a recording window.
+// account menu's destinations and avatar, the drag area's double click against a recording window, and the film
+// picker's popover.
 #include "Tessary/app/RootTopBar.h"
 #include "Tessary/generation/runs/RunningWorkViews.h"
 #include "Tessary/app/RootView.h"
@@ -228,4 +229,41 @@ TEST(RootTopBar, DragAreaDoubleClickFollowsTheDesktop)
         QTest::mousePress(&area, Qt::LeftButton, {}, QPoint(20, 20));
         EXPECT_EQ(window->calls, expected) << setting.value_or(QStringLiteral("(none)")).toStdString();
     }
+}
+
+TEST(RootTopBar, FilmPickerShowsInAPopoverWhileTheNavigatorAsksAndItsCloseLowersTheFlag)
+{
+    TopBarShell shell;
+    shell.root->resize(1440, 900);
+    shell.root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.root.get()));
+    RootNavigator &navigator = shell.root->navigator();
+    EXPECT_EQ(shell.bar().filmPickerPopover(), nullptr);
+
+    // Asked for away from a film ("All films…", the menu's Open Film): under the brand, with the picker's place.
+    navigator.setFilmPickerShown(true);
+    Popover *popover = shell.bar().filmPickerPopover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->anchor(), shell.bar().brandButton());
+    ASSERT_NE(popover->content(), nullptr);
+    EXPECT_EQ(popover->content()->objectName(), QStringLiteral("FilmPicker"));
+
+    // Escape closes it and lowers the flag; lowering the flag closes an open one.
+    QTest::keyClick(popover, Qt::Key_Escape);
+    EXPECT_FALSE(navigator.filmPickerShown());
+    EXPECT_EQ(shell.bar().filmPickerPopover(), nullptr);
+    navigator.setFilmPickerShown(true);
+    QPointer<Popover> second = shell.bar().filmPickerPopover();
+    ASSERT_TRUE(second);
+    navigator.setFilmPickerShown(false);
+    EXPECT_FALSE(second->isVisible());
+
+    // On the film screen the switcher's title toggles it, under the title.
+    navigator.show(RootScreen::film());
+    shell.bar().filmTitleButton()->click();
+    ASSERT_NE(shell.bar().filmPickerPopover(), nullptr);
+    EXPECT_EQ(shell.bar().filmPickerPopover()->anchor(), shell.bar().filmTitleButton());
+    shell.bar().filmPickerPopover()->dismiss();
+    EXPECT_FALSE(navigator.filmPickerShown());
 }

@@ -51,8 +51,9 @@ TEST(ViewCatalog, EveryPlaceShowsAPlaceholderWithWhatItIs)
     EXPECT_EQ(ids, screens);
     for (const ViewSlot &slot : viewCatalog()) {
         SCOPED_TRACE(slot.id.toStdString());
-        // The command palette and the sidebar (the create tools section) have landed.
-        if (slot.kind == ViewKind::palette || slot.kind == ViewKind::sidebar)
+        // The command palette, the sidebar (the start side panel) and the film picker have landed.
+        if (slot.kind == ViewKind::palette || slot.kind == ViewKind::sidebar
+            || (slot.kind == ViewKind::topBarItem && slot.id == u"filmPicker"))
             continue;
         std::unique_ptr<QWidget> view(makeView(slot.kind, slot.id, context, nullptr));
         auto *placeholder = qobject_cast<PlaceholderView *>(view.get());

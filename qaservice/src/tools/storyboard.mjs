@@ -131,16 +131,19 @@ function writeSettings(film, settings, via) {
 const IDEA_SETTINGS = ['aspect_ratio', 'language', 'style', 'scenario_model'];
 
 // The free actions of the story-chat action protocol, applied to a film when their turn completes: stopping a
-// frame or a portrait, choosing a clip or a picture the scene already has, changing the film's settings or the
-// director's effort. Scenes are
-// found by their "pos" (their place when they have none), characters by their place in the cast. Unknown actions
-// and targets change nothing.
+// frame or a portrait, choosing a clip or a picture the scene already has, changing the film's settings, its
+// title or the director's effort. Scenes are found by their "pos" (their place when they have none), characters by
+// their place in the cast. Unknown actions and targets change nothing.
 export function applyFreeAction(storyboardID, action, parameters) {
   const film = findFilm(storyboardID);
   if (!film || parameters === null || typeof parameters !== 'object') return false;
   const sceneAt = (index) => film.scenes.find((scene, place) => (scene.pos ?? place) === index);
   let changed = false;
-  if (action === 'update_project_settings') {
+  if (action === 'rename_project') {
+    if (typeof parameters.title !== 'string' || parameters.title.trim() === '') return false;
+    film.title = parameters.title;
+    changed = true;
+  } else if (action === 'update_project_settings') {
     const { storyboard_id: ignored, ...settings } = parameters;
     // The idea settings live on the film itself, where its production documents read them.
     for (const key of IDEA_SETTINGS) {

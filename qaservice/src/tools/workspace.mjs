@@ -123,6 +123,19 @@ export function addChatThread({ thread_id, storyboard_id, title, updated_at, lis
   hub.threads.set(`${hub.account.id}|${storyboard_id}|conversation`, thread_id);
 }
 
+// Gives the account's story-chat thread `threadID` (either form of its id) a new title, as a finished
+// rename_project does; its list entry shows the change as the newest.
+export function renameChatThread(threadID, title) {
+  let renamed = false;
+  for (const thread of hub.chatThreads) {
+    if (String(thread.thread_id) !== String(threadID) || thread.account !== hub.account.id) continue;
+    thread.title = title;
+    thread.updated_at = new Date().toISOString();
+    renamed = true;
+  }
+  return renamed;
+}
+
 // The account in effect.
 export function currentAccount() {
   return hub.account;
@@ -196,6 +209,8 @@ const FREE_ACTION_SCHEMAS = {
     properties: { scene_index: sceneIndex, image_url: { type: 'string' } },
     required: ['scene_index', 'image_url'],
   },
+  // A film's new title.
+  rename_project: { type: 'object', properties: { title: { type: 'string' } }, required: ['title'] },
   // The film settings a free action may change, each on its own: the engines of the storyboard screens and the
   // idea settings that steer the director.
   update_project_settings: {
@@ -487,7 +502,9 @@ export function register(server, { state }) {
 // POST /__workspace (loopback only), each member optional: {"omitted": [tool...], "ensurePurpose": bool,
 // "threadIDForm": "string"|"number", "failures": {tool: {times, code, detail}},
 // "accountID": text, "actionResults": {turn: text}, "delays": {tool: {delayMs, switchAccountTo}},
-// "seedChatThreads": count (for the account in effect), "trainingEvery": n, "listKey": "threads"|"items",
+// "seedChatThreads": count (for the account in effect), "trainingEvery": n, "filmThreads": [{thread_id,
+// storyboard_id, title, updated_at, listed}] (film threads of the account in effect, listed first in this order),
+// "listKey": "threads"|"items",
 // "nextOffsetForm": "number"|"text"|"absent", "estimateKey": key, "estimateValue": any,
 // "selectedChatModel": id|null}. GET shows it.
 export function workspaceRoutes() {
@@ -520,6 +537,13 @@ export function workspaceRoutes() {
           && Object.values(body.failures).every((failure) => Number.isInteger(failure?.times) && failure.times >= 0);
         if (!valid) throw new SteeringRefusal('failures must map tool names to {times, code, detail}');
         hub.failures = body.failures;
+      }
+      if (body.filmThreads !== undefined) {
+        const valid = Array.isArray(body.filmThreads) && body.filmThreads.every((thread) => thread !== null
+          && typeof thread === 'object' && typeof thread.thread_id === 'string' && typeof thread.storyboard_id === 'string');
+        if (!valid) throw new SteeringRefusal('filmThreads must be an array of {thread_id, storyboard_id, ...}');
+        // In the order given: each is added in front of the list, so the last goes in first.
+        for (const thread of [...body.filmThreads].reverse()) addChatThread(thread);
       }
       if (Number.isInteger(body.seedChatThreads) && body.seedChatThreads > 0 && body.seedChatThreads <= 1000)
         seedChatThreads(body.seedChatThreads, Number.isInteger(body.trainingEvery) ? body.trainingEvery : 0);

@@ -1,0 +1,86 @@
+// The account's films as the films lists read them: film threads put in place through the workspace control, and a
+// film renamed by the free action rename_project, recorded by its op_id and shown in both lists once its turn
+// completes; in process on 127.0.0.1.
+import assert from 'node:assert/strict';
+import { after, before, beforeEach, test } from 'node:test';
+
+import { connectClient, controlRequest, startService, stopService } from './support.mjs';
+
+const KEY = 'test-key-films-0123';
+let server;
+let base;
+let service;
+
+before(async () => {
+  ({ service, server, base } = await startService({ key: KEY }));
+});
+
+after(() => stopService({ service, server }));
+
+beforeEach(async () => {
+  await controlRequest(base, 'POST', '/__reset', {});
+  await controlRequest(base, 'POST', '/__storyboard', { films: [{ storyboard_id: 'f1', title: 'Harbour' }] });
+  await controlRequest(base, 'POST', '/__workspace', {
+    filmThreads: [
+      { thread_id: 'th-a', storyboard_id: 'f1', title: 'Harbour', updated_at: '2026-12-10T08:00:00Z', listed: { scenes_count: 3, with_video: 3 } },
+      { thread_id: 'th-b', storyboard_id: 'f2', title: '\u00c9t\u00e9', listed: { scenes_count: 2 } },
+    ],
+  });
+});
+
+async function withClient(work) {
+  const { client, transport } = await connectClient(`${base}/mcp`, KEY, 'films-test');
+  try {
+    return await work(async (name, args) => {
+      const result = await client.callTool({ name, arguments: args });
+      return { isError: result.isError === true, value: JSON.parse(result.content[0].text) };
+    });
+  } finally {
+    await transport.terminateSession().catch(() => {});
+    await client.close();
+  }
+}
+
+test('film threads given to the workspace control are listed in their order with their members', async () => {
+  await withClient(async (call) => {
+    const { threads } = (await call('storychat_list_threads', {})).value;
+    assert.deepEqual(threads.map((thread) => [thread.thread_id, thread.title, thread.scenes_count, thread.with_video]),
+      [['th-a', 'Harbour', 3, 3], ['th-b', '\u00c9t\u00e9', 2, undefined]]);
+    assert.equal(threads[0].updated_at, '2026-12-10T08:00:00Z');
+  });
+  const refused = await fetch(`${base}/__workspace`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ filmThreads: [{ title: 'no ids' }] }),
+  });
+  assert.equal(refused.status, 400);
+});
+
+test('rename_project renames the film and its thread when its turn completes, once per op_id', async () => {
+  await withClient(async (call) => {
+    const schema = (await call('storychat_action_schema', { action: 'rename_project' })).value;
+    assert.deepEqual(schema.input_schema, { type: 'object', properties: { title: { type: 'string' } }, required: ['title'] });
+    const started = await call('storychat_production_action', {
+      thread_id: 'th-a', action: 'rename_project', parameters: { title: 'Harbour at Dawn' }, op_id: 'OP-R1',
+    });
+    const turn = started.value.turn_id;
+    assert.equal((await call('storychat_turn_status', { turn_id: turn })).value.status, 'queued');
+    assert.equal((await call('storychat_list_threads', {})).value.threads[0].title, 'Harbour');
+    assert.equal((await call('storychat_turn_status', { turn_id: turn })).value.status, 'completed');
+
+    const { threads } = (await call('storychat_list_threads', {})).value;
+    assert.deepEqual(threads.map((thread) => thread.title), ['Harbour at Dawn', '\u00c9t\u00e9']);
+    assert.notEqual(threads[0].updated_at, '2026-12-10T08:00:00Z');
+    assert.equal((await call('list_films', {})).value.films[0].title, 'Harbour at Dawn');
+
+    // The same op_id again is a duplicate of the recorded run, not a second rename.
+    const repeated = await call('storychat_production_action', {
+      thread_id: 'th-a', action: 'rename_project', parameters: { title: 'Harbour at Dawn' }, op_id: 'OP-R1',
+    });
+    assert.equal(repeated.isError, true);
+    assert.equal(repeated.value.error, 'DUPLICATE');
+    const { runs } = await controlRequest(base, 'GET', '/__storychat-actions');
+    assert.deepEqual(Object.keys(runs), ['OP-R1']);
+    assert.deepEqual(runs['OP-R1'].parameters, { title: 'Harbour at Dawn' });
+  });
+});
