@@ -57,7 +57,7 @@ TEST(SceneFreeActionService, DroppedAfterSendingThenRepeatedUnderTheSameKeyRunsO
     FreeActionServiceFixture fixture;
     ASSERT_FALSE(fixture.scope.isEmpty());
     const QString action = QStringLiteral("rename_project");
-    const JSONValue::Object parameters{{QStringLiteral("storyboard_id"), JSONValue("film-1")}};
+    const JSONValue::Object parameters{{QStringLiteral("title"), JSONValue("Harbour")}};
     const QString key = QStringLiteral("film.title");
     Sleeper &sleeper = *fixture.model->environment().sleeper;
 
