@@ -140,6 +140,20 @@ QString ensuredThreadID(const JSONValue::Object &answer)
     return *id;
 }
 
+QCoro::Task<std::optional<QString>> ensureFilmThread(WorkspaceToolHub &hub, QString storyboardID, QString scope)
+{
+    try {
+        const JSONValue::Object arguments{{QStringLiteral("storyboard_id"), JSONValue(std::move(storyboardID))}};
+        const JSONValue::Object answer
+            = co_await hub.callWorkspaceTool(QStringLiteral("storychat_ensure_thread"), arguments, scope);
+        // A number is taken in its plain form, whatever the locale: the id goes back to the service and into
+        // receipt keys.
+        co_return ensuredThreadID(answer);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 // --- The button
 
 PaidProductionButton::PaidProductionButton(AppModel &model, Setup setup, QWidget *parent)

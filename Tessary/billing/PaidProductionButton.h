@@ -58,6 +58,10 @@ struct PaidConfirmAction {
 // The thread id of a storychat_ensure_thread answer: a string as it is, a number's plain text, a Boolean's word.
 // Throws MCPClientError::invalidResponse when it is missing or of another kind.
 [[nodiscard]] QString ensuredThreadID(const JSONValue::Object &answer);
+// Asks the workspace for the film's story-chat thread; none when the call or its answer fails (the caller asks
+// again later). The hub must outlive the call.
+[[nodiscard]] QCoro::Task<std::optional<QString>> ensureFilmThread(WorkspaceToolHub &hub, QString storyboardID,
+    QString scope);
 
 // The one button through which a storyboard screen starts a paid production action on the open film: it finds the
 // film's thread, prices the action, shows the price, asks the person (or goes on under a spend rule, with its

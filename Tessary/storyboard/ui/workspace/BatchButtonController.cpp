@@ -281,17 +281,8 @@ QCoro::Task<> BatchButtonController::quote()
         co_return;
     QPointer<BatchButtonController> self(this);
     if (!m_thread) {
-        std::optional<QString> thread;
-        try {
-            const JSONValue::Object arguments{{QStringLiteral("storyboard_id"), JSONValue(m_setup.projectID)}};
-            const JSONValue::Object answer
-                = co_await m_hub->callWorkspaceTool(QStringLiteral("storychat_ensure_thread"), arguments, *scope);
-            // A number is taken in its plain form, whatever the locale: the id goes back to the service and into
-            // the receipt's key.
-            thread = ensuredThreadID(answer);
-        } catch (...) {
-            // No thread, no price; the next press asks again.
-        }
+        // Without a thread there is no price; the next press asks again.
+        const std::optional<QString> thread = co_await ensureFilmThread(*m_hub, m_setup.projectID, *scope);
         if (!self)
             co_return;
         m_thread = thread;

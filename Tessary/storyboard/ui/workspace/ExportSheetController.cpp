@@ -190,17 +190,8 @@ QCoro::Task<> ExportSheetController::loadQuote(CancellationToken cancellation)
         co_return;
     QPointer<ExportSheetController> self(this);
     if (!m_thread) {
-        std::optional<QString> thread;
-        try {
-            const JSONValue::Object arguments{{QStringLiteral("storyboard_id"), JSONValue(m_project.id)}};
-            const JSONValue::Object answer
-                = co_await m_hub->callWorkspaceTool(QStringLiteral("storychat_ensure_thread"), arguments, *scope);
-            // A number is taken in its plain form, whatever the locale: the id goes back to the service and into
-            // the receipts' keys.
-            thread = ensuredThreadID(answer);
-        } catch (...) {
-            // Nothing is shown: the sheet stays without a price and the next showing asks again.
-        }
+        // Without a thread the sheet stays without a price; the next showing asks again.
+        const std::optional<QString> thread = co_await ensureFilmThread(*m_hub, m_project.id, *scope);
         if (!self)
             co_return;
         m_thread = thread;
