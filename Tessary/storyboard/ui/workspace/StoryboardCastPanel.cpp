@@ -58,6 +58,8 @@ void colourLabel(QLabel *label, const QColor &color)
 QLabel *textLabel(const QFont &font, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(parent);
+    // Inside a button a label would take the button's text role, which the light appearance draws dark.
+    label->setForegroundRole(QPalette::WindowText);
     label->setFont(font);
     colourLabel(label, color);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -199,6 +199,7 @@ StoryboardReferenceThumb::StoryboardReferenceThumb(const StoryboardReferenceCard
     column->addWidget(m_field);
 
     setCard(card);
+    syncRemoveButton();
 }
 
 StoryboardReferenceThumb::~StoryboardReferenceThumb()
