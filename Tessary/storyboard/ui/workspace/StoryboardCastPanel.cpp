@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextLayout>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -71,6 +72,9 @@ QString twoLines(const QString &text, const QFont &font, int width)
 {
     const QString flat = text.simplified();
     QTextLayout layout(flat, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
     layout.beginLayout();
     QStringList lines;
     while (lines.size() < 2) {
@@ -770,13 +774,13 @@ void StoryboardCastPanel::updateHeader()
     static_cast<Header *>(m_header)->present(qint64(m_model.characters.size()), collapsedPortraits(m_model.characters), m_open, m_pipeline);
 }
 
-StoryboardCastCard::Actions StoryboardCastPanel::cardActions(const QString &id) const
+StoryboardCastCard::Actions StoryboardCastPanel::cardActions(const QString &id)
 {
+    // Each reaches the model's action and character of this id at the time of the click.
     const auto action = [this, id](CastPanelModel::CharacterAction CastPanelModel::*member) -> std::function<void()> {
         if (!(m_model.*member))
             return {};
-        auto *self = const_cast<StoryboardCastPanel *>(this);
-        return [self, id, member] { self->callForCharacter(id, member); };
+        return [this, id, member] { callForCharacter(id, member); };
     };
     StoryboardCastCard::Actions actions;
     actions.generate = action(&CastPanelModel::generateOne);

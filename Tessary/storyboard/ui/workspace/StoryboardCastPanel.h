@@ -146,7 +146,7 @@ private:
     void retranslate();
     // Calls one of the model's character actions with the current character of `id`, if both are there.
     void callForCharacter(const QString &id, CastPanelModel::CharacterAction CastPanelModel::*action);
-    [[nodiscard]] StoryboardCastCard::Actions cardActions(const QString &id) const;
+    [[nodiscard]] StoryboardCastCard::Actions cardActions(const QString &id);
 
     std::shared_ptr<Defaults> m_defaults;
     CastPanelModel m_model;
