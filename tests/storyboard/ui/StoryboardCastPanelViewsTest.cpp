@@ -614,18 +614,18 @@ TEST_F(CastPanelViews, Pictures)
                 && panel->characterCard(QStringLiteral("bo"))->portrait()->hasPicture();
         }));
         settlePanel();
-        // A hovered card shows its buttons.
+        // A hovered card shows its buttons. (Named "-dark"/"-light": `make screens` replaces its own "*.dark.png".)
         hoverOver(panel->characterCard(QStringLiteral("cy"))->hoverActions());
         hoverOver(panel->thumb(QStringLiteral("r2")));
         settlePanel();
-        EXPECT_FALSE(test::saveUiScreenshot(window, QStringLiteral("StoryboardCastPanel.open.") + suffix).isEmpty());
+        EXPECT_FALSE(test::saveUiScreenshot(window, QStringLiteral("StoryboardCastPanel-open-") + suffix).isEmpty());
 
         panel->toggle();
         settlePanel();
         window.layout()->activate();
         window.resize(1100, window.sizeHint().height());
         settlePanel();
-        EXPECT_FALSE(test::saveUiScreenshot(window, QStringLiteral("StoryboardCastPanel.collapsed.") + suffix).isEmpty());
+        EXPECT_FALSE(test::saveUiScreenshot(window, QStringLiteral("StoryboardCastPanel-collapsed-") + suffix).isEmpty());
         panel->toggle();
     }
     Appearance::instance().setColorScheme(ColorScheme::dark);
