@@ -31,6 +31,14 @@ set +a
 trap 'bash "$root/qaservice/scripts/stop.sh" --state "$state"' EXIT
 
 mkdir -p "$out"
-rm -f "$out"/*.dark.png "$out"/*.light.png "$out/index.html"
+# Only the gallery's own earlier pictures go (those it listed last time); the widget tests' pictures stay.
+if [[ -f "$out/.gallery-files" ]]; then
+  while IFS= read -r name; do rm -f -- "$out/$name"; done <"$out/.gallery-files"
+fi
+rm -f "$out/index.html"
+stamp="$out/.gallery-stamp"
+touch "$stamp"
 # The test build's sanitizers stay on; what the gallery leaves allocated at exit is no fault to report.
 ASAN_OPTIONS=detect_leaks=0 "$gallery" --out "$out"
+find "$out" -maxdepth 1 -name '*.png' -newer "$stamp" -printf '%f\n' | sort >"$out/.gallery-files"
+rm -f "$stamp"

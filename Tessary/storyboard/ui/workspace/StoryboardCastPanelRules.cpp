@@ -125,7 +125,7 @@ bool referenceThumbBusy(const StoryboardReferenceCard &card, bool working)
 
 QColor castPanelAmber()
 {
-    return QColor(230, 162, 60);
+    return StoryboardPalette::honey();
 }
 
 QColor castPictureRing()

@@ -37,6 +37,7 @@ constexpr Entry kEntries[] = {
     {74, 222, 128, 1},  // brightGreen
     {76, 175, 80, 1},   // mossGreen
     {8, 8, 14, 0.92},   // ink
+    {230, 162, 60, 1},  // honey
 };
 static_assert(std::size(kEntries) == std::size(kAllStoryboardColors));
 

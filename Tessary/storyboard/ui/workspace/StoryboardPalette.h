@@ -29,6 +29,7 @@ enum class StoryboardColor {
     brightGreen,
     mossGreen,
     ink,
+    honey,
 };
 
 // Every entry, in declaration order (for tables and tests).
@@ -37,7 +38,7 @@ inline constexpr StoryboardColor kAllStoryboardColors[] = {StoryboardColor::cora
     StoryboardColor::pink, StoryboardColor::green, StoryboardColor::emerald, StoryboardColor::amber,
     StoryboardColor::indigo, StoryboardColor::blue, StoryboardColor::red, StoryboardColor::grey,
     StoryboardColor::cardFill, StoryboardColor::hairline, StoryboardColor::faintHairline, StoryboardColor::leafGreen,
-    StoryboardColor::brightGreen, StoryboardColor::mossGreen, StoryboardColor::ink};
+    StoryboardColor::brightGreen, StoryboardColor::mossGreen, StoryboardColor::ink, StoryboardColor::honey};
 
 // An entry as an sRGB colour. Pure; any thread.
 [[nodiscard]] QColor storyboardColor(StoryboardColor color);
@@ -83,6 +84,8 @@ public:
     [[nodiscard]] static QColor mossGreen() { return storyboardColor(StoryboardColor::mossGreen); }
     // sRGB 8, 8, 14 at 92 %: the ground of the web editor's stage bar.
     [[nodiscard]] static QColor ink() { return storyboardColor(StoryboardColor::ink); }
+    // sRGB 230, 162, 60: the cast panel's outline of a card still drawing or missing its portrait.
+    [[nodiscard]] static QColor honey() { return storyboardColor(StoryboardColor::honey); }
 
     // Aliases of the web editor's pieces and of the sheets.
     [[nodiscard]] static QColor ember() { return coralDeep(); }
