@@ -1,16 +1,25 @@
 // What the program hands the Studio's documents: the environment made from the program's model draws transitions,
-// effects and animations with the looks' picture services, in the preview and the export alike, and captions
-// through the program's transcriber.
+// effects and animations with the looks' picture services, in the preview and the export alike, hears captions
+// through the program's transcriber and speaks titles with the program's synthesiser.
 #include "Tessary/app/Program.h"
+#include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/document/EditLabEnvironment.h"
 #include "Tessary/editlab/jobs/StandardSoundColourJobs.h"
 #include "Tessary/editlab/looks/LooksPictureOps.h"
+#include "Tessary/media/PocketsphinxTranscriber.h"
 #include "Tessary/model/AppModel.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace tessary;
@@ -31,4 +40,88 @@ TEST(ProgramEditLab, StudioDocumentsDrawWithTheLooksPictureServices)
     EXPECT_TRUE(environment.makePreview);
     // Captions hear the film through the program's own transcriber.
     EXPECT_NE(dynamic_cast<editlab::StandardSoundColourJobs *>(environment.soundColourJobs.get()), nullptr);
+}
+
+namespace {
+
+// Runs a tool of the test machine; false (with the tool's words in the test's output) when it fails.
+bool runTool(const QString &tool, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(tool), arguments);
+    if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << tool.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(ProgramEditLab, AStudioDocumentHearsCaptionsAndSpeaksTitlesWithTheProgramsEngines)
+{
+    for (const char *tool : {"espeak-ng", "sox", "ffmpeg"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed (scripts/packages.txt lists it)";
+    }
+    if (!QFile::exists(PocketsphinxTranscriber::Model::usEnglish().languageModel))
+        GTEST_SKIP() << "the pocketsphinx-en-us model is not installed";
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment given = AppEnvironment::forTests(folder.path());
+    given.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
+    Program program(given);
+    ASSERT_NE(program.model(), nullptr);
+
+    // A generated clip whose sound is spoken after two seconds of silence. The recogniser's general language model
+    // hears "hello world" better with a short count after it.
+    const QString project = folder.filePath(QStringLiteral("Project"));
+    ASSERT_TRUE(QDir().mkpath(project));
+    const QString spoken = folder.filePath(QStringLiteral("spoken.wav"));
+    const QString padded = folder.filePath(QStringLiteral("padded.wav"));
+    const QString clip = QDir(project).filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(runTool(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), spoken, QStringLiteral("-v"),
+                                                      QStringLiteral("en-us+f2"), QStringLiteral("-s"),
+                                                      QStringLiteral("140"), QStringLiteral("hello world, one two three")}));
+    ASSERT_TRUE(runTool(QStringLiteral("sox"), {spoken, padded, QStringLiteral("pad"), QStringLiteral("2"),
+                                                QStringLiteral("0")}));
+    ASSERT_TRUE(runTool(QStringLiteral("ffmpeg"),
+                        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("color=c=black:s=64x36:r=10:d=6"), QStringLiteral("-i"), padded,
+                         QStringLiteral("-shortest"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+                         QStringLiteral("aac"), clip}));
+    const QString projectFile = QDir(project).filePath(QStringLiteral("film.editlab.json"));
+    {
+        QFile file(projectFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"segments": [{"file": "clip.mp4", "end": 5.5}],
+                      "overlays": [{"text": "Good evening", "start": 1, "duration": 2}]})");
+    }
+
+    auto document = editlab::EditLabDocument::open(projectFile, editlab::EditLabEnvironment::forModel(*program.model()));
+    QCoro::waitFor(document->autoCaptions(QStringLiteral("en-US")));
+    EXPECT_EQ(document->failure(), std::nullopt);
+    const auto captions = document->captionOverlays();
+    ASSERT_FALSE(captions.isEmpty());
+    EXPECT_GT(captions.front().second.start, 1.8);
+
+    const qsizetype cuesBefore = document->recipe().audio.value_or(QList<EditRecipe::AudioCue>{}).size();
+    QCoro::waitFor(document->speakOverlay(0, std::nullopt));
+    EXPECT_EQ(document->failure(), std::nullopt);
+    const QFileInfoList titles =
+        QDir(QDir(project).filePath(QStringLiteral("Text to speech"))).entryInfoList(QDir::Files);
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_EQ(titles[0].suffix(), QStringLiteral("caf"));
+    QFile title(titles[0].filePath());
+    ASSERT_TRUE(title.open(QIODevice::ReadOnly));
+    EXPECT_EQ(title.read(4), QByteArray("caff"));
+    EXPECT_GT(title.size(), 10'000);
+    const QList<EditRecipe::AudioCue> cues = document->recipe().audio.value_or(QList<EditRecipe::AudioCue>{});
+    ASSERT_EQ(cues.size(), cuesBefore + 1);
+    EXPECT_TRUE(cues.last().file.endsWith(titles[0].fileName())) << cues.last().file.toStdString();
+    // The debounces the document cancels as it goes finish on the next turn of the loop, before the program goes.
+    document.reset();
+    QCoreApplication::processEvents();
 }

@@ -39,6 +39,7 @@ EditLabDocument::~EditLabDocument()
 {
     flushPendingSave();
     m_rebuildTask.cancel();
+    m_captionsCancel.cancel();
     // The preview's signals reach this object; it goes before the members they touch.
     m_preview.reset();
 }
@@ -157,6 +158,7 @@ void EditLabDocument::close()
 {
     flushPendingSave();
     m_rebuildTask.cancel();
+    m_captionsCancel.cancel();
 }
 
 void EditLabDocument::setFailure(const std::optional<QString> &failure)

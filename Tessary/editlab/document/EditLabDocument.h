@@ -486,6 +486,7 @@ public:
     [[nodiscard]] const QString &captionStatus() const { return m_captionStatus; }
     [[nodiscard]] bool matching() const { return m_matching; }
     // Captions from the film's speech in `language` ("en-US"), replacing the captions, styled like the first one.
+    // Closing the document stops the recognition.
     QCoro::Task<> autoCaptions(QString language);
     // Captions from a subtitle file the person picks, replacing the captions.
     QCoro::Task<> importSRT();
@@ -625,6 +626,8 @@ private:
 
     bool m_captioning = false;
     QString m_captionStatus;
+    // Stops the caption run's recogniser when the document goes.
+    CancellationSource m_captionsCancel;
     bool m_matching = false;
     void setCaptioning(bool captioning, const QString &status);
     void setMatching(bool matching);

@@ -123,6 +123,8 @@ QCoro::Task<> EditLabDocument::autoCaptions(QString language)
     const std::shared_ptr<EditLabSoundColourJobs> engines = soundColourJobs();
     const QString tempFolder = m_environment.tempFolder.isEmpty() ? QDir::tempPath() : m_environment.tempFolder;
     const QString stem = QDir(tempFolder).filePath(QStringLiteral("edit-lab-speech-") + engines->newIdentifier());
+    m_captionsCancel = CancellationSource();
+    const CancellationToken token = m_captionsCancel.token();
     QPointer<EditLabDocument> self(this);
 
     std::exception_ptr error;
@@ -131,7 +133,7 @@ QCoro::Task<> EditLabDocument::autoCaptions(QString language)
         QString written = co_await engines->exportSpeech(recipe, base, stem);
         if (self)
             self->setCaptioning(true, QStringLiteral("Recognising speech…"));
-        QList<EditLabCaptions::Line> heard = co_await engines->transcribe(written, language);
+        QList<EditLabCaptions::Line> heard = co_await engines->transcribe(written, language, token);
         lines = std::move(heard);
     } catch (...) {
         error = std::current_exception();
@@ -140,7 +142,8 @@ QCoro::Task<> EditLabDocument::autoCaptions(QString language)
     if (!self)
         co_return;
     if (error) {
-        self->setFailure(failureText(error));
+        if (!isCancellation(error))
+            self->setFailure(failureText(error));
         self->setCaptioning(false, QString());
         co_return;
     }

@@ -19,7 +19,7 @@ QCoro::Task<QString> MissingSoundColourJobs::exportSpeech(EditRecipe, QString, Q
     co_return QString();
 }
 
-QCoro::Task<QList<EditLabCaptions::Line>> MissingSoundColourJobs::transcribe(QString, QString)
+QCoro::Task<QList<EditLabCaptions::Line>> MissingSoundColourJobs::transcribe(QString, QString, CancellationToken)
 {
     throw EditLabCaptions::Failure::unavailable();
     co_return QList<EditLabCaptions::Line>();

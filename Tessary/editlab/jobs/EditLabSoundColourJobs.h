@@ -3,6 +3,7 @@
 #include "Tessary/editlab/recipe/EditLabCaptions.h"
 #include "Tessary/editlab/recipe/EditLabMediaJobRules.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
+#include "Tessary/platform/async/Cancellation.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -22,8 +23,10 @@ public:
     // Writes the film's mixed sound (the recipe's media resolved against `baseFolder`) to `pathWithoutExtension`
     // plus the extension of the format it writes, and gives the written file's path.
     virtual QCoro::Task<QString> exportSpeech(EditRecipe recipe, QString baseFolder, QString pathWithoutExtension) = 0;
-    // The caption lines of the speech in a sound file, in a language ("en-US").
-    virtual QCoro::Task<QList<EditLabCaptions::Line>> transcribe(QString file, QString language) = 0;
+    // The caption lines of the speech in a sound file, in a language ("en-US"). Cancelling the token ends the wait
+    // with CancellationError and stops the recogniser's work.
+    virtual QCoro::Task<QList<EditLabCaptions::Line>> transcribe(QString file, QString language,
+                                                                 CancellationToken token = {}) = 0;
     // The mean colour of five small frames spread over `from`...`to` (the clip's end without one); none when the
     // clip or its frames cannot be read.
     virtual QCoro::Task<std::optional<jobs::Colour>> averageColour(QString file, double from,
@@ -41,7 +44,8 @@ public:
 class MissingSoundColourJobs final : public EditLabSoundColourJobs {
 public:
     QCoro::Task<QString> exportSpeech(EditRecipe recipe, QString baseFolder, QString pathWithoutExtension) override;
-    QCoro::Task<QList<EditLabCaptions::Line>> transcribe(QString file, QString language) override;
+    QCoro::Task<QList<EditLabCaptions::Line>> transcribe(QString file, QString language,
+                                                         CancellationToken token = {}) override;
     QCoro::Task<std::optional<jobs::Colour>> averageColour(QString file, double from,
                                                            std::optional<double> to) override;
     [[nodiscard]] QList<double> detectBeats(const QList<float> &levels, int rate, double threshold) override;

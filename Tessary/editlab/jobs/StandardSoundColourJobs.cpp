@@ -3,6 +3,7 @@
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/render/EditRenderer.h"
 #include "Tessary/editlab/render/FilmRender.h"
+#include "Tessary/editlab/speech/SpeechSynthesizer.h"
 #include "Tessary/platform/Transcriber.h"
 
 #include <QFuture>
@@ -68,7 +69,8 @@ QList<EditLabCaptions::Line> StandardSoundColourJobs::captionWords(const std::ve
     return result;
 }
 
-QCoro::Task<QList<EditLabCaptions::Line>> StandardSoundColourJobs::transcribe(QString file, QString language)
+QCoro::Task<QList<EditLabCaptions::Line>> StandardSoundColourJobs::transcribe(QString file, QString language,
+                                                                              CancellationToken token)
 {
     if (!recognises(language)) {
         const QString name = QLocale(language).nativeLanguageName();
@@ -79,7 +81,7 @@ QCoro::Task<QList<EditLabCaptions::Line>> StandardSoundColourJobs::transcribe(QS
     const std::shared_ptr<Transcriber> transcriber = m_transcriber;
     std::vector<TranscriptWord> words;
     try {
-        words = co_await transcriber->transcribeFile(file);
+        words = co_await transcriber->transcribeFile(file, {}, token);
     } catch (const TranscriberError &error) {
         if (error.errorCase() == TranscriberError::Case::modelMissing)
             throw EditLabCaptions::Failure::unavailable();
@@ -104,7 +106,7 @@ QList<double> StandardSoundColourJobs::detectBeats(const QList<float> &levels, i
 
 QCoro::Task<> StandardSoundColourJobs::speak(QString text, std::optional<QString> voice, QString file)
 {
-    co_await m_missing.speak(std::move(text), std::move(voice), std::move(file));
+    co_await SpeechSynthesizer::shared().speak(std::move(text), std::move(voice), std::move(file));
 }
 
 } // namespace tessary::editlab

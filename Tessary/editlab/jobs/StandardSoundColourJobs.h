@@ -13,8 +13,9 @@ class Transcriber;
 namespace tessary::editlab {
 
 // The sound-and-colour engines on this computer: the speech export is the render's (48 kHz stereo float WAV), and
-// captions come from the program's transcriber, English only, its words grouped into caption lines. Colour, beats
-// and speech stay with the missing engines for now. Main thread callers.
+// captions come from the program's transcriber, English only, its words grouped into caption lines; titles are
+// spoken by the program's speech synthesiser. Colour and beats stay with the missing engines for now. Main thread
+// callers.
 class StandardSoundColourJobs final : public EditLabSoundColourJobs {
 public:
     // `transcriber` may be none: captions are then unavailable.
@@ -23,11 +24,13 @@ public:
     QCoro::Task<QString> exportSpeech(EditRecipe recipe, QString baseFolder, QString pathWithoutExtension) override;
     // Fails with the language failure for anything but "en"/"en-*", the unavailable failure when the transcriber's
     // model is missing or there is no transcriber, and the no-speech failure when no word was heard; other
-    // transcriber errors pass on with their text.
-    QCoro::Task<QList<EditLabCaptions::Line>> transcribe(QString file, QString language) override;
+    // transcriber errors pass on with their text. The token reaches the transcriber.
+    QCoro::Task<QList<EditLabCaptions::Line>> transcribe(QString file, QString language,
+                                                         CancellationToken token = {}) override;
     QCoro::Task<std::optional<jobs::Colour>> averageColour(QString file, double from,
                                                            std::optional<double> to) override;
     [[nodiscard]] QList<double> detectBeats(const QList<float> &levels, int rate, double threshold) override;
+    // The program's speech synthesiser (espeak-ng) into a CAF file.
     QCoro::Task<> speak(QString text, std::optional<QString> voice, QString file) override;
 
     // Whether a language code is one the captions recognise ("en", "en-GB", "en_US").

@@ -32,10 +32,11 @@ public:
         co_await exported;
         co_return written;
     }
-    QCoro::Task<QList<Line>> transcribe(QString file, QString language) override
+    QCoro::Task<QList<Line>> transcribe(QString file, QString language, CancellationToken token) override
     {
         transcribed.append({file, language});
-        co_return co_await heard;
+        tokens.append(token);
+        co_return co_await heard.wait(token);
     }
     QCoro::Task<std::optional<jobs::Colour>> averageColour(QString file, double /*from*/, std::optional<double>) override
     {
@@ -66,6 +67,7 @@ public:
     bool holdColours = false;
     QStringList exports;
     QList<std::pair<QString, QString>> transcribed;
+    QList<CancellationToken> tokens;
     QStringList measured;
     QMap<QString, jobs::Colour> colours;
     QList<double> beats;
@@ -171,6 +173,32 @@ TEST(EditLabDocumentCaptions, AutoCaptionsReplaceTheCaptionsInOneStepAndRemoveTh
     document->undo();
     EXPECT_EQ(document->captionOverlays().size(), 2);
     EXPECT_EQ(document->captionOverlays()[0].second.text, QStringLiteral("one"));
+}
+
+TEST(EditLabDocumentCaptions, ClosingTheDocumentStopsTheRecognition)
+{
+    for (const bool destroyed : {false, true}) {
+        JobsRig rig;
+        auto document = rig.makeWithJobs(jobsRecipe(kStyledCaptions));
+        const EditRecipe before = document->recipe();
+        rig.engines->exported.complete();
+        auto running = document->autoCaptions(QStringLiteral("en-US"));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(rig.engines->tokens.size(), 1);
+        EXPECT_FALSE(rig.engines->tokens[0].isCancelled());
+        if (destroyed)
+            document.reset();
+        else
+            document->close();
+        EXPECT_TRUE(rig.engines->tokens[0].isCancelled()) << destroyed;
+        QCoro::waitFor(running);
+        EXPECT_TRUE(rig.tempFiles().isEmpty()) << destroyed;
+        if (!destroyed) {
+            EXPECT_FALSE(document->captioning());
+            EXPECT_EQ(document->failure(), std::nullopt) << "a stopped run is no failure";
+            EXPECT_EQ(document->recipe(), before);
+        }
+    }
 }
 
 TEST(EditLabDocumentCaptions, AFailedRunLeavesNoFileNoStatusAndTheCaptions)

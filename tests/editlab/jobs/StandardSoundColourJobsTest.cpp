@@ -26,10 +26,12 @@ public:
     std::vector<TranscriptWord> words;
     std::optional<TranscriberError> error;
     int calls = 0;
+    CancellationToken lastToken;
 
-    QCoro::Task<std::vector<TranscriptWord>> transcribeFile(QString, Progress, CancellationToken) override
+    QCoro::Task<std::vector<TranscriptWord>> transcribeFile(QString, Progress, CancellationToken token) override
     {
         ++calls;
+        lastToken = token;
         if (error)
             throw *error;
         std::vector<TranscriptWord> heard = words;
@@ -117,6 +119,19 @@ TEST(StandardSoundColourJobs, WordsBecomeLinesWithoutFillersOrVariants)
     EXPECT_DOUBLE_EQ(lines[0].end, 0.9);
     EXPECT_EQ(lines[1].text, QStringLiteral("again"));
     EXPECT_DOUBLE_EQ(lines[1].start, 2.0);
+}
+
+TEST(StandardSoundColourJobs, TheCallersTokenReachesTheTranscriber)
+{
+    const auto transcriber = std::make_shared<FakeTranscriber>();
+    transcriber->words = {{QStringLiteral("hello"), 0, 0.5, {}}};
+    StandardSoundColourJobs jobs(transcriber);
+    CancellationSource source;
+    test::run(jobs.transcribe(QStringLiteral("/nowhere/speech.wav"), QStringLiteral("en"), source.token()));
+    ASSERT_EQ(transcriber->calls, 1);
+    EXPECT_FALSE(transcriber->lastToken.isCancelled());
+    source.cancel();
+    EXPECT_TRUE(transcriber->lastToken.isCancelled());
 }
 
 class ProgramTranscriberCaptions : public ::testing::Test {
