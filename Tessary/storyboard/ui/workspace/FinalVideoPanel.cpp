@@ -303,6 +303,13 @@ FinalVideoPanel::Services FinalVideoPanel::Services::program(AppModel &model)
     services.measureDuration = filmDuration;
     services.player = TessaryVideoPlayer::Services::program();
     services.download = MediaDownload::Settings::program(model.environment().fileChooser);
+    services.projectPage = [projects = QPointer<StoryboardProjects>(StoryboardProjects::of(model))](
+                               const StoryboardProject &project) -> std::optional<QUrl> {
+        return projects ? projects->webProjectURL(project) : std::nullopt;
+    };
+    services.openURL = [opener = model.environment().browserOpener](const QUrl &url) {
+        return opener && opener->open(url);
+    };
     return services;
 }
 
@@ -453,8 +460,7 @@ void FinalVideoPanel::refreshFilmCard()
     const std::optional<MCPTool> musicTool = runs && runs->musicRoute ? runs->musicRoute() : std::nullopt;
     m_soundtrack->setVisible(soundtrackButtonShown(musicTool, film));
 
-    const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
-    m_linkTargets = finalVideoLinks(projects ? projects->webProjectURL(m_inputs.project) : std::nullopt, film);
+    m_linkTargets = finalVideoLinks(m_services.projectPage ? m_services.projectPage(m_inputs.project) : std::nullopt, film);
     m_links->setVisible(m_linkTargets.has_value());
     m_subtitles->setVisible(m_linkTargets && m_linkTargets->subtitles);
     m_dub->setVisible(m_linkTargets && m_linkTargets->dub);
@@ -519,9 +525,9 @@ void FinalVideoPanel::setNote(std::optional<QString> note)
 void FinalVideoPanel::openLink(const std::optional<QUrl> &url)
 {
     // Only the web: a project page from the configuration must not open a file or another program.
-    if (!url || !opensInBrowser(*url) || !m_model || !m_model->environment().browserOpener)
+    if (!url || !opensInBrowser(*url) || !m_services.openURL)
         return;
-    (void)m_model->environment().browserOpener->open(*url);
+    (void)m_services.openURL(*url);
 }
 
 void FinalVideoPanel::retranslate()

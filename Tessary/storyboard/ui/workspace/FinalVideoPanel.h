@@ -130,8 +130,13 @@ public:
         std::function<QCoro::Task<double>(QUrl)> measureDuration;
         TessaryVideoPlayer::Services player;
         MediaDownload::Settings download;
+        // The project's page on the service's site (none: no links row).
+        std::function<std::optional<QUrl>(const StoryboardProject &)> projectPage;
+        // Hands a web page to the browser (asked only for http and https).
+        std::function<bool(const QUrl &)> openURL;
 
-        // The program's: filmDuration, the program's players, downloads asking the environment's file chooser.
+        // The program's: filmDuration, the program's players, downloads asking the environment's file chooser,
+        // the storyboard projects' web project address, the environment's browser.
         [[nodiscard]] static Services program(AppModel &model);
     };
 
