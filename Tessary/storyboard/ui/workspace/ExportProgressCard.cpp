@@ -131,10 +131,11 @@ ExportProgressCard::ExportProgressCard(ExportPoller &poller, QWidget *parent)
     m_spinner = new ExportCardSpinner(m_frame);
     m_title = textLabel(m_frame, uiFont(15, QFont::Bold));
     m_title->setWordWrap(false);
+    m_title->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     progress->addStretch(1);
-    progress->addWidget(m_ring);
-    progress->addWidget(m_spinner);
-    progress->addWidget(m_title);
+    progress->addWidget(m_ring, 0, Qt::AlignVCenter);
+    progress->addWidget(m_spinner, 0, Qt::AlignVCenter);
+    progress->addWidget(m_title, 0, Qt::AlignVCenter);
     progress->addStretch(1);
     column->addLayout(progress);
     m_note = textLabel(m_frame, uiFont(12));

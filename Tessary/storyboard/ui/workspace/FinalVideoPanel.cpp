@@ -176,6 +176,7 @@ FinalFilmPoster::FinalFilmPoster(const std::optional<QUrl> &image, const std::op
     : QAbstractButton(parent)
     , m_playable(playable)
 {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     if (image) {
         m_image = new CachedImageView(1024, this);
         m_image->setContentMode(ImageContentMode::fill);
@@ -329,6 +330,8 @@ FinalVideoPanel::FinalVideoPanel(AppModel &model, Services services, QWidget *pa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_exportCard);
+    // The cards keep their own height; a taller panel leaves the room below them.
+    layout->addStretch(1);
     m_exportCard->hide();
     connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, &FinalVideoPanel::restyle);
     connect(&AppLanguageState::shared(), &AppLanguageState::languageChanged, this, &FinalVideoPanel::retranslate);
@@ -383,7 +386,7 @@ void FinalVideoPanel::rebuild()
 void FinalVideoPanel::buildFilmCard()
 {
     m_filmCard = new StoryboardCardFrame(kCardRadius, this);
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_filmCard);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_filmCard);
     auto *column = new QVBoxLayout(m_filmCard);
     column->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
     column->setSpacing(kCardSpacing);
