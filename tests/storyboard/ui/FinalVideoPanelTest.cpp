@@ -13,6 +13,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/NamedColors.h"
+#include "tests/media/support/FakePlayerEngine.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiScreenshot.h"
 
@@ -77,6 +78,11 @@ struct PanelFixture : ExportPollerFixture {
             co_return duration;
         };
         services.download = MediaDownload::Settings::program();
+        services.player.makeEngine = [this] {
+            auto fake = std::make_unique<FakePlayerEngine>();
+            engine = fake.get();
+            return fake;
+        };
         services.projectPage = [page](const StoryboardProject &) { return page; };
         services.openURL = [this](const QUrl &url) {
             opened.push_back(url);
@@ -108,6 +114,7 @@ struct PanelFixture : ExportPollerFixture {
 
     GenerationRuns *runs;
     std::unique_ptr<FinalVideoPanel> made;
+    QPointer<FakePlayerEngine> engine;
     std::vector<QUrl> opened;
     std::vector<QUrl> measured;
     double duration = 60;
@@ -208,6 +215,35 @@ TEST(FinalVideoPanelView, TheFilmCardOffersDownloadAndOpensOnlyWebLinks)
     EXPECT_EQ(panel.playerArea()->heightForWidth(1600), FinalFilmPlayerArea::kMaximumHeight);
     panel.playerArea()->resize(1600, 500);
     EXPECT_EQ(panel.playerArea()->filmRect(), QRect(0, 0, 889, 500));
+}
+
+TEST(FinalVideoPanelView, ThePosterTurnsIntoThePlayingFilmWhichStaysWhileTheFilmStays)
+{
+    darkFinalVideoViews();
+    PanelFixture f;
+    FinalVideoPanel &panel = f.panel();
+    panel.show();
+    panel.setInputs(f.inputs(kFinalFilm, false));
+    EXPECT_EQ(panel.playerArea()->poster()->toolTip(), QStringLiteral("Play the film"));
+    EXPECT_EQ(f.engine, nullptr);
+
+    panel.playerArea()->poster()->click();
+    ASSERT_TRUE(panel.playerArea()->playing());
+    TessaryVideoPlayer *player = panel.playerArea()->player();
+    EXPECT_EQ(player->style(), TessaryVideoPlayer::Style::full);
+    ASSERT_NE(f.engine, nullptr);
+    EXPECT_EQ(f.engine->source(), kFinalFilm);
+    EXPECT_TRUE(f.engine->isPlayRequested());
+    ASSERT_TRUE(waitUntil([&] { return panel.playerArea()->poster() == nullptr; }));
+
+    // A new title keeps the film playing (the download is named anew); another film starts at its poster.
+    FinalVideoInputs renamed = f.inputs(kFinalFilm, false);
+    renamed.title = QStringLiteral("Rain, cut two");
+    panel.setInputs(renamed);
+    EXPECT_EQ(panel.playerArea()->player(), player);
+    panel.setInputs(f.inputs(QUrl(QStringLiteral("https://media.example.com/other.mp4")), false));
+    EXPECT_FALSE(panel.playerArea()->playing());
+    ASSERT_NE(panel.playerArea()->poster(), nullptr);
 }
 
 TEST(FinalVideoPanelView, AProjectPageOffTheWebHidesTheLinksAndOpensNothing)
