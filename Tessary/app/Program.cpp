@@ -318,6 +318,16 @@ void Program::attachFeatures()
             return QString();
         };
     }
+    // The final film's soundtrack button asks the music section for its tool and hands it a long film's frames.
+    if (auto *runs = GenerationRuns::of(*m_model)) {
+        QPointer<MusicOperations> music = MusicOperations::of(*m_model);
+        runs->musicRoute = [music]() -> std::optional<MCPTool> { return music ? music->musicRoute() : std::nullopt; };
+        runs->makeSoundtrackFromFrames = [music](std::vector<QUrl> frames, QString title,
+                                             std::optional<QString> logline) {
+            if (music)
+                music->makeSoundtrack(frames, title, logline);
+        };
+    }
     // A paid action sends the amount the person confirmed only to a workspace whose production tool takes it.
     ScenePaidAction::setAcceptsExpectedCost([hub = QPointer<WorkspaceToolHub>(WorkspaceToolHub::of(*m_model))] {
         return hub && ScenePaidAction::toolsAcceptExpectedCost(hub->workspaceTools());

@@ -168,3 +168,37 @@ test('a gathering fault holds the first calls of a tool until all of them are un
     assert.equal((await call(client, 'read_scenes', args)).value.total, 2);
   });
 });
+
+test('a scripted export moves on a step with each read of the settings and then names its final film', async () => {
+  await controlRequest(running.base, 'POST', '/__production', { pageSize: 16 });
+  await controlRequest(running.base, 'POST', '/__storyboard', {
+    films: [{
+      storyboard_id: 'f2',
+      scenes: [{ uid: 'a' }, { uid: 'b' }],
+      export_steps: [{ export_step: 'animating_images', export_current: 1, export_total: 2 }, { export_step: 'stitching' }],
+      export_final_video_url: 'https://127.0.0.1:1/media/clip.mp4',
+    }],
+  });
+  await withClient(async (client) => {
+    const thread = await threadOf(client, 'f2');
+    const metadata = async () => {
+      const pages = await pagesOf(client, thread, 'project_settings');
+      return JSON.parse(pages.map((page) => page.value.content).join('')).metadata;
+    };
+    const status = async () => (await call(client, 'film_status', { storyboard_id: 'f2' })).value;
+    assert.equal((await status()).status, 'exporting');
+    // Many pages, one step: the step moves with a read from the start, not with each page.
+    const first = await metadata();
+    assert.equal(first.export_step, 'animating_images');
+    assert.equal(first.export_current, 1);
+    assert.equal((await metadata()).export_step, 'stitching');
+    assert.equal((await status()).final_video_url, undefined);
+    const finished = await metadata();
+    assert.equal(finished.export_step, undefined);
+    const done = await status();
+    assert.equal(done.status, 'exported');
+    assert.equal(done.final_video_url, 'https://127.0.0.1:1/media/clip.mp4');
+    // Finished stays finished.
+    assert.equal((await metadata()).export_step, undefined);
+  });
+});

@@ -316,6 +316,11 @@ public:
 
     void selectCreationKind(CreationKind kind);
     void makeSoundtrack(const QUrl &media, const QString &title, const std::optional<QUrl> &preview);
+    // Seams of the music section, which builds later (the program fills them from its music operations). The
+    // tool a music creation would use now; empty or none: no soundtrack is offered.
+    std::function<std::optional<MCPTool>()> musicRoute;
+    // A soundtrack request for a film too long to hand over whole: its frames, title and logline. Empty: nothing.
+    std::function<void(std::vector<QUrl> frames, QString title, std::optional<QString> logline)> makeSoundtrackFromFrames;
     // Adds an inspiration to the music draft unless its kind is full or its address is already there.
     void applyMusicInspo(MusicInspo::Kind kind, const QUrl &url, const QString &title, const std::optional<QUrl> &preview);
     // Drops every kept query result (also done whenever the configuration, the providers or their tools change).

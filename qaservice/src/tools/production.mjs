@@ -7,7 +7,7 @@
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
-import { findFilm } from './storyboard.mjs';
+import { advanceScriptedExport, findFilm } from './storyboard.mjs';
 import { filmOfThread, registerWorkspaceTool } from './workspace.mjs';
 
 const RESOURCES = new Set(['project', 'project_settings', 'model_preference']);
@@ -101,6 +101,11 @@ function nextOffsetValue(offset, next) {
 function readProduction({ thread_id, resource, offset = 0, version }) {
   production.requests.push({ thread_id, resource, offset, version: version ?? null });
   if (!RESOURCES.has(resource)) return errorResult('UNKNOWN_RESOURCE', `No production resource ${resource}.`);
+  // A scripted export moves on as its settings are read from the start (each read, not each page).
+  if (resource === 'project_settings' && !production.documents.has(String(thread_id)) && !(Number(offset) > 0)) {
+    const filmID = filmOfThread(thread_id);
+    if (filmID !== undefined) advanceScriptedExport(filmID);
+  }
   const documents = documentsOf(thread_id);
   if (!documents) return errorResult('NOT_FOUND', 'No such thread.');
   if (version !== undefined && production.stateChanged > 0) {

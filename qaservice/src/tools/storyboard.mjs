@@ -89,7 +89,40 @@ function normalisedFilm(seed, index) {
     ai_effort: seed.ai_effort,
     // The settings part of film_status: the seed's object as it is, else the workspace's usual engines.
     settings: seed.settings !== undefined ? seed.settings : defaultSettings(),
+    // A finished film already there (film_status names it).
+    final_video_url: typeof seed.final_video_url === 'string' ? seed.final_video_url : undefined,
+    // A scripted export: its steps, each the export members of the project_settings metadata, one a read of that
+    // resource; the read after the last finds the film finished at `export_final_video_url`.
+    ...scriptedExport(seed),
   };
+}
+
+function scriptedExport(seed) {
+  if (!Array.isArray(seed.export_steps)) return {};
+  const steps = seed.export_steps.filter((step) => step !== null && typeof step === 'object' && !Array.isArray(step));
+  return {
+    status: seed.status ?? 'exporting',
+    exportScript: {
+      steps,
+      finalVideoURL: typeof seed.export_final_video_url === 'string' ? seed.export_final_video_url : EXPORTED_FILM_URL,
+    },
+  };
+}
+
+// A read of a film's project_settings begins: a scripted export moves on by one step, or finishes after its last.
+export function advanceScriptedExport(storyboardID) {
+  const film = findFilm(storyboardID);
+  const script = film?.exportScript;
+  if (!script) return;
+  if (script.steps.length > 0) {
+    film.export = script.steps.shift();
+  } else {
+    delete film.export;
+    delete film.exportScript;
+    film.final_video_url = script.finalVideoURL;
+    film.status = 'exported';
+  }
+  film.updated_at = new Date().toISOString();
 }
 
 // The engines, labels and lists a film's settings name when the seed gives none.
@@ -455,7 +488,10 @@ export function replaceFilms(films) {
   workspace.films = films.map(normalisedFilm);
 }
 
-// POST /__storyboard (loopback only): {"films": [...]} replaces the films (fields default as in normalisedFilm),
+// POST /__storyboard (loopback only): {"films": [...]} replaces the films (fields default as in normalisedFilm; a
+// film may name its "final_video_url", or script an export with "export_steps" [{export_step, export_current,
+// export_total, stitch_error}, ...] and "export_final_video_url": it is "exporting" until a read of its
+// project_settings after the last step),
 // {"faults": {tool: {error: {code, detail}, delayMs, gather}}} replaces the faults; GET /__storyboard shows the state and
 // every settings write.
 export function storyboardRoutes() {
