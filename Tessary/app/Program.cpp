@@ -42,6 +42,7 @@
 #include "Tessary/media/PocketsphinxTranscriber.h"
 #include "Tessary/app/AppTexts.h"
 #include "Tessary/ui/ShellRequests.h"
+#include "Tessary/storyboard/projects/PerfSignposts.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/editing/SceneReferences.h"
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
@@ -135,9 +136,10 @@ QVariantMap usageProperties(const JSONValue::Object &properties)
 Program::Program(AppEnvironment environment)
     : m_environment(std::move(environment))
 {
-    // In this order: the launch interval, the look with the bundled fonts, the hand-over preferences (with an
-    // imported language), and only then the model, so that it reads what was imported.
-    m_launchInterval.emplace(PerfSignposts::beginInterval("launch"));
+    // In this order: the launch interval (the home screen's first frame ends it), the look with the bundled fonts,
+    // the hand-over preferences (with an imported language), and only then the model, so that it reads what was
+    // imported.
+    PerfSignposts::marks().beginLaunch();
     fillEnvironment();
     installClientTexts();
     // A test run keeps the dark appearance instead of following the desktop's.
@@ -463,9 +465,10 @@ void Program::startSiteDomainChecks()
 void Program::start()
 {
     (void)m_handoffReceiver->listen();
+    // The launch is the first usage event (held while the consent question is open).
+    if (auto *usage = dynamic_cast<UsageQueue *>(m_controller->analytics().get()))
+        usage->recordLaunch();
     m_controller->start();
-    if (m_launchInterval && !m_launchInterval->hasEnded())
-        m_launchInterval->end();
     // The checks probe the real site: a test run (which starts no launch tasks) leaves them built but idle.
     if (!m_environment.doNotStartLaunchTasks)
         startSiteDomainChecks();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Tessary/model/AppEnvironment.h"
-#include "Tessary/storyboard/projects/PerfSignposts.h"
 
 #include <QList>
 #include <QStringList>
@@ -45,7 +44,7 @@ public:
     Program &operator=(const Program &) = delete;
 
     // Starts the program: the hand-off receiver listens (a later launch without callback addresses brings the main
-    // window forward), the window shows, the site-domain checks run (unless the environment says not to start
+    // window forward), the launch goes into the usage statistics, the window shows, the site-domain checks run (unless the environment says not to start
     // launch tasks) and the test-server override is applied.
     void start();
     // start(), then the event loop; returns its exit status.
@@ -88,7 +87,6 @@ private:
     std::unique_ptr<AppController> m_controller;
     QString m_configurationFailure;
     QStringList m_importedPreferences;
-    std::optional<PerfSignposts::Interval> m_launchInterval;
     QList<QPointer<QObject>> m_features;
     // Shared with the running checks, which keep it alive until they have ended.
     std::shared_ptr<SiteDomainChecks> m_siteDomainChecks;
