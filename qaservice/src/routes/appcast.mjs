@@ -6,7 +6,8 @@
 //   GET /__appcast                 {"publicKey": the raw 32-byte key in Base64, "items": what the feed offers}
 //
 // The knob appcastFault spoils the newest item: "bad-signature" (the signature of other bytes), "missing-signature",
-// "wrong-length" (the announced length one byte short), or "older-only" (the feed offers only builds 0 and 1).
+// "wrong-length" (the announced length one byte short), "older-only" (the feed offers only builds 0 and 1), or
+// "oversize" (the feed padded past 1 MB with a comment).
 import crypto from 'node:crypto';
 
 import express from 'express';
@@ -14,7 +15,7 @@ import express from 'express';
 import { featureControlRoute } from '../control.mjs';
 import { defineKnob } from '../state.mjs';
 
-const FAULTS = ['none', 'bad-signature', 'missing-signature', 'wrong-length', 'older-only'];
+const FAULTS = ['none', 'bad-signature', 'missing-signature', 'wrong-length', 'older-only', 'oversize'];
 
 defineKnob('appcastFault', {
   defaultValue: 'none',
@@ -84,6 +85,7 @@ export function appcastRoutes({ state }) {
         '    <title>Vemaris</title>',
         ...items.map((item) => itemXML(item, base, fault, newest)),
         '  </channel>',
+        fault === 'oversize' ? `<!-- ${'x'.repeat(1024 * 1024)} -->` : '',
         '</rss>',
         '',
       ].join('\n'),
