@@ -19,7 +19,9 @@ class AppController;
 class AppModel;
 class CallbackHandoffReceiver;
 class MainWindow;
+class SignedFeedUpdater;
 class SiteDomainNetworkWatch;
+class SoftwareUpdateWindow;
 
 // The composition root: the one place where the program is put together. It fills every outside service of the
 // environment, builds the model, attaches every feature object in the order of building, installs the client
@@ -61,6 +63,10 @@ public:
     // The keys the preference import took over at start (none under a test run).
     [[nodiscard]] const QStringList &importedPreferences() const { return m_importedPreferences; }
     [[nodiscard]] CallbackHandoffReceiver &handoffReceiver() const { return *m_handoffReceiver; }
+    // The software updater; none in a build without the update key and feed.
+    [[nodiscard]] SignedFeedUpdater *updater() const { return m_updater.get(); }
+    // The update window while it is open.
+    [[nodiscard]] SoftwareUpdateWindow *updateWindow() const;
     // The network watch of the site domains (none when the environment lacks what it needs).
     [[nodiscard]] SiteDomainNetworkWatch *siteDomainWatch() const;
     [[nodiscard]] bool siteDomainChecksRunning() const { return m_siteDomainChecksRunning; }
@@ -77,6 +83,8 @@ private:
     void attachFeatures();
     // The usage-statistics queue of the shell (the no-op queue without a model).
     [[nodiscard]] std::shared_ptr<AnalyticsQueue> makeUsageQueue() const;
+    // The software updater, when the build names a usable key and feed.
+    [[nodiscard]] std::unique_ptr<SignedFeedUpdater> makeUpdater();
     void buildShell();
     void buildSiteDomainChecks();
     void startSiteDomainChecks();
@@ -84,7 +92,9 @@ private:
     AppEnvironment m_environment;
     std::unique_ptr<CallbackHandoffReceiver> m_handoffReceiver;
     std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<SignedFeedUpdater> m_updater;
     std::unique_ptr<AppController> m_controller;
+    QPointer<QObject> m_updateWindow;
     QString m_configurationFailure;
     QStringList m_importedPreferences;
     QList<QPointer<QObject>> m_features;
