@@ -55,6 +55,8 @@ SoftwareUpdateWindow::SoftwareUpdateWindow(SignedFeedUpdater *updater, AppModel 
     m_progress->setTextVisible(false);
     column->addWidget(m_progress);
 
+    // Room the window keeps after a taller state goes below the texts, not between them.
+    column->addStretch(1);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     m_close = new TessaryButton(ButtonKind::secondary, this);

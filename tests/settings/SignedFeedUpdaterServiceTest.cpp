@@ -1,6 +1,8 @@
 // The software updater against the stand-in's signed feed: the newest newer build downloaded, verified and put in
-// the downloads folder without execute bits, and each fault of the feed ending in an error with nothing kept.
+// the downloads folder without execute bits, each fault of the feed ending in an error with nothing kept (and the
+// window telling it), and redirects followed within the feed's origin only.
 #include "Tessary/settings/SignedFeedUpdater.h"
+#include "Tessary/settings/SoftwareUpdateWindow.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestCATrustingNetwork.h"
 #include "tests/support/TestSupport.h"
@@ -10,6 +12,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -116,9 +120,17 @@ TEST_F(SignedFeedUpdaterServiceTest, EachFaultOfTheFeedEndsInAnErrorWithNothingK
         qa.reset();
         qa.setScenario({{QStringLiteral("appcastFault"), QString::fromLatin1(c.fault)}});
         auto updater = makeUpdater();
+        const SoftwareUpdateWindow window(updater.get(), nullptr);
         test::run(updater->check());
         test::run(updater->fetchPackage()); // nothing unless a version is offered
         EXPECT_EQ(updater->phase(), c.phase);
+        const bool upToDate = c.phase == Phase::upToDate;
+        EXPECT_EQ(window.heading()->text(),
+            upToDate ? QStringLiteral("You're up to date") : QStringLiteral("The update did not go through"));
+        EXPECT_EQ(window.detail()->text(),
+            upToDate ? QStringLiteral("Vemaris 1.0.0 is the newest version.") : updater->errorText());
+        EXPECT_FALSE(window.downloadButton()->isVisibleTo(&window));
+        EXPECT_FALSE(window.showButton()->isVisibleTo(&window));
         const QString error = QString::fromLatin1(c.error);
         EXPECT_TRUE(error.isEmpty() ? updater->errorText().isEmpty() : updater->errorText().startsWith(error))
             << updater->errorText().toStdString();
@@ -128,6 +140,18 @@ TEST_F(SignedFeedUpdaterServiceTest, EachFaultOfTheFeedEndsInAnErrorWithNothingK
         EXPECT_TRUE(filesIn("work").isEmpty());
         EXPECT_TRUE(updater->canCheck());
     }
+}
+
+TEST_F(SignedFeedUpdaterServiceTest, TheFeedFollowsRedirectsWithinItsOriginOnly)
+{
+    auto same = makeUpdater(qa.httpsBase().toString() + QStringLiteral("/appcast/moved/same"));
+    test::run(same->check());
+    EXPECT_EQ(same->phase(), SignedFeedUpdater::Phase::available) << same->errorText().toStdString();
+    auto elsewhere = makeUpdater(qa.httpsBase().toString() + QStringLiteral("/appcast/moved/host"));
+    test::run(elsewhere->check());
+    EXPECT_EQ(elsewhere->phase(), SignedFeedUpdater::Phase::failed);
+    EXPECT_EQ(elsewhere->errorText(), QStringLiteral("The list of updates could not be read. (HTTP 302)"));
+    EXPECT_EQ(requests(QStringLiteral("/appcast.xml")), 1); // only the same-origin one reached the feed
 }
 
 TEST_F(SignedFeedUpdaterServiceTest, AMissingFeedIsAnErrorAndAnotherCheckMayFollow)

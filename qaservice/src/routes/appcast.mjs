@@ -3,6 +3,7 @@
 //
 //   GET /appcast.xml               the feed; its item addresses use the scheme and host the feed was asked on
 //   GET /appcast/files/<name>      a package's bytes
+//   GET /appcast/moved/<kind>      302 to the feed: same (this origin) or host (the same port under "localhost")
 //   GET /__appcast                 {"publicKey": the raw 32-byte key in Base64, "items": what the feed offers}
 //
 // The knob appcastFault spoils the newest item: "bad-signature" (the signature of other bytes), "missing-signature",
@@ -90,6 +91,19 @@ export function appcastRoutes({ state }) {
         '',
       ].join('\n'),
     );
+  });
+  router.get('/appcast/moved/:kind', (req, res) => {
+    const port = req.socket.localPort;
+    const targets = {
+      same: '/appcast.xml',
+      host: `${req.protocol}://localhost:${port}/appcast.xml`,
+    };
+    const target = targets[req.params.kind];
+    if (!target) {
+      res.status(404).json({ error: 'not_found' });
+      return;
+    }
+    res.redirect(302, target);
   });
   router.get('/appcast/files/:name', (req, res) => {
     const all = [...releases('none'), ...releases('older-only')];
