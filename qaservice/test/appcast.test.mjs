@@ -66,3 +66,11 @@ test('the faults spoil the newest item only', async () => {
   await controlRequest(stand.base, 'POST', '/__scenario', { appcastFault: 'older-only' });
   assert.deepEqual((await feed()).map((item) => item.build), ['0', '1']);
 });
+
+test('the feed moves within its origin or to another host name', async () => {
+  const same = await fetch(`${stand.base}/appcast/moved/same`, { redirect: 'manual' });
+  assert.equal(same.status, 302);
+  assert.equal(same.headers.get('location'), '/appcast.xml');
+  const host = await fetch(`${stand.base}/appcast/moved/host`, { redirect: 'manual' });
+  assert.match(host.headers.get('location'), /^http:\/\/localhost:\d+\/appcast\.xml$/);
+});
