@@ -143,8 +143,14 @@ void SoftwareUpdateWindow::refresh()
     m_detail->setStyleSheet(QStringLiteral("color: %1;")
                                 .arg((errorDetail ? namedColor(NamedColor::appCoral, scheme) : secondaryColor(scheme))
                                         .name(QColor::HexArgb)));
-    const bool showsNotes = phase == Phase::available && offered && !offered->releaseNotes.isEmpty();
-    m_notes->setPlainText(showsNotes ? offered->releaseNotes : QString());
+    // The notes, and the address of the page with them as text (nothing is fetched for either).
+    QString notes = offered ? offered->releaseNotes : QString();
+    if (offered && !offered->releaseNotesURL.isEmpty()) {
+        notes += (notes.isEmpty() ? QString() : QStringLiteral("\n\n")) + text("Release notes: %1")
+                     .arg(offered->releaseNotesURL.toDisplayString());
+    }
+    const bool showsNotes = phase == Phase::available && !notes.isEmpty();
+    m_notes->setPlainText(showsNotes ? notes : QString());
     m_notes->setVisible(showsNotes);
     m_progress->setVisible(phase == Phase::downloading);
     m_progress->setValue(m_updater ? int(m_updater->progress() * 1000) : 0);

@@ -173,6 +173,7 @@ TEST(UpdateFeed, AnItemIsReadWithPlainTextNotesAndBadDocumentsAreRefused)
     const QByteArray xml = feed(R"(<item><title>Version 1.3</title>
         <sparkle:version>3</sparkle:version><sparkle:shortVersionString>1.3.0</sparkle:shortVersionString>
         <sparkle:minimumSystemVersion>12</sparkle:minimumSystemVersion>
+        <sparkle:releaseNotesLink>https://updates.example/notes/1.3.html</sparkle:releaseNotesLink>
         <description><![CDATA[<h2>New</h2><ul><li>Faster &amp; <b>safer</b></li><li>Fixes</li></ul><img src="https://tracker.example/p.png"><script>alert(1)</script>]]></description>
         <enclosure url="https://updates.example/files/vemaris_1.3.0_amd64.deb" length="49152"
             type="application/vnd.debian.binary-package" sparkle:edSignature="AAEC"/></item>)");
@@ -184,6 +185,7 @@ TEST(UpdateFeed, AnItemIsReadWithPlainTextNotesAndBadDocumentsAreRefused)
     EXPECT_EQ(read.length, 49152);
     EXPECT_EQ(read.signature, QByteArray("\x00\x01\x02", 3));
     EXPECT_EQ(read.minimumSystemVersion, QStringLiteral("12"));
+    EXPECT_EQ(read.releaseNotesURL, QUrl(QStringLiteral("https://updates.example/notes/1.3.html")));
     EXPECT_EQ(read.releaseNotes, QStringLiteral("New\n• Faster & safer\n• Fixes"));
     EXPECT_EQ(packageFileName(read), QStringLiteral("vemaris_1.3.0_amd64.deb"));
 
