@@ -25,8 +25,8 @@ class SoftwareUpdateWindow;
 
 // The composition root: the one place where the program is put together. It fills every outside service of the
 // environment, builds the model, attaches every feature object in the order of building, installs the client
-// texts, builds the site-domain checks, the single-instance hand-off receiver and the shell (AppController: the
-// main, chat and settings windows, activation and quit). Before the model it begins the launch interval, installs
+// texts, builds the site-domain checks, the single-instance hand-off receiver, the software updater (when the build
+// names its key and feed) and the shell (AppController: the main, chat and settings windows, activation and quit). Before the model it begins the launch interval, installs
 // the look and fonts and, outside a test run, imports the hand-over preferences. `main()` builds one with the standard environment and runs it; the program test builds one with a test
 // environment and checks that nothing is left empty. A later subsystem adds its service to `fillEnvironment` and
 // its feature to `featureOrder()`. Main thread only; needs the application object.
