@@ -13,7 +13,7 @@ beforeEach(async () => {
 
 function items(xml) {
   return [...xml.matchAll(/<item>([\s\S]*?)<\/item>/g)].map(([, body]) => ({
-    build: body.match(/<sparkle:version>(\d+)</)[1],
+    build: body.match(/<update:version>(\d+)</)[1],
     url: body.match(/enclosure url="([^"]+)"/)[1],
     length: Number(body.match(/length="(\d+)"/)[1]),
     signature: body.match(/edSignature="([^"]+)"/)?.[1],

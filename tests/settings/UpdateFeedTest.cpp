@@ -123,16 +123,16 @@ TEST(UpdateFeed, TheFeedFollowsTheSiteDomainInUse)
 QByteArray feed(const QByteArray &items)
 {
     return R"(<?xml version="1.0" encoding="utf-8"?>
-<rss version="2.0" xmlns:sparkle="https://vemaris.com/xml-namespaces/update"><channel><title>Vemaris</title>)"
+<rss version="2.0" xmlns:update="https://vemaris.com/xml-namespaces/update"><channel><title>Vemaris</title>)"
         + items + "</channel></rss>";
 }
 
 QByteArray item(const char *build, const char *signature = "c2ln")
 {
     const QByteArray signatureAttribute =
-        signature ? QByteArray(" sparkle:edSignature=\"") + signature + "\"" : QByteArray();
-    return QByteArray("<item><title>Build ") + build + "</title><sparkle:version>" + build
-        + "</sparkle:version><enclosure url=\"https://updates.example/vemaris_" + build + ".deb\" length=\"10\""
+        signature ? QByteArray(" update:edSignature=\"") + signature + "\"" : QByteArray();
+    return QByteArray("<item><title>Build ") + build + "</title><update:version>" + build
+        + "</update:version><enclosure url=\"https://updates.example/vemaris_" + build + ".deb\" length=\"10\""
         + signatureAttribute + "/></item>";
 }
 
@@ -171,12 +171,12 @@ TEST(UpdateFeed, TheNewestNewerSignedBuildIsOffered)
 TEST(UpdateFeed, AnItemIsReadWithPlainTextNotesAndBadDocumentsAreRefused)
 {
     const QByteArray xml = feed(R"(<item><title>Version 1.3</title>
-        <sparkle:version>3</sparkle:version><sparkle:shortVersionString>1.3.0</sparkle:shortVersionString>
-        <sparkle:minimumSystemVersion>12</sparkle:minimumSystemVersion>
-        <sparkle:releaseNotesLink>https://updates.example/notes/1.3.html</sparkle:releaseNotesLink>
+        <update:version>3</update:version><update:shortVersionString>1.3.0</update:shortVersionString>
+        <update:minimumSystemVersion>12</update:minimumSystemVersion>
+        <update:releaseNotesLink>https://updates.example/notes/1.3.html</update:releaseNotesLink>
         <description><![CDATA[<h2>New</h2><ul><li>Faster &amp; <b>safer</b></li><li>Fixes</li></ul><img src="https://tracker.example/p.png"><script>alert(1)</script>]]></description>
         <enclosure url="https://updates.example/files/vemaris_1.3.0_amd64.deb" length="49152"
-            type="application/vnd.debian.binary-package" sparkle:edSignature="AAEC"/></item>)");
+            type="application/vnd.debian.binary-package" update:edSignature="AAEC"/></item>)");
     const std::vector<AppcastItem> items = parseAppcast(xml);
     ASSERT_EQ(items.size(), 1u);
     const AppcastItem &read = items.front();

@@ -58,12 +58,12 @@ function itemXML(item, base, fault, newest) {
   const signed = spoiled === 'bad-signature' ? packageBytes(Number(item.build) + 100) : item.bytes;
   const signature = crypto.sign(null, signed, keys.privateKey).toString('base64');
   const length = spoiled === 'wrong-length' ? item.bytes.length - 1 : item.bytes.length;
-  const signatureAttribute = spoiled === 'missing-signature' ? '' : ` sparkle:edSignature="${signature}"`;
+  const signatureAttribute = spoiled === 'missing-signature' ? '' : ` update:edSignature="${signature}"`;
   return [
     '    <item>',
     `      <title>Version ${escape(item.version)}</title>`,
-    `      <sparkle:version>${item.build}</sparkle:version>`,
-    `      <sparkle:shortVersionString>${escape(item.version)}</sparkle:shortVersionString>`,
+    `      <update:version>${item.build}</update:version>`,
+    `      <update:shortVersionString>${escape(item.version)}</update:shortVersionString>`,
     `      <description><![CDATA[<p>What is new in ${escape(item.version)}.</p><img src="${base}/tracker.png">]]></description>`,
     `      <pubDate>Mon, 0${item.build} Jun 2026 10:00:00 +0000</pubDate>`,
     `      <enclosure url="${base}/appcast/files/${item.name}" length="${length}" type="application/vnd.debian.binary-package"${signatureAttribute}/>`,
@@ -81,7 +81,7 @@ export function appcastRoutes({ state }) {
     res.type('application/rss+xml').send(
       [
         '<?xml version="1.0" encoding="utf-8"?>',
-        '<rss version="2.0" xmlns:sparkle="https://vemaris.com/xml-namespaces/update">',
+        '<rss version="2.0" xmlns:update="https://vemaris.com/xml-namespaces/update">',
         '  <channel>',
         '    <title>Vemaris</title>',
         ...items.map((item) => itemXML(item, base, fault, newest)),
