@@ -33,15 +33,19 @@
 #include "Tessary/model/QAOverride.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/platform/AnalyticsQueue.h"
+#include "Tessary/settings/SignedFeedUpdater.h"
+#include "Tessary/settings/SoftwareUpdateWindow.h"
 #include "Tessary/settings/UsageQueue.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/DialogFileChooser.h"
 #include "Tessary/ui/LauncherBadge.h"
 #include "Tessary/platform/Notifier.h"
+#include "Tessary/media/MediaDownload.h"
 #include "Tessary/media/PocketsphinxTranscriber.h"
 #include "Tessary/app/AppTexts.h"
 #include "Tessary/ui/ShellRequests.h"
+#include "Tessary/storyboard/projects/PerfSignposts.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/editing/SceneReferences.h"
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
@@ -59,6 +63,7 @@
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QProcess>
 
@@ -135,9 +140,10 @@ QVariantMap usageProperties(const JSONValue::Object &properties)
 Program::Program(AppEnvironment environment)
     : m_environment(std::move(environment))
 {
-    // In this order: the launch interval, the look with the bundled fonts, the hand-over preferences (with an
-    // imported language), and only then the model, so that it reads what was imported.
-    m_launchInterval.emplace(PerfSignposts::beginInterval("launch"));
+    // In this order: the launch interval (the home screen's first frame ends it), the look with the bundled fonts,
+    // the hand-over preferences (with an imported language), and only then the model, so that it reads what was
+    // imported.
+    PerfSignposts::marks().beginLaunch();
     fillEnvironment();
     installClientTexts();
     // A test run keeps the dark appearance instead of following the desktop's.
@@ -357,6 +363,40 @@ std::shared_ptr<AnalyticsQueue> Program::makeUsageQueue() const
     return std::make_shared<UsageQueue>(std::move(queue));
 }
 
+std::unique_ptr<SignedFeedUpdater> Program::makeUpdater()
+{
+    SignedFeedUpdater::Services updates;
+    updates.values = updaterBuildValues();
+    updates.currentBuild = m_environment.appInfo.build.isEmpty() ? QStringLiteral("0") : m_environment.appInfo.build;
+    updates.currentVersion = m_environment.appInfo.version;
+    updates.makeNetworkAccess = m_environment.makeNetworkAccess;
+    updates.rewriteFeed = [site = m_environment.siteDomain](const QUrl &url) { return site ? site->rewrite(url) : url; };
+    updates.workFolder = m_environment.appInfo.cacheDirectory() + QStringLiteral("/updates");
+    updates.downloadsFolder = m_environment.downloadsFolder;
+    updates.showInFolder = [](const QString &path) {
+        showInFolder(path, QDBusConnection::sessionBus(), [](const QUrl &folder) { return QDesktopServices::openUrl(folder); });
+    };
+    // The update window: one at a time, over the main window, made when a check starts.
+    updates.present = [this] {
+        SoftwareUpdateWindow *window = updateWindow();
+        if (!window) {
+            QWidget *parent = m_controller ? &m_controller->primaryWindow() : nullptr;
+            window = new SoftwareUpdateWindow(m_updater.get(), m_model.get(), parent);
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            m_updateWindow = window;
+        }
+        window->show();
+        window->raise();
+        window->activateWindow();
+    };
+    return SignedFeedUpdater::create(std::move(updates));
+}
+
+SoftwareUpdateWindow *Program::updateWindow() const
+{
+    return qobject_cast<SoftwareUpdateWindow *>(m_updateWindow.data());
+}
+
 void Program::buildShell()
 {
     ShellServices services;
@@ -378,6 +418,9 @@ void Program::buildShell()
         if (auto *credits = Credits::of(model))
             credits->checkBalanceWatch();
     };
+    // "Check for Updates…" only in a build that names the update key and feed.
+    m_updater = makeUpdater();
+    services.commands.updater = m_updater.get();
     m_controller = std::make_unique<AppController>(m_model.get(), std::move(services));
     MainWindow &window = m_controller->primaryWindow();
     // A later launch without callback addresses brings a main window forward instead of starting a second program.
@@ -473,9 +516,10 @@ void Program::startSiteDomainChecks()
 void Program::start()
 {
     (void)m_handoffReceiver->listen();
+    // The launch is the first usage event (held while the consent question is open).
+    if (auto *usage = dynamic_cast<UsageQueue *>(m_controller->analytics().get()))
+        usage->recordLaunch();
     m_controller->start();
-    if (m_launchInterval && !m_launchInterval->hasEnded())
-        m_launchInterval->end();
     // The checks probe the real site: a test run (which starts no launch tasks) leaves them built but idle.
     if (!m_environment.doNotStartLaunchTasks)
         startSiteDomainChecks();

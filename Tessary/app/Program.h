@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Tessary/model/AppEnvironment.h"
-#include "Tessary/storyboard/projects/PerfSignposts.h"
 
 #include <QList>
 #include <QStringList>
@@ -20,12 +19,14 @@ class AppController;
 class AppModel;
 class CallbackHandoffReceiver;
 class MainWindow;
+class SignedFeedUpdater;
 class SiteDomainNetworkWatch;
+class SoftwareUpdateWindow;
 
 // The composition root: the one place where the program is put together. It fills every outside service of the
 // environment, builds the model, attaches every feature object in the order of building, installs the client
-// texts, builds the site-domain checks, the single-instance hand-off receiver and the shell (AppController: the
-// main, chat and settings windows, activation and quit). Before the model it begins the launch interval, installs
+// texts, builds the site-domain checks, the single-instance hand-off receiver, the software updater (when the build
+// names its key and feed) and the shell (AppController: the main, chat and settings windows, activation and quit). Before the model it begins the launch interval, installs
 // the look and fonts and, outside a test run, imports the hand-over preferences. `main()` builds one with the standard environment and runs it; the program test builds one with a test
 // environment and checks that nothing is left empty. A later subsystem adds its service to `fillEnvironment` and
 // its feature to `featureOrder()`. Main thread only; needs the application object.
@@ -45,7 +46,7 @@ public:
     Program &operator=(const Program &) = delete;
 
     // Starts the program: the hand-off receiver listens (a later launch without callback addresses brings the main
-    // window forward), the window shows, the site-domain checks run (unless the environment says not to start
+    // window forward), the launch goes into the usage statistics, the window shows, the site-domain checks run (unless the environment says not to start
     // launch tasks) and the test-server override is applied.
     void start();
     // start(), then the event loop; returns its exit status.
@@ -62,6 +63,10 @@ public:
     // The keys the preference import took over at start (none under a test run).
     [[nodiscard]] const QStringList &importedPreferences() const { return m_importedPreferences; }
     [[nodiscard]] CallbackHandoffReceiver &handoffReceiver() const { return *m_handoffReceiver; }
+    // The software updater; none in a build without the update key and feed.
+    [[nodiscard]] SignedFeedUpdater *updater() const { return m_updater.get(); }
+    // The update window while it is open.
+    [[nodiscard]] SoftwareUpdateWindow *updateWindow() const;
     // The network watch of the site domains (none when the environment lacks what it needs).
     [[nodiscard]] SiteDomainNetworkWatch *siteDomainWatch() const;
     [[nodiscard]] bool siteDomainChecksRunning() const { return m_siteDomainChecksRunning; }
@@ -78,6 +83,8 @@ private:
     void attachFeatures();
     // The usage-statistics queue of the shell (the no-op queue without a model).
     [[nodiscard]] std::shared_ptr<AnalyticsQueue> makeUsageQueue() const;
+    // The software updater, when the build names a usable key and feed.
+    [[nodiscard]] std::unique_ptr<SignedFeedUpdater> makeUpdater();
     void buildShell();
     void buildSiteDomainChecks();
     void startSiteDomainChecks();
@@ -85,10 +92,11 @@ private:
     AppEnvironment m_environment;
     std::unique_ptr<CallbackHandoffReceiver> m_handoffReceiver;
     std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<SignedFeedUpdater> m_updater;
     std::unique_ptr<AppController> m_controller;
+    QPointer<QObject> m_updateWindow;
     QString m_configurationFailure;
     QStringList m_importedPreferences;
-    std::optional<PerfSignposts::Interval> m_launchInterval;
     QList<QPointer<QObject>> m_features;
     // Shared with the running checks, which keep it alive until they have ended.
     std::shared_ptr<SiteDomainChecks> m_siteDomainChecks;

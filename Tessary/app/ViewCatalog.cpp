@@ -14,6 +14,7 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/generation/runs/GenerationSettingsView.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/projects/PerfSignposts.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardExportSheet.h"
 #include "Tessary/storychat/StoryChatLists.h"
@@ -23,6 +24,7 @@
 #include "Tessary/ui/TessaryButton.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <algorithm>
 #include <QPointer>
 #include <QStandardPaths>
@@ -46,6 +48,32 @@ ViewSlot placeholderSlot(ViewKind kind, const char *id, const char *symbol, cons
     ViewSlot slot = viewSlot(kind, id, symbol, title, subtitle, {});
     slot.factory = [symbol = slot.symbol, title = slot.title, subtitle = slot.subtitle](ViewContext &,
                        QWidget *parent) -> QWidget * { return new PlaceholderView(symbol, title, subtitle, parent); };
+    return slot;
+}
+
+// Marks the home screen's first frame each time the view it watches comes on screen (the marks act once).
+class HomeFirstFrameMark final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            PerfSignposts::marks().homeFirstFrame();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The home screen: until its view lands, what the place is; shown, it marks the launch's end.
+ViewSlot homeScreen()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::screen, "home", "house", "Home", "Everything you can make, and a chat");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        QWidget *view = base(context, parent);
+        view->installEventFilter(new HomeFirstFrameMark(view));
+        return view;
+    };
     return slot;
 }
 
@@ -223,7 +251,7 @@ std::vector<ViewSlot> buildCatalog()
     // constructing the view from what it needs of the context; views themselves never include the shell.
     return {
         // The destinations of the main window, by their raw values.
-        placeholderSlot(screen, "home", "house", "Home", "Everything you can make, and a chat"),
+        homeScreen(),
         placeholderSlot(screen, "films", "film", "Film", "Scene by scene, with a director"),
         placeholderSlot(screen, "storyboards", "rectangle.stack.badge.play", "Storyboard", "Scene by scene, by hand"),
         placeholderSlot(screen, "chat", "bubble.left.and.bubble.right.fill", "Chat",

@@ -15,6 +15,7 @@
 #include <QSysInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessary {
@@ -25,8 +26,13 @@ namespace {
 
 const QString kEnabledKey = QStringLiteral("analytics.enabled");
 const QString kInstallIDKey = QStringLiteral("analytics.installID");
+const QString kSawFirstLaunchKey = QStringLiteral("analytics.sawFirstLaunch");
+const QString kTokenFirstLaunchSentKey = QStringLiteral("analytics.installTokenFirstLaunchSent");
+const QString kTokenSignInSentKey = QStringLiteral("analytics.installTokenSignInSent");
 const QString kSignIn = QStringLiteral("sign_in");
+const QString kFirstLaunch = QStringLiteral("app_first_launch");
 constexpr qsizetype kLongestText = 64;
+constexpr qsizetype kLongestToken = 32;
 
 JSONValue rowJSON(const UsageQueue::Row &row)
 {
@@ -35,6 +41,17 @@ JSONValue rowJSON(const UsageQueue::Row &row)
     object.insert_or_assign(QStringLiteral("props"), JSONValue(row.props));
     object.insert_or_assign(QStringLiteral("at"), JSONValue(row.at));
     return JSONValue(std::move(object));
+}
+
+QString errorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &exception) {
+        return QString::fromUtf8(exception.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
 }
 
 } // namespace
@@ -52,6 +69,9 @@ UsageQueue::UsageQueue(Services services, QObject *parent) : QObject(parent), m_
         m_installID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         m_services.defaults->setValue(kInstallIDKey, m_installID);
     }
+    if (m_services.installToken && !m_services.installToken->isEmpty()
+        && m_services.installToken->size() <= kLongestToken)
+        m_installToken = m_services.installToken;
     load();
     m_writeTimer.setSingleShot(true);
     m_writeTimer.setInterval(0);
@@ -184,10 +204,25 @@ void UsageQueue::record(const QString &event, const QVariantMap &properties)
     scheduleWrite();
 }
 
+void UsageQueue::recordLaunch()
+{
+    if (!m_services.defaults->boolean(kSawFirstLaunchKey)) {
+        // While the question is open the row is only held: when the program ends before the answer, the next
+        // launch records it again.
+        if (!m_consentPending)
+            m_services.defaults->setValue(kSawFirstLaunchKey, true);
+        record(kFirstLaunch, {});
+    }
+    record(QStringLiteral("app_launch"), {});
+}
+
 void UsageQueue::setConsent(bool share)
 {
     setEnabled(share);
     m_consentPending = false;
+    // The held first launch met the answer, whichever it was.
+    if (std::any_of(m_held.cbegin(), m_held.cend(), [](const Row &row) { return row.name == kFirstLaunch; }))
+        m_services.defaults->setValue(kSawFirstLaunchKey, true);
     if (share && !m_held.isEmpty()) {
         QList<Entry> entries;
         entries.reserve(m_held.size() + m_queued.size());
@@ -288,16 +323,30 @@ QCoro::Task<> UsageQueue::flushOnce()
     }
     if (batch.isEmpty())
         co_return;
+    const auto holds = [&batch](const QString &name) {
+        return std::any_of(batch.cbegin(), batch.cend(), [&name](const Entry &entry) { return entry.row.name == name; });
+    };
+    const bool firstLaunchDue = holds(kFirstLaunch) && !m_services.defaults->boolean(kTokenFirstLaunchSentKey);
+    const bool signInDue = holds(kSignIn) && !m_services.defaults->boolean(kTokenSignInSentKey);
+    JSONValue::Object arguments = batchArguments(batch);
+    const bool carriesToken = m_installToken && (firstLaunchDue || signInDue);
+    if (carriesToken)
+        arguments.insert_or_assign(QStringLiteral("install_token"), JSONValue(*m_installToken));
     QPointer<UsageQueue> self(this);
     std::exception_ptr failure;
     try {
-        co_await m_services.sender(batchArguments(batch));
+        co_await m_services.sender(std::move(arguments));
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     if (!failure) {
+        // Set from what was built, also when the sender left the token out for a service that does not take it.
+        if (carriesToken && firstLaunchDue)
+            m_services.defaults->setValue(kTokenFirstLaunchSentKey, true);
+        if (carriesToken && signInDue)
+            m_services.defaults->setValue(kTokenSignInSentKey, true);
         // Exactly the rows that went out leave the queue, whatever was recorded or trimmed meanwhile.
         QSet<quint64> sent;
         for (const Entry &entry : batch)
@@ -315,11 +364,11 @@ QCoro::Task<> UsageQueue::flushOnce()
         co_return;
     }
     if (isMissingToolError(failure)) {
-        qCWarning(lcAnalytics) << "app_event failed (no such tool, queue dropped)";
+        qCWarning(lcAnalytics).noquote() << "app_event failed (no such tool, queue dropped):" << errorText(failure);
         m_queued.clear();
         scheduleWrite();
     } else {
-        qCWarning(lcAnalytics) << "app_event failed (kept for later)";
+        qCWarning(lcAnalytics).noquote() << "app_event failed (kept for later):" << errorText(failure);
     }
 }
 

@@ -49,6 +49,11 @@ public:
         std::function<std::optional<QString>()> accountScope;
         // The time of recording, ISO 8601 in UTC; the clock when empty.
         std::function<QString()> now;
+        // The token of the download the program came from, sent with the first batch that holds "app_first_launch"
+        // and with the first that holds "sign_in". A Linux install keeps no record of the download it came from, so
+        // the program gives none and the token never goes out; an empty one or one longer than 32 characters is
+        // none.
+        std::optional<QString> installToken;
         // The version fields of a batch.
         QString appVersion = QStringLiteral("0");
         QString appBuild = QStringLiteral("0");
@@ -63,6 +68,9 @@ public:
     ~UsageQueue() override;
 
     QCoro::Task<> flush() override;
+    // At start: "app_first_launch" once per install (again after a launch that ended before the consent question
+    // was answered), then "app_launch".
+    void recordLaunch();
     void record(const QString &event, const QVariantMap &properties) override;
     [[nodiscard]] bool consentPending() const override { return m_consentPending; }
     void setConsent(bool share) override;
@@ -100,6 +108,7 @@ private:
     bool m_enabled = false;
     bool m_consentPending = true;
     QString m_installID;
+    std::optional<QString> m_installToken;
     QList<Row> m_held;
     QList<Entry> m_queued;
     quint64 m_nextID = 1;

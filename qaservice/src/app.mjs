@@ -9,6 +9,7 @@ import { seedRoutes } from './seed.mjs';
 import { oauthRoutes } from './oauth/index.mjs';
 import { bodyReader, requestRecorder } from './recorder.mjs';
 import { accountRoutes } from './routes/account.mjs';
+import { appcastRoutes } from './routes/appcast.mjs';
 import { mediaRoutes } from './routes/media.mjs';
 import { rawRouter } from './routes/raw.mjs';
 import { siteRouter } from './site.mjs';
@@ -89,6 +90,7 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(rawRouter());
   app.use(accountRoutes({ state }));
   app.use(oauthRoutes({ state, describe }));
+  app.use(appcastRoutes({ state }));
   app.use(siteRouter());
 
   app.use((req, res) => {

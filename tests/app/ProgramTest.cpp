@@ -1,7 +1,9 @@
 // The composition root: built with a test environment it leaves no service empty and attaches every feature in
 // order (torn down in reverse); built with the program's own environment it uses the desktop's browser and web
 // sign-in.
+#include "Tessary/settings/SignedFeedUpdater.h"
 #include "Tessary/settings/UsageQueue.h"
+#include "Tessary/app/CommandRegistry.h"
 #include "Tessary/app/AppController.h"
 #include "Tessary/app/CreateToolsSection.h"
 #include "Tessary/app/RootTopBar.h"
@@ -57,6 +59,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
 #include <QMenuBar>
 #include <QFile>
@@ -66,6 +69,7 @@
 #include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -511,6 +515,33 @@ TEST(Program, FillsEveryHookOfEveryAttachedFeature)
     }
     // The shell records usage to the program's queue, not to the queue that drops everything.
     EXPECT_NE(dynamic_cast<UsageQueue *>(program.controller().analytics().get()), nullptr);
+}
+
+TEST(Program, CheckForUpdatesIsOfferedOnlyWithTheBuildsUpdateKeyAndFeed)
+{
+    const auto restore = qScopeGuard([] { setUpdaterBuildValuesForTesting(std::nullopt); });
+    const QString key = QString::fromLatin1(QByteArray(32, '\x21').toBase64());
+    struct Case {
+        const char *label;
+        std::optional<UpdaterBuildValues> values; // none: this build's own (it names none)
+        bool offered;
+    };
+    const Case cases[] = {
+        {"the build's own values", std::nullopt, false},
+        {"a key and an https feed", UpdaterBuildValues{key, QStringLiteral("https://updates.example/appcast.xml")}, true},
+        {"an http feed", UpdaterBuildValues{key, QStringLiteral("http://updates.example/appcast.xml")}, false},
+        {"a short key", UpdaterBuildValues{key.left(43), QStringLiteral("https://updates.example/appcast.xml")}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        setUpdaterBuildValuesForTesting(c.values);
+        QTemporaryDir folder;
+        Program program(testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1"))));
+        EXPECT_EQ(program.updater() != nullptr, c.offered);
+        QAction *check = program.controller().commands().action(QStringLiteral("help.checkForUpdates"));
+        ASSERT_NE(check, nullptr);
+        EXPECT_EQ(check->isEnabled(), c.offered);
+    }
 }
 
 TEST(Program, WithoutAPrivateRuntimeFolderTheHandOffIsNotOffered)

@@ -17,6 +17,7 @@
 #include "Tessary/model/DockBadge.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/SavedWork.h"
+#include "Tessary/storyboard/projects/PerfSignposts.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -33,6 +34,7 @@
 #include <QTest>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 
 using namespace std::chrono_literals;
@@ -232,6 +234,22 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
     }
     EXPECT_EQ(rootWindowTitle(RootScreen::start(), HomeMode::film(), nullptr), QStringLiteral("Films"));
     EXPECT_EQ(rootWindowTitle(RootScreen::start(), HomeMode::making(CreationKind::speech), nullptr), QStringLiteral("Voice"));
+}
+
+TEST(RootContent, TheHomeScreenMarksItsFirstFrameWhenItComesOnScreen)
+{
+    PerfSignposts::Marks marks;
+    PerfSignposts::setMarksForTesting(&marks);
+    const auto restore = qScopeGuard([] { PerfSignposts::setMarksForTesting(nullptr); });
+    ContentShell shell;
+    RootView &root = *shell.root;
+    root.navigator().open(AppTool::video);
+    root.show();
+    shell.settle();
+    EXPECT_FALSE(marks.homeFirstFrameSeen());
+    root.navigator().open(AppTool::home);
+    shell.settle();
+    EXPECT_TRUE(marks.homeFirstFrameSeen());
 }
 
 TEST(RootContent, SidebarHighlightsTheScreensDestination)

@@ -65,6 +65,7 @@ protected:
         services.sender = sender.function();
         services.accountScope = [this] { return scope; };
         services.now = [] { return QStringLiteral("2026-01-02T03:04:05Z"); };
+        services.installToken = installToken;
         return std::make_unique<UsageQueue>(std::move(services));
     }
     QString filePath() const { return folder.filePath(QStringLiteral("analytics/queue.json")); }
@@ -83,7 +84,13 @@ protected:
     MemoryDefaults defaults;
     FakeSender sender;
     std::optional<QString> scope = QStringLiteral("account-a");
+    std::optional<QString> installToken;
 };
+
+bool storedFlag(const Defaults &defaults, const char *key)
+{
+    return defaults.boolean(QString::fromLatin1(key));
+}
 
 TEST_F(UsageQueueTest, ConsentStatesDecideWhatHappensToARecord)
 {
@@ -339,6 +346,83 @@ TEST_F(UsageQueueTest, AnUnsignedRowIsAdoptedByTheNextSignIn)
     test::run(queue->flush());
     ASSERT_EQ(sender.batches.size(), 1u);
     EXPECT_EQ(eventNames(sender.batches[0]), QStringList({"app_launch", "sign_in"}));
+}
+
+TEST_F(UsageQueueTest, TheFirstLaunchIsRecordedOncePerInstallOnceTheQuestionIsAnswered)
+{
+    {
+        auto queue = makeQueue(); // question open: held only
+        queue->recordLaunch();
+        EXPECT_EQ(names(queue->held()), QStringList({"app_first_launch", "app_launch"}));
+        EXPECT_FALSE(storedFlag(defaults, "analytics.sawFirstLaunch"));
+    }
+    {
+        auto queue = makeQueue(); // the program ended before the answer: recorded again
+        queue->recordLaunch();
+        EXPECT_EQ(names(queue->held()), QStringList({"app_first_launch", "app_launch"}));
+        queue->setConsent(false);
+        EXPECT_TRUE(storedFlag(defaults, "analytics.sawFirstLaunch"));
+    }
+    defaults.setValue(QStringLiteral("analytics.enabled"), true);
+    auto queue = makeQueue();
+    queue->recordLaunch();
+    EXPECT_EQ(names(queue->queued()), QStringList({"app_launch"}));
+}
+
+TEST_F(UsageQueueTest, TheInstallTokenGoesWithTheFirstSentLaunchAndSignInOnly)
+{
+    defaults.setValue(QStringLiteral("analytics.enabled"), true);
+    installToken = QStringLiteral("tok-1");
+    const auto token = [](const JSONValue::Object &batch) { return JSONValue(batch)["install_token"].asString(); };
+    auto queue = makeQueue();
+    queue->recordLaunch();
+    EXPECT_TRUE(storedFlag(defaults, "analytics.sawFirstLaunch"));
+
+    sender.immediate = std::make_exception_ptr(MCPClientError::transport(500, QStringLiteral("busy")));
+    test::run(queue->flush());
+    EXPECT_FALSE(storedFlag(defaults, "analytics.installTokenFirstLaunchSent")); // a failed send sets nothing
+    sender.immediate = std::exception_ptr();
+    test::run(queue->flush());
+    ASSERT_EQ(sender.batches.size(), 2u);
+    EXPECT_EQ(token(sender.batches[0]), QStringLiteral("tok-1"));
+    EXPECT_EQ(token(sender.batches[1]), QStringLiteral("tok-1")); // the retry carries it again
+    EXPECT_TRUE(storedFlag(defaults, "analytics.installTokenFirstLaunchSent"));
+    EXPECT_FALSE(storedFlag(defaults, "analytics.installTokenSignInSent"));
+
+    queue->record(QStringLiteral("sign_in"), {});
+    test::run(queue->flush());
+    queue->record(QStringLiteral("sign_in"), {});
+    queue->record(QStringLiteral("app_first_launch"), {});
+    test::run(queue->flush());
+    ASSERT_EQ(sender.batches.size(), 4u);
+    EXPECT_EQ(token(sender.batches[2]), QStringLiteral("tok-1"));
+    EXPECT_EQ(token(sender.batches[3]), std::nullopt); // both sent once already
+    EXPECT_TRUE(storedFlag(defaults, "analytics.installTokenSignInSent"));
+}
+
+TEST_F(UsageQueueTest, WithoutAUsableTokenNoBatchCarriesOneAndNoFlagIsSet)
+{
+    // A Linux install has none; an empty token or one of 33 characters counts as none.
+    const std::optional<QString> tokens[] = {std::nullopt, QString(), QString(33, QLatin1Char('t'))};
+    defaults.setValue(QStringLiteral("analytics.enabled"), true);
+    for (const std::optional<QString> &given : tokens) {
+        SCOPED_TRACE(given.value_or(QStringLiteral("none")).toStdString());
+        installToken = given;
+        sender.batches.clear();
+        auto queue = makeQueue();
+        queue->record(QStringLiteral("app_first_launch"), {});
+        queue->record(QStringLiteral("sign_in"), {});
+        test::run(queue->flush());
+        ASSERT_EQ(sender.batches.size(), 1u);
+        EXPECT_FALSE(JSONValue(sender.batches[0])["install_token"].asString());
+        EXPECT_FALSE(storedFlag(defaults, "analytics.installTokenFirstLaunchSent"));
+        EXPECT_FALSE(storedFlag(defaults, "analytics.installTokenSignInSent"));
+    }
+    installToken = QString(32, QLatin1Char('t'));
+    auto queue = makeQueue();
+    queue->record(QStringLiteral("sign_in"), {});
+    test::run(queue->flush());
+    EXPECT_EQ(JSONValue(sender.batches.back())["install_token"].asString(), QString(32, QLatin1Char('t')));
 }
 
 } // namespace

@@ -35,15 +35,35 @@ void PerfSignposts::Interval::end(const char *message)
     qCDebug(lcPerf).noquote() << "end" << m_name << "ms=" << m_timer.elapsed() << message;
 }
 
+namespace {
+
+PerfSignposts::Marks *s_marksForTesting = nullptr;
+
+} // namespace
+
 PerfSignposts::Marks &PerfSignposts::marks()
 {
     static Marks marks;
-    return marks;
+    return s_marksForTesting ? *s_marksForTesting : marks;
 }
+
+#ifdef TESSARY_TEST_HOOKS
+void PerfSignposts::setMarksForTesting(Marks *marks)
+{
+    s_marksForTesting = marks;
+}
+#endif
 
 void PerfSignposts::event(const char *name)
 {
     qCDebug(lcPerf).noquote() << "event" << name;
+}
+
+void PerfSignposts::Marks::beginLaunch()
+{
+    const QMutexLocker locker(&m_lock);
+    if (!m_launch)
+        m_launch.emplace("launch");
 }
 
 void PerfSignposts::Marks::homeFirstFrame()
@@ -53,6 +73,15 @@ void PerfSignposts::Marks::homeFirstFrame()
         return;
     m_homeFirstFrameSeen = true;
     event("home.firstFrame");
+    // The launch state stays: a second launch mark begins nothing.
+    if (m_launch && !m_launch->hasEnded())
+        m_launch->end();
+}
+
+bool PerfSignposts::Marks::homeFirstFrameSeen()
+{
+    const QMutexLocker locker(&m_lock);
+    return m_homeFirstFrameSeen;
 }
 
 void PerfSignposts::Marks::beginVideoStep(bool followUp)

@@ -34,12 +34,15 @@ public:
         bool m_ended = false;
     };
 
-    // The marks of moments that happen once or replace each other: the home screen's first frame, and the video
-    // step from a thread's switch to its video stage until its first card shows. Thread-safe.
+    // The marks of moments that happen once or replace each other: the launch until the home screen's first frame,
+    // and the video step from a thread's switch to its video stage until its first card shows. Thread-safe.
     class Marks {
     public:
-        // Emits "home.firstFrame" the first time only.
+        // Begins "launch", the first time only.
+        void beginLaunch();
+        // Emits "home.firstFrame" and ends "launch", the first time only.
         void homeFirstFrame();
+        [[nodiscard]] bool homeFirstFrameSeen();
         // Begins "video.step"; an open one ends as "superseded". With `followUp` the first card is taken as shown on
         // the next turn of the main thread's event loop (the scenes are already there).
         void beginVideoStep(bool followUp);
@@ -48,12 +51,17 @@ public:
 
     private:
         QMutex m_lock;
+        std::optional<Interval> m_launch;
         bool m_homeFirstFrameSeen = false;
         std::optional<Interval> m_videoStep;
     };
 
     // The program's marks.
     [[nodiscard]] static Marks &marks();
+#ifdef TESSARY_TEST_HOOKS
+    // Puts `marks` in the place of the program's marks (none: the program's own again).
+    static void setMarksForTesting(Marks *marks);
+#endif
     // One moment.
     static void event(const char *name);
 

@@ -40,13 +40,18 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-TEST(PerfSignposts, TheHomeScreenMarksItsFirstFrameOnce)
+TEST(PerfSignposts, TheHomeScreensFirstFrameEndsTheLaunchOnce)
 {
     PerfLog log;
     PerfSignposts::Marks marks;
+    marks.beginLaunch();
+    marks.beginLaunch(); // begun already: nothing
+    EXPECT_FALSE(marks.homeFirstFrameSeen());
     marks.homeFirstFrame();
     marks.homeFirstFrame();
-    EXPECT_EQ(log.lines(), QStringList({"event home.firstFrame"}));
+    marks.beginLaunch(); // the launch stays ended
+    EXPECT_TRUE(marks.homeFirstFrameSeen());
+    EXPECT_EQ(log.lines(), QStringList({"begin launch", "event home.firstFrame", "end launch"}));
 }
 
 TEST(PerfSignposts, ANewVideoStepSupersedesTheOpenOne)
