@@ -45,17 +45,6 @@ QString text(const char *key)
     return mcp::clientText(key);
 }
 
-AppTool toolOfKind(CreationKind kind)
-{
-    switch (kind) {
-    case CreationKind::image: return AppTool::image;
-    case CreationKind::video: return AppTool::video;
-    case CreationKind::music: return AppTool::music;
-    case CreationKind::speech: return AppTool::speech;
-    }
-    return AppTool::image;
-}
-
 } // namespace
 
 PromptBlockServices promptBlockServices(AppModel &model)
@@ -76,7 +65,10 @@ PromptBlockServices promptBlockServices(AppModel &model)
     services.enabledKinds = [owner]() -> std::vector<CreationKind> {
         return owner ? owner->configuration().ui.enabledCreationKinds : std::vector<CreationKind>{};
     };
-    services.kindTitle = [owner](CreationKind kind) { return appToolTitle(toolOfKind(kind), owner.data()); };
+    // A creation kind names the Create destination of the same raw value.
+    services.kindTitle = [owner](CreationKind kind) {
+        return appToolTitle(appToolFromRawValue(rawValue(kind)).value_or(AppTool::image), owner.data());
+    };
     services.localized = [owner](const QString &key) {
         return localizedText(key, owner ? &owner->configuration() : nullptr);
     };
