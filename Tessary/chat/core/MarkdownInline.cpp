@@ -184,6 +184,13 @@ std::vector<Token> tokenize(QStringView text, int depth)
         tokens.push_back(std::move(token));
         literal.clear();
     };
+    const auto addPrebuilt = [&](std::vector<InlineRun> runs) {
+        flushLiteral();
+        Token token;
+        token.prebuilt = true;
+        token.runs = std::move(runs);
+        tokens.push_back(std::move(token));
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == u'\\' && i + 1 < text.size()) {
@@ -214,14 +221,10 @@ std::vector<Token> tokenize(QStringView text, int depth)
             if (content.size() >= 2 && content.startsWith(u' ') && content.endsWith(u' ')
                 && !content.trimmed().isEmpty())
                 content = content.mid(1, content.size() - 2);
-            flushLiteral();
-            Token token;
-            token.prebuilt = true;
             InlineRun run;
             run.text = content;
             run.code = true;
-            token.runs.push_back(std::move(run));
-            tokens.push_back(std::move(token));
+            addPrebuilt({std::move(run)});
             i = end + ticks - 1;
             continue;
         }
@@ -230,16 +233,13 @@ std::vector<Token> tokenize(QStringView text, int depth)
             qsizetype end = 0;
             const std::optional<QString> target = close > i ? linkTarget(text, close + 1, end) : std::nullopt;
             if (target) {
-                flushLiteral();
-                Token token;
-                token.prebuilt = true;
-                token.runs = readInline(text.mid(i + 1, close - i - 1), depth + 1);
+                std::vector<InlineRun> runs = readInline(text.mid(i + 1, close - i - 1), depth + 1);
                 // Only a target that may be opened makes a link; the text of any other stays plain text.
                 if (const std::optional<QUrl> url = openable(*target)) {
-                    for (InlineRun &run : token.runs)
+                    for (InlineRun &run : runs)
                         run.link = url;
                 }
-                tokens.push_back(std::move(token));
+                addPrebuilt(std::move(runs));
                 i = end - 1;
                 continue;
             }
@@ -250,14 +250,10 @@ std::vector<Token> tokenize(QStringView text, int depth)
                 const QString inside = text.mid(i + 1, close - i - 1).toString();
                 if (!inside.contains(u' ') && !inside.contains(u'\n')) {
                     if (const std::optional<QUrl> url = openable(inside)) {
-                        flushLiteral();
-                        Token token;
-                        token.prebuilt = true;
                         InlineRun run;
                         run.text = inside;
                         run.link = url;
-                        token.runs.push_back(std::move(run));
-                        tokens.push_back(std::move(token));
+                        addPrebuilt({std::move(run)});
                         i = close;
                         continue;
                     }
