@@ -12,6 +12,7 @@
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/browser/ChatBrowsers.h"
+#include "Tessary/chat/core/ChatStreams.h"
 #include "Tessary/storychat/ProviderSignOut.h"
 #include "Tessary/auth/CallbackSchemeRegistrar.h"
 #include "Tessary/auth/DesktopBrowserOpener.h"
@@ -106,6 +107,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return DirectorChanges::attach(model); },
         [](AppModel &model) -> QObject * { return ChatServices::attach(model); },
         [](AppModel &model) -> QObject * { return ServiceTools::attach(model); },
+        [](AppModel &model) -> QObject * { return GeneralChat::ChatStreams::attach(model); },
         [](AppModel &model) -> QObject * { return ChatBrowsers::attach(model); },
         [](AppModel &model) -> QObject * { return LibrarySync::attach(model); },
         [](AppModel &model) -> QObject * { return editlab::EditLabFolders::attach(model); },
@@ -334,6 +336,9 @@ void Program::attachFeatures()
                 music->makeSoundtrack(frames, title, logline);
         };
     }
+    // The general chat's answer streams open their sockets through the chat services (credential renewed first).
+    if (auto *streams = GeneralChat::ChatStreams::of(*m_model))
+        streams->connect = GeneralChat::chatServicesConnect(ChatServices::of(*m_model));
     // A paid action sends the amount the person confirmed only to a workspace whose production tool takes it.
     ScenePaidAction::setAcceptsExpectedCost([hub = QPointer<WorkspaceToolHub>(WorkspaceToolHub::of(*m_model))] {
         return hub && ScenePaidAction::toolsAcceptExpectedCost(hub->workspaceTools());

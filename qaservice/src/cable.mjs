@@ -1,6 +1,7 @@
 // The chat stream's websocket at /cable, speaking enough of the channel protocol for the client: the upgrade needs
 // the MCP bearer key (401 otherwise) and a site Origin, an https root address (403 otherwise); then a welcome, a ping
-// every cablePingMs, and a confirmation (or rejection) of each subscribe command. Tests push frames to a chat's
+// every cablePingMs, and a confirmation of each subscribe command for a chat of the account (a rejection for any
+// other chat, or as the cableConfirm knob steers). Tests push frames to a chat's
 // subscribers, drop connections and send an oversize frame through the loopback-only routes below. GET /__cable
 // shows the openings (their headers), the subscribes and the open connections. Back to empty on /__reset.
 import { createHash, timingSafeEqual } from 'node:crypto';
@@ -32,6 +33,14 @@ defineKnob('cableWelcome', {
 });
 
 const cable = { openings: [], subscribes: [], connections: new Set() };
+
+// Whether a chat belongs to the account: the general chat tools' module says so when it loads (without it every
+// chat does).
+let chatOfAccount = () => true;
+
+export function setChatOwnership(check) {
+  chatOfAccount = check;
+}
 
 const HANDSHAKE_GUID = '258EAFA5-E914-47DA-95CA-C5AB0DC85B11';
 
@@ -178,7 +187,7 @@ export function attachCable(server, state, key) {
         const answer = () => {
           const mode = state?.knobs?.cableConfirm ?? 'confirm';
           if (mode === 'none' || socket.destroyed) return;
-          if (mode === 'reject') {
+          if (mode === 'reject' || !chatOfAccount(chatId)) {
             socket.write(textFrame(JSON.stringify({ type: 'reject_subscription', identifier: command.identifier })));
           } else if (mode === 'otherChat') {
             socket.write(textFrame(JSON.stringify({ type: 'confirm_subscription', identifier: identifierOf(`${chatId}-other`) })));

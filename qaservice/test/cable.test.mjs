@@ -91,29 +91,31 @@ test('welcome, confirmation and frames in the chosen order', async () => {
   assert.equal(socket.status, 101);
   assert.deepEqual(JSON.parse(await socket.next()), { type: 'welcome' });
   socket.send(subscribe('c1'));
-  assert.deepEqual(JSON.parse(await socket.next()), { type: 'confirm_subscription', identifier: identifierOf('c1') });
+  assert.deepEqual(JSON.parse(await socket.next()), { type: 'reject_subscription', identifier: identifierOf('c1') });
+  socket.send(subscribe('chat-1'));
+  assert.deepEqual(JSON.parse(await socket.next()), { type: 'confirm_subscription', identifier: identifierOf('chat-1') });
   const frames = [1, 2].map((seq) => ({ type: 'delta', turn_id: 't1', seq, text: String(seq) }));
   for (const [order, seqs] of [['as given', [1, 2]], ['reverse', [2, 1]], ['duplicate', [1, 1, 2, 2]], ['skip', [1]]]) {
-    const answer = await controlRequest(base, 'POST', '/__cable/frames', { chat_id: 'c1', frames, order });
+    const answer = await controlRequest(base, 'POST', '/__cable/frames', { chat_id: 'chat-1', frames, order });
     assert.equal(answer.sent, seqs.length, order);
     const got = [];
     for (let i = 0; i < seqs.length; i += 1) got.push(JSON.parse(await socket.next()).message.seq);
     assert.deepEqual(got, seqs, order);
   }
-  assert.equal((await controlRequest(base, 'POST', '/__cable/frames', { chat_id: 'c2', frames })).sent, 0);
+  assert.equal((await controlRequest(base, 'POST', '/__cable/frames', { chat_id: 'c1', frames })).sent, 0);
   const shown = await controlRequest(base, 'GET', '/__cable');
-  assert.equal(shown.subscribes.length, 1);
+  assert.equal(shown.subscribes.length, 2);
   assert.equal(shown.subscribes[0].headers.authorization, `Bearer ${KEY}`);
   await controlRequest(base, 'POST', '/__cable/drop', { mode: 'close' });
   assert.deepEqual(await socket.next(), { close: 1011 });
 });
 
 test('the confirm knob and the disconnect and oversize routes', async () => {
-  for (const [mode, type, chat] of [['reject', 'reject_subscription', 'c1'], ['otherChat', 'confirm_subscription', 'c1-other']]) {
+  for (const [mode, type, chat] of [['reject', 'reject_subscription', 'chat-1'], ['otherChat', 'confirm_subscription', 'chat-1-other']]) {
     await controlRequest(base, 'POST', '/__scenario', { cableConfirm: mode, cablePingMs: 0 });
     const socket = await open();
     await socket.next();
-    socket.send(subscribe('c1'));
+    socket.send(subscribe('chat-1'));
     assert.deepEqual(JSON.parse(await socket.next()), { type, identifier: identifierOf(chat) }, mode);
     socket.socket.destroy();
   }

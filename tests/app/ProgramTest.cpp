@@ -18,6 +18,7 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/browser/ChatBrowser.h"
 #include "Tessary/browser/ChatBrowsers.h"
+#include "Tessary/chat/core/ChatStreams.h"
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/platform/StoreBackend.h"
@@ -225,6 +226,7 @@ std::vector<FeatureHooks> hookTable()
         {QStringLiteral("Tessary/storychat/ChatServices.h"), {}},
         {QStringLiteral("Tessary/storychat/ServiceTools.h"),
             {installedHook("candidates", &ServiceTools::candidates), installedHook("callTool", &ServiceTools::callTool)}},
+        {QStringLiteral("Tessary/chat/core/ChatStreams.h"), {installedHook("connect", &GeneralChat::ChatStreams::connect)}},
         {QStringLiteral("Tessary/browser/ChatBrowsers.h"), {}},
         {QStringLiteral("Tessary/library/core/LibrarySync.h"), {installedHook("callTool", &LibrarySync::callTool)}},
         {QStringLiteral("Tessary/editlab/folders/EditLabFolders.h"), {}},
@@ -307,7 +309,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             SceneReferences::of(model), StoryboardRendering::of(model), StoryboardBatches::of(model),
             StoryboardProduction::of(model),
             GenerationRuns::of(model), Credits::of(model), MusicOperations::of(model), StoryChatLists::of(model),
-            DirectorChanges::of(model), ChatServices::of(model), ServiceTools::of(model), ChatBrowsers::of(model),
+            DirectorChanges::of(model), ChatServices::of(model), ServiceTools::of(model), GeneralChat::ChatStreams::of(model),
+            ChatBrowsers::of(model),
             LibrarySync::of(model), editlab::EditLabFolders::of(model), FilmShell::of(model),
             ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
@@ -416,7 +419,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
     }
     EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::ShellRequests"),
                             QStringLiteral("tessary::FilmShell"), QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::LibrarySync"),
-                            QStringLiteral("tessary::ChatBrowsers"),
+                            QStringLiteral("tessary::ChatBrowsers"), QStringLiteral("tessary::GeneralChat::ChatStreams"),
                             QStringLiteral("tessary::ServiceTools"),
                             QStringLiteral("tessary::ChatServices"), QStringLiteral("tessary::DirectorChanges"),
                             QStringLiteral("tessary::StoryChatLists"), QStringLiteral("tessary::MusicOperations"),

@@ -4,6 +4,7 @@
 #include "Tessary/storychat/ChatServices.h"
 
 #include <QLoggingCategory>
+#include <QStringDecoder>
 #include <QWebSocket>
 
 #include <stdexcept>
@@ -64,6 +65,24 @@ QCoro::Task<> watchSilence(std::shared_ptr<ChatStreamSocket> socket, std::shared
     }
 }
 
+// A binary message as text: its bytes read as UTF-8; bytes that are not UTF-8 give the empty text, which reads as
+// no frame at all.
+QString binaryMessageText(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return QString();
+    return text;
+}
+
+// Why a socket ended, for the log: its close code and reason, or its error. Never a header.
+QString closedReason(const QWebSocket &socket)
+{
+    const QString reason = socket.closeReason().isEmpty() ? socket.errorString() : socket.closeReason();
+    return QStringLiteral("socket closed (%1): %2").arg(int(socket.closeCode())).arg(reason);
+}
+
 QCoro::Task<std::shared_ptr<ChatStreamSocket>> openThroughServices(QPointer<ChatServices> services)
 {
     if (!services)
@@ -94,11 +113,11 @@ QtChatSocket::QtChatSocket(std::unique_ptr<QWebSocket> socket) : m_socket(std::m
     QWebSocket *raw = m_socket.get();
     QObject::connect(raw, &QWebSocket::textMessageReceived, raw, [this](const QString &text) { deliver(text); });
     QObject::connect(raw, &QWebSocket::binaryMessageReceived, raw,
-        [this](const QByteArray &bytes) { deliver(QString::fromUtf8(bytes)); });
-    QObject::connect(raw, &QWebSocket::disconnected, raw, [this] {
-        const QString reason = m_socket->closeReason().isEmpty() ? m_socket->errorString() : m_socket->closeReason();
-        fail(QStringLiteral("socket closed (%1): %2").arg(int(m_socket->closeCode())).arg(reason));
-    });
+        [this](const QByteArray &bytes) { deliver(binaryMessageText(bytes)); });
+    QObject::connect(raw, &QWebSocket::disconnected, raw, [this] { fail(closedReason(*m_socket)); });
+    // A socket that failed before it was handed over (a refused address, say) has nothing more to announce.
+    if (raw->state() == QAbstractSocket::UnconnectedState)
+        fail(closedReason(*raw));
 }
 
 QtChatSocket::~QtChatSocket()

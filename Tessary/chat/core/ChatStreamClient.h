@@ -36,7 +36,8 @@ public:
     virtual void close() = 0;
 };
 
-// The socket that ChatServices::openChatSocket opened. Binary messages are read as UTF-8 (invalid bytes replaced).
+// The socket that ChatServices::openChatSocket opened. Binary messages are read as UTF-8; one that is not UTF-8
+// reads as no frame.
 class QtChatSocket final : public ChatStreamSocket {
 public:
     explicit QtChatSocket(std::unique_ptr<QWebSocket> socket);

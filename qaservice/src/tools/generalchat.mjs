@@ -17,7 +17,7 @@
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
-import { broadcastToChat } from '../cable.mjs';
+import { broadcastToChat, setChatOwnership } from '../cable.mjs';
 
 const chat = {};
 
@@ -102,6 +102,8 @@ function resetChat() {
   chat.dropWrites = 0;
 }
 resetChat();
+// The chat socket confirms subscriptions only for the account's chats.
+setChatOwnership((chatID) => chat.records.has(chatID) && chat.chats.includes(chatID));
 
 function text(value) {
   return { content: [{ type: 'text', text: JSON.stringify(value) }] };

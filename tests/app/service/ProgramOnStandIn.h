@@ -44,11 +44,25 @@ namespace tessary::test {
 
 // The program on a test environment, with the stand-in as the person's selected provider, connected and signed in.
 struct ProgramOnStandIn {
-    ProgramOnStandIn()
+    // What a test changes before the program starts: knobs set after the stand-in's reset, the test environment, and
+    // the key the person gives (the stand-in's own when none).
+    struct Setup {
+        QJsonObject scenario;
+        std::function<void(AppEnvironment &)> environment;
+        std::optional<QString> key;
+    };
+
+    ProgramOnStandIn() : ProgramOnStandIn(Setup{}) {}
+
+    explicit ProgramOnStandIn(const Setup &setup)
     {
         service.reset();
+        if (!setup.scenario.isEmpty())
+            service.setScenario(setup.scenario);
         AppEnvironment environment = AppEnvironment::forTests(folder.path());
         environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
+        if (setup.environment)
+            setup.environment(environment);
         program = std::make_unique<Program>(environment);
         AppModel &model = *program->model();
         const MCPProvider standIn{QUuid::createUuid(), QStringLiteral("Stand-in"), service.httpEndpoint(),
@@ -59,7 +73,7 @@ struct ProgramOnStandIn {
         ProviderConnections &connections = *ProviderConnections::of(model);
         connections.selectProvider(standIn.id);
         MCPStoredCredential key;
-        key.secret = service.key();
+        key.secret = setup.key.value_or(service.key());
         run(connections.connect(standIn.id, key, true));
         // The account the stand-in's profile names, as the account refresh keeps it.
         const JSONValue payload = run(connections.callTool(standIn.id, QStringLiteral("account_profile"), {}));

@@ -1,9 +1,13 @@
 // The chat stream client over a hand-driven socket and a manual sleeper: subscribing, going live, the silence limit,
-// the back-off pauses and what a lost connection does to the draft.
+// the back-off pauses and what a lost connection does to the draft. The socket over a real websocket: its messages
+// as text and its end.
 #include "Tessary/chat/core/ChatStreamClient.h"
 #include "Tessary/platform/async/TestSleeper.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QWebSocket>
+#include <QWebSocketServer>
 
 #include <gtest/gtest.h>
 
@@ -269,4 +273,48 @@ TEST(ChatStreamClient, ResetFinishedDraftOnlyWhenFinished)
     EXPECT_EQ(f.reads, std::vector<Action>{Action::Finish});
     f.client.resetFinishedDraft();
     EXPECT_EQ(f.client.draft(), ChatStreamDraft{});
+}
+
+TEST(QtChatSocket, MessagesArriveAsTextAndTheEndMakesReceivingThrow)
+{
+    QWebSocketServer server(QStringLiteral("stream"), QWebSocketServer::NonSecureMode);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    std::unique_ptr<QWebSocket> peer;
+    QObject::connect(&server, &QWebSocketServer::newConnection, [&] { peer.reset(server.nextPendingConnection()); });
+    auto opened = std::make_unique<QWebSocket>();
+    opened->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/cable").arg(server.serverPort())));
+    QtChatSocket socket(std::move(opened));
+    ASSERT_TRUE(tessary::test::waitUntil([&] { return peer != nullptr; }));
+
+    peer->sendTextMessage(QStringLiteral(R"({"type":"welcome"})"));
+    peer->sendBinaryMessage(QByteArrayLiteral(R"({"type":"ping"})"));
+    // Bytes that are not UTF-8 read as no frame.
+    peer->sendBinaryMessage(QByteArrayLiteral("{\"type\":\"ping\xff\"}"));
+    EXPECT_EQ(tessary::test::run(socket.receive({})), QStringLiteral(R"({"type":"welcome"})"));
+    EXPECT_EQ(tessary::test::run(socket.receive({})), QStringLiteral(R"({"type":"ping"})"));
+    EXPECT_EQ(tessary::test::run(socket.receive({})), QString());
+    EXPECT_EQ(parseChatStreamFrame(QString()).kind, ChatStreamFrame::Kind::Other);
+
+    tessary::test::run(socket.send(chatStreamSubscribeCommand(kChat)));
+    QStringList heard;
+    QObject::connect(peer.get(), &QWebSocket::textMessageReceived, [&](const QString &text) { heard << text; });
+    ASSERT_TRUE(tessary::test::waitUntil([&] { return !heard.isEmpty(); }));
+    EXPECT_EQ(heard, QStringList{chatStreamSubscribeCommand(kChat)});
+
+    peer->close(QWebSocketProtocol::CloseCodeDatatypeNotSupported);
+    EXPECT_ANY_THROW(tessary::test::run(socket.receive({})));
+}
+
+TEST(QtChatSocket, ASocketThatFailedBeforeItWasHandedOverThrowsAtOnce)
+{
+    QWebSocketServer server(QStringLiteral("closed"), QWebSocketServer::NonSecureMode);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = server.serverPort();
+    server.close();
+    auto opened = std::make_unique<QWebSocket>();
+    QWebSocket *raw = opened.get();
+    opened->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/cable").arg(port)));
+    ASSERT_TRUE(tessary::test::waitUntil([&] { return raw->state() == QAbstractSocket::UnconnectedState; }));
+    QtChatSocket socket(std::move(opened));
+    EXPECT_ANY_THROW(tessary::test::run(socket.receive({})));
 }
