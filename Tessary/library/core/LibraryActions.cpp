@@ -156,8 +156,10 @@ void LibraryActions::toggleFavorite(const GeneratedAsset &asset)
     if (!workspace)
         return;
     [](QPointer<LibraryActions> self, WorkspaceConfiguration workspace, QString mediaID, bool favorite) -> QCoro::Task<> {
-        if (self)
-            co_await self->sendFavorite(std::move(workspace), std::move(mediaID), favorite);
+        if (!self)
+            co_return;
+        auto sending = self->sendFavorite(std::move(workspace), std::move(mediaID), favorite);
+        co_await sending;
     }(QPointer<LibraryActions>(this), *workspace, *asset.remoteID, !wasFavorite);
 }
 

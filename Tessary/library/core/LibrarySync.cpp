@@ -251,7 +251,8 @@ QCoro::Task<> LibrarySync::loadLibrary(QString kind)
     QPointer<LibrarySync> self(this);
     setKindLoading(kind, true);
     for (const LibrarySource &source : librarySources()) {
-        const bool answered = co_await loadKindFrom(source, kind);
+        auto loading = loadKindFrom(source, kind);
+        const bool answered = co_await loading;
         if (!self)
             co_return;
         if (answered || !m_model)
@@ -286,8 +287,9 @@ QCoro::Task<bool> LibrarySync::loadKindFrom(LibrarySource source, QString kind)
             object.insert_or_assign(*configuration.arguments.kind, JSONValue(kind));
         std::optional<ProviderLibraryPage> page;
         try {
-            const MCPCallResult result = co_await call(heldClient,
-                LibraryToolCall{configuration.listTool, std::move(object), kKindPageTimeout, true});
+            LibraryToolCall request{configuration.listTool, std::move(object), kKindPageTimeout, true};
+            auto calling = call(heldClient, std::move(request));
+            const MCPCallResult result = co_await calling;
             page = parser.parse(result);
         } catch (...) {
         }
