@@ -185,3 +185,14 @@ describe('kinds, favourites and deletions', () => {
     assert.equal(running.service.state.applyScenario({ deleteMediaDroppedReplies: 'one' }).length, 1);
   });
 });
+
+describe('the share notice', () => {
+  test('is taken for a shareable media id and recorded in the log', async () => {
+    const notice = (id) => fetch(`${running.base}/api/media_share/${id}/shared`, { method: 'POST' });
+    assert.equal((await notice('abc123')).status, 204);
+    assert.equal((await notice('a-b')).status, 404);
+    const log = await controlRequest(running.base, 'GET', '/__log?path=/api/media_share/abc123/shared');
+    assert.equal(log.entries.length, 1);
+    assert.equal(log.entries[0].method, 'POST');
+  });
+});
