@@ -103,6 +103,12 @@ LibraryActions::LibraryActions(AppModel &model, StoryboardProjects &projects, Wo
         connect(connections, &ProviderConnections::serverInfoChanged, this, &LibraryActions::followWorkspace);
 }
 
+LibraryActions::~LibraryActions()
+{
+    for (auto &[key, pending] : m_pendingDeletes)
+        pending.cancellation.cancel();
+}
+
 QString LibraryActions::keptDeletionsKey(const QString &scope)
 {
     return QStringLiteral("library.pendingDeletes.v1.") + scope;

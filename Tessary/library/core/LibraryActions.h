@@ -57,6 +57,8 @@ public:
     // WorkspaceToolHub).
     static LibraryActions *attach(AppModel &model);
     [[nodiscard]] static LibraryActions *of(const AppModel &model);
+    // Waiting deletions end with the feature, unsent (the quit sends them first).
+    ~LibraryActions() override;
 
     // The settings key of the deletions kept for an account.
     [[nodiscard]] static QString keptDeletionsKey(const QString &scope);
