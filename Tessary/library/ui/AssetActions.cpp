@@ -190,7 +190,7 @@ AssetActionServices AssetActionServices::of(AppModel &model)
     }
     services.network = network;
     services.showInFolder = [](const QStringList &paths) {
-        showInFolder(paths, QDBusConnection::sessionBus(), [](const QUrl &folder) { return QDesktopServices::openUrl(folder); });
+        tessary::showInFolder(paths, QDBusConnection::sessionBus(), [](const QUrl &folder) { return QDesktopServices::openUrl(folder); });
     };
     services.musicTool = [operations = QPointer<MusicOperations>(MusicOperations::of(model))]() -> std::optional<MCPTool> {
         return operations ? operations->musicRoute() : std::nullopt;

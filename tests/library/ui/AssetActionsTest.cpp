@@ -77,6 +77,7 @@ struct ActionsFixture {
     GeneratedAsset localPiece(MediaKind kind)
     {
         GeneratedAsset asset = piece(kind, "local1");
+        asset.sourceURL = QUrl(QStringLiteral("https://cdn.example/local1.mp4"));
         const QString path = QDir(media.path()).filePath(QStringLiteral("piece.mp4"));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
