@@ -6,6 +6,7 @@
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QDrag>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QNetworkAccessManager>
@@ -164,6 +166,40 @@ TEST(AssetFileActionsMenu, EachPieceGetsTheEntriesItCanUse)
     entry(menu, "Make a soundtrack")->trigger();
     EXPECT_EQ(fixture.soundtracks, QList<QUrl>{*shortVideo.sourceURL});
     EXPECT_EQ(fixture.notices(), 0);
+}
+
+TEST(AssetFileActionsMenu, SaveToShowsTheNewFileAndSaveAsReplacesTheChosenOne)
+{
+    ActionsFixture fixture;
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    fixture.services.fileChooser = chooser;
+    const GeneratedAsset piece = fixture.localPiece(MediaKind::video);
+    QMenu menu;
+    addAssetFileActions(&menu, piece, fixture.services);
+
+    entry(menu, ("Save to " + QDir(fixture.folder.path()).dirName()).toUtf8().constData())->trigger();
+    const QString saved = QDir(fixture.folder.path()).filePath(QStringLiteral("Harbour.mp4"));
+    ASSERT_TRUE(waitUntil([&] { return fixture.shown == QStringList{saved}; }));
+
+    // The panel opens in the downloads folder with the piece's name; the file chosen is replaced by the copy.
+    const QString chosen = QDir(fixture.media.path()).filePath(QStringLiteral("chosen.mp4"));
+    QFile old(chosen);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    chooser->answers = {chosen, std::nullopt};
+    entry(menu, "Save As…")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(chosen).size() == 5; }));
+    ASSERT_EQ(chooser->requests.size(), 1);
+    EXPECT_EQ(chooser->requests[0].suggestedName, QStringLiteral("Harbour.mp4"));
+    EXPECT_EQ(chooser->requests[0].startFolder, QDir::cleanPath(fixture.folder.path()));
+    EXPECT_TRUE(chooser->requests[0].canCreateFolders);
+    // A cancelled panel saves nothing.
+    entry(menu, "Save As…")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return chooser->requests.size() == 2; }));
+    QApplication::processEvents();
+    EXPECT_EQ(QDir(fixture.folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("Harbour.mp4")});
+    EXPECT_TRUE(fixture.failures.isEmpty());
 }
 
 TEST(AssetShareMenu, OnlyCopyLinkSendsTheNotice)
