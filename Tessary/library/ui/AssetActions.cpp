@@ -312,9 +312,9 @@ AssetPrimaryActions::AssetPrimaryActions(GeneratedAsset asset, AssetActionServic
 void AssetPrimaryActions::restyle()
 {
     const ColorScheme scheme = Appearance::instance().colorScheme();
-    m_download->setIcon(symbolIcon(QStringLiteral("arrow.down.to.line"), QColor(Qt::white)));
+    m_download->setIcon(symbolIcon(QStringLiteral("square.and.arrow.down"), QColor(Qt::white)));
     m_share->setIcon(symbolIcon(QStringLiteral("square.and.arrow.up"), primaryColor(scheme)));
-    m_check->setPixmap(symbolIcon(QStringLiteral("checkmark.circle.fill"), namedColor(NamedColor::appMint, scheme)).pixmap(14, 14));
+    m_check->setPixmap(symbolIcon(QStringLiteral("checkmark.circle"), namedColor(NamedColor::appMint, scheme)).pixmap(14, 14));
     QPalette secondary = m_dot->palette();
     secondary.setColor(QPalette::WindowText, secondaryColor(scheme));
     m_dot->setPalette(secondary);
