@@ -76,8 +76,12 @@ void showFailure(const AssetActionServices &services, const QString &message)
 
 // The actions below run after the menu that started them closed: each holds its own copies.
 
-QCoro::Task<> saveToDownloadsAndReveal(GeneratedAsset asset, AssetActionServices services)
+// `working` hears when a copy starts (true) and when the action ended (false).
+QCoro::Task<> saveToDownloadsAndReveal(GeneratedAsset asset, AssetActionServices services,
+    std::function<void(bool)> working = {})
 {
+    if (working)
+        working(true);
     try {
         auto saving = Actions::saveToDownloads(std::move(asset), downloadsFolderOf(services));
         const QString path = co_await saving;
@@ -86,9 +90,11 @@ QCoro::Task<> saveToDownloadsAndReveal(GeneratedAsset asset, AssetActionServices
     } catch (...) {
         showFailure(services, failureText(std::current_exception()));
     }
+    if (working)
+        working(false);
 }
 
-QCoro::Task<> saveAs(GeneratedAsset asset, AssetActionServices services)
+QCoro::Task<> saveAs(GeneratedAsset asset, AssetActionServices services, std::function<void(bool)> working = {})
 {
     if (!services.fileChooser)
         co_return;
@@ -101,12 +107,16 @@ QCoro::Task<> saveAs(GeneratedAsset asset, AssetActionServices services)
     const std::optional<QString> chosen = co_await choosing;
     if (!chosen || chosen->isEmpty())
         co_return;
+    if (working)
+        working(true);
     try {
         auto saving = Actions::saveCopy(std::move(asset), *chosen);
         co_await saving;
     } catch (...) {
         showFailure(services, failureText(std::current_exception()));
     }
+    if (working)
+        working(false);
 }
 
 QCoro::Task<> reveal(GeneratedAsset asset, AssetActionServices services)
@@ -259,6 +269,132 @@ bool beginAssetDrag(QWidget *source, const GeneratedAsset &asset,
         (void)drag->exec(Qt::CopyAction);
     drag->deleteLater();
     return true;
+}
+
+AssetFileActionsView::AssetFileActionsView(GeneratedAsset asset, AssetActionServices services, Form form, QWidget *parent)
+    : QWidget(parent)
+    , m_asset(std::move(asset))
+    , m_services(std::move(services))
+    , m_form(form)
+    , m_column(new QWidget(this))
+    , m_failureText(new QLabel(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(m_column);
+    m_failureText->setFont(uiFont(11));
+    m_failureText->setWordWrap(true);
+    layout->addWidget(m_failureText);
+    rebuild();
+}
+
+void AssetFileActionsView::setAsset(GeneratedAsset asset)
+{
+    if (asset.id != m_asset.id)
+        m_failure.reset();
+    m_asset = std::move(asset);
+    rebuild();
+}
+
+AssetActionServices AssetFileActionsView::reportingServices()
+{
+    AssetActionServices services = m_services;
+    services.showFailure = [self = QPointer<AssetFileActionsView>(this)](const QString &message) {
+        if (!self)
+            return;
+        self->m_failure = message;
+        self->refresh();
+    };
+    return services;
+}
+
+std::function<void(bool)> AssetFileActionsView::workingHook()
+{
+    return [self = QPointer<AssetFileActionsView>(this)](bool working) {
+        if (!self)
+            return;
+        self->m_working += working ? 1 : -1;
+        self->refresh();
+    };
+}
+
+void AssetFileActionsView::rebuild()
+{
+    for (TessaryButton *button : m_buttons) {
+        if (button->menu())
+            button->menu()->deleteLater();
+    }
+    qDeleteAll(m_buttons);
+    m_buttons.clear();
+    delete m_column->layout();
+    QBoxLayout *layout = m_form == Form::rail ? static_cast<QBoxLayout *>(new QVBoxLayout(m_column))
+                                              : static_cast<QBoxLayout *>(new QHBoxLayout(m_column));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    const auto add = [&](const char *title, const char *symbol, std::function<void()> run) {
+        auto *button = new TessaryButton(m_form == Form::rail ? ButtonKind::secondary : ButtonKind::compactIcon, m_column);
+        button->setIcon(symbolIcon(QString::fromLatin1(symbol), primaryColor(scheme)));
+        const QString shown = text(title);
+        if (m_form == Form::rail)
+            button->setText(shown);
+        else
+            button->setToolTip(shown);
+        button->setAccessibleName(shown);
+        connect(button, &QPushButton::clicked, this, std::move(run));
+        layout->addWidget(button);
+        m_buttons.append(button);
+        return button;
+    };
+    const GeneratedAsset asset = m_asset;
+    const auto saveAsRun = [this, asset] { saveAs(asset, reportingServices(), workingHook()); };
+    if (m_form == Form::icons) {
+        TessaryButton *saveAsButton = add(assetactiontexts::kSaveAs, "square.and.arrow.down", saveAsRun);
+        saveAsButton->setShortcut(QKeySequence::Save);
+        add(assetactiontexts::kShowInFolder, "folder", [this, asset] { reveal(asset, m_services); });
+    } else {
+        if (QMenu *share = makeShareMenu(asset, m_services, m_column, false)) {
+            TessaryButton *shareButton = add(assetactiontexts::kShare, "square.and.arrow.up", [] {});
+            shareButton->setMenu(share);
+        }
+        const QString folderName = QFileInfo(downloadsFolderOf(m_services)).fileName();
+        TessaryButton *saveTo = add(assetactiontexts::kSaveTo, "square.and.arrow.down",
+            [this, asset] { saveToDownloadsAndReveal(asset, reportingServices(), workingHook()); });
+        saveTo->setText(text(assetactiontexts::kSaveTo).arg(folderName));
+        saveTo->setAccessibleName(saveTo->text());
+        add(assetactiontexts::kSaveAs, "square.and.arrow.down", saveAsRun)->setShortcut(QKeySequence::Save);
+        const std::optional<MCPTool> musicTool = m_services.musicTool ? m_services.musicTool() : std::nullopt;
+        if (const std::optional<QUrl> video = AssetFileActions::soundtrackSource(asset, musicTool)) {
+            add(assetactiontexts::kMakeSoundtrack, "music.note", [this, asset, video = *video] {
+                if (m_services.makeSoundtrack)
+                    m_services.makeSoundtrack(video, asset.title.isEmpty() ? video.fileName() : asset.title, asset.thumbnailURL);
+            });
+        }
+        add(assetactiontexts::kShowInFolder, "folder", [this, asset] { reveal(asset, m_services); });
+    }
+    if (m_form == Form::rail)
+        layout->addStretch(1);
+    refresh();
+}
+
+void AssetFileActionsView::refresh()
+{
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    for (TessaryButton *button : m_buttons)
+        button->setEnabled(m_working == 0);
+    QPalette warning = m_failureText->palette();
+    warning.setColor(QPalette::WindowText, namedColor(NamedColor::studioRed, scheme));
+    m_failureText->setPalette(warning);
+    m_failureText->setVisible(m_failure.has_value());
+    m_failureText->setText(m_failure.value_or(QString()));
+}
+
+void AssetFileActionsView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
+        rebuild();
+    QWidget::changeEvent(event);
 }
 
 AssetPrimaryActions::AssetPrimaryActions(GeneratedAsset asset, AssetActionServices services, QWidget *parent)

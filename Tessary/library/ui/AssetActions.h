@@ -79,6 +79,43 @@ QMenu *makeAssetShareMenu(const GeneratedAsset &asset, const AssetActionServices
 bool beginAssetDrag(QWidget *source, const GeneratedAsset &asset,
     std::function<Qt::DropAction(QDrag *drag, Qt::DropActions actions)> exec = {});
 
+// The file actions of a piece as buttons: the action rail's column (Share, "Save to <folder>", "Save As…", "Make a
+// soundtrack" when offered, "Show in Folder") or the viewer's two icon buttons ("Save As…" with Ctrl+S, "Show in
+// Folder"). While a save copies, every button is disabled; the last failure shows under them.
+class AssetFileActionsView final : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Form { rail, icons };
+
+    AssetFileActionsView(GeneratedAsset asset, AssetActionServices services, Form form, QWidget *parent = nullptr);
+
+    [[nodiscard]] const GeneratedAsset &asset() const { return m_asset; }
+    void setAsset(GeneratedAsset asset);
+    [[nodiscard]] bool isWorking() const { return m_working > 0; }
+    [[nodiscard]] const std::optional<QString> &failure() const { return m_failure; }
+    // The buttons in order.
+    [[nodiscard]] QList<TessaryButton *> buttons() const { return m_buttons; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void rebuild();
+    void refresh();
+    [[nodiscard]] AssetActionServices reportingServices();
+    [[nodiscard]] std::function<void(bool)> workingHook();
+
+    GeneratedAsset m_asset;
+    AssetActionServices m_services;
+    Form m_form;
+    int m_working = 0;
+    std::optional<QString> m_failure;
+    QWidget *m_column;
+    QList<TessaryButton *> m_buttons;
+    QLabel *m_failureText;
+};
+
 // The main actions on one piece: Download (into the downloads folder; "Saving…" and disabled while it runs, then for
 // 6 s a row "Saved to <folder> · Show in Folder") and Share (a menu: Copy link, Copy file, Show in Folder; no Share
 // button for a piece of unknown kind), with the last failure under them. Showing another piece clears the row and

@@ -202,6 +202,55 @@ TEST(AssetFileActionsMenu, SaveToShowsTheNewFileAndSaveAsReplacesTheChosenOne)
     EXPECT_TRUE(fixture.failures.isEmpty());
 }
 
+TEST(AssetFileActionsButtons, TheRailAndTheIconsDisableWhileASaveCopiesAndShowTheFailure)
+{
+    ActionsFixture fixture;
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    fixture.services.fileChooser = chooser;
+    GeneratedAsset video = fixture.localPiece(MediaKind::video);
+    video.duration = 20;
+    const auto texts = [](const AssetFileActionsView &view) {
+        QStringList shown;
+        for (TessaryButton *button : view.buttons())
+            shown << button->accessibleName();
+        return shown;
+    };
+    const QString saveTo = QStringLiteral("Save to ") + QDir(fixture.folder.path()).dirName();
+
+    AssetFileActionsView icons(video, fixture.services, AssetFileActionsView::Form::icons);
+    EXPECT_EQ(texts(icons), (QStringList{"Save As…", "Show in Folder"}));
+    EXPECT_EQ(icons.buttons().front()->shortcut(), QKeySequence(QKeySequence::Save));
+
+    AssetFileActionsView rail(video, fixture.services, AssetFileActionsView::Form::rail);
+    EXPECT_EQ(texts(rail), (QStringList{"Share", saveTo, "Save As…", "Make a soundtrack", "Show in Folder"}));
+    ASSERT_NE(rail.buttons().front()->menu(), nullptr);
+    EXPECT_EQ(titles(*rail.buttons().front()->menu()), (QStringList{"Copy link", "Copy file"}));
+
+    // While the chosen copy is written every button is disabled.
+    chooser->answers = {QDir(fixture.media.path()).filePath(QStringLiteral("copy.mp4"))};
+    rail.buttons()[2]->click();
+    ASSERT_TRUE(waitUntil([&] { return rail.isWorking(); }));
+    for (TessaryButton *button : rail.buttons())
+        EXPECT_FALSE(button->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !rail.isWorking(); }));
+    EXPECT_TRUE(rail.buttons()[2]->isEnabled());
+    EXPECT_TRUE(QFileInfo::exists(QDir(fixture.media.path()).filePath(QStringLiteral("copy.mp4"))));
+
+    // A piece that cannot be had: the failure shows under the buttons, and goes with another piece.
+    GeneratedAsset missing = fixture.piece(MediaKind::image, "gone1");
+    missing.sourceURL.reset();
+    rail.setAsset(missing);
+    EXPECT_EQ(texts(rail), (QStringList{"Share", saveTo, "Save As…", "Show in Folder"}));
+    rail.buttons()[1]->click();
+    ASSERT_TRUE(waitUntil([&] { return rail.failure().has_value(); }));
+    EXPECT_EQ(*rail.failure(), QStringLiteral("The file doesn't exist."));
+    EXPECT_FALSE(rail.isWorking());
+    rail.setAsset(fixture.piece(MediaKind::unknown, "other"));
+    EXPECT_FALSE(rail.failure().has_value());
+    EXPECT_EQ(texts(rail), (QStringList{saveTo, "Save As…", "Show in Folder"}));
+    EXPECT_TRUE(fixture.failures.isEmpty());
+}
+
 TEST(AssetShareMenu, OnlyCopyLinkSendsTheNotice)
 {
     ActionsFixture fixture;
