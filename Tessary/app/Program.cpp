@@ -21,6 +21,7 @@
 #include "Tessary/auth/SystemBrowserWebAuthSession.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/library/core/LibrarySync.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
@@ -110,6 +111,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return GeneralChat::ChatStreams::attach(model); },
         [](AppModel &model) -> QObject * { return ChatBrowsers::attach(model); },
         [](AppModel &model) -> QObject * { return LibrarySync::attach(model); },
+        [](AppModel &model) -> QObject * { return LibraryActions::attach(model); },
         [](AppModel &model) -> QObject * { return editlab::EditLabFolders::attach(model); },
         [](AppModel &model) -> QObject * { return FilmShell::attach(model); },
         [](AppModel &model) -> QObject * { return ShellRequests::attach(model); },

@@ -63,10 +63,25 @@ QString suggestedFileName(const QString &title, const QString &fileExtension)
 
 void showInFolder(const QString &path, QDBusConnection bus, std::function<bool(const QUrl &)> openFolder)
 {
-    const QUrl file = QUrl::fromLocalFile(path);
-    const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
-    const auto fallBack = [openFolder, folder] {
-        if (openFolder)
+    showInFolder(QStringList{path}, std::move(bus), std::move(openFolder));
+}
+
+void showInFolder(const QStringList &paths, QDBusConnection bus, std::function<bool(const QUrl &)> openFolder)
+{
+    if (paths.isEmpty())
+        return;
+    QStringList files;
+    QList<QUrl> folders;
+    for (const QString &path : paths) {
+        files << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+        const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    const auto fallBack = [openFolder, folders] {
+        if (!openFolder)
+            return;
+        for (const QUrl &folder : folders)
             openFolder(folder);
     };
     if (!bus.isConnected()) {
@@ -76,7 +91,7 @@ void showInFolder(const QString &path, QDBusConnection bus, std::function<bool(c
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{file.toString(QUrl::FullyEncoded)} << QString();
+    call << files << QString();
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [fallBack](QDBusPendingCallWatcher *done) {
         if (done->isError())

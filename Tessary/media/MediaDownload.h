@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
@@ -28,6 +29,9 @@ namespace tessary {
 // Shows a file selected in the person's file manager (the desktop's FileManager1 service on `bus`), or, without
 // one, opens its folder through `openFolder`. The answer comes later; nothing waits for it.
 void showInFolder(const QString &path, QDBusConnection bus, std::function<bool(const QUrl &)> openFolder);
+// The same for several files at once (one request selecting them all); without the service, the folder of each is
+// opened once.
+void showInFolder(const QStringList &paths, QDBusConnection bus, std::function<bool(const QUrl &)> openFolder);
 
 // Saves a remote media file where the person chooses: asks for the place, tries the media object's addresses in
 // turn, streams the body into the destination's folder and puts it in place with one rename (a file already there

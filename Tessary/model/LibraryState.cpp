@@ -44,10 +44,38 @@ QCoro::Task<QString> writeCacheAfter(SharedTask<QString> before, QString fileURL
     co_return co_await writing;
 }
 
+// A stored list of texts; anything else (a number, a map, a list holding other values) reads as empty. A list of
+// one text may come back from the settings file as that text alone.
 QSet<QString> stringSet(const Defaults &defaults, const char *key)
 {
-    const QStringList list = defaults.value(QString::fromLatin1(key)).toStringList();
-    return QSet<QString>(list.begin(), list.end());
+    const QVariant value = defaults.value(QString::fromLatin1(key));
+    QSet<QString> set;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        set.insert(value.toString());
+        return set;
+    case QMetaType::QStringList: {
+        const QStringList list = value.toStringList();
+        return QSet<QString>(list.begin(), list.end());
+    }
+    case QMetaType::QVariantList:
+        for (const QVariant &member : value.toList()) {
+            if (member.typeId() != QMetaType::QString)
+                return {};
+            set.insert(member.toString());
+        }
+        return set;
+    default:
+        return set;
+    }
+}
+
+void writeStringSet(Defaults &defaults, const char *key, const QSet<QString> &set)
+{
+    QStringList list(set.begin(), set.end());
+    list.sort();
+    defaults.setValue(QString::fromLatin1(key), list);
+    (void)defaults.sync();
 }
 
 } // namespace
@@ -69,6 +97,26 @@ LibraryState::LibraryState(AppModel &model)
 }
 
 LibraryState::~LibraryState() = default;
+
+void LibraryState::setHiddenAssetKeys(QSet<QString> keys)
+{
+    if (keys == m_hiddenAssetKeys)
+        return;
+    m_hiddenAssetKeys = std::move(keys);
+    if (const auto &standard = m_model->environment().standardDefaults)
+        writeStringSet(*standard, kHiddenAssetsKey, m_hiddenAssetKeys);
+    emit changed();
+}
+
+void LibraryState::setFavoriteAssetKeys(QSet<QString> keys)
+{
+    if (keys == m_favoriteAssetKeys)
+        return;
+    m_favoriteAssetKeys = std::move(keys);
+    if (const auto &standard = m_model->environment().standardDefaults)
+        writeStringSet(*standard, kFavoriteAssetsKey, m_favoriteAssetKeys);
+    emit changed();
+}
 
 void LibraryState::setAssets(std::vector<GeneratedAsset> assets)
 {

@@ -57,8 +57,14 @@ public:
     [[nodiscard]] const std::map<QUuid, qint64> &libraryTotals() const { return m_libraryTotals; }
     [[nodiscard]] qint64 libraryRemoteTotal() const { return m_libraryRemoteTotal; }
     [[nodiscard]] std::optional<QDateTime> libraryLastSyncedAt() const { return m_libraryLastSyncedAt; }
+    // The keys of the pieces hidden on this computer and of those marked favourite here, kept in the standard
+    // settings ("library.hidden", "library.favorites": string arrays in no order, for every account alike). A
+    // stored value that is not a list of texts reads as empty.
     [[nodiscard]] const QSet<QString> &hiddenAssetKeys() const { return m_hiddenAssetKeys; }
     [[nodiscard]] const QSet<QString> &favoriteAssetKeys() const { return m_favoriteAssetKeys; }
+    // Replace a set and write it whole to the standard settings.
+    void setHiddenAssetKeys(QSet<QString> keys);
+    void setFavoriteAssetKeys(QSet<QString> keys);
     [[nodiscard]] const std::map<QUuid, QString> &libraryCursors() const { return m_libraryCursors; }
     [[nodiscard]] const QSet<QUuid> &libraryProvidersWithMore() const { return m_libraryProvidersWithMore; }
     [[nodiscard]] bool libraryHasMore() const { return m_libraryHasMore; }

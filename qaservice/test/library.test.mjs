@@ -1,10 +1,13 @@
 // The account libraries of both providers (the service's list_library, the notes provider's list_media and
-// get_account) and the knobs of their faults, through the SDK's client in process on 127.0.0.1.
+// get_account), their kind filter, favourites and deletions, and the knobs of their faults, through the SDK's client
+// in process on 127.0.0.1.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, test } from 'node:test';
 
-import { MEDIA_ACCOUNT, PAGE_FAILURE_TEXT, PROFILE_FAILURE_TEXT } from '../src/tools/library.mjs';
-import { connectClient, startService, stopService } from './support.mjs';
+import {
+  DELETE_FAILURE_TEXT, DELETE_UNCONFIRMED_TEXT, MEDIA_ACCOUNT, PAGE_FAILURE_TEXT, PROFILE_FAILURE_TEXT,
+} from '../src/tools/library.mjs';
+import { connectClient, controlRequest, startService, stopService } from './support.mjs';
 
 const KEY = 'library-test-key';
 let running;
@@ -105,5 +108,91 @@ describe('the library knobs', () => {
     assert.equal(running.service.state.applyScenario({ libraryHiddenTools: 'list_media' }).length, 1);
     assert.equal(running.service.state.applyScenario({ libraryFailingPages: [1] }).length, 1);
     assert.equal(running.service.state.applyScenario({ libraryMoreWithoutCursor: 'yes' }).length, 1);
+  });
+});
+
+describe('kinds, favourites and deletions', () => {
+  const listed = async (client, args = {}) => (await call(client, 'list_library', { limit: 10, ...args })).value.data;
+  const ids = (page) => page.items.map((item) => item.id);
+
+  test('both list tools narrow by kind; "all" or no kind lists everything', async () => {
+    await controlRequest(running.base, 'POST', '/__seed', {});
+    await withSession('/mcp', async (client) => {
+      assert.deepEqual(ids(await listed(client, { kind: 'video' })), ['lib-2', 'lib-5']);
+      assert.equal((await listed(client, { kind: 'video' })).total_count, 2);
+      assert.deepEqual(ids(await listed(client, { kind: 'all' })), ids(await listed(client)));
+      assert.equal((await listed(client)).items.length, 5);
+      const generations = async (args) => (await call(client, 'list_generations', args)).value.items.length;
+      assert.equal(await generations({ kind: 'image' }), 3);
+      assert.equal(await generations({ kind: 'all' }), await generations({}));
+    });
+  });
+
+  test('favorite_media marks the piece the lists serve; an unknown piece is an error', async () => {
+    await withSession('/mcp', async (client) => {
+      assert.deepEqual((await call(client, 'favorite_media', { media_id: 'lib-3', favorite: true })).value,
+        { media_id: 'lib-3', favorite: true });
+      assert.equal((await listed(client)).items.find((item) => item.id === 'lib-3').favorite, true);
+      await call(client, 'favorite_media', { media_id: 'lib-3', favorite: false });
+      assert.equal((await listed(client)).items.find((item) => item.id === 'lib-3').favorite, false);
+      const unknown = await call(client, 'favorite_media', { media_id: 'lib-9', favorite: true });
+      assert.deepEqual(unknown, { isError: true, text: 'Media not found: lib-9', value: undefined });
+    });
+  });
+
+  test('delete_media deletes only with confirm, and only once; a reset brings the pieces back', async () => {
+    await withSession('/mcp', async (client) => {
+      assert.deepEqual(await call(client, 'delete_media', { media_id: 'lib-2' }),
+        { isError: true, text: DELETE_UNCONFIRMED_TEXT, value: undefined });
+      assert.ok(ids(await listed(client)).includes('lib-2'));
+      assert.deepEqual((await call(client, 'delete_media', { media_id: 'lib-2', confirm: true })).value,
+        { deleted: true, media_id: 'lib-2' });
+      assert.deepEqual(ids(await listed(client)), ['lib-1', 'lib-3', 'lib-4', 'lib-5']);
+      assert.equal((await listed(client)).total_count, 4);
+      assert.equal((await call(client, 'delete_media', { media_id: 'lib-2', confirm: true })).text, 'Media not found: lib-2');
+    });
+    running.service.state.reset();
+    await withSession('/mcp', async (client) => assert.equal((await listed(client)).items.length, 5));
+  });
+
+  test('a failing deletion deletes nothing; a dropped reply loses the answer of a deletion that was made', async () => {
+    running.service.state.applyScenario({ deleteMediaFailures: 1, deleteMediaDroppedReplies: 0 });
+    await withSession('/mcp', async (client) => {
+      assert.deepEqual(await call(client, 'delete_media', { media_id: 'lib-1', confirm: true }),
+        { isError: true, text: DELETE_FAILURE_TEXT, value: undefined });
+      assert.ok(ids(await listed(client)).includes('lib-1'));
+    });
+    running.service.state.applyScenario({ deleteMediaDroppedReplies: 1 });
+    await withSession('/mcp', async (client) => {
+      await assert.rejects(client.callTool({ name: 'delete_media', arguments: { media_id: 'lib-1', confirm: true } },
+        undefined, { timeout: 3000 }));
+    });
+    await withSession('/mcp', async (client) => assert.ok(!ids(await listed(client)).includes('lib-1')));
+    assert.equal(running.service.state.knobs.deleteMediaDroppedReplies, 0);
+  });
+
+  test('the workspace delays hold a revocation as long as asked', async () => {
+    await controlRequest(running.base, 'POST', '/__workspace', { delays: { revoke_key: { delayMs: 300 } } });
+    await withSession('/mcp', async (client) => {
+      const started = Date.now();
+      assert.deepEqual((await call(client, 'revoke_key')).value, { revoked: true });
+      assert.ok(Date.now() - started >= 300);
+    });
+  });
+
+  test('the deletion knobs refuse anything but a count', () => {
+    assert.equal(running.service.state.applyScenario({ deleteMediaFailures: -1 }).length, 1);
+    assert.equal(running.service.state.applyScenario({ deleteMediaDroppedReplies: 'one' }).length, 1);
+  });
+});
+
+describe('the share notice', () => {
+  test('is taken for a shareable media id and recorded in the log', async () => {
+    const notice = (id) => fetch(`${running.base}/api/media_share/${id}/shared`, { method: 'POST' });
+    assert.equal((await notice('abc123')).status, 204);
+    assert.equal((await notice('a-b')).status, 404);
+    const log = await controlRequest(running.base, 'GET', '/__log?path=/api/media_share/abc123/shared');
+    assert.equal(log.entries.length, 1);
+    assert.equal(log.entries[0].method, 'POST');
   });
 });

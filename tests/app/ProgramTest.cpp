@@ -29,6 +29,7 @@
 #include "Tessary/ui/DialogFileChooser.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/library/core/LibrarySync.h"
 #include "Tessary/platform/Notifier.h"
 #include "Tessary/media/PocketsphinxTranscriber.h"
@@ -229,6 +230,7 @@ std::vector<FeatureHooks> hookTable()
         {QStringLiteral("Tessary/chat/core/ChatStreams.h"), {installedHook("connect", &GeneralChat::ChatStreams::connect)}},
         {QStringLiteral("Tessary/browser/ChatBrowsers.h"), {}},
         {QStringLiteral("Tessary/library/core/LibrarySync.h"), {installedHook("callTool", &LibrarySync::callTool)}},
+        {QStringLiteral("Tessary/library/core/LibraryActions.h"), {}},
         {QStringLiteral("Tessary/editlab/folders/EditLabFolders.h"), {}},
         {QStringLiteral("Tessary/films/FilmShell.h"), {}},
         {QStringLiteral("Tessary/ui/ShellRequests.h"), {}},
@@ -311,7 +313,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             GenerationRuns::of(model), Credits::of(model), MusicOperations::of(model), StoryChatLists::of(model),
             DirectorChanges::of(model), ChatServices::of(model), ServiceTools::of(model), GeneralChat::ChatStreams::of(model),
             ChatBrowsers::of(model),
-            LibrarySync::of(model), editlab::EditLabFolders::of(model), FilmShell::of(model),
+            LibrarySync::of(model), LibraryActions::of(model), editlab::EditLabFolders::of(model), FilmShell::of(model),
             ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
@@ -418,7 +420,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_FALSE(program.siteDomainChecksRunning());
     }
     EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::ShellRequests"),
-                            QStringLiteral("tessary::FilmShell"), QStringLiteral("tessary::editlab::EditLabFolders"), QStringLiteral("tessary::LibrarySync"),
+                            QStringLiteral("tessary::FilmShell"), QStringLiteral("tessary::editlab::EditLabFolders"),
+                            QStringLiteral("tessary::LibraryActions"), QStringLiteral("tessary::LibrarySync"),
                             QStringLiteral("tessary::ChatBrowsers"), QStringLiteral("tessary::GeneralChat::ChatStreams"),
                             QStringLiteral("tessary::ServiceTools"),
                             QStringLiteral("tessary::ChatServices"), QStringLiteral("tessary::DirectorChanges"),

@@ -262,6 +262,24 @@ TEST_F(MediaDownloadService, ShowInFolderAsksTheFileManager)
     });
     ASSERT_TRUE(test::waitUntil([&] { return !m_opened.isEmpty(); }));
     EXPECT_EQ(m_opened, QList<QUrl>{QUrl::fromLocalFile(m_folder.path())});
+
+    // Several files: one request selecting them all; without the service each folder opens once.
+    QDir(m_folder.path()).mkpath(QStringLiteral("other"));
+    const QStringList paths{path, m_folder.filePath(QStringLiteral("b.png")), m_folder.filePath(QStringLiteral("other/c.mp3"))};
+    fake.shown.clear();
+    showInFolder(paths, bus.connect(QStringLiteral("program-2")), [](const QUrl &) { return true; });
+    ASSERT_TRUE(test::waitUntil([&] { return !fake.shown.isEmpty(); }));
+    QStringList shown;
+    for (const QString &one : paths)
+        shown << QUrl::fromLocalFile(one).toString(QUrl::FullyEncoded);
+    EXPECT_EQ(fake.shown, QList<QStringList>{shown});
+    m_opened.clear();
+    showInFolder(paths, empty.connect(QStringLiteral("lonely-2")), [this](const QUrl &folder) {
+        m_opened << folder;
+        return true;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return m_opened.size() == 2; }));
+    EXPECT_EQ(m_opened, (QList<QUrl>{QUrl::fromLocalFile(m_folder.path()), QUrl::fromLocalFile(m_folder.filePath(QStringLiteral("other")))}));
 }
 
 TEST_F(MediaHostsNetworkNamespace, DownloadMovesOnFromAFailedCandidate)

@@ -1,6 +1,7 @@
 #include "Tessary/library/core/LibrarySync.h"
 
 #include "Tessary/billing/Credits.h"
+#include "Tessary/generation/data/WorkFeed.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/model/AppModel.h"
@@ -18,6 +19,12 @@ namespace tessary {
 namespace {
 
 constexpr double kProfileTimeout = 20;
+// A gallery of one kind: enough pieces for this many feed items (counted within the first 24), from at most this
+// many pages of 20 s each.
+constexpr qsizetype kEnoughKindItems = 12;
+constexpr qsizetype kKindFeedLimit = 24;
+constexpr int kMostKindPages = 6;
+constexpr double kKindPageTimeout = 20;
 
 // The hook keeps only a weak reference: a refresh asked for after the feature is gone does nothing.
 QCoro::Task<> refreshThrough(QPointer<LibrarySync> sync)
@@ -235,6 +242,89 @@ QCoro::Task<> LibrarySync::readSource(LibrarySource source, QStringList &problem
         storeProfile(source.id, profile);
     if (credits && forWorkspace)
         credits->applyBalance(payload);
+}
+
+QCoro::Task<> LibrarySync::loadLibrary(QString kind)
+{
+    if (!m_model || m_libraryKindLoading.contains(kind))
+        co_return;
+    QPointer<LibrarySync> self(this);
+    setKindLoading(kind, true);
+    for (const LibrarySource &source : librarySources()) {
+        auto loading = loadKindFrom(source, kind);
+        const bool answered = co_await loading;
+        if (!self)
+            co_return;
+        if (answered || !m_model)
+            break;
+    }
+    setKindLoading(kind, false);
+}
+
+QCoro::Task<bool> LibrarySync::loadKindFrom(LibrarySource source, QString kind)
+{
+    QPointer<LibrarySync> self(this);
+    AppModel &model = *m_model;
+    const ProviderConnections *connections = ProviderConnections::of(model);
+    const auto client = model.clients().find(source.id);
+    if (!source.library || !connections || client == model.clients().end() || !client->second)
+        co_return false;
+    const auto info = connections->serverInfo().find(source.id);
+    if (info == connections->serverInfo().end() || !listsTool(info->second, source.library->listTool))
+        co_return false;
+
+    const ProviderLibraryConfiguration configuration = *source.library;
+    const ProviderLibraryParser parser{source.id, source.name, configuration,
+        ProviderLibraryParser::linkSchemes(model.configuration().routing.media.allowedSchemes)};
+    const std::shared_ptr<MCPClient> heldClient = client->second;
+    const auto call = callTool;
+    std::vector<GeneratedAsset> gathered;
+    std::optional<QString> cursor;
+    for (int pages = 0;; ++pages) {
+        JSONValue arguments = configuration.listArguments(cursor);
+        JSONValue::Object object = arguments.asObject() ? *arguments.asObject() : JSONValue::Object();
+        if (configuration.arguments.kind)
+            object.insert_or_assign(*configuration.arguments.kind, JSONValue(kind));
+        std::optional<ProviderLibraryPage> page;
+        try {
+            LibraryToolCall request{configuration.listTool, std::move(object), kKindPageTimeout, true};
+            auto calling = call(heldClient, std::move(request));
+            const MCPCallResult result = co_await calling;
+            page = parser.parse(result);
+        } catch (...) {
+        }
+        if (!self || !m_model)
+            co_return true;
+        if (!page)
+            co_return pages > 0;
+
+        // Pieces already gathered from earlier pages are left out; twins within one page both stay.
+        QSet<QUuid> held;
+        for (const GeneratedAsset &asset : gathered)
+            held.insert(asset.id);
+        for (const GeneratedAsset &asset : page->assets) {
+            if (!held.contains(asset.id))
+                gathered.push_back(asset);
+        }
+        m_libraryByKind[kind] = gathered;
+        emit libraryByKindChanged();
+
+        const bool enough = qsizetype(WorkFeed::items(gathered, kKindFeedLimit).size()) >= kEnoughKindItems;
+        if (!page->hasMore || !page->nextCursor || pages + 1 >= kMostKindPages || enough)
+            co_return true;
+        cursor = page->nextCursor;
+    }
+}
+
+void LibrarySync::setKindLoading(const QString &kind, bool loading)
+{
+    if (loading == m_libraryKindLoading.contains(kind))
+        return;
+    if (loading)
+        m_libraryKindLoading.insert(kind);
+    else
+        m_libraryKindLoading.remove(kind);
+    emit libraryByKindChanged();
 }
 
 void LibrarySync::applyPage(const QUuid &providerID, const ProviderLibraryPage &page)

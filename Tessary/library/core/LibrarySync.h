@@ -9,10 +9,12 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QUuid>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -64,8 +66,24 @@ public:
     // cached library again.
     QCoro::Task<> refreshRemoteLibrary();
 
+    // --- Pieces of one kind, for the short galleries (Create, trends, the work feed, music)
+    // For each kind asked for ("image", "video", "audio", "all"), the pieces gathered by its last load.
+    [[nodiscard]] const std::map<QString, std::vector<GeneratedAsset>> &libraryByKind() const { return m_libraryByKind; }
+    // The kinds whose load runs.
+    [[nodiscard]] const QSet<QString> &libraryKindLoading() const { return m_libraryKindLoading; }
+    // Loads pieces of one kind from the first usable source (a library configuration, a client, server information
+    // listing its list tool), page after page (20 s each, one more attempt after a lost connection) until they
+    // make 12 work-feed items or six pages were read; the entry is replaced by the gathered list after every page.
+    // A source whose first page fails hands over to the next usable one; a later page that fails ends the load
+    // with what it gathered. The kind argument, when configured, carries the kind. A load of a kind already loading
+    // returns at once. Touches nothing of the main library; never throws, reports nothing.
+    QCoro::Task<> loadLibrary(QString kind);
+
     // Seam: one library tool call on a provider's client.
     std::function<QCoro::Task<MCPCallResult>(std::shared_ptr<MCPClient> client, LibraryToolCall call)> callTool;
+
+signals:
+    void libraryByKindChanged();
 
 private:
     explicit LibrarySync(AppModel &model);
@@ -82,8 +100,14 @@ private:
     void storeProfile(const QUuid &providerID, const ConnectedAccountProfile &profile);
     [[nodiscard]] Fetched &fetched(const QUuid &providerID);
 
+    // Reads pages of one kind from a source; false when its first page failed (nothing was stored).
+    QCoro::Task<bool> loadKindFrom(LibrarySource source, QString kind);
+    void setKindLoading(const QString &kind, bool loading);
+
     QPointer<AppModel> m_model;
     std::vector<Fetched> m_fetched;
+    std::map<QString, std::vector<GeneratedAsset>> m_libraryByKind;
+    QSet<QString> m_libraryKindLoading;
 };
 
 } // namespace tessary

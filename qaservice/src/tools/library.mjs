@@ -11,13 +11,21 @@
 // items under "media", pages of `limit` (default 2) behind the cursor "page-<n>" in "next", "more", "count") and
 // get_account (the account under "owner": user_id, email, display_name).
 //
+// Both list tools take `kind`: "all" (or none) lists every piece, any other value only pieces of that kind.
+//
+// favorite_media and delete_media act on the pieces of both lists (by id): favorite_media sets the piece's
+// "favorite"; delete_media removes it, only with confirm: true. They are workspace tools (POST /__workspace can
+// leave them out or delay them).
+//
 // Knobs for the library's faults: libraryHiddenTools (sessions opened afterwards do not list these library
 // tools), libraryFailingPages and libraryFailingProfiles (these tools answer with a tool error),
-// libraryMoreWithoutCursor (every list page says has_more without naming a cursor).
+// libraryMoreWithoutCursor (every list page says has_more without naming a cursor), deleteMediaFailures (that many
+// deletions answer a tool error and delete nothing) and deleteMediaDroppedReplies (that many deletions are carried
+// out, then their connection closes before any byte of the answer).
 import { z } from 'zod';
 
-import { defineKnob, isBoolean } from '../state.mjs';
-import { currentAccount } from './workspace.mjs';
+import { defineKnob, isBoolean, isIntegerIn } from '../state.mjs';
+import { currentAccount, registerWorkspaceTool } from './workspace.mjs';
 
 const isToolNameList = (value) => Array.isArray(value) && value.every((name) => typeof name === 'string');
 
@@ -42,7 +50,22 @@ defineKnob('libraryMoreWithoutCursor', {
   description: 'every library list page says that more follow (has_more) without naming a cursor',
 });
 
+defineKnob('deleteMediaFailures', {
+  defaultValue: 0,
+  check: isIntegerIn(0, 1000),
+  description: 'this many of the next delete_media calls answer with a tool error and delete nothing (counts down)',
+});
+defineKnob('deleteMediaDroppedReplies', {
+  defaultValue: 0,
+  check: isIntegerIn(0, 1000),
+  description:
+    'this many of the next delete_media calls are carried out, then their connection is closed before any byte of ' +
+    'the answer (counts down)',
+});
+
 export const PAGE_FAILURE_TEXT = 'The library is not available right now.';
+export const DELETE_FAILURE_TEXT = 'The media could not be deleted right now.';
+export const DELETE_UNCONFIRMED_TEXT = 'Deleting media needs confirm: true.';
 export const PROFILE_FAILURE_TEXT = 'The account could not be read.';
 
 function failure(text) {
@@ -70,16 +93,28 @@ export const LIBRARY_ITEMS = [
 
 const DEFAULT_LIMIT = 2;
 
+// The pieces list_library serves now (favourites marked, deletions gone); back to LIBRARY_ITEMS on reset.
+let libraryItems = [];
+function resetLibraryItems() {
+  libraryItems = LIBRARY_ITEMS.map((item) => ({ ...item }));
+}
+resetLibraryItems();
+
+// Only pieces of `kind`, unless it is absent or "all".
+function ofKind(items, kind) {
+  return kind === undefined || kind === 'all' ? items : items.filter((item) => item.kind === kind);
+}
+
 function cursorFor(offset) {
   return `after-${offset}`;
 }
 
-function offsetOf(cursor) {
+function offsetOf(cursor, listed) {
   if (cursor === undefined) return 0;
   const match = /^after-(\d+)$/.exec(cursor);
   if (!match) return undefined;
   const offset = Number(match[1]);
-  return offset <= LIBRARY_ITEMS.length ? offset : undefined;
+  return offset <= listed.length ? offset : undefined;
 }
 
 const GENERATIONS_LIMIT = 50;
@@ -89,10 +124,27 @@ export function setGenerations(items) {
   generations = items.map((item) => ({ ...item }));
 }
 
+// Both lists' pieces with that id.
+function piecesWithID(id) {
+  return [...libraryItems, ...generations].filter((item) => item.id === id);
+}
+
+function isDeletion(body) {
+  return body?.method === 'tools/call' && body.params?.name === 'delete_media';
+}
+
 export function register(server, { state }) {
   if (!state.libraryResetHooked) {
     state.libraryResetHooked = true;
-    state.onReset(() => setGenerations([]));
+    state.onReset(() => {
+      setGenerations([]);
+      resetLibraryItems();
+    });
+    state.dropAnswersWhen((body) => {
+      if (!isDeletion(body) || state.knobs.deleteMediaDroppedReplies <= 0) return false;
+      state.knobs.deleteMediaDroppedReplies -= 1;
+      return true;
+    });
   }
 
   registerLibraryTool(
@@ -110,7 +162,7 @@ export function register(server, { state }) {
     async ({ cursor, limit = GENERATIONS_LIMIT, kind }) => {
       const fault = pageFault(state, 'list_generations');
       if (fault) return fault;
-      const listed = kind === undefined ? generations : generations.filter((item) => item.kind === kind);
+      const listed = ofKind(generations, kind);
       const match = cursor === undefined ? ['', '0'] : /^after-(\d+)$/.exec(cursor);
       const offset = match ? Number(match[1]) : NaN;
       if (!(offset <= listed.length)) {
@@ -142,27 +194,63 @@ export function register(server, { state }) {
         kind: z.string().optional(),
       },
     },
-    async ({ cursor, limit }) => {
+    async ({ cursor, limit, kind }) => {
       const fault = pageFault(state, 'list_library');
       if (fault) return fault;
-      const offset = offsetOf(cursor);
+      const listed = ofKind(libraryItems, kind);
+      const offset = offsetOf(cursor, listed);
       if (offset === undefined) {
         return { content: [{ type: 'text', text: `Unknown cursor: ${cursor}` }], isError: true };
       }
       const size = limit ?? DEFAULT_LIMIT;
-      const items = LIBRARY_ITEMS.slice(offset, offset + size);
+      const items = listed.slice(offset, offset + size);
       const end = offset + items.length;
-      const hasMore = end < LIBRARY_ITEMS.length;
+      const hasMore = end < listed.length;
       const page = {
         data: {
           items,
           next_cursor: hasMore && !state.knobs.libraryMoreWithoutCursor ? cursorFor(end) : null,
           has_more: hasMore || state.knobs.libraryMoreWithoutCursor,
-          total_count: LIBRARY_ITEMS.length,
+          total_count: listed.length,
         },
         account: { id: 'acct-1', email: 'person@example.com' },
       };
       return { content: [{ type: 'text', text: JSON.stringify(page) }] };
+    },
+  );
+
+  registerWorkspaceTool(
+    server,
+    'favorite_media',
+    {
+      description: 'Marks a piece of the library as a favourite or takes the mark away.',
+      inputSchema: { media_id: z.string(), favorite: z.boolean() },
+    },
+    async ({ media_id, favorite }) => {
+      const pieces = piecesWithID(media_id);
+      if (pieces.length === 0) return failure(`Media not found: ${media_id}`);
+      for (const piece of pieces) piece.favorite = favorite;
+      return { content: [{ type: 'text', text: JSON.stringify({ media_id, favorite }) }] };
+    },
+  );
+
+  registerWorkspaceTool(
+    server,
+    'delete_media',
+    {
+      description: 'Deletes a piece of the library for good; needs confirm: true.',
+      inputSchema: { media_id: z.string(), confirm: z.boolean().optional() },
+    },
+    async ({ media_id, confirm }) => {
+      if (confirm !== true) return failure(DELETE_UNCONFIRMED_TEXT);
+      if (state.knobs.deleteMediaFailures > 0) {
+        state.knobs.deleteMediaFailures -= 1;
+        return failure(DELETE_FAILURE_TEXT);
+      }
+      if (piecesWithID(media_id).length === 0) return failure(`Media not found: ${media_id}`);
+      libraryItems = libraryItems.filter((item) => item.id !== media_id);
+      generations = generations.filter((item) => item.id !== media_id);
+      return { content: [{ type: 'text', text: JSON.stringify({ deleted: true, media_id }) }] };
     },
   );
 }

@@ -1,7 +1,12 @@
 // The account library in the program as main() puts it together, against the stand-in's two providers: a
 // connection starts the refresh, both libraries arrive and load further pages, a failing provider shows its
-// problem line, and after a restart the cached library shows before any server has answered.
+// problem line, and after a restart the cached library shows before any server has answered; a synced piece
+// favoured and deleted on the service, a deletion whose answer is lost, and the workspace's reconnection.
 #include "Tessary/app/Program.h"
+#include "Tessary/auth/KeychainStore.h"
+#include "Tessary/library/core/LibraryActions.h"
+#include "Tessary/mcp/MCPCallResult.h"
+#include "Tessary/mcp/MCPClient.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/LocalStores.h"
@@ -162,4 +167,93 @@ TEST(ProgramLibraryService, ConnectingSyncsBothLibrariesLoadsMoreShowsProblemsAn
         [&] { return qa.toolCalls(QLatin1String("list_media")) == mediaCallsBefore + 1 && !library.libraryIsLoading(); }));
     EXPECT_EQ(library.librarySyncError(), std::nullopt);
     EXPECT_TRUE(library.libraryHasMore());
+}
+
+TEST(ProgramLibraryService, ASyncedPieceIsFavouredAndDeletedOnTheServiceAndALostDeletionComesBack)
+{
+    QAService qa;
+    qa.reset();
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    // The stand-in is the storyboard workspace and publishes the library.
+    auto main = managedProvider(kProgramService, "Stand-in");
+    main.endpoint.url = qa.httpEndpoint();
+    main.roles = std::vector<MCPProviderRole>{MCPProviderRole::storyboardWorkspace};
+    main.library = programLibrary("list_library", "account_profile");
+    main.library->arguments.cursor = QStringLiteral("cursor");
+    auto document = configuration("1", {main});
+    document.routing.media.allowedSchemes = {QStringLiteral("https")};
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(document);
+
+    Program program(environment);
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    LibraryState &library = model.library();
+    ProviderConnections &connections = *ProviderConnections::of(model);
+    LibraryActions &actions = *LibraryActions::of(model);
+    const QUuid id = programID(kProgramService);
+    connections.selectProvider(id);
+    run(connections.connect(id, programKey(qa), true));
+    ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("list_library")) == 1 && !library.libraryIsLoading(); }));
+    ASSERT_EQ(programRemoteIDs(library), (QStringList{"lib-1", "lib-2"}));
+    ASSERT_TRUE(actions.supportsDeleteMedia());
+    const auto synced = [&library](const char *remoteID) {
+        for (const GeneratedAsset &asset : library.remoteLibraryAssets()) {
+            if (asset.remoteID == QLatin1String(remoteID))
+                return asset;
+        }
+        return GeneratedAsset();
+    };
+    const auto listedOnService = [&] {
+        const JSONValue payload = run(connections.callTool(id, QStringLiteral("list_library"),
+            JSONValue::Object{{QStringLiteral("limit"), JSONValue(10.0)}}));
+        const JSONValue page = JSONValue::parse(MCPCallResult::fromPayload(payload).text().toUtf8());
+        QStringList ids;
+        for (const JSONValue &item : page["data"]["items"].asArray() ? *page["data"]["items"].asArray() : JSONValue::Array())
+            ids.append(item["id"].plainText().value_or(QString()) + (item["favorite"].asBool().value_or(false) ? "*" : ""));
+        return ids;
+    };
+
+    // The favourite mark goes to the service, which lists the piece as favoured from then on.
+    const GeneratedAsset second = synced("lib-2");
+    actions.toggleFavorite(second);
+    EXPECT_TRUE(actions.isFavorite(second));
+    ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("favorite_media")) == 1; }));
+    EXPECT_EQ(qa.toolArguments(QLatin1String("favorite_media")).front(),
+        (QJsonObject{{"media_id", "lib-2"}, {"favorite", true}}));
+    EXPECT_EQ(listedOnService(), (QStringList{"lib-1", "lib-2*", "lib-3", "lib-4", "lib-5"}));
+    run(connections.refreshRemoteLibrary());
+    EXPECT_EQ(synced("lib-2").favorite, std::optional<bool>(true));
+
+    // The deletion: hidden at once, sent once its wait is over (the test sleeper waits no real time), gone from the
+    // service's library and from the next refresh.
+    actions.deleteFromLibrary(second);
+    EXPECT_TRUE(library.hiddenAssetKeys().contains(QStringLiteral("lib-2")));
+    ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("delete_media")) == 1 && actions.pendingDeletes().isEmpty(); }));
+    EXPECT_EQ(qa.toolArguments(QLatin1String("delete_media")).front(), (QJsonObject{{"media_id", "lib-2"}, {"confirm", true}}));
+    EXPECT_EQ(listedOnService(), (QStringList{"lib-1", "lib-3", "lib-4", "lib-5"}));
+    run(connections.refreshRemoteLibrary());
+    EXPECT_EQ(programRemoteIDs(library), (QStringList{"lib-1", "lib-3"}));
+    EXPECT_TRUE(library.hiddenAssetKeys().contains(QStringLiteral("lib-2")));
+
+    // A deletion whose answer is lost on the way brings the piece back with the line.
+    qa.setScenario(QJsonObject{{"deleteMediaDroppedReplies", 1}});
+    actions.deleteFromLibrary(synced("lib-3"));
+    ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("delete_media")) == 2 && !library.hiddenAssetKeys().contains(QStringLiteral("lib-3")); }));
+    EXPECT_EQ(model.activityText(), QStringLiteral("The piece could not be deleted on the server; it is back in My work."));
+
+    // A credential changed in the keychain: the workspace is connected again with it.
+    const std::shared_ptr<MCPClient> before = model.clients().at(id);
+    run(actions.reconnectWorkspace());
+    EXPECT_EQ(model.clients().at(id), before);
+    MCPStoredCredential minted = programKey(qa);
+    minted.mintedBySignIn = true;
+    model.keychain().save(minted.keychainValue(), KeychainStore::providerAccount(id));
+    run(actions.reconnectWorkspace());
+    ASSERT_TRUE(model.hasClient(id));
+    EXPECT_NE(model.clients().at(id), before);
+    EXPECT_EQ(model.clients().at(id)->credential(), std::optional<MCPStoredCredential>(minted));
+    EXPECT_EQ(model.connectionStatus().at(id).state, ConnectionStatus::State::connected);
+    EXPECT_FALSE(actions.isWorkspaceConnecting());
 }

@@ -77,8 +77,9 @@ inline TessaryRemoteConfiguration libraryTestConfiguration()
 }
 
 struct LibrarySyncFixture : StoryboardFixture {
-    explicit LibrarySyncFixture(TessaryRemoteConfiguration local = libraryTestConfiguration())
-        : StoryboardFixture(std::move(local))
+    // With `manualTime` the model's sleeper waits until the test moves the clock.
+    explicit LibrarySyncFixture(TessaryRemoteConfiguration local = libraryTestConfiguration(), bool manualTime = false)
+        : StoryboardFixture(std::move(local), manualTime)
         , hub(WorkspaceToolHub::attach(*model))
         , runs(GenerationRuns::attach(*model))
         , credits(Credits::attach(*model))
