@@ -138,8 +138,23 @@ private:
 
 enum class CandidateOutcome { saved, failed, writeFailed };
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+// Deletes the reply later unless its manager already took it down (the manager owns its replies; a pipeline closed
+// mid-fetch destroys them before this frame unwinds).
+class ReplyGuard {
+public:
+    explicit ReplyGuard(QNetworkReply *reply) : m_reply(reply) {}
+    ReplyGuard(const ReplyGuard &) = delete;
+    ReplyGuard &operator=(const ReplyGuard &) = delete;
+    ~ReplyGuard()
+    {
+        if (m_reply)
+            m_reply->deleteLater();
+    }
+    [[nodiscard]] QNetworkReply *get() const { return m_reply.data(); }
+    QNetworkReply *operator->() const { return m_reply.data(); }
+
+private:
+    QPointer<QNetworkReply> m_reply;
 };
 
 QCoro::Task<CandidateOutcome> fetchCandidate(QNetworkAccessManager *network, QUrl url, QString destinationPath,
@@ -151,7 +166,7 @@ QCoro::Task<CandidateOutcome> fetchCandidate(QNetworkAccessManager *network, QUr
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         request.setTransferTimeout(kMediaTransferTimeoutMilliseconds);
-        const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network->get(request));
+        const ReplyGuard reply(network->get(request));
         reply->setReadBufferSize(kReadBufferBytes);
         const auto sink = std::make_shared<BodySink>(destinationPath);
         QNetworkReply *const raw = reply.get();

@@ -93,6 +93,30 @@ TEST(ImagePipelineService, ConcurrentRequestsShareOneTransfer)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+// Closing the pipeline while a transfer is on the wire: the manager takes its replies down with it, and the fetch
+// that was waiting on one unwinds without touching it again (the sanitizer build reports any such use).
+TEST(ImagePipelineService, ClosingMidTransferUnwindsTheWaitingFetch)
+{
+    const QAService service;
+    service.reset();
+    QTemporaryDir folder;
+    putPipelineObject(service, QStringLiteral("u/slow.png"), pipelinePNG(64, 64));
+    addPipelineRule(service, {{"path", "/media/u/slow.png"}, {"delayMs", 3000}});
+    const QUrl url = service.httpBase().resolved(QUrl(QStringLiteral("/media/u/slow.png")));
+
+    std::optional<QCoro::Task<std::optional<QImage>>> pending;
+    {
+        ImagePipeline pipeline(pipelineSettings(folder.path()));
+        pending.emplace(pipeline.image(url, 64));
+        ASSERT_TRUE(test::waitUntil([&] { return service.log(0, QStringLiteral("/media/u/slow.png")).size() == 1; }));
+    }
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    pending.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+}
+
 // The real host names: media.vemaris.com reaches the stand-in on port 443.
 TEST_F(MediaHostsNetworkNamespace, ImagePipelineTriesTheResizedVariantAndTheFirstDataDecides)
 {
