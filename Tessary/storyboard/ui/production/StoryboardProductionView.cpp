@@ -2,6 +2,7 @@
 
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
+#include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/projects/StoryboardLoadRules.h"
@@ -175,6 +176,7 @@ void StoryboardProductionView::followModel()
         connect(projects, &StoryboardProjects::projectsChanged, this, changed);
         connect(projects, &StoryboardProjects::stateChanged, this, changed);
     }
+    connect(&m_model->openStoryboard(), &OpenStoryboard::changed, this, changed);
     if (StoryboardProduction *production = StoryboardProduction::of(*m_model))
         connect(production, &StoryboardProduction::projectVideoChanged, this, changed);
     if (ProviderConnections *connections = ProviderConnections::of(*m_model))

@@ -1,6 +1,7 @@
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 
@@ -28,6 +29,8 @@ StoryboardWorkspaceView::StoryboardWorkspaceView(AppModel *model, QWidget *paren
         connect(projects, &StoryboardProjects::openStoryboardChanged, this, &StoryboardWorkspaceView::sync);
         connect(projects, &StoryboardProjects::storyboardViewOfFilmChanged, this, &StoryboardWorkspaceView::sync);
         connect(projects, &StoryboardProjects::stateChanged, this, &StoryboardWorkspaceView::sync);
+        // The selection lives in the model's core.
+        connect(&m_model->openStoryboard(), &OpenStoryboard::changed, this, &StoryboardWorkspaceView::sync);
     }
     sync();
 }
