@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/platform/async/TaskSlot.h"
+#include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -10,8 +11,6 @@ class QStackedLayout;
 namespace tessary {
 
 class AppModel;
-class ProductionPlaceholder;
-class StoryboardProductionView;
 
 // The storyboard workspace's screen: the stand-alone production view of the project the storyboard screens show
 // (StoryboardProjects::storyboardWorkspaceProject()), else the storyboard home. Coming on screen with an empty
