@@ -177,7 +177,12 @@ TEST(ProductionFrame, FirstSnapshotChoosesTheStageOnceAndLaterOnesKeepThePersons
     EXPECT_EQ(frame.state.stage().activeStage, QStringLiteral("characters"));
     EXPECT_FALSE(frame.state.stage().didResolveInitialStage);
 
+    // The snapshot of a storyboard still loading waits until the load has ended (its cast comes after it).
     frame.inputs.snapshot = Frame::snapshot(4, 0);
+    frame.inputs.workspaceState = StoryboardWorkspaceState::loading(QStringLiteral("Loading scenes"));
+    controller.inputsChanged();
+    EXPECT_FALSE(frame.state.stage().didResolveInitialStage);
+    frame.inputs.workspaceState = StoryboardWorkspaceState::ready();
     controller.inputsChanged();
     EXPECT_EQ(frame.state.stage().activeStage, QStringLiteral("frames"));
     EXPECT_TRUE(frame.state.stage().didResolveInitialStage);

@@ -122,6 +122,10 @@ void ProductionController::takeFirstSnapshot(const ProductionInputs &inputs)
 {
     if (m_embeddedStage || m_state.stage().didResolveInitialStage || !inputs.snapshot)
         return;
+    // The snapshot of a storyboard still being opened comes before its cast: the choice waits for the whole load,
+    // so that it reads the cast of this storyboard.
+    if (inputs.workspaceState.which == StoryboardWorkspaceState::Case::loading)
+        return;
     const QString first = initialStage(inputs);
     m_state.editStage([&](ProductionState::Stage &stage) {
         stage.activeStage = first;

@@ -65,7 +65,8 @@ public:
     void hidden();
 
     // --- Reactions (each does nothing before the first showing)
-    // Something the inputs are made of changed: restarts the tasks whose keys changed and takes the first snapshot.
+    // Something the inputs are made of changed: restarts the tasks whose keys changed and takes the first snapshot
+    // (once the storyboard is no longer loading).
     void inputsChanged();
     // The connected servers' information changed: the sources are repaired.
     void serverInfoChanged();
