@@ -130,7 +130,13 @@ TEST(StoryboardWorkspaceProgramService, ThePalettesStoryboardRowOpensItsProducti
     EXPECT_EQ(root.detailID(), QStringLiteral("storyboards"));
     saveUiScreenshot(window, QStringLiteral("StoryboardProduction-RainyStreet"));
 
-    // Leaving the destination ends the view's work.
+    // Leaving the destination ends the view's work; the storyboard closed, the program's own reads of it run out
+    // before the program goes (the stand-in hears nothing new for a while).
     requests->requestTool(AppTool::home);
-    QCoreApplication::processEvents();
+    projects->closeStoryboard();
+    qsizetype heard = -1;
+    for (int round = 0; round < 40 && heard != qa.log().size(); ++round) {
+        heard = qa.log().size();
+        QTest::qWait(250);
+    }
 }

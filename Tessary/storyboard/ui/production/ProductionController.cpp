@@ -46,7 +46,8 @@ ProductionController::ProductionController(ProductionState &state, ProductionSer
         m_services.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
     // A change of the stage or the sources changes the pricing key.
     connect(&m_state, &ProductionState::changed, this, [this](ProductionState::Aspect aspect) {
-        if (aspect == ProductionState::Aspect::stage || aspect == ProductionState::Aspect::sources)
+        const bool stageMoved = aspect == ProductionState::Aspect::stage && m_state.stage().activeStage != m_pricedStage;
+        if (stageMoved || aspect == ProductionState::Aspect::sources)
             evaluateTasks();
     });
 }
@@ -72,7 +73,7 @@ void ProductionController::shown()
         m_services.performanceEvent("storyboard.appear");
     const ProductionInputs inputs = m_services.inputs ? m_services.inputs() : ProductionInputs{};
     m_projectID = inputs.projectID;
-    evaluateTasks();
+    evaluateTasks(inputs);
     if (!m_reacting) {
         // The first stage and the sources, once.
         m_state.setSources(reconcileSources(m_state.sources(), inputs));
@@ -102,16 +103,32 @@ void ProductionController::hidden()
     m_refreshLoop.cancel();
 }
 
+ProductionRefreshReading ProductionController::refreshReading() const
+{
+    if (m_services.refreshReading)
+        return m_services.refreshReading();
+    if (!m_services.inputs)
+        return {};
+    const ProductionInputs inputs = m_services.inputs();
+    return ProductionRefreshReading{inputs.activeWork, inputs.selectedStoryboardID, inputs.selectedSceneID};
+}
+
 void ProductionController::evaluateTasks()
 {
-    if (!m_shown || !m_services.inputs)
+    if (m_shown && m_services.inputs)
+        evaluateTasks(m_services.inputs());
+}
+
+void ProductionController::evaluateTasks(const ProductionInputs &inputs)
+{
+    if (!m_shown)
         return;
-    const ProductionInputs inputs = m_services.inputs();
     const QString storyboardID = inputs.projectID;
     m_settingsTask.start(projectSettingsKey(inputs), [load = m_services.loadProjectSettings, storyboardID](CancellationToken) {
         return loadSettings(load, storyboardID);
     });
     const QString &stage = m_state.stage().activeStage;
+    m_pricedStage = stage;
     m_pricingTask.start(pricingRequestKey(inputs, stage, m_state.sources()),
         [refresh = m_services.refreshPricing, kind = pricingKind(stage)](CancellationToken token) {
             return priceStage(refresh, kind, std::move(token));
@@ -135,11 +152,11 @@ void ProductionController::takeFirstSnapshot(const ProductionInputs &inputs)
 
 void ProductionController::inputsChanged()
 {
-    if (!m_reacting)
+    if (!m_reacting || !m_services.inputs)
         return;
-    evaluateTasks();
-    if (m_services.inputs)
-        takeFirstSnapshot(m_services.inputs());
+    const ProductionInputs inputs = m_services.inputs();
+    evaluateTasks(inputs);
+    takeFirstSnapshot(inputs);
 }
 
 void ProductionController::serverInfoChanged()
@@ -170,8 +187,7 @@ void ProductionController::setWindowActivity(WindowActivity activity)
         return;
     const QDateTime last = m_state.stage().lastRefresh;
     const auto elapsed = std::chrono::milliseconds(last.isValid() ? last.msecsTo(now()) : 0);
-    const bool activeWork = m_services.inputs && m_services.inputs().activeWork;
-    if (!activationRefreshes(before, activity, elapsed, activeWork))
+    if (!activationRefreshes(before, activity, elapsed, refreshReading().activeWork))
         return;
     m_state.editStage([&](ProductionState::Stage &stage) { stage.lastRefresh = now(); });
     m_activationRefresh.start([refresh = m_services.refreshStoryboards](CancellationToken) { return refreshOnce(refresh); });
@@ -195,12 +211,12 @@ QCoro::Task<> ProductionController::refreshLoop(CancellationToken token)
         }
         if (!self || token.isCancelled())
             co_return;
-        const ProductionInputs inputs = m_services.inputs ? m_services.inputs() : ProductionInputs{};
-        if (!refreshLoopReloads(inputs.activeWork, m_state.stage().windowActivity))
+        const ProductionRefreshReading reading = refreshReading();
+        if (!refreshLoopReloads(reading.activeWork, m_state.stage().windowActivity))
             continue;
         // The refresh of the open storyboard, step by step so that a cancelled loop stops between them.
-        if (inputs.selectedStoryboardID && m_services.loadStoryboard) {
-            auto loading = m_services.loadStoryboard(*inputs.selectedStoryboardID, inputs.selectedSceneID, false);
+        if (reading.storyboardID && m_services.loadStoryboard) {
+            auto loading = m_services.loadStoryboard(*reading.storyboardID, reading.sceneID, false);
             co_await std::move(loading);
             if (!self || token.isCancelled())
                 co_return;

@@ -19,10 +19,20 @@ namespace tessary {
 
 class AppModel;
 
+// What the refresh rules read of the model, cheaply and often: whether work is in progress and which storyboard and
+// scene are selected.
+struct ProductionRefreshReading {
+    bool activeWork = false;
+    std::optional<QString> storyboardID;
+    std::optional<QString> sceneID;
+};
+
 // What the production view asks of the model. The program's are made from the model (`of`); tests fill their own.
 struct ProductionServices {
     // What the model holds now.
     std::function<ProductionInputs()> inputs;
+    // The refresh rules' part of it. Empty: read from `inputs`.
+    std::function<ProductionRefreshReading()> refreshReading;
     // The film's engine settings.
     std::function<QCoro::Task<>(QString storyboardID)> loadProjectSettings;
     // Prices the open storyboard's scenes for one medium.
@@ -83,7 +93,9 @@ public:
 
 private:
     void evaluateTasks();
+    void evaluateTasks(const ProductionInputs &inputs);
     void takeFirstSnapshot(const ProductionInputs &inputs);
+    [[nodiscard]] ProductionRefreshReading refreshReading() const;
     [[nodiscard]] QDateTime now() const;
     QCoro::Task<> refreshLoop(CancellationToken token);
 
@@ -94,6 +106,8 @@ private:
     bool m_shown = false;
     // Reactions run only after the first evaluation.
     bool m_reacting = false;
+    // The stage the pricing key was last made for: other changes of the frame's group leave the key alone.
+    QString m_pricedStage;
     KeyedTaskSlot<QString> m_settingsTask;
     KeyedTaskSlot<QString> m_pricingTask;
     KeyedTaskSlot<QString> m_refreshLoop;

@@ -44,6 +44,13 @@ ProductionServices ProductionServices::of(AppModel &model, QString projectID)
         }
         return inputs;
     };
+    services.refreshReading = [owner] {
+        const StoryboardProjects *projects = owner ? StoryboardProjects::of(*owner) : nullptr;
+        if (!projects)
+            return ProductionRefreshReading{};
+        return ProductionRefreshReading{projects->hasActiveStoryboardWork(), projects->selectedStoryboardID(),
+            projects->selectedStoryboardSceneID()};
+    };
     services.loadProjectSettings = [owner](QString storyboardID) -> QCoro::Task<> {
         StoryboardProduction *production = owner ? StoryboardProduction::of(*owner) : nullptr;
         if (production)
