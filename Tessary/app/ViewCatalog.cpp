@@ -16,6 +16,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/projects/PerfSignposts.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardExportSheet.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/ui/ModelAccessRows.h"
@@ -253,7 +254,10 @@ std::vector<ViewSlot> buildCatalog()
         // The destinations of the main window, by their raw values.
         homeScreen(),
         placeholderSlot(screen, "films", "film", "Film", "Scene by scene, with a director"),
-        placeholderSlot(screen, "storyboards", "rectangle.stack.badge.play", "Storyboard", "Scene by scene, by hand"),
+        viewSlot(screen, "storyboards", "rectangle.stack.badge.play", "Storyboard", "Scene by scene, by hand",
+            [](ViewContext &context, QWidget *parent) -> QWidget * {
+                return new StoryboardWorkspaceView(context.model, parent);
+            }),
         placeholderSlot(screen, "chat", "bubble.left.and.bubble.right.fill", "Chat",
             "Ask anything · free chat included"),
         placeholderSlot(screen, "image", "photo", "Image", "A picture from a prompt"),

@@ -1,7 +1,8 @@
 // The seeded account: what a person signed in to the stand-in finds when it was started with --seed (as `make run`
 // and `make screens` start it) or after POST /__seed: a film of four scenes with its story-chat thread and
 // director, three more films for the films lists (finished, under way, not started; two changed this week, one with
-// an accented title), and six pieces of work in the library. Its media are the fixtures under seed/
+// an accented title), a storyboard made in the storyboard editor ("Rainy Street": six scenes in mixed states, a cast
+// of three, board references and slots, a clip being made), and six pieces of work in the library. Its media are the fixtures under seed/
 // (media-fixtures.sh), served on the media route /media/seed/<file> of `mediaBase`: the listener server.mjs names with
 // --seed-media (the https one unless told otherwise; start.sh picks the one its endpoint is on, since the program
 // reads media links over https, or over plain http from a loopback host only). Without the seed every list starts
@@ -10,6 +11,7 @@ import { featureControlRoute, SteeringRefusal } from './control.mjs';
 import { addDirector } from './tools/directors.mjs';
 import { noteFilmAgent } from './tools/directorruns.mjs';
 import { setGenerations } from './tools/library.mjs';
+import { addRunningRender } from './tools/scenestarts.mjs';
 import { replaceFilms } from './tools/storyboard.mjs';
 import { addChatThread } from './tools/workspace.mjs';
 
@@ -17,6 +19,9 @@ import { addChatThread } from './tools/workspace.mjs';
 export const SEED_FILM_ID = '6789a1c0f1e2d3c4b5a69788';
 export const SEED_THREAD_ID = 'th-seed-lighthouse';
 export const SEED_DIRECTOR_ID = 'agent-seed-keeper';
+export const SEED_STORYBOARD_ID = '6789a1c0f1e2d3c4b5a6978c';
+// How many generation_status polls the seeded storyboard's clip under way takes to be ready.
+export const SEED_STORYBOARD_RENDER_POLLS = 3;
 
 // The seeded state for media served under `mediaBase` (no trailing slash); the further films' dates count back from
 // `now` (milliseconds), so that two of them always changed this week.
@@ -147,7 +152,60 @@ export function seedContent(mediaBase, now = Date.now()) {
       scene(1, { image_status: 'pending', image_prompt: 'An old ladder against a trunk.' }),
     ]),
   ];
-  return { film, thread, director, library, others };
+  // A film made in the storyboard editor (no story-chat thread): six scenes in every state a production screen shows,
+  // a cast of three, a reference board with proposed slots, and a clip being made that is ready after a few polls.
+  const street = {
+    storyboard_id: SEED_STORYBOARD_ID,
+    title: 'Rainy Street',
+    status: 'ready',
+    output_mode: 'video',
+    aspect_ratio: '16:9',
+    updated_at: daysAgo(0.1),
+    scenes: [
+      scene(0, {
+        uid: 'scene-street-1', image_url: media('scene-3.png'), video_url: media('scene-4.mp4'), video_status: 'ready', has_video: true,
+        image_prompt: 'Rain over a narrow street at night; neon signs ripple in the puddles.',
+        video_prompt: 'Slow dolly along the wet pavement.', speakers: ['Mara'], in_frame: ['Mara'],
+        dialogue: [{ speaker: 'Mara', text: 'He said he would wait by the bakery.' }],
+      }),
+      scene(1, {
+        uid: 'scene-street-2', image_url: media('scene-1.png'), video_status: 'running', duration: 4,
+        image_prompt: 'Theo under a red umbrella outside the closed bakery.', video_prompt: 'The umbrella tilts back.',
+        in_frame: ['Theo'],
+      }),
+      scene(2, {
+        uid: 'scene-street-3', image_url: media('scene-2.png'),
+        image_prompt: 'A tram passes; its windows light both faces for a moment.', video_prompt: 'Light sweeps left to right.',
+        speakers: ['Theo'], in_frame: ['Mara', 'Theo'],
+      }),
+      scene(3, {
+        uid: 'scene-street-4', image_status: 'failed', image_prompt: 'Close on a dripping shop sign.',
+      }),
+      scene(4, {
+        uid: 'scene-street-5', image_status: 'pending', image_prompt: 'The stray dog follows them to the corner.',
+        in_frame: ['Pepper'],
+      }),
+      scene(5, {
+        uid: 'scene-street-6', image_status: 'pending', duration: 6, image_prompt: 'Dawn: the street is dry and empty.',
+      }),
+    ],
+    characters: [
+      { uid: 'char-street-mara', name: 'Mara', description: 'Thirty, raincoat, quick to laugh.', image_url: media('still-1.png') },
+      { uid: 'char-street-theo', name: 'Theo', description: 'A baker with flour on his sleeves.', portrait_url: media('still-2.png') },
+      { uid: 'char-street-pepper', name: 'Pepper', description: 'A small wet stray dog.', image_status: 'pending' },
+    ],
+    board: {
+      cards: [
+        { id: 'ref-street-bakery', title: 'The bakery', image_url: media('scene-1.png'), asset_type: 'place', description: 'A corner bakery with a striped awning.' },
+        { id: 'ref-street-umbrella', title: 'Red umbrella', image_url: media('still-2.png'), asset_type: 'prop', description: '' },
+      ],
+      slots: [
+        { name: 'Tram', prompt: 'An old green tram with lit windows', asset_type: 'vehicle', scene_indices: [2] },
+        { name: 'Shop sign', prompt: 'A hand-painted sign dripping with rain', asset_type: 'prop', scene_indices: [3] },
+      ],
+    },
+  };
+  return { film, thread, director, library, others, street };
 }
 
 let seeded = false;
@@ -155,8 +213,12 @@ let seeded = false;
 // Puts the seeded state in place for the account in effect (the films are replaced; the thread and the director
 // join what is there, replacing an earlier seed's). Returns what it added, counted.
 export function applySeed(mediaBase) {
-  const { film, thread, director, library, others } = seedContent(mediaBase);
-  replaceFilms([film, ...others.map((other) => other.film)]);
+  const { film, thread, director, library, others, street } = seedContent(mediaBase);
+  replaceFilms([film, ...others.map((other) => other.film), street]);
+  addRunningRender({
+    storyboard_id: street.storyboard_id, uid: 'scene-street-2', key: 'video_status', readyAfter: SEED_STORYBOARD_RENDER_POLLS,
+    media: { video_url: `${mediaBase}/media/seed/scene-4.mp4` },
+  });
   // Each thread goes in front of the list: the first film's last, so that it leads.
   for (const other of [...others].reverse()) addChatThread(other.thread);
   addChatThread(thread);
@@ -165,7 +227,7 @@ export function applySeed(mediaBase) {
   setGenerations(library);
   seeded = true;
   return {
-    films: 1 + others.length, scenes: film.scenes.length, threads: 1 + others.length, messages: thread.messages.length,
+    films: 2 + others.length, scenes: film.scenes.length, threads: 1 + others.length, messages: thread.messages.length,
     directors: 1, library: library.length,
   };
 }

@@ -10,7 +10,7 @@ import http from 'node:http';
 import { after, before, beforeEach, describe, test } from 'node:test';
 
 import { createApp } from '../src/app.mjs';
-import { SEED_DIRECTOR_ID, SEED_FILM_ID, SEED_THREAD_ID } from '../src/seed.mjs';
+import { SEED_DIRECTOR_ID, SEED_FILM_ID, SEED_STORYBOARD_ID, SEED_STORYBOARD_RENDER_POLLS, SEED_THREAD_ID } from '../src/seed.mjs';
 import { callToolOnce, connectClient, controlRequest, stopService } from './support.mjs';
 
 const KEY = 'seed-test-key';
@@ -84,12 +84,13 @@ describe('seed', () => {
 
   test('the seeded film, thread, director and library read back through the tools, with their media', async () => {
     const counts = await controlRequest(base, 'POST', '/__seed', {});
-    assert.deepEqual(counts, { ok: true, films: 4, scenes: 4, threads: 4, messages: 4, directors: 1, library: 6 });
+    assert.deepEqual(counts, { ok: true, films: 5, scenes: 4, threads: 4, messages: 4, directors: 1, library: 6 });
 
     await withSession(async () => {
       const { films } = await call('list_films');
       assert.deepEqual(films.map((film) => [film.storyboard_id, film.scenes_count]), [
         [SEED_FILM_ID, 4], ['6789a1c0f1e2d3c4b5a69789', 3], ['6789a1c0f1e2d3c4b5a6978a', 4], ['6789a1c0f1e2d3c4b5a6978b', 2],
+        [SEED_STORYBOARD_ID, 6],
       ]);
 
       // Pictures on every scene, one clip, all on this stand-in's media route.
@@ -140,6 +141,33 @@ describe('seed', () => {
       const secondPage = await call('list_generations', { cursor: firstPage.next_cursor });
       assert.deepEqual([firstPage.items.length, secondPage.items.length, secondPage.has_more], [4, 2, false]);
       assert.deepEqual((await call('list_generations', { kind: 'voice' })).items.map((item) => item.id), ['gen-seed-6']);
+    });
+  });
+
+  test('the seeded storyboard has no thread, a cast of three, a board with slots and a clip that is ready after a few polls', async () => {
+    await controlRequest(base, 'POST', '/__seed', {});
+    await withSession(async () => {
+      const { threads } = await call('storychat_list_threads');
+      assert.ok(threads.every((thread) => thread.storyboard_id !== SEED_STORYBOARD_ID));
+      const { films } = await call('list_films');
+      assert.equal(films.find((film) => film.storyboard_id === SEED_STORYBOARD_ID).title, 'Rainy Street');
+
+      const { scenes } = await call('read_scenes', { storyboard_id: SEED_STORYBOARD_ID });
+      assert.deepEqual(scenes.map((scene) => [scene.image_status, scene.video_status]), [
+        ['ready', 'ready'], ['ready', 'running'], ['ready', 'pending'], ['failed', 'pending'], ['pending', 'pending'], ['pending', 'pending'],
+      ]);
+      const { characters } = await call('read_characters', { storyboard_id: SEED_STORYBOARD_ID });
+      assert.deepEqual(characters.map((character) => character.name), ['Mara', 'Theo', 'Pepper']);
+      const board = await call('read_reference_board', { storyboard_id: SEED_STORYBOARD_ID });
+      assert.deepEqual([board.cards.length, board.slots.length], [2, 2]);
+
+      // The clip under way stays running until its last poll, then is ready with its clip.
+      const statusOf = async () => (await call('generation_status', { storyboard_id: SEED_STORYBOARD_ID })).scenes[1].video_status;
+      for (let poll = 1; poll < SEED_STORYBOARD_RENDER_POLLS; poll += 1) assert.equal(await statusOf(), 'running');
+      assert.equal(await statusOf(), 'ready');
+      assert.equal(await statusOf(), 'ready');
+      const after = (await call('read_scenes', { storyboard_id: SEED_STORYBOARD_ID })).scenes[1];
+      assert.ok(after.video_url.endsWith('/media/seed/scene-4.mp4'), after.video_url);
     });
   });
 

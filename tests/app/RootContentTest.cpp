@@ -4,6 +4,7 @@
 // replies.
 #include "Tessary/app/CreateToolsSection.h"
 #include "Tessary/app/PlaceholderView.h"
+#include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/auth/KeychainStore.h"
@@ -219,16 +220,21 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
         {[](RootNavigator &n) { n.open(AppTool::library); }, "library", "My work", "My work"},
         {[](RootNavigator &n) { n.open(AppTool::chat); }, "chat", "Chat", "Chat"},
         {[](RootNavigator &n) { n.open(AppTool::tools); }, "tools", "All tools", "All tools"},
-        {[](RootNavigator &n) { n.open(AppTool::storyboards); }, "storyboards", "Storyboard", "Storyboard"},
+        // The storyboard workspace has landed: its screen, not a placeholder.
+        {[](RootNavigator &n) { n.open(AppTool::storyboards); }, "storyboards", nullptr, "Storyboard"},
         {[](RootNavigator &n) { n.open(AppTool::activity); }, "activity", "Activity", "Activity"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.detail);
         c.go(root.navigator());
         EXPECT_EQ(root.detailID(), QString::fromLatin1(c.detail));
-        auto *view = qobject_cast<PlaceholderView *>(root.detail());
-        ASSERT_NE(view, nullptr);
-        EXPECT_EQ(view->title(), QString::fromLatin1(c.placeholderTitle));
+        if (!c.placeholderTitle) {
+            EXPECT_NE(qobject_cast<StoryboardWorkspaceView *>(root.detail()), nullptr);
+        } else {
+            auto *view = qobject_cast<PlaceholderView *>(root.detail());
+            ASSERT_NE(view, nullptr);
+            EXPECT_EQ(view->title(), QString::fromLatin1(c.placeholderTitle));
+        }
         EXPECT_EQ(root.windowTitle(), QString::fromLatin1(c.windowTitle));
         EXPECT_EQ(root.detail()->parentWidget()->minimumWidth(), RootView::kDetailMinimumWidth);
     }

@@ -7,6 +7,7 @@
 #include "Tessary/app/SettingsWindow.h"
 #include "Tessary/app/ViewCatalog.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -51,9 +52,11 @@ TEST(ViewCatalog, EveryPlaceShowsAPlaceholderWithWhatItIs)
     EXPECT_EQ(ids, screens);
     for (const ViewSlot &slot : viewCatalog()) {
         SCOPED_TRACE(slot.id.toStdString());
-        // The command palette, the sidebar (the start side panel) and the film picker have landed.
+        // The command palette, the sidebar (the start side panel), the film picker and the storyboard workspace have
+        // landed.
         if (slot.kind == ViewKind::palette || slot.kind == ViewKind::sidebar
-            || (slot.kind == ViewKind::topBarItem && slot.id == u"filmPicker"))
+            || (slot.kind == ViewKind::topBarItem && slot.id == u"filmPicker")
+            || (slot.kind == ViewKind::screen && slot.id == u"storyboards"))
             continue;
         std::unique_ptr<QWidget> view(makeView(slot.kind, slot.id, context, nullptr));
         auto *placeholder = qobject_cast<PlaceholderView *>(view.get());
@@ -62,6 +65,11 @@ TEST(ViewCatalog, EveryPlaceShowsAPlaceholderWithWhatItIs)
         EXPECT_EQ(placeholder->title(), slot.title);
         EXPECT_EQ(placeholder->subtitle(), slot.subtitle);
     }
+    // Without a model the storyboard workspace shows its home.
+    std::unique_ptr<QWidget> storyboards(makeView(ViewKind::screen, QStringLiteral("storyboards"), context, nullptr));
+    auto *workspace = qobject_cast<StoryboardWorkspaceView *>(storyboards.get());
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_FALSE(workspace->showsProduction());
     const ViewSlot *voice = findViewSlot(ViewKind::screen, QStringLiteral("speech"));
     ASSERT_NE(voice, nullptr);
     EXPECT_EQ(voice->title, QStringLiteral("Voice"));

@@ -227,14 +227,15 @@ export function register(server, { state }) {
       for (const render of editing.renders.filter((each) => each.storyboard_id === String(film.storyboard_id))) {
         const scene = film.scenes.find((candidate) => String(candidate.uid) === render.uid);
         render.polls += 1;
-        const ready = render.polls >= editing.readyAfterPolls;
+        const ready = render.polls >= (render.readyAfter ?? editing.readyAfterPolls);
         if (scene) {
           scene[render.key] = ready ? 'ready' : 'running';
           if (ready && render.key === 'video_status') scene.has_video = true;
           if (ready && render.key === 'image_status') scene.has_image = true;
+          if (ready && render.media) Object.assign(scene, render.media);
         }
       }
-      editing.renders = editing.renders.filter((render) => render.polls < editing.readyAfterPolls);
+      editing.renders = editing.renders.filter((render) => render.polls < (render.readyAfter ?? editing.readyAfterPolls));
       return text({
         scenes: film.scenes.map((scene) => ({
           uid: scene.uid,
@@ -245,6 +246,12 @@ export function register(server, { state }) {
       });
     },
   );
+}
+
+// A render under way that generation_status follows like a started one: the scene's status `key` ("image_status" or
+// "video_status") turns ready (the medium `media` put on the scene) after `readyAfter` polls. For seeded films.
+export function addRunningRender({ storyboard_id, uid, key, readyAfter, media }) {
+  editing.renders.push({ storyboard_id: String(storyboard_id), uid: String(uid), key, polls: 0, readyAfter, media });
 }
 
 // Puts a completed import's media on its scene, when the plan named one.

@@ -18,6 +18,7 @@
 #include "Tessary/model/ProviderLibraryParser.h"
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -188,6 +189,8 @@ public:
     {
         switch (slot.kind) {
         case ViewKind::screen:
+            if (slot.id == u"storyboards")
+                return storyboardScreen();
             m_window.showScreen(slot.id);
             return inWindow();
         case ViewKind::welcome:
@@ -235,6 +238,37 @@ private:
     Staged inWindow(std::function<void()> undo = {})
     {
         return Staged{&m_window, std::nullopt, QStringLiteral("window"), std::move(undo)};
+    }
+
+    // The storyboards destination with the seeded storyboard open as the palette opens it (its production view with
+    // the header); the home when the stand-in has no storyboard made in the storyboard editor. The undo closes it.
+    Staged storyboardScreen()
+    {
+        m_window.showScreen(QStringLiteral("storyboards"));
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        ShellRequests *requests = ShellRequests::of(m_model);
+        if (!projects || !requests)
+            return inWindow();
+        // The home reads the list when it is empty.
+        waitFor([projects] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
+            std::chrono::seconds(20));
+        const std::vector<StoryboardProject> made = projects->storyboardProjects(ProjectOrigin::storyboard);
+        if (made.empty())
+            return inWindow();
+        requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, made.front()});
+        waitFor(
+            [this, projects] {
+                const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+                return workspace && workspace->showsProduction() && projects->storyboardSnapshot().has_value()
+                    && projects->storyboardState().which != StoryboardWorkspaceState::Case::loading;
+            },
+            std::chrono::seconds(20));
+        const QPointer<StoryboardProjects> held(projects);
+        return inWindow([this, held] {
+            if (held)
+                held->closeStoryboard();
+            m_window.showScreen(QStringLiteral("home"));
+        });
     }
 
     // The catalogue's view of the place on its own, in a window of its own of a size that suits its kind.

@@ -1,0 +1,182 @@
+#include "Tessary/storyboard/ui/production/ProductionConfirmations.h"
+
+#include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/AppModel.h"
+
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tessary {
+
+namespace {
+
+constexpr ProductionConfirmation kAll[] = {ProductionConfirmation::estimate, ProductionConfirmation::portraits,
+    ProductionConfirmation::portraitsFailure, ProductionConfirmation::deleteScene};
+
+} // namespace
+
+ProductionConfirmations::ProductionConfirmations(QWidget *window, ProductionState &state, const AppModel *model,
+    ProductionConfirmationActions actions)
+    : QObject(window)
+    , m_window(window)
+    , m_state(state)
+    , m_model(model)
+    , m_actions(std::move(actions))
+{
+    connect(&m_state, &ProductionState::changed, this, [this](ProductionState::Aspect aspect) {
+        if (aspect == ProductionState::Aspect::batches)
+            sync();
+    });
+    sync();
+}
+
+QString ProductionConfirmations::text(const char *english) const
+{
+    const QString key = QString::fromUtf8(english);
+    return m_model ? m_model->localized(key) : key;
+}
+
+QMessageBox *ProductionConfirmations::box(ProductionConfirmation which) const
+{
+    const auto found = m_boxes.find(which);
+    return found == m_boxes.end() ? nullptr : found->second.data();
+}
+
+bool ProductionConfirmations::isShown(ProductionConfirmation which) const
+{
+    const ProductionState::Batches &batches = m_state.batches();
+    switch (which) {
+    case ProductionConfirmation::estimate:
+        return batches.confirmingBatch;
+    case ProductionConfirmation::portraits:
+        return batches.portraitsTotal.has_value();
+    case ProductionConfirmation::portraitsFailure:
+        return batches.portraitsFailure.has_value();
+    case ProductionConfirmation::deleteScene:
+        return batches.deletingCardScene.has_value();
+    }
+    return false;
+}
+
+void ProductionConfirmations::reset(ProductionConfirmation which)
+{
+    m_state.editBatches([which](ProductionState::Batches &batches) {
+        switch (which) {
+        case ProductionConfirmation::estimate:
+            batches.confirmingBatch = false;
+            break;
+        case ProductionConfirmation::portraits:
+            batches.portraitsTotal.reset();
+            break;
+        case ProductionConfirmation::portraitsFailure:
+            batches.portraitsFailure.reset();
+            break;
+        case ProductionConfirmation::deleteScene:
+            batches.deletingCardScene.reset();
+            break;
+        }
+    });
+}
+
+void ProductionConfirmations::sync()
+{
+    for (const ProductionConfirmation which : kAll) {
+        QMessageBox *open = box(which);
+        const bool shown = isShown(which);
+        if (shown && !open) {
+            m_boxes[which] = make(which);
+        } else if (!shown && open) {
+            m_boxes.erase(which);
+            open->disconnect(this);
+            open->reject();
+        }
+    }
+}
+
+QMessageBox *ProductionConfirmations::make(ProductionConfirmation which)
+{
+    auto *box = new QMessageBox(m_window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    // The platform's cancel gesture and every button end up here; what a button does runs before the reset.
+    std::map<QAbstractButton *, std::function<void()>> actions;
+    const auto add = [&](const QString &label, QMessageBox::ButtonRole role, std::function<void()> action = {}) {
+        QPushButton *button = box->addButton(label, role);
+        if (action)
+            actions[button] = std::move(action);
+        return button;
+    };
+    const ProductionState::Batches batches = m_state.batches();
+    QString title;
+    QString message;
+    switch (which) {
+    case ProductionConfirmation::estimate: {
+        title = text("Confirm this estimate?");
+        message = m_actions.estimateText ? m_actions.estimateText() : QString();
+        const bool short_ = m_actions.estimateExceedsBalance && m_actions.estimateExceedsBalance();
+        add(short_ ? text("Not enough credits · Buy and shoot") : text("Continue with this estimate"),
+            QMessageBox::AcceptRole, short_ ? m_actions.buyAndShoot : m_actions.continueEstimate);
+        box->setEscapeButton(add(text("Cancel"), QMessageBox::RejectRole));
+        break;
+    }
+    case ProductionConfirmation::portraits: {
+        const PortraitsTotal total = *batches.portraitsTotal;
+        title = text("Generate Characters");
+        message = mcp::fillFormat(text("%lld portraits, one after another, at the server's price. It stops if a price "
+                                       "changes or the credits run out."),
+            {QString::number(total.count)});
+        const bool short_ = m_actions.portraitsExceedBalance && m_actions.portraitsExceedBalance(total);
+        const auto generate = m_actions.generatePortraits;
+        const auto buy = m_actions.buyPortraits;
+        const QString credits = QLocale(QLocale::English).toString(total.credits, 'f', 0);
+        add(short_ ? text("Not enough credits · Buy and shoot")
+                   : mcp::fillFormat(text("Generate %lld · %@ cr"), {QString::number(total.count), credits}),
+            QMessageBox::AcceptRole, [short_, generate, buy, total] {
+                if (short_ && buy)
+                    buy(total);
+                else if (!short_ && generate)
+                    generate(total);
+            });
+        box->setEscapeButton(add(text("Cancel"), QMessageBox::RejectRole));
+        break;
+    }
+    case ProductionConfirmation::portraitsFailure:
+        title = text("Generate Characters");
+        message = *batches.portraitsFailure;
+        box->setEscapeButton(add(text("OK"), QMessageBox::RejectRole));
+        break;
+    case ProductionConfirmation::deleteScene: {
+        title = text("Delete scene?");
+        message = text("Previously spent credits will not be refunded. This removes the scene from the film. The "
+                       "server does not provide its total historical spend.");
+        box->setEscapeButton(add(text("Cancel"), QMessageBox::RejectRole));
+        const auto remove = m_actions.deleteScene;
+        const StoryboardScene scene = *batches.deletingCardScene;
+        add(text("Delete scene"), QMessageBox::DestructiveRole, [remove, scene] {
+            if (remove)
+                remove(scene);
+        });
+        break;
+    }
+    }
+    box->setWindowTitle(title);
+    box->setText(title);
+    box->setInformativeText(message);
+    const QPointer<QMessageBox> held(box);
+    connect(box, &QMessageBox::finished, this, [this, which, held, actions = std::move(actions)] {
+        if (held) {
+            const auto action = actions.find(held->clickedButton());
+            if (action != actions.end())
+                action->second();
+        }
+        if (this->box(which) == held.data()) {
+            m_boxes.erase(which);
+            reset(which);
+        }
+    });
+    box->open();
+    return box;
+}
+
+} // namespace tessary

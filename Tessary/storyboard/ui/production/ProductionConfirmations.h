@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Tessary/storyboard/ui/production/ProductionState.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+
+class QMessageBox;
+class QWidget;
+
+namespace tessary {
+
+class AppModel;
+
+// The production view's confirmations and alerts.
+enum class ProductionConfirmation { estimate, portraits, portraitsFailure, deleteScene };
+
+// What their buttons do beyond closing; an empty action only closes. The texts of the estimate come from its owner.
+struct ProductionConfirmationActions {
+    // The estimate's message, and whether its known total exceeds the balance ("Not enough credits · Buy and
+    // shoot" then replaces "Continue with this estimate").
+    std::function<QString()> estimateText;
+    std::function<bool()> estimateExceedsBalance;
+    std::function<void()> continueEstimate;
+    std::function<void()> buyAndShoot;
+    std::function<bool(const PortraitsTotal &)> portraitsExceedBalance;
+    std::function<void(const PortraitsTotal &)> generatePortraits;
+    std::function<void(const PortraitsTotal &)> buyPortraits;
+    std::function<void(const StoryboardScene &)> deleteScene;
+};
+
+// Opens each confirmation while its state says so, as a message box over `window` with its title in the body and the
+// buttons in their roles (cancel: RejectRole, destructive: DestructiveRole); any close resets that state, and the
+// state reset closes it. Lives as long as `window`.
+class ProductionConfirmations final : public QObject {
+    Q_OBJECT
+
+public:
+    ProductionConfirmations(QWidget *window, ProductionState &state, const AppModel *model,
+        ProductionConfirmationActions actions);
+
+    [[nodiscard]] QMessageBox *box(ProductionConfirmation which) const;
+    void sync();
+
+private:
+    [[nodiscard]] QString text(const char *english) const;
+    [[nodiscard]] bool isShown(ProductionConfirmation which) const;
+    QMessageBox *make(ProductionConfirmation which);
+    void reset(ProductionConfirmation which);
+
+    QWidget *m_window;
+    ProductionState &m_state;
+    QPointer<const AppModel> m_model;
+    ProductionConfirmationActions m_actions;
+    std::map<ProductionConfirmation, QPointer<QMessageBox>> m_boxes;
+};
+
+} // namespace tessary

@@ -1,0 +1,251 @@
+#include "Tessary/storyboard/ui/production/ProductionSheets.h"
+
+#include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardExportSheet.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace tessary {
+
+namespace {
+
+using Sheets = ProductionState::Sheets;
+
+template<typename Value, typename Identity>
+std::function<std::optional<QString>(const Sheets &)> byValue(std::optional<Value> Sheets::*field, Identity identity)
+{
+    return [field, identity](const Sheets &sheets) -> std::optional<QString> {
+        const auto &value = sheets.*field;
+        return value ? std::optional<QString>(identity(*value)) : std::nullopt;
+    };
+}
+
+std::function<std::optional<QString>(const Sheets &)> byFlag(bool Sheets::*flag)
+{
+    return [flag](const Sheets &sheets) { return sheets.*flag ? std::optional<QString>(QString()) : std::nullopt; };
+}
+
+template<typename Value>
+std::function<void(Sheets &)> clearing(std::optional<Value> Sheets::*field)
+{
+    return [field](Sheets &sheets) { (sheets.*field).reset(); };
+}
+
+std::function<void(Sheets &)> lowering(bool Sheets::*flag)
+{
+    return [flag](Sheets &sheets) { sheets.*flag = false; };
+}
+
+const auto sceneID = [](const StoryboardScene &scene) { return scene.id; };
+
+std::vector<ProductionSheetEntry> buildTable()
+{
+    using enum ProductionSheet;
+    std::vector<ProductionSheetEntry> table{
+        {asset, "Piece of work", byValue(&Sheets::presentedAsset, [](const GeneratedAsset &asset) {
+             return asset.id.toString(QUuid::WithoutBraces);
+         }),
+            clearing(&Sheets::presentedAsset), {}},
+        {character, "Character", byValue(&Sheets::presentedCharacter, [](const StoryboardCharacter &character) {
+             return character.id;
+         }),
+            clearing(&Sheets::presentedCharacter), {}},
+        {reference, "Reference", byValue(&Sheets::presentedReference, [](const StoryboardReferenceCard &card) {
+             return card.id;
+         }),
+            clearing(&Sheets::presentedReference), {}},
+        // A slot has no id of its own: the slot as a whole is its identity.
+        {referenceSlot, "Reference slot", byValue(&Sheets::selectedReferenceSlot, [](const StoryboardReferenceSlot &slot) {
+             QStringList scenes;
+             for (const qint64 index : slot.sceneIndices)
+                 scenes.append(QString::number(index));
+             return slot.id() + u'\x1f' + slot.assetType + u'\x1f' + scenes.join(u',');
+         }),
+            clearing(&Sheets::selectedReferenceSlot), {}},
+        {suggestions, "Reference suggestions", byFlag(&Sheets::showingSuggestions), lowering(&Sheets::showingSuggestions), {}},
+        {scene, "Scene", byValue(&Sheets::presentedScene, sceneID), clearing(&Sheets::presentedScene), {}},
+        {watch, "Watch the scene", byValue(&Sheets::watchingScene, sceneID), clearing(&Sheets::watchingScene), {}},
+        {trim, "Trim", byValue(&Sheets::trimmingScene, sceneID), clearing(&Sheets::trimmingScene), {}},
+        {cardReferences, "Scene references", byValue(&Sheets::cardReferencesScene, sceneID),
+            clearing(&Sheets::cardReferencesScene), {}},
+        {insertion, "Add scene", byValue(&Sheets::insertion, [](const SceneInsertion &insertion) {
+             return insertion.id.toString(QUuid::WithoutBraces);
+         }),
+            clearing(&Sheets::insertion), {}},
+        {referenceAction, "Scene reference", byValue(&Sheets::referenceAction, [](const ReferenceAction &action) {
+             return action.id.toString(QUuid::WithoutBraces);
+         }),
+            clearing(&Sheets::referenceAction), {}},
+        {stopping, "Take", byValue(&Sheets::stoppingScene, sceneID), clearing(&Sheets::stoppingScene), {}},
+        {shoot, "Shoot", byValue(&Sheets::shootSheet, [](const ShootRequest &request) { return request.identity(); }),
+            clearing(&Sheets::shootSheet), {}},
+        {report, "Preparation log", byValue(&Sheets::reportScene, sceneID), clearing(&Sheets::reportScene), {}},
+        {addCharacter, "Add character", byFlag(&Sheets::showingAddCharacter), lowering(&Sheets::showingAddCharacter), {}},
+        {addReference, "Add reference", byFlag(&Sheets::showingAddReference), lowering(&Sheets::showingAddReference), {}},
+        {addScene, "Add scene", byFlag(&Sheets::showingAddScene), lowering(&Sheets::showingAddScene), {}},
+        {exportFilm, "Export Settings", byFlag(&Sheets::showingExport), lowering(&Sheets::showingExport),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model)
+                    return nullptr;
+                auto *sheet = StoryboardExportSheet::make(*context.model, context.project, parent);
+                QObject::connect(sheet, &StoryboardExportSheet::dismissRequested, sheet, [sheet] {
+                    if (auto *dialog = qobject_cast<QDialog *>(sheet->window()))
+                        dialog->reject();
+                });
+                return sheet;
+            }},
+        {script, "Script", byFlag(&Sheets::showingScript), lowering(&Sheets::showingScript), {}},
+    };
+    return table;
+}
+
+} // namespace
+
+const std::vector<ProductionSheetEntry> &ProductionSheets::table()
+{
+    static const std::vector<ProductionSheetEntry> table = buildTable();
+    return table;
+}
+
+const ProductionSheetEntry &ProductionSheets::entry(ProductionSheet sheet)
+{
+    for (const ProductionSheetEntry &entry : table()) {
+        if (entry.sheet == sheet)
+            return entry;
+    }
+    throw std::logic_error("a production sheet without an entry");
+}
+
+QWidget *ProductionSheets::make(ProductionSheet sheet, const ProductionSheetContext &context, QWidget *parent)
+{
+    const ProductionSheetEntry &found = entry(sheet);
+    if (found.factory) {
+        if (QWidget *view = found.factory(context, parent))
+            return view;
+    }
+    const QString name = QString::fromUtf8(found.name);
+    return makeProductionSheetPlaceholder(context.model ? context.model->localized(name) : name, context.model, parent);
+}
+
+QWidget *makeProductionSheetPlaceholder(const QString &name, const AppModel *model, QWidget *parent)
+{
+    const auto text = [model](const char *english) {
+        const QString key = QString::fromUtf8(english);
+        return model ? model->localized(key) : key;
+    };
+    auto *view = new QWidget(parent);
+    view->setObjectName(QStringLiteral("productionSheetPlaceholder"));
+    view->setWindowTitle(name);
+    view->setMinimumWidth(420);
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(28, 24, 28, 20);
+    layout->setSpacing(10);
+    auto *title = new QLabel(name, view);
+    title->setObjectName(QStringLiteral("productionSheetPlaceholder.title"));
+    title->setFont(uiFont(18, QFont::DemiBold));
+    auto *detail = new QLabel(text("This sheet is not available in this version yet."), view);
+    detail->setObjectName(QStringLiteral("productionSheetPlaceholder.detail"));
+    detail->setWordWrap(true);
+    detail->setForegroundRole(QPalette::PlaceholderText);
+    auto *close = new TessaryButton(ButtonKind::secondary, text("Close"), view);
+    close->setObjectName(QStringLiteral("productionSheetPlaceholder.close"));
+    QObject::connect(close, &QPushButton::clicked, view, [view] {
+        if (auto *dialog = qobject_cast<QDialog *>(view->window()))
+            dialog->reject();
+    });
+    layout->addWidget(title);
+    layout->addWidget(detail);
+    layout->addSpacing(8);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    return view;
+}
+
+ProductionSheetPresenter::ProductionSheetPresenter(QWidget *window, ProductionState &state,
+    std::function<ProductionSheetContext()> context)
+    : QObject(window)
+    , m_window(window)
+    , m_state(state)
+    , m_context(std::move(context))
+{
+    connect(&m_state, &ProductionState::changed, this, [this](ProductionState::Aspect aspect) {
+        if (aspect == ProductionState::Aspect::sheets)
+            sync();
+    });
+    sync();
+}
+
+SheetDialog *ProductionSheetPresenter::sheet(ProductionSheet sheet) const
+{
+    const auto found = m_open.find(sheet);
+    return found == m_open.end() ? nullptr : found->second.dialog.data();
+}
+
+std::optional<QString> ProductionSheetPresenter::presentedIdentity(ProductionSheet sheet) const
+{
+    const auto found = m_open.find(sheet);
+    if (found == m_open.end() || !found->second.dialog)
+        return std::nullopt;
+    return found->second.identity;
+}
+
+int ProductionSheetPresenter::presentations(ProductionSheet sheet) const
+{
+    const auto found = m_presentations.find(sheet);
+    return found == m_presentations.end() ? 0 : found->second;
+}
+
+void ProductionSheetPresenter::sync()
+{
+    for (const ProductionSheetEntry &entry : ProductionSheets::table()) {
+        const std::optional<QString> wanted = entry.identity(m_state.sheets());
+        const std::optional<QString> shown = presentedIdentity(entry.sheet);
+        if (wanted == shown)
+            continue;
+        close(entry.sheet);
+        if (!wanted)
+            continue;
+        ProductionSheetContext context = m_context ? m_context() : ProductionSheetContext{};
+        context.sheets = m_state.sheets();
+        auto *dialog = new SheetDialog(m_window, ProductionSheets::make(entry.sheet, context, nullptr));
+        m_open[entry.sheet] = Open{dialog, *wanted};
+        ++m_presentations[entry.sheet];
+        const ProductionSheet which = entry.sheet;
+        connect(dialog, &QDialog::finished, this, [this, which, dialog] { finished(which, dialog); });
+        dialog->open();
+    }
+}
+
+void ProductionSheetPresenter::close(ProductionSheet sheet)
+{
+    const auto found = m_open.find(sheet);
+    if (found == m_open.end())
+        return;
+    const QPointer<SheetDialog> dialog = found->second.dialog;
+    m_open.erase(found);
+    if (dialog) {
+        // Closed for a new identity or a cleared field: the field is not ours to clear.
+        dialog->disconnect(this);
+        dialog->reject();
+    }
+}
+
+void ProductionSheetPresenter::finished(ProductionSheet sheet, SheetDialog *dialog)
+{
+    const auto found = m_open.find(sheet);
+    if (found == m_open.end() || found->second.dialog != dialog)
+        return;
+    m_open.erase(found);
+    const ProductionSheetEntry &entry = ProductionSheets::entry(sheet);
+    ProductionState::Sheets sheets = m_state.sheets();
+    entry.clear(sheets);
+    m_state.setSheets(std::move(sheets));
+}
+
+} // namespace tessary

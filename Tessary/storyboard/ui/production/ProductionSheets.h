@@ -1,0 +1,117 @@
+#pragma once
+
+#include "Tessary/storyboard/data/StoryboardProject.h"
+#include "Tessary/storyboard/ui/production/ProductionState.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace tessary {
+
+class AppModel;
+class SheetDialog;
+
+// The sheets of the production view, one per field or flag of ProductionState::Sheets that shows it.
+enum class ProductionSheet {
+    asset,
+    character,
+    reference,
+    referenceSlot,
+    suggestions,
+    scene,
+    watch,
+    trim,
+    cardReferences,
+    insertion,
+    referenceAction,
+    stopping,
+    shoot,
+    report,
+    addCharacter,
+    addReference,
+    addScene,
+    exportFilm,
+    script,
+};
+
+// What a sheet's factory is given: the model (none without one), the view's project and the sheet fields as they are
+// when the sheet opens.
+struct ProductionSheetContext {
+    AppModel *model = nullptr;
+    StoryboardProject project;
+    ProductionState::Sheets sheets;
+};
+
+using ProductionSheetFactory = std::function<QWidget *(const ProductionSheetContext &context, QWidget *parent)>;
+
+// One sheet: its name in the placeholder, when and as what it is shown, how its field is cleared, and its view.
+struct ProductionSheetEntry {
+    ProductionSheet sheet;
+    // The English name shown (through the language tables) while the sheet's view has not landed.
+    const char *name;
+    // The identity of what is shown, none while the sheet is not shown: a new identity presents the sheet anew.
+    // A flag's sheet has the empty identity while the flag is set.
+    std::function<std::optional<QString>(const ProductionState::Sheets &)> identity;
+    std::function<void(ProductionState::Sheets &)> clear;
+    // Empty: the placeholder naming the sheet.
+    ProductionSheetFactory factory;
+};
+
+// The table of the production view's sheets, in the order they are presented. Each sheet's owner fills its
+// factory in ProductionSheets.cpp.
+class ProductionSheets final {
+public:
+    ProductionSheets() = delete;
+
+    [[nodiscard]] static const std::vector<ProductionSheetEntry> &table();
+    [[nodiscard]] static const ProductionSheetEntry &entry(ProductionSheet sheet);
+    // The sheet's view: its factory's, else (also when the factory makes none) the placeholder naming it.
+    [[nodiscard]] static QWidget *make(ProductionSheet sheet, const ProductionSheetContext &context, QWidget *parent);
+};
+
+// A stand-in for a sheet whose view has not landed: its name, a line saying so and "Close", which closes the dialog.
+[[nodiscard]] QWidget *makeProductionSheetPlaceholder(const QString &name, const AppModel *model, QWidget *parent);
+
+// Shows the production view's sheets over `window` as the state's sheet fields say: a field set (or a flag raised)
+// opens its sheet in a SheetDialog; a new identity closes the sheet and opens it again; the field cleared closes it;
+// any close of the sheet (its own buttons, Escape, the window manager) clears the field. Lives as long as `window`.
+class ProductionSheetPresenter final : public QObject {
+    Q_OBJECT
+
+public:
+    ProductionSheetPresenter(QWidget *window, ProductionState &state, std::function<ProductionSheetContext()> context);
+
+    // The open sheet of an entry, if any, and the identity it was opened for.
+    [[nodiscard]] SheetDialog *sheet(ProductionSheet sheet) const;
+    [[nodiscard]] std::optional<QString> presentedIdentity(ProductionSheet sheet) const;
+    // How many times a sheet was opened (a re-presentation counts again).
+    [[nodiscard]] int presentations(ProductionSheet sheet) const;
+
+    // Opens and closes the sheets to match the state.
+    void sync();
+
+private:
+    struct Open {
+        QPointer<SheetDialog> dialog;
+        QString identity;
+    };
+    void close(ProductionSheet sheet);
+    void finished(ProductionSheet sheet, SheetDialog *dialog);
+
+    QWidget *m_window;
+    ProductionState &m_state;
+    std::function<ProductionSheetContext()> m_context;
+    std::map<ProductionSheet, Open> m_open;
+    std::map<ProductionSheet, int> m_presentations;
+};
+
+} // namespace tessary

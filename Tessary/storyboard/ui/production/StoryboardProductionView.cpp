@@ -1,0 +1,261 @@
+#include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
+
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/storyboard/actions/StoryboardProduction.h"
+#include "Tessary/storyboard/projects/StoryboardLoadRules.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/Symbols.h"
+
+#include <QHideEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace tessary {
+
+namespace {
+
+// The English name of a production stage, for the stand-in of its content.
+const char *stageName(const QString &stage)
+{
+    static const std::pair<const char *, const char *> names[] = {{"script", "Script"}, {"cast", "Cast & continuity"},
+        {"references", "Reference board"}, {"characters", "Characters"}, {"frames", "Frames"}, {"videos", "Video"},
+        {"export", "Export"}, {"voice", "Voice"}};
+    for (const auto &[id, name] : names) {
+        if (stage == QLatin1String(id))
+            return name;
+    }
+    return "Production";
+}
+
+// The header bar's ground: the window's own, with a hairline under it.
+class HeaderBar final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Base));
+        painter.fillRect(QRect(0, height() - 1, width(), 1), palette().color(QPalette::Mid));
+    }
+};
+
+} // namespace
+
+ProductionPlaceholder::ProductionPlaceholder(const QString &symbol, const QString &title, const QString &detail,
+    QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(10);
+    auto *glyph = new QLabel(this);
+    glyph->setObjectName(QStringLiteral("placeholderSymbol"));
+    glyph->setPixmap(symbolIcon(symbol).pixmap(40, 40));
+    m_title = new QLabel(title, this);
+    m_title->setObjectName(QStringLiteral("placeholderTitle"));
+    m_title->setFont(uiFont(22, QFont::DemiBold));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_detail = new QLabel(detail, this);
+    m_detail->setObjectName(QStringLiteral("placeholderSubtitle"));
+    m_detail->setForegroundRole(QPalette::PlaceholderText);
+    m_detail->setAlignment(Qt::AlignCenter);
+    m_detail->setWordWrap(true);
+    layout->addStretch(1);
+    layout->addWidget(glyph, 0, Qt::AlignHCenter);
+    layout->addWidget(m_title, 0, Qt::AlignHCenter);
+    layout->addWidget(m_detail);
+    layout->addStretch(1);
+}
+
+void ProductionPlaceholder::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
+void ProductionPlaceholder::setDetail(const QString &detail)
+{
+    m_detail->setText(detail);
+}
+
+StoryboardProductionView::StoryboardProductionView(AppModel *model, StoryboardProject project, Options options,
+    QWidget *parent)
+    : StoryboardProductionView(model, project, std::move(options),
+          model ? ProductionServices::of(*model, project.id) : ProductionServices{}, parent)
+{
+}
+
+StoryboardProductionView::StoryboardProductionView(AppModel *model, StoryboardProject project, Options options,
+    ProductionServices services, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_project(std::move(project))
+    , m_options(std::move(options))
+    , m_state(new ProductionState(this))
+    , m_controller(new ProductionController(*m_state, std::move(services), m_options.embeddedStage, this))
+{
+    setObjectName(QStringLiteral("storyboardProductionView"));
+    build();
+    m_sheets = new ProductionSheetPresenter(this, *m_state, [this] {
+        return ProductionSheetContext{m_model.data(), m_project, {}};
+    });
+    m_confirmations = new ProductionConfirmations(this, *m_state, m_model.data(), {});
+    connect(m_state, &ProductionState::changed, this, [this](ProductionState::Aspect aspect) {
+        if (aspect == ProductionState::Aspect::stage)
+            refreshContent();
+    });
+    followModel();
+    refreshContent();
+}
+
+StoryboardProductionView::~StoryboardProductionView()
+{
+    m_controller->hidden();
+}
+
+QString StoryboardProductionView::text(const char *english) const
+{
+    const QString key = QString::fromUtf8(english);
+    return m_model ? m_model->localized(key) : key;
+}
+
+void StoryboardProductionView::build()
+{
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (!m_options.embeddedStage) {
+        // The header block of the stand-alone form. Its film header (back, summary, status, saving) lands with the
+        // film header; until then the bar names the film.
+        m_header = new HeaderBar(this);
+        m_header->setObjectName(QStringLiteral("productionHeaderBar"));
+        m_header->setFixedHeight(56);
+        auto *bar = new QHBoxLayout(m_header);
+        bar->setContentsMargins(20, 0, 20, 1);
+        m_title = new QLabel(m_project.title, m_header);
+        m_title->setObjectName(QStringLiteral("productionTitle"));
+        m_title->setFont(uiFont(17, QFont::DemiBold));
+        m_title->setTextFormat(Qt::PlainText);
+        bar->addWidget(m_title, 1);
+        layout->addWidget(m_header);
+    }
+    // The working area: the load's notice, or the stage content (a stand-in until the stages land).
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("productionNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setFont(uiFont(14));
+    m_notice->setContentsMargins(40, 0, 40, 0);
+    layout->addWidget(m_notice, 1);
+    m_stage = new ProductionPlaceholder(QStringLiteral("rectangle.stack.badge.play"), QString(), QString(), this);
+    m_stage->setObjectName(QStringLiteral("productionStage"));
+    layout->addWidget(m_stage, 1);
+}
+
+void StoryboardProductionView::followModel()
+{
+    if (!m_model)
+        return;
+    const auto changed = [this] {
+        m_controller->inputsChanged();
+        refreshContent();
+    };
+    if (StoryboardProjects *projects = StoryboardProjects::of(*m_model)) {
+        connect(projects, &StoryboardProjects::openStoryboardChanged, this, changed);
+        connect(projects, &StoryboardProjects::projectsChanged, this, changed);
+        connect(projects, &StoryboardProjects::stateChanged, this, changed);
+    }
+    connect(&m_model->openStoryboard(), &OpenStoryboard::changed, this, changed);
+    if (StoryboardProduction *production = StoryboardProduction::of(*m_model))
+        connect(production, &StoryboardProduction::projectVideoChanged, this, changed);
+    if (ProviderConnections *connections = ProviderConnections::of(*m_model))
+        connect(connections, &ProviderConnections::serverInfoChanged, m_controller, &ProductionController::serverInfoChanged);
+    // The account scope follows the connected accounts.
+    connect(&m_model->library(), &LibraryState::changed, m_controller, &ProductionController::inputsChanged);
+}
+
+void StoryboardProductionView::refreshContent()
+{
+    const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    const StoryboardWorkspaceState state = projects ? projects->storyboardState() : StoryboardWorkspaceState{};
+    QString notice;
+    if (state.which == StoryboardWorkspaceState::Case::failed)
+        notice = state.text;
+    else if (state.which == StoryboardWorkspaceState::Case::unsupportedMode)
+        notice = unsupportedModeSentence(state.text);
+    m_notice->setText(notice);
+    m_notice->setVisible(!notice.isEmpty());
+    m_stage->setVisible(notice.isEmpty());
+    m_stage->setTitle(text(stageName(m_state->stage().activeStage)));
+    m_stage->setDetail(state.which == StoryboardWorkspaceState::Case::loading
+            ? state.text
+            : text("The steps of this stage are not available in this version yet."));
+}
+
+void StoryboardProductionView::setProject(const StoryboardProject &project)
+{
+    m_project = project;
+    if (m_title)
+        m_title->setText(project.title);
+}
+
+void StoryboardProductionView::setEmbeddedStage(std::optional<QString> stage)
+{
+    if (stage)
+        m_options.embeddedStage = stage;
+    m_controller->setEmbeddedStage(std::move(stage));
+}
+
+void StoryboardProductionView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    followWindow();
+    m_controller->setProductionWidth(width());
+    m_controller->shown();
+}
+
+void StoryboardProductionView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window hides its widgets too; only leaving the screen ends the work.
+    if (!event->spontaneous())
+        m_controller->hidden();
+}
+
+void StoryboardProductionView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (isVisible())
+        m_controller->setProductionWidth(width());
+}
+
+void StoryboardProductionView::followWindow()
+{
+    QWindow *handle = window() ? window()->windowHandle() : nullptr;
+    if (handle == m_window)
+        return;
+    if (m_window)
+        disconnect(m_window, nullptr, this, nullptr);
+    m_window = handle;
+    if (!handle)
+        return;
+    const auto follow = [this] {
+        if (m_window)
+            m_controller->setWindowActivity(m_window->isActive() ? WindowActivity::key : WindowActivity::inactive);
+    };
+    connect(handle, &QWindow::activeChanged, this, follow);
+    follow();
+}
+
+} // namespace tessary

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "Tessary/storyboard/data/StoryboardProject.h"
+#include "Tessary/storyboard/ui/production/ProductionConfirmations.h"
+#include "Tessary/storyboard/ui/production/ProductionController.h"
+#include "Tessary/storyboard/ui/production/ProductionSheets.h"
+#include "Tessary/storyboard/ui/production/ProductionState.h"
+#include "Tessary/storyboard/ui/workspace/StepSummaryBarModel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QWindow;
+
+namespace tessary {
+
+class AppModel;
+
+// A stand-in panel: a symbol, a title and a line under it, centred. For the parts of the storyboard screens whose
+// views have not landed.
+class ProductionPlaceholder final : public QWidget {
+    Q_OBJECT
+
+public:
+    ProductionPlaceholder(const QString &symbol, const QString &title, const QString &detail, QWidget *parent = nullptr);
+
+    void setTitle(const QString &title);
+    void setDetail(const QString &detail);
+    [[nodiscard]] QLabel *titleLabel() const { return m_title; }
+    [[nodiscard]] QLabel *detailLabel() const { return m_detail; }
+
+private:
+    QLabel *m_title;
+    QLabel *m_detail;
+};
+
+// The production view of one storyboard project. Stand-alone (the storyboard workspace's screen): the header bar over
+// the working area, with the refresh of the open storyboard. Embedded (the story-chat workspace): the working area of
+// the stage it is given. Its state, its frame's work and its sheets and confirmations live as long as the view.
+class StoryboardProductionView final : public QWidget {
+    Q_OBJECT
+
+public:
+    // What the creator gives beside the project: the embedding workspace's stage, its navigation and its shoot-all
+    // action; all none for the stand-alone form.
+    struct Options {
+        std::optional<QString> embeddedStage;
+        std::function<void(const QString &stage)> onNavigate;
+        std::optional<StepSummaryBarModel::Action> shootAll;
+    };
+
+    // Over the model's services (`model` none: a view that reads nothing).
+    StoryboardProductionView(AppModel *model, StoryboardProject project, Options options, QWidget *parent = nullptr);
+    // Over the given services (tests).
+    StoryboardProductionView(AppModel *model, StoryboardProject project, Options options, ProductionServices services,
+        QWidget *parent = nullptr);
+    ~StoryboardProductionView() override;
+
+    [[nodiscard]] const StoryboardProject &project() const { return m_project; }
+    // The same project read again (a new title): the header follows; the work keyed by the project stays.
+    void setProject(const StoryboardProject &project);
+    // The embedding workspace shows another stage.
+    void setEmbeddedStage(std::optional<QString> stage);
+    [[nodiscard]] const Options &options() const { return m_options; }
+
+    [[nodiscard]] ProductionState &state() { return *m_state; }
+    [[nodiscard]] ProductionController &controller() { return *m_controller; }
+    [[nodiscard]] ProductionSheetPresenter &sheets() { return *m_sheets; }
+    [[nodiscard]] ProductionConfirmations &confirmations() { return *m_confirmations; }
+
+    // The header bar (none in the embedded form) and its title; the working area's notice of a failed or unsupported
+    // load; the stand-in of the stage content.
+    [[nodiscard]] QWidget *headerBar() const { return m_header; }
+    [[nodiscard]] QLabel *titleLabel() const { return m_title; }
+    [[nodiscard]] QLabel *notice() const { return m_notice; }
+    [[nodiscard]] ProductionPlaceholder *stagePlaceholder() const { return m_stage; }
+
+    // Re-reads what the model holds (the notice, the stand-in's stage); the model's changes call it.
+    void refreshContent();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void build();
+    void followModel();
+    void followWindow();
+    [[nodiscard]] QString text(const char *english) const;
+
+    QPointer<AppModel> m_model;
+    StoryboardProject m_project;
+    Options m_options;
+    ProductionState *m_state;
+    ProductionController *m_controller;
+    ProductionSheetPresenter *m_sheets = nullptr;
+    ProductionConfirmations *m_confirmations = nullptr;
+    QWidget *m_header = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_notice = nullptr;
+    ProductionPlaceholder *m_stage = nullptr;
+    QPointer<QWindow> m_window;
+};
+
+} // namespace tessary

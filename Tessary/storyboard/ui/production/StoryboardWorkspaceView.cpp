@@ -1,0 +1,97 @@
+#include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
+
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
+
+#include <QHideEvent>
+#include <QLabel>
+#include <QShowEvent>
+#include <QStackedLayout>
+
+namespace tessary {
+
+StoryboardWorkspaceView::StoryboardWorkspaceView(AppModel *model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("storyboardWorkspaceView"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_home = new ProductionPlaceholder(QStringLiteral("rectangle.stack.badge.play"), text("Storyboard"), QString(), this);
+    m_home->setObjectName(QStringLiteral("storyboardHome"));
+    m_stack->addWidget(m_home);
+    if (StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr) {
+        connect(projects, &StoryboardProjects::projectsChanged, this, &StoryboardWorkspaceView::sync);
+        connect(projects, &StoryboardProjects::openStoryboardChanged, this, &StoryboardWorkspaceView::sync);
+        connect(projects, &StoryboardProjects::storyboardViewOfFilmChanged, this, &StoryboardWorkspaceView::sync);
+        connect(projects, &StoryboardProjects::stateChanged, this, &StoryboardWorkspaceView::sync);
+        // The selection lives in the model's core.
+        connect(&m_model->openStoryboard(), &OpenStoryboard::changed, this, &StoryboardWorkspaceView::sync);
+    }
+    sync();
+}
+
+QString StoryboardWorkspaceView::text(const char *english) const
+{
+    const QString key = QString::fromUtf8(english);
+    return m_model ? m_model->localized(key) : key;
+}
+
+void StoryboardWorkspaceView::sync()
+{
+    const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    const StoryboardProject *project = projects ? projects->storyboardWorkspaceProject() : nullptr;
+    if (!project) {
+        if (m_production) {
+            m_stack->removeWidget(m_production);
+            delete m_production.data();
+        }
+        // The home's failure line: a list that could not be read says why, never an empty screen.
+        const StoryboardWorkspaceState state = projects ? projects->storyboardState() : StoryboardWorkspaceState{};
+        const bool failed = state.which == StoryboardWorkspaceState::Case::failed;
+        m_home->setDetail(failed ? state.text
+                                 : text("New storyboards and your recent ones will be here."));
+        m_stack->setCurrentWidget(m_home);
+        return;
+    }
+    if (m_production && m_production->project().id != project->id) {
+        m_stack->removeWidget(m_production);
+        delete m_production.data();
+    }
+    if (!m_production) {
+        m_production = new StoryboardProductionView(m_model.data(), *project, {}, this);
+        m_stack->addWidget(m_production);
+    } else if (!(m_production->project() == *project)) {
+        m_production->setProject(*project);
+    }
+    m_stack->setCurrentWidget(m_production);
+}
+
+void StoryboardWorkspaceView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    // Once each time the screen comes on screen, and only for an empty list: no retry, no further page.
+    if (!projects || !projects->storyboardProjects().empty())
+        return;
+    const QPointer<StoryboardProjects> held(projects);
+    m_listLoad.start([held](CancellationToken token) -> QCoro::Task<> {
+        if (held)
+            co_await held->loadStoryboardProjects(std::move(token));
+    });
+}
+
+void StoryboardWorkspaceView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        m_listLoad.cancel();
+}
+
+} // namespace tessary

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Tessary/platform/async/TaskSlot.h"
+#include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QStackedLayout;
+
+namespace tessary {
+
+class AppModel;
+
+// The storyboard workspace's screen: the stand-alone production view of the project the storyboard screens show
+// (StoryboardProjects::storyboardWorkspaceProject()), else the storyboard home. Coming on screen with an empty
+// project list loads it once. Another project makes a new production view.
+class StoryboardWorkspaceView final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit StoryboardWorkspaceView(AppModel *model, QWidget *parent = nullptr);
+
+    // The home (a stand-in until the wizard and the recent storyboards land) and the production view, when shown.
+    [[nodiscard]] ProductionPlaceholder *home() const { return m_home; }
+    [[nodiscard]] StoryboardProductionView *production() const { return m_production; }
+    [[nodiscard]] bool showsProduction() const { return m_production != nullptr; }
+
+    // Chooses the screen again from what the model holds; the model's changes call it.
+    void sync();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    [[nodiscard]] QString text(const char *english) const;
+
+    QPointer<AppModel> m_model;
+    QStackedLayout *m_stack;
+    ProductionPlaceholder *m_home;
+    QPointer<StoryboardProductionView> m_production;
+    TaskSlot m_listLoad;
+};
+
+} // namespace tessary

@@ -1,0 +1,142 @@
+// The storyboard workspace in the program as main() puts it together, signed in to the seeded stand-in by the QA
+// variables: Ctrl+3 shows the storyboard home and reads the project list; the palette's storyboard row "Rainy Street"
+// (Ctrl+K) opens its production view on the storyboards destination; the clip the film is making finishes on the
+// stand-in and reaches the view while it stays on screen, without a reload asked by hand.
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/Program.h"
+#include "Tessary/app/RootNavigator.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/app/CommandPaletteView.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/ConfigurationSource.h"
+#include "Tessary/model/QAOverride.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
+#include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
+#include "Tessary/ui/PalettePanel.h"
+#include "Tessary/ui/ShellRequests.h"
+#include "tests/app/RuntimeFolder.h"
+#include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/qaservice/QAService.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiScreenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+const StoryboardScene *sceneOf(const StoryboardProjects &projects, const char *uid)
+{
+    for (const StoryboardScene &scene : projects.storyboardScenes()) {
+        if (scene.uid == QLatin1String(uid))
+            return &scene;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(StoryboardWorkspaceProgramService, ThePalettesStoryboardRowOpensItsProductionViewAndTheRunningClipFinishesThere)
+{
+    QAService qa;
+    qa.reset();
+    qa.seed();
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    environment.configurationSource = std::make_shared<StoreConfigurationSource>();
+    Program program(environment);
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    QAOverride::of(model)->environmentVariable = standInQAVariables(qa);
+    program.start();
+    MainWindow &window = program.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    model.setRequiresWelcome(false);
+    model.setShowsFirstFilmIntro(false);
+    RootView &root = window.root();
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    ASSERT_NE(projects, nullptr);
+    // Signed in once the account's films are listed.
+    StoryChatLists *lists = StoryChatLists::of(model);
+    ASSERT_NE(lists, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return lists->storyChatFilms().size() == 4; }, std::chrono::seconds(30)));
+
+    // Ctrl+3: the storyboards destination, nothing open yet: the home, and the list is read once.
+    ShellRequests *requests = ShellRequests::of(model);
+    ASSERT_NE(requests, nullptr);
+    requests->requestTool(AppTool::storyboards);
+    ASSERT_EQ(root.detailID(), QStringLiteral("storyboards"));
+    auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_FALSE(workspace->showsProduction());
+    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(qa.toolCalls(QLatin1String("list_films")), 1);
+    requests->requestTool(AppTool::home);
+    ASSERT_EQ(root.detailID(), QStringLiteral("home"));
+
+    // Ctrl+K, "Rainy": the storyboard row, chosen with Return.
+    requests->post(AppCommand::commandPalette);
+    ASSERT_TRUE(root.palettePanel().isShown());
+    auto *palette = qobject_cast<CommandPaletteView *>(root.palettePanel().palette());
+    ASSERT_NE(palette, nullptr);
+    QTest::keyClicks(palette->searchField(), QStringLiteral("Rainy"));
+    ASSERT_FALSE(palette->rows().empty());
+    const PaletteRow &row = palette->rows().front();
+    EXPECT_EQ(row.kind, PaletteRow::Kind::storyboard);
+    EXPECT_EQ(row.title, QStringLiteral("Rainy Street"));
+    QTest::keyClick(palette->searchField(), Qt::Key_Return);
+
+    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QLatin1String("storyboards"); }, std::chrono::seconds(30)));
+    workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return workspace->showsProduction(); }, std::chrono::seconds(30)));
+    StoryboardProductionView *production = workspace->production();
+    EXPECT_EQ(production->project().title, QStringLiteral("Rainy Street"));
+    EXPECT_EQ(production->titleLabel()->text(), QStringLiteral("Rainy Street"));
+    ASSERT_TRUE(waitUntil([&] { return production->isVisible(); }));
+    EXPECT_TRUE(production->controller().isShown());
+    EXPECT_TRUE(production->controller().isRefreshLoopRunning());
+    // The stand-alone form opens on the first stage with work: one character has no picture yet.
+    ASSERT_TRUE(waitUntil([&] { return production->state().stage().didResolveInitialStage; }, std::chrono::seconds(30)));
+    EXPECT_EQ(production->state().stage().activeStage, QStringLiteral("characters"));
+    EXPECT_EQ(production->controller().settingsKey()->section(u'/', 1, 1), QStringLiteral("6789a1c0f1e2d3c4b5a6978c"));
+
+    // The clip under way finishes on the stand-in after a few status polls; the open view gets it by itself.
+    ASSERT_TRUE(waitUntil([&] { return sceneOf(*projects, "scene-street-2") != nullptr; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const StoryboardScene *scene = sceneOf(*projects, "scene-street-2");
+            return scene && scene->videoStatus == QLatin1String("ready") && !projects->hasActiveStoryboardWork();
+        },
+        std::chrono::seconds(60)));
+    EXPECT_TRUE(sceneOf(*projects, "scene-street-2")->videoURL.has_value());
+    EXPECT_GE(qa.toolCalls(QLatin1String("generation_status")), 3);
+    ASSERT_TRUE(waitUntil([&] {
+        return production->controller().pricingKey()
+            && production->controller().pricingKey()->contains(QStringLiteral("scene-street-2:4:ready:ready"));
+    }));
+    EXPECT_EQ(workspace->production(), production);
+    EXPECT_EQ(root.detailID(), QStringLiteral("storyboards"));
+    saveUiScreenshot(window, QStringLiteral("StoryboardProduction-RainyStreet"));
+
+    // Leaving the destination ends the view's work; the storyboard closed, the program's own reads of it run out
+    // before the program goes (the stand-in hears nothing new for a while).
+    requests->requestTool(AppTool::home);
+    projects->closeStoryboard();
+    qsizetype heard = -1;
+    for (int round = 0; round < 40 && heard != qa.log().size(); ++round) {
+        heard = qa.log().size();
+        QTest::qWait(250);
+    }
+}

@@ -1,0 +1,239 @@
+// The storyboard workspace's screen and the production view offscreen, over a model whose storyboard server is
+// scripted: home or production as the open project says (a story-chat film only while viewed as a storyboard, a
+// selection shown once its project is listed), the one list read of an empty list, the load's failure text, and the
+// sheets presented by identity (a second scene replaces the first's sheet; closing clears the field).
+#include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
+#include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
+#include "Tessary/ui/SheetDialog.h"
+#include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+StoryboardScene sceneNamed(const char *uid)
+{
+    StoryboardScene scene;
+    scene.id = scene.uid = QString::fromLatin1(uid);
+    return scene;
+}
+
+// Declared first in a test, so that it goes last: the cancelled work of the views gone ends on the event loop's
+// next turns.
+struct Settle {
+    ~Settle()
+    {
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+    }
+};
+
+// A scripted workspace whose list answers `films` (a JSON array's text).
+struct Workspace {
+    explicit Workspace(const char *films = R"([{"storyboard_id": "sb", "title": "Made here", "origin": "storyboard"},
+        {"storyboard_id": "chat", "title": "From a chat", "storychat_thread_id": "t1"}])")
+        : list(QString::fromUtf8(films))
+    {
+        fixture.connectWorkspace();
+        fixture.server.handlers[QStringLiteral("list_films")] = [this](const StoryboardToolCall &) {
+            return textResult(QStringLiteral(R"({"films": %1})").arg(list));
+        };
+    }
+
+    void select(const char *id) { fixture.model->openStoryboard().setSelectedStoryboardID(QString::fromLatin1(id)); }
+
+    StoryboardFixture fixture;
+    QString list;
+};
+
+} // namespace
+
+TEST(StoryboardWorkspaceScreen, ShowsTheProductionViewOfTheProjectTheStoryboardScreensShow)
+{
+    Settle settle;
+    Workspace workspace;
+    StoryboardProjects &projects = *workspace.fixture.projects;
+    StoryboardWorkspaceView view(workspace.fixture.model.get());
+    view.resize(1100, 700);
+
+    // Selected before the list has it: the home, then the production view once the list arrives.
+    workspace.select("sb");
+    EXPECT_FALSE(view.showsProduction());
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.showsProduction(); }));
+    EXPECT_EQ(view.production()->project().id, QStringLiteral("sb"));
+    EXPECT_EQ(view.production()->titleLabel()->text(), QStringLiteral("Made here"));
+    EXPECT_TRUE(view.production()->headerBar()->isVisible());
+    EXPECT_EQ(workspace.fixture.sent("list_films"), 1);
+
+    // A film made in story chat: the home unless it is viewed as a storyboard.
+    workspace.select("chat");
+    EXPECT_FALSE(view.showsProduction());
+    EXPECT_TRUE(view.home()->isVisible());
+    projects.setStoryboardViewOfFilm(QStringLiteral("sb"));
+    EXPECT_FALSE(view.showsProduction());
+    projects.setStoryboardViewOfFilm(QStringLiteral("chat"));
+    ASSERT_TRUE(view.showsProduction());
+    EXPECT_EQ(view.production()->project().id, QStringLiteral("chat"));
+    projects.setStoryboardViewOfFilm(std::nullopt);
+    EXPECT_FALSE(view.showsProduction());
+
+    // Shown again with projects listed: no read.
+    view.hide();
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(workspace.fixture.sent("list_films"), 1);
+}
+
+TEST(StoryboardWorkspaceScreen, AnEmptyListIsReadOnceAndItsFailureShows)
+{
+    Settle settle;
+    Workspace workspace("[]");
+    StoryboardWorkspaceView view(workspace.fixture.model.get());
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return workspace.fixture.sent("list_films") >= 1; }));
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(workspace.fixture.sent("list_films"), 1);
+    EXPECT_FALSE(view.showsProduction());
+
+    // A list that cannot be read says why in the home.
+    workspace.fixture.server.handlers[QStringLiteral("list_films")] = [](const StoryboardToolCall &) {
+        return textResult(QStringLiteral("The films are resting."), true);
+    };
+    view.hide();
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return workspace.fixture.sent("list_films") == 2 && !view.home()->detailLabel()->text().isEmpty()
+                                    && workspace.fixture.projects->storyboardState().which == StoryboardWorkspaceState::Case::failed; }));
+    EXPECT_EQ(view.home()->detailLabel()->text(), workspace.fixture.projects->storyboardState().text);
+}
+
+TEST(StoryboardProductionScreen, ALoadFailureOrAnUnsupportedWorkflowShowsItsText)
+{
+    Settle settle;
+    Workspace workspace;
+    StoryboardProject project;
+    project.id = QStringLiteral("sb");
+    project.title = QStringLiteral("Made here");
+    StoryboardProductionView view(workspace.fixture.model.get(), project, {});
+    view.show();
+    EXPECT_FALSE(view.notice()->isVisible());
+    EXPECT_TRUE(view.stagePlaceholder()->isVisible());
+
+    workspace.fixture.projects->setStoryboardState(StoryboardWorkspaceState::failed(QStringLiteral("The scenes could not be read.")));
+    EXPECT_TRUE(view.notice()->isVisible());
+    EXPECT_FALSE(view.stagePlaceholder()->isVisible());
+    EXPECT_EQ(view.notice()->text(), QStringLiteral("The scenes could not be read."));
+
+    workspace.fixture.projects->setStoryboardState(StoryboardWorkspaceState::unsupportedMode(QStringLiteral("music_clip")));
+    EXPECT_TRUE(view.notice()->text().contains(QStringLiteral("music clip")));
+
+    // The embedded form has no header bar of its own.
+    StoryboardProductionView embedded(workspace.fixture.model.get(), project, {QStringLiteral("script"), {}, {}});
+    EXPECT_EQ(embedded.headerBar(), nullptr);
+}
+
+TEST(StoryboardProductionScreen, SheetsArePresentedByIdentityAndClosingClearsTheirField)
+{
+    Settle settle;
+    Workspace workspace;
+    StoryboardProject project;
+    project.id = QStringLiteral("sb");
+    QWidget window;
+    window.resize(1000, 700);
+    auto *view = new StoryboardProductionView(workspace.fixture.model.get(), project, {}, &window);
+    window.show();
+    ProductionState &state = view->state();
+    ProductionSheetPresenter &sheets = view->sheets();
+
+    state.editSheets([](ProductionState::Sheets &fields) { fields.presentedScene = sceneNamed("A"); });
+    const QPointer<SheetDialog> first = sheets.sheet(ProductionSheet::scene);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(sheets.presentedIdentity(ProductionSheet::scene), QStringLiteral("A"));
+    // Until the scene sheet lands, its place names it.
+    EXPECT_NE(first->findChild<QWidget *>(QStringLiteral("productionSheetPlaceholder")), nullptr);
+
+    // Scene B: A's sheet goes, B's comes, and the field keeps B.
+    state.editSheets([](ProductionState::Sheets &fields) { fields.presentedScene = sceneNamed("B"); });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(first.isNull() || !first->isVisible());
+    EXPECT_EQ(sheets.presentedIdentity(ProductionSheet::scene), QStringLiteral("B"));
+    EXPECT_EQ(sheets.presentations(ProductionSheet::scene), 2);
+    ASSERT_TRUE(state.sheets().presentedScene);
+    EXPECT_EQ(state.sheets().presentedScene->id, QStringLiteral("B"));
+
+    // The same shoot scene in the other mode is another sheet.
+    state.editSheets([](ProductionState::Sheets &fields) { fields.shootSheet = ShootRequest{sceneNamed("A"), ShootRequest::Mode::force}; });
+    state.editSheets([](ProductionState::Sheets &fields) { fields.shootSheet = ShootRequest{sceneNamed("A"), ShootRequest::Mode::edit}; });
+    EXPECT_EQ(sheets.presentations(ProductionSheet::shoot), 2);
+    EXPECT_EQ(sheets.presentedIdentity(ProductionSheet::shoot), QStringLiteral("Aedit"));
+
+    // Closing a sheet by its own button clears its field; clearing a field closes its sheet.
+    SheetDialog *scene = sheets.sheet(ProductionSheet::scene);
+    ASSERT_NE(scene, nullptr);
+    auto *close = scene->findChild<QPushButton *>(QStringLiteral("productionSheetPlaceholder.close"));
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_FALSE(state.sheets().presentedScene);
+    EXPECT_EQ(sheets.sheet(ProductionSheet::scene), nullptr);
+    const QPointer<SheetDialog> shoot = sheets.sheet(ProductionSheet::shoot);
+    state.editSheets([](ProductionState::Sheets &fields) { fields.shootSheet.reset(); });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shoot.isNull() || !shoot->isVisible());
+
+    // A flag's sheet: the export flag raised, the dialog closed by Escape lowers it.
+    state.editSheets([](ProductionState::Sheets &fields) { fields.showingScript = true; });
+    ASSERT_NE(sheets.sheet(ProductionSheet::script), nullptr);
+    sheets.sheet(ProductionSheet::script)->reject();
+    EXPECT_FALSE(state.sheets().showingScript);
+}
+
+TEST(StoryboardProductionScreen, ConfirmationsShowWhileTheirStateSaysSoAndAnyCloseResetsIt)
+{
+    Settle settle;
+    Workspace workspace;
+    StoryboardProject project;
+    project.id = QStringLiteral("sb");
+    QWidget window;
+    auto *view = new StoryboardProductionView(workspace.fixture.model.get(), project, {}, &window);
+    window.show();
+    ProductionState &state = view->state();
+
+    state.editBatches([](ProductionState::Batches &batches) { batches.deletingCardScene = sceneNamed("A"); });
+    QMessageBox *question = view->confirmations().box(ProductionConfirmation::deleteScene);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(), QStringLiteral("Delete scene?"));
+    QStringList roles;
+    for (QAbstractButton *button : question->buttons())
+        roles.append(button->text() + u':' + QString::number(question->buttonRole(button)));
+    roles.sort();
+    EXPECT_EQ(roles, (QStringList{QStringLiteral("Cancel:%1").arg(QMessageBox::RejectRole),
+                         QStringLiteral("Delete scene:%1").arg(QMessageBox::DestructiveRole)}));
+    question->reject();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(state.batches().deletingCardScene);
+
+    state.editBatches([](ProductionState::Batches &batches) { batches.portraitsTotal = PortraitsTotal{3, 36}; });
+    QMessageBox *portraits = view->confirmations().box(ProductionConfirmation::portraits);
+    ASSERT_NE(portraits, nullptr);
+    EXPECT_EQ(portraits->text(), QStringLiteral("Generate Characters"));
+    EXPECT_TRUE(portraits->informativeText().startsWith(QStringLiteral("3 portraits, one after another")));
+    QStringList labels;
+    for (QAbstractButton *button : portraits->buttons())
+        labels.append(button->text());
+    EXPECT_TRUE(labels.contains(QStringLiteral("Generate 3 · 36 cr")));
+    // The state reset closes it.
+    const QPointer<QMessageBox> held(portraits);
+    state.editBatches([](ProductionState::Batches &batches) { batches.portraitsTotal.reset(); });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(held.isNull() || !held->isVisible());
+}
