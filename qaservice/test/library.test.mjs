@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, test } from 'node:test';
 
 import { MEDIA_ACCOUNT, PAGE_FAILURE_TEXT, PROFILE_FAILURE_TEXT } from '../src/tools/library.mjs';
-import { connectClient, startService, stopService } from './support.mjs';
+import { connectClient, controlRequest, startService, stopService } from './support.mjs';
 
 const KEY = 'library-test-key';
 let running;
@@ -105,5 +105,27 @@ describe('the library knobs', () => {
     assert.equal(running.service.state.applyScenario({ libraryHiddenTools: 'list_media' }).length, 1);
     assert.equal(running.service.state.applyScenario({ libraryFailingPages: [1] }).length, 1);
     assert.equal(running.service.state.applyScenario({ libraryMoreWithoutCursor: 'yes' }).length, 1);
+  });
+});
+
+describe('a test\'s own generations', () => {
+  test('POST /__library puts its items in list_generations, narrowed by kind; a reset empties them', async () => {
+    const song = { id: 'gen-song', kind: 'music', title: 'Tide', url: 'https://media.vemaris.com/tide.mp3', provider: 'kie', model: 'kie-music-v4_5' };
+    const rain = { id: 'gen-rain', kind: 'audio', title: 'Rain', url: 'https://media.vemaris.com/rain.mp3' };
+    assert.deepEqual(await controlRequest(running.base, 'POST', '/__library', { items: [song, rain] }), { ok: true, items: 2 });
+    assert.deepEqual((await controlRequest(running.base, 'GET', '/__library')).items, [song, rain]);
+    await withSession('/mcp', async (client) => {
+      const listed = (await call(client, 'list_generations')).value;
+      assert.deepEqual(listed.items, [song, rain]);
+      assert.deepEqual((await call(client, 'list_generations', { kind: 'audio' })).value.items, [rain]);
+    });
+    running.service.state.reset();
+    assert.deepEqual((await controlRequest(running.base, 'GET', '/__library')).items, []);
+  });
+
+  test('refuses items that are not objects with an id, and unknown members', async () => {
+    for (const body of [{ items: 'x' }, { items: [{ title: 'no id' }] }, { items: [], more: 1 }]) {
+      assert.equal(typeof (await controlRequest(running.base, 'POST', '/__library', body)).error, 'string');
+    }
   });
 });
