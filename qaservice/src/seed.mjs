@@ -113,8 +113,8 @@ export function seedContent(mediaBase, now = Date.now()) {
     { id: 'gen-seed-2', kind: 'image', title: 'Deep water', url: media('still-2.png'), prompt: 'Blue depths in circles of light.', model: 'north_star_pro', status: 'completed', aspect_ratio: '16:9', created_at: '2026-02-03T18:05:00Z' },
     { id: 'gen-seed-1', kind: 'image', title: 'Dusk over the harbour', url: media('scene-1.png'), prompt: 'Dusk over a quiet harbour.', model: 'north_star_pro', status: 'completed', aspect_ratio: '16:9', created_at: '2026-02-03T18:04:00Z' },
     // The two variants one song request of the music service returns: the same title, 40 s apart.
-    { id: 'gen-seed-8', kind: 'music', title: 'Harbour Lights', url: media('music.mp3'), prompt: 'A slow folk song about the harbour lights coming on, warm voice, fiddle.', provider: 'kie', model: 'kie-music-v4_5', status: 'completed', duration: 6, created_at: '2026-02-03T17:58:40Z' },
-    { id: 'gen-seed-7', kind: 'music', title: 'Harbour Lights', url: media('music.mp3'), prompt: 'A slow folk song about the harbour lights coming on, warm voice, fiddle.', provider: 'kie', model: 'kie-music-v4_5', status: 'completed', duration: 6, created_at: '2026-02-03T17:58:00Z' },
+    { id: 'gen-seed-8', kind: 'music', title: 'Harbour Lights', url: media('song-2.mp3'), thumbnail_url: media('scene-2.png'), prompt: 'A slow folk song about the harbour lights coming on, warm voice, fiddle.', provider: 'kie', model: 'kie-music-v4_5', status: 'completed', duration: 6, created_at: '2026-02-03T17:58:40Z' },
+    { id: 'gen-seed-7', kind: 'music', title: 'Harbour Lights', url: media('song-1.mp3'), thumbnail_url: media('scene-2.png'), prompt: 'A slow folk song about the harbour lights coming on, warm voice, fiddle.', provider: 'kie', model: 'kie-music-v4_5', status: 'completed', duration: 6, created_at: '2026-02-03T17:58:00Z' },
   ];
   // The further films, each with its story-chat thread, listed after the first in this order.
   const daysAgo = (days) => new Date(now - days * 86400000).toISOString();
