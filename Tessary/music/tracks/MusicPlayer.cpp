@@ -12,10 +12,19 @@
 
 namespace tessary {
 
+namespace {
+
+std::unique_ptr<PlayerEngine> soundPlayer()
+{
+    return std::make_unique<QtPlayerEngine>(nullptr, QtPlayerEngine::Content::soundOnly);
+}
+
+} // namespace
+
 MusicPlayer::Services MusicPlayer::Services::program(const AppModel &model)
 {
     Services services;
-    services.makeBackend = [] { return std::make_unique<QtPlayerEngine>(); };
+    services.makeBackend = [] { return soundPlayer(); };
     services.sleeper = model.environment().sleeper;
     services.interfaceLanguage = [] { return AppLanguage::current(); };
     return services;
@@ -96,7 +105,7 @@ void MusicPlayer::seek(double seconds)
 void MusicPlayer::load(const QUrl &url)
 {
     if (!m_backend) {
-        m_backend = m_services.makeBackend ? m_services.makeBackend() : std::make_unique<QtPlayerEngine>();
+        m_backend = m_services.makeBackend ? m_services.makeBackend() : soundPlayer();
         connect(m_backend.get(), &PlayerEngine::ended, this, &MusicPlayer::itemEnded);
         connect(m_backend.get(), &PlayerEngine::failed, this, &MusicPlayer::itemFailed);
     }
