@@ -118,6 +118,8 @@ describe('a test\'s own generations', () => {
       const listed = (await call(client, 'list_generations')).value;
       assert.deepEqual(listed.items, [song, rain]);
       assert.deepEqual((await call(client, 'list_generations', { kind: 'audio' })).value.items, [rain]);
+      // The program's configuration asks for every kind as "all".
+      assert.deepEqual((await call(client, 'list_generations', { kind: 'all', limit: 50 })).value.items, [song, rain]);
     });
     running.service.state.reset();
     assert.deepEqual((await controlRequest(running.base, 'GET', '/__library')).items, []);

@@ -248,10 +248,11 @@ private:
         title->setObjectName(QStringLiteral("MusicTrackRow.title"));
         title->setTextFormat(Qt::PlainText);
         title->setFont(uiFont(13, QFont::DemiBold));
-        title->setMinimumWidth(40);
-        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // The badge follows the title; a long title gives way (it is cut) before the row grows.
+        title->setMinimumWidth(1);
+        title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         title->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(primaryColor(scheme()))));
-        first->addWidget(title, 1);
+        first->addWidget(title);
         if (const std::optional<QString> version = musicVersionLabel(m_track)) {
             auto *badge = new QLabel(version->toUpper(), column);
             badge->setObjectName(QStringLiteral("MusicTrackRow.version"));
@@ -262,6 +263,7 @@ private:
                                      .arg(rgba(primaryColor(scheme())), rgba(withOpacity(primaryColor(scheme()), 0.08))));
             first->addWidget(badge, 0);
         }
+        first->addStretch(1);
         lines->addLayout(first);
 
         auto *second = new QHBoxLayout();

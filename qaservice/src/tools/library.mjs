@@ -1,6 +1,6 @@
 // list_generations: the account's library as the program's built-in configuration reads it (its listTool): items
 // under "items", a cursor "after-<n>" in next_cursor, has_more, total_count and the account, newest first, pages of
-// `limit` (default 50), narrowed by `kind` when given. Empty until the seed fills it (setGenerations) or a test puts
+// `limit` (default 50), narrowed by `kind` when given ("all": not narrowed). Empty until the seed fills it (setGenerations) or a test puts
 // its own items there (POST /__library {"items": [...]}, the seed's item shape; GET shows them); emptied on reset.
 //
 // list_library: the person's earlier creations, one page at a time, in the shape a managed provider answers with
@@ -128,7 +128,8 @@ export function register(server, { state }) {
     async ({ cursor, limit = GENERATIONS_LIMIT, kind }) => {
       const fault = pageFault(state, 'list_generations');
       if (fault) return fault;
-      const listed = kind === undefined ? generations : generations.filter((item) => item.kind === kind);
+      // "all" is what the program's configuration sends for the whole library.
+      const listed = kind === undefined || kind === 'all' ? generations : generations.filter((item) => item.kind === kind);
       const match = cursor === undefined ? ['', '0'] : /^after-(\d+)$/.exec(cursor);
       const offset = match ? Number(match[1]) : NaN;
       if (!(offset <= listed.length)) {
