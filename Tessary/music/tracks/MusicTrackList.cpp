@@ -387,10 +387,12 @@ private:
                 [list, track] {
                     QList<PopoverMenuItem> items;
                     for (const MusicTrackAction action : remixActions()) {
-                        if (!list->isActionAvailable(action))
+                        const bool available = list->isActionAvailable(action);
+                        if (!available && !list->isActionListed(action))
                             continue;
                         PopoverMenuItem item;
                         item.title = list->actionTitle(action);
+                        item.disabled = !available;
                         item.action = [list, track, action] { list->chooseAction(track, action); };
                         items.append(item);
                     }
@@ -604,6 +606,12 @@ bool MusicTrackList::isActionAvailable(MusicTrackAction action) const
     return music && tessary::isActionAvailable(action, music->musicActionPrices(), music->musicActionTool());
 }
 
+bool MusicTrackList::isActionListed(MusicTrackAction action) const
+{
+    const MusicOperations *music = m_model ? MusicOperations::of(*m_model) : nullptr;
+    return music && tessary::isActionListed(action, music->musicActionTool());
+}
+
 QString MusicTrackList::actionTitle(MusicTrackAction action) const
 {
     const MusicOperations *music = m_model ? MusicOperations::of(*m_model) : nullptr;
@@ -616,16 +624,18 @@ QList<PopoverMenuItem> MusicTrackList::trackMenuItems(const GeneratedAsset &trac
     const MusicOperations *music = m_model ? MusicOperations::of(*m_model) : nullptr;
     const MusicTrackMenu menu = musicTrackMenu(track,
         [this](MusicTrackAction action) { return isActionAvailable(action); },
+        [this](MusicTrackAction action) { return isActionListed(action); },
         music && music->serviceHasTool(QString::fromLatin1(kMusicVoiceCreateTool)));
     const QPointer<MusicTrackList> self(const_cast<MusicTrackList *>(this));
     QList<PopoverMenuItem> items;
-    const auto actionItems = [&](const std::vector<MusicTrackAction> &actions, const QString &heading) {
+    const auto actionItems = [&](const std::vector<MusicMenuAction> &actions, const QString &heading) {
         for (size_t index = 0; index < actions.size(); ++index) {
             PopoverMenuItem item;
-            item.title = actionTitle(actions[index]);
+            item.title = actionTitle(actions[index].action);
+            item.disabled = !actions[index].enabled;
             if (index == 0)
                 item.section = heading;
-            item.action = [self, track, action = actions[index]] {
+            item.action = [self, track, action = actions[index].action] {
                 if (self)
                     self->chooseAction(track, action);
             };

@@ -70,9 +70,11 @@ public:
     [[nodiscard]] std::vector<GeneratedAsset> tracks() const;
 
     [[nodiscard]] bool isActionAvailable(MusicTrackAction action) const;
+    // Named by the service, priced or not.
+    [[nodiscard]] bool isActionListed(MusicTrackAction action) const;
     [[nodiscard]] QString actionTitle(MusicTrackAction action) const;
     // The items of a service track's "More" menu (and, as submenus, of its context menu): Remix, Edit and Download
-    // under their headings, then "Create Voice from this track".
+    // under their headings, then "Create Voice from this track". An action whose price cannot be read is disabled.
     [[nodiscard]] QList<PopoverMenuItem> trackMenuItems(const GeneratedAsset &track) const;
 
     // 1 liked, -1 disliked, none.

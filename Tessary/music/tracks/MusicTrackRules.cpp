@@ -122,6 +122,24 @@ bool isActionAvailable(MusicTrackAction action, const std::map<QString, double> 
     return properties && properties->isObject() && properties->find("persona_id") != nullptr;
 }
 
+bool isActionListed(MusicTrackAction action, const std::optional<MCPTool> &actionTool)
+{
+    if (!actionTool)
+        return false;
+    const JSONValue *properties = actionTool->inputSchema.find("properties");
+    if (!properties || !properties->isObject())
+        return false;
+    if (action == MusicTrackAction::useVoice && properties->find("persona_id") == nullptr)
+        return false;
+    const JSONValue *property = properties->find("action");
+    const JSONValue *names = property ? property->find("enum") : nullptr;
+    const JSONValue::Array *listed = names ? names->asArray() : nullptr;
+    if (!listed)
+        return false;
+    const QString name = actionPriceName(action);
+    return std::any_of(listed->begin(), listed->end(), [&](const JSONValue &each) { return each.plainText() == name; });
+}
+
 QString actionTitle(MusicTrackAction action, const std::map<QString, double> &prices, const QString &language,
     const std::function<QString(const QString &)> &localize)
 {
@@ -156,13 +174,14 @@ const std::array<MusicTrackAction, 4> &downloadActions()
 }
 
 MusicTrackMenu musicTrackMenu(const GeneratedAsset &track, const std::function<bool(MusicTrackAction)> &isAvailable,
-    bool serviceMakesVoices)
+    const std::function<bool(MusicTrackAction)> &isListed, bool serviceMakesVoices)
 {
     MusicTrackMenu menu;
-    const auto keep = [&](const auto &actions, std::vector<MusicTrackAction> &into) {
+    const auto keep = [&](const auto &actions, std::vector<MusicMenuAction> &into) {
         for (const MusicTrackAction action : actions) {
-            if (isAvailable && isAvailable(action))
-                into.push_back(action);
+            const bool available = isAvailable && isAvailable(action);
+            if (available || (isListed && isListed(action)))
+                into.push_back({action, available});
         }
     };
     keep(remixActions(), menu.remix);

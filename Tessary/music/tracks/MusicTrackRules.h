@@ -51,6 +51,9 @@ enum class MusicTrackFilter { songs, sounds };
 // music_action's input schema to list "persona_id" among its properties.
 [[nodiscard]] bool isActionAvailable(MusicTrackAction action, const std::map<QString, double> &prices,
     const std::optional<MCPTool> &actionTool);
+// Whether music_action's schema names the action at all (its price name in properties.action.enum; using a voice
+// also needs "persona_id"): a named action whose price cannot be read is shown, but cannot be chosen.
+[[nodiscard]] bool isActionListed(MusicTrackAction action, const std::optional<MCPTool> &actionTool);
 // "Extend · 12 cr": the action's title and its listed price as a whole number grouped as `language` writes it,
 // through the format "%@ · %@ cr" looked up with `localize`. Without a price the title alone.
 [[nodiscard]] QString actionTitle(MusicTrackAction action, const std::map<QString, double> &prices,
@@ -60,19 +63,28 @@ enum class MusicTrackFilter { songs, sounds };
 [[nodiscard]] const std::array<MusicTrackAction, 5> &editActions();
 [[nodiscard]] const std::array<MusicTrackAction, 4> &downloadActions();
 
-// What a service track's menus hold: the available actions of each group, the address its MP3 downloads from,
-// and whether a voice can be made from it.
+// One action item of a menu: enabled when the action is available, shown disabled when it is only listed.
+struct MusicMenuAction {
+    MusicTrackAction action;
+    bool enabled = true;
+
+    bool operator==(const MusicMenuAction &) const = default;
+};
+
+// What a service track's menus hold: the actions of each group that are available or listed, the address its MP3
+// downloads from, and whether a voice can be made from it.
 struct MusicTrackMenu {
-    std::vector<MusicTrackAction> remix;
-    std::vector<MusicTrackAction> edit;
-    std::vector<MusicTrackAction> download;
+    std::vector<MusicMenuAction> remix;
+    std::vector<MusicMenuAction> edit;
+    std::vector<MusicMenuAction> download;
     std::optional<QUrl> mp3;
     bool createVoice = false;
 
     bool operator==(const MusicTrackMenu &) const = default;
 };
 [[nodiscard]] MusicTrackMenu musicTrackMenu(const GeneratedAsset &track,
-    const std::function<bool(MusicTrackAction)> &isAvailable, bool serviceMakesVoices);
+    const std::function<bool(MusicTrackAction)> &isAvailable, const std::function<bool(MusicTrackAction)> &isListed,
+    bool serviceMakesVoices);
 
 // --- Files and links
 // Where the MP3 downloads from: the download address, else the track's address; https only.

@@ -189,10 +189,11 @@ TEST(MusicTrackList, OnlyServiceTracksOfferActionsAndRemixNeedsOneOfItsActionsPr
     remix->setOpen(true);
     QStringList titles;
     for (PopoverMenuRow *item : remix->rows())
-        titles.append(item->text());
+        titles.append(item->text() + (item->isEnabled() ? QString() : QStringLiteral(" (disabled)")));
     remix->setOpen(false);
+    // Mashup is named by the service without a price: shown, not offered.
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Cover \u00B7 10 cr"), QStringLiteral("Extend \u00B7 12 cr"),
-                          QStringLiteral("Use voice \u00B7 10 cr")}));
+                          QStringLiteral("Mashup (disabled)"), QStringLiteral("Use voice \u00B7 10 cr")}));
     EXPECT_NE(service->findChild<QWidget *>(QStringLiteral("MusicTrackRow.more")), nullptr);
     EXPECT_EQ(service->contextMenuPolicy(), Qt::DefaultContextMenu);
 
@@ -222,9 +223,11 @@ TEST(MusicTrackList, OnlyServiceTracksOfferActionsAndRemixNeedsOneOfItsActionsPr
     const QList<PopoverMenuItem> items = list->trackMenuItems(list->tracks().front());
     QStringList more;
     for (const PopoverMenuItem &item : items)
-        more.append(item.section.value_or(QString()) + u'|' + item.title);
-    EXPECT_EQ(more, (QStringList{QStringLiteral("Download|MP3"), QStringLiteral("|WAV \u00B7 2 cr"),
-                        QStringLiteral("|Create Voice from this track")}));
+        more.append(item.section.value_or(QString()) + u'|' + item.title + (item.disabled ? QStringLiteral(" (disabled)") : QString()));
+    EXPECT_EQ(more, (QStringList{QStringLiteral("Remix|Cover (disabled)"), QStringLiteral("|Extend (disabled)"),
+                        QStringLiteral("|Mashup (disabled)"), QStringLiteral("|Use voice (disabled)"),
+                        QStringLiteral("Download|MP3"), QStringLiteral("|WAV \u00B7 2 cr"),
+                        QStringLiteral("|MIDI (disabled)"), QStringLiteral("|Create Voice from this track")}));
     EXPECT_TRUE(list->isActionAvailable(MusicTrackAction::wav));
     EXPECT_FALSE(list->isActionAvailable(MusicTrackAction::albumArt)) << "a price that cannot be read";
 }
@@ -292,7 +295,7 @@ TEST(MusicTrackList, ChoosingAnActionOpensItsSheetUntilItCloses)
     auto *remix = ListFixture::row(*list, "song")->findChild<PopoverMenu *>(QStringLiteral("MusicTrackRow.remix"));
     ASSERT_NE(remix, nullptr);
     remix->setOpen(true);
-    ASSERT_EQ(remix->rows().size(), 3);
+    ASSERT_EQ(remix->rows().size(), 4);
     remix->rows().at(1)->click();
     ListFixture::settle();
     ASSERT_TRUE(list->running().has_value());

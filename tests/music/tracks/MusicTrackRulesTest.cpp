@@ -121,16 +121,29 @@ TEST(MusicTrackRules, AnActionIsOfferedWithAReadablePriceAndUsingAVoiceNeedsPers
     EXPECT_EQ(actionPriceName(MusicTrackAction::useVoice), QStringLiteral("cover"));
     EXPECT_EQ(actionPriceName(MusicTrackAction::stemsSplit), QStringLiteral("stems_split"));
 
-    // The menus keep their order and leave out what is not offered; the MP3 prefers the download address.
+    // Named by the schema (priced or not): its enum, and persona_id for using a voice.
+    const MCPTool listing = actionTool(R"({"type":"object","properties":{"persona_id":{},)"
+                                       R"("action":{"enum":["cover","extend","mashup","wav","album_art"]}}})");
+    EXPECT_TRUE(isActionListed(MusicTrackAction::mashup, listing));
+    EXPECT_TRUE(isActionListed(MusicTrackAction::useVoice, listing));
+    EXPECT_FALSE(isActionListed(MusicTrackAction::midi, listing));
+    EXPECT_FALSE(isActionListed(MusicTrackAction::useVoice,
+        actionTool(R"({"type":"object","properties":{"action":{"enum":["cover"]}}})")));
+    EXPECT_FALSE(isActionListed(MusicTrackAction::cover, std::nullopt));
+
+    // The menus keep their order: what is priced enabled, what is only named disabled, the rest left out; the MP3
+    // prefers the download address.
     GeneratedAsset song = ruledTrack(QStringLiteral("kie-music-v5"), QStringLiteral("gen-8"));
     song.sourceURL = QUrl(QStringLiteral("https://media.vemaris.com/a.mp3"));
     song.downloadURL = QUrl(QStringLiteral("https://media.vemaris.com/a-download.mp3"));
-    const auto offered = [&](MusicTrackAction action) { return isActionAvailable(action, prices, withPersona); };
-    const MusicTrackMenu menu = musicTrackMenu(song, offered, true);
-    EXPECT_EQ(menu.remix, (std::vector<MusicTrackAction>{MusicTrackAction::cover, MusicTrackAction::extend,
-                              MusicTrackAction::useVoice}));
+    const auto offered = [&](MusicTrackAction action) { return isActionAvailable(action, prices, listing); };
+    const auto named = [&](MusicTrackAction action) { return isActionListed(action, listing); };
+    const MusicTrackMenu menu = musicTrackMenu(song, offered, named, true);
+    EXPECT_EQ(menu.remix, (std::vector<MusicMenuAction>{{MusicTrackAction::cover, true}, {MusicTrackAction::extend, true},
+                              {MusicTrackAction::mashup, false}, {MusicTrackAction::useVoice, true}}));
     EXPECT_TRUE(menu.edit.empty());
-    EXPECT_EQ(menu.download, (std::vector<MusicTrackAction>{MusicTrackAction::wav}));
+    EXPECT_EQ(menu.download, (std::vector<MusicMenuAction>{{MusicTrackAction::wav, true},
+                                 {MusicTrackAction::albumArt, false}}));
     EXPECT_EQ(menu.mp3, song.downloadURL);
     EXPECT_TRUE(menu.createVoice);
 }
