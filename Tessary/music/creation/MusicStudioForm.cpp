@@ -230,7 +230,9 @@ void MusicStudioForm::rebuild()
     if (m_action)
         m_action->setParent(this);
     if (m_body) {
+        // Out of the form at once; deleted once the click or key that led here is done with it.
         m_body->hide();
+        m_body->setParent(nullptr);
         m_body->deleteLater();
     }
     m_body = new QWidget(this);
