@@ -178,6 +178,22 @@ void MusicStudioForm::showEvent(QShowEvent *event)
     }
 }
 
+QSize MusicStudioForm::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    if (layout() && layout()->hasHeightForWidth())
+        hint.setHeight(std::max(hint.height(), layout()->totalHeightForWidth(kWidth)));
+    return hint;
+}
+
+QSize MusicStudioForm::minimumSizeHint() const
+{
+    QSize hint = QWidget::minimumSizeHint();
+    if (layout() && layout()->hasHeightForWidth())
+        hint.setHeight(std::max(hint.height(), layout()->totalHeightForWidth(kWidth)));
+    return hint;
+}
+
 void MusicStudioForm::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -355,8 +371,8 @@ QWidget *MusicStudioForm::limitedEditor(const char *name, const QString &placeho
     editor->setObjectName(partName(name));
     editor->setPlaceholderText(placeholder);
     editor->setFont(uiFont(13));
-    editor->setMinimumHeight(minimumHeight);
-    editor->setMaximumHeight(std::max(260, minimumHeight));
+    // Its own height, whatever room the card has; longer texts scroll inside it.
+    editor->setFixedHeight(minimumHeight);
     editor->setTabChangesFocus(true);
     editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; border-radius: 10px; padding: 6px;"
                                          " background: %1; color: %2; }")
@@ -589,6 +605,7 @@ QWidget *MusicStudioForm::advancedSection()
         auto *suggestions = new QWidget(content);
         suggestions->setObjectName(partName("styleSuggestions"));
         auto *flow = new FlowLayout(6, suggestions);
+        flow->setContentsMargins(0, 0, 0, 0);
         const QStringList &all = styleSuggestions();
         for (int index = 0; index < all.size(); ++index) {
             const QString suggestion = all.at(index);
@@ -627,6 +644,8 @@ QWidget *MusicStudioForm::advancedSection()
         disclosure->setCheckable(true);
         disclosure->setChecked(m_moreOptions);
         disclosure->setAutoRaise(true);
+        disclosure->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; }")
+                                      .arg(rgba(primaryColor(scheme()))));
         disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         disclosure->setIcon(symbolIcon(m_moreOptions ? QStringLiteral("chevron.down") : QStringLiteral("chevron.forward")));
         disclosure->setIconSize(QSize(10, 10));

@@ -50,6 +50,10 @@ public:
 
     void retranslate();
 
+    // The card's height at its width, wrapped rows (the style suggestions) included: no host cuts it short.
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
 Q_SIGNALS:
     // "Write lyrics" was pressed: the host opens the lyrics writer.
     void lyricsRequested();

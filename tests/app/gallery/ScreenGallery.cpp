@@ -20,6 +20,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/media/QtPlayerEngine.h"
+#include "Tessary/music/creation/MusicStudioForm.h"
 #include "Tessary/music/tracks/MusicPlayer.h"
 #include "Tessary/music/tracks/MusicPlayerBar.h"
 #include "Tessary/music/tracks/MusicTrackList.h"
@@ -107,6 +108,7 @@ const std::vector<GalleryScene> &galleryScenes()
 {
     static const std::vector<GalleryScene> scenes{
         {QStringLiteral("musicTracks"), QStringLiteral("My tracks: a song playing in the player bar, its Remix menu open")},
+        {QStringLiteral("musicForm"), QStringLiteral("The music form in Advanced mode with every section and More Options")},
     };
     return scenes;
 }
@@ -285,6 +287,8 @@ public:
     {
         if (scene.id == u"musicTracks")
             return musicTracks();
+        if (scene.id == u"musicForm")
+            return musicForm();
         return Staged{};
     }
 
@@ -365,6 +369,58 @@ private:
                 remix->setOpen(true);
         }
         return staged;
+    }
+
+    // The music form over a music draft in Advanced mode, its More Options open, for a music tool that names every
+    // control's property and a sound tool. The stand-in lists its own music tool only in tests that ask for it, so
+    // the scene lists these two beside its tools for as long as it is shown; the draft is put back after.
+    Staged musicForm()
+    {
+        ProviderConnections *connections = ProviderConnections::of(m_model);
+        const QUuid provider = m_model.selectedProviderID();
+        if (!connections || !connections->serverInfo().count(provider))
+            return alone(ViewSlot{ViewKind::screen, QStringLiteral("musicForm"), {}, {}, {}, {}});
+        const MCPServerInfo before = connections->serverInfo().at(provider);
+        MCPServerInfo staged = before;
+        staged.tools.push_back(MCPTool{QStringLiteral("generate_music"), std::nullopt, JSONValue::parse(QByteArray(
+            R"({"type":"object","properties":{"prompt":{},"instrumental":{},"lyrics":{},"style":{},"title":{},)"
+            R"("persona_id":{},"vocal_gender":{"enum":["m","f"],"x-enum-labels":{"m":"Male voice","f":"Female voice"}},)"
+            R"("weirdness_constraint":{},"style_weight":{},"negative_tags":{}}})"))});
+        staged.tools.push_back(MCPTool{QStringLiteral("generate_sound"), std::nullopt, JSONValue::parse(QByteArray(
+            R"({"type":"object","properties":{"prompt":{},"loop":{},"tempo":{},"key":{}}})"))});
+        connections->setServerInfo(provider, staged);
+        const GenerationDraft draftBefore = m_model.draft();
+        GenerationDraft draft = draftBefore;
+        draft.kind = CreationKind::music;
+        draft.musicMode = MusicMode::advanced;
+        draft.lyrics = QStringLiteral("[Verse]\nThe lamp is lit, the boats are late\nThe harbour holds its breath");
+        draft.musicStyle = QStringLiteral("folk, fiddle, warm voice");
+        draft.musicTitle = QStringLiteral("Harbour Lights");
+        draft.weirdness = 0.375;
+        m_model.setDraft(draft);
+
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *margins = new QVBoxLayout(host);
+        margins->setContentsMargins(24, 24, 24, 24);
+        auto *form = new MusicStudioForm(m_model, nullptr, nullptr, host);
+        margins->addWidget(form, 0, Qt::AlignTop | Qt::AlignHCenter);
+        host->show();
+        form->setMoreOptions(true);
+        settleFor(std::chrono::milliseconds(50));
+        host->adjustSize();
+        host->resize(QSize(MusicStudioForm::kWidth + 48, form->sizeHint().height() + 48).expandedTo(QSize(478, 400)));
+        QPointer<QWidget> held(host);
+        AppModel *model = &m_model;
+        QPointer<ProviderConnections> heldConnections(connections);
+        return Staged{host, std::nullopt, QStringLiteral("alone"),
+            [held, model, draftBefore, heldConnections, provider, before] {
+                delete held.data();
+                model->setDraft(draftBefore);
+                if (heldConnections)
+                    heldConnections->setServerInfo(provider, before);
+            }};
     }
 
     Staged chatWindow()
