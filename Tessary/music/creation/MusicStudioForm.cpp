@@ -117,7 +117,8 @@ std::vector<MusicMode> MusicStudioForm::availableModes() const
 bool MusicStudioForm::takesVoice() const
 {
     const MusicOperations *music = MusicOperations::of(*m_model);
-    return tessary::takesVoice(musicProperties(), music && music->serviceHasTool(QString::fromLatin1(kMusicVoicesTool)));
+    const bool listsVoices = music && music->serviceHasTool(QString::fromLatin1(kMusicVoicesTool));
+    return tessary::takesVoice(musicProperties(), listsVoices);
 }
 
 void MusicStudioForm::change(const std::function<void(GenerationDraft &)> &edit)
@@ -579,8 +580,8 @@ QWidget *MusicStudioForm::advancedSection()
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(6);
         if (m_shape && m_shape->servesLyrics) {
-            auto *write = new QPushButton(symbolIcon(QStringLiteral("sparkles"), namedColor(NamedColor::appAccent, scheme())),
-                text("Write lyrics"), content);
+            const QIcon sparkles = symbolIcon(QStringLiteral("sparkles"), namedColor(NamedColor::appAccent, scheme()));
+            auto *write = new QPushButton(sparkles, text("Write lyrics"), content);
             write->setObjectName(partName("writeLyrics"));
             write->setFlat(true);
             write->setFont(uiFont(11, QFont::DemiBold));
@@ -635,7 +636,8 @@ QWidget *MusicStudioForm::advancedSection()
         stack->addWidget(labeledField(text("Styles"), "styles", content, kStylesLimit));
     }
     if (properties.contains(QStringLiteral("title")))
-        stack->addWidget(oneLineField("title", text("Song title (optional)"), kSongTitleLimit, &GenerationDraft::musicTitle));
+        stack->addWidget(
+            oneLineField("title", text("Song title (optional)"), kSongTitleLimit, &GenerationDraft::musicTitle));
     if (hasMoreOptions(properties)) {
         auto *disclosure = new QToolButton(fields);
         disclosure->setObjectName(partName("moreOptions"));
@@ -647,7 +649,8 @@ QWidget *MusicStudioForm::advancedSection()
         disclosure->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; }")
                                       .arg(rgba(primaryColor(scheme()))));
         disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        disclosure->setIcon(symbolIcon(m_moreOptions ? QStringLiteral("chevron.down") : QStringLiteral("chevron.forward")));
+        disclosure->setIcon(
+            symbolIcon(m_moreOptions ? QStringLiteral("chevron.down") : QStringLiteral("chevron.forward")));
         disclosure->setIconSize(QSize(10, 10));
         disclosure->setCursor(Qt::PointingHandCursor);
         connect(disclosure, &QToolButton::toggled, this, [this](bool on) {
@@ -765,7 +768,8 @@ QWidget *MusicStudioForm::soundSection(const JSONValue::Object &properties)
             "soundType.oneShot", text("One-Shot"), [this] { return !m_model->draft().soundLoop; },
             [setLoop] { setLoop(false); }));
         line->addWidget(pill(
-            "soundType.loop", text("Loop"), [this] { return m_model->draft().soundLoop; }, [setLoop] { setLoop(true); }));
+            "soundType.loop", text("Loop"), [this] { return m_model->draft().soundLoop; },
+            [setLoop] { setLoop(true); }));
     }
     if (tempo) {
         QHBoxLayout *line = row("BPM");
@@ -779,8 +783,9 @@ QWidget *MusicStudioForm::soundSection(const JSONValue::Object &properties)
         field->setAlignment(Qt::AlignCenter);
         field->setFixedSize(52, 24);
         field->setFrame(false);
-        field->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-radius: 7px; background: %1; color: %2; }")
-                                 .arg(rgba(withOpacity(primaryColor(scheme()), 0.05)), rgba(primaryColor(scheme()))));
+        field->setStyleSheet(
+            QStringLiteral("QLineEdit { border: none; border-radius: 7px; background: %1; color: %2; }")
+                .arg(rgba(withOpacity(primaryColor(scheme()), 0.05)), rgba(primaryColor(scheme()))));
         // The stored tempo shows once the field is left (a refused number gives way to it then).
         connect(field, &QLineEdit::textEdited, this, [this](const QString &typed) {
             const TempoEntry entry = tempoFromText(typed);

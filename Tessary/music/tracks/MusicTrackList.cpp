@@ -260,7 +260,8 @@ private:
             badge->setFont(uiFont(10, QFont::Bold));
             badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 4px;"
                                                 " padding: 1px 5px; }")
-                                     .arg(rgba(primaryColor(scheme())), rgba(withOpacity(primaryColor(scheme()), 0.08))));
+                                     .arg(rgba(primaryColor(scheme())),
+                                         rgba(withOpacity(primaryColor(scheme()), 0.08))));
             first->addWidget(badge, 0);
         }
         first->addStretch(1);
@@ -382,7 +383,8 @@ private:
             label->setFixedHeight(24);
             label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px;"
                                                 " padding: 0 9px; }")
-                                     .arg(rgba(primaryColor(scheme())), rgba(withOpacity(primaryColor(scheme()), 0.07))));
+                                     .arg(rgba(primaryColor(scheme())),
+                                         rgba(withOpacity(primaryColor(scheme()), 0.07))));
             auto *remix = new PopoverMenu(
                 [list, track] {
                     QList<PopoverMenuItem> items;
@@ -616,7 +618,8 @@ QString MusicTrackList::actionTitle(MusicTrackAction action) const
 {
     const MusicOperations *music = m_model ? MusicOperations::of(*m_model) : nullptr;
     const std::map<QString, double> prices = music ? music->musicActionPrices() : std::map<QString, double>{};
-    return tessary::actionTitle(action, prices, AppLanguage::current(), [this](const QString &key) { return text(key); });
+    return tessary::actionTitle(action, prices, AppLanguage::current(),
+        [this](const QString &key) { return text(key); });
 }
 
 QList<PopoverMenuItem> MusicTrackList::trackMenuItems(const GeneratedAsset &track) const
@@ -675,7 +678,8 @@ std::optional<int> MusicTrackList::rating(const GeneratedAsset &track) const
 {
     if (!m_services.ratings)
         return std::nullopt;
-    const std::map<QString, int> ratings = decodeRatings(m_services.ratings->string(QString::fromLatin1(kMusicRatingsKey)));
+    const QString stored = m_services.ratings->string(QString::fromLatin1(kMusicRatingsKey));
+    const std::map<QString, int> ratings = decodeRatings(stored);
     const auto found = ratings.find(ratingKey(track));
     return found == ratings.end() ? std::nullopt : std::optional<int>(found->second);
 }

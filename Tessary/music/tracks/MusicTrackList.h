@@ -85,7 +85,10 @@ public:
     void chooseVariant(const QUuid &groupID, int index);
 
     // The action whose sheet is open; choosing one opens its sheet.
-    [[nodiscard]] const std::optional<std::pair<GeneratedAsset, MusicTrackAction>> &running() const { return m_running; }
+    [[nodiscard]] const std::optional<std::pair<GeneratedAsset, MusicTrackAction>> &running() const
+    {
+        return m_running;
+    }
     void chooseAction(const GeneratedAsset &track, MusicTrackAction action);
     // The track a voice is being made from.
     [[nodiscard]] const std::optional<GeneratedAsset> &voiceFrom() const { return m_voiceFrom; }

@@ -30,7 +30,8 @@ enum class MusicTrackFilter { songs, sounds };
 // these get the paid action menus.
 [[nodiscard]] bool isServiceTrack(const GeneratedAsset &track);
 // The songs or the other tracks, in the order given.
-[[nodiscard]] std::vector<GeneratedAsset> filteredTracks(const std::vector<GeneratedAsset> &tracks, MusicTrackFilter filter);
+[[nodiscard]] std::vector<GeneratedAsset> filteredTracks(const std::vector<GeneratedAsset> &tracks,
+    MusicTrackFilter filter);
 
 // --- Ratings
 // The key a track is rated under: its service id, else its own id as upper-case UUID text.

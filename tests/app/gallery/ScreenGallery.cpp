@@ -107,8 +107,10 @@ QString pictureFileName(ViewKind kind, const QString &id, ColorScheme scheme)
 const std::vector<GalleryScene> &galleryScenes()
 {
     static const std::vector<GalleryScene> scenes{
-        {QStringLiteral("musicTracks"), QStringLiteral("My tracks: a song playing in the player bar, its Remix menu open")},
-        {QStringLiteral("musicForm"), QStringLiteral("The music form in Advanced mode with every section and More Options")},
+        {QStringLiteral("musicTracks"),
+            QStringLiteral("My tracks: a song playing in the player bar, its Remix menu open")},
+        {QStringLiteral("musicForm"),
+            QStringLiteral("The music form in Advanced mode with every section and More Options")},
     };
     return scenes;
 }

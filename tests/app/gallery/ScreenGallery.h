@@ -73,7 +73,8 @@ public:
 
 // Builds a program from `makeEnvironment()` in each appearance in turn (dark, then light), waits until it is
 // signed in to the stand-in named by the VEMARIS_QA_* variables and holds the seeded film, writes a picture of
-// every place of viewCatalog() and of every scene, and ends the program. Returns every picture written. Throws GalleryError.
+// every place of viewCatalog() and of every scene, and ends the program. Returns every picture written. Throws
+// GalleryError.
 [[nodiscard]] std::vector<GalleryPicture> runScreenGallery(const std::function<AppEnvironment()> &makeEnvironment,
     const GalleryOptions &options);
 
