@@ -10,7 +10,8 @@ if [ -f qaservice/scripts/start.sh ]; then
   mkdir -p "$state"
   # start.sh prints the environment the program needs (VEMARIS_QA_*) and the service's pid; export all of it. The
   # seeded account gives every screen something to show: a film of four scenes with its thread and director, a
-  # storyboard made in the storyboard editor whose clip under way finishes after a few polls, and six pieces of work. Its media are on the same plain http listener on 127.0.0.1 as the endpoint, which this build
+  # storyboard made in the storyboard editor whose clip under way finishes after a few polls, and eight pieces of
+  # work. Its media are on the same plain http listener on 127.0.0.1 as the endpoint, which this build
   # accepts for a loopback host (it never trusts the stand-in's test CA).
   set -a
   eval "$(bash qaservice/scripts/start.sh --state "$state" --seed)"

@@ -22,7 +22,7 @@ cmake --build --preset test -j "$jobs" --target tessary-screens
 gallery="$root/build/test/tests/app/tessary-screens"
 
 # A stand-in of its own, with the seeded account: a film of four scenes with its thread and director, a storyboard
-# made in the storyboard editor (the storyboards screen opens it), and six pieces of work, their media on its plain
+# made in the storyboard editor (the storyboards screen opens it), and eight pieces of work, their media on its plain
 # http listener (as `make run` sees them).
 state="$root/build/test/qaservice-screens"
 mkdir -p "$state"

@@ -7,7 +7,8 @@
 
 namespace tessary {
 
-QtPlayerEngine::QtPlayerEngine(QObject *parent) : PlayerEngine(parent), m_sink(new QVideoSink(this))
+QtPlayerEngine::QtPlayerEngine(QObject *parent, Content content)
+    : PlayerEngine(parent), m_sink(new QVideoSink(this)), m_content(content)
 {
     m_player.setVideoSink(m_sink);
     connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &QtPlayerEngine::updatePlaying);
@@ -93,7 +94,7 @@ void QtPlayerEngine::updatePlaying()
 
 void QtPlayerEngine::followAudioOutputs()
 {
-    const bool available = !QMediaDevices::audioOutputs().isEmpty();
+    const bool available = m_content == Content::soundOnly || !QMediaDevices::audioOutputs().isEmpty();
     if (available && !m_audio) {
         m_audio = new QAudioOutput(this);
         m_audio->setMuted(m_muted);

@@ -14,12 +14,16 @@ namespace tessary {
 
 // The player on Qt Multimedia: frames go into a video sink of its own, sound to the default output while the system
 // has one. Without a sound device no output is attached (a backend may fail on one that goes nowhere); the mute
-// flag is kept and applies once an output appears.
+// flag is kept and applies once an output appears. A player of sound alone always has an output: without one its
+// only stream would lead nowhere and the item would fail, while GStreamer plays into a silent sink that keeps time
+// when the system lists no device.
 class QtPlayerEngine final : public PlayerEngine {
     Q_OBJECT
 
 public:
-    explicit QtPlayerEngine(QObject *parent = nullptr);
+    enum class Content { picturesAndSound, soundOnly };
+
+    explicit QtPlayerEngine(QObject *parent = nullptr, Content content = Content::picturesAndSound);
     ~QtPlayerEngine() override;
 
     [[nodiscard]] QUrl source() const override { return m_player.source(); }
@@ -48,6 +52,7 @@ private:
     QVideoSink *m_sink;
     QMediaDevices m_devices;
     QPointer<QAudioOutput> m_audio;
+    Content m_content;
     bool m_muted = false;
     bool m_playRequested = false;
     bool m_playing = false;

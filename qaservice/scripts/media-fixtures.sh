@@ -22,6 +22,7 @@
 #   seed/scene-1.png .. scene-3.png, seed/still-1.png, seed/still-2.png   480x270 pictures of flat shapes
 #   seed/scene-4.mp4        3 s, 480x270 H.264 + AAC, a shape crossing the frame; seed/scene-4.png its middle frame
 #   seed/music.mp3          6 s of plucked notes, stereo
+#   seed/song-1.mp3, song-2.mp3  6 s each, the two variants of the seeded song, stereo
 #   seed/voice.mp3          a short line spoken by espeak-ng (a tone where espeak-ng is missing), mono
 #
 # Several stand-ins may start at once: one makes the set under a lock while the others wait for it; a finished
@@ -89,6 +90,10 @@ encode -f lavfi -i "gradients=s=480x270:c0=0x173b2f:c1=0xc9b26b:nb_colors=2:seed
   -f lavfi -i "sine=frequency=220:duration=3" -t 3 "${h264[@]}" "${aac[@]}" -movflags +faststart -shortest "$work/seed/scene-4.mp4"
 encode -ss 1.5 -i "$work/seed/scene-4.mp4" -frames:v 1 "$work/seed/scene-4.png"
 encode -f lavfi -i "aevalsrc='0.2*sin(2*PI*t*220*pow(2,floor(mod(t*2,8))/6))*exp(-3*mod(t,0.5))':s=44100:d=6" -ac 2 -c:a libmp3lame -b:a 48k "$work/seed/music.mp3"
+for variant in 1 2; do
+  encode -f lavfi -i "aevalsrc='0.2*sin(2*PI*t*(240+20*$variant)*pow(2,floor(mod(t*3,6))/5))*exp(-2*mod(t,0.33))':s=44100:d=6" \
+    -ac 2 -c:a libmp3lame -b:a 48k "$work/seed/song-$variant.mp3"
+done
 if command -v espeak-ng >/dev/null; then
   espeak-ng -w "$work/seed/voice.wav" "The lamp is lit. Bring the boats home."
 else

@@ -8,7 +8,7 @@
 # --https makes VEMARIS_QA_ENDPOINT the https endpoint (only a test build trusts the test CA); by default it is the
 # plain http one on 127.0.0.1, which every build accepts for a loopback host.
 # --seed starts it with the seeded account (src/seed.mjs: a film of four scenes, its story-chat thread and director,
-# six pieces of work in the library); without it every list starts empty. The seed's media links (and those of a
+# eight pieces of work in the library); without it every list starts empty. The seed's media links (and those of a
 # later POST /__seed) are on the same listener as VEMARIS_QA_ENDPOINT, so a build that reaches the endpoint can
 # load them.
 # A stand-in already running with the same state folder is stopped first. The test CA, the server certificate,

@@ -23,6 +23,7 @@ import { sceneWriteRoutes } from './tools/scenewrites.mjs';
 import { sceneStartRoutes } from './tools/scenestarts.mjs';
 import { generationRoutes } from './tools/generation.mjs';
 import { musicRoutes } from './tools/music.mjs';
+import { libraryRoutes } from './tools/library.mjs';
 import { purchaseRoutes } from './tools/purchases.mjs';
 import { cableRoutes } from './cable.mjs';
 import { generalChatRoutes } from './tools/generalchat.mjs';
@@ -71,6 +72,7 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(sceneWriteRoutes());
   app.use(generationRoutes({ state }));
   app.use(musicRoutes());
+  app.use(libraryRoutes());
   app.use(storychatActionRoutes());
   app.use(paidActionRoutes());
   app.use(storychatSessionRoutes());

@@ -2,7 +2,8 @@
 // and `make screens` start it) or after POST /__seed: a film of four scenes with its story-chat thread and
 // director, three more films for the films lists (finished, under way, not started; two changed this week, one with
 // an accented title), a storyboard made in the storyboard editor ("Rainy Street": six scenes in mixed states, a cast
-// of three, board references and slots, a clip being made), and six pieces of work in the library. Its media are the fixtures under seed/
+// of three, board references and slots, a clip being made), and eight pieces of work in the library (two of them the
+// variants of one song by the music service's engine). Its media are the fixtures under seed/
 // (media-fixtures.sh), served on the media route /media/seed/<file> of `mediaBase`: the listener server.mjs names with
 // --seed-media (the https one unless told otherwise; start.sh picks the one its endpoint is on, since the program
 // reads media links over https, or over plain http from a loopback host only). Without the seed every list starts
@@ -116,6 +117,9 @@ export function seedContent(mediaBase, now = Date.now()) {
     { id: 'gen-seed-3', kind: 'image', title: 'Keeper\u2019s portrait', url: media('still-1.png'), prompt: 'A weathered keeper in a dark doorway.', model: 'north_star_pro', status: 'completed', aspect_ratio: '16:9', created_at: '2026-02-03T18:06:00Z' },
     { id: 'gen-seed-2', kind: 'image', title: 'Deep water', url: media('still-2.png'), prompt: 'Blue depths in circles of light.', model: 'north_star_pro', status: 'completed', aspect_ratio: '16:9', created_at: '2026-02-03T18:05:00Z' },
     { id: 'gen-seed-1', kind: 'image', title: 'Dusk over the harbour', url: media('scene-1.png'), prompt: 'Dusk over a quiet harbour.', model: 'north_star_pro', status: 'completed', aspect_ratio: '16:9', created_at: '2026-02-03T18:04:00Z' },
+    // The two variants one song request of the music service returns: the same title, 40 s apart.
+    { id: 'gen-seed-8', kind: 'music', title: 'Harbour Lights', url: media('song-2.mp3'), thumbnail_url: media('scene-2.png'), prompt: 'A slow folk song about the harbour lights coming on, warm voice, fiddle.', provider: 'kie', model: 'kie-music-v4_5', status: 'completed', duration: 6, created_at: '2026-02-03T17:58:40Z' },
+    { id: 'gen-seed-7', kind: 'music', title: 'Harbour Lights', url: media('song-1.mp3'), thumbnail_url: media('scene-2.png'), prompt: 'A slow folk song about the harbour lights coming on, warm voice, fiddle.', provider: 'kie', model: 'kie-music-v4_5', status: 'completed', duration: 6, created_at: '2026-02-03T17:58:00Z' },
   ];
   // The further films, each with its story-chat thread, listed after the first in this order.
   const daysAgo = (days) => new Date(now - days * 86400000).toISOString();

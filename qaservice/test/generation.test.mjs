@@ -69,3 +69,35 @@ test('an op_id sent again while its first call still works gets that call’s jo
     await client.close();
   }
 });
+
+test('generate_music is listed in the schema the music form is tried with, and generate_sound only while listed', async () => {
+  const listed = async (knobs) => {
+    stand.service.state.reset();
+    await controlRequest(stand.base, 'POST', '/__scenario', { rawGenerationTools: true, ...knobs });
+    const { client } = await connectClient(`${stand.base}/mcp`, KEY, 'generation-test');
+    try {
+      const { tools } = await client.listTools();
+      return new Map(tools.map((tool) => [tool.name, tool]));
+    } finally {
+      await client.close();
+    }
+  };
+  const standard = await listed({});
+  assert.ok(standard.get('generate_music').inputSchema.properties.persona_id);
+  assert.equal(standard.get('generate_music').inputSchema.properties.lyrics, undefined);
+  assert.ok(standard.has('generate_sound'));
+
+  const full = (await listed({ musicToolSchema: 'full' })).get('generate_music').inputSchema.properties;
+  for (const name of ['lyrics', 'style', 'title', 'persona_id', 'instrumental', 'vocal_gender', 'weirdness_constraint', 'style_weight', 'negative_tags']) {
+    assert.ok(full[name], name);
+  }
+  assert.deepEqual(full.vocal_gender['x-enum-labels'], { m: 'Male voice', f: 'Female voice' });
+
+  const plain = await listed({ musicToolSchema: 'plain', soundToolListed: false });
+  const properties = plain.get('generate_music').inputSchema.properties;
+  assert.equal(properties.lyrics, undefined);
+  assert.equal(properties.style, undefined);
+  assert.equal(properties.persona_id, undefined);
+  assert.ok(properties.prompt);
+  assert.equal(plain.has('generate_sound'), false);
+});

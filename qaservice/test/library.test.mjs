@@ -196,3 +196,27 @@ describe('the share notice', () => {
     assert.equal(log.entries[0].method, 'POST');
   });
 });
+
+describe('a test\'s own generations', () => {
+  test('POST /__library puts its items in list_generations, narrowed by kind; a reset empties them', async () => {
+    const song = { id: 'gen-song', kind: 'music', title: 'Tide', url: 'https://media.vemaris.com/tide.mp3', provider: 'kie', model: 'kie-music-v4_5' };
+    const rain = { id: 'gen-rain', kind: 'audio', title: 'Rain', url: 'https://media.vemaris.com/rain.mp3' };
+    assert.deepEqual(await controlRequest(running.base, 'POST', '/__library', { items: [song, rain] }), { ok: true, items: 2 });
+    assert.deepEqual((await controlRequest(running.base, 'GET', '/__library')).items, [song, rain]);
+    await withSession('/mcp', async (client) => {
+      const listed = (await call(client, 'list_generations')).value;
+      assert.deepEqual(listed.items, [song, rain]);
+      assert.deepEqual((await call(client, 'list_generations', { kind: 'audio' })).value.items, [rain]);
+      // The program's configuration asks for every kind as "all".
+      assert.deepEqual((await call(client, 'list_generations', { kind: 'all', limit: 50 })).value.items, [song, rain]);
+    });
+    running.service.state.reset();
+    assert.deepEqual((await controlRequest(running.base, 'GET', '/__library')).items, []);
+  });
+
+  test('refuses items that are not objects with an id, and unknown members', async () => {
+    for (const body of [{ items: 'x' }, { items: [{ title: 'no id' }] }, { items: [], more: 1 }]) {
+      assert.equal(typeof (await controlRequest(running.base, 'POST', '/__library', body)).error, 'string');
+    }
+  });
+});

@@ -84,7 +84,7 @@ describe('seed', () => {
 
   test('the seeded film, thread, director and library read back through the tools, with their media', async () => {
     const counts = await controlRequest(base, 'POST', '/__seed', {});
-    assert.deepEqual(counts, { ok: true, films: 5, scenes: 4, threads: 4, messages: 4, directors: 1, library: 6 });
+    assert.deepEqual(counts, { ok: true, films: 5, scenes: 4, threads: 4, messages: 4, directors: 1, library: 8 });
 
     await withSession(async () => {
       const { films } = await call('list_films');
@@ -132,14 +132,20 @@ describe('seed', () => {
       assert.equal((await call('read_agent', { agent_id: SEED_DIRECTOR_ID })).rules.length, 2);
       assert.equal((await call('read_agent_complexity', { storyboard_id: SEED_FILM_ID })).agent_id, SEED_DIRECTOR_ID);
 
-      // Six pieces of work: pictures, a clip, a music track and a voice take, each served by the media route.
+      // Eight pieces of work: pictures, a clip, a music track, a voice take and the two variants of a song by the
+      // music service's engine, each served by the media route.
       const library = await call('list_generations');
-      assert.deepEqual(library.items.map((item) => item.kind).sort(), ['image', 'image', 'image', 'music', 'video', 'voice']);
-      assert.deepEqual([library.total_count, library.has_more], [6, false]);
+      assert.deepEqual(library.items.map((item) => item.kind).sort(), ['image', 'image', 'image', 'music', 'music', 'music', 'video', 'voice']);
+      assert.deepEqual([library.total_count, library.has_more], [8, false]);
+      const songs = library.items.filter((item) => item.model === 'kie-music-v4_5');
+      assert.deepEqual(songs.map((song) => [song.id, song.provider, song.title]), [
+        ['gen-seed-8', 'kie', 'Harbour Lights'],
+        ['gen-seed-7', 'kie', 'Harbour Lights'],
+      ]);
       for (const item of library.items) assert.equal((await fetchMedia(item.url)).status, 200, item.url);
       const firstPage = await call('list_generations', { limit: 4 });
       const secondPage = await call('list_generations', { cursor: firstPage.next_cursor });
-      assert.deepEqual([firstPage.items.length, secondPage.items.length, secondPage.has_more], [4, 2, false]);
+      assert.deepEqual([firstPage.items.length, secondPage.items.length, secondPage.has_more], [4, 4, false]);
       assert.deepEqual((await call('list_generations', { kind: 'voice' })).items.map((item) => item.id), ['gen-seed-6']);
     });
   });

@@ -75,7 +75,7 @@ public:
     // Knobs back to defaults, the log emptied, open MCP sessions ended.
     void reset() const;
     // Puts the seeded account in place (qaservice/src/seed.mjs: a film of four scenes with its story-chat thread and
-    // director, six pieces of work in the library), its media links on the https listener. A reset empties it.
+    // director, eight pieces of work in the library), its media links on the https listener. A reset empties it.
     void seed() const;
     // Sets the named knobs (all or none); throws QAServiceError with the stand-in's reasons when refused.
     void setScenario(const QJsonObject &knobs) const;

@@ -433,6 +433,41 @@ defineKnob('frameVideoTools', {
   description: 'with rawGenerationTools: also list video_from_first_frame, video_from_pictures, video_from_references and video_from_text',
 });
 
+// The music form's two schemas of generate_music: every control's property ("full"), or none of lyrics, style and
+// persona_id ("plain"); "standard" keeps the schema above.
+const MUSIC_SCHEMA_FORMS = ['standard', 'full', 'plain'];
+defineKnob('musicToolSchema', {
+  defaultValue: 'standard',
+  check: (value) => MUSIC_SCHEMA_FORMS.includes(value),
+  description: `with rawGenerationTools: the schema generate_music is listed with: ${MUSIC_SCHEMA_FORMS.join(', ')}`,
+});
+defineKnob('soundToolListed', {
+  defaultValue: true,
+  check: isBoolean,
+  description: 'with rawGenerationTools: generate_sound is listed',
+});
+
+function musicToolProperties(form, properties) {
+  if (form === 'plain') {
+    const { persona_id, ...plain } = properties;
+    return plain;
+  }
+  if (form !== 'full') return properties;
+  return {
+    ...properties,
+    instrumental: { type: 'boolean' },
+    lyrics: { type: 'string' },
+    style: { type: 'string' },
+    title: { type: 'string' },
+    vocal_gender: { type: 'string', enum: ['m', 'f'], 'x-enum-labels': { m: 'Male voice', f: 'Female voice' } },
+    weirdness_constraint: { type: 'number', minimum: 0, maximum: 1 },
+    style_weight: { type: 'number', minimum: 0, maximum: 1 },
+    negative_tags: { type: 'string' },
+    image_urls: { type: 'array', items: { type: 'string' } },
+    audio_urls: { type: 'array', items: { type: 'string' } },
+  };
+}
+
 function ensureGenerationState(state) {
   if (state.generationJobs) return;
   state.generationJobs = new Map();
@@ -468,11 +503,15 @@ export function generationRoutes({ state }) {
   });
 }
 
-// The generation tools as listed now: generate_image without its confirmation fields when the knob says so.
+// The generation tools as listed now: generate_image without its confirmation fields when the knob says so,
+// generate_music in the schema the knob names, generate_sound only while listed.
 function listedGenerationTools(state) {
-  if (state.knobs.generateImageConfirm) return GENERATION_TOOLS;
-  return GENERATION_TOOLS.map((tool) => {
-    if (tool.name !== 'generate_image') return tool;
+  return GENERATION_TOOLS.filter((tool) => tool.name !== 'generate_sound' || state.knobs.soundToolListed).map((tool) => {
+    if (tool.name === 'generate_music') {
+      const properties = musicToolProperties(state.knobs.musicToolSchema, tool.inputSchema.properties);
+      return { ...tool, inputSchema: { ...tool.inputSchema, properties } };
+    }
+    if (tool.name !== 'generate_image' || state.knobs.generateImageConfirm) return tool;
     const { confirm, expected_cost, op_id, ...properties } = tool.inputSchema.properties;
     return { ...tool, inputSchema: { ...tool.inputSchema, properties } };
   });

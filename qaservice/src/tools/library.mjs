@@ -1,7 +1,7 @@
 // list_generations: the account's library as the program's built-in configuration reads it (its listTool): items
 // under "items", a cursor "after-<n>" in next_cursor, has_more, total_count and the account, newest first, pages of
-// `limit` (default 50), narrowed by `kind` when given. Empty until the seed fills it (setGenerations); emptied on
-// reset.
+// `limit` (default 50), narrowed by `kind` when given ("all": not narrowed). Empty until the seed fills it (setGenerations) or a test puts
+// its own items there (POST /__library {"items": [...]}, the seed's item shape; GET shows them); emptied on reset.
 //
 // list_library: the person's earlier creations, one page at a time, in the shape a managed provider answers with
 // (a JSON text under "data": items, next_cursor, has_more, total_count, and the account). The cursor is opaque to the
@@ -24,6 +24,7 @@
 // out, then their connection closes before any byte of the answer).
 import { z } from 'zod';
 
+import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { defineKnob, isBoolean, isIntegerIn } from '../state.mjs';
 import { currentAccount, registerWorkspaceTool } from './workspace.mjs';
 
@@ -131,6 +132,23 @@ function piecesWithID(id) {
 
 function isDeletion(body) {
   return body?.method === 'tools/call' && body.params?.name === 'delete_media';
+}
+
+// GET /__library: the items list_generations serves. POST {items} replaces them (objects with at least an id).
+export function libraryRoutes() {
+  return featureControlRoute('/__library', {
+    show: () => ({ items: generations }),
+    apply: (body) => {
+      const unknown = Object.keys(body).find((key) => key !== 'items');
+      if (unknown !== undefined) throw new SteeringRefusal(`unknown member ${unknown}`);
+      const { items } = body;
+      if (!Array.isArray(items) || !items.every((item) => item !== null && typeof item === 'object' && typeof item.id === 'string')) {
+        throw new SteeringRefusal('items must be an array of objects with an id');
+      }
+      setGenerations(items);
+      return { items: generations.length };
+    },
+  });
 }
 
 export function register(server, { state }) {

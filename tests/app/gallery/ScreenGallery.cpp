@@ -20,7 +20,14 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/media/QtPlayerEngine.h"
+#include "Tessary/music/creation/MusicStudioForm.h"
+#include "Tessary/music/tracks/MusicPlayer.h"
+#include "Tessary/music/tracks/MusicPlayerBar.h"
+#include "Tessary/music/tracks/MusicTrackList.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Popover.h"
+#include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/ShellRequests.h"
 
@@ -32,6 +39,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSaveFile>
 #include <QTabWidget>
 #include <QTimer>
@@ -79,14 +87,38 @@ QString schemeName(ColorScheme scheme)
     return scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
 }
 
-QString pictureFileName(ViewKind kind, const QString &id, ColorScheme scheme)
+namespace {
+
+QString fileSafe(QString id)
 {
-    QString safeID = id;
-    for (QChar &c : safeID) {
+    for (QChar &c : id) {
         if (!c.isLetterOrNumber() && c != u'_' && c != u'-')
             c = u'_';
     }
-    return kindName(kind) + u'-' + safeID + u'.' + schemeName(scheme) + QStringLiteral(".png");
+    return id;
+}
+
+} // namespace
+
+QString pictureFileName(ViewKind kind, const QString &id, ColorScheme scheme)
+{
+    return kindName(kind) + u'-' + fileSafe(id) + u'.' + schemeName(scheme) + QStringLiteral(".png");
+}
+
+const std::vector<GalleryScene> &galleryScenes()
+{
+    static const std::vector<GalleryScene> scenes{
+        {QStringLiteral("musicTracks"),
+            QStringLiteral("My tracks: a song playing in the player bar, its Remix menu open")},
+        {QStringLiteral("musicForm"),
+            QStringLiteral("The music form in Advanced mode with every section and More Options")},
+    };
+    return scenes;
+}
+
+QString scenePictureFileName(const QString &id, ColorScheme scheme)
+{
+    return QStringLiteral("scene-") + fileSafe(id) + u'.' + schemeName(scheme) + QStringLiteral(".png");
 }
 
 bool isBlank(const QImage &image)
@@ -159,6 +191,28 @@ QImage pictureWithSheets(QWidget &window)
         // The desktop draws a sheet's edge; a thin one in the appearance's own mid tone stands for it.
         painter.setPen(sheet->palette().color(QPalette::Mid));
         painter.drawRect(place.adjusted(-1, -1, 0, 0));
+    }
+    painter.end();
+    // Popovers open over the window, where the desktop puts them by their anchors; one that reaches past the
+    // window's edge widens the picture on the desktop's side. `origin` is where the window's corner lies in it.
+    QPoint origin(0, 0);
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *popover = qobject_cast<Popover *>(top);
+        if (!popover || !popover->isVisible() || !popover->anchor() || popover->anchor()->window() != &window)
+            continue;
+        const QRect place(popover->geometry().topLeft() - window.mapToGlobal(QPoint(0, 0)) + origin, popover->size());
+        const QRect whole = QRect(QPoint(0, 0), image.size()).united(place);
+        if (whole != QRect(QPoint(0, 0), image.size())) {
+            QImage wider(whole.size(), QImage::Format_ARGB32_Premultiplied);
+            wider.fill(window.palette().color(QPalette::Mid));
+            QPainter copy(&wider);
+            copy.drawImage(-whole.topLeft(), image);
+            copy.end();
+            image = wider;
+            origin -= whole.topLeft();
+        }
+        QPainter over(&image);
+        over.drawImage(place.topLeft() - whole.topLeft(), popover->grab().toImage());
     }
     return image;
 }
@@ -234,6 +288,15 @@ public:
 
     void settle() const { settleFor(m_options.settle); }
 
+    [[nodiscard]] Staged scene(const GalleryScene &scene)
+    {
+        if (scene.id == u"musicTracks")
+            return musicTracks();
+        if (scene.id == u"musicForm")
+            return musicForm();
+        return Staged{};
+    }
+
 private:
     Staged inWindow(std::function<void()> undo = {})
     {
@@ -295,6 +358,105 @@ private:
         host->show();
         QPointer<QWidget> held(host);
         return Staged{host, std::nullopt, QStringLiteral("alone"), [held, metrics] { delete held.data(); }};
+    }
+
+    // The track list of the music page with the player bar under it: the seeded song playing (silently), and the
+    // Remix menu of its row open with the service's prices.
+    Staged musicTracks()
+    {
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(host);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        MusicPlayer::Services playback = MusicPlayer::Services::program(m_model);
+        playback.makeBackend = [] {
+            auto engine = std::make_unique<QtPlayerEngine>(nullptr, QtPlayerEngine::Content::soundOnly);
+            engine->setMuted(true);
+            return engine;
+        };
+        auto *player = new MusicPlayer(playback, host);
+        auto *scroll = new QScrollArea(host);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto *page = new QWidget(scroll);
+        auto *margins = new QVBoxLayout(page);
+        margins->setContentsMargins(24, 20, 24, 20);
+        auto *list = new MusicTrackList(m_model, *player, MusicTrackList::Services::program(m_model), page);
+        margins->addWidget(list);
+        scroll->setWidget(page);
+        column->addWidget(scroll, 1);
+        column->addWidget(new MusicPlayerBar(*player, host));
+        host->resize(820, 560);
+        host->show();
+        QPointer<QWidget> held(host);
+        Staged staged{host, std::nullopt, QStringLiteral("alone"), [held] { delete held.data(); }};
+
+        const auto firstSong = [list] {
+            return list->findChild<QWidget *>(QStringLiteral("MusicTrackList.row.gen-seed-8"));
+        };
+        waitFor([&] { return firstSong() != nullptr; }, std::chrono::seconds(20));
+        if (QWidget *row = firstSong()) {
+            if (auto *cover = row->findChild<QAbstractButton *>(QStringLiteral("MusicTrackRow.cover")))
+                cover->click();
+            waitFor([player] { return player->time() > 0.5; }, std::chrono::seconds(5));
+            if (auto *remix = row->findChild<PopoverMenu *>(QStringLiteral("MusicTrackRow.remix")))
+                remix->setOpen(true);
+        }
+        return staged;
+    }
+
+    // The music form over a music draft in Advanced mode, its More Options open, for a music tool that names every
+    // control's property and a sound tool. The stand-in lists its own music tool only in tests that ask for it, so
+    // the scene lists these two beside its tools for as long as it is shown; the draft is put back after.
+    Staged musicForm()
+    {
+        ProviderConnections *connections = ProviderConnections::of(m_model);
+        const QUuid provider = m_model.selectedProviderID();
+        if (!connections || !connections->serverInfo().count(provider))
+            return alone(ViewSlot{ViewKind::screen, QStringLiteral("musicForm"), {}, {}, {}, {}});
+        const MCPServerInfo before = connections->serverInfo().at(provider);
+        MCPServerInfo staged = before;
+        staged.tools.push_back(MCPTool{QStringLiteral("generate_music"), std::nullopt, JSONValue::parse(QByteArray(
+            R"({"type":"object","properties":{"prompt":{},"instrumental":{},"lyrics":{},"style":{},"title":{},)"
+            R"("persona_id":{},"vocal_gender":{"enum":["m","f"],"x-enum-labels":{"m":"Male voice","f":"Female voice"}},)"
+            R"("weirdness_constraint":{},"style_weight":{},"negative_tags":{}}})"))});
+        staged.tools.push_back(MCPTool{QStringLiteral("generate_sound"), std::nullopt, JSONValue::parse(QByteArray(
+            R"({"type":"object","properties":{"prompt":{},"loop":{},"tempo":{},"key":{}}})"))});
+        connections->setServerInfo(provider, staged);
+        const GenerationDraft draftBefore = m_model.draft();
+        GenerationDraft draft = draftBefore;
+        draft.kind = CreationKind::music;
+        draft.musicMode = MusicMode::advanced;
+        draft.lyrics = QStringLiteral("[Verse]\nThe lamp is lit, the boats are late\nThe harbour holds its breath");
+        draft.musicStyle = QStringLiteral("folk, fiddle, warm voice");
+        draft.musicTitle = QStringLiteral("Harbour Lights");
+        draft.weirdness = 0.375;
+        m_model.setDraft(draft);
+
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *margins = new QVBoxLayout(host);
+        margins->setContentsMargins(24, 24, 24, 24);
+        auto *form = new MusicStudioForm(m_model, nullptr, nullptr, host);
+        margins->addWidget(form, 0, Qt::AlignTop | Qt::AlignHCenter);
+        host->show();
+        form->setMoreOptions(true);
+        settleFor(std::chrono::milliseconds(50));
+        host->adjustSize();
+        host->resize(QSize(MusicStudioForm::kWidth + 48, form->sizeHint().height() + 48).expandedTo(QSize(478, 400)));
+        QPointer<QWidget> held(host);
+        AppModel *model = &m_model;
+        QPointer<ProviderConnections> heldConnections(connections);
+        return Staged{host, std::nullopt, QStringLiteral("alone"),
+            [held, model, draftBefore, heldConnections, provider, before] {
+                delete held.data();
+                model->setDraft(draftBefore);
+                if (heldConnections)
+                    heldConnections->setServerInfo(provider, before);
+            }};
     }
 
     Staged chatWindow()
@@ -559,6 +721,19 @@ std::vector<GalleryPicture> pictureEveryPlace(Program &program, const GalleryOpt
         writePicture(image, QDir(options.folder).filePath(picture.file));
         pictures.push_back(std::move(picture));
     }
+    for (const GalleryScene &scene : galleryScenes()) {
+        Staged staged = visit.scene(scene);
+        visit.settle();
+        QImage image;
+        if (staged.window)
+            image = pictureWithSheets(*staged.window);
+        if (staged.undo)
+            staged.undo();
+        GalleryPicture picture{ViewKind::screen, scene.id, scene.title, scheme, scenePictureFileName(scene.id, scheme),
+            image.size(), isBlank(image), staged.staging, true};
+        writePicture(image, QDir(options.folder).filePath(picture.file));
+        pictures.push_back(std::move(picture));
+    }
     return pictures;
 }
 
@@ -604,22 +779,24 @@ void writeContactSheet(const QString &folder, const std::vector<GalleryPicture> 
         "figcaption { color: #666; font-size: 12px; } .blank { color: #b00; font-weight: bold; }\n"
         "</style></head><body>\n<h1>Screens</h1>\n");
     // Grouped by kind in catalogue order; each place once with its pictures of both appearances.
-    std::vector<std::pair<ViewKind, QString>> places;
+    // Scenes come after the places, under a heading of their own (their group is -1).
+    std::vector<std::pair<int, QString>> places;
     std::map<std::pair<int, QString>, std::vector<const GalleryPicture *>> byPlace;
     for (const GalleryPicture &picture : pictures) {
-        const auto key = std::make_pair(int(picture.kind), picture.id);
+        const auto key = std::make_pair(picture.scene ? -1 : int(picture.kind), picture.id);
         if (!byPlace.count(key))
-            places.emplace_back(picture.kind, picture.id);
+            places.push_back(key);
         byPlace[key].push_back(&picture);
     }
-    std::optional<ViewKind> heading;
+    std::optional<int> heading;
     QSet<QString> listed;
-    for (const auto &[kind, id] : places) {
-        if (heading != kind) {
-            heading = kind;
-            html += QStringLiteral("<h2>%1</h2>\n").arg(escaped(kindName(kind)));
+    for (const auto &[group, id] : places) {
+        if (heading != group) {
+            heading = group;
+            html += QStringLiteral("<h2>%1</h2>\n")
+                        .arg(escaped(group < 0 ? QStringLiteral("scene") : kindName(ViewKind(group))));
         }
-        const auto &shots = byPlace[std::make_pair(int(kind), id)];
+        const auto &shots = byPlace[std::make_pair(group, id)];
         html += QStringLiteral("<div class=\"place\"><div class=\"name\">%1<small>%2 · %3</small></div>\n")
                     .arg(escaped(shots.front()->title), escaped(id), escaped(shots.front()->staging));
         for (const GalleryPicture *shot : shots) {

@@ -27,12 +27,22 @@ namespace gallery {
 [[nodiscard]] QString schemeName(ColorScheme scheme);
 // The file a place's picture is written to: "<kind>-<id>.<appearance>.png".
 [[nodiscard]] QString pictureFileName(ViewKind kind, const QString &id, ColorScheme scheme);
+
+// A state of views that no catalogue place shows by itself yet (views a later screen will place), staged by the
+// gallery over the program's model and pictured after the places: "scene-<id>.<appearance>.png".
+struct GalleryScene {
+    QString id;
+    QString title;
+};
+[[nodiscard]] const std::vector<GalleryScene> &galleryScenes();
+[[nodiscard]] QString scenePictureFileName(const QString &id, ColorScheme scheme);
+
 // A picture that is all one colour (or empty) shows nothing.
 [[nodiscard]] bool isBlank(const QImage &image);
 
 // One picture written.
 struct GalleryPicture {
-    ViewKind kind;
+    ViewKind kind; // a scene's is none of the catalogue's: see `scene`
     QString id;
     QString title;
     ColorScheme scheme;
@@ -41,8 +51,9 @@ struct GalleryPicture {
     bool blank = false;
     // How the place was reached: "window" (in the main window), "sheet" (over it), "window of its own" (the chat
     // and settings windows), or "alone" (the catalogue's view on its own, for a place the window shows only in a
-    // state the gallery does not stage).
+    // state the gallery does not stage, and every scene).
     QString staging;
+    bool scene = false;
 };
 
 struct GalleryOptions {
@@ -62,7 +73,8 @@ public:
 
 // Builds a program from `makeEnvironment()` in each appearance in turn (dark, then light), waits until it is
 // signed in to the stand-in named by the VEMARIS_QA_* variables and holds the seeded film, writes a picture of
-// every place of viewCatalog(), and ends the program. Returns every picture written. Throws GalleryError.
+// every place of viewCatalog() and of every scene, and ends the program. Returns every picture written. Throws
+// GalleryError.
 [[nodiscard]] std::vector<GalleryPicture> runScreenGallery(const std::function<AppEnvironment()> &makeEnvironment,
     const GalleryOptions &options);
 

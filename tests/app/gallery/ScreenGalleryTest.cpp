@@ -1,5 +1,6 @@
 // The gallery of the program's screens (tessary-screens, as `make screens` runs it) on the seeded stand-in: one
-// picture of every place of the view catalogue in each appearance, none blank, all on the contact sheet.
+// picture of every place of the view catalogue and of every scene in each appearance, none blank, all on the
+// contact sheet.
 #include "tests/app/gallery/ScreenGallery.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/UiScreenshot.h"
@@ -123,8 +124,20 @@ TEST(ScreenGallery, PicturesEveryPlaceInBothAppearancesOnTheSeededStandIn)
             }
         }
     }
-    // One picture per place and appearance, and the one the test put there.
-    EXPECT_EQ(folder.entryList({QStringLiteral("*.png")}, QDir::Files).size(), qsizetype(2 * catalog.size() + 1));
+    // The scenes after the places, each in both appearances.
+    for (const GalleryScene &scene : galleryScenes()) {
+        for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+            const QString file = scenePictureFileName(scene.id, scheme);
+            SCOPED_TRACE(file.toStdString());
+            const QImage picture(folder.filePath(file));
+            ASSERT_FALSE(picture.isNull());
+            EXPECT_FALSE(isBlank(picture));
+            EXPECT_TRUE(contactSheet.contains(QStringLiteral("src=\"") + file + u'"'));
+        }
+    }
+    // One picture per place, scene and appearance, and the one the test put there.
+    const size_t pictures = 2 * (catalog.size() + galleryScenes().size());
+    EXPECT_EQ(folder.entryList({QStringLiteral("*.png")}, QDir::Files).size(), qsizetype(pictures + 1));
     EXPECT_TRUE(contactSheet.contains(QStringLiteral("src=\"RootTopBar-accountMenu.png\"")));
-    EXPECT_TRUE(output.contains(QStringLiteral("screens: %1 pictures").arg(2 * catalog.size()))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("screens: %1 pictures").arg(pictures))) << output.toStdString();
 }

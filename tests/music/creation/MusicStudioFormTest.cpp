@@ -1,0 +1,197 @@
+// The music form offscreen over a model whose selected service lists a music tool (in a full and a plain schema)
+// and, or not, a sound tool: its controls by object name per schema, the mode kept available, and the edits that
+// reach the draft within their limits.
+#include "Tessary/music/creation/MusicFormRules.h"
+#include "Tessary/music/creation/MusicStudioForm.h"
+#include "tests/music/tracks/MusicTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+const char kFullSchema[] = R"({"type":"object","properties":{"prompt":{},"instrumental":{},"lyrics":{},"style":{},)"
+                           R"("title":{},"persona_id":{},"vocal_gender":{"enum":["m","f"]},"weirdness_constraint":{},)"
+                           R"("style_weight":{},"negative_tags":{}}})";
+const char kPlainSchema[] = R"({"type":"object","properties":{"prompt":{}}})";
+const char kSoundSchema[] = R"({"type":"object","properties":{"prompt":{},"loop":{},"tempo":{},"key":{}}})";
+
+struct FormFixture : MusicFixture {
+    void serve(const char *musicSchema, std::optional<const char *> soundSchema)
+    {
+        std::vector<MCPTool> tools{musicTool("generate_music", musicSchema)};
+        if (soundSchema)
+            tools.push_back(musicTool("generate_sound", *soundSchema));
+        connectTools(own.id, tools);
+        editDraft([](GenerationDraft &draft) { draft.kind = CreationKind::music; });
+    }
+
+    std::unique_ptr<MusicStudioForm> show()
+    {
+        auto form = std::make_unique<MusicStudioForm>(*model);
+        form->show();
+        settle();
+        return form;
+    }
+
+    static void settle()
+    {
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    }
+
+    static bool has(const MusicStudioForm &form, const char *name)
+    {
+        QWidget *part = form.findChild<QWidget *>(QStringLiteral("MusicStudioForm.") + QString::fromLatin1(name));
+        return part && part->isVisibleTo(&form);
+    }
+};
+
+} // namespace
+
+TEST(MusicStudioForm, ShowsAControlOnlyWhenTheSchemaNamesItsProperty)
+{
+    struct Case {
+        const char *schema;
+        MusicMode mode;
+        bool moreOptions;
+        std::vector<const char *> present;
+        std::vector<const char *> absent;
+    };
+    const Case cases[] = {
+        {kFullSchema, MusicMode::simple, false, {"mode.simple", "mode.advanced", "mode.sounds", "songDescription", "instrumental"},
+            {"lyrics"}},
+        {kPlainSchema, MusicMode::simple, false, {"mode.simple", "mode.sounds", "songDescription"},
+            {"mode.advanced", "instrumental"}},
+        {kFullSchema, MusicMode::advanced, false, {"lyrics", "styles", "style.0", "style.11", "title", "moreOptions"},
+            {"vocalGender.m", "weirdness", "songDescription", "writeLyrics"}},
+        {kFullSchema, MusicMode::advanced, true,
+            {"vocalGender.m", "vocalGender.f", "weirdness", "styleWeight", "excludeStyles"}, {}},
+        {R"({"type":"object","properties":{"prompt":{},"style":{}}})", MusicMode::advanced, true, {"styles"},
+            {"lyrics", "title", "moreOptions", "vocalGender.m", "weirdness"}},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(std::string(each.schema) + (each.mode == MusicMode::advanced ? " advanced" : " simple"));
+        FormFixture fixture;
+        fixture.serve(each.schema, kSoundSchema);
+        fixture.editDraft([&](GenerationDraft &draft) { draft.musicMode = each.mode; });
+        const auto form = fixture.show();
+        form->setMoreOptions(each.moreOptions);
+        FormFixture::settle();
+        for (const char *name : each.present)
+            EXPECT_TRUE(FormFixture::has(*form, name)) << name;
+        for (const char *name : each.absent)
+            EXPECT_FALSE(FormFixture::has(*form, name)) << name;
+    }
+}
+
+TEST(MusicStudioForm, SoundsShowItsSettingsOrTheComingSoonCard)
+{
+    FormFixture fixture;
+    fixture.serve(kPlainSchema, kSoundSchema);
+    fixture.editDraft([](GenerationDraft &draft) { draft.musicMode = MusicMode::sounds; });
+    auto form = fixture.show();
+    for (const char *name : {"sound", "advancedOptions", "soundType.oneShot", "soundType.loop", "tempo.auto", "tempo", "key"})
+        EXPECT_TRUE(FormFixture::has(*form, name)) << name;
+    EXPECT_FALSE(FormFixture::has(*form, "comingSoon"));
+    auto *keys = form->findChild<QComboBox *>(QStringLiteral("MusicStudioForm.key"));
+    ASSERT_NE(keys, nullptr);
+    ASSERT_EQ(keys->count(), 25);
+    EXPECT_EQ(keys->itemText(0), QStringLiteral("Any key"));
+    EXPECT_EQ(keys->itemText(1), QStringLiteral("C"));
+    EXPECT_EQ(keys->itemText(13), QStringLiteral("Cm"));
+
+    // The BPM field: a number within 1…300 is the tempo, 0 and 301 are refused, nothing is "Auto".
+    form->setTempoText(QStringLiteral("120"));
+    EXPECT_EQ(fixture.model->draft().soundTempo, 120);
+    form->setTempoText(QStringLiteral("0"));
+    EXPECT_EQ(fixture.model->draft().soundTempo, 120);
+    form->setTempoText(QStringLiteral("301"));
+    EXPECT_EQ(fixture.model->draft().soundTempo, 120);
+    auto *automatic = form->findChild<QAbstractButton *>(QStringLiteral("MusicStudioForm.tempo.auto"));
+    ASSERT_NE(automatic, nullptr);
+    EXPECT_FALSE(automatic->isChecked());
+    automatic->click();
+    EXPECT_EQ(fixture.model->draft().soundTempo, std::nullopt);
+    EXPECT_TRUE(automatic->isChecked());
+    form->findChild<QAbstractButton *>(QStringLiteral("MusicStudioForm.soundType.loop"))->click();
+    EXPECT_TRUE(fixture.model->draft().soundLoop);
+
+    // Without a sound tool the mode still shows, with the card in place of the section.
+    form.reset();
+    fixture.serve(kPlainSchema, std::nullopt);
+    form = fixture.show();
+    EXPECT_TRUE(FormFixture::has(*form, "mode.sounds"));
+    EXPECT_TRUE(FormFixture::has(*form, "comingSoon"));
+    EXPECT_FALSE(FormFixture::has(*form, "sound"));
+}
+
+TEST(MusicStudioForm, AnAdvancedDraftFallsBackToSimpleWhenTheToolOffersNoAdvancedMode)
+{
+    FormFixture fixture;
+    fixture.serve(kPlainSchema, kSoundSchema);
+    fixture.editDraft([](GenerationDraft &draft) { draft.musicMode = MusicMode::advanced; });
+    const auto form = fixture.show();
+    EXPECT_EQ(fixture.model->draft().musicMode, MusicMode::simple);
+    EXPECT_TRUE(FormFixture::has(*form, "songDescription"));
+
+    // Once on screen the mode is left as it is when the tool changes.
+    form->selectMode(MusicMode::sounds);
+    fixture.serve(kFullSchema, kSoundSchema);
+    FormFixture::settle();
+    EXPECT_EQ(fixture.model->draft().musicMode, MusicMode::sounds);
+    form->findChild<QAbstractButton *>(QStringLiteral("MusicStudioForm.mode.advanced"))->click();
+    FormFixture::settle();
+    EXPECT_EQ(fixture.model->draft().musicMode, MusicMode::advanced);
+    EXPECT_TRUE(FormFixture::has(*form, "lyrics"));
+}
+
+TEST(MusicStudioForm, TextsReachTheDraftWithinTheirLimits)
+{
+    FormFixture fixture;
+    fixture.serve(kFullSchema, kSoundSchema);
+    const auto form = fixture.show();
+    auto *description = form->findChild<QPlainTextEdit *>(QStringLiteral("MusicStudioForm.songDescription"));
+    ASSERT_NE(description, nullptr);
+    description->setPlainText(QString(600, u'a'));
+    EXPECT_EQ(fixture.model->draft().prompt, QString(500, u'a'));
+    EXPECT_EQ(description->toPlainText(), QString(500, u'a'));
+    EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("MusicStudioForm.songDescription.count"))->text(),
+        QStringLiteral("500/500"));
+
+    // A change of the draft elsewhere shows in the editor.
+    fixture.editDraft([](GenerationDraft &draft) { draft.prompt = QStringLiteral("A sea shanty"); });
+    EXPECT_EQ(description->toPlainText(), QStringLiteral("A sea shanty"));
+
+    // Styles take a suggestion after a comma; a suggestion already there is disabled.
+    form->selectMode(MusicMode::advanced);
+    FormFixture::settle();
+    fixture.editDraft([](GenerationDraft &draft) { draft.musicStyle = QStringLiteral(" jazz \n"); });
+    auto *lofi = form->findChild<QAbstractButton *>(QStringLiteral("MusicStudioForm.style.5"));
+    ASSERT_NE(lofi, nullptr);
+    EXPECT_EQ(lofi->text(), QStringLiteral("lo-fi"));
+    lofi->click();
+    EXPECT_EQ(fixture.model->draft().musicStyle, QStringLiteral("jazz, lo-fi"));
+    EXPECT_FALSE(lofi->isEnabled());
+
+    // The vocal gender waits for lyrics; a second press on the chosen option clears it.
+    form->setMoreOptions(true);
+    FormFixture::settle();
+    auto *male = form->findChild<QAbstractButton *>(QStringLiteral("MusicStudioForm.vocalGender.m"));
+    ASSERT_NE(male, nullptr);
+    EXPECT_FALSE(male->parentWidget()->isEnabled());
+    fixture.editDraft([](GenerationDraft &draft) { draft.lyrics = QStringLiteral("Haul away"); });
+    EXPECT_TRUE(male->parentWidget()->isEnabled());
+    male->click();
+    EXPECT_EQ(fixture.model->draft().vocalGender, QStringLiteral("m"));
+    male->click();
+    EXPECT_EQ(fixture.model->draft().vocalGender, QString());
+}
