@@ -3,6 +3,7 @@
 #include "Tessary/browser/BrowserDownloadRow.h"
 #include "Tessary/browser/ChatBrowser.h"
 #include "Tessary/library/core/AssetFileActions.h"
+#include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/Appearance.h"
 #include "tests/browser/FakeTabs.h"
 #include "tests/model/ModelTestSupport.h"
@@ -104,7 +105,8 @@ TEST(BrowserDownloads, WaitForSaveAndTakeFreeNamesEvenWhileStillWritten)
     f.browser.discardDownload(f.browser.downloads()[2].id);
     EXPECT_EQ(third->discards, 1);
     EXPECT_EQ(f.browser.downloads().size(), 2U);
-    ASSERT_TRUE(waitUntil([&] { return discarded.isNull(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(discarded.isNull());
 }
 
 TEST(BrowserDownloadRow, OffersWhatEachStateAllows)
@@ -156,6 +158,7 @@ TEST(BrowserDownloadRow, Pictures)
 {
     if (qEnvironmentVariableIsEmpty("TESSARY_UI_SCREENSHOTS"))
         GTEST_SKIP() << "pictures only when TESSARY_UI_SCREENSHOTS names a folder";
+    installApplicationUi(false);
     for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
         Appearance::instance().setColorScheme(scheme);
         DownloadsFixture f;
