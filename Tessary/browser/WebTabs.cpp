@@ -2,6 +2,7 @@
 
 #include "Tessary/library/core/AssetFileActions.h"
 #include "Tessary/platform/FileChooser.h"
+#include "Tessary/ui/Fonts.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QUuid>
@@ -209,6 +211,22 @@ QString pageDialogMessage(const QString &message)
     return cut;
 }
 
+std::unique_ptr<QMessageBox> makePageMessageBox(bool confirm, const QUrl &origin, const QString &message,
+    QWidget *parent)
+{
+    const QString title = pageDialogTitle(origin);
+    auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, title, title,
+        confirm ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, parent);
+    box->setObjectName(confirm ? QStringLiteral("browserPageConfirm") : QStringLiteral("browserPageAlert"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(pageDialogMessage(message));
+    box->setDefaultButton(QMessageBox::Ok);
+    // The host stands out over the page's own words.
+    if (auto *heading = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        heading->setFont(uiFont(13, QFont::DemiBold));
+    return box;
+}
+
 // --- BrowserPage
 
 BrowserPage::BrowserPage(QWebEngineProfile *profile, bool forModel, std::shared_ptr<FileChooser> chooser,
@@ -254,25 +272,14 @@ void BrowserPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg
 {
     if (m_forModel)
         return;
-    QMessageBox box(QMessageBox::NoIcon, pageDialogTitle(securityOrigin), pageDialogTitle(securityOrigin),
-        QMessageBox::Ok, dialogParent());
-    box.setObjectName(QStringLiteral("browserPageAlert"));
-    box.setInformativeText(pageDialogMessage(msg));
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    makePageMessageBox(false, securityOrigin, msg, dialogParent())->exec();
 }
 
 bool BrowserPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
 {
     if (m_forModel)
         return false;
-    QMessageBox box(QMessageBox::NoIcon, pageDialogTitle(securityOrigin), pageDialogTitle(securityOrigin),
-        QMessageBox::Ok | QMessageBox::Cancel, dialogParent());
-    box.setObjectName(QStringLiteral("browserPageConfirm"));
-    box.setInformativeText(pageDialogMessage(msg));
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::Ok);
-    return box.exec() == QMessageBox::Ok;
+    return makePageMessageBox(true, securityOrigin, msg, dialogParent())->exec() == QMessageBox::Ok;
 }
 
 bool BrowserPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QMessageBox;
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -27,6 +28,11 @@ inline constexpr qsizetype kLongestPageMessage = 2000;
 [[nodiscard]] QString pageDialogTitle(const QUrl &origin);
 // A page's message as a dialog shows it: its first kLongestPageMessage characters.
 [[nodiscard]] QString pageDialogMessage(const QString &message);
+
+// The box a person's page shows for an alert (OK) or a confirm (OK and Cancel): "<host> says" over the page's cut
+// message, named "browserPageAlert" or "browserPageConfirm".
+[[nodiscard]] std::unique_ptr<QMessageBox> makePageMessageBox(bool confirm, const QUrl &origin, const QString &message,
+    QWidget *parent);
 
 // The page of one tab. The person's tabs show the page's dialogs ("<host> says") and the file chooser; the chat
 // model's tab answers them itself (an alert is dismissed, a confirm is false, a prompt has no answer) and never

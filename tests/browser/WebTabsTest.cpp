@@ -8,6 +8,9 @@
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiScreenshot.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ApplicationUi.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +67,34 @@ TEST(BrowserPageDialogs, NameTheHostAndCutTheMessage)
     EXPECT_EQ(pageDialogMessage(QStringLiteral("short")), QStringLiteral("short"));
     EXPECT_EQ(browserUserAgent(QStringLiteral("Mozilla/5.0 QtWebEngine/6.4.2"), QStringLiteral("2.3")),
         QStringLiteral("Mozilla/5.0 QtWebEngine/6.4.2 Vemaris/2.3"));
+}
+
+TEST(BrowserPageDialogs, AlertAndConfirmBoxes)
+{
+    const QUrl origin(QStringLiteral("https://shop.example/cart"));
+    const auto alert = makePageMessageBox(false, origin, QString(2100, u'a'), nullptr);
+    EXPECT_EQ(alert->objectName(), QStringLiteral("browserPageAlert"));
+    EXPECT_EQ(alert->text(), QStringLiteral("shop.example says"));
+    EXPECT_EQ(alert->informativeText().size(), 2000);
+    EXPECT_EQ(alert->buttons().size(), 1);
+    const auto confirm = makePageMessageBox(true, QUrl(), QStringLiteral("Leave this page?"), nullptr);
+    EXPECT_EQ(confirm->objectName(), QStringLiteral("browserPageConfirm"));
+    EXPECT_EQ(confirm->text(), QStringLiteral("This page says"));
+    EXPECT_EQ(confirm->buttons().size(), 2);
+
+    if (qEnvironmentVariableIsEmpty("TESSARY_UI_SCREENSHOTS"))
+        return;
+    installApplicationUi(false);
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::instance().setColorScheme(scheme);
+        const auto box = makePageMessageBox(true, origin,
+            QStringLiteral("Remove the two storyboard prints from your cart? The saved address stays."), nullptr);
+        EXPECT_FALSE(saveUiScreenshot(*box, QStringLiteral("BrowserPageConfirm.")
+                                                + (scheme == ColorScheme::dark ? QStringLiteral("dark")
+                                                                               : QStringLiteral("light")))
+                         .isEmpty());
+    }
+    Appearance::instance().setColorScheme(ColorScheme::dark);
 }
 
 // A browser on the web engine with its downloads folder and website data in a folder of its own.
