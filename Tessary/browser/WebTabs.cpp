@@ -436,8 +436,8 @@ void WebTabFactory::startEngine()
 
 std::shared_ptr<QWebEngineProfile> WebTabFactory::personsProfile()
 {
-    if (auto existing = m_personsProfile.lock())
-        return existing;
+    if (m_personsProfile)
+        return m_personsProfile;
     startEngine();
     auto profile = std::make_shared<QWebEngineProfile>(QString::fromLatin1(kPersonsWebProfileName));
     if (!m_settings.storageFolder.isEmpty()) {

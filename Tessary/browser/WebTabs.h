@@ -126,7 +126,8 @@ private:
     void startEngine();
 
     Settings m_settings;
-    std::weak_ptr<QWebEngineProfile> m_personsProfile;
+    // Kept while the factory lives, so that a saved download goes on after its tab closed.
+    std::shared_ptr<QWebEngineProfile> m_personsProfile;
     bool m_startedEngine = false;
 };
 
