@@ -520,7 +520,7 @@ TEST(Program, TheChatBrowsersShowWebPagesAndStartTheWebEngineWithTheFirstTab)
     BrowserTab *tab = browser->selectedTab();
     ASSERT_NE(tab, nullptr);
     EXPECT_NE(tab->view(), nullptr);
-    EXPECT_TRUE(waitUntil([&] { return tab->title() == QStringLiteral("Through the program"); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(waitUntil([&] { return tab->title() == QStringLiteral("Through the program"); }, std::chrono::seconds(90)));
     EXPECT_FALSE(tab->loadError().has_value());
 }
 

@@ -28,7 +28,8 @@ using namespace tessary::test;
 
 namespace {
 
-constexpr auto kPageWait = std::chrono::seconds(30);
+// A bound for loads on a busy machine (the web engine's first start under the sanitizers is slow), not a measure.
+constexpr auto kPageWait = std::chrono::seconds(90);
 
 TEST(BrowserDownloadName, IsMadeSafeForTheDownloadsFolder)
 {
