@@ -192,7 +192,7 @@ QCoro::Task<> askForFiles(std::shared_ptr<FileChooser> chooser, QWebEnginePage::
 
 QString browserUserAgent(const QString &engineUserAgent, const QString &version)
 {
-    const QString own = QStringLiteral("Vemaris/") + (version.isEmpty() ? QStringLiteral("1.0") : version);
+    const QString own = version.isEmpty() ? QStringLiteral("Vemaris") : QStringLiteral("Vemaris/") + version;
     return engineUserAgent.isEmpty() ? own : engineUserAgent + u' ' + own;
 }
 

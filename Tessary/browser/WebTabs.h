@@ -22,7 +22,8 @@ inline constexpr char kPersonsWebProfileName[] = "6F1C2A4E-8D3B-4B8E-9C51-2E7D4A
 // The longest page message a dialog shows.
 inline constexpr qsizetype kLongestPageMessage = 2000;
 
-// The engine's user agent with the program's name and version added; no other engine's name is claimed.
+// The engine's user agent with " Vemaris/<version>" added (the bare name without a version); no other engine's name
+// is claimed.
 [[nodiscard]] QString browserUserAgent(const QString &engineUserAgent, const QString &version);
 // The title of a page's dialog: "<host> says", or "This page says" without a host.
 [[nodiscard]] QString pageDialogTitle(const QUrl &origin);

@@ -68,6 +68,7 @@ TEST(BrowserPageDialogs, NameTheHostAndCutTheMessage)
     EXPECT_EQ(pageDialogMessage(QStringLiteral("short")), QStringLiteral("short"));
     EXPECT_EQ(browserUserAgent(QStringLiteral("Mozilla/5.0 QtWebEngine/6.4.2"), QStringLiteral("2.3")),
         QStringLiteral("Mozilla/5.0 QtWebEngine/6.4.2 Vemaris/2.3"));
+    EXPECT_EQ(browserUserAgent(QStringLiteral("Mozilla/5.0"), QString()), QStringLiteral("Mozilla/5.0 Vemaris"));
 }
 
 TEST(BrowserPageDialogs, AlertAndConfirmBoxes)
