@@ -259,6 +259,23 @@ TEST_F(WebTabs, ALoadErrorIsShownUntilAGoodLoad)
     EXPECT_DOUBLE_EQ(tab->progress(), 1.0);
 }
 
+TEST_F(WebTabs, PersonsTabsShareOnePersistentProfileInTheProgramsFolder)
+{
+    auto *first = static_cast<WebBrowserTab *>(personsTab(server.page(QStringLiteral("One"))));
+    auto *second = static_cast<WebBrowserTab *>(personsTab(server.page(QStringLiteral("Two"))));
+    auto *model = static_cast<WebBrowserTab *>(browser->ensureModelTab());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(first->profile(), second->profile());
+    EXPECT_NE(model->profile(), first->profile());
+    QWebEngineProfile *persons = first->profile();
+    EXPECT_FALSE(persons->isOffTheRecord());
+    EXPECT_EQ(persons->storageName(), QString::fromLatin1(kPersonsWebProfileName));
+    EXPECT_TRUE(persons->persistentStoragePath().startsWith(folder.path()));
+    for (QWebEngineProfile *profile : {persons, model->profile()})
+        EXPECT_TRUE(profile->httpUserAgent().endsWith(QStringLiteral(" Vemaris/9.9")));
+    EXPECT_FALSE(persons->httpUserAgent().contains(QStringLiteral("Vemaris/9.9 Vemaris")));
+}
+
 TEST_F(WebTabs, BackAndForwardFollowTheHistory)
 {
     BrowserTab *tab = personsTab(server.page(QStringLiteral("First")));
