@@ -12,6 +12,7 @@
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/browser/ChatBrowsers.h"
+#include "Tessary/browser/WebTabs.h"
 #include "Tessary/chat/core/ChatStreams.h"
 #include "Tessary/storychat/ProviderSignOut.h"
 #include "Tessary/auth/CallbackSchemeRegistrar.h"
@@ -66,6 +67,7 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QDesktopServices>
+#include <QDir>
 #include <QNetworkAccessManager>
 #include <QProcess>
 
@@ -341,6 +343,15 @@ void Program::attachFeatures()
     // The general chat's answer streams open their sockets through the chat services (credential renewed first).
     if (auto *streams = GeneralChat::ChatStreams::of(*m_model))
         streams->connect = GeneralChat::chatServicesConnect(ChatServices::of(*m_model));
+    // The chat screens' browsers show pages on the web engine; it starts with the first tab, not with the program.
+    if (auto *browsers = ChatBrowsers::of(*m_model)) {
+        WebTabFactory::Settings web;
+        web.storageFolder = QDir(m_environment.dataRoot)
+                                .filePath(m_environment.appInfo.bundleId + QStringLiteral("/Browser"));
+        web.chooser = m_environment.fileChooser;
+        web.version = m_environment.appInfo.version;
+        browsers->setTabFactory(std::make_shared<WebTabFactory>(std::move(web)));
+    }
     // A paid action sends the amount the person confirmed only to a workspace whose production tool takes it.
     ScenePaidAction::setAcceptsExpectedCost([hub = QPointer<WorkspaceToolHub>(WorkspaceToolHub::of(*m_model))] {
         return hub && ScenePaidAction::toolsAcceptExpectedCost(hub->workspaceTools());

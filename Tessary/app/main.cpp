@@ -23,6 +23,8 @@ int main(int argc, char *argv[])
     // the person chose stays.
     if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    // The built-in browser's web views share the program's GL contexts; this must be set before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(tessary::kApplicationName));
     // Window titles name their screen; the desktop shows them as "Screen — Tessary".

@@ -38,4 +38,12 @@ void BrowserTab::setPageState(const QUrl &url, const QString &title, bool isLoad
     Q_EMIT stateChanged();
 }
 
+void BrowserTab::setProgress(double progress)
+{
+    if (m_progress == progress)
+        return;
+    m_progress = progress;
+    Q_EMIT stateChanged();
+}
+
 } // namespace tessary

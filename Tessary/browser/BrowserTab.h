@@ -8,7 +8,33 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace tessary {
+
+// One download a page of the person's asked for. Nothing reaches the downloads folder before save(): until then the
+// bytes wait (paused) in a private folder of the program's. Main thread only.
+class PageDownload : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // The name the page and the engine propose (not yet made safe; see browserDownloadFileName).
+    [[nodiscard]] virtual QString suggestedName() const = 0;
+    // Where the download comes from.
+    [[nodiscard]] virtual QUrl source() const = 0;
+    // Writes the download to `destination` (a free path in the downloads folder), never executable; the outcome
+    // comes through finished().
+    virtual void save(const QString &destination) = 0;
+    // Stops the download and leaves no file of it anywhere.
+    virtual void discard() = 0;
+
+signals:
+    void progressed(qint64 received, qint64 total);
+    // Once, after save(): the file's path when it was written, else the failure's text.
+    void finished(const QString &path, const QString &failure);
+};
 
 // One tab of the built-in browser: a page of the person's or the chat model's own, and the state of that page as
 // the browser shows it. The web engine's tab fills the state from its page and carries out the page operations;
@@ -29,6 +55,8 @@ public:
     [[nodiscard]] bool isLoading() const { return m_isLoading; }
     [[nodiscard]] bool canGoBack() const { return m_canGoBack; }
     [[nodiscard]] bool canGoForward() const { return m_canGoForward; }
+    // How far the current load is, 0 to 1.
+    [[nodiscard]] double progress() const { return m_progress; }
     // Why the last load failed, shown in place of the page; none after a good load.
     [[nodiscard]] const std::optional<QString> &loadError() const { return m_loadError; }
     void setLoadError(std::optional<QString> error);
@@ -44,13 +72,18 @@ public:
     virtual void goBack() = 0;
     virtual void goForward() = 0;
     virtual void reload() = 0;
+    // The widget that shows the page (the panel takes it into its stack); none for a tab without one.
+    [[nodiscard]] virtual QWidget *view() const { return nullptr; }
 
 signals:
     void stateChanged();
+    // A page of this tab asked for a download; the browser keeps it in its list (it owns it from here).
+    void downloadRequested(tessary::PageDownload *download);
 
 protected:
     // The engine's tab reports its page here; each changed value is announced once.
     void setPageState(const QUrl &url, const QString &title, bool isLoading, bool canGoBack, bool canGoForward);
+    void setProgress(double progress);
 
 private:
     QUuid m_id;
@@ -60,6 +93,7 @@ private:
     bool m_isLoading = false;
     bool m_canGoBack = false;
     bool m_canGoForward = false;
+    double m_progress = 0;
     std::optional<QString> m_loadError;
     int m_approvalReloads = 0;
 };

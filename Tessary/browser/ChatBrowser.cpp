@@ -3,15 +3,51 @@
 #include "Tessary/browser/AddressInput.h"
 #include "Tessary/browser/BrowserKeys.h"
 #include "Tessary/browser/RecentSites.h"
+#include "Tessary/library/core/AssetFileActions.h"
+#include "Tessary/media/MediaDownload.h"
 #include "Tessary/platform/Defaults.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QKeyEvent>
 
 #include <algorithm>
 #include <cmath>
 
 namespace tessary {
+
+QString browserDownloadFileName(const QString &suggested, const QUrl &source)
+{
+    QString name = suggested;
+    if (name.trimmed().isEmpty())
+        name = source.fileName();
+    // Separators of either kind and control characters never reach the name; what is left may not start hidden.
+    for (QChar &character : name) {
+        if (character == u'/' || character == u'\\' || character.category() == QChar::Other_Control)
+            character = u'-';
+    }
+    qsizetype start = 0;
+    while (start < name.size() && (name[start] == u'.' || name[start].isSpace()))
+        ++start;
+    name = name.mid(start).trimmed();
+    // The file system's limit is 255 bytes; the extension is kept when the name is shortened.
+    constexpr qsizetype longest = 200;
+    if (name.toUtf8().size() > longest) {
+        const qsizetype point = name.lastIndexOf(u'.');
+        const QString extension = point > 0 && name.size() - point <= 16 ? name.mid(point) : QString();
+        QString base = name.left(name.size() - extension.size());
+        while (!base.isEmpty() && (base + extension).toUtf8().size() > longest)
+            base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+        name = base.trimmed() + extension;
+    }
+    if (name.isEmpty() || name == u"-")
+        return QStringLiteral("Download");
+    return name;
+}
 
 bool closesSelectedTab(bool panelOpen, bool panelOnScreen, bool hasTab, Qt::KeyboardModifiers modifiers, int key)
 {
@@ -102,6 +138,7 @@ BrowserTab *ChatBrowser::addTab(TabKind kind)
         return nullptr;
     BrowserTab *tab = made.release();
     tab->setParent(this);
+    connect(tab, &BrowserTab::downloadRequested, this, &ChatBrowser::addDownload);
     m_tabs.push_back(tab);
     Q_EMIT tabsChanged();
     return tab;
@@ -163,6 +200,104 @@ void ChatBrowser::close(BrowserTab *tab)
         setExpanded(false);
         setOpen(false);
     }
+}
+
+void ChatBrowser::addDownload(PageDownload *download)
+{
+    if (!download)
+        return;
+    download->setParent(this);
+    BrowserDownload row;
+    row.id = QUuid::createUuid();
+    row.download = download;
+    row.name = browserDownloadFileName(download->suggestedName(), download->source());
+    const QUuid id = row.id;
+    connect(download, &PageDownload::progressed, this, [this, id](qint64 received, qint64 total) {
+        if (BrowserDownload *each = findDownload(id)) {
+            each->received = received;
+            each->total = total;
+            Q_EMIT downloadsChanged();
+        }
+    });
+    connect(download, &PageDownload::finished, this, [this, id](const QString &path, const QString &failure) {
+        BrowserDownload *each = findDownload(id);
+        if (!each || each->state != BrowserDownload::State::running)
+            return;
+        if (failure.isEmpty()) {
+            each->state = BrowserDownload::State::done;
+            each->destination = path;
+            each->name = QFileInfo(path).fileName();
+        } else {
+            each->state = BrowserDownload::State::failed;
+            each->failure = failure;
+        }
+        Q_EMIT downloadsChanged();
+    });
+    m_downloads.push_back(std::move(row));
+    Q_EMIT downloadsChanged();
+}
+
+BrowserDownload *ChatBrowser::findDownload(const QUuid &id)
+{
+    const auto found = std::find_if(m_downloads.begin(), m_downloads.end(),
+        [&id](const BrowserDownload &each) { return each.id == id; });
+    return found == m_downloads.end() ? nullptr : &*found;
+}
+
+const BrowserDownload *ChatBrowser::download(const QUuid &id) const
+{
+    return const_cast<ChatBrowser *>(this)->findDownload(id);
+}
+
+void ChatBrowser::saveDownload(const QUuid &id)
+{
+    BrowserDownload *row = findDownload(id);
+    if (!row || row->state != BrowserDownload::State::held)
+        return;
+    if (!row->download || !m_defaults) {
+        row->state = BrowserDownload::State::failed;
+        row->failure = tr("The download is no longer available.");
+        Q_EMIT downloadsChanged();
+        return;
+    }
+    const QString folder = AssetFileActions::downloadsFolder(*m_defaults);
+    // Two saves of one name while the first is still written: the second takes the next free name.
+    const QString destination = AssetFileActions::availableDownloadPath(folder, row->name, [this](const QString &path) {
+        return std::any_of(m_downloads.begin(), m_downloads.end(), [&path](const BrowserDownload &each) {
+            return each.state == BrowserDownload::State::running && each.destination == path;
+        });
+    });
+    row->state = BrowserDownload::State::running;
+    row->destination = destination;
+    row->name = QFileInfo(destination).fileName();
+    QPointer<PageDownload> download = row->download;
+    Q_EMIT downloadsChanged();
+    if (download)
+        download->save(destination);
+}
+
+void ChatBrowser::discardDownload(const QUuid &id)
+{
+    const auto found = std::find_if(m_downloads.begin(), m_downloads.end(),
+        [&id](const BrowserDownload &each) { return each.id == id; });
+    if (found == m_downloads.end())
+        return;
+    QPointer<PageDownload> download = found->download;
+    m_downloads.erase(found);
+    if (download) {
+        download->discard();
+        download->deleteLater();
+    }
+    Q_EMIT downloadsChanged();
+}
+
+void ChatBrowser::showDownloadInFolder(const QUuid &id) const
+{
+    const BrowserDownload *row = download(id);
+    if (!row || row->state != BrowserDownload::State::done)
+        return;
+    showInFolder(row->destination, QDBusConnection::sessionBus(),
+        [](const QUrl &folder) { return QDesktopServices::openUrl(folder); });
 }
 
 void ChatBrowser::toggle()

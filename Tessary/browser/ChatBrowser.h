@@ -18,6 +18,30 @@ namespace tessary {
 
 class Defaults;
 
+// One download of the browser, as its row shows it. A download waits (held) until the person saves or discards it;
+// a saved one runs and ends done or failed.
+struct BrowserDownload {
+    enum class State { held, running, done, failed };
+
+    QUuid id;
+    QPointer<PageDownload> download;
+    // The file's name: the safe form of the proposed one while held, the saved file's name from the save on.
+    QString name;
+    // The file being written, in the downloads folder; empty while held.
+    QString destination;
+    State state = State::held;
+    // Why a failed download failed.
+    QString failure;
+    qint64 received = 0;
+    // Negative while unknown.
+    qint64 total = -1;
+};
+
+// The name a download is saved under: the proposed name, else the last part of its address's path, else
+// "Download"; made safe for the downloads folder (no path separators or control characters, no leading dot or
+// space, at most 200 bytes with its extension kept).
+[[nodiscard]] QString browserDownloadFileName(const QString &suggested, const QUrl &source);
+
 // The panel's width when none is stored.
 inline constexpr double kDefaultBrowserPanelWidth = 520;
 
@@ -85,6 +109,16 @@ public:
     // What the address field loads for `text` (none for blank text), searching on the stored search page.
     [[nodiscard]] std::optional<QUrl> addressFor(const QString &text) const;
 
+    // --- Downloads, oldest first.
+    [[nodiscard]] const std::vector<BrowserDownload> &downloads() const { return m_downloads; }
+    [[nodiscard]] const BrowserDownload *download(const QUuid &id) const;
+    // Writes a held download into the downloads folder under its first free name ("name 2.ext" and on).
+    void saveDownload(const QUuid &id);
+    // Stops a held or running download, leaves no file of it and takes its row away.
+    void discardDownload(const QUuid &id);
+    // Shows a saved download selected in the file manager.
+    void showDownloadInFolder(const QUuid &id) const;
+
     // --- The chat model.
     [[nodiscard]] ModelAccessGate &access() const { return *m_access; }
     [[nodiscard]] bool modelBusy() const { return m_modelBusy; }
@@ -114,12 +148,15 @@ signals:
     void panelWidthChanged();
     void recentChanged();
     void modelStateChanged();
+    void downloadsChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     BrowserTab *addTab(TabKind kind);
+    void addDownload(PageDownload *download);
+    BrowserDownload *findDownload(const QUuid &id);
     void setOpen(bool open);
     void setModelBusy(bool busy);
     void takeShellPlace();
@@ -140,6 +177,7 @@ private:
     bool m_modelBusy = false;
     bool m_modelStopped = false;
     std::optional<QString> m_threadID;
+    std::vector<BrowserDownload> m_downloads;
 };
 
 } // namespace tessary

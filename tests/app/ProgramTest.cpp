@@ -18,6 +18,7 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/browser/ChatBrowser.h"
 #include "Tessary/browser/ChatBrowsers.h"
+#include "Tessary/browser/WebTabs.h"
 #include "Tessary/chat/core/ChatStreams.h"
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storychat/ServiceTools.h"
@@ -56,6 +57,7 @@
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/browser/FakeTabs.h"
+#include "tests/browser/TestPageServer.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -488,6 +490,38 @@ TEST(Program, TheChatBrowsersTabsAnswerTheMenusBackAndForwardOnTheChatScreen)
     back->trigger();
     EXPECT_EQ(navigator.screen(), RootScreen::destination(AppTool::library));
     EXPECT_EQ(selected->url(), QUrl(QStringLiteral("https://b.example/next")));
+}
+
+TEST(Program, TheChatBrowsersShowWebPagesAndStartTheWebEngineWithTheFirstTab)
+{
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    TestPageServer pages;
+    ASSERT_TRUE(pages.isListening());
+    Program program(testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1"))));
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    model.setRequiresWelcome(false);
+    program.start();
+    ChatBrowsers *browsers = ChatBrowsers::of(model);
+    ASSERT_NE(browsers, nullptr);
+    auto web = std::dynamic_pointer_cast<WebTabFactory>(browsers->tabFactory());
+    ASSERT_NE(web, nullptr);
+    // The person's pages ask the program's file chooser; website data live in the program's data folder.
+    EXPECT_EQ(web->settings().chooser, program.environment().fileChooser);
+    EXPECT_TRUE(web->settings().storageFolder.startsWith(program.environment().dataRoot));
+    // Started without a tab: no web engine yet.
+    EXPECT_FALSE(web->startedEngine());
+
+    QObject screen;
+    ChatBrowser *browser = browsers->browserFor(&screen);
+    browser->openTab(pages.page(QStringLiteral("Through the program")), true);
+    EXPECT_TRUE(web->startedEngine());
+    BrowserTab *tab = browser->selectedTab();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_NE(tab->view(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return tab->title() == QStringLiteral("Through the program"); }, std::chrono::seconds(90)));
+    EXPECT_FALSE(tab->loadError().has_value());
 }
 
 TEST(Program, FillsEveryHookOfEveryAttachedFeature)

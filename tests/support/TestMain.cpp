@@ -16,6 +16,10 @@ int main(int argc, char **argv)
     // Keep whatever a test writes through QStandardPaths out of the person's own folders.
     QStandardPaths::setTestModeEnabled(true);
 
+    // The built-in browser's web engine: GL contexts shared as the program does, and no GPU offscreen.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();

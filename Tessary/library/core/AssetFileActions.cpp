@@ -123,6 +123,13 @@ QString downloadFileName(const GeneratedAsset &asset)
 
 QString availableDownloadPath(const QString &folder, const QString &fileName)
 {
+    return availableDownloadPath(folder, fileName, {});
+}
+
+QString availableDownloadPath(const QString &folder, const QString &fileName,
+    const std::function<bool(const QString &path)> &taken)
+{
+    const auto used = [&taken](const QString &path) { return QFileInfo::exists(path) || (taken && taken(path)); };
     const QDir directory(folder);
     QString candidate = directory.filePath(fileName);
     // The extension is what follows the last point; a name without one is numbered at its end.
@@ -130,7 +137,7 @@ QString availableDownloadPath(const QString &folder, const QString &fileName)
     const bool hasExtension = point > 0;
     const QString base = hasExtension ? fileName.left(point) : fileName;
     const QString extension = hasExtension ? fileName.mid(point + 1) : QString();
-    for (int number = 2; QFileInfo::exists(candidate); ++number) {
+    for (int number = 2; used(candidate); ++number) {
         const QString numbered = base + u' ' + QString::number(number);
         candidate = directory.filePath(hasExtension ? numbered + u'.' + extension : numbered);
     }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class QMimeData;
@@ -42,6 +43,9 @@ void setDownloadsFolder(Defaults &settings, const std::optional<QString> &folder
 // The path in `folder` under `fileName`, or the first free "<base> 2.<ext>", "<base> 3.<ext>"... ("<base> 2" without
 // an extension).
 [[nodiscard]] QString availableDownloadPath(const QString &folder, const QString &fileName);
+// The same, passing over the paths `taken` names too (files promised to writes still under way).
+[[nodiscard]] QString availableDownloadPath(const QString &folder, const QString &fileName,
+    const std::function<bool(const QString &path)> &taken);
 
 // --- Saving
 // Copies the piece's media file (downloaded first when the program holds none) into `folder` under its free name and
