@@ -12,7 +12,9 @@
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/browser/ChatBrowsers.h"
+#include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/ChatStreams.h"
+#include "Tessary/chat/ui/FileConsentSheet.h"
 #include "Tessary/storychat/ProviderSignOut.h"
 #include "Tessary/auth/CallbackSchemeRegistrar.h"
 #include "Tessary/auth/DesktopBrowserOpener.h"
@@ -109,6 +111,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return ChatServices::attach(model); },
         [](AppModel &model) -> QObject * { return ServiceTools::attach(model); },
         [](AppModel &model) -> QObject * { return GeneralChat::ChatStreams::attach(model); },
+        [](AppModel &model) -> QObject * { return GeneralChat::ChatFileAccess::attach(model); },
         [](AppModel &model) -> QObject * { return ChatBrowsers::attach(model); },
         [](AppModel &model) -> QObject * { return LibrarySync::attach(model); },
         [](AppModel &model) -> QObject * { return LibraryActions::attach(model); },
@@ -341,6 +344,9 @@ void Program::attachFeatures()
     // The general chat's answer streams open their sockets through the chat services (credential renewed first).
     if (auto *streams = GeneralChat::ChatStreams::of(*m_model))
         streams->connect = GeneralChat::chatServicesConnect(ChatServices::of(*m_model));
+    // Giving the chat model the home folder or "/" takes a second question.
+    if (auto *files = GeneralChat::ChatFileAccess::of(*m_model))
+        files->confirmWideFolder = &GeneralChat::askToGiveWideFolder;
     // A paid action sends the amount the person confirmed only to a workspace whose production tool takes it.
     ScenePaidAction::setAcceptsExpectedCost([hub = QPointer<WorkspaceToolHub>(WorkspaceToolHub::of(*m_model))] {
         return hub && ScenePaidAction::toolsAcceptExpectedCost(hub->workspaceTools());

@@ -1,8 +1,15 @@
 #include "Tessary/platform/FolderIdentity.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
 
 namespace tessary {
 
@@ -11,6 +18,7 @@ namespace {
 const QString deviceKey = QStringLiteral("device");
 const QString inodeKey = QStringLiteral("inode");
 const QString kindKey = QStringLiteral("kind");
+const QString ownerKey = QStringLiteral("owner");
 const QString fileKind = QStringLiteral("file");
 const QString folderKind = QStringLiteral("folder");
 
@@ -35,14 +43,23 @@ std::optional<quint64> decimal(const QJsonValue &value)
 
 } // namespace
 
+bool FolderIdentity::matches(const FolderIdentity &now) const
+{
+    if (device != now.device || inode != now.inode || kind != now.kind)
+        return false;
+    return !owner || !now.owner || *owner == *now.owner;
+}
+
 QByteArray FolderIdentity::toJSON() const
 {
     // QJsonObject keeps its members sorted by name, which is the order above.
-    const QJsonObject object{
+    QJsonObject object{
         {deviceKey, QString::number(device)},
         {inodeKey, QString::number(inode)},
         {kindKey, kind == Kind::File ? fileKind : folderKind},
     };
+    if (owner)
+        object.insert(ownerKey, QString::number(*owner));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -58,7 +75,60 @@ std::optional<FolderIdentity> FolderIdentity::fromJSON(const QByteArray &bytes)
     const QJsonValue kind = object.value(kindKey);
     if (!device || !inode || !kind.isString() || (kind.toString() != fileKind && kind.toString() != folderKind))
         return std::nullopt;
-    return FolderIdentity{*device, *inode, kind.toString() == fileKind ? Kind::File : Kind::Folder};
+    std::optional<quint64> owner;
+    if (object.contains(ownerKey)) {
+        owner = decimal(object.value(ownerKey));
+        if (!owner)
+            return std::nullopt;
+    }
+    return FolderIdentity{*device, *inode, kind.toString() == fileKind ? Kind::File : Kind::Folder, owner};
+}
+
+std::optional<OpenedFolder> OpenedFolder::open(const QString &path)
+{
+    // A trailing separator would make the kernel follow a link in the last place ("link/" names its target).
+    if (path.isEmpty() || (path.size() > 1 && path.endsWith(u'/')) || path.contains(QChar(u'\0')))
+        return std::nullopt;
+    // O_NONBLOCK: were the kernel ever to open something other than a folder here, a FIFO must not hold the caller.
+    const int descriptor = ::open(QFile::encodeName(path).constData(),
+        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return std::nullopt;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISDIR(status.st_mode)) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    return OpenedFolder(descriptor, path,
+        FolderIdentity{quint64(status.st_dev), quint64(status.st_ino), FolderIdentity::Kind::Folder, quint64(status.st_uid)});
+}
+
+OpenedFolder::OpenedFolder(int descriptor, QString path, FolderIdentity identity)
+    : m_descriptor(descriptor), m_path(std::move(path)), m_identity(identity)
+{
+}
+
+OpenedFolder::OpenedFolder(OpenedFolder &&other) noexcept
+    : m_descriptor(std::exchange(other.m_descriptor, -1)), m_path(std::move(other.m_path)), m_identity(other.m_identity)
+{
+}
+
+OpenedFolder &OpenedFolder::operator=(OpenedFolder &&other) noexcept
+{
+    if (this != &other) {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+        m_descriptor = std::exchange(other.m_descriptor, -1);
+        m_path = std::move(other.m_path);
+        m_identity = other.m_identity;
+    }
+    return *this;
+}
+
+OpenedFolder::~OpenedFolder()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
 }
 
 } // namespace tessary
