@@ -423,9 +423,12 @@ QCoro::Task<bool> ChatFileAccess::chooseFolder()
         if (!confirmWideFolder)
             co_return false;
         const auto confirm = confirmWideFolder;
-        const bool agreed = co_await confirm(everything
-                ? text("This gives the model every file on this computer. Hidden files and keys stay closed.")
-                : text("This gives the model every file in your home folder. Hidden files and keys stay closed."));
+        // In a local of its own: GCC 12 destroys a temporary of a conditional inside co_await twice.
+        QString message = everything
+            ? text("This gives the model every file on this computer. Hidden files and keys stay closed.")
+            : text("This gives the model every file in your home folder. Hidden files and keys stay closed.");
+        QCoro::Task<bool> asking = confirm(std::move(message));
+        const bool agreed = co_await asking;
         if (!self || !agreed)
             co_return false;
     }
