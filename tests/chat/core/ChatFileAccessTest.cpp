@@ -27,13 +27,13 @@ const QString modeKey = QString::fromLatin1(kModelFilesModeKey);
 const QString foldersKey = QString::fromLatin1(kModelFoldersKey);
 
 // A home folder with its Downloads folder and a work folder, in a temporary folder.
-struct Places {
+struct FolderPlaces {
     QTemporaryDir root;
     QString home = root.filePath(QStringLiteral("home"));
     QString downloads = home + QStringLiteral("/Downloads");
     QString work = root.filePath(QStringLiteral("work"));
 
-    Places()
+    FolderPlaces()
     {
         QDir().mkpath(downloads);
         QDir().mkpath(work);
@@ -41,12 +41,12 @@ struct Places {
     [[nodiscard]] QString path(const char *name) const { return root.filePath(QString::fromUtf8(name)); }
 };
 
-struct Access {
+struct FolderAccessFixture {
     std::shared_ptr<MemoryDefaults> defaults = std::make_shared<MemoryDefaults>();
     std::shared_ptr<test::ScriptedFileChooser> chooser = std::make_shared<test::ScriptedFileChooser>();
     std::unique_ptr<ChatFileAccess> files;
 
-    explicit Access(const Places &places) { make(places.downloads, places.home); }
+    explicit FolderAccessFixture(const FolderPlaces &places) { make(places.downloads, places.home); }
     void make(const QString &downloads, const QString &home)
     {
         files = std::make_unique<ChatFileAccess>(defaults, chooser, downloads, home);
@@ -55,11 +55,11 @@ struct Access {
 };
 
 // A call of mayUse that runs on while the test answers; `result` is set when it ends.
-struct Asking {
+struct FolderAsking {
     std::optional<bool> result;
     QCoro::Task<> task;
 
-    Asking(ChatFileAccess &files, const ModelFolder &folder, const QString &what = QStringLiteral("a.txt"),
+    FolderAsking(ChatFileAccess &files, const ModelFolder &folder, const QString &what = QStringLiteral("a.txt"),
         bool reading = true)
         : task(record(files.mayUse(folder, what, reading), result))
     {
@@ -122,8 +122,8 @@ TEST(ChatFileAccess, ModesAndAnswersDecideWhetherTheModelMayUseAFolder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        const Places places;
-        Access access(places);
+        const FolderPlaces places;
+        FolderAccessFixture access(places);
         ChatFileAccess &files = *access.files;
         ASSERT_TRUE(files.add(places.work));
         const ModelFolder work = folderAt(files, places.work);
@@ -135,14 +135,14 @@ TEST(ChatFileAccess, ModesAndAnswersDecideWhetherTheModelMayUseAFolder)
         std::sort(storedAlways.begin(), storedAlways.end());
         access.defaults->setValue(alwaysKey, storedAlways);
         if (c.allowedOnceBefore) {
-            Asking first(files, work);
+            FolderAsking first(files, work);
             files.answer(once);
             ASSERT_TRUE(first.finished());
         }
         if (c.mode)
             access.defaults->setValue(modeKey, QString::fromLatin1(c.mode));
 
-        Asking asking(files, work, QStringLiteral("Invoices/march.pdf"), true);
+        FolderAsking asking(files, work, QStringLiteral("Invoices/march.pdf"), true);
         if (c.answer) {
             ASSERT_TRUE(files.consent().has_value());
             EXPECT_EQ(files.consent()->what, QStringLiteral("Invoices/march.pdf"));
@@ -169,26 +169,26 @@ TEST(ChatFileAccess, ModesAndAnswersDecideWhetherTheModelMayUseAFolder)
 
 TEST(ChatFileAccess, OnceLastsUntilTheNextMessageAndANewQuestionRefusesTheWaitingOne)
 {
-    const Places places;
-    Access access(places);
+    const FolderPlaces places;
+    FolderAccessFixture access(places);
     ChatFileAccess &files = *access.files;
     const ModelFolder downloads = folderAt(files, files.downloadsPath());
     ASSERT_EQ(downloads.name, QStringLiteral("Downloads"));
 
-    Asking first(files, downloads);
+    FolderAsking first(files, downloads);
     files.answer(FileDecision::once);
     ASSERT_TRUE(first.finished());
     EXPECT_TRUE(*first.result);
     // Further calls of this answer go through without a question.
-    Asking again(files, downloads);
+    FolderAsking again(files, downloads);
     ASSERT_TRUE(again.finished());
     EXPECT_TRUE(*again.result);
     // The next message asks again.
     files.clearOnceFolders();
-    Asking older(files, downloads, QStringLiteral("old.txt"));
+    FolderAsking older(files, downloads, QStringLiteral("old.txt"));
     ASSERT_TRUE(files.consent().has_value());
     const QUuid olderID = files.consent()->id;
-    Asking newer(files, downloads, QStringLiteral("new.txt"), false);
+    FolderAsking newer(files, downloads, QStringLiteral("new.txt"), false);
     ASSERT_TRUE(older.finished());
     EXPECT_FALSE(*older.result);
     ASSERT_TRUE(files.consent().has_value());
@@ -206,7 +206,7 @@ TEST(ChatFileAccess, OnceLastsUntilTheNextMessageAndANewQuestionRefusesTheWaitin
     EXPECT_TRUE(access.always().isEmpty());
 
     // The access object going away refuses what still waits.
-    Asking orphan(files, downloads);
+    FolderAsking orphan(files, downloads);
     access.files.reset();
     ASSERT_TRUE(orphan.finished());
     EXPECT_FALSE(*orphan.result);
@@ -214,8 +214,8 @@ TEST(ChatFileAccess, OnceLastsUntilTheNextMessageAndANewQuestionRefusesTheWaitin
 
 TEST(ChatFileAccess, AddingKeepsOneEntryPerFolderAndRemovingForgetsItsAlways)
 {
-    const Places places;
-    Access access(places);
+    const FolderPlaces places;
+    FolderAccessFixture access(places);
     ChatFileAccess &files = *access.files;
     int changes = 0;
     QObject::connect(&files, &ModelFileAccess::foldersChanged, [&changes] { ++changes; });
@@ -238,7 +238,7 @@ TEST(ChatFileAccess, AddingKeepsOneEntryPerFolderAndRemovingForgetsItsAlways)
     EXPECT_EQ(changes, 4);
 
     // Kept across launches.
-    Access reopened(places);
+    FolderAccessFixture reopened(places);
     reopened.defaults = access.defaults;
     reopened.make(places.downloads, places.home);
     EXPECT_EQ(reopened.files->added(), files.added());
@@ -270,7 +270,7 @@ TEST(ChatFileAccess, AddingKeepsOneEntryPerFolderAndRemovingForgetsItsAlways)
 
 TEST(ChatFileAccess, TheDownloadsFolderIsInReachOnlyWhenItIsAFolderOtherThanHomeOrTheRoot)
 {
-    const Places places;
+    const FolderPlaces places;
     const QString home = QFileInfo(places.home).canonicalFilePath();
     const QString linkToHome = places.path("linkToHome");
     ASSERT_TRUE(QFile::link(places.home, linkToHome));
@@ -290,7 +290,7 @@ TEST(ChatFileAccess, TheDownloadsFolderIsInReachOnlyWhenItIsAFolderOtherThanHome
     }
 
     // Through the access object: no Downloads line, and nothing to open in its place.
-    Access access(places);
+    FolderAccessFixture access(places);
     access.make(home, home);
     EXPECT_TRUE(access.files->folders().empty());
     EXPECT_TRUE(access.files->downloadsPath().isEmpty());
@@ -303,15 +303,15 @@ TEST(ChatFileAccess, AFolderThatIsNoLongerTheOneChosenIsUnreadableUntilAddedAgai
 {
     struct Case {
         const char *label;
-        std::function<void(const Places &, const QString &)> change;
+        std::function<void(const FolderPlaces &, const QString &)> change;
     };
-    const auto moveAway = [](const Places &places, const QString &folder) {
+    const auto moveAway = [](const FolderPlaces &places, const QString &folder) {
         ASSERT_TRUE(QDir().rename(folder, places.path("moved")));
     };
     const Case cases[] = {
-        {"unchanged", [](const Places &, const QString &) {}},
+        {"unchanged", [](const FolderPlaces &, const QString &) {}},
         {"deleted and made again",
-            [](const Places &places, const QString &folder) {
+            [](const FolderPlaces &places, const QString &folder) {
                 // Made while the first still exists, so that it cannot get the same inode.
                 ASSERT_TRUE(QDir().mkpath(places.path("fresh")));
                 ASSERT_TRUE(QDir(folder).removeRecursively());
@@ -319,30 +319,30 @@ TEST(ChatFileAccess, AFolderThatIsNoLongerTheOneChosenIsUnreadableUntilAddedAgai
             }},
         {"renamed away", moveAway},
         {"replaced by a link to another folder",
-            [moveAway](const Places &places, const QString &folder) {
+            [moveAway](const FolderPlaces &places, const QString &folder) {
                 moveAway(places, folder);
                 ASSERT_TRUE(QFile::link(places.downloads, folder));
             }},
         {"replaced by a link to itself moved",
-            [moveAway](const Places &places, const QString &folder) {
+            [moveAway](const FolderPlaces &places, const QString &folder) {
                 moveAway(places, folder);
                 ASSERT_TRUE(QFile::link(places.path("moved"), folder));
             }},
         {"replaced by a FIFO",
-            [moveAway](const Places &places, const QString &folder) {
+            [moveAway](const FolderPlaces &places, const QString &folder) {
                 moveAway(places, folder);
                 ASSERT_EQ(::mkfifo(QFile::encodeName(folder).constData(), 0600), 0);
             }},
         {"replaced by a link to a device",
-            [moveAway](const Places &places, const QString &folder) {
+            [moveAway](const FolderPlaces &places, const QString &folder) {
                 moveAway(places, folder);
                 ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), folder));
             }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        const Places places;
-        Access access(places);
+        const FolderPlaces places;
+        FolderAccessFixture access(places);
         ChatFileAccess &files = *access.files;
         const QString work = QFileInfo(places.work).canonicalFilePath();
         ASSERT_TRUE(files.add(work));
@@ -373,8 +373,8 @@ TEST(ChatFileAccess, AFolderThatIsNoLongerTheOneChosenIsUnreadableUntilAddedAgai
     }
 
     // A folder without an identity record (stored by hand) is never read; nor is one no longer listed.
-    const Places places;
-    Access access(places);
+    const FolderPlaces places;
+    FolderAccessFixture access(places);
     access.defaults->setValue(foldersKey, modelFoldersJSON({ModelFolder{QStringLiteral("work"), places.work, {}}}));
     access.make(places.downloads, places.home);
     EXPECT_TRUE(access.files->isUnreadable(folderAt(*access.files, places.work)));
@@ -383,8 +383,8 @@ TEST(ChatFileAccess, AFolderThatIsNoLongerTheOneChosenIsUnreadableUntilAddedAgai
 
 TEST(ChatFileAccess, TheFolderPanelAsksAgainBeforeTheHomeFolderOrTheRoot)
 {
-    const Places places;
-    Access access(places);
+    const FolderPlaces places;
+    FolderAccessFixture access(places);
     ChatFileAccess &files = *access.files;
     QStringList asked;
     bool agree = false;
@@ -451,8 +451,8 @@ TEST(ChatFileAccess, StoredListAndModeAreReadStrictlyAndAnUnreadableListIsKeptAs
     }
     EXPECT_EQ(readModelFolders(QVariant(42)), std::nullopt);
 
-    const Places places;
-    Access access(places);
+    const FolderPlaces places;
+    FolderAccessFixture access(places);
     access.defaults->setValue(foldersKey, QByteArray("[{\"name\":"));
     access.defaults->setValue(modeKey, QStringLiteral("sometimes"));
     access.make(places.downloads, places.home);
