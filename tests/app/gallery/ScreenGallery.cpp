@@ -8,6 +8,7 @@
 #include "Tessary/app/RootView.h"
 #include "Tessary/app/SettingsWindow.h"
 #include "Tessary/billing/Credits.h"
+#include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/generation/data/GenerationState.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPClient.h"
@@ -349,6 +350,8 @@ private:
         }
         if (id == u"filmExport" && m_film)
             return openOverStoryboard(id, m_film->project.id);
+        if (id == u"fileConsent")
+            return openFileConsent();
         if (id == u"assetDetail" && m_asset) {
             m_root.setNotifiedAsset(m_asset);
             return [this] { m_root.setNotifiedAsset(std::nullopt); };
@@ -379,6 +382,34 @@ private:
             if (held)
                 held->reject();
             model->openStoryboard().setSelectedStoryboardID(before);
+        };
+    }
+
+    // The chat model's question about a file in the Downloads folder, waiting, with its sheet over the window; the
+    // undo refuses it.
+    std::function<void()> openFileConsent()
+    {
+        GeneralChat::ChatFileAccess *files = GeneralChat::ChatFileAccess::of(m_model);
+        const ViewSlot *slot = findViewSlot(ViewKind::sheet, QStringLiteral("fileConsent"));
+        if (!files || !slot)
+            return {};
+        const std::vector<ModelFolder> folders = files->folders();
+        const ModelFolder downloads = folders.empty() ? ModelFolder{QStringLiteral("Downloads"), QString(), {}}
+                                                      : folders.front();
+        auto asking = std::make_shared<QCoro::Task<bool>>(
+            files->mayUse(downloads, QStringLiteral("Invoices/2025/march-statement.pdf"), true));
+        auto metrics = std::make_shared<WindowMetrics>();
+        metrics->setSize(m_window.size());
+        ViewContext context{&m_model, m_program.controller().actions(), *metrics, {}};
+        auto *sheet = new SheetDialog(&m_window, slot->factory(context, nullptr));
+        sheet->open();
+        QPointer<SheetDialog> held(sheet);
+        QPointer<GeneralChat::ChatFileAccess> access(files);
+        return [held, metrics, access, asking] {
+            if (access)
+                access->denyWaitingQuestion();
+            if (held)
+                held->reject();
         };
     }
 
