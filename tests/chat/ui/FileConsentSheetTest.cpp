@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiScreenshot.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
@@ -193,4 +194,40 @@ TEST(FileConsentBinding, ShowsTheSheetWhileAQuestionWaitsAndLeavingTheScreenRefu
     ASSERT_TRUE(question.answered());
     EXPECT_FALSE(*question.result);
     EXPECT_FALSE(question.files.consent().has_value());
+}
+
+TEST(FileConsentSheet, TheQuestionBeforeAWideFolderIsYesOnlyForGiveAccess)
+{
+    installApplicationUi(false);
+    QWidget window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    const auto question = []() -> QMessageBox * {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == u"wideFolderQuestion" && widget->isVisible())
+                return qobject_cast<QMessageBox *>(widget);
+        }
+        return nullptr;
+    };
+    for (const bool give : {true, false}) {
+        SCOPED_TRACE(give ? "Give access" : "Escape");
+        std::optional<bool> answer;
+        auto record = [](std::optional<bool> &answer) -> QCoro::Task<> {
+            answer = co_await askToGiveWideFolder(QStringLiteral("This gives the model every file in your home folder."));
+        };
+        QCoro::Task<> asking = record(answer);
+        ASSERT_TRUE(waitUntil([&] { return question() != nullptr; }));
+        QMessageBox *box = question();
+        EXPECT_EQ(box->text(), QStringLiteral("This gives the model every file in your home folder."));
+        if (give) {
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == u"Give access")
+                    button->click();
+            }
+        } else {
+            QTest::keyClick(box, Qt::Key_Escape);
+        }
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(*answer, give);
+    }
 }
