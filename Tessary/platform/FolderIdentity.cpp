@@ -19,6 +19,7 @@ const QString deviceKey = QStringLiteral("device");
 const QString inodeKey = QStringLiteral("inode");
 const QString kindKey = QStringLiteral("kind");
 const QString ownerKey = QStringLiteral("owner");
+const QString birthKey = QStringLiteral("birth");
 const QString fileKind = QStringLiteral("file");
 const QString folderKind = QStringLiteral("folder");
 
@@ -47,7 +48,10 @@ bool FolderIdentity::matches(const FolderIdentity &now) const
 {
     if (device != now.device || inode != now.inode || kind != now.kind)
         return false;
-    return !owner || !now.owner || *owner == *now.owner;
+    const auto agree = [](const std::optional<quint64> &kept, const std::optional<quint64> &seen) {
+        return !kept || !seen || *kept == *seen;
+    };
+    return agree(owner, now.owner) && agree(birth, now.birth);
 }
 
 QByteArray FolderIdentity::toJSON() const
@@ -60,6 +64,8 @@ QByteArray FolderIdentity::toJSON() const
     };
     if (owner)
         object.insert(ownerKey, QString::number(*owner));
+    if (birth)
+        object.insert(birthKey, QString::number(*birth));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -76,12 +82,15 @@ std::optional<FolderIdentity> FolderIdentity::fromJSON(const QByteArray &bytes)
     if (!device || !inode || !kind.isString() || (kind.toString() != fileKind && kind.toString() != folderKind))
         return std::nullopt;
     std::optional<quint64> owner;
-    if (object.contains(ownerKey)) {
-        owner = decimal(object.value(ownerKey));
-        if (!owner)
+    std::optional<quint64> birth;
+    for (const auto &[name, value] : {std::pair{ownerKey, &owner}, std::pair{birthKey, &birth}}) {
+        if (!object.contains(name))
+            continue;
+        *value = decimal(object.value(name));
+        if (!*value)
             return std::nullopt;
     }
-    return FolderIdentity{*device, *inode, kind.toString() == fileKind ? Kind::File : Kind::Folder, owner};
+    return FolderIdentity{*device, *inode, kind.toString() == fileKind ? Kind::File : Kind::Folder, owner, birth};
 }
 
 std::optional<OpenedFolder> OpenedFolder::open(const QString &path)
@@ -99,8 +108,13 @@ std::optional<OpenedFolder> OpenedFolder::open(const QString &path)
         ::close(descriptor);
         return std::nullopt;
     }
-    return OpenedFolder(descriptor, path,
-        FolderIdentity{quint64(status.st_dev), quint64(status.st_ino), FolderIdentity::Kind::Folder, quint64(status.st_uid)});
+    FolderIdentity identity{quint64(status.st_dev), quint64(status.st_ino), FolderIdentity::Kind::Folder,
+        quint64(status.st_uid), std::nullopt};
+    struct statx extended {};
+    if (::statx(descriptor, "", AT_EMPTY_PATH, STATX_BTIME, &extended) == 0 && (extended.stx_mask & STATX_BTIME)
+        && extended.stx_btime.tv_sec >= 0)
+        identity.birth = quint64(extended.stx_btime.tv_sec) * 1'000'000'000u + extended.stx_btime.tv_nsec;
+    return OpenedFolder(descriptor, path, identity);
 }
 
 OpenedFolder::OpenedFolder(int descriptor, QString path, FolderIdentity identity)

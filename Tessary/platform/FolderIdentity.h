@@ -20,14 +20,18 @@ struct FolderIdentity {
     Kind kind = Kind::Folder;
     // None in records kept before the owner was taken; such a record matches an identity with any owner.
     std::optional<quint64> owner;
+    // When the object was made, in nanoseconds since 1970, where the file system keeps it: a folder deleted and made
+    // again may get the inode number of the old one, never its birth time. None where unknown; matches any.
+    std::optional<quint64> birth;
 
     bool operator==(const FolderIdentity &) const = default;
 
-    // Whether `now` names the object this record was taken of: device, inode and kind equal, and the owner too when
-    // both know it.
+    // Whether `now` names the object this record was taken of: device, inode and kind equal, and the owner and
+    // birth time too where both know them.
     [[nodiscard]] bool matches(const FolderIdentity &now) const;
 
-    // Compact JSON: {"device":"64769","inode":"1835021","kind":"folder","owner":"1000"} ("owner" only when known).
+    // Compact JSON: {"birth":"1797525280123456789","device":"64769","inode":"1835021","kind":"folder","owner":"1000"}
+    // ("birth" and "owner" only when known).
     // The numbers are written as decimal texts, because a JSON number (a double) cannot hold every 64-bit value
     // exactly.
     [[nodiscard]] QByteArray toJSON() const;
@@ -52,7 +56,7 @@ public:
 
     [[nodiscard]] int descriptor() const { return m_descriptor; }
     [[nodiscard]] const QString &path() const { return m_path; }
-    // Kind Folder, with the owner.
+    // Kind Folder, with the owner and (where the file system keeps it) the birth time.
     [[nodiscard]] const FolderIdentity &identity() const { return m_identity; }
 
 private:

@@ -9,6 +9,7 @@
 
 #include <limits>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,18 @@ TEST(FolderIdentity, TheOwnerIsKeptWhenKnownAndOlderRecordsWithoutItStillMatch)
     FolderIdentity file = owned;
     file.kind = FolderIdentity::Kind::File;
     EXPECT_FALSE(owned.matches(file));
+
+    // The birth time, where known, tells a folder made again on a reused inode from the old one.
+    FolderIdentity born = owned;
+    born.birth = 1797525280123456789u;
+    EXPECT_EQ(born.toJSON(),
+        QByteArray(R"({"birth":"1797525280123456789","device":"2049","inode":"131","kind":"folder","owner":"1000"})"));
+    EXPECT_EQ(FolderIdentity::fromJSON(born.toJSON()), born);
+    EXPECT_EQ(FolderIdentity::fromJSON(R"({"birth":"x","device":"1","inode":"2","kind":"folder"})"), std::nullopt);
+    EXPECT_TRUE(owned.matches(born));
+    FolderIdentity reborn = born;
+    ++*reborn.birth;
+    EXPECT_FALSE(born.matches(reborn));
 }
 
 TEST(OpenedFolder, OpensOnlyAFolderItselfNeverThroughALinkAndNeverBlocks)
@@ -80,8 +93,14 @@ TEST(OpenedFolder, OpensOnlyAFolderItselfNeverThroughALinkAndNeverBlocks)
     ASSERT_TRUE(opened.has_value());
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &status), 0);
-    EXPECT_EQ(opened->identity(),
-        (FolderIdentity{quint64(status.st_dev), quint64(status.st_ino), FolderIdentity::Kind::Folder, quint64(::getuid())}));
+    EXPECT_EQ(opened->identity(), (FolderIdentity{quint64(status.st_dev), quint64(status.st_ino),
+                                      FolderIdentity::Kind::Folder, quint64(::getuid()), opened->identity().birth}));
+    struct statx extended {};
+    ASSERT_EQ(::statx(AT_FDCWD, QFile::encodeName(folder).constData(), 0, STATX_BTIME, &extended), 0);
+    if (extended.stx_mask & STATX_BTIME) {
+        EXPECT_EQ(opened->identity().birth,
+            quint64(extended.stx_btime.tv_sec) * 1'000'000'000u + extended.stx_btime.tv_nsec);
+    }
     EXPECT_GE(opened->descriptor(), 0);
     // Reads go through the descriptor: the folder moved away is still the one opened.
     ASSERT_TRUE(QDir().rename(folder, root.filePath(QStringLiteral("moved"))));

@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -278,12 +279,29 @@ private:
 
     Staged settingsTab(const QString &tag)
     {
+        // The General tab lists the chat model's folders: one added besides Downloads, allowed always.
+        std::function<void()> removeFolder;
+        GeneralChat::ChatFileAccess *files = GeneralChat::ChatFileAccess::of(m_model);
+        if (tag == u"general" && files && m_sampleFolder.isValid()) {
+            const QString projects = QDir(m_sampleFolder.path()).filePath(QStringLiteral("Projects"));
+            QDir().mkpath(projects);
+            if (files->add(projects)) {
+                files->remember(projects);
+                QPointer<GeneralChat::ChatFileAccess> access(files);
+                removeFolder = [access, projects] {
+                    if (access)
+                        access->removeFolder(ModelFolder{QStringLiteral("Projects"), projects, {}});
+                };
+            }
+        }
         m_program.controller().openSettingsWindow(tag);
         SettingsWindow *window = m_program.controller().settingsWindow();
         QPointer<SettingsWindow> held(window);
-        return Staged{window, std::nullopt, QStringLiteral("window of its own"), [held] {
+        return Staged{window, std::nullopt, QStringLiteral("window of its own"), [held, removeFolder] {
                           if (held)
                               held->hide();
+                          if (removeFolder)
+                              removeFolder();
                       }};
     }
 
@@ -509,6 +527,8 @@ private:
     RootView &m_root;
     std::optional<StoryChatConversation> m_film;
     std::optional<GeneratedAsset> m_asset;
+    // Where the sample folder of the chat model's folder list lies.
+    QTemporaryDir m_sampleFolder;
 };
 
 // Whether the program is signed in to the stand-in and holds the seeded film; the reason when not.

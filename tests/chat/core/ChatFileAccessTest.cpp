@@ -317,6 +317,11 @@ TEST(ChatFileAccess, AFolderThatIsNoLongerTheOneChosenIsUnreadableUntilAddedAgai
                 ASSERT_TRUE(QDir(folder).removeRecursively());
                 ASSERT_TRUE(QDir().rename(places.path("fresh"), folder));
             }},
+        {"deleted and made again at once (the inode number may come back)",
+            [](const FolderPlaces &, const QString &folder) {
+                ASSERT_TRUE(QDir(folder).removeRecursively());
+                ASSERT_TRUE(QDir().mkpath(folder));
+            }},
         {"renamed away", moveAway},
         {"replaced by a link to another folder",
             [moveAway](const FolderPlaces &places, const QString &folder) {
@@ -350,8 +355,18 @@ TEST(ChatFileAccess, AFolderThatIsNoLongerTheOneChosenIsUnreadableUntilAddedAgai
         int changes = 0;
         QObject::connect(&files, &ModelFileAccess::foldersChanged, [&changes] { ++changes; });
 
+        // Identities only: a descriptor held open would keep the old inode from being reused.
+        const auto identityNow = [&work]() -> std::optional<FolderIdentity> {
+            const std::optional<OpenedFolder> opened = OpenedFolder::open(work);
+            return opened ? std::optional<FolderIdentity>(opened->identity()) : std::nullopt;
+        };
+        const std::optional<FolderIdentity> before = identityNow();
         c.change(places, work);
         const bool unchanged = std::string_view(c.label) == "unchanged";
+        // Without birth times a reused inode number cannot be told from the old folder.
+        const std::optional<FolderIdentity> after = identityNow();
+        if (!unchanged && before && after && !before->birth && after->inode == before->inode)
+            continue;
         EXPECT_EQ(files.isUnreadable(chosen), !unchanged);
         const std::optional<OpenedFolder> opened = files.open(chosen);
         EXPECT_EQ(opened.has_value(), unchanged);
