@@ -13,7 +13,9 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/browser/ChatBrowsers.h"
 #include "Tessary/browser/WebTabs.h"
+#include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/ChatStreams.h"
+#include "Tessary/chat/ui/FileConsentSheet.h"
 #include "Tessary/storychat/ProviderSignOut.h"
 #include "Tessary/auth/CallbackSchemeRegistrar.h"
 #include "Tessary/auth/DesktopBrowserOpener.h"
@@ -111,6 +113,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return ChatServices::attach(model); },
         [](AppModel &model) -> QObject * { return ServiceTools::attach(model); },
         [](AppModel &model) -> QObject * { return GeneralChat::ChatStreams::attach(model); },
+        [](AppModel &model) -> QObject * { return GeneralChat::ChatFileAccess::attach(model); },
         [](AppModel &model) -> QObject * { return ChatBrowsers::attach(model); },
         [](AppModel &model) -> QObject * { return LibrarySync::attach(model); },
         [](AppModel &model) -> QObject * { return LibraryActions::attach(model); },
@@ -352,6 +355,9 @@ void Program::attachFeatures()
         web.version = m_environment.appInfo.version;
         browsers->setTabFactory(std::make_shared<WebTabFactory>(std::move(web)));
     }
+    // Giving the chat model the home folder or "/" takes a second question.
+    if (auto *files = GeneralChat::ChatFileAccess::of(*m_model))
+        files->confirmWideFolder = &GeneralChat::askToGiveWideFolder;
     // A paid action sends the amount the person confirmed only to a workspace whose production tool takes it.
     ScenePaidAction::setAcceptsExpectedCost([hub = QPointer<WorkspaceToolHub>(WorkspaceToolHub::of(*m_model))] {
         return hub && ScenePaidAction::toolsAcceptExpectedCost(hub->workspaceTools());

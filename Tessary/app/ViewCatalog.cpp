@@ -5,6 +5,8 @@
 #include "Tessary/app/PlaceholderView.h"
 
 #include "Tessary/billing/CreditStoreSheet.h"
+#include "Tessary/chat/core/ChatFileAccess.h"
+#include "Tessary/chat/ui/FileConsentSheet.h"
 #include "Tessary/films/FilmPicker.h"
 #include "Tessary/films/FilmRenaming.h"
 #include "Tessary/films/RenameFilmSheet.h"
@@ -28,7 +30,6 @@
 #include <QEvent>
 #include <algorithm>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -103,7 +104,7 @@ ViewSlot firstFilmIntroPlaceholder()
 }
 
 // Until the settings page lands, its General tab shows the rows the shell owns: the interface language and the
-// chat model's browser and folders.
+// chat model's browser and folders (those of the model's file access).
 ViewSlot generalSettingsPlaceholder()
 {
     ViewSlot slot = placeholderSlot(ViewKind::settingsTab, "general", "gearshape", "General", "");
@@ -114,9 +115,10 @@ ViewSlot generalSettingsPlaceholder()
         layout->insertWidget(layout->count() - 1, language);
         if (AppModel *model = context.model) {
             const AppEnvironment &environment = model->environment();
+            GeneralChat::ChatFileAccess *files = GeneralChat::ChatFileAccess::of(*model);
             auto *browser = new ModelBrowserRow(environment.standardDefaults ? environment.standardDefaults
                                                                              : environment.defaults,
-                nullptr, QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), view);
+                files, files ? files->downloadsPath() : QString(), view);
             layout->insertWidget(layout->count() - 1, browser);
         }
         return view;
@@ -244,6 +246,25 @@ ViewSlot filmExportSheet()
         });
 }
 
+// The question whether the chat model may use a folder, while one waits (none: the place shows what it is). It
+// answers the model's file access, and closes the sheet it lies in once the question is answered.
+ViewSlot fileConsentSheet()
+{
+    return featureSheet("fileConsent", "folder", "Files for the chat model",
+        [](AppModel &model, QWidget *parent) -> QWidget * {
+            GeneralChat::ChatFileAccess *files = GeneralChat::ChatFileAccess::of(model);
+            if (!files || !files->consent())
+                return nullptr;
+            auto *sheet = new GeneralChat::FileConsentSheet(files, parent);
+            QObject::connect(files, &GeneralChat::ChatFileAccess::consentChanged, sheet, [sheet, files] {
+                auto *dialog = qobject_cast<QDialog *>(sheet->window());
+                if (dialog && !files->consent())
+                    dialog->reject();
+            });
+            return sheet;
+        });
+}
+
 std::vector<ViewSlot> buildCatalog()
 {
     using enum ViewKind;
@@ -308,6 +329,7 @@ std::vector<ViewSlot> buildCatalog()
         renameFilmSheet(),
         placeholderSlot(sheet, "assetDetail", "photo", "Piece of work", ""),
         filmExportSheet(),
+        fileConsentSheet(),
     };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -7,10 +8,13 @@
 
 namespace tessary {
 
-// A folder on this computer that the chat model may read.
+// A folder on this computer that the chat model may read: the name the model and the person see (its last path
+// component, or "Downloads"), its standardized absolute path, and the identity record of the folder the person
+// chose (a FolderIdentity's JSON; empty for the Downloads folder, whose identity is taken at each use).
 struct ModelFolder {
     QString name;
     QString path;
+    QByteArray bookmark;
     bool operator==(const ModelFolder &) const = default;
 };
 
@@ -31,6 +35,13 @@ public:
     virtual void removeFolder(const ModelFolder &folder) = 0;
     // Forgets the "always" answer for `path`: the model asks again before it reads the folder.
     virtual void forgetAlways(const QString &path) = 0;
+    // Whether the folder is no longer the one the person gave (replaced, moved away, deleted): it is not read
+    // until it is added again, and the settings say so.
+    [[nodiscard]] virtual bool isUnreadable(const ModelFolder &folder) const
+    {
+        Q_UNUSED(folder)
+        return false;
+    }
 
 signals:
     void foldersChanged();

@@ -111,6 +111,15 @@ void ModelFoldersList::refresh()
         auto *name = label(folder.name, 11.5, QFont::Normal, line);
         name->setToolTip(folder.path);
         row->addWidget(name);
+        // A folder that is no longer the one the person gave is not read until it is added again.
+        if (m_files && m_files->isUnreadable(folder)) {
+            auto *unreadable = label(text("Could not be read. Add it again to give access."), 10, QFont::Normal, line);
+            unreadable->setObjectName(QStringLiteral("unreadable"));
+            QPalette palette = unreadable->palette();
+            palette.setColor(QPalette::WindowText, namedColor(NamedColor::appCoral));
+            unreadable->setPalette(palette);
+            row->addWidget(unreadable);
+        }
         const bool allowedAlways = always.contains(folder.path);
         if (allowedAlways) {
             auto *word = label(text("always"), 10, QFont::Normal, line);

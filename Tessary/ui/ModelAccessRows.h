@@ -24,10 +24,11 @@ inline constexpr char kModelBrowserReadSitesKey[] = "chat.modelBrowserReadSites"
 // without repeats, in ascending order of the plain string comparison.
 [[nodiscard]] QStringList storedBrowserSites(const Defaults &defaults, const char *key = kModelBrowserSitesKey);
 
-// The folders the chat model may read: a heading, one line per folder (its name with the path as tooltip, "always"
-// when its path is in "chat.modelFoldersAlways", read afresh each time the list is drawn; a "Remove" button except
-// for the Downloads folder, which instead has "Ask again" when it is allowed always), and "Give the model access to
-// a folder…". Follows the access object live; without one it lists nothing and cannot add.
+// The folders the chat model may read: a heading, one line per folder (its name with the path as tooltip, a note
+// when the access object finds it unreadable, "always" when its path is in "chat.modelFoldersAlways", read afresh
+// each time the list is drawn; a "Remove" button except for the Downloads folder, which instead has "Ask again" when
+// it is allowed always), and "Give the model access to a folder…". Follows the access object live; without one it
+// lists nothing and cannot add.
 class ModelFoldersList final : public QWidget {
     Q_OBJECT
 

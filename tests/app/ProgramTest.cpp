@@ -19,6 +19,7 @@
 #include "Tessary/browser/ChatBrowser.h"
 #include "Tessary/browser/ChatBrowsers.h"
 #include "Tessary/browser/WebTabs.h"
+#include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/ChatStreams.h"
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storychat/ServiceTools.h"
@@ -230,6 +231,8 @@ std::vector<FeatureHooks> hookTable()
         {QStringLiteral("Tessary/storychat/ServiceTools.h"),
             {installedHook("candidates", &ServiceTools::candidates), installedHook("callTool", &ServiceTools::callTool)}},
         {QStringLiteral("Tessary/chat/core/ChatStreams.h"), {installedHook("connect", &GeneralChat::ChatStreams::connect)}},
+        {QStringLiteral("Tessary/chat/core/ChatFileAccess.h"),
+            {installedHook("confirmWideFolder", &GeneralChat::ChatFileAccess::confirmWideFolder)}},
         {QStringLiteral("Tessary/browser/ChatBrowsers.h"), {}},
         {QStringLiteral("Tessary/library/core/LibrarySync.h"), {installedHook("callTool", &LibrarySync::callTool)}},
         {QStringLiteral("Tessary/library/core/LibraryActions.h"), {}},
@@ -314,7 +317,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             StoryboardProduction::of(model),
             GenerationRuns::of(model), Credits::of(model), MusicOperations::of(model), StoryChatLists::of(model),
             DirectorChanges::of(model), ChatServices::of(model), ServiceTools::of(model), GeneralChat::ChatStreams::of(model),
-            ChatBrowsers::of(model),
+            GeneralChat::ChatFileAccess::of(model), ChatBrowsers::of(model),
             LibrarySync::of(model), LibraryActions::of(model), editlab::EditLabFolders::of(model), FilmShell::of(model),
             ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
@@ -424,7 +427,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
     EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::ShellRequests"),
                             QStringLiteral("tessary::FilmShell"), QStringLiteral("tessary::editlab::EditLabFolders"),
                             QStringLiteral("tessary::LibraryActions"), QStringLiteral("tessary::LibrarySync"),
-                            QStringLiteral("tessary::ChatBrowsers"), QStringLiteral("tessary::GeneralChat::ChatStreams"),
+                            QStringLiteral("tessary::ChatBrowsers"), QStringLiteral("tessary::GeneralChat::ChatFileAccess"),
+                            QStringLiteral("tessary::GeneralChat::ChatStreams"),
                             QStringLiteral("tessary::ServiceTools"),
                             QStringLiteral("tessary::ChatServices"), QStringLiteral("tessary::DirectorChanges"),
                             QStringLiteral("tessary::StoryChatLists"), QStringLiteral("tessary::MusicOperations"),

@@ -82,7 +82,9 @@ public:
     void addFolder() override { ++adds; }
     void removeFolder(const ModelFolder &folder) override { removed.push_back(folder.path); }
     void forgetAlways(const QString &path) override { forgotten.push_back(path); }
+    [[nodiscard]] bool isUnreadable(const ModelFolder &folder) const override { return unreadable.contains(folder.path); }
     std::vector<ModelFolder> list;
+    QStringList unreadable;
     int adds = 0;
     std::vector<QString> removed;
     std::vector<QString> forgotten;
@@ -255,4 +257,34 @@ TEST(ModelFoldersList, DownloadsCannotBeRemovedAndAlwaysCanBeTakenBack)
 
     list.findChild<QAbstractButton *>(QStringLiteral("settings.modelFolders.add"))->click();
     EXPECT_EQ(files.adds, 1);
+}
+
+TEST(ModelFoldersList, AFolderTheAccessFindsUnreadableIsFlaggedAndCanStillBeRemoved)
+{
+    auto defaults = std::make_shared<MemoryDefaults>();
+    FakeFileAccess files;
+    const QString films = QStringLiteral("/home/a/Films");
+    files.list = {{QStringLiteral("Downloads"), QStringLiteral("/home/a/Downloads")}, {QStringLiteral("Films"), films}};
+    files.unreadable = {films};
+    ModelFoldersList list(defaults, &files, QStringLiteral("/home/a/Downloads"));
+    QWidget *line = list.findChild<QWidget *>(QStringLiteral("folder:") + films);
+    ASSERT_NE(line, nullptr);
+    auto *flag = line->findChild<QLabel *>(QStringLiteral("unreadable"));
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(flag->text(), QStringLiteral("Could not be read. Add it again to give access."));
+    EXPECT_EQ(list.findChild<QWidget *>(QStringLiteral("folder:/home/a/Downloads"))->findChild<QLabel *>(
+                  QStringLiteral("unreadable")),
+        nullptr);
+    buttonIn(list, QStringLiteral("folder:") + films)->click();
+    EXPECT_EQ(files.removed, std::vector<QString>{films});
+
+    // Added again: the flag goes when the list is drawn again.
+    files.unreadable.clear();
+    Q_EMIT files.foldersChanged();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QWidget *redrawn = list.findChild<QWidget *>(QStringLiteral("folder:") + films);
+            return redrawn && !redrawn->findChild<QLabel *>(QStringLiteral("unreadable"));
+        },
+        1000));
 }

@@ -8,6 +8,7 @@
 #include "Tessary/app/RootView.h"
 #include "Tessary/app/SettingsWindow.h"
 #include "Tessary/billing/Credits.h"
+#include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/generation/data/GenerationState.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPClient.h"
@@ -42,6 +43,7 @@
 #include <QScrollArea>
 #include <QSaveFile>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -473,12 +475,29 @@ private:
 
     Staged settingsTab(const QString &tag)
     {
+        // The General tab lists the chat model's folders: one added besides Downloads, allowed always.
+        std::function<void()> removeFolder;
+        GeneralChat::ChatFileAccess *files = GeneralChat::ChatFileAccess::of(m_model);
+        if (tag == u"general" && files && m_sampleFolder.isValid()) {
+            const QString projects = QDir(m_sampleFolder.path()).filePath(QStringLiteral("Projects"));
+            QDir().mkpath(projects);
+            if (files->add(projects)) {
+                files->remember(projects);
+                QPointer<GeneralChat::ChatFileAccess> access(files);
+                removeFolder = [access, projects] {
+                    if (access)
+                        access->removeFolder(ModelFolder{QStringLiteral("Projects"), projects, {}});
+                };
+            }
+        }
         m_program.controller().openSettingsWindow(tag);
         SettingsWindow *window = m_program.controller().settingsWindow();
         QPointer<SettingsWindow> held(window);
-        return Staged{window, std::nullopt, QStringLiteral("window of its own"), [held] {
+        return Staged{window, std::nullopt, QStringLiteral("window of its own"), [held, removeFolder] {
                           if (held)
                               held->hide();
+                          if (removeFolder)
+                              removeFolder();
                       }};
     }
 
@@ -545,6 +564,8 @@ private:
         }
         if (id == u"filmExport" && m_film)
             return openOverStoryboard(id, m_film->project.id);
+        if (id == u"fileConsent")
+            return openFileConsent();
         if (id == u"assetDetail" && m_asset) {
             m_root.setNotifiedAsset(m_asset);
             return [this] { m_root.setNotifiedAsset(std::nullopt); };
@@ -575,6 +596,34 @@ private:
             if (held)
                 held->reject();
             model->openStoryboard().setSelectedStoryboardID(before);
+        };
+    }
+
+    // The chat model's question about a file in the Downloads folder, waiting, with its sheet over the window; the
+    // undo refuses it.
+    std::function<void()> openFileConsent()
+    {
+        GeneralChat::ChatFileAccess *files = GeneralChat::ChatFileAccess::of(m_model);
+        const ViewSlot *slot = findViewSlot(ViewKind::sheet, QStringLiteral("fileConsent"));
+        if (!files || !slot)
+            return {};
+        const std::vector<ModelFolder> folders = files->folders();
+        const ModelFolder downloads = folders.empty() ? ModelFolder{QStringLiteral("Downloads"), QString(), {}}
+                                                      : folders.front();
+        auto asking = std::make_shared<QCoro::Task<bool>>(
+            files->mayUse(downloads, QStringLiteral("Invoices/2025/march-statement.pdf"), true));
+        auto metrics = std::make_shared<WindowMetrics>();
+        metrics->setSize(m_window.size());
+        ViewContext context{&m_model, m_program.controller().actions(), *metrics, {}};
+        auto *sheet = new SheetDialog(&m_window, slot->factory(context, nullptr));
+        sheet->open();
+        QPointer<SheetDialog> held(sheet);
+        QPointer<GeneralChat::ChatFileAccess> access(files);
+        return [held, metrics, access, asking] {
+            if (access)
+                access->denyWaitingQuestion();
+            if (held)
+                held->reject();
         };
     }
 
@@ -674,6 +723,8 @@ private:
     RootView &m_root;
     std::optional<StoryChatConversation> m_film;
     std::optional<GeneratedAsset> m_asset;
+    // Where the sample folder of the chat model's folder list lies.
+    QTemporaryDir m_sampleFolder;
 };
 
 // Whether the program is signed in to the stand-in and holds the seeded film; the reason when not.

@@ -46,6 +46,11 @@ void useFoldersOf(const QTemporaryDir &home)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
     qputenv("XDG_STATE_HOME", QFile::encodeName(root.filePath(QStringLiteral("state"))));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(QStringLiteral("runtime"))));
+    // A Downloads folder of its own, whatever the machine has (the chat model's folders list it).
+    QDir().mkpath(root.filePath(QStringLiteral("Downloads")));
+    QFile dirs(root.filePath(QStringLiteral("config/user-dirs.dirs")));
+    if (dirs.open(QIODevice::WriteOnly))
+        dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(root.filePath(QStringLiteral("Downloads"))) + "\"\n");
 }
 
 // An offscreen screen of the main window's size, so that windows and sheets place themselves as on a desktop.

@@ -1,0 +1,81 @@
+#include "Tessary/ui/AllowEverythingButton.h"
+
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tessary {
+
+namespace {
+
+QString text(const char *key)
+{
+    return AppLanguage::localized(QString::fromUtf8(key));
+}
+
+} // namespace
+
+AllowEverythingButton::AllowEverythingButton(bool files, std::function<void()> action, QWidget *parent)
+    : QWidget(parent)
+    , m_files(files)
+    , m_action(std::move(action))
+    , m_button(new TessaryButton(ButtonKind::secondary, this))
+{
+    setObjectName(QStringLiteral("allowEverything"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_button);
+    // Return belongs to the sheet that holds the button.
+    m_button->setAutoDefault(false);
+    connect(m_button, &QPushButton::clicked, this, &AllowEverythingButton::confirm);
+    retranslate();
+}
+
+void AllowEverythingButton::confirm()
+{
+    if (m_confirmation)
+        return;
+    auto *question = new QMessageBox(this);
+    question->setObjectName(QStringLiteral("allowEverything.confirmation"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::WindowModal);
+    // The title shows in the body as well: a window manager may hide a dialog's title.
+    const QString title = m_files ? text("Let the model read files without asking?")
+                                  : text("Let the model read any page without asking?");
+    question->setWindowTitle(title);
+    question->setText(title);
+    question->setInformativeText(m_files
+            ? text("Only in the folders you gave it, and only to read. Hidden files and keys stay closed.")
+            : text("It can read any page you have open, including where you're signed in. This computer and your "
+                   "local network stay closed to it."));
+    QPushButton *allow = question->addButton(text("Allow everything"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = question->addButton(text("Cancel"), QMessageBox::RejectRole);
+    question->setDefaultButton(cancel);
+    question->setEscapeButton(cancel);
+    m_confirmation = question;
+    connect(question, &QDialog::finished, this, [this, question, allow] {
+        if (m_confirmation == question)
+            m_confirmation.clear();
+        if (question->clickedButton() == allow && m_action)
+            m_action();
+    });
+    question->open();
+}
+
+void AllowEverythingButton::retranslate()
+{
+    m_button->setText(text("Allow everything…"));
+}
+
+void AllowEverythingButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+} // namespace tessary

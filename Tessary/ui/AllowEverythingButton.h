@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QMessageBox;
+
+namespace tessary {
+
+class TessaryButton;
+
+// The widest answer of the chat model's consent sheets: a button "Allow everything…" that first asks "Let the model
+// read files without asking?" (with `files`; "…read any page…" otherwise) and runs `action` only after the person
+// confirms with "Allow everything". "Cancel", Escape or closing the question does nothing.
+class AllowEverythingButton final : public QWidget {
+    Q_OBJECT
+
+public:
+    AllowEverythingButton(bool files, std::function<void()> action, QWidget *parent = nullptr);
+
+    [[nodiscard]] TessaryButton *button() const { return m_button; }
+    // The confirmation while it is shown.
+    [[nodiscard]] QMessageBox *confirmation() const { return m_confirmation; }
+    [[nodiscard]] bool isConfirming() const { return m_confirmation != nullptr; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void confirm();
+    void retranslate();
+
+    bool m_files;
+    std::function<void()> m_action;
+    TessaryButton *m_button;
+    QPointer<QMessageBox> m_confirmation;
+};
+
+} // namespace tessary

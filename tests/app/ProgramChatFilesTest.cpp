@@ -1,0 +1,91 @@
+// The chat model's folders as the program assembles them: the settings window's General tab lists them through the
+// program's file access, adds one through the folder panel and removes it again, taking back its "always".
+#include "Tessary/app/AppController.h"
+#include "Tessary/app/Program.h"
+#include "Tessary/app/SettingsWindow.h"
+#include "Tessary/chat/core/ChatFileAccess.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/ui/ModelAccessRows.h"
+#include "tests/app/RuntimeFolder.h"
+#include "tests/model/ModelTestSupport.h"
+#include "tests/support/ScriptedFileChooser.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace tessary;
+using namespace tessary::test;
+
+TEST(ProgramChatFiles, TheGeneralSettingsListTheModelsFoldersThroughTheProgramsFileAccess)
+{
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment given = AppEnvironment::forTests(folder.path());
+    given.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    const QString work = QDir(folder.path()).filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    chooser->answers = {work};
+    given.fileChooser = chooser;
+    Program program(given);
+    ASSERT_NE(program.model(), nullptr);
+    GeneralChat::ChatFileAccess *files = GeneralChat::ChatFileAccess::of(*program.model());
+    ASSERT_NE(files, nullptr);
+    const QString downloads = QFileInfo(given.downloadsFolder).canonicalFilePath();
+    const QString workPath = QFileInfo(work).canonicalFilePath();
+
+    program.controller().openSettingsWindow(QStringLiteral("general"));
+    SettingsWindow *window = program.controller().settingsWindow();
+    ASSERT_NE(window, nullptr);
+    auto *list = window->tabs().widget(0)->findChild<ModelFoldersList *>();
+    ASSERT_NE(list, nullptr);
+    const auto line = [&window](const QString &path) {
+        auto *found = window->tabs().widget(0)->findChild<ModelFoldersList *>();
+        return found ? found->findChild<QWidget *>(QStringLiteral("folder:") + path) : nullptr;
+    };
+    EXPECT_NE(line(downloads), nullptr);
+    EXPECT_EQ(line(workPath), nullptr);
+
+    // "Give the model access to a folder…" asks the program's chooser; the folder joins the list.
+    auto *add = list->findChild<QAbstractButton *>(QStringLiteral("settings.modelFolders.add"));
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(add->isEnabled());
+    add->click();
+    ASSERT_TRUE(waitUntil([&] { return line(workPath) != nullptr; }));
+    EXPECT_EQ(chooser->requests.size(), 1);
+    EXPECT_EQ(chooser->requests[0].prompt, QStringLiteral("Give access"));
+    ASSERT_EQ(files->folders().size(), 2u);
+
+    // Allowed always, then removed there: its "always" goes with it, and the list follows.
+    files->remember(workPath);
+    ASSERT_TRUE(waitUntil([&] { return line(workPath) && line(workPath)->findChild<QLabel *>(QStringLiteral("always")); }));
+    const QString alwaysKey = QString::fromLatin1(kModelFoldersAlwaysKey);
+    const std::shared_ptr<Defaults> defaults = given.standardDefaults ? given.standardDefaults : given.defaults;
+    EXPECT_EQ(defaults->value(alwaysKey).toStringList(), QStringList{workPath});
+    line(workPath)->findChild<QToolButton *>()->click();
+    ASSERT_TRUE(waitUntil([&] { return line(workPath) == nullptr; }));
+    EXPECT_EQ(defaults->value(alwaysKey).toStringList(), QStringList());
+    EXPECT_NE(line(downloads), nullptr);
+    EXPECT_EQ(files->folders().size(), 1u);
+
+    // A folder replaced since it was added is flagged there until added again.
+    chooser->answers = {work};
+    add = line(downloads)->parentWidget()->findChild<QAbstractButton *>(QStringLiteral("settings.modelFolders.add"));
+    ASSERT_NE(add, nullptr);
+    add->click();
+    ASSERT_TRUE(waitUntil([&] { return line(workPath) != nullptr; }));
+    EXPECT_EQ(line(workPath)->findChild<QLabel *>(QStringLiteral("unreadable")), nullptr);
+    ASSERT_TRUE(QDir().rename(work, work + QStringLiteral("-moved")));
+    ASSERT_TRUE(QDir().mkpath(work));
+    EXPECT_EQ(files->open(files->folders().back()), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return line(workPath) && line(workPath)->findChild<QLabel *>(QStringLiteral("unreadable")); }));
+}
