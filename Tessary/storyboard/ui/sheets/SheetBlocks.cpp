@@ -293,7 +293,9 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         if (isChecked()) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(namedColor(NamedColor::appFieldRaised, scheme()));
+            // Raised off the track: a lighter field in the dark, white in the light.
+            painter.setBrush(namedColor(scheme() == ColorScheme::dark ? NamedColor::appFieldRaised : NamedColor::appCard,
+                scheme()));
             painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6, 6);
         }
         painter.setPen(isChecked() ? primaryColor(scheme()) : secondaryColor(scheme()));
@@ -342,6 +344,15 @@ void SheetSegmentedPicker::setValue(const QString &value)
 {
     m_value = value;
     refresh();
+}
+
+void SheetSegmentedPicker::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(primaryAt(0.06));
+    painter.drawRoundedRect(QRectF(rect()), 8, 8);
 }
 
 void SheetSegmentedPicker::refresh()

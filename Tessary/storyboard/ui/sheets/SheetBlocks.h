@@ -151,6 +151,9 @@ Q_SIGNALS:
     // The person chose another segment.
     void picked(const QString &value);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void refresh();
 

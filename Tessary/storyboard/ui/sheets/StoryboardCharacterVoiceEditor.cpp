@@ -706,7 +706,8 @@ void StoryboardCharacterVoiceEditor::refreshFilters()
     m_clearSearch->setVisible(!filters.query.isEmpty());
     m_filters->setVisible(!filters.mineOnly);
 
-    const auto *provider = VoiceEditorState::currentProvider(voiceConfiguration(), m_bindings.providerID);
+    const StoryboardVoiceConfiguration configuration = voiceConfiguration();
+    const auto *provider = VoiceEditorState::currentProvider(configuration, m_bindings.providerID);
     const auto fill = [this](QComboBox *menu, const QString &any,
                           const std::optional<std::vector<StoryboardVoiceChoiceConfiguration>> &choices,
                           const QString &value) {
