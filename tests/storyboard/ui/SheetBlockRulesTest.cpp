@@ -134,4 +134,16 @@ TEST(ReferenceOpening, WebInTheBrowserLocalMediaInThePreviewAnythingElseRefused)
     const ReferenceOpening preview = referenceOpening(QUrl::fromLocalFile(picture));
     EXPECT_EQ(preview.kind, MediaPreviewKind::picture);
     EXPECT_EQ(preview.path, picture);
+
+    // Sounds and clips go to the same preview, by their content type.
+    const QString sound = folder.filePath(QStringLiteral("line.mp3"));
+    const QString clip = folder.filePath(QStringLiteral("shot.mp4"));
+    for (const auto &[path, bytes] : {std::pair{sound, QByteArray("ID3\x04\x00\x00\x00\x00\x00\x00", 10)},
+             std::pair{clip, QByteArray::fromHex("000000186674797069736f6d0000020069736f6d")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    EXPECT_EQ(mediaPreviewKind(sound), MediaPreviewKind::audio);
+    EXPECT_EQ(mediaPreviewKind(clip), MediaPreviewKind::video);
 }

@@ -372,6 +372,7 @@ StoryboardSourcePicker::StoryboardSourcePicker(const QString &title, const QStri
     setFixedHeight(46);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     setAccessibleName(AppLanguage::localized(title));
     connect(this, &QAbstractButton::clicked, this, &StoryboardSourcePicker::openMenu);
     refresh();
@@ -478,6 +479,7 @@ public:
         : QAbstractButton(parent)
     {
         setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
     }
 
     [[nodiscard]] QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(156, kChipHeight); }
