@@ -5,7 +5,6 @@
 
 #include "Tessary/storyboard/ui/sheets/StoryboardCharacterVoiceEditor.h"
 #include "Tessary/ui/TessaryButton.h"
-#include "tests/media/support/FakePlayerEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +18,9 @@ TEST(VoiceCatalogueProgramService, PagesThroughTheSixtyVoicesAndRecoversFromAFai
 {
     ProgramOnStandIn stand;
     stand.steer("/__scene-starts", {{QStringLiteral("reset"), true}});
-    VoiceEditorServices services = VoiceEditorServices::forModel(*stand.program->model());
-    services.makeEngine = [] { return std::make_unique<FakePlayerEngine>(); };
-    StoryboardCharacterVoiceEditor editor(services, QStringLiteral("voiceover"), false);
+    // Nothing here plays a preview: the program's own player is never made.
+    StoryboardCharacterVoiceEditor editor(VoiceEditorServices::forModel(*stand.program->model()),
+        QStringLiteral("voiceover"), false);
     editor.setBindings({QStringLiteral("elevenlabs"), QString(), QString(), QString()});
     editor.resize(600, 800);
     editor.show();

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace tessary;
 using namespace tessary::test;
