@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -128,9 +129,8 @@ namespace {
 // An editing sheet whose operation answers when the test says.
 class GatedSheet final : public EditingSheet {
 public:
-    GatedSheet(SheetOperation *operation, Completion<bool> &gate, int &started)
-        : EditingSheet(QSize(520, 360), QStringLiteral("Edit"), QStringLiteral("A subtitle"), QStringLiteral("Save"),
-            operation)
+    GatedSheet(SheetOperation *operation, Completion<bool> &gate, int &started, QSize size = QSize(520, 360))
+        : EditingSheet(size, QStringLiteral("Edit"), QStringLiteral("A subtitle"), QStringLiteral("Save"), operation)
         , m_gate(gate)
         , m_started(started)
     {
@@ -435,6 +435,43 @@ TEST(StoryboardCharacterVoiceEditor, PicturesOfTheCatalogueInBothAppearances)
         filmSheetSettle();
         saveUiScreenshot(sheet, QStringLiteral("sheet-voiceEditor-presets.") + suffix);
         sheet.editor->preview().stop();
+    }
+    filmSheetLook();
+}
+
+TEST(FilmSheetBlocks, PicturesOfThePartsInBothAppearances)
+{
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        filmSheetLook(scheme);
+        QObject owner;
+        Completion<bool> never;
+        int started = 0;
+        GatedSheet sheet(new SheetOperation(&owner), never, started, QSize(560, 600));
+        auto *picker = new StoryboardSourcePicker(QStringLiteral("Image model"), QStringLiteral("sparkles"));
+        picker->setSources({filmSheetSource("Vemaris", "Portrait XL", "{00000000-0000-0000-0000-00000000000a}")});
+        auto *empty = new StoryboardSourcePicker(QStringLiteral("Video model"), QStringLiteral("play.rectangle"));
+        auto *name = new LabeledTextField(QStringLiteral("Name"));
+        name->setText(QStringLiteral("Mara"));
+        auto *chips = new QWidget;
+        auto *row = new QHBoxLayout(chips);
+        row->setContentsMargins(0, 0, 0, 0);
+        OpenedReferences opened;
+        for (const auto &[url, role] : {std::pair{"https://h/a/harbour_at_dusk.final.png", ReferenceRole::firstFrame},
+                 std::pair{"https://h/a/take-3.mp4", ReferenceRole::referenceVideo},
+                 std::pair{"https://h/a/line.mp3", ReferenceRole::klingVoice}})
+            row->addWidget(new StoryboardReferenceChip({QUuid::createUuid(), QUrl(QString::fromLatin1(url)), role, {}},
+                nullptr, opened.openers()));
+        row->addStretch(1);
+        sheet.bodyLayout()->addWidget(new SheetSection(QStringLiteral("Identity"), name));
+        sheet.bodyLayout()->addWidget(picker);
+        sheet.bodyLayout()->addWidget(empty);
+        sheet.bodyLayout()->addWidget(new SheetSection(QStringLiteral("References"), chips));
+        sheet.bodyLayout()->addStretch(1);
+        sheet.show();
+        filmSheetSettle();
+        EXPECT_FALSE(empty->isEnabled());
+        const QString suffix = scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        saveUiScreenshot(sheet, QStringLiteral("sheet-buildingBlocks.") + suffix);
     }
     filmSheetLook();
 }
