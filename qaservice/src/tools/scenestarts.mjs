@@ -1,5 +1,6 @@
 // The storyboard editing reads that change nothing: the voice catalogue (list_voices, paged and filtered, with
-// facets) and the price of starting a scene's medium (start_scene_generation asked with "confirm": false). A start
+// facets; 60 voices of the catalogue provider "elevenlabs", whose previews are the media fixture audio.mp3; every
+// argument honoured, another provider an error result) and the price of starting a scene's medium (start_scene_generation asked with "confirm": false). A start
 // without "confirm" is the server's default the client must never rely on: it starts and charges, and is recorded as
 // a violation that money tests expect to stay empty. Steered and read through /__scene-starts (loopback only); back
 // to defaults on /__reset.
@@ -10,9 +11,10 @@
 //                         "imports": {id: {"readyAfter": n, "outcome": "completed"|"failed"|"COMPLETED", "error": text,
 //                                          "storyboard_id": id, "scene_uid": uid, "kind": "image"|"video"}},
 //                         "packetPreflight": "ok"|"issues"|"unverified", "quoteDelayMs": n (pricing calls held open),
-//                         "packetTool": bool (whether sessions opened from now on list prepare_scene_render)}
+//                         "packetTool": bool (whether sessions opened from now on list prepare_scene_render),
+//                         "voicesFailOnce": text (the next list_voices answers an error result with this text)}
 //   GET  /__scene-starts  {"quotes": [...], "starts": [...], "violations": [...], "statusCalls": n, "balance": n,
-//                          "packets": [...], "mostQuotesInFlight": n}
+//                          "packets": [...], "mostQuotesInFlight": n, "voiceRequests": [the list_voices arguments]}
 // A start charges its op_id once (a repeat answers the same job); a start by a call without "confirm": true is a
 // violation. generation_status moves each started render on per call: running, then ready. An import that names its
 // film and scene puts the media on that scene when it completes, once ("attached" counts how often it did).
@@ -34,6 +36,11 @@ const LANGUAGES = [
 ];
 const GENDERS = ['female', 'male'];
 const ACCENTS = ['neutral', 'warm', 'raspy'];
+const DESCRIPTIONS = ['Calm storyteller', 'Bright announcer', 'Low and gentle', 'Crisp newsreader', 'Playful'];
+// The one provider whose library the stand-in holds: the catalogue provider of the built-in voice configuration.
+const CATALOGUE_PROVIDER = 'elevenlabs';
+// A fixture of scripts/media-fixtures.sh, served by the media hosts.
+const PREVIEW_URL = 'https://media.vemaris.com/audio.mp3';
 
 const editing = {};
 
@@ -47,10 +54,13 @@ function resetEditing() {
       gender: GENDERS[index % GENDERS.length],
       accent: ACCENTS[index % ACCENTS.length],
       category: number % 10 === 0 ? 'cloned' : 'premade',
-      preview_url: `https://media.vemaris.test/voices/v-${number}.mp3`,
+      description: DESCRIPTIONS[index % DESCRIPTIONS.length],
+      preview_url: PREVIEW_URL,
       mine: number % 10 === 0,
     };
   });
+  editing.voiceRequests = [];
+  editing.voicesFailOnce = null;
   editing.prices = { image: 4, video: 12.5, audio: 2 };
   editing.priceForm = 'number';
   editing.quotes = [];
@@ -135,14 +145,24 @@ export function register(server, { state }) {
         q: z.string().optional(),
       },
     },
-    async ({ mine_only: mineOnly = false, offset = 0, limit = 20, language, gender, q }) => {
+    async (args) => {
+      const { provider, mine_only: mineOnly = false, offset = 0, limit = 20, language, gender, q } = args;
+      editing.voiceRequests.push(args);
+      if (editing.voicesFailOnce !== null) {
+        const message = editing.voicesFailOnce;
+        editing.voicesFailOnce = null;
+        return { content: [{ type: 'text', text: message }], isError: true };
+      }
+      if (provider !== CATALOGUE_PROVIDER) {
+        return { content: [{ type: 'text', text: `The voice provider ${provider} has no library here.` }], isError: true };
+      }
       const owned = editing.voices.filter((voice) => !mineOnly || voice.mine);
-      const query = (q ?? '').toLowerCase();
+      const query = (q ?? '').trim().toLowerCase();
       const matching = owned.filter(
         (voice) =>
           (language === undefined || voice.language === language) &&
           (gender === undefined || voice.gender === gender) &&
-          (query === '' || voice.name.toLowerCase().includes(query)),
+          (query === '' || voice.name.toLowerCase().includes(query) || voice.description.toLowerCase().includes(query)),
       );
       const answer = {
         voices: matching.slice(offset, offset + limit),
@@ -312,10 +332,15 @@ export function sceneStartRoutes() {
       imports: Object.fromEntries(editing.imports),
       packets: editing.packets,
       mostQuotesInFlight: editing.mostQuotesInFlight,
+      voiceRequests: editing.voiceRequests,
     }),
     apply: (body) => {
       // Tests whose service outlives one case start from a clean ledger.
       if (body.reset === true) resetEditing();
+      if (body.voicesFailOnce !== undefined) {
+        if (typeof body.voicesFailOnce !== 'string' || body.voicesFailOnce === '') throw new SteeringRefusal('voicesFailOnce must be a text');
+        editing.voicesFailOnce = body.voicesFailOnce;
+      }
       if (body.prices !== undefined) {
         if (body.prices === null || typeof body.prices !== 'object') throw new SteeringRefusal('prices must be an object');
         Object.assign(editing.prices, body.prices);
