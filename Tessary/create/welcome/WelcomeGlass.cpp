@@ -38,24 +38,35 @@ WelcomeGlass::WelcomeGlass(qreal radius, qreal tint, qreal edge, QWidget *parent
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-QPainterPath WelcomeGlass::shape() const
+QPainterPath WelcomeGlass::shapeIn(const QRect &rect, qreal radius)
 {
     // Half a pixel in, so that the 1 px edge falls on whole pixels.
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius = m_radius == kCapsule ? box.height() / 2 : m_radius;
+    const QRectF box = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal corner = radius == kCapsule ? box.height() / 2 : radius;
     QPainterPath path;
-    path.addRoundedRect(box, radius, radius);
+    path.addRoundedRect(box, corner, corner);
     return path;
+}
+
+QPainterPath WelcomeGlass::shape() const
+{
+    return shapeIn(rect(), m_radius);
+}
+
+void WelcomeGlass::paint(QPainter &painter, const QPainterPath &shape, qreal tint, qreal edge)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintWelcomeGlass(painter, shape);
+    painter.fillPath(shape, withOpacity(QColor(Qt::black), tint));
+    stroke(painter, shape, edge);
+    painter.restore();
 }
 
 void WelcomeGlass::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath path = shape();
-    paintWelcomeGlass(painter, path);
-    painter.fillPath(path, withOpacity(QColor(Qt::black), m_tint));
-    stroke(painter, path, m_edge);
+    paint(painter, shape(), m_tint, m_edge);
 }
 
 } // namespace tessary

@@ -22,6 +22,10 @@ public:
     WelcomeGlass(qreal radius, qreal tint, qreal edge, QWidget *parent = nullptr);
 
     [[nodiscard]] QPainterPath shape() const;
+    // The rounded rectangle of `radius` (kCapsule: half the height) inside `rect`, on whole pixels for a 1 px edge.
+    [[nodiscard]] static QPainterPath shapeIn(const QRect &rect, qreal radius);
+    // The glass, the tint and the edge in `shape`.
+    static void paint(QPainter &painter, const QPainterPath &shape, qreal tint, qreal edge);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -35,13 +35,11 @@ class LanguageCapsule final : public QAbstractButton {
 public:
     explicit LanguageCapsule(QWidget *parent)
         : QAbstractButton(parent)
-        , m_glass(new WelcomeGlass(WelcomeGlass::kCapsule, 0.25, 0.14, this))
     {
         setObjectName(QStringLiteral("welcome.languageButton"));
         setCursor(Qt::PointingHandCursor);
         setFont(uiFont(12.5, QFont::Medium));
-        m_glass->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_glass->lower();
+        setAttribute(Qt::WA_TranslucentBackground);
     }
 
     [[nodiscard]] QSize sizeHint() const override
@@ -51,12 +49,11 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent *) override { m_glass->setGeometry(rect()); }
-
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        WelcomeGlass::paint(painter, WelcomeGlass::shapeIn(rect(), WelcomeGlass::kCapsule), 0.25, 0.14);
         const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
         const QFontMetrics metrics(font());
         const int textWidth = metrics.horizontalAdvance(text());
@@ -78,9 +75,6 @@ protected:
         symbolIcon(QStringLiteral("chevron.up"), kWhite).paint(&painter, up);
         symbolIcon(QStringLiteral("chevron.down"), kWhite).paint(&painter, down);
     }
-
-private:
-    WelcomeGlass *m_glass;
 };
 
 // One language of the list: its own name, "· English name" in the secondary colour, a tick for the current one.

@@ -168,10 +168,7 @@ WelcomeSignInView::WelcomeSignInView(AppModel &model, QUuid providerID, bool off
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_scroll->viewport()->setAutoFillBackground(false);
     auto *page = new QWidget;
-    page->setAutoFillBackground(false);
     auto *pageColumn = new QVBoxLayout(page);
     pageColumn->setContentsMargins(40, 40, 40, 40);
     pageColumn->setSpacing(0);
@@ -180,6 +177,9 @@ WelcomeSignInView::WelcomeSignInView(AppModel &model, QUuid providerID, bool off
     pageColumn->addWidget(m_card, 0, Qt::AlignHCenter);
     pageColumn->addStretch(1);
     m_scroll->setWidget(page);
+    // The picture shows through the page: the scroll area would fill both with the window colour.
+    page->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
 
     if (m_offersLanguagePicker) {
         m_clickCatcher = new ClickCatcher(this, [this] { m_language->setOpen(false); });
