@@ -752,6 +752,13 @@ void WelcomeSignInView::resizeEvent(QResizeEvent *event)
     refresh();
 }
 
+void WelcomeSignInView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The field of the step on show takes the keyboard when the screen comes.
+    (m_step == WelcomeStep::email ? m_email : m_password)->setFocus(Qt::OtherFocusReason);
+}
+
 void WelcomeSignInView::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
