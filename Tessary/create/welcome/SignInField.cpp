@@ -19,13 +19,18 @@ SignInField::SignInField(QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
     m_row->setContentsMargins(12, 0, 12, 0);
     m_row->setSpacing(6);
-    connect(qApp, &QApplication::focusChanged, this, [this] {
+    m_focusChanges = connect(qApp, &QApplication::focusChanged, this, [this] {
         const bool focused = isFocused();
         if (focused != m_focused) {
             m_focused = focused;
             update();
         }
     });
+}
+
+SignInField::~SignInField()
+{
+    disconnect(m_focusChanges);
 }
 
 void SignInField::addContent(QWidget *content, int stretch)

@@ -17,6 +17,7 @@ public:
     static constexpr int kHeight = 42;
 
     explicit SignInField(QWidget *parent = nullptr);
+    ~SignInField() override;
 
     // Adds a widget to the row inside (the first one stretches); a line edit gets the field's look.
     void addContent(QWidget *content, int stretch = 0);
@@ -32,6 +33,8 @@ protected:
 private:
     QHBoxLayout *m_row;
     bool m_focused = false;
+    // The application's focus changes, followed until this field starts to go (its children lose the focus then).
+    QMetaObject::Connection m_focusChanges;
 };
 
 } // namespace tessary
