@@ -1,5 +1,5 @@
-// "Try this" on the program signed in to the stand-in: a configured video example (beside an http one, which is
-// dropped) fills the program's draft with the stand-in's engine, shape and prompt, and the draft is then priced.
+// "Try this" on the program signed in to the stand-in: the video example the stand-in's configuration serves (beside
+// an http one, which is dropped) fills the program's draft with the stand-in's engine, shape and prompt, and the draft is then priced.
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/ProgramOnStandIn.h"
@@ -20,10 +20,8 @@ TEST(ShowcaseProgramService, TryingAConfiguredVideoExampleFillsTheDraftThatIsThe
         standIn.service.controlRequest("GET", QStringLiteral("/config/tessary-config-v1.json?routing=generation")));
     TessaryRemoteConfiguration document = model.configuration();
     document.routing = RoutingConfiguration::fromJSON(served[QStringLiteral("routing")]);
-    document.ui.showcase = JSONValue::parse(R"({"sections": {"video": [
-        {"id": "plain", "kind": "video", "prompt": "over http", "poster": "http://cdn.example/plain.jpg"},
-        {"id": "ferry", "kind": "video", "prompt": "A ferry crossing a dark harbour", "model": "kling-2.6",
-         "aspect": "16:9", "poster": "https://cdn.example/ferry.jpg", "loop": "https://cdn.example/ferry.mp4"}]}})");
+    // The examples the stand-in's configuration serves.
+    document.ui.showcase = served[QStringLiteral("ui")][QStringLiteral("showcase")];
     model.setConfiguration(document);
     ProviderConnections &connections = *ProviderConnections::of(model);
     const QUuid provider = model.selectedProviderID();
