@@ -1,10 +1,17 @@
-// "Try this" on the program signed in to the stand-in: the video example the stand-in's configuration serves (beside
-// an http one, which is dropped) fills the program's draft with the stand-in's engine, shape and prompt, and the draft is then priced.
+// Showcase and styles on the program signed in to the stand-in. "Try this": the video example the stand-in's
+// configuration serves (beside an http one, which is dropped) fills the program's draft with the stand-in's engine,
+// shape and prompt, and the draft is then priced. The style sheet's director way leaves its fields with the
+// program's directors home.
+#include "Tessary/directors/DirectorsHome.h"
+#include "Tessary/directors/StyleWaySheet.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 
 #include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -46,4 +53,22 @@ TEST(ShowcaseProgramService, TryingAConfiguredVideoExampleFillsTheDraftThatIsThe
     EXPECT_EQ(draft.prompt, QStringLiteral("A ferry crossing a dark harbour"));
     EXPECT_TRUE(shell.composerFocusRequested);
     EXPECT_EQ(run(runs.quoteDraft()), std::optional<double>(42));
+}
+
+TEST(ShowcaseProgramService, TheStyleSheetsDirectorWayLeavesItsFieldsWithTheProgramsDirectorsHome)
+{
+    ProgramOnStandIn standIn;
+    AppModel &model = *standIn.program->model();
+    StoryboardCreationOptionConfiguration style;
+    style.id = QStringLiteral("noir");
+    style.label = QStringLiteral("Noir");
+    style.value = JSONValue(QStringLiteral("film-noir"));
+    StyleWaySheet sheet(model, style);
+    sheet.ideaField()->setText(QStringLiteral(" a detective in the rain "));
+    sheet.directorWay()->click();
+    const DirectorsHome &home = *DirectorsHome::of(model);
+    EXPECT_EQ(home.directorRequest(), QStringLiteral("default"));
+    EXPECT_EQ(home.directorIdea(), QStringLiteral("a detective in the rain"));
+    EXPECT_EQ(home.directorStyle(), QStringLiteral("film-noir"));
+    EXPECT_EQ(ShellRequests::of(model)->toolRequest(), AppTool::films);
 }
