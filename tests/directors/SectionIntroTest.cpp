@@ -1,7 +1,8 @@
 // The section introduction and its tiles: purpose text, the strip of the section's examples, hover loops, what a
-// tile's activation does; and a picture for the gallery.
+// tile's activation does, and a picture for the gallery; the style shelf's choice of styles and its tiles' loops.
 #include "Tessary/directors/SectionIntro.h"
 #include "Tessary/directors/ShowcaseListening.h"
+#include "Tessary/directors/StyleShelf.h"
 #include "Tessary/media/StyleLoopPlayer.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
@@ -140,4 +141,53 @@ TEST(SectionIntro, PictureOfTheImageSectionWithItsPostersAndASoundRow)
         saveUiScreenshot(host, QStringLiteral("SectionIntro-image.") + (scheme == ColorScheme::dark ? u"dark" : u"light"));
     }
     Appearance::instance().setColorScheme(before);
+}
+
+TEST(StyleShelf, TheServersStylesWinWhenMoreOnlyStylesWithAPictureOrClipAndATileLoopsWhileHovered)
+{
+    const auto option = [](const char *id, const char *thumbnail, const char *video) {
+        StoryboardCreationOptionConfiguration style;
+        style.id = QString::fromLatin1(id);
+        style.label = QString::fromLatin1(id);
+        if (thumbnail)
+            style.thumbnailURL = ConfigurationURL::parse(QString::fromLatin1(thumbnail));
+        if (video)
+            style.videoURL = ConfigurationURL::parse(QString::fromLatin1(video));
+        return style;
+    };
+    WorkspaceConfiguration workspace;
+    StoryboardCreationConfiguration creation;
+    StoryboardCreationStepConfiguration step;
+    StoryboardCreationFieldConfiguration gallery;
+    gallery.type = StoryboardCreationFieldType::styleGallery;
+    gallery.options = std::vector{option("noir", "https://cdn.example/noir.jpg", nullptr), option("bare", nullptr, nullptr)};
+    step.fields = {gallery};
+    creation.steps = {step};
+    workspace.creation = creation;
+    const std::vector<StoryboardCreationOptionConfiguration> server{option("anime", nullptr, "https://cdn.example/a.mp4")};
+    auto ids = [](const std::vector<StoryboardCreationOptionConfiguration> &styles) {
+        QStringList found;
+        for (const auto &style : styles)
+            found.append(style.id);
+        return found;
+    };
+    // Two configured against one from the service: the configured ones, without the one that has nothing to show.
+    EXPECT_EQ(ids(shelfStyles(workspace, server)), QStringList({QStringLiteral("noir")}));
+    const std::vector<StoryboardCreationOptionConfiguration> more{option("anime", nullptr, "https://cdn.example/a.mp4"),
+        option("clay", "https://cdn.example/c.jpg", nullptr), option("ink", "https://cdn.example/i.jpg", nullptr)};
+    EXPECT_EQ(ids(shelfStyles(workspace, more)),
+        QStringList({QStringLiteral("anime"), QStringLiteral("clay"), QStringLiteral("ink")}));
+    EXPECT_TRUE(shelfStyles(std::nullopt, {}).empty());
+
+    StyleTile tile(option("anime", nullptr, "https://cdn.example/a.mp4"));
+    tile.makeLoopEngine = [] { return std::make_unique<FakePlayerEngine>(); };
+    tile.resize(200, StyleTile::kHeight);
+    tile.show();
+    EXPECT_EQ(tile.loop(), nullptr);
+    tile.setHovered(true);
+    ASSERT_NE(tile.loop(), nullptr);
+    EXPECT_TRUE(tile.loop()->engine()->isPlayRequested());
+    tile.setHovered(false);
+    EXPECT_EQ(tile.loop(), nullptr);
+    EXPECT_TRUE(tile.findChildren<StyleLoopPlayer *>().isEmpty());
 }
