@@ -3,6 +3,8 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/directors/ShowcaseListening.h"
+#include "Tessary/directors/ShowcasePlayerSheet.h"
+#include "Tessary/ui/SheetDialog.h"
 #include "Tessary/media/ImagePipeline.h"
 #include "Tessary/media/StyleLoopPlayer.h"
 #include "Tessary/model/AppModel.h"
@@ -448,11 +450,21 @@ void SectionIntro::rebuild()
     for (const ShowcaseItem &item : items) {
         auto *tile = new ShowcaseTile(item, m_tryThis, m_compact, ShowcaseListening::shared(), m_loadPoster);
         connect(tile, &ShowcaseTile::watchRequested, this, &SectionIntro::watchRequested);
+        connect(tile, &ShowcaseTile::watchRequested, this, &SectionIntro::showPlayer);
         m_strip->addWidget(tile, 0, Qt::AlignTop);
         m_tiles.push_back(tile);
     }
     m_strip->addStretch(1);
     m_examples->setVisible(!items.empty());
+}
+
+void SectionIntro::showPlayer(const ShowcaseItem &item)
+{
+    auto *sheet = new ShowcasePlayerSheet(item, m_tryThis);
+    auto *dialog = new SheetDialog(window(), sheet);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &ShowcasePlayerSheet::closeRequested, dialog, &QDialog::reject);
+    dialog->open();
 }
 
 void SectionIntro::changeEvent(QEvent *event)

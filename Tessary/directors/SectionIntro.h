@@ -113,6 +113,8 @@ protected:
 
 private:
     void rebuild();
+    // A clip with a full video plays in its sheet over the window.
+    void showPlayer(const ShowcaseItem &item);
 
     QPointer<AppModel> m_model;
     QString m_section;

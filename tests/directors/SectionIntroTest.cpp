@@ -2,6 +2,7 @@
 // tile's activation does, and a picture for the gallery; the style shelf's choice of styles and its tiles' loops.
 #include "Tessary/directors/SectionIntro.h"
 #include "Tessary/directors/ShowcaseListening.h"
+#include "Tessary/directors/ShowcasePlayerSheet.h"
 #include "Tessary/directors/StyleShelf.h"
 #include "Tessary/media/StyleLoopPlayer.h"
 #include "Tessary/ui/Appearance.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -190,4 +192,25 @@ TEST(StyleShelf, TheServersStylesWinWhenMoreOnlyStylesWithAPictureOrClipAndATile
     tile.setHovered(false);
     EXPECT_EQ(tile.loop(), nullptr);
     EXPECT_TRUE(tile.findChildren<StyleLoopPlayer *>().isEmpty());
+}
+
+TEST(ShowcasePlayerSheet, PlaysTheClipOnceShownAndTryThisClosesTheSheetFirst)
+{
+    const auto clip = ShowcaseItem::fromJSON(JSONValue::parse(R"({"id": "ferry", "kind": "video", "title": "Ferry",
+        "prompt": "A ferry", "poster": "https://cdn.example/f.jpg", "video": "https://cdn.example/f.mp4"})"));
+    ASSERT_TRUE(clip);
+    TessaryVideoPlayer::Services services = TessaryVideoPlayer::Services::program();
+    services.makeEngine = [] { return std::make_unique<FakePlayerEngine>(); };
+    std::vector<QString> events;
+    ShowcasePlayerSheet sheet(*clip, [&](const ShowcaseItem &item) { events.push_back(QStringLiteral("try ") + item.id); },
+        services);
+    QObject::connect(&sheet, &ShowcasePlayerSheet::closeRequested, [&] { events.push_back(QStringLiteral("close")); });
+    sheet.show();
+    ASSERT_NE(sheet.player(), nullptr);
+    ASSERT_NE(sheet.tryButton(), nullptr);
+    sheet.tryButton()->click();
+    EXPECT_EQ(events, (std::vector<QString>{QStringLiteral("close"), QStringLiteral("try ferry")}));
+
+    ShowcasePlayerSheet untried(*clip, {}, services);
+    EXPECT_EQ(untried.tryButton(), nullptr);
 }
