@@ -140,7 +140,7 @@ TEST(SectionIntro, PictureOfTheImageSectionWithItsPostersAndASoundRow)
         ASSERT_EQ(intro->tiles().size(), 4u);
         EXPECT_TRUE(intro->tiles()[3]->isRow());
         QCoreApplication::processEvents();
-        saveUiScreenshot(host, QStringLiteral("SectionIntro-image.") + (scheme == ColorScheme::dark ? u"dark" : u"light"));
+        saveUiScreenshot(host, QStringLiteral("SectionIntro-image-") + (scheme == ColorScheme::dark ? u"dark" : u"light"));
     }
     Appearance::instance().setColorScheme(before);
 }
