@@ -63,6 +63,7 @@
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/StoryChatValues.h"
 #include "Tessary/directors/DirectorChanges.h"
+#include "Tessary/directors/DirectorsHome.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 
@@ -110,6 +111,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return MusicOperations::attach(model); },
         [](AppModel &model) -> QObject * { return StoryChatLists::attach(model); },
         [](AppModel &model) -> QObject * { return DirectorChanges::attach(model); },
+        [](AppModel &model) -> QObject * { return DirectorsHome::attach(model); },
         [](AppModel &model) -> QObject * { return ChatServices::attach(model); },
         [](AppModel &model) -> QObject * { return ServiceTools::attach(model); },
         [](AppModel &model) -> QObject * { return GeneralChat::ChatStreams::attach(model); },

@@ -7,6 +7,7 @@
 #include "Tessary/billing/CreditStoreSheet.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/ui/FileConsentSheet.h"
+#include "Tessary/create/welcome/WelcomeSignInView.h"
 #include "Tessary/films/FilmPicker.h"
 #include "Tessary/films/FilmRenaming.h"
 #include "Tessary/films/RenameFilmSheet.h"
@@ -17,6 +18,7 @@
 #include "Tessary/generation/runs/GenerationSettingsView.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/projects/PerfSignposts.h"
+#include "Tessary/model/ManagedAccountSignIn.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardExportSheet.h"
@@ -263,6 +265,31 @@ ViewSlot fileConsentSheet()
             });
             return sheet;
         });
+// The root's face while a welcome is required: the sign-in to the selected provider (else the first), with the
+// language picker.
+ViewSlot welcomeSignIn()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::welcome, "welcome", "person.crop.circle", "Welcome", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        if (!context.model)
+            return base(context, parent);
+        AppModel &model = *context.model;
+        return new WelcomeSignInView(model, WelcomeSignInView::welcomeProvider(model), true, {}, parent);
+    };
+    return slot;
+}
+
+// The connection sheet: the same sign-in without the language picker when the selected provider signs in to a
+// managed account; other providers' sign-in has a sheet of its own.
+ViewSlot connectionSheet()
+{
+    return featureSheet("connection", "person.crop.circle", "Sign in", [](AppModel &model, QWidget *parent) -> QWidget * {
+        const ManagedAccountSignIn *signIn = ManagedAccountSignIn::of(model);
+        const QUuid selected = model.selectedProviderID();
+        if (!signIn || !signIn->accountConfiguration(selected))
+            return nullptr;
+        return new WelcomeSignInView(model, selected, false, {}, parent);
+    });
 }
 
 std::vector<ViewSlot> buildCatalog()
@@ -289,7 +316,7 @@ std::vector<ViewSlot> buildCatalog()
         placeholderSlot(screen, "tools", "square.grid.2x2", "All tools", "Everything this service can make"),
         placeholderSlot(screen, "activity", "clock.arrow.circlepath", "Activity", "What is running and what finished"),
 
-        placeholderSlot(welcome, "welcome", "person.crop.circle", "Welcome", ""),
+        welcomeSignIn(),
         placeholderSlot(studio, "studio", "film", "Studio", ""),
         placeholderSlot(filmWorkspace, "film", "film", "Film", ""),
         startSidePanel(),
@@ -322,7 +349,7 @@ std::vector<ViewSlot> buildCatalog()
         // The sheets of the main window.
         creditStoreSheet(),
         placeholderSlot(sheet, "webCredits", "creditcard", "Plans and credits", ""),
-        placeholderSlot(sheet, "connection", "person.crop.circle", "Sign in", ""),
+        connectionSheet(),
         quoteSheet(),
         placeholderSlot(sheet, "providerManager", "gearshape", "Services", ""),
         generationSettingsSheet(),

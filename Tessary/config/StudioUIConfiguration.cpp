@@ -1,4 +1,10 @@
 #include "Tessary/config/StudioUIConfiguration.h"
+#include "Tessary/config/ConfigurationResources.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -16,17 +22,119 @@ std::optional<QString> tolerantString(const JSONValue::Object *object, QStringVi
 
 } // namespace
 
-std::optional<ShowcaseItem> ShowcaseItem::fromJSON(const JSONValue &json)
+namespace {
+
+// A member read as text in its plain form; objects, arrays and null count as absent.
+std::optional<QString> showcaseText(const JSONValue &json, const char *key)
 {
-    auto id = json[u"id"].asString();
-    if (!json.isObject() || !id || id->isEmpty())
-        return std::nullopt;
-    return ShowcaseItem{*id, json};
+    return json[key].plainText();
 }
 
-std::map<QString, std::vector<ShowcaseItem>> ShowcaseItem::sections(const JSONValue &json)
+// An absolute https address; any other scheme, a relative reference or text that is no URL gives none.
+std::optional<QUrl> showcaseURL(const JSONValue &json, const char *key)
 {
-    std::map<QString, std::vector<ShowcaseItem>> result;
+    const auto text = showcaseText(json, key);
+    if (!text)
+        return std::nullopt;
+    const QUrl url(*text, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0
+        || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+ShowcaseItem::Sections readBuiltInSections()
+{
+    ensureConfigurationResources();
+    QFile file(QStringLiteral(":/showcase.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const auto document = JSONValue::tryParse(file.readAll());
+    if (!document || !document->isObject())
+        return {};
+    return ShowcaseItem::sections((*document)[u"sections"]);
+}
+
+} // namespace
+
+std::optional<ShowcaseItem::Kind> ShowcaseItem::kindFromText(const QString &text)
+{
+    if (text == u"image")
+        return Kind::image;
+    if (text == u"video")
+        return Kind::video;
+    if (text == u"audio")
+        return Kind::audio;
+    return std::nullopt;
+}
+
+QString ShowcaseItem::kindText(Kind kind)
+{
+    switch (kind) {
+    case Kind::image:
+        return QStringLiteral("image");
+    case Kind::video:
+        return QStringLiteral("video");
+    case Kind::audio:
+        return QStringLiteral("audio");
+    }
+    return {};
+}
+
+std::optional<ShowcaseItem> ShowcaseItem::fromJSON(const JSONValue &json)
+{
+    if (!json.isObject())
+        return std::nullopt;
+    const auto id = showcaseText(json, "id");
+    const auto kindName = showcaseText(json, "kind");
+    const auto kind = kindName ? kindFromText(*kindName) : std::nullopt;
+    if (!id || id->isEmpty() || !kind)
+        return std::nullopt;
+    ShowcaseItem item;
+    item.id = *id;
+    item.kind = *kind;
+    item.title = showcaseText(json, "title").value_or(QString());
+    item.prompt = showcaseText(json, "prompt").value_or(QString());
+    item.model = showcaseText(json, "model");
+    item.modelLabel = showcaseText(json, "model_label");
+    item.aspect = showcaseText(json, "aspect");
+    item.poster = showcaseURL(json, "poster");
+    item.loop = showcaseURL(json, "loop");
+    item.video = showcaseURL(json, "video");
+    item.audio = showcaseURL(json, "audio");
+    item.reference = showcaseURL(json, "reference");
+    if (const auto *languages = json[u"languages"].asArray()) {
+        for (const JSONValue &language : *languages) {
+            if (const auto text = language.plainText())
+                item.languages.append(text->toLower());
+        }
+    }
+    if (const auto *settings = json[u"settings"].asObject())
+        item.settings = *settings;
+    item.voiceName = showcaseText(json, "voice_name");
+    item.director = showcaseText(json, "director");
+    item.tool = showcaseText(json, "tool");
+    // The media each kind needs to be shown at all.
+    switch (item.kind) {
+    case Kind::image:
+        if (!item.poster)
+            return std::nullopt;
+        break;
+    case Kind::video:
+        if (!item.poster && !item.loop)
+            return std::nullopt;
+        break;
+    case Kind::audio:
+        if (!item.audio)
+            return std::nullopt;
+        break;
+    }
+    return item;
+}
+
+ShowcaseItem::Sections ShowcaseItem::sections(const JSONValue &json)
+{
+    Sections result;
     const auto *object = json.asObject();
     if (!object)
         return result;
@@ -43,6 +151,52 @@ std::map<QString, std::vector<ShowcaseItem>> ShowcaseItem::sections(const JSONVa
             result.emplace(name, std::move(items));
     }
     return result;
+}
+
+const ShowcaseItem::Sections &ShowcaseItem::builtInSections()
+{
+    static const Sections sections = readBuiltInSections();
+    return sections;
+}
+
+std::vector<ShowcaseItem> ShowcaseItem::items(const QString &section, const Sections *configured, const QString &language)
+{
+    const std::vector<ShowcaseItem> *chosen = nullptr;
+    if (configured) {
+        if (const auto found = configured->find(section); found != configured->end() && !found->second.empty())
+            chosen = &found->second;
+    }
+    if (!chosen) {
+        const Sections &builtIn = builtInSections();
+        if (const auto found = builtIn.find(section); found != builtIn.end())
+            chosen = &found->second;
+    }
+    if (!chosen)
+        return {};
+    const QString key = language.toLower().left(2);
+    std::vector<ShowcaseItem> shown;
+    for (const ShowcaseItem &item : *chosen) {
+        const bool meant = item.languages.isEmpty()
+            || std::any_of(item.languages.begin(), item.languages.end(),
+                [&](const QString &entry) { return entry.startsWith(key); });
+        if (meant)
+            shown.push_back(item);
+    }
+    return shown;
+}
+
+double ShowcaseItem::ratio() const
+{
+    std::vector<double> numbers;
+    for (const QString &piece : aspect.value_or(QString()).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const double value = QLocale::c().toDouble(piece, &ok);
+        if (ok)
+            numbers.push_back(value);
+    }
+    if (numbers.size() == 2 && numbers[0] > 0 && numbers[1] > 0)
+        return numbers[0] / numbers[1];
+    return 1;
 }
 
 DurationRangeConfiguration DurationRangeConfiguration::fromJSON(const JSONValue &json, const QString &path)
@@ -213,6 +367,20 @@ std::optional<std::map<QString, std::vector<ShowcaseItem>>> StudioUIConfiguratio
     if (result.empty())
         return std::nullopt;
     return result;
+}
+
+std::vector<ShowcaseItem> showcaseItems(const QString &revision, const StudioUIConfiguration &ui,
+    const QString &section, const QString &language)
+{
+    struct Read {
+        QString revision;
+        std::optional<JSONValue> showcase;
+        std::optional<ShowcaseItem::Sections> sections;
+    };
+    static std::optional<Read> last;
+    if (!last || last->revision != revision || last->showcase != ui.showcase)
+        last = Read{revision, ui.showcase, ui.showcaseSections()};
+    return ShowcaseItem::items(section, last->sections ? &*last->sections : nullptr, language);
 }
 
 FeatureConfiguration FeatureConfiguration::fromJSON(const JSONValue &json, const QString &path)

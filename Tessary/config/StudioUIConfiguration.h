@@ -7,23 +7,62 @@
 #include "Tessary/config/ToolPolicy.h"
 #include "Tessary/mcp/JSONValue.h"
 
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
 #include <map>
 #include <optional>
 #include <vector>
 
 namespace tessary {
 
-// One showcase example. Until the directors home reads showcase items in full, an item is the raw object,
-// accepted when it carries a non-empty string `id`.
+// One showcase example: a finished picture, clip or sound with the prompt, model and settings that made it. Read from
+// the configuration's `showcase.sections` and the built-in document (":/showcase.json") by the same rules: an item
+// needs a non-empty id and a kind; addresses are https only; a picture needs its poster, a clip its poster or loop,
+// a sound its audio. Texts are read in their plain form.
 struct ShowcaseItem {
+    enum class Kind { image, video, audio };
+    using Sections = std::map<QString, std::vector<ShowcaseItem>>;
+
     QString id;
-    JSONValue raw;
+    Kind kind = Kind::image;
+    QString title;
+    QString prompt;
+    std::optional<QString> model;
+    std::optional<QString> modelLabel;
+    std::optional<QString> aspect;
+    std::optional<QUrl> poster;
+    std::optional<QUrl> loop;
+    std::optional<QUrl> video;
+    std::optional<QUrl> audio;
+    std::optional<QUrl> reference;
+    // Lower-cased language codes the example is meant for; empty: every language.
+    QStringList languages;
+    JSONValue::Object settings;
+    std::optional<QString> voiceName;
+    std::optional<QString> director;
+    std::optional<QString> tool;
 
     bool operator==(const ShowcaseItem &) const = default;
 
+    // The kind by its exact raw value ("image", "video", "audio").
+    [[nodiscard]] static std::optional<Kind> kindFromText(const QString &text);
+    [[nodiscard]] static QString kindText(Kind kind);
+    // The item, or none when the value is not an object or the rules drop it.
     [[nodiscard]] static std::optional<ShowcaseItem> fromJSON(const JSONValue &json);
-    // Every member holding an array becomes a section of the items that read; empty sections are left out.
-    [[nodiscard]] static std::map<QString, std::vector<ShowcaseItem>> sections(const JSONValue &json);
+    // Each member of `json` (the "sections" object) holding an array becomes a section of the items that read, in
+    // their order; empty sections are left out; anything but an object gives none.
+    [[nodiscard]] static Sections sections(const JSONValue &json);
+    // The built-in document's sections, read once per process (empty when it is missing or unreadable).
+    [[nodiscard]] static const Sections &builtInSections();
+    // The items of a section: the configured list when it has one (never mixed with the built-in one), else the
+    // built-in list; then those meant for `language` (its first two letters, lower-cased, begin one of the item's
+    // languages, or the item has none).
+    [[nodiscard]] static std::vector<ShowcaseItem> items(const QString &section, const Sections *configured,
+        const QString &language);
+    // The shape as width / height ("16:9" about 1.778); 1 when `aspect` is not two positive numbers.
+    [[nodiscard]] double ratio() const;
 };
 
 struct DurationRangeConfiguration {
@@ -109,6 +148,11 @@ struct StudioUIConfiguration {
     // The sections of `showcase.sections`; none when absent or empty.
     [[nodiscard]] std::optional<std::map<QString, std::vector<ShowcaseItem>>> showcaseSections() const;
 };
+
+// The items of a section for the configuration in use: its showcase sections are read once per configuration
+// revision (again when the showcase member itself differs), the built-in ones once per process. Main thread only.
+[[nodiscard]] std::vector<ShowcaseItem> showcaseItems(const QString &revision, const StudioUIConfiguration &ui,
+    const QString &section, const QString &language);
 
 // Feature switches; all four required.
 struct FeatureConfiguration {

@@ -2,6 +2,10 @@
 
 #include "Tessary/media/QtPlayerEngine.h"
 #include "Tessary/media/VideoSurface.h"
+#include "Tessary/ui/Appearance.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 
 namespace tessary {
 
@@ -13,7 +17,7 @@ StyleLoopPlayer::StyleLoopPlayer(const QUrl &url, bool playing, QWidget *parent,
         m_makeEngine = [] { return std::make_unique<QtPlayerEngine>(); };
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_surface->setFillsBackground(false);
-    connect(m_surface, &VideoSurface::firstFrame, m_surface, &QWidget::show);
+    connect(m_surface, &VideoSurface::firstFrame, this, &StyleLoopPlayer::fadeIn);
     rebuild();
 }
 
@@ -25,7 +29,7 @@ StyleLoopPlayer::~StyleLoopPlayer()
 
 void StyleLoopPlayer::setURL(const QUrl &url)
 {
-    if (url == m_url)
+    if (url == m_url && m_engine)
         return;
     m_url = url;
     rebuild();
@@ -36,6 +40,8 @@ void StyleLoopPlayer::setPlaying(bool playing)
     if (playing == m_playing)
         return;
     m_playing = playing;
+    if (!m_engine)
+        return;
     if (m_playing)
         m_engine->play();
     else
@@ -47,9 +53,40 @@ bool StyleLoopPlayer::surfaceShown() const
     return !m_surface->isHidden();
 }
 
+void StyleLoopPlayer::tearDown()
+{
+    if (!m_engine)
+        return;
+    m_engine->pause();
+    m_surface->hide();
+    m_surface->setVideoSink(nullptr);
+    m_engine.reset();
+}
+
+void StyleLoopPlayer::fadeIn()
+{
+    if (!m_surface->isHidden())
+        return;
+    m_surface->show();
+    if (Appearance::instance().reduceMotion())
+        return;
+    auto *effect = new QGraphicsOpacityEffect(m_surface);
+    effect->setOpacity(0);
+    m_surface->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(600);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    // Drawn without the effect once faded in: the effect costs a pass per frame.
+    connect(fade, &QPropertyAnimation::finished, m_surface, [surface = m_surface] { surface->setGraphicsEffect(nullptr); });
+    fade->start();
+}
+
 void StyleLoopPlayer::rebuild()
 {
     m_surface->hide();
+    m_surface->setGraphicsEffect(nullptr);
     m_surface->setVideoSink(nullptr);
     m_engine = m_makeEngine();
     m_engine->setMuted(true);

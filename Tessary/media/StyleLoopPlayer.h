@@ -13,7 +13,9 @@ namespace tessary {
 class VideoSurface;
 
 // An example clip that loops without sound: it plays while `playing` holds, builds a new player for a new URL, and
-// shows nothing until its first frame is there, so whatever lies beneath (a poster) stays visible until then.
+// shows nothing until its first frame is there, so whatever lies beneath (a poster) stays visible until then; the
+// frames then fade in over 0.6 s (at once when motion is reduced). `tearDown` stops decoding and lets go of the
+// player and the surface; a new URL builds them again.
 class StyleLoopPlayer final : public QWidget {
     Q_OBJECT
 
@@ -30,12 +32,15 @@ public:
 
     [[nodiscard]] PlayerEngine *engine() const { return m_engine.get(); }
     [[nodiscard]] bool surfaceShown() const;
+    // Stops decoding and frees the player and the surface's frames; nothing plays until a new URL.
+    void tearDown();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuild();
+    void fadeIn();
 
     QUrl m_url;
     bool m_playing;

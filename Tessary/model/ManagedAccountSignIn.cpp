@@ -189,10 +189,23 @@ QCoro::Task<> ManagedAccountSignIn::signInWithBrowser(QUuid providerID)
         if (!signIn->m_browserCoordinator) {
             signIn->m_browserCoordinator = new BrowserAuthenticationCoordinator(
                 *environment.webAuthSession, *environment.sleeper, signIn->siteDomain(), {}, signIn);
+            QObject::connect(signIn->m_browserCoordinator, &BrowserAuthenticationCoordinator::waitingChanged, signIn,
+                &ManagedAccountSignIn::browserWaitingChanged);
         }
         co_return co_await signIn->m_browserCoordinator->authenticate(configuration);
     };
     co_await finishManagedSignIn(providerID, step(self, *native), *account->apiKeyProvisioning, true);
+}
+
+bool ManagedAccountSignIn::isBrowserSignInWaiting() const
+{
+    return m_browserCoordinator && m_browserCoordinator->isWaiting();
+}
+
+void ManagedAccountSignIn::cancelBrowserSignIn()
+{
+    if (m_browserCoordinator)
+        m_browserCoordinator->cancel();
 }
 
 QCoro::Task<> ManagedAccountSignIn::signInWithPassword(QUuid providerID, QString email, QString password, bool createAccount)

@@ -39,6 +39,11 @@ public:
     [[nodiscard]] std::optional<NativeOAuthConfiguration> nativeOAuthConfiguration(const QUuid &providerID) const;
     // Browser sign-in, then an MCP key is provisioned, kept and the provider connected. Never throws.
     QCoro::Task<> signInWithBrowser(QUuid providerID);
+    // True while a browser sign-in waits for the person to finish in the browser.
+    [[nodiscard]] bool isBrowserSignInWaiting() const;
+    // The person gave up on the browser sign-in: the waiting one ends as cancelled (its provider disconnected, no
+    // message). Nothing happens when none waits.
+    void cancelBrowserSignIn();
     // E-mail and password (or a new account), then as the browser sign-in. Never throws.
     QCoro::Task<> signInWithPassword(QUuid providerID, QString email, QString password, bool createAccount);
     // Throw ProviderAuthenticationError (invalidConfiguration without password-login settings).
@@ -56,6 +61,9 @@ public:
         bool createAccount)>
         accountSignIn;
     std::function<QCoro::Task<QString>(QString accountToken, APIKeyProvisioningConfiguration configuration)> provisionKey;
+
+signals:
+    void browserWaitingChanged(bool waiting);
 
 private:
     ManagedAccountSignIn(AppModel &model, ProviderConnections &connections);

@@ -81,6 +81,10 @@ QColor namedColor(NamedColor name, ColorScheme scheme)
     case NamedColor::railSurface: return dynamic(scheme, rgb(0.063, 0.063, 0.075), rgb(0.945, 0.945, 0.955));
     case NamedColor::railLine:
     case NamedColor::railHighlight: return withOpacity(primaryColor(scheme), 0.07);
+    case NamedColor::systemRed: return dynamic(scheme, rgb8(255, 69, 58), rgb8(255, 59, 48));
+    case NamedColor::systemYellow: return dynamic(scheme, rgb8(255, 214, 10), rgb8(255, 204, 0));
+    case NamedColor::systemGreen: return dynamic(scheme, rgb8(48, 209, 88), rgb8(52, 199, 89));
+    case NamedColor::systemBlue: return dynamic(scheme, rgb8(10, 132, 255), rgb8(0, 122, 255));
     }
     return {};
 }

@@ -38,6 +38,11 @@ enum class NamedColor {
     railSurface,
     railLine,
     railHighlight,
+    // The desktop's signal colours (the four-colour sign-in mark is drawn in them).
+    systemRed,
+    systemYellow,
+    systemGreen,
+    systemBlue,
 };
 
 // Every named colour, in declaration order (for tables and tests).
@@ -48,7 +53,8 @@ inline constexpr NamedColor kAllNamedColors[] = {NamedColor::appBackground, Name
     NamedColor::studioLevel5, NamedColor::studioText1, NamedColor::studioText2, NamedColor::studioText3,
     NamedColor::studioText4, NamedColor::studioRed, NamedColor::studioPurple, NamedColor::studioGreen,
     NamedColor::studioAccentTint, NamedColor::studioPurpleTint, NamedColor::studioGreenTint, NamedColor::railSurface,
-    NamedColor::railLine, NamedColor::railHighlight};
+    NamedColor::railLine, NamedColor::railHighlight, NamedColor::systemRed, NamedColor::systemYellow,
+    NamedColor::systemGreen, NamedColor::systemBlue};
 
 [[nodiscard]] QColor namedColor(NamedColor name, ColorScheme scheme);
 // The same in the appearance the program draws in now (Appearance).

@@ -70,6 +70,20 @@ void drawLabel(const QStyleOptionButton &option, QPainter &painter, const QRectF
 
 } // namespace
 
+ColorScheme colorSchemeOf(const QWidget *widget)
+{
+    for (const QWidget *each = widget; each; each = each->parentWidget()) {
+        const QVariant fixed = each->property(kFixedColorSchemeProperty);
+        if (!fixed.isValid())
+            continue;
+        if (fixed.toString() == QLatin1String("dark"))
+            return ColorScheme::dark;
+        if (fixed.toString() == QLatin1String("light"))
+            return ColorScheme::light;
+    }
+    return Appearance::instance().colorScheme();
+}
+
 QString buttonKindName(ButtonKind kind)
 {
     switch (kind) {
@@ -220,8 +234,7 @@ void TessaryStyle::drawButton(ButtonKind kind, const QStyleOptionButton &option,
     const bool enabled = option.state & State_Enabled;
     const bool sunken = option.state & (State_Sunken | State_On);
     const bool selected = widget && widget->property(kButtonSelectedProperty).toBool();
-    const ButtonLook look = buttonLook(kind, pressProgress(widget, sunken), selected, enabled,
-        Appearance::instance().colorScheme());
+    const ButtonLook look = buttonLook(kind, pressProgress(widget, sunken), selected, enabled, colorSchemeOf(widget));
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -22,6 +22,12 @@ enum class ButtonKind { primary, secondary, quiet, compactIcon };
 inline constexpr char kButtonKindProperty[] = "tessaryButton";
 inline constexpr char kButtonSelectedProperty[] = "selected";
 
+// A widget whose "tessaryColorScheme" property is "dark" or "light" draws its buttons (and the wordmark) in that
+// appearance, whatever the program's (set on a screen that always draws dark, such as the welcome).
+inline constexpr char kFixedColorSchemeProperty[] = "tessaryColorScheme";
+// The appearance `widget`'s buttons draw in: the nearest fixed one among it and its parents, else the program's.
+[[nodiscard]] ColorScheme colorSchemeOf(const QWidget *widget);
+
 [[nodiscard]] QString buttonKindName(ButtonKind kind);
 [[nodiscard]] std::optional<ButtonKind> buttonKindFromName(const QString &name);
 // The kind a widget is tagged with; none for an untagged widget.

@@ -3,6 +3,7 @@
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/TessaryStyle.h"
 #include "Tessary/ui/UiResources.h"
 
 #include <QEvent>
@@ -94,7 +95,7 @@ void VemarisWordmark::paintEvent(QPaintEvent *)
     if (orb.isValid())
         orb.render(&painter, orbRect());
     painter.setFont(wordmarkFont(m_height));
-    painter.setPen(primaryColor(Appearance::instance().colorScheme()));
+    painter.setPen(primaryColor(colorSchemeOf(this)));
     painter.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 

@@ -26,6 +26,7 @@
 #include "Tessary/platform/StoreBackend.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/directors/DirectorChanges.h"
+#include "Tessary/directors/DirectorsHome.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/films/FilmShell.h"
 #include "Tessary/ui/DialogFileChooser.h"
@@ -227,6 +228,7 @@ std::vector<FeatureHooks> hookTable()
                 installedHook("uploadInspiration", &MusicOperations::uploadInspiration)}},
         {QStringLiteral("Tessary/storychat/StoryChatLists.h"), {}},
         {QStringLiteral("Tessary/directors/DirectorChanges.h"), {}},
+        {QStringLiteral("Tessary/directors/DirectorsHome.h"), {}},
         {QStringLiteral("Tessary/storychat/ChatServices.h"), {}},
         {QStringLiteral("Tessary/storychat/ServiceTools.h"),
             {installedHook("candidates", &ServiceTools::candidates), installedHook("callTool", &ServiceTools::callTool)}},
@@ -316,8 +318,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             SceneReferences::of(model), StoryboardRendering::of(model), StoryboardBatches::of(model),
             StoryboardProduction::of(model),
             GenerationRuns::of(model), Credits::of(model), MusicOperations::of(model), StoryChatLists::of(model),
-            DirectorChanges::of(model), ChatServices::of(model), ServiceTools::of(model), GeneralChat::ChatStreams::of(model),
-            GeneralChat::ChatFileAccess::of(model), ChatBrowsers::of(model),
+            DirectorChanges::of(model), DirectorsHome::of(model), ChatServices::of(model), ServiceTools::of(model),
+            GeneralChat::ChatStreams::of(model), GeneralChat::ChatFileAccess::of(model), ChatBrowsers::of(model),
             LibrarySync::of(model), LibraryActions::of(model), editlab::EditLabFolders::of(model), FilmShell::of(model),
             ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
@@ -430,7 +432,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
                             QStringLiteral("tessary::ChatBrowsers"), QStringLiteral("tessary::GeneralChat::ChatFileAccess"),
                             QStringLiteral("tessary::GeneralChat::ChatStreams"),
                             QStringLiteral("tessary::ServiceTools"),
-                            QStringLiteral("tessary::ChatServices"), QStringLiteral("tessary::DirectorChanges"),
+                            QStringLiteral("tessary::ChatServices"), QStringLiteral("tessary::DirectorsHome"),
+                            QStringLiteral("tessary::DirectorChanges"),
                             QStringLiteral("tessary::StoryChatLists"), QStringLiteral("tessary::MusicOperations"),
                             QStringLiteral("tessary::Credits"), QStringLiteral("tessary::GenerationRuns"),
                             QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::StoryboardBatches"),

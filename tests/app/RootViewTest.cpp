@@ -2,6 +2,7 @@
 // palette over everything, the first-film intro and the window's activation.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/PlaceholderView.h"
+#include "Tessary/create/welcome/WelcomeSignInView.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/app/UsageConsentQuestion.h"
 #include "Tessary/model/AppModel.h"
@@ -62,8 +63,9 @@ TEST(RootView, FacesFollowTheWelcomeAndTheStudio)
 
     shell.model->setRequiresWelcome(true);
     EXPECT_EQ(root.face(), RootView::Face::welcome);
-    EXPECT_NE(root.findChild<PlaceholderView *>(), nullptr);
+    EXPECT_NE(root.findChild<WelcomeSignInView *>(QStringLiteral("WelcomeSignInView")), nullptr);
     shell.model->setRequiresWelcome(false);
+    EXPECT_EQ(root.findChild<WelcomeSignInView *>(), nullptr);
     EXPECT_EQ(root.face(), RootView::Face::main);
 
     // The Studio fills the window from its open request until its leave action, welcome or not.

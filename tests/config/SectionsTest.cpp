@@ -220,7 +220,8 @@ TEST(StudioUI, ShowcaseSectionsNeedItems)
         EXPECT_FALSE(ui(withValue(minimalUI(), QStringLiteral("showcase"), json(showcase))).showcaseSections()) << showcase;
     }
     const auto section = ui(withValue(minimalUI(), QStringLiteral("showcase"),
-        json(R"({"sections": {"films": [{"id": "one"}, 3, {"title": "no id"}], "bad": 1}})")));
+        json(R"({"sections": {"films": [{"id": "one", "kind": "image", "poster": "https://cdn.example/p.jpg"}, 3,
+            {"title": "no id"}], "bad": 1}})")));
     ASSERT_TRUE(section.showcaseSections());
     ASSERT_EQ(section.showcaseSections()->size(), 1u);
     EXPECT_EQ(section.showcaseSections()->at(QStringLiteral("films")).size(), 1u);

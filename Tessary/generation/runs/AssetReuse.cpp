@@ -2,6 +2,7 @@
 #include "Tessary/generation/runs/AssetReuse.h"
 
 #include "Tessary/generation/routing/RouterError.h"
+#include "Tessary/generation/routing/VideoModelValues.h"
 #include "Tessary/mcp/CreditQuote.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
@@ -277,6 +278,58 @@ void GenerationRuns::handOverPrompt(const QString &text, CreationKind kind)
     });
     promptHandedOver = true;
     requestTool(toolOf(kind));
+}
+
+void GenerationRuns::applyShowcaseItem(const ShowcaseItem &item, CreationKind kind)
+{
+    if (model().draft().kind != kind)
+        selectCreationKind(kind);
+    // The engine: the first provider, in the stored order, whose best-ranked tool for the kind offers the model.
+    if (item.model) {
+        const ProviderConnections *connections = ProviderConnections::of(model());
+        bool found = false;
+        for (const MCPProvider &provider : model().providers()) {
+            if (found || !connections)
+                break;
+            const auto info = connections->serverInfo().find(provider.id);
+            if (info == connections->serverInfo().end())
+                continue;
+            const GenerationRouter router = generationRouter(provider.id);
+            for (const MCPTool &tool : router.rankTools(kind, info->second.tools)) {
+                if (router.modelOptions(tool).contains(*item.model)) {
+                    selectSource(provider.id, tool.name, *item.model);
+                    found = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (kind == CreationKind::music) {
+        const auto instrumental = item.settings.find(QStringLiteral("instrumental"));
+        const std::optional<bool> flag =
+            instrumental != item.settings.end() ? instrumental->second.asBool() : std::nullopt;
+        updateDraft([&](GenerationDraft &draft) {
+            draft.musicMode = MusicMode::simple;
+            if (flag)
+                draft.instrumental = *flag;
+        });
+    }
+    if (item.aspect && aspectRatioChoices().contains(*item.aspect))
+        updateDraft([&](GenerationDraft &draft) { draft.aspectRatio = *item.aspect; });
+    if (item.reference) {
+        updateDraft([](GenerationDraft &draft) { draft.references.clear(); });
+        ReferenceRole role = ReferenceRole::reference;
+        if (kind == CreationKind::video) {
+            const auto capabilities = selectedToolCapabilities();
+            const std::vector<ReferenceRole> roles = capabilities ? referenceRoles(*capabilities) : std::vector<ReferenceRole>{};
+            const bool firstFrame = std::ranges::find(roles, ReferenceRole::firstFrame) != roles.end();
+            role = firstFrame ? ReferenceRole::firstFrame : ReferenceRole::referenceImage;
+        }
+        attachReferences({*item.reference}, role);
+    }
+    updateDraft([&](GenerationDraft &draft) { draft.prompt = item.prompt; });
+    if (auto *shell = ShellRequests::of(model()))
+        shell->composerFocusRequested = true;
 }
 
 void GenerationRuns::openCreate(CreationKind kind, bool attachRequested, std::optional<MusicMode> musicMode)

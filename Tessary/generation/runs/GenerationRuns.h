@@ -347,6 +347,11 @@ public:
     void useAsReference(const GeneratedAsset &asset);
     // A prompt from another screen for the kind (music keeps 500 characters in the simple mode, others 8000).
     void handOverPrompt(const QString &text, CreationKind kind);
+    // "Try this" on a showcase example, for the form's `kind`: the kind (reset to its defaults only when it
+    // changes), the engine of the first connected provider whose best-ranked tool offers the example's model, the
+    // music mode and an "instrumental" flag, the shape when the engine offers it, the input picture (replacing every
+    // reference; a first frame where a video engine takes one), the prompt; then the composer is asked to focus.
+    void applyShowcaseItem(const ShowcaseItem &item, CreationKind kind);
     void openCreate(CreationKind kind, bool attachRequested, std::optional<MusicMode> musicMode = std::nullopt);
     // Read once by the Create screen: the draft was handed over; the screen should offer to attach a file.
     bool promptHandedOver = false;

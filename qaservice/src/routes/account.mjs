@@ -172,7 +172,7 @@ export function accountRoutes({ state }) {
       return;
     }
     if (body.password !== account.password) {
-      res.status(200).json({ status: 'failed', error: 'Wrong password' });
+      res.status(200).json({ status: 'failed', error: 'Incorrect email or password.' });
       return;
     }
     res.status(200).json({ user: { email: body.email, token: account.token } });

@@ -54,6 +54,24 @@ export function configurationDocument({ schemaVersion = 1, revision = '100', inv
       durationRanges: { Video: { minimum: 5, maximum: 10, defaultValue: 5 } },
       defaultPrompts: {},
       headlines: { Image: 'Stand-in pictures' },
+      // Showcase examples: an http one the client drops, a clip on the stand-in's video engine, a sound.
+      showcase: {
+        sections: {
+          video: [
+            { id: 'plain-http', kind: 'video', prompt: 'Never shown', poster: 'http://vemaris.com/media/showcase/plain.jpg' },
+            {
+              id: 'ferry', kind: 'video', title: 'Night ferry', prompt: 'A ferry crossing a dark harbour', model: 'kling-2.6',
+              aspect: '16:9', poster: 'https://vemaris.com/media/showcase/ferry.jpg', loop: 'https://vemaris.com/media/showcase/ferry.mp4',
+            },
+          ],
+          music: [
+            {
+              id: 'harbour', kind: 'audio', title: 'Harbour lights', prompt: 'Warm lo-fi piano',
+              audio: 'https://vemaris.com/audio/showcase/harbour.mp3', settings: { instrumental: true },
+            },
+          ],
+        },
+      },
     },
     features: { customProviders: true, referenceImages: true, videoFirstLastFrames: true, creditConfirmation: true },
     localizations: { de: { Hello: 'Hallo' } },

@@ -4,6 +4,7 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/SavedWork.h"
+#include "Tessary/ui/ShellRequests.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -236,4 +237,72 @@ TEST(DraftOperations, SavedJobsArePolledWithTheConfiguredStatusToolUnlessTheyKee
         std::make_pair(QStringLiteral("poll_video"), JSONValue::Object{{QStringLiteral("task_id"), JSONValue(QStringLiteral("job-1"))}}));
     pending.keepsStatusTool = true;
     EXPECT_EQ(fixture.runs->statusCall(pending), saved);
+}
+
+TEST(DraftOperations, TryingAShowcaseExampleSetsTheOfferedEngineTheShapePictureAndPromptAndAsksForFocus)
+{
+    const auto example = [](const char *model) {
+        ShowcaseItem item;
+        item.id = QStringLiteral("x");
+        item.kind = ShowcaseItem::Kind::image;
+        item.prompt = QStringLiteral("A lighthouse at dusk");
+        item.model = QString::fromLatin1(model);
+        item.aspect = QStringLiteral("1:1");
+        item.reference = QUrl(QStringLiteral("https://media.example/in.png"));
+        return item;
+    };
+    RunsFixture fixture;
+    auto *shell = ShellRequests::attach(*fixture.model);
+    fixture.connectTools({runsTool("generate_image",
+        R"({"type":"object","properties":{"prompt":{"type":"string"},"model":{"type":"string","enum":["studio-v3","sketch"]}}})")});
+    fixture.editDraft([](GenerationDraft &draft) {
+        draft.kind = CreationKind::image;
+        draft.references = {runsReference(ReferenceRole::reference, "https://media.example/mine.png")};
+    });
+
+    // A model the connected service offers: its tool and model are chosen.
+    fixture.runs->applyShowcaseItem(example("sketch"), CreationKind::image);
+    GenerationDraft draft = fixture.model->draft();
+    EXPECT_EQ(draft.toolName, QStringLiteral("generate_image"));
+    EXPECT_EQ(draft.model, QStringLiteral("sketch"));
+    EXPECT_EQ(draft.prompt, QStringLiteral("A lighthouse at dusk"));
+    EXPECT_EQ(draft.aspectRatio, QStringLiteral("1:1"));
+    ASSERT_EQ(draft.references.size(), 1u);
+    EXPECT_EQ(draft.references[0].url, QUrl(QStringLiteral("https://media.example/in.png")));
+    EXPECT_EQ(draft.references[0].role, ReferenceRole::reference);
+    EXPECT_TRUE(shell->composerFocusRequested);
+
+    // A model nobody offers leaves the engine; an aspect the engine does not offer leaves the shape; no picture
+    // leaves the person's references.
+    shell->composerFocusRequested = false;
+    fixture.editDraft([](GenerationDraft &changed) {
+        changed.model = QStringLiteral("studio-v3");
+        changed.references = {runsReference(ReferenceRole::reference, "https://media.example/mine.png")};
+    });
+    ShowcaseItem other = example("elsewhere-v9");
+    other.aspect = QStringLiteral("7:3");
+    other.reference.reset();
+    other.prompt.clear();
+    const QString shapeBefore = fixture.model->draft().aspectRatio;
+    fixture.runs->applyShowcaseItem(other, CreationKind::image);
+    draft = fixture.model->draft();
+    EXPECT_EQ(draft.model, QStringLiteral("studio-v3"));
+    EXPECT_EQ(draft.aspectRatio, shapeBefore);
+    EXPECT_TRUE(draft.prompt.isEmpty());
+    ASSERT_EQ(draft.references.size(), 1u);
+    EXPECT_EQ(draft.references[0].url, QUrl(QStringLiteral("https://media.example/mine.png")));
+    EXPECT_TRUE(shell->composerFocusRequested);
+
+    // Music: the simple mode, and "instrumental" only as a JSON boolean.
+    ShowcaseItem song = example("none");
+    song.kind = ShowcaseItem::Kind::audio;
+    song.model.reset();
+    song.settings = {{QStringLiteral("instrumental"), JSONValue(false)}};
+    fixture.runs->applyShowcaseItem(song, CreationKind::music);
+    EXPECT_EQ(fixture.model->draft().kind, CreationKind::music);
+    EXPECT_EQ(fixture.model->draft().musicMode, MusicMode::simple);
+    EXPECT_FALSE(fixture.model->draft().instrumental);
+    song.settings = {{QStringLiteral("instrumental"), JSONValue(QStringLiteral("true"))}};
+    fixture.runs->applyShowcaseItem(song, CreationKind::music);
+    EXPECT_FALSE(fixture.model->draft().instrumental);
 }

@@ -194,7 +194,7 @@ TEST_F(AccountService, PasswordSignInFailures)
     const auto failure = [&](const char *email, const char *password) {
         return failureOf(api.passwordLogin(QString::fromLatin1(email), QString::fromLatin1(password), settings)).message();
     };
-    EXPECT_EQ(failure(kSeededEmail, " correct horse 1"), QStringLiteral("Wrong password"));
+    EXPECT_EQ(failure(kSeededEmail, " correct horse 1"), QStringLiteral("Incorrect email or password."));
     EXPECT_EQ(failure(kSeededEmail, "say-nothing"), QStringLiteral("Invalid email or password."));
     // A refusal with an error status is the status: error keys are read only from successful replies.
     EXPECT_EQ(failure("nobody@example.com", "x"), QStringLiteral("Authentication server returned HTTP 401."));

@@ -1,0 +1,248 @@
+#include "Tessary/directors/StyleShelf.h"
+
+#include "Tessary/config/LocalizedText.h"
+#include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/directors/StyleWaySheet.h"
+#include "Tessary/media/CachedImageView.h"
+#include "Tessary/media/StyleLoopPlayer.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/SheetDialog.h"
+
+#include <QEnterEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+namespace {
+
+// Over the picture and the loop: a darkening towards the bottom, the label and the tile's outline.
+class StyleTileOverlay final : public QWidget {
+public:
+    explicit StyleTileOverlay(StyleTile *tile)
+        : QWidget(tile)
+        , m_tile(tile)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const ColorScheme scheme = Appearance::instance().colorScheme();
+        const bool hovered = m_tile->isHovered();
+        const qreal width = hovered ? 1.5 : 1;
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2), 14, 14);
+        QLinearGradient shade(0, height() / 2.0, 0, height());
+        shade.setColorAt(0, Qt::transparent);
+        shade.setColorAt(1, withOpacity(QColor(Qt::black), 0.65));
+        painter.fillPath(shape, shade);
+        painter.setFont(uiFont(12.5, QFont::DemiBold));
+        painter.setPen(QColor(Qt::white));
+        const QRect caption = rect().adjusted(10, 10, -10, -10);
+        painter.drawText(caption, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap,
+            localizedText(m_tile->style().label, nullptr));
+        // The corners outside the rounded shape take the page's colour, so the picture reads as rounded.
+        QPainterPath outside;
+        outside.addRect(QRectF(rect()));
+        painter.fillPath(outside.subtracted(shape), palette().color(QPalette::Window));
+        painter.setPen(QPen(hovered ? namedColor(NamedColor::appAccent, scheme) : withOpacity(primaryColor(scheme), 0.08),
+            width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(shape);
+    }
+
+private:
+    StyleTile *m_tile;
+};
+
+} // namespace
+
+std::vector<StoryboardCreationOptionConfiguration> shelfStyles(const std::optional<WorkspaceConfiguration> &workspace,
+    const std::vector<StoryboardCreationOptionConfiguration> &serverStyles)
+{
+    std::vector<StoryboardCreationOptionConfiguration> configured;
+    if (workspace && workspace->creation) {
+        for (const auto &field : workspace->creation->allFields()) {
+            if (field.type == StoryboardCreationFieldType::styleGallery) {
+                configured = field.options.value_or(std::vector<StoryboardCreationOptionConfiguration>{});
+                break;
+            }
+        }
+    }
+    const auto &chosen = serverStyles.size() > configured.size() ? serverStyles : configured;
+    std::vector<StoryboardCreationOptionConfiguration> shown;
+    for (const auto &style : chosen) {
+        if (style.thumbnailURL || style.videoURL)
+            shown.push_back(style);
+    }
+    return shown;
+}
+
+StyleTile::StyleTile(StoryboardCreationOptionConfiguration style, QWidget *parent)
+    : QWidget(parent)
+    , m_style(std::move(style))
+{
+    setObjectName(QStringLiteral("styleTile.") + m_style.id);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(kHeight);
+    setMinimumWidth(150);
+    setMaximumWidth(230);
+    setAccessibleName(localizedText(m_style.label, nullptr));
+    auto *picture = new CachedImageView(480, this);
+    picture->setPlaceholderColor(namedColor(NamedColor::appCard, Appearance::instance().colorScheme()));
+    picture->setURL(m_style.thumbnailURL ? std::optional<QUrl>(m_style.thumbnailURL->url) : std::nullopt);
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_picture = picture;
+    m_overlay = new StyleTileOverlay(this);
+}
+
+void StyleTile::setHovered(bool hovered)
+{
+    if (hovered == m_hovered)
+        return;
+    m_hovered = hovered;
+    // One loop while the pointer rests on the tile; leaving stops it and lets the player go.
+    if (hovered && m_style.videoURL) {
+        m_loop = new StyleLoopPlayer(m_style.videoURL->url, true, this, makeLoopEngine);
+        m_loop->setGeometry(rect());
+        m_loop->show();
+        m_overlay->raise();
+    } else if (!hovered && m_loop) {
+        m_loop->tearDown();
+        delete m_loop;
+        m_loop = nullptr;
+    }
+    m_overlay->update();
+}
+
+void StyleTile::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_picture->setGeometry(rect());
+    m_overlay->setGeometry(rect());
+    if (m_loop)
+        m_loop->setGeometry(rect());
+}
+
+void StyleTile::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    setHovered(true);
+}
+
+void StyleTile::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    setHovered(false);
+}
+
+void StyleTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit chosen(m_style);
+}
+
+StyleShelf::StyleShelf(AppModel &model, int limit, QWidget *parent)
+    : QWidget(parent)
+    , m_model(&model)
+    , m_limit(std::max(0, limit))
+    , m_more(new QPushButton(this))
+    , m_grid(new QGridLayout)
+{
+    setObjectName(QStringLiteral("StyleShelf"));
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *header = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    auto *title = new QLabel(model.localized(QStringLiteral("Choose your style")), this);
+    title->setFont(uiFont(17, QFont::DemiBold));
+    auto *line = new QLabel(
+        model.localized(QStringLiteral("Pick the look of your video. A director can make it for you, or you make it "
+                                       "scene by scene.")),
+        this);
+    line->setFont(uiFont(12.5));
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(secondaryColor(scheme).name(QColor::HexArgb)));
+    titles->addWidget(title);
+    titles->addWidget(line);
+    header->addLayout(titles);
+    header->addStretch(1);
+    m_more->setObjectName(QStringLiteral("styleShelf.more"));
+    m_more->setFlat(true);
+    m_more->setFont(uiFont(12, QFont::DemiBold));
+    m_more->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }")
+                              .arg(namedColor(NamedColor::appAccent, scheme).name(QColor::HexArgb)));
+    connect(m_more, &QPushButton::clicked, this, [this] { setShowingAll(!m_showingAll); });
+    header->addWidget(m_more, 0, Qt::AlignTop);
+    column->addLayout(header);
+    m_grid->setHorizontalSpacing(12);
+    m_grid->setVerticalSpacing(12);
+    column->addLayout(m_grid);
+    if (auto *projects = StoryboardProjects::of(model))
+        connect(projects, &StoryboardProjects::creationOptionsChanged, this, &StyleShelf::rebuild);
+    connect(&model, &AppModel::configurationChanged, this, &StyleShelf::rebuild);
+    rebuild();
+}
+
+void StyleShelf::setShowingAll(bool showingAll)
+{
+    if (showingAll == m_showingAll)
+        return;
+    m_showingAll = showingAll;
+    rebuild();
+}
+
+void StyleShelf::rebuild()
+{
+    for (StyleTile *tile : m_tiles)
+        delete tile;
+    m_tiles.clear();
+    const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    const std::vector<StoryboardCreationOptionConfiguration> styles = projects
+        ? shelfStyles(projects->currentStoryboardWorkspace(), projects->serverStyles())
+        : std::vector<StoryboardCreationOptionConfiguration>{};
+    setVisible(!styles.empty());
+    const size_t shown = m_showingAll ? styles.size() : std::min(styles.size(), size_t(m_limit));
+    const int columns = 4;
+    for (size_t index = 0; index < shown; ++index) {
+        auto *tile = new StyleTile(styles[index], this);
+        connect(tile, &StyleTile::chosen, this, &StyleShelf::choose);
+        m_grid->addWidget(tile, int(index) / columns, int(index) % columns);
+        m_tiles.push_back(tile);
+    }
+    m_more->setVisible(size_t(m_limit) < styles.size());
+    m_more->setText(m_showingAll ? m_model->localized(QStringLiteral("Show fewer"))
+                                 : mcp::fillFormat(m_model->localized(QStringLiteral("Show all %lld")),
+                                       {QString::number(styles.size())}));
+}
+
+void StyleShelf::choose(const StoryboardCreationOptionConfiguration &style)
+{
+    if (!m_model)
+        return;
+    auto *sheet = new StyleWaySheet(*m_model, style);
+    auto *dialog = new SheetDialog(window(), sheet);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &StyleWaySheet::closeRequested, dialog, &QDialog::reject);
+    dialog->open();
+}
+
+} // namespace tessary
