@@ -265,6 +265,8 @@ ViewSlot fileConsentSheet()
             });
             return sheet;
         });
+}
+
 // The root's face while a welcome is required: the sign-in to the selected provider (else the first), with the
 // language picker.
 ViewSlot welcomeSignIn()
