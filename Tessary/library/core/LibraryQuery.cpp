@@ -109,8 +109,10 @@ LibraryContent libraryContent(qsizetype libraryCount, qsizetype visibleCount)
     return LibraryContent::grid;
 }
 
-LibraryQuery::LibraryQuery(QObject *parent)
+LibraryQuery::LibraryQuery(std::shared_ptr<Defaults> tileWidthStore, QObject *parent)
     : QObject(parent)
+    , m_defaults(std::move(tileWidthStore))
+    , m_tileWidth(storedLibraryTileWidth(m_defaults.get()))
 {
 }
 

@@ -49,8 +49,9 @@ class LibraryQuery final : public QObject {
     Q_OBJECT
 
 public:
-    // Over a library and hidden keys its owner sets; the card width lives in memory only.
-    explicit LibraryQuery(QObject *parent = nullptr);
+    // Over a library and hidden keys its owner sets; the card width is read from and kept in `tileWidthStore`, or
+    // in memory only without one.
+    explicit LibraryQuery(std::shared_ptr<Defaults> tileWidthStore = {}, QObject *parent = nullptr);
     // Over the model's merged library and hidden keys, following their changes; the card width is kept in the
     // standard settings of the model's environment.
     explicit LibraryQuery(AppModel &model, QObject *parent = nullptr);
