@@ -5,10 +5,15 @@
 
 #include "Tessary/library/core/LibraryQuery.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/ApplicationUi.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QMenu>
 #include <QSlider>
 #include <QTest>
@@ -160,4 +165,40 @@ TEST_F(LibraryToolbarTest, ControlsFollowAQueryChangedElsewhere)
     EXPECT_EQ(toolbar.serviceButton()->text(), QStringLiteral("All services"));
     EXPECT_EQ(toolbar.sortButton()->text(), QStringLiteral("Oldest"));
     EXPECT_EQ(query.content(), LibraryContent::grid);
+}
+
+// Pictures of the toolbar (as it starts, and searching with a media type and a service chosen) in both appearances,
+// written to TESSARY_UI_SCREENSHOTS (a folder) for a person to look at; skipped otherwise.
+TEST(LibraryToolbarScreenshots, BothAppearances)
+{
+    const QString folder = qEnvironmentVariable("TESSARY_UI_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "TESSARY_UI_SCREENSHOTS not set";
+    installApplicationUi(false);
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::instance().setColorScheme(scheme);
+        QCoreApplication::processEvents();
+        LibraryQuery plain;
+        LibraryQuery narrowed;
+        narrowed.setLibraryAssets({toolbarPiece("song", MediaKind::audio, "Morning song", "Studio B", 2)});
+        narrowed.setSearchText(QStringLiteral("morning"));
+        narrowed.setSelectedKind(LibraryKindFilter::audio);
+        narrowed.setSelectedProvider(QStringLiteral("Studio B"));
+        narrowed.setSortOrder(LibrarySortOrder::title);
+        narrowed.setTileWidth(380);
+        QWidget sheet;
+        sheet.setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(&sheet);
+        column->setContentsMargins(30, 12, 30, 12);
+        column->setSpacing(24);
+        column->addWidget(new LibraryToolbar(plain));
+        column->addWidget(new LibraryToolbar(narrowed));
+        sheet.resize(1180, sheet.sizeHint().height());
+        sheet.show();
+        QCoreApplication::processEvents();
+        const QString name = scheme == ColorScheme::dark ? QStringLiteral("/library-toolbar.dark.png")
+                                                         : QStringLiteral("/library-toolbar.light.png");
+        EXPECT_TRUE(sheet.grab().save(folder + name));
+    }
+    Appearance::instance().setColorScheme(ColorScheme::dark);
 }
