@@ -52,6 +52,7 @@ LibraryMasonryLayout::Result LibraryMasonryLayout::compute(const std::vector<Gen
     const qreal left = std::isfinite(width) ? (width - inner) / 2 : kSidePadding;
     result.columnWidth = std::max<qreal>((inner - kSpacing * (columns - 1)) / columns, 0);
     result.cards.resize(items.size());
+    m_planner.useColumnCount(columns, count);
 
     std::vector<QString> keys;
     std::vector<double> weights;

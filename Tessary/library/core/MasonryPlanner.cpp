@@ -51,13 +51,21 @@ double MasonryPlanner::weight(const GeneratedAsset &asset) const
     return weight(asset.kind, shape(asset));
 }
 
-std::vector<int> MasonryPlanner::assignColumns(std::span<const QString> keys, std::span<const double> weights, int count)
+void MasonryPlanner::useColumnCount(int count, qsizetype expectedPieces)
 {
     const int columns = std::max(count, 1);
     if (columns != m_count) {
         m_columnOf.clear();
         m_count = columns;
     }
+    if (expectedPieces > m_columnOf.capacity())
+        m_columnOf.reserve(expectedPieces);
+}
+
+std::vector<int> MasonryPlanner::assignColumns(std::span<const QString> keys, std::span<const double> weights, int count)
+{
+    useColumnCount(count);
+    const int columns = m_count;
     std::vector<double> heights(std::size_t(columns), 0.0);
     std::vector<int> assigned(keys.size(), -1);
     // Pieces that have a column weigh first, so that new ones fill in around them.
@@ -72,14 +80,18 @@ std::vector<int> MasonryPlanner::assignColumns(std::span<const QString> keys, st
         if (assigned[index] >= 0)
             continue;
         // A key met earlier in this block (the same piece twice) goes where it went then.
-        if (const auto known = m_columnOf.constFind(keys[index]); known != m_columnOf.constEnd() && *known < columns) {
+        const auto known = m_columnOf.find(keys[index]);
+        if (known != m_columnOf.end() && *known >= 0 && *known < columns) {
             assigned[index] = *known;
             continue;
         }
         // The first of the lowest wins ties: the leftmost.
         const auto lowest = std::min_element(heights.begin(), heights.end());
         const int column = int(lowest - heights.begin());
-        m_columnOf.insert(keys[index], column);
+        if (known != m_columnOf.end())
+            *known = column;
+        else
+            m_columnOf.insert(keys[index], column);
         *lowest += weights[index];
         assigned[index] = column;
     }

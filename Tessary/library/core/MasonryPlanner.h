@@ -41,6 +41,10 @@ public:
     [[nodiscard]] static double limitedShape(std::optional<double> shape);
     [[nodiscard]] std::optional<double> shape(const GeneratedAsset &asset) const;
 
+    // Takes `count` columns (max(count, 1)): the memory is emptied when that differs from the last count, then
+    // made room in for `expectedPieces` keys (a layout of a whole list). columns() and assignColumns() do this first.
+    void useColumnCount(int count, qsizetype expectedPieces = 0);
+
     // The column count the memory was built for (0 before the first call) and the memory itself.
     [[nodiscard]] int count() const { return m_count; }
     [[nodiscard]] const QHash<QString, int> &columnOf() const { return m_columnOf; }
