@@ -1,7 +1,8 @@
 // The account library in the program as main() puts it together, against the stand-in's two providers: a
 // connection starts the refresh, both libraries arrive and load further pages, a failing provider shows its
 // problem line, and after a restart the cached library shows before any server has answered; a synced piece
-// favoured and deleted on the service, a deletion whose answer is lost, and the workspace's reconnection.
+// favoured and deleted on the service, a deletion whose answer is lost, and the workspace's reconnection; My work's
+// query following both libraries page by page.
 #include "Tessary/app/Program.h"
 #include "Tessary/auth/KeychainStore.h"
 #include "Tessary/library/core/LibraryActions.h"
