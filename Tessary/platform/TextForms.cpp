@@ -98,4 +98,19 @@ QString graphemePrefix(QStringView text, qsizetype count)
     return text.first(position).toString();
 }
 
+QString searchFolded(const QString &text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString kept;
+    kept.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        const auto category = c.category();
+        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+            || category == QChar::Mark_Enclosing)
+            continue;
+        kept.append(c);
+    }
+    return kept.toCaseFolded();
+}
+
 } // namespace tessary

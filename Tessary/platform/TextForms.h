@@ -32,4 +32,9 @@ inline constexpr qint64 kReferenceDateUnixSeconds = 978307200;
 // The first `count` grapheme clusters of a text.
 [[nodiscard]] QString graphemePrefix(QStringView text, qsizetype count);
 
+// Text folded for searching, so that "cafe" finds "Café" and "CAFÉ": compatibility decomposition (ligatures and
+// full-width forms become their plain letters), combining marks dropped, case folded. A search folds both sides
+// and tests plain containment.
+[[nodiscard]] QString searchFolded(const QString &text);
+
 } // namespace tessary

@@ -170,21 +170,6 @@ std::optional<StoryChatConversation> StoryChatConversation::newestCreated(
     return newest ? std::optional<StoryChatConversation>(*newest) : std::nullopt;
 }
 
-QString searchFolded(const QString &text)
-{
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString kept;
-    kept.reserve(decomposed.size());
-    for (QChar c : decomposed) {
-        const auto category = c.category();
-        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
-            || category == QChar::Mark_Enclosing)
-            continue;
-        kept.append(c);
-    }
-    return kept.toCaseFolded();
-}
-
 StoryChatConversation::Matches StoryChatConversation::matching(const std::vector<StoryChatConversation> &list,
     const QString &query, const QDateTime &now)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/platform/TextForms.h"
 #include "Tessary/storyboard/data/StoryboardProject.h"
 
 #include <QDateTime>
@@ -59,8 +60,6 @@ struct StoryChatConversation {
 
 // The creation time carried by a 24-hex-digit object id (its first 8 digits, seconds since 1970); none otherwise.
 [[nodiscard]] std::optional<quint32> objectIDCreationSeconds(QStringView id);
-// Text folded for search: canonical decomposition, combining marks dropped, case folded.
-[[nodiscard]] QString searchFolded(const QString &text);
 
 // One message of a thread.
 struct StoryChatMessage {

@@ -6,6 +6,7 @@
 #include <QCollator>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -50,13 +51,6 @@ QString trimSpaces(const QString &text)
     while (end > start && space(text[end - 1]))
         --end;
     return text.mid(start, end - start);
-}
-
-QCollator interfaceCollator()
-{
-    QCollator collator{QLocale(AppLanguage::current())};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator;
 }
 
 } // namespace
@@ -156,15 +150,25 @@ std::optional<LibraryKindFilter> libraryKindFilterFromRawValue(const QString &ra
     return std::nullopt;
 }
 
+QCollator libraryCollator()
+{
+    QCollator collator{QLocale(AppLanguage::current())};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
 bool libraryOrderedBefore(const GeneratedAsset &left, const GeneratedAsset &right, LibrarySortOrder order)
 {
+    // Undated pieces (a damaged record) gather at the end, in their own order.
+    if (order != LibrarySortOrder::title && (!left.createdAt.isValid() || !right.createdAt.isValid()))
+        return left.createdAt.isValid() && !right.createdAt.isValid();
     switch (order) {
     case LibrarySortOrder::newest:
         return left.createdAt > right.createdAt;
     case LibrarySortOrder::oldest:
         return left.createdAt < right.createdAt;
     case LibrarySortOrder::title:
-        return interfaceCollator().compare(left.title, right.title) < 0;
+        return libraryCollator().compare(left.title, right.title) < 0;
     }
     return false;
 }
@@ -179,7 +183,7 @@ void sortLibrary(std::vector<GeneratedAsset> &assets, LibrarySortOrder order)
         return;
     }
     // One collator for the whole sort.
-    const QCollator collator = interfaceCollator();
+    const QCollator collator = libraryCollator();
     std::stable_sort(assets.begin(), assets.end(), [&collator](const GeneratedAsset &left, const GeneratedAsset &right) {
         return collator.compare(left.title, right.title) < 0;
     });
@@ -188,11 +192,14 @@ void sortLibrary(std::vector<GeneratedAsset> &assets, LibrarySortOrder order)
 QStringList libraryProviderNames(const std::vector<GeneratedAsset> &assets)
 {
     QStringList names;
+    QSet<QString> seen;
     for (const GeneratedAsset &asset : assets) {
-        if (!names.contains(asset.providerName))
+        if (!seen.contains(asset.providerName)) {
+            seen.insert(asset.providerName);
             names.append(asset.providerName);
+        }
     }
-    const QCollator collator = interfaceCollator();
+    const QCollator collator = libraryCollator();
     std::stable_sort(names.begin(), names.end(),
         [&collator](const QString &left, const QString &right) { return collator.compare(left, right) < 0; });
     return names;

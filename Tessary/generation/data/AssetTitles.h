@@ -2,6 +2,7 @@
 
 #include "Tessary/generation/data/GeneratedAsset.h"
 
+#include <QCollator>
 #include <QString>
 #include <QStringList>
 
@@ -35,8 +36,11 @@ enum class LibraryKindFilter { all, images, videos, audio };
 [[nodiscard]] std::optional<LibraryKindFilter> libraryKindFilterFromRawValue(const QString &raw);
 
 // Whether `left` goes before `right` in `order` (titles: raw titles, case-insensitive, in the interface language).
+// A piece without a creation time goes after every dated piece in both time orders.
 [[nodiscard]] bool libraryOrderedBefore(const GeneratedAsset &left, const GeneratedAsset &right, LibrarySortOrder order);
 void sortLibrary(std::vector<GeneratedAsset> &assets, LibrarySortOrder order);
+// The comparison of titles and service names in the library's orders: case-insensitive, in the interface language.
+[[nodiscard]] QCollator libraryCollator();
 // The distinct service names of the assets, sorted case-insensitively in the interface language.
 [[nodiscard]] QStringList libraryProviderNames(const std::vector<GeneratedAsset> &assets);
 

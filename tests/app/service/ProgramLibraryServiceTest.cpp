@@ -1,10 +1,12 @@
 // The account library in the program as main() puts it together, against the stand-in's two providers: a
 // connection starts the refresh, both libraries arrive and load further pages, a failing provider shows its
 // problem line, and after a restart the cached library shows before any server has answered; a synced piece
-// favoured and deleted on the service, a deletion whose answer is lost, and the workspace's reconnection.
+// favoured and deleted on the service, a deletion whose answer is lost, and the workspace's reconnection; My work's
+// query following both libraries page by page.
 #include "Tessary/app/Program.h"
 #include "Tessary/auth/KeychainStore.h"
 #include "Tessary/library/core/LibraryActions.h"
+#include "Tessary/library/core/LibraryQuery.h"
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/model/AppModel.h"
@@ -20,6 +22,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace tessary;
@@ -67,6 +70,14 @@ TessaryRemoteConfiguration programLibraries(const QAService &service)
     auto document = configuration("1", {main, notes});
     document.routing.media.allowedSchemes = {QStringLiteral("https")};
     return document;
+}
+
+QStringList programTitles(const std::vector<GeneratedAsset> &assets)
+{
+    QStringList titles;
+    for (const GeneratedAsset &asset : assets)
+        titles.append(asset.title);
+    return titles;
 }
 
 QUuid programID(const char *text)
@@ -256,4 +267,58 @@ TEST(ProgramLibraryService, ASyncedPieceIsFavouredAndDeletedOnTheServiceAndALost
     EXPECT_EQ(model.clients().at(id)->credential(), std::optional<MCPStoredCredential>(minted));
     EXPECT_EQ(model.connectionStatus().at(id).state, ConnectionStatus::State::connected);
     EXPECT_FALSE(actions.isWorkspaceConnecting());
+}
+
+TEST(ProgramLibraryService, MyWorksQueryFollowsBothLibrariesPageByPage)
+{
+    QAService qa;
+    qa.reset();
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    TessaryRemoteConfiguration document = programLibraries(qa);
+    for (ManagedProviderConfiguration &provider : document.providers)
+        provider.library->result.createdAt = {QStringLiteral("created_at"), QStringLiteral("created")};
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(document);
+    const QUuid main = programID(kProgramService);
+    const QUuid notes = programID(kProgramNotes);
+
+    Program program(environment);
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    LibraryState &library = model.library();
+    ProviderConnections &connections = *ProviderConnections::of(model);
+    LibraryQuery query(model);
+    EXPECT_EQ(query.content(), LibraryContent::emptyLibrary);
+    QSignalSpy changed(&query, &LibraryQuery::visibleAssetsChanged);
+
+    connections.selectProvider(main);
+    run(connections.connect(main, programKey(qa), false));
+    ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("list_library")) == 1 && !library.libraryIsLoading(); }));
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(programTitles(query.visibleAssets()), (QStringList{"Night drive", "Harbour at dawn"}));
+    run(connections.connect(notes, programKey(qa), false));
+    ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("list_media")) == 1 && !library.libraryIsLoading(); }));
+    run(library.loadMoreLibrary());
+    run(library.loadMoreLibrary());
+    ASSERT_FALSE(library.libraryHasMore());
+
+    // Every page joined the list, newest first; each service by its own name.
+    EXPECT_EQ(programTitles(query.visibleAssets()), (QStringList{"Margin doodle", "Whiteboard pan", "Sticker sheet",
+        "Waves", "Red door", "Rain loop", "Night drive", "Harbour at dawn"}));
+    EXPECT_EQ(query.providerNames(), (QStringList{"Notes", "Stand-in"}));
+    query.setSelectedProvider(QStringLiteral("Stand-in"));
+    query.setSelectedKind(LibraryKindFilter::images);
+    EXPECT_EQ(programTitles(query.visibleAssets()), (QStringList{"Red door", "Harbour at dawn"}));
+    query.setSortOrder(LibrarySortOrder::title);
+    query.setSelectedKind(LibraryKindFilter::all);
+    query.setSearchText(QStringLiteral("  R "));
+    EXPECT_EQ(programTitles(query.visibleAssets()), (QStringList{"Harbour at dawn", "Night drive", "Rain loop", "Red door"}));
+
+    // A piece hidden on this computer leaves at once; clearing the filters keeps the title order.
+    LibraryActions::of(model)->setHidden(query.visibleAssets().front(), true);
+    EXPECT_EQ(programTitles(query.visibleAssets()), (QStringList{"Night drive", "Rain loop", "Red door"}));
+    query.clearFilters();
+    EXPECT_EQ(query.visibleAssets().size(), 7u);
+    EXPECT_EQ(query.content(), LibraryContent::grid);
 }

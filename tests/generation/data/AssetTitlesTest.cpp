@@ -117,6 +117,13 @@ TEST(AssetTitles, LibraryOrdersAndProviderNames)
     sortLibrary(sorted, LibrarySortOrder::title);
     EXPECT_EQ(titles(sorted), (QStringList{QStringLiteral("Apple"), QStringLiteral("banana"), QStringLiteral("cherry")}));
     EXPECT_EQ(libraryProviderNames(assets), (QStringList{QStringLiteral("Local"), QStringLiteral("vemaris")}));
+    // A piece without a creation time comes last in both time orders.
+    sorted = assets;
+    sorted[0].createdAt = QDateTime();
+    for (const LibrarySortOrder order : {LibrarySortOrder::newest, LibrarySortOrder::oldest}) {
+        sortLibrary(sorted, order);
+        EXPECT_EQ(sorted.back().title, QStringLiteral("banana")) << rawValue(order).toStdString();
+    }
 
     EXPECT_EQ(librarySortOrderFromRawValue(QStringLiteral("title")), LibrarySortOrder::title);
     EXPECT_EQ(librarySortOrderFromRawValue(QStringLiteral("Title")), std::nullopt);

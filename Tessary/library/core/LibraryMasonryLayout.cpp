@@ -1,0 +1,99 @@
+#include "Tessary/library/core/LibraryMasonryLayout.h"
+
+#include "Tessary/library/core/LibraryActions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessary {
+
+namespace {
+
+// The program's own service: its pieces need no line naming it.
+constexpr char kOwnServiceName[] = "Vemaris";
+
+} // namespace
+
+LibraryMasonryLayout::LibraryMasonryLayout(MasonryPlanner::ShapeLookup shapeOf)
+    : m_planner(std::move(shapeOf))
+{
+}
+
+int LibraryMasonryLayout::columnCount(qsizetype pieceCount, qreal width, qreal tileWidth)
+{
+    const qreal inner = width - 2 * kSidePadding;
+    const qreal span = inner <= 1 || !std::isfinite(inner) ? kSpacing + 1 : std::min(inner, kMaximumContentWidth) + kSpacing;
+    const qreal fit = std::floor(span / (tileWidth + kSpacing));
+    const int fitting = std::isfinite(fit) && fit >= 1 ? int(std::min<qreal>(fit, kMaximumColumns)) : 1;
+    return int(std::min<qsizetype>({qsizetype(fitting), std::max<qsizetype>(pieceCount, 1), qsizetype(kMaximumColumns)}));
+}
+
+bool LibraryMasonryLayout::hasServiceLine(const GeneratedAsset &asset)
+{
+    return asset.providerName != QLatin1String(kOwnServiceName);
+}
+
+qreal LibraryMasonryLayout::cellHeight(const GeneratedAsset &asset, std::optional<double> shape, qreal columnWidth)
+{
+    if (asset.kind == MediaKind::audio)
+        return kAudioRowHeight;
+    return columnWidth / MasonryPlanner::limitedShape(shape) + kCaptionHeight
+        + (hasServiceLine(asset) ? kServiceLineHeight : 0);
+}
+
+LibraryMasonryLayout::Result LibraryMasonryLayout::compute(const std::vector<GeneratedAsset> &items, qreal width,
+    qreal tileWidth)
+{
+    Result result;
+    const auto count = qsizetype(items.size());
+    result.columnCount = columnCount(count, width, tileWidth);
+    const int columns = result.columnCount;
+    const qreal inner = std::isfinite(width) ? std::clamp<qreal>(width - 2 * kSidePadding, 0, kMaximumContentWidth) : 0;
+    const qreal left = std::isfinite(width) ? (width - inner) / 2 : kSidePadding;
+    result.columnWidth = std::max<qreal>((inner - kSpacing * (columns - 1)) / columns, 0);
+    result.cards.resize(items.size());
+    m_planner.useColumnCount(columns, count);
+
+    std::vector<QString> keys;
+    std::vector<double> weights;
+    std::vector<qreal> heights;
+    std::vector<qreal> columnHeights(static_cast<std::size_t>(columns), 0.0);
+    qreal top = kTopPadding;
+    // Blocks are counted from the end: the first holds the remainder.
+    qsizetype start = 0;
+    while (start < count) {
+        const qsizetype block = (count - 1 - start) / kBlockSize;
+        const qsizetype end = count - block * kBlockSize;
+        keys.clear();
+        weights.clear();
+        heights.clear();
+        for (qsizetype index = start; index < end; ++index) {
+            const GeneratedAsset &asset = items[std::size_t(index)];
+            const std::optional<double> shape = asset.kind == MediaKind::audio ? std::nullopt : m_planner.shape(asset);
+            keys.push_back(assetKey(asset));
+            weights.push_back(MasonryPlanner::weight(asset.kind, shape));
+            heights.push_back(cellHeight(asset, shape, result.columnWidth));
+        }
+        const std::vector<int> placed = m_planner.assignColumns(keys, weights, columns);
+        std::fill(columnHeights.begin(), columnHeights.end(), 0);
+        for (qsizetype index = start; index < end; ++index) {
+            const std::size_t inBlock = std::size_t(index - start);
+            const int column = placed[inBlock];
+            qreal &columnHeight = columnHeights[std::size_t(column)];
+            if (columnHeight > 0)
+                columnHeight += kSpacing;
+            Card &card = result.cards[std::size_t(index)];
+            card.rect = QRectF(left + column * (result.columnWidth + kSpacing), top + columnHeight, result.columnWidth,
+                heights[inBlock]);
+            card.column = column;
+            card.block = block;
+            columnHeight += heights[inBlock];
+        }
+        top += *std::max_element(columnHeights.begin(), columnHeights.end()) + kSpacing;
+        start = end;
+    }
+    result.height = (count > 0 ? top - kSpacing : top) + kBottomPadding;
+    return result;
+}
+
+} // namespace tessary

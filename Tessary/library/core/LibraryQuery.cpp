@@ -1,0 +1,424 @@
+#include "Tessary/library/core/LibraryQuery.h"
+
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/library/core/LibraryActions.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/TextForms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tessary {
+
+// A piece's search texts as it had them when they were folded.
+struct LibraryQuery::Folded {
+    QString title;
+    QString prompt;
+    QString providerName;
+    QString foldedTitle;
+    QString foldedPrompt;
+    QString foldedProviderName;
+
+    [[nodiscard]] bool sameSources(const GeneratedAsset &asset) const
+    {
+        return title == asset.title && prompt == asset.prompt && providerName == asset.providerName;
+    }
+    [[nodiscard]] bool contains(const QString &needle) const
+    {
+        return foldedTitle.contains(needle) || foldedPrompt.contains(needle) || foldedProviderName.contains(needle);
+    }
+};
+
+struct LibraryQuery::Entry {
+    QString key;
+    std::shared_ptr<const Folded> folded;
+    // Milliseconds since 1970; `dated` false for a piece without a creation time.
+    qint64 time = 0;
+    bool dated = false;
+    // The title's place in the title order (equal titles share one), once ranked.
+    qsizetype titleRank = 0;
+};
+
+namespace {
+
+double limitedTileWidth(double width)
+{
+    if (!std::isfinite(width))
+        return kLibraryTileWidthDefault;
+    return std::clamp(width, kLibraryTileWidthMinimum, kLibraryTileWidthMaximum);
+}
+
+bool kindPasses(LibraryKindFilter filter, MediaKind kind)
+{
+    switch (filter) {
+    case LibraryKindFilter::all:
+        return true;
+    case LibraryKindFilter::images:
+        return kind == MediaKind::image;
+    case LibraryKindFilter::videos:
+        return kind == MediaKind::video;
+    case LibraryKindFilter::audio:
+        return kind == MediaKind::audio;
+    }
+    return false;
+}
+
+// Trims white space and line breaks of every kind from both ends.
+QString trimmedQuery(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text[start].isSpace())
+        ++start;
+    while (end > start && text[end - 1].isSpace())
+        --end;
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+double storedLibraryTileWidth(const Defaults *defaults)
+{
+    if (!defaults)
+        return kLibraryTileWidthDefault;
+    const QVariant stored = defaults->value(QString::fromLatin1(kLibraryTileWidthKey));
+    bool number = false;
+    const double width = stored.toDouble(&number);
+    if (!number)
+        return kLibraryTileWidthDefault;
+    return limitedTileWidth(width);
+}
+
+double storeLibraryTileWidth(Defaults &defaults, double width)
+{
+    const double kept = limitedTileWidth(width);
+    defaults.setValue(QString::fromLatin1(kLibraryTileWidthKey), kept);
+    return kept;
+}
+
+LibraryContent libraryContent(qsizetype libraryCount, qsizetype visibleCount)
+{
+    if (libraryCount == 0)
+        return LibraryContent::emptyLibrary;
+    if (visibleCount == 0)
+        return LibraryContent::noMatches;
+    return LibraryContent::grid;
+}
+
+LibraryQuery::LibraryQuery(std::shared_ptr<Defaults> tileWidthStore, QObject *parent)
+    : QObject(parent)
+    , m_defaults(std::move(tileWidthStore))
+    , m_tileWidth(storedLibraryTileWidth(m_defaults.get()))
+{
+}
+
+LibraryQuery::LibraryQuery(AppModel &model, QObject *parent)
+    : QObject(parent)
+    , m_model(&model)
+{
+    const AppEnvironment &environment = model.environment();
+    m_defaults = environment.standardDefaults ? environment.standardDefaults : environment.defaults;
+    m_tileWidth = storedLibraryTileWidth(m_defaults.get());
+    const LibraryState &library = model.library();
+    m_hidden = library.hiddenAssetKeys();
+    m_seenLocal = library.assets();
+    m_seenRemoteRevision = library.remoteLibraryRevision();
+    m_libraryStale = true;
+    connect(&library, &LibraryState::changed, this, &LibraryQuery::followModel);
+}
+
+LibraryQuery::~LibraryQuery() = default;
+
+const std::vector<GeneratedAsset> &LibraryQuery::libraryAssets() const
+{
+    pullLibrary();
+    return m_library;
+}
+
+void LibraryQuery::setLibraryAssets(std::vector<GeneratedAsset> assets)
+{
+    pullLibrary();
+    if (assets == m_library)
+        return;
+    installLibrary(std::move(assets));
+    invalidate();
+}
+
+void LibraryQuery::setHiddenAssetKeys(QSet<QString> keys)
+{
+    if (keys == m_hidden)
+        return;
+    m_hidden = std::move(keys);
+    invalidate();
+}
+
+void LibraryQuery::setSearchText(const QString &text)
+{
+    if (text == m_searchText)
+        return;
+    const bool sameQuery = trimmedQuery(text) == trimmedQuery(m_searchText);
+    m_searchText = text;
+    if (!sameQuery) {
+        // Only the search moved: a longer query can narrow the list already made.
+        const bool narrowable = !m_visibleStale || m_onlySearchChanged;
+        invalidate();
+        m_onlySearchChanged = narrowable;
+    }
+    emit viewStateChanged();
+}
+
+void LibraryQuery::setSelectedKind(LibraryKindFilter kind)
+{
+    if (kind == m_kind)
+        return;
+    m_kind = kind;
+    invalidate();
+    emit viewStateChanged();
+}
+
+void LibraryQuery::setSelectedProvider(std::optional<QString> provider)
+{
+    if (provider == m_provider)
+        return;
+    m_provider = std::move(provider);
+    invalidate();
+    emit viewStateChanged();
+}
+
+void LibraryQuery::setSortOrder(LibrarySortOrder order)
+{
+    if (order == m_sortOrder)
+        return;
+    m_sortOrder = order;
+    invalidate();
+    emit viewStateChanged();
+}
+
+void LibraryQuery::clearFilters()
+{
+    const bool filtered = !m_searchText.isEmpty() || m_kind != LibraryKindFilter::all || m_provider;
+    if (!filtered)
+        return;
+    const bool searched = !trimmedQuery(m_searchText).isEmpty();
+    const bool narrowed = searched || m_kind != LibraryKindFilter::all || m_provider;
+    m_searchText.clear();
+    m_kind = LibraryKindFilter::all;
+    m_provider.reset();
+    if (narrowed)
+        invalidate();
+    emit viewStateChanged();
+}
+
+void LibraryQuery::setTileWidth(double width)
+{
+    const double kept = limitedTileWidth(width);
+    if (m_defaults)
+        storeLibraryTileWidth(*m_defaults, kept);
+    if (kept == m_tileWidth)
+        return;
+    m_tileWidth = kept;
+    emit viewStateChanged();
+}
+
+const std::vector<GeneratedAsset> &LibraryQuery::visibleAssets() const
+{
+    rebuild();
+    return m_visible;
+}
+
+const QStringList &LibraryQuery::visibleKeys() const
+{
+    rebuild();
+    return m_visibleKeys;
+}
+
+const QStringList &LibraryQuery::providerNames() const
+{
+    pullLibrary();
+    return m_providerNames;
+}
+
+LibraryContent LibraryQuery::content() const
+{
+    return libraryContent(qsizetype(libraryAssets().size()), qsizetype(visibleAssets().size()));
+}
+
+void LibraryQuery::followModel()
+{
+    if (!m_model)
+        return;
+    const LibraryState &library = m_model->library();
+    bool changed = false;
+    if (library.hiddenAssetKeys() != m_hidden) {
+        m_hidden = library.hiddenAssetKeys();
+        changed = true;
+    }
+    // The merge is made on the next read; the model announces many changes (loading, selection) that leave the
+    // library as it was.
+    if (library.remoteLibraryRevision() != m_seenRemoteRevision || library.assets() != m_seenLocal) {
+        m_seenRemoteRevision = library.remoteLibraryRevision();
+        m_seenLocal = library.assets();
+        m_libraryStale = true;
+        changed = true;
+    }
+    if (changed)
+        invalidate();
+}
+
+void LibraryQuery::pullLibrary() const
+{
+    if (!m_libraryStale)
+        return;
+    m_libraryStale = false;
+    if (!m_model)
+        return;
+    if (const GenerationRuns *runs = GenerationRuns::of(*m_model))
+        installLibrary(runs->libraryAssets());
+    else
+        installLibrary(mergeAssetLists(m_model->library().assets(), m_model->library().remoteLibraryAssets()));
+}
+
+void LibraryQuery::installLibrary(std::vector<GeneratedAsset> assets) const
+{
+    m_library = std::move(assets);
+    QHash<QString, std::shared_ptr<const Folded>> folded;
+    folded.reserve(qsizetype(m_library.size()));
+    m_entries.clear();
+    m_entries.reserve(m_library.size());
+    for (const GeneratedAsset &asset : m_library) {
+        Entry entry;
+        entry.key = assetKey(asset);
+        std::shared_ptr<const Folded> known = folded.value(entry.key);
+        if (!known || !known->sameSources(asset))
+            known = m_folded.value(entry.key);
+        if (!known || !known->sameSources(asset)) {
+            known = std::make_shared<const Folded>(Folded{asset.title, asset.prompt, asset.providerName,
+                searchFolded(asset.title), searchFolded(asset.prompt), searchFolded(asset.providerName)});
+        }
+        folded.insert(entry.key, known);
+        entry.folded = std::move(known);
+        entry.dated = asset.createdAt.isValid();
+        entry.time = entry.dated ? asset.createdAt.toMSecsSinceEpoch() : 0;
+        m_entries.push_back(std::move(entry));
+    }
+    m_folded = std::move(folded);
+    m_titlesRanked = false;
+    m_providerNames = libraryProviderNames(m_library);
+}
+
+void LibraryQuery::invalidate()
+{
+    m_visibleStale = true;
+    m_onlySearchChanged = false;
+    emit visibleAssetsChanged();
+}
+
+bool LibraryQuery::passesFilters(const Entry &entry, const GeneratedAsset &asset) const
+{
+    if (m_hidden.contains(entry.key))
+        return false;
+    if (!kindPasses(m_kind, asset.kind))
+        return false;
+    return !m_provider || asset.providerName == *m_provider;
+}
+
+void LibraryQuery::rankTitles() const
+{
+    const QString language = AppLanguage::current();
+    if (m_titlesRanked && m_rankedLanguage == language)
+        return;
+    // One sort key per piece and one sort of them; equal titles (under the collator) share a rank, so that the
+    // stable sort by rank keeps their library order.
+    const QCollator collator = libraryCollator();
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(m_library.size());
+    for (const GeneratedAsset &asset : m_library)
+        keys.push_back(collator.sortKey(asset.title));
+    std::vector<qsizetype> order(m_library.size());
+    for (qsizetype index = 0; index < qsizetype(order.size()); ++index)
+        order[std::size_t(index)] = index;
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype left, qsizetype right) {
+        return keys[std::size_t(left)].compare(keys[std::size_t(right)]) < 0;
+    });
+    qsizetype rank = 0;
+    for (std::size_t position = 0; position < order.size(); ++position) {
+        const auto index = std::size_t(order[position]);
+        if (position > 0) {
+            const auto previous = std::size_t(order[position - 1]);
+            if (collator.compare(m_library[previous].title, m_library[index].title) != 0)
+                ++rank;
+        }
+        m_entries[index].titleRank = rank;
+    }
+    m_titlesRanked = true;
+    m_rankedLanguage = language;
+}
+
+void LibraryQuery::rebuild() const
+{
+    pullLibrary();
+    if (!m_visibleStale)
+        return;
+    const QString needle = searchFolded(trimmedQuery(m_searchText));
+    if (m_onlySearchChanged && m_builtNeedle && needle.contains(*m_builtNeedle)) {
+        // A longer query keeps a subset of the list, already in order.
+        std::erase_if(m_visibleIndices, [this, &needle](qsizetype index) {
+            return !m_entries[std::size_t(index)].folded->contains(needle);
+        });
+    } else {
+        m_visibleIndices.clear();
+        for (std::size_t index = 0; index < m_library.size(); ++index) {
+            const Entry &entry = m_entries[index];
+            if (!passesFilters(entry, m_library[index]))
+                continue;
+            if (!needle.isEmpty() && !entry.folded->contains(needle))
+                continue;
+            m_visibleIndices.push_back(qsizetype(index));
+        }
+        // Sorted by one number per piece: later times first (newest), earlier first (oldest), or the title's rank;
+        // undated pieces take the largest number and so come last in both time orders.
+        constexpr qint64 kUndated = std::numeric_limits<qint64>::max();
+        if (m_sortOrder == LibrarySortOrder::title)
+            rankTitles();
+        std::vector<std::pair<qint64, qsizetype>> keyed;
+        keyed.reserve(m_visibleIndices.size());
+        for (const qsizetype index : m_visibleIndices) {
+            const Entry &entry = m_entries[std::size_t(index)];
+            qint64 key = 0;
+            switch (m_sortOrder) {
+            case LibrarySortOrder::newest:
+                key = entry.dated ? -entry.time : kUndated;
+                break;
+            case LibrarySortOrder::oldest:
+                key = entry.dated ? entry.time : kUndated;
+                break;
+            case LibrarySortOrder::title:
+                key = entry.titleRank;
+                break;
+            }
+            keyed.emplace_back(key, index);
+        }
+        std::stable_sort(keyed.begin(), keyed.end(),
+            [](const auto &left, const auto &right) { return left.first < right.first; });
+        for (std::size_t position = 0; position < keyed.size(); ++position)
+            m_visibleIndices[position] = keyed[position].second;
+    }
+    m_visible.clear();
+    m_visible.reserve(m_visibleIndices.size());
+    m_visibleKeys.clear();
+    m_visibleKeys.reserve(qsizetype(m_visibleIndices.size()));
+    for (const qsizetype index : m_visibleIndices) {
+        m_visible.push_back(m_library[std::size_t(index)]);
+        m_visibleKeys.push_back(m_entries[std::size_t(index)].key);
+    }
+    m_builtNeedle = needle;
+    m_visibleStale = false;
+    m_onlySearchChanged = false;
+    ++m_rebuilds;
+}
+
+} // namespace tessary

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Tessary/generation/data/GeneratedAsset.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace tessary {
+
+// Keeps every piece of the My work grid in the column it was first given, as long as the number of columns stays the
+// same: new pieces, further pages, filters and shapes learned later never move a piece that has a column. The memory
+// (one column per key) is emptied only when the column count changes, back to an earlier count too. One planner per
+// library screen, for its whole life; not observable. Main thread only.
+class MasonryPlanner final {
+public:
+    // The width ÷ height of a piece, none when unknown.
+    using ShapeLookup = std::function<std::optional<double>(const GeneratedAsset &asset)>;
+
+    // Shapes from the program's shape cache unless `shapeOf` is given.
+    explicit MasonryPlanner(ShapeLookup shapeOf = {});
+    MasonryPlanner(const MasonryPlanner &) = delete;
+    MasonryPlanner &operator=(const MasonryPlanner &) = delete;
+
+    // The pieces of one block in max(count, 1) columns, left to right, each in list order. A piece with a column
+    // (below the count) keeps it; the others go, in list order, to the shortest column (the leftmost among equals),
+    // where heights are the weights of the block's pieces only.
+    [[nodiscard]] std::vector<std::vector<GeneratedAsset>> columns(const std::vector<GeneratedAsset> &pieces, int count);
+    // The same by position: the column of each piece of a block given by its key and weight.
+    [[nodiscard]] std::vector<int> assignColumns(std::span<const QString> keys, std::span<const double> weights, int count);
+
+    // The relative height of a piece in a column: 0.3 for a sound; else 1 ÷ t + 0.3, where t is its shape limited to
+    // 0.4…2.5 (1 when unknown), so a card of unit width plus its caption.
+    [[nodiscard]] double weight(const GeneratedAsset &asset) const;
+    [[nodiscard]] static double weight(MediaKind kind, std::optional<double> shape);
+    // The shape a card is drawn with: 1 when unknown or infinite, 0.4 for one below 0.4 or not a number, at most 2.5.
+    [[nodiscard]] static double limitedShape(std::optional<double> shape);
+    [[nodiscard]] std::optional<double> shape(const GeneratedAsset &asset) const;
+
+    // Takes `count` columns (max(count, 1)): the memory is emptied when that differs from the last count, then
+    // made room in for `expectedPieces` keys (a layout of a whole list). columns() and assignColumns() do this first.
+    void useColumnCount(int count, qsizetype expectedPieces = 0);
+
+    // The column count the memory was built for (0 before the first call) and the memory itself.
+    [[nodiscard]] int count() const { return m_count; }
+    [[nodiscard]] const QHash<QString, int> &columnOf() const { return m_columnOf; }
+
+private:
+    ShapeLookup m_shapeOf;
+    QHash<QString, int> m_columnOf;
+    int m_count = 0;
+};
+
+} // namespace tessary

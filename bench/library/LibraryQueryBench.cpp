@@ -1,0 +1,230 @@
+// My work at scale: a keystroke in the search field (the query changes, the visible list is read) over 10,000 and
+// 50,000 pieces, beside std::stable_sort of the same list by creation time; and the grid's full layout of 10,000
+// pieces (a new planner, so every piece is placed), beside masonryArrange of the same heights. Targets: the keystroke
+// within 3 times the sort, the layout within 2 times masonryArrange.
+#include "Tessary/library/core/LibraryMasonryLayout.h"
+#include "Tessary/library/core/LibraryQuery.h"
+#include "Tessary/ui/MasonryLayout.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+using namespace tessary;
+
+namespace {
+
+constexpr qreal kGridWidth = 1440;
+constexpr qreal kTileWidth = 300;
+
+const char *const kWords[] = {"harbour", "lantern", "quay", "dusk", "haze", "dolly", "forest", "neon", "river", "storm",
+    "market", "portrait", "café", "glacier", "desert", "orbit", "garden", "violin", "echo", "ember"};
+
+// A library as three services publish it, in the merged order (by service, then by the service's own order), with
+// titles and prompts of a few words each.
+std::vector<GeneratedAsset> makeLibrary(int count)
+{
+    QRandomGenerator random(11);
+    const MediaKind kinds[] = {MediaKind::image, MediaKind::video, MediaKind::audio, MediaKind::image};
+    const QString providers[] = {QStringLiteral("Vemaris"), QStringLiteral("Studio B"), QStringLiteral("Notes")};
+    const auto word = [&random] { return QString::fromUtf8(kWords[random.bounded(int(std::size(kWords)))]); };
+    std::vector<GeneratedAsset> assets;
+    assets.reserve(std::size_t(count));
+    const QDateTime start = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
+    for (int index = 0; index < count; ++index) {
+        GeneratedAsset asset;
+        asset.id = QUuid::createUuidV5(QUuid(), QString::number(index));
+        asset.remoteID = QStringLiteral("gen-%1").arg(index);
+        asset.kind = kinds[index % 4];
+        asset.title = word() + u' ' + word() + QStringLiteral(" %1").arg(index);
+        asset.prompt = QStringLiteral("A %1 shot of the %2 at %3, %4 light and %5").arg(word(), word(), word(), word(), word());
+        asset.providerName = providers[index % 3];
+        asset.createdAt = start.addSecs(random.bounded(60 * 60 * 24 * 365));
+        asset.sourceURL = QUrl(QStringLiteral("https://cdn.example.test/media/%1.mp4").arg(index));
+        asset.pixelWidth = 1000 + random.bounded(1000);
+        asset.pixelHeight = 1000 + random.bounded(1000);
+        assets.push_back(std::move(asset));
+    }
+    return assets;
+}
+
+const std::vector<GeneratedAsset> &library(int count)
+{
+    static std::map<int, std::vector<GeneratedAsset>> made;
+    auto found = made.find(count);
+    if (found == made.end())
+        found = made.emplace(count, makeLibrary(count)).first;
+    return found->second;
+}
+
+std::optional<double> ownShape(const GeneratedAsset &asset)
+{
+    return *asset.pixelWidth / *asset.pixelHeight;
+}
+
+// A query over the library whose search has been typed once already (its texts folded).
+std::unique_ptr<LibraryQuery> readyQuery(int count)
+{
+    auto query = std::make_unique<LibraryQuery>();
+    query->setLibraryAssets(library(count));
+    (void)query->visibleAssets();
+    return query;
+}
+
+// One keystroke: the query becomes another word (no narrowing of the last list), the visible list is read.
+void keystroke(LibraryQuery &query, bool &flip)
+{
+    query.setSearchText(flip ? QStringLiteral("harbour") : QStringLiteral("lantern"));
+    flip = !flip;
+    benchmark::DoNotOptimize(query.visibleAssets().size());
+}
+
+// The worst keystroke: a query every piece matches, so the whole library is sorted and copied.
+void keystrokeMatchingAll(LibraryQuery &query, bool &flip)
+{
+    query.setSearchText(flip ? QStringLiteral("a") : QStringLiteral("o"));
+    flip = !flip;
+    benchmark::DoNotOptimize(query.visibleAssets().size());
+}
+
+void stableSortByTime(std::vector<GeneratedAsset> &assets)
+{
+    std::stable_sort(assets.begin(), assets.end(),
+        [](const GeneratedAsset &left, const GeneratedAsset &right) { return left.createdAt > right.createdAt; });
+}
+
+void Keystroke(benchmark::State &state)
+{
+    const auto query = readyQuery(int(state.range(0)));
+    bool flip = false;
+    for (auto _ : state)
+        keystroke(*query, flip);
+}
+BENCHMARK(Keystroke)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void KeystrokeMatchingAll(benchmark::State &state)
+{
+    const auto query = readyQuery(int(state.range(0)));
+    bool flip = false;
+    for (auto _ : state)
+        keystrokeMatchingAll(*query, flip);
+}
+BENCHMARK(KeystrokeMatchingAll)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void StableSortByTime(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<GeneratedAsset> assets = library(int(state.range(0)));
+        state.ResumeTiming();
+        stableSortByTime(assets);
+        benchmark::DoNotOptimize(assets.data());
+    }
+}
+BENCHMARK(StableSortByTime)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void FullLayout(benchmark::State &state)
+{
+    const std::vector<GeneratedAsset> &assets = library(10000);
+    for (auto _ : state) {
+        LibraryMasonryLayout layout(ownShape);
+        benchmark::DoNotOptimize(layout.compute(assets, kGridWidth, kTileWidth).height);
+    }
+}
+BENCHMARK(FullLayout)->Unit(benchmark::kMillisecond);
+
+// The same list laid out again by a planner that has placed it (a shape learned, the list read anew).
+void LayoutAgain(benchmark::State &state)
+{
+    const std::vector<GeneratedAsset> &assets = library(10000);
+    LibraryMasonryLayout layout(ownShape);
+    (void)layout.compute(assets, kGridWidth, kTileWidth);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(layout.compute(assets, kGridWidth, kTileWidth).height);
+}
+BENCHMARK(LayoutAgain)->Unit(benchmark::kMillisecond);
+
+// The heights the layout gives the same pieces, for masonryArrange.
+std::vector<qreal> cellHeights()
+{
+    const std::vector<GeneratedAsset> &assets = library(10000);
+    LibraryMasonryLayout layout(ownShape);
+    const LibraryMasonryLayout::Result result = layout.compute(assets, kGridWidth, kTileWidth);
+    std::vector<qreal> heights;
+    heights.reserve(result.cards.size());
+    for (const LibraryMasonryLayout::Card &card : result.cards)
+        heights.push_back(card.rect.height());
+    return heights;
+}
+
+void MasonryArrange(benchmark::State &state)
+{
+    const std::vector<qreal> heights = cellHeights();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(masonryArrange(heights, kGridWidth - 60, kTileWidth, 18).totalHeight);
+}
+BENCHMARK(MasonryArrange)->Unit(benchmark::kMillisecond);
+
+// The median in milliseconds of `rounds` runs of `work` (`prepare` runs untimed before each).
+template<typename Prepare, typename Work>
+double medianMilliseconds(int rounds, Prepare prepare, Work work)
+{
+    std::vector<double> times;
+    for (int round = 0; round < rounds; ++round) {
+        prepare();
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    // Side by side first: each measure against its reference, and the ratio the target is about.
+    const int rounds = 21;
+    for (const int count : {10000, 50000}) {
+        const auto query = readyQuery(count);
+        bool flip = false;
+        const double typed = medianMilliseconds(rounds, [] {}, [&] { keystroke(*query, flip); });
+        const double all = medianMilliseconds(rounds, [] {}, [&] { keystrokeMatchingAll(*query, flip); });
+        std::vector<GeneratedAsset> assets;
+        const double sorted = medianMilliseconds(
+            rounds, [&] { assets = library(count); }, [&] { stableSortByTime(assets); });
+        std::printf("%d pieces: keystroke %.2f ms (matching all %.2f ms); stable_sort by time %.2f ms; ratio %.2f "
+                    "(all %.2f; target 3)\n",
+            count, typed, all, sorted, typed / sorted, all / sorted);
+    }
+    const std::vector<qreal> heights = cellHeights();
+    const double laidOut = medianMilliseconds(rounds, [] {}, [] {
+        LibraryMasonryLayout layout(ownShape);
+        benchmark::DoNotOptimize(layout.compute(library(10000), kGridWidth, kTileWidth).height);
+    });
+    LibraryMasonryLayout placed(ownShape);
+    (void)placed.compute(library(10000), kGridWidth, kTileWidth);
+    const double again = medianMilliseconds(rounds, [] {}, [&placed] {
+        benchmark::DoNotOptimize(placed.compute(library(10000), kGridWidth, kTileWidth).height);
+    });
+    const double arranged = medianMilliseconds(rounds, [] {}, [&heights] {
+        benchmark::DoNotOptimize(masonryArrange(heights, kGridWidth - 60, kTileWidth, 18).totalHeight);
+    });
+    std::printf("10000 pieces: full layout %.3f ms (again, every piece placed: %.3f ms); masonryArrange %.3f ms; ratio "
+                "%.2f (again %.2f; target 2)\n",
+        laidOut, again, arranged, laidOut / arranged, again / arranged);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,232 @@
+// The grid's column planner and layout: blocks counted from the end, columns that stay put when pieces are added
+// before them, the memory emptied at every change of the column count, the weights, ties to the leftmost column,
+// and the card rectangles (inside the width, never overlapping, caption included).
+#include "Tessary/library/core/LibraryMasonryLayout.h"
+#include "Tessary/library/core/MasonryPlanner.h"
+
+#include "Tessary/generation/data/AssetTitles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+
+using namespace tessary;
+
+namespace {
+
+GeneratedAsset gridPiece(const QString &key, MediaKind kind = MediaKind::image)
+{
+    GeneratedAsset asset;
+    asset.id = QUuid::createUuid();
+    asset.remoteID = key;
+    asset.kind = kind;
+    asset.providerName = QStringLiteral("Vemaris");
+    return asset;
+}
+
+std::vector<GeneratedAsset> pieces(int count, const QString &prefix = QStringLiteral("p"))
+{
+    std::vector<GeneratedAsset> result;
+    for (int index = 0; index < count; ++index)
+        result.push_back(gridPiece(prefix + QString::number(index)));
+    return result;
+}
+
+// Shapes by key; a key not listed is unknown.
+MasonryPlanner::ShapeLookup shapes(std::map<QString, double> table)
+{
+    return [table = std::move(table)](const GeneratedAsset &asset) -> std::optional<double> {
+        const auto found = table.find(asset.remoteID.value_or(QString()));
+        return found == table.end() ? std::nullopt : std::optional<double>(found->second);
+    };
+}
+
+std::map<QString, int> columnsByKey(const std::vector<std::vector<GeneratedAsset>> &columns)
+{
+    std::map<QString, int> result;
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+        for (const GeneratedAsset &asset : columns[column])
+            result[*asset.remoteID] = int(column);
+    }
+    return result;
+}
+
+QStringList keys(const std::vector<GeneratedAsset> &assets)
+{
+    QStringList result;
+    for (const GeneratedAsset &asset : assets)
+        result << *asset.remoteID;
+    return result;
+}
+
+} // namespace
+
+TEST(MasonryPlanner, TheLayoutCutsBlocksFromTheEndAsTheLibraryDoes)
+{
+    // 65 pieces: block 2 holds pieces 0–4, block 1 pieces 5–34, block 0 pieces 35–64 (LibraryMasonry::blocks).
+    // The layout cuts the list the same way.
+    LibraryMasonryLayout layout(shapes({}));
+    const LibraryMasonryLayout::Result result = layout.compute(pieces(65), 1000, 300);
+    for (const auto &[index, block] : std::vector<std::pair<int, qsizetype>>{{0, 2}, {4, 2}, {5, 1}, {34, 1}, {35, 0}, {64, 0}})
+        EXPECT_EQ(result.cards[std::size_t(index)].block, block) << index;
+}
+
+TEST(MasonryPlanner, NewPiecesInEqualColumnsFillFromTheLeftAndTiesGoLeftmost)
+{
+    MasonryPlanner planner(shapes({}));
+    const auto columns = planner.columns(pieces(4), 3);
+    ASSERT_EQ(columns.size(), 3u);
+    EXPECT_EQ(keys(columns[0]), (QStringList{"p0", "p3"}));
+    EXPECT_EQ(keys(columns[1]), (QStringList{"p1"}));
+    EXPECT_EQ(keys(columns[2]), (QStringList{"p2"}));
+
+    // A count of 0 or less is one column, in list order.
+    MasonryPlanner single(shapes({}));
+    const auto one = single.columns(pieces(3), 0);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(keys(one[0]), (QStringList{"p0", "p1", "p2"}));
+    EXPECT_EQ(single.count(), 1);
+    // No pieces: empty columns.
+    EXPECT_EQ(single.columns({}, 2), std::vector<std::vector<GeneratedAsset>>(2));
+}
+
+TEST(MasonryPlanner, PrependingPiecesKeepsEveryOtherPieceInItsColumn)
+{
+    // Mixed shapes so that the balance would move pieces if they were placed afresh.
+    MasonryPlanner planner(shapes({{"p0", 0.5}, {"p1", 2}, {"p2", 1}, {"p3", 0.4}, {"p4", 2.5}, {"p5", 0.8},
+        {"new0", 0.4}, {"new1", 0.4}}));
+    std::vector<GeneratedAsset> list = pieces(6);
+    const std::map<QString, int> before = columnsByKey(planner.columns(list, 3));
+
+    list.insert(list.begin(), {gridPiece(QStringLiteral("new0")), gridPiece(QStringLiteral("new1"))});
+    const std::map<QString, int> after = columnsByKey(planner.columns(list, 3));
+    for (const auto &[key, column] : before)
+        EXPECT_EQ(after.at(key), column) << key.toStdString();
+    // The new pieces balance against the columns as they are: 0 holds p0 (2.3), 1 p1 + p3 (3.6), 2 p2 + p4 + p5
+    // (3.55); a tall new piece (2.8) goes to column 0, the next to column 2.
+    EXPECT_EQ(before, (std::map<QString, int>{{"p0", 0}, {"p1", 1}, {"p2", 2}, {"p3", 1}, {"p4", 2}, {"p5", 2}}));
+    EXPECT_EQ(after.at(QStringLiteral("new0")), 0);
+    EXPECT_EQ(after.at(QStringLiteral("new1")), 2);
+
+    // A block whose pieces all have columns comes back exactly as before, whatever the weights are now.
+    MasonryPlanner reshaped(shapes({}));
+    const auto first = reshaped.columns(list, 3);
+    EXPECT_EQ(reshaped.columns(list, 3), first);
+}
+
+TEST(MasonryPlanner, TheMemoryEmptiesAtEveryChangeOfTheColumnCount)
+{
+    MasonryPlanner planner(shapes({}));
+    (void)planner.columns(pieces(5), 3);
+    EXPECT_EQ(planner.count(), 3);
+    EXPECT_EQ(planner.columnOf().size(), 5);
+
+    (void)planner.columns(pieces(2, QStringLiteral("q")), 4);
+    EXPECT_EQ(planner.count(), 4);
+    EXPECT_EQ(planner.columnOf().size(), 2);
+    EXPECT_FALSE(planner.columnOf().contains(QStringLiteral("p0")));
+
+    (void)planner.columns(pieces(1, QStringLiteral("r")), 3);
+    EXPECT_EQ(planner.count(), 3);
+    EXPECT_EQ(planner.columnOf().keys(), QStringList{QStringLiteral("r0")});
+
+    // The same count keeps growing the memory.
+    (void)planner.columns(pieces(2), 3);
+    EXPECT_EQ(planner.columnOf().size(), 3);
+}
+
+TEST(MasonryPlanner, Weights)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char *name;
+        MediaKind kind;
+        std::optional<double> shape;
+        double weight;
+    };
+    const Case cases[] = {
+        {"a sound, whatever its shape", MediaKind::audio, 0.2, 0.3},
+        {"unknown shape counts as square", MediaKind::image, std::nullopt, 1.3},
+        {"square", MediaKind::video, 1.0, 1.3},
+        {"very tall", MediaKind::image, 0.2, 2.8},
+        {"very wide", MediaKind::image, 5.0, 0.7},
+        {"not a number counts as the tallest", MediaKind::image, nan, 2.8},
+        {"infinite counts as unknown", MediaKind::image, infinity, 1.3},
+        {"negative", MediaKind::image, -1.0, 2.8},
+        {"16:9", MediaKind::video, 16.0 / 9.0, 1 / (16.0 / 9.0) + 0.3},
+        {"unknown kind", MediaKind::unknown, 2.0, 0.8},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_DOUBLE_EQ(MasonryPlanner::weight(test.kind, test.shape), test.weight);
+        GeneratedAsset asset = gridPiece(QStringLiteral("k"), test.kind);
+        MasonryPlanner planner([&test](const GeneratedAsset &) { return test.shape; });
+        EXPECT_DOUBLE_EQ(planner.weight(asset), test.weight);
+    }
+}
+
+TEST(LibraryMasonryLayout, ColumnCount)
+{
+    struct Case {
+        qsizetype pieces;
+        qreal width;
+        qreal tileWidth;
+        int columns;
+    };
+    const Case cases[] = {
+        {10, 1000, 300, 3}, {2, 1000, 300, 2}, {1, 1000, 300, 1}, {0, 1000, 300, 1},
+        {100, 1600, 180, 7}, {100, 4000, 180, 7}, {100, 1600, 420, 3}, {100, 60, 300, 1}, {100, 20, 180, 1},
+        {100, 4000, 170, 8}, {100, std::numeric_limits<qreal>::quiet_NaN(), 300, 1},
+    };
+    for (const Case &test : cases) {
+        EXPECT_EQ(LibraryMasonryLayout::columnCount(test.pieces, test.width, test.tileWidth), test.columns)
+            << test.pieces << " pieces, width " << test.width << ", card " << test.tileWidth;
+    }
+}
+
+TEST(LibraryMasonryLayout, CardsStayInsideTheWidthNeverOverlapAndCarryTheirCaption)
+{
+    std::vector<GeneratedAsset> list = pieces(70);
+    std::map<QString, double> table;
+    for (int index = 0; index < 70; ++index)
+        table[QStringLiteral("p%1").arg(index)] = 0.3 + (index % 7) * 0.4;
+    list[3].kind = MediaKind::audio;
+    list[8].providerName = QStringLiteral("Studio B");
+    LibraryMasonryLayout layout(shapes(table));
+    const qreal width = 1280;
+    const LibraryMasonryLayout::Result result = layout.compute(list, width, 300);
+
+    ASSERT_EQ(result.cards.size(), list.size());
+    EXPECT_EQ(result.columnCount, 3);
+    EXPECT_DOUBLE_EQ(result.columnWidth, (1280 - 60 - 2 * 18) / 3.0);
+    for (std::size_t index = 0; index < result.cards.size(); ++index) {
+        const QRectF &rect = result.cards[index].rect;
+        EXPECT_GE(rect.left(), 30 - 1e-9) << index;
+        EXPECT_LE(rect.right(), width - 30 + 1e-9) << index;
+        EXPECT_GE(rect.top(), 22) << index;
+        EXPECT_LE(rect.bottom(), result.height - 40 + 1e-9) << index;
+        for (std::size_t other = index + 1; other < result.cards.size(); ++other)
+            EXPECT_FALSE(rect.intersects(result.cards[other].rect)) << index << " and " << other;
+    }
+    // A card is its face (width ÷ shape, limited) over its caption; another service adds its line; a sound is a row.
+    const qreal column = result.columnWidth;
+    EXPECT_DOUBLE_EQ(result.cards[0].rect.height(), column / 0.4 + LibraryMasonryLayout::kCaptionHeight);
+    EXPECT_DOUBLE_EQ(result.cards[2].rect.height(), column / 1.1 + LibraryMasonryLayout::kCaptionHeight);
+    EXPECT_DOUBLE_EQ(result.cards[3].rect.height(), LibraryMasonryLayout::kAudioRowHeight);
+    EXPECT_DOUBLE_EQ(result.cards[8].rect.height(),
+        column / 0.7 + LibraryMasonryLayout::kCaptionHeight + LibraryMasonryLayout::kServiceLineHeight);
+
+    // The columns the layout uses are the planner's, and a second layout of the same list changes nothing.
+    EXPECT_EQ(layout.planner().columnOf().size(), 70);
+    EXPECT_EQ(layout.compute(list, width, 300), result);
+
+    // Beyond 1520 points of content the grid is centred.
+    LibraryMasonryLayout wide(shapes({}));
+    const auto centred = wide.compute(pieces(3), 2000, 420);
+    EXPECT_DOUBLE_EQ(centred.cards[0].rect.left(), (2000 - 1520) / 2.0);
+    // Nothing to lay out: the padding alone.
+    EXPECT_EQ(wide.compute({}, 1000, 300).height, 62);
+}
