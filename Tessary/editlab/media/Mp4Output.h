@@ -31,6 +31,9 @@ public:
 
     // H.264 by libx264 at an even size, frames at 1/frameRate; throws "The export could not start." without libx264.
     void addEncodedPicture(int width, int height, int frameRate);
+    // H.264 as above with its timestamps in `timeBase` (any clock, frames need not be evenly spaced) and
+    // `frameRate` as the encoder's rate hint; the source's display matrix and pixel aspect are kept.
+    void addEncodedPicture(int width, int height, AVRational timeBase, int frameRate, const AVStream *orientedLike);
     // The source stream's packets copied with its codec parameters and display matrix.
     void addCopiedPicture(const AVStream *source);
     void addSound(EncoderFault fault = {});
@@ -51,6 +54,7 @@ public:
     void finish();
 
 private:
+    void copyDisplayMatrix(const AVStream *source);
     void encode(AVCodecContext *encoder, AVStream *stream, AVFrame *frame);
     void encodeSoundFrame(int samples);
     [[noreturn]] void fail(int code) const;
