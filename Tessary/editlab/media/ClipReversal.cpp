@@ -101,8 +101,8 @@ void reversedSound(QFile *raw, std::int64_t frameCount, std::int64_t from, std::
     }
 }
 
-// Converts decoded pictures to what the encoder takes: 8-bit 4:2:0 at an even size, BT.709 limited range. A picture
-// that already is that goes through untouched.
+// Converts decoded pictures to what the encoder takes: 8-bit 4:2:0 at an even size, in the picture's own matrix and
+// range (the copy carries the source's colour tags). A picture that already is that goes through untouched.
 class PictureConverter {
 public:
     PictureConverter(int width, int height) : m_width(width), m_height(height) {}
@@ -113,18 +113,22 @@ public:
     // A frame to encode, or null when the picture cannot be converted (it is left out).
     FramePointer convert(const AVFrame *frame)
     {
-        const int colorspace = colorspaceOf(*frame);
-        const bool limited = frame->color_range != AVCOL_RANGE_JPEG;
-        if (frame->format == AV_PIX_FMT_YUV420P && frame->width == m_width && frame->height == m_height
-            && colorspace == AVCOL_SPC_BT709 && limited)
-            return FramePointer(av_frame_clone(frame));
+        if ((frame->format == AV_PIX_FMT_YUV420P || frame->format == AV_PIX_FMT_YUVJ420P)
+            && frame->width == m_width && frame->height == m_height) {
+            FramePointer same(av_frame_clone(frame));
+            if (same)
+                same->format = AV_PIX_FMT_YUV420P;
+            return same;
+        }
         m_scaler = sws_getCachedContext(m_scaler, frame->width, frame->height, AVPixelFormat(frame->format),
                                         m_width, m_height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr,
                                         nullptr);
         if (m_scaler == nullptr)
             return {};
-        sws_setColorspaceDetails(m_scaler, sws_getCoefficients(colorspace), limited ? 0 : 1,
-                                 sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+        // The same matrix and range on both sides: only the layout and the depth change.
+        const int *coefficients = sws_getCoefficients(colorspaceOf(*frame));
+        const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+        sws_setColorspaceDetails(m_scaler, coefficients, fullRange, coefficients, fullRange, 0, 1 << 16, 1 << 16);
         FramePointer converted(av_frame_alloc());
         if (!converted)
             return {};
@@ -137,8 +141,8 @@ public:
                       converted->linesize)
             <= 0)
             return {};
-        converted->colorspace = AVCOL_SPC_BT709;
-        converted->color_range = AVCOL_RANGE_MPEG;
+        converted->colorspace = frame->colorspace;
+        converted->color_range = frame->color_range;
         return converted;
     }
 

@@ -56,7 +56,7 @@ void Mp4Output::addEncodedPicture(int width, int height, int frameRate)
 }
 
 void Mp4Output::addEncodedPicture(int width, int height, AVRational timeBase, int frameRate,
-                                  const AVStream *orientedLike)
+                                  const AVStream *likeSource)
 {
     const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
     if (codec == nullptr)
@@ -76,6 +76,17 @@ void Mp4Output::addEncodedPicture(int width, int height, AVRational timeBase, in
     encoder->colorspace = AVCOL_SPC_BT709;
     encoder->color_range = AVCOL_RANGE_MPEG;
     encoder->thread_count = 0;
+    if (likeSource != nullptr) {
+        const AVCodecParameters *source = likeSource->codecpar;
+        encoder->color_primaries = source->color_primaries;
+        encoder->color_trc = source->color_trc;
+        encoder->colorspace = source->color_space;
+        encoder->color_range = source->color_range;
+        const AVPixelFormat format = AVPixelFormat(source->format);
+        if (format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P)
+            encoder->color_range = AVCOL_RANGE_JPEG;
+        encoder->sample_aspect_ratio = source->sample_aspect_ratio;
+    }
     if (m_context->oformat->flags & AVFMT_GLOBALHEADER)
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary *options = nullptr;
@@ -91,14 +102,12 @@ void Mp4Output::addEncodedPicture(int width, int height, AVRational timeBase, in
         fail(AVERROR(ENOMEM));
     m_pictureStream->time_base = encoder->time_base;
     m_pictureStream->avg_frame_rate = encoder->framerate;
-    if (orientedLike != nullptr) {
-        encoder->sample_aspect_ratio = orientedLike->codecpar->sample_aspect_ratio;
-        m_pictureStream->sample_aspect_ratio = orientedLike->codecpar->sample_aspect_ratio;
-    }
+    if (likeSource != nullptr)
+        m_pictureStream->sample_aspect_ratio = likeSource->codecpar->sample_aspect_ratio;
     if (const int result = avcodec_parameters_from_context(m_pictureStream->codecpar, encoder); result < 0)
         fail(result);
-    if (orientedLike != nullptr)
-        copyDisplayMatrix(orientedLike);
+    if (likeSource != nullptr)
+        copyDisplayMatrix(likeSource);
 }
 
 void Mp4Output::copyDisplayMatrix(const AVStream *source)
