@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <cmath>
 #include <QDeadlineTimer>
 #include <QCoroTask>
 #include <QDir>
@@ -200,10 +199,8 @@ TEST(ProgramEditLab, AStudioDocumentReversesClipsAndMarksBeatsWithTheProgramsEng
     EXPECT_EQ(QDir(QDir(project).filePath(QStringLiteral("Reversed"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
     document->markBeats(QStringLiteral("clicks.wav"), false, 0, 0);
-    const QList<double> markers = document->recipe().markers.value_or(QList<double>{});
-    ASSERT_FALSE(markers.isEmpty());
-    for (const double marker : markers)
-        EXPECT_NEAR(marker * 2, std::round(marker * 2), 0.05) << marker;
+    // Every click after the first (the first step of a sound is never a beat).
+    EXPECT_EQ(document->recipe().markers, (QList<double>{0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5}));
     document.reset();
     QCoreApplication::processEvents();
 }
