@@ -1,10 +1,13 @@
 // What the program hands the Studio's documents: the environment made from the program's model draws transitions,
 // effects and animations with the looks' picture services, in the preview and the export alike, hears captions
-// through the program's transcriber and speaks titles with the program's synthesiser.
+// through the program's transcriber and speaks titles with the program's synthesiser; it reverses clips with the
+// media layer and finds beats in a sound's levels, and records voiceovers from the default microphone.
 #include "Tessary/app/Program.h"
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/document/EditLabEnvironment.h"
+#include "Tessary/editlab/jobs/StandardMediaJobs.h"
 #include "Tessary/editlab/jobs/StandardSoundColourJobs.h"
+#include "Tessary/editlab/jobs/VoiceRecorder.h"
 #include "Tessary/editlab/looks/LooksPictureOps.h"
 #include "Tessary/media/PocketsphinxTranscriber.h"
 #include "Tessary/model/AppModel.h"
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
@@ -40,6 +44,16 @@ TEST(ProgramEditLab, StudioDocumentsDrawWithTheLooksPictureServices)
     EXPECT_TRUE(environment.makePreview);
     // Captions hear the film through the program's own transcriber.
     EXPECT_NE(dynamic_cast<editlab::StandardSoundColourJobs *>(environment.soundColourJobs.get()), nullptr);
+
+    // No job seam is left empty, in the model's environment or the plain one.
+    for (const editlab::EditLabEnvironment &each : {environment, editlab::EditLabEnvironment::standard()}) {
+        EXPECT_NE(dynamic_cast<editlab::StandardSoundColourJobs *>(each.soundColourJobs.get()), nullptr);
+        EXPECT_NE(dynamic_cast<editlab::StandardMediaJobs *>(each.mediaJobs.get()), nullptr);
+        EXPECT_NE(dynamic_cast<editlab::VoiceRecorder *>(each.voiceRecorder.get()), nullptr);
+        EXPECT_TRUE(each.frameGrabber);
+        EXPECT_TRUE(each.clipProbe);
+        EXPECT_TRUE(each.mediaReaders);
+    }
 }
 
 namespace {
@@ -122,6 +136,71 @@ TEST(ProgramEditLab, AStudioDocumentHearsCaptionsAndSpeaksTitlesWithTheProgramsE
     ASSERT_EQ(cues.size(), cuesBefore + 1);
     EXPECT_TRUE(cues.last().file.endsWith(titles[0].fileName())) << cues.last().file.toStdString();
     // The debounces the document cancels as it goes finish on the next turn of the loop, before the program goes.
+    document.reset();
+    QCoreApplication::processEvents();
+}
+
+TEST(ProgramEditLab, AStudioDocumentReversesClipsAndMarksBeatsWithTheProgramsEngines)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed (scripts/packages.txt lists it)";
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment given = AppEnvironment::forTests(folder.path());
+    given.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
+    Program program(given);
+    ASSERT_NE(program.model(), nullptr);
+
+    // A generated 2 s clip with sound, and a click track: a 20 ms click every half second for 4 s.
+    const QString project = folder.filePath(QStringLiteral("Project"));
+    ASSERT_TRUE(QDir().mkpath(project));
+    const QString clip = QDir(project).filePath(QStringLiteral("clip.mp4"));
+    const QString clicks = QDir(project).filePath(QStringLiteral("clicks.wav"));
+    const QStringList quiet{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error")};
+    ASSERT_TRUE(runTool(QStringLiteral("ffmpeg"),
+                        quiet + QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                            QStringLiteral("testsrc=size=64x36:rate=10:duration=2"),
+                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                            QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-c:v"),
+                                            QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                                            QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                                            clip}));
+    ASSERT_TRUE(runTool(QStringLiteral("ffmpeg"),
+                        quiet + QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                            QStringLiteral("aevalsrc=exprs='if(lt(mod(t,0.5),0.02),0.8*sin(2*PI*"
+                                                           "1000*t),0)':s=48000:d=4"),
+                                            clicks}));
+    const QString projectFile = QDir(project).filePath(QStringLiteral("film.editlab.json"));
+    {
+        QFile file(projectFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"segments": [{"file": "clip.mp4"}], "audio": [{"file": "clicks.wav", "at": 0}]})");
+    }
+    auto document = editlab::EditLabDocument::open(projectFile, editlab::EditLabEnvironment::forModel(*program.model()));
+    document->readMedia(QStringLiteral("clip.mp4"));
+    document->readMedia(QStringLiteral("clicks.wav"));
+    // The lengths and levels are read in the background.
+    const QDeadlineTimer patience(60'000);
+    while ((!document->sourceDurations().contains(QStringLiteral("clip.mp4"))
+            || document->waveforms().value(QStringLiteral("clicks.wav")).isEmpty())
+           && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_GT(document->sourceDurations().value(QStringLiteral("clip.mp4")), 1.9);
+    ASSERT_FALSE(document->waveforms().value(QStringLiteral("clicks.wav")).isEmpty());
+
+    QCoro::waitFor(document->reverseSegment(0));
+    EXPECT_EQ(document->failure(), std::nullopt);
+    const EditRecipe::Segment &segment = document->recipe().segments.at(0);
+    EXPECT_EQ(segment.reversedFrom, QStringLiteral("clip.mp4"));
+    EXPECT_TRUE(segment.file.startsWith(QStringLiteral("Reversed/"))) << segment.file.toStdString();
+    const QString copy = QDir(project).filePath(segment.file);
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    // Only the finished copy is in the folder.
+    EXPECT_EQ(QDir(QDir(project).filePath(QStringLiteral("Reversed"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    document->markBeats(QStringLiteral("clicks.wav"), false, 0, 0);
+    // Every click after the first (the first step of a sound is never a beat).
+    EXPECT_EQ(document->recipe().markers, (QList<double>{0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5}));
     document.reset();
     QCoreApplication::processEvents();
 }

@@ -3,7 +3,7 @@
 #include "Tessary/editlab/document/EditLabDocument.h"
 
 #include "Tessary/editlab/document/EditLabMediaJobs.h"
-#include "Tessary/editlab/document/EditLabVoiceRecorder.h"
+#include "Tessary/editlab/jobs/EditLabVoiceRecorder.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/recipe/EditLabMediaKinds.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"

@@ -8,7 +8,10 @@
 #include "Tessary/editlab/preview/PreviewEngine.h"
 #include "Tessary/editlab/render/PictureOps.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
+#include "Tessary/editlab/jobs/QtPcmSource.h"
+#include "Tessary/editlab/jobs/StandardMediaJobs.h"
 #include "Tessary/editlab/jobs/StandardSoundColourJobs.h"
+#include "Tessary/editlab/jobs/VoiceRecorder.h"
 #include "Tessary/editlab/render/TitleRenderer.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
@@ -79,6 +82,9 @@ EditLabEnvironment EditLabEnvironment::standard()
     environment.frameGrabber = std::make_shared<MediaFrameGrabber>();
     environment.clipProbe = std::make_shared<MediaClipProbe>();
     environment.titleMeasure = std::make_shared<RendererTitleMeasure>();
+    environment.soundColourJobs = std::make_shared<StandardSoundColourJobs>(nullptr);
+    environment.mediaJobs = std::make_shared<StandardMediaJobs>(environment.tempFolder);
+    environment.voiceRecorder = std::make_shared<VoiceRecorder>(std::make_unique<QtPcmSource>());
     return environment;
 }
 

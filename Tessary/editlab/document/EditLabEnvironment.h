@@ -59,8 +59,9 @@ struct EditLabEnvironment {
     std::shared_ptr<EditLabVoiceRecorder> voiceRecorder;
 
     // The program's own: the system clock and sleeper, the standard folders, no folder context, declining
-    // panels, the media readers on the files, the looks' picture services, the preview engine and the media layer's
-    // frame grabber and probe.
+    // panels, the media readers on the files, the looks' picture services, the preview engine, the media layer's
+    // frame grabber and probe, the sound-and-colour engines without a transcriber, the media layer's reversal and the
+    // voice recorder on the default microphone.
     [[nodiscard]] static EditLabEnvironment standard();
     // The standard environment with the model's clock, sleeper (the preview's too), file chooser, Movies folder,
     // the sound-and-colour engines on the model's transcriber and, when the feature is attached, the Studio's

@@ -1,5 +1,6 @@
 #include "Tessary/editlab/jobs/StandardSoundColourJobs.h"
 
+#include "Tessary/editlab/jobs/BeatDetection.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/render/EditRenderer.h"
 #include "Tessary/editlab/render/FilmRender.h"
@@ -101,7 +102,7 @@ QCoro::Task<std::optional<jobs::Colour>> StandardSoundColourJobs::averageColour(
 
 QList<double> StandardSoundColourJobs::detectBeats(const QList<float> &levels, int rate, double threshold)
 {
-    return m_missing.detectBeats(levels, rate, threshold);
+    return editlab::detectBeats(levels, rate, threshold);
 }
 
 QCoro::Task<> StandardSoundColourJobs::speak(QString text, std::optional<QString> voice, QString file)

@@ -14,8 +14,8 @@ namespace tessary::editlab {
 
 // The sound-and-colour engines on this computer: the speech export is the render's (48 kHz stereo float WAV), and
 // captions come from the program's transcriber, English only, its words grouped into caption lines; titles are
-// spoken by the program's speech synthesiser. Colour and beats stay with the missing engines for now. Main thread
-// callers.
+// spoken by the program's speech synthesiser; beats are found in the envelope the document passes. Colour stays with
+// the missing engines for now. Main thread callers.
 class StandardSoundColourJobs final : public EditLabSoundColourJobs {
 public:
     // `transcriber` may be none: captions are then unavailable.

@@ -52,6 +52,12 @@ void Mp4Output::fail(int code) const
 
 void Mp4Output::addEncodedPicture(int width, int height, int frameRate)
 {
+    addEncodedPicture(width, height, AVRational{1, frameRate}, frameRate, nullptr);
+}
+
+void Mp4Output::addEncodedPicture(int width, int height, AVRational timeBase, int frameRate,
+                                  const AVStream *likeSource)
+{
     const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
     if (codec == nullptr)
         throw EditLabError::exportError(QStringLiteral("The export could not start."));
@@ -62,7 +68,7 @@ void Mp4Output::addEncodedPicture(int width, int height, int frameRate)
     encoder->width = width;
     encoder->height = height;
     encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-    encoder->time_base = AVRational{1, frameRate};
+    encoder->time_base = timeBase;
     encoder->framerate = AVRational{frameRate, 1};
     encoder->gop_size = 2 * frameRate;
     encoder->color_primaries = AVCOL_PRI_BT709;
@@ -70,6 +76,17 @@ void Mp4Output::addEncodedPicture(int width, int height, int frameRate)
     encoder->colorspace = AVCOL_SPC_BT709;
     encoder->color_range = AVCOL_RANGE_MPEG;
     encoder->thread_count = 0;
+    if (likeSource != nullptr) {
+        const AVCodecParameters *source = likeSource->codecpar;
+        encoder->color_primaries = source->color_primaries;
+        encoder->color_trc = source->color_trc;
+        encoder->colorspace = source->color_space;
+        encoder->color_range = source->color_range;
+        const AVPixelFormat format = AVPixelFormat(source->format);
+        if (format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P)
+            encoder->color_range = AVCOL_RANGE_JPEG;
+        encoder->sample_aspect_ratio = source->sample_aspect_ratio;
+    }
     if (m_context->oformat->flags & AVFMT_GLOBALHEADER)
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary *options = nullptr;
@@ -85,8 +102,24 @@ void Mp4Output::addEncodedPicture(int width, int height, int frameRate)
         fail(AVERROR(ENOMEM));
     m_pictureStream->time_base = encoder->time_base;
     m_pictureStream->avg_frame_rate = encoder->framerate;
+    if (likeSource != nullptr)
+        m_pictureStream->sample_aspect_ratio = likeSource->codecpar->sample_aspect_ratio;
     if (const int result = avcodec_parameters_from_context(m_pictureStream->codecpar, encoder); result < 0)
         fail(result);
+    if (likeSource != nullptr)
+        copyDisplayMatrix(likeSource);
+}
+
+void Mp4Output::copyDisplayMatrix(const AVStream *source)
+{
+    std::size_t size = 0;
+    const uint8_t *matrix = av_stream_get_side_data(source, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (matrix != nullptr && size >= 9 * sizeof(int32_t)) {
+        uint8_t *copy = av_stream_new_side_data(m_pictureStream, AV_PKT_DATA_DISPLAYMATRIX, size);
+        if (copy == nullptr)
+            fail(AVERROR(ENOMEM));
+        std::memcpy(copy, matrix, size);
+    }
 }
 
 void Mp4Output::addCopiedPicture(const AVStream *source)
@@ -99,14 +132,7 @@ void Mp4Output::addCopiedPicture(const AVStream *source)
     m_pictureStream->codecpar->codec_tag = 0;
     m_pictureStream->time_base = source->time_base;
     m_pictureStream->avg_frame_rate = source->avg_frame_rate;
-    std::size_t size = 0;
-    const uint8_t *matrix = av_stream_get_side_data(source, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (matrix != nullptr && size >= 9 * sizeof(int32_t)) {
-        uint8_t *copy = av_stream_new_side_data(m_pictureStream, AV_PKT_DATA_DISPLAYMATRIX, size);
-        if (copy == nullptr)
-            fail(AVERROR(ENOMEM));
-        std::memcpy(copy, matrix, size);
-    }
+    copyDisplayMatrix(source);
 }
 
 void Mp4Output::addSound(EncoderFault fault)

@@ -31,6 +31,11 @@ public:
 
     // H.264 by libx264 at an even size, frames at 1/frameRate; throws "The export could not start." without libx264.
     void addEncodedPicture(int width, int height, int frameRate);
+    // H.264 as above with its timestamps in `timeBase` (any clock, frames need not be evenly spaced) and
+    // `frameRate` as the encoder's rate hint. With `likeSource`, that stream's display matrix, pixel aspect and colour
+    // tags (matrix, primaries, transfer, range) replace the film's BT.709 limited range: its pictures are encoded
+    // as they were decoded.
+    void addEncodedPicture(int width, int height, AVRational timeBase, int frameRate, const AVStream *likeSource);
     // The source stream's packets copied with its codec parameters and display matrix.
     void addCopiedPicture(const AVStream *source);
     void addSound(EncoderFault fault = {});
@@ -51,6 +56,7 @@ public:
     void finish();
 
 private:
+    void copyDisplayMatrix(const AVStream *source);
     void encode(AVCodecContext *encoder, AVStream *stream, AVFrame *frame);
     void encodeSoundFrame(int samples);
     [[noreturn]] void fail(int code) const;

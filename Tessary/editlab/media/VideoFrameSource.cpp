@@ -225,4 +225,24 @@ std::optional<VideoFrame> VideoFrameSource::keyFrameAt(Ticks sourceTime)
     return d->picture();
 }
 
+std::vector<DecodedPicture> VideoFrameSource::decodedIn(Ticks from, Ticks to)
+{
+    std::vector<DecodedPicture> pictures;
+    d->seek(from);
+    while (FramePointer next = d->decodeNext()) {
+        const Ticks time = d->timeOf(next.get());
+        if (time >= to)
+            break;
+        if (time < from || next->width <= 0 || next->height <= 0)
+            continue;
+        pictures.push_back(
+            DecodedPicture{std::make_shared<const DecodedPlanes>(DecodedPlanes{std::move(next)}), time});
+    }
+    // The walk leaves the decoder past the stretch: the next read seeks afresh.
+    d->current.reset();
+    d->pending.reset();
+    d->converted.reset();
+    return pictures;
+}
+
 } // namespace tessary

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tessary {
 
@@ -49,6 +50,9 @@ public:
     [[nodiscard]] std::optional<DecodedPicture> decodedAt(Ticks sourceTime);
     // The key frame at or before the source time (what a seek lands on), decoded.
     [[nodiscard]] std::optional<VideoFrame> keyFrameAt(Ticks sourceTime);
+    // Every frame that starts in [from, to), in the order shown, as the decoder's own planes: one stretch of the
+    // clip held at once (the reversal walks a clip backwards this way). Seeks to the key frame before `from`.
+    [[nodiscard]] std::vector<DecodedPicture> decodedIn(Ticks from, Ticks to);
 
 private:
     // Decodes up to the frame shown at the source time (see frameAt).

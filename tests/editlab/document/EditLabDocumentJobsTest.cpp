@@ -3,7 +3,7 @@
 // state, failures, an index that moved, the one-job gate, progress) and voiceover takes.
 
 #include "Tessary/editlab/document/EditLabMediaJobs.h"
-#include "Tessary/editlab/document/EditLabVoiceRecorder.h"
+#include "Tessary/editlab/jobs/EditLabVoiceRecorder.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
@@ -373,6 +373,8 @@ public:
     bool recording() const override { return m_recording; }
     double startedAt() const override { return m_startedAt; }
     std::optional<QString> problem() const override { return std::nullopt; }
+    double elapsed() const override { return 0; }
+    float level() const override { return 0; }
 
     QList<std::pair<QString, double>> starts;
 
