@@ -82,9 +82,14 @@ struct WelcomeOnStandIn {
         return reached;
     }
 
+    // True once the face is the main layout and the sign-in that brought it has ended. The face turns as the
+    // connection succeeds; the sign-in awaiting that connection resumes a turn of the event loop later and then
+    // clears its phase. A case that ended in between would leave its coroutines suspended for good.
     bool reachesMainLayout() const
     {
-        return waitUntil([this] { return root().face() == RootView::Face::main; }, 60s);
+        const ProviderConnections &connections = *ProviderConnections::of(*program->model());
+        return waitUntil([this] { return root().face() == RootView::Face::main; }, 60s)
+            && waitUntil([&] { return !connections.authenticationPhase().count(providerID); });
     }
 
     QAService service;
