@@ -3,6 +3,7 @@
 // the finished film's card, and its download saves the film.
 #include "tests/app/service/ProgramOnStandIn.h"
 
+#include "Tessary/mcp/MCPClient.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/workspace/ExportPoller.h"
 #include "Tessary/storyboard/ui/workspace/ExportProgressCard.h"
@@ -14,6 +15,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPushButton>
 
 using namespace tessary;
@@ -49,6 +51,12 @@ TEST(FinalVideoProgramService, AScriptedExportEndsWithTheFilmCardAndAWorkingDown
                     QJsonArray{step("animating_images", 1, 3), step("animating_images", 3, 3), step("stitching")}},
                 {QStringLiteral("export_final_video_url"), film.toString()}}}}});
     AppModel &model = *stand.program->model();
+    // The client shares an identical read for 3 s, on its own clock. The poller's 5 s waits pass on the test
+    // environment's clock, at once: with the client on the real clock, the poll would spin on shared answers and
+    // reach the service whenever 3 s of real time had gone by, as often as the machine's speed allows. On the
+    // environment's clock each wait ends the sharing, as the real 5 s do in the program.
+    for (const auto &entry : model.clients())
+        entry.second->setClock(model.environment().clock.get());
     StoryboardProjects &projects = *StoryboardProjects::of(model);
     run(projects.loadStoryboardProjects());
     for (const StoryboardProject &project : projects.storyboardProjects()) {
@@ -93,7 +101,7 @@ TEST(FinalVideoProgramService, AScriptedExportEndsWithTheFilmCardAndAWorkingDown
         if (request[QStringLiteral("resource")] == QLatin1String("project_settings"))
             ++settingsReads;
     }
-    EXPECT_EQ(settingsReads, 4);
+    EXPECT_EQ(settingsReads, 4) << QJsonDocument(stand.shown("/__production")).toJson().toStdString();
     EXPECT_FALSE(panel.poller().isRunning());
 
     // The download saves the film under the name asked for.
