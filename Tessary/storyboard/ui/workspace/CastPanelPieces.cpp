@@ -221,28 +221,9 @@ void CastPortrait::hideEvent(QHideEvent *event)
 // MARK: CastSpinner
 
 CastSpinner::CastSpinner(QWidget *parent)
-    : QWidget(parent)
-    , m_spinner(this)
+    : SpinnerView([] { return castSecondaryText(); }, 0, parent)
 {
     setFixedSize(MiniSpinner::kSide, MiniSpinner::kSide);
-}
-
-void CastSpinner::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    m_spinner.paint(painter, QRectF(rect()), castSecondaryText());
-}
-
-void CastSpinner::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    m_spinner.setActive(true);
-}
-
-void CastSpinner::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    m_spinner.setActive(false);
 }
 
 // MARK: CastVoiceChip

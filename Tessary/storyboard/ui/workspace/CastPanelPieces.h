@@ -109,17 +109,9 @@ private:
 };
 
 // A spinner on its own, 12 px, in the secondary colour of the panel.
-class CastSpinner final : public QWidget {
+class CastSpinner final : public SpinnerView {
 public:
     explicit CastSpinner(QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    MiniSpinner m_spinner;
 };
 
 // The voice chip of the narrator and character cards: "🎙 <voice>" in violet on a faint violet capsule.

@@ -87,28 +87,9 @@ void ExportProgressRing::paintEvent(QPaintEvent *)
 // MARK: ExportCardSpinner
 
 ExportCardSpinner::ExportCardSpinner(QWidget *parent)
-    : QWidget(parent)
-    , m_spinner(this)
+    : SpinnerView([] { return StoryboardPalette::coral(); }, 3, parent)
 {
     setFixedSize(kSide, kSide);
-}
-
-void ExportCardSpinner::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    m_spinner.paint(painter, QRectF(rect()).adjusted(3, 3, -3, -3), StoryboardPalette::coral());
-}
-
-void ExportCardSpinner::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    m_spinner.setActive(true);
-}
-
-void ExportCardSpinner::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    m_spinner.setActive(false);
 }
 
 // MARK: ExportProgressCard

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Tessary/storyboard/ui/workspace/FinalVideoRules.h"
-#include "Tessary/storyboard/ui/workspace/StepSummaryBar.h" // MiniSpinner
+#include "Tessary/storyboard/ui/workspace/StepSummaryBar.h" // SpinnerView
 
 #include <QPointer>
 #include <QWidget>
@@ -36,7 +36,7 @@ private:
 };
 
 // The large coral spinner of the export card.
-class ExportCardSpinner final : public QWidget {
+class ExportCardSpinner final : public SpinnerView {
     Q_OBJECT
 
 public:
@@ -44,14 +44,6 @@ public:
 
     explicit ExportCardSpinner(QWidget *parent = nullptr);
     [[nodiscard]] QSize sizeHint() const override { return QSize(kSide, kSide); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    MiniSpinner m_spinner;
 };
 
 // The card shown while the film is assembled: the ring with "Animating images… 3/8" or the spinner with the

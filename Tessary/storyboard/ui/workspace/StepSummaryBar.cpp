@@ -99,6 +99,34 @@ QPainterPath capsule(const QRectF &rect)
 
 } // namespace
 
+// MARK: SpinnerView
+
+SpinnerView::SpinnerView(Tint tint, qreal inset, QWidget *parent)
+    : QWidget(parent)
+    , m_spinner(this)
+    , m_tint(std::move(tint))
+    , m_inset(inset)
+{
+}
+
+void SpinnerView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    m_spinner.paint(painter, QRectF(rect()).adjusted(m_inset, m_inset, -m_inset, -m_inset), m_tint());
+}
+
+void SpinnerView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_spinner.setActive(true);
+}
+
+void SpinnerView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_spinner.setActive(false);
+}
+
 // MARK: MiniSpinner
 
 MiniSpinner::MiniSpinner(QWidget *owner)

@@ -10,6 +10,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -35,6 +36,25 @@ private:
     QWidget *m_owner;
     QVariantAnimation m_turn;
     bool m_active = false;
+};
+
+// A MiniSpinner as a widget of its own: it turns while shown and draws in `tint()` within its rectangle less
+// `inset` on every side.
+class SpinnerView : public QWidget {
+public:
+    using Tint = std::function<QColor()>;
+    SpinnerView(Tint tint, qreal inset, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+    MiniSpinner m_spinner;
+
+private:
+    Tint m_tint;
+    qreal m_inset;
 };
 
 // One setting chip: label, value, price, then the spinner while busy, else "▾" when the field opens a list. 28 px

@@ -140,8 +140,7 @@ void ExportFilmButton::paintEvent(QPaintEvent *)
 // MARK: ExportSpinner
 
 ExportSpinner::ExportSpinner(QWidget *parent)
-    : QWidget(parent)
-    , m_spinner(this)
+    : SpinnerView([] { return secondaryColor(scheme()); }, 0, parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -152,23 +151,6 @@ void ExportSpinner::setRunning(bool running)
     m_spinner.setActive(running);
 }
 
-void ExportSpinner::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    m_spinner.paint(painter, QRectF(rect()), secondaryColor(scheme()));
-}
-
-void ExportSpinner::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    m_spinner.setActive(true);
-}
-
-void ExportSpinner::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    m_spinner.setActive(false);
-}
 
 // MARK: StoryboardExportSheet
 

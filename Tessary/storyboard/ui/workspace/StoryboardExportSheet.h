@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Tessary/storyboard/ui/workspace/ExportSheetController.h"
-#include "Tessary/storyboard/ui/workspace/StepSummaryBar.h" // MiniSpinner
+#include "Tessary/storyboard/ui/workspace/StepSummaryBar.h" // SpinnerView
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -46,21 +46,13 @@ private:
 };
 
 // A small spinner beside the export button while the export runs.
-class ExportSpinner final : public QWidget {
+class ExportSpinner final : public SpinnerView {
     Q_OBJECT
 
 public:
     explicit ExportSpinner(QWidget *parent = nullptr);
     void setRunning(bool running);
     [[nodiscard]] QSize sizeHint() const override { return QSize(MiniSpinner::kSide, MiniSpinner::kSide); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    MiniSpinner m_spinner;
 };
 
 // The film export sheet, 440 px wide: "Export Settings", the loudness switch, the price line, the error line, the
