@@ -11,12 +11,14 @@ namespace tessary::detail {
 void resumeLater(std::coroutine_handle<> handle)
 {
     QCoreApplication *application = QCoreApplication::instance();
-    Q_ASSERT_X(application && QThread::currentThread() == application->thread(), "resumeLater",
-               "the async toolkit runs on the main thread's event loop");
+    // The application's own children are destroyed after it has gone (a shared image pipeline takes its network
+    // replies down then): no loop will run again, so the waiter resumes at once and unwinds.
     if (!application) {
         handle.resume();
         return;
     }
+    Q_ASSERT_X(QThread::currentThread() == application->thread(), "resumeLater",
+               "the async toolkit runs on the main thread's event loop");
     QMetaObject::invokeMethod(application, [handle] { handle.resume(); }, Qt::QueuedConnection);
 }
 
