@@ -1,6 +1,7 @@
 // The film sheets' parts as drawn, offscreen in the program's look: the source picker and its menu, the reference
 // chip and what pressing it opens, the editing sheet's save flow, and the voice editor over a scripted catalogue, a
 // manual test clock and fake players; pictures of the voice editor in both appearances for `make screens`.
+#include "Tessary/media/ImagePipeline.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/TestSleeper.h"
@@ -30,6 +31,19 @@ using namespace tessary::test;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The sample references' pictures are fetched by the program's shared pipeline (their hosts do not answer). The run
+// waits for those fetches to end, so that none is still on the wire when the application goes.
+class SharedPipelineQuiet final : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        if (QCoreApplication::instance())
+            waitUntil([] { return ImagePipeline::shared().inFlightCount() == 0; }, 60s);
+    }
+};
+[[maybe_unused]] ::testing::Environment *const kSharedPipelineQuiet =
+    ::testing::AddGlobalTestEnvironment(new SharedPipelineQuiet);
 
 void filmSheetLook(ColorScheme scheme = ColorScheme::dark)
 {
