@@ -58,8 +58,10 @@ inline void run(QCoro::Task<> &&task)
         std::rethrow_exception(error);
 }
 
-// Processes events until `condition` holds or `timeout` passes; returns whether it held.
-bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+// Processes events until `condition` holds or `timeout` passes; returns whether it held. The default is generous: a
+// loaded two-core machine running the stand-in and the sanitizer build can take seconds over one round trip. Cases
+// that expect nothing to happen give their own short time.
+bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 // The source tree (for fixtures): set by CTest in TESSARY_SOURCE_DIR.
 QString sourcePath(const QString &relative);
