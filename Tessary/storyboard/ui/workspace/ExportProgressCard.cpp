@@ -38,14 +38,6 @@ QLabel *textLabel(QWidget *parent, const QFont &font)
     return label;
 }
 
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 // MARK: ExportProgressRing

@@ -61,14 +61,6 @@ QFont pillFont()
     return uiFont(12, QFont::DemiBold);
 }
 
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 QCoro::Task<double> filmDuration(QUrl url)

@@ -51,14 +51,6 @@ QLabel *textLabel(QWidget *parent, const QFont &font, bool wrap)
     return label;
 }
 
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 QPixmap symbolPixmap(const QString &name, const QColor &color, int side, const QWidget *widget)
 {
     return symbolIcon(name, color).pixmap(QSize(side, side), widget->devicePixelRatioF());

@@ -1,5 +1,8 @@
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 
+#include <QPalette>
+#include <QWidget>
+
 #include <initializer_list>
 #include <iterator>
 
@@ -87,6 +90,14 @@ QLinearGradient StoryboardPalette::sunsetGradient(const QRectF &rect, Qt::Layout
 QLinearGradient StoryboardPalette::glowGradient(const QRectF &rect, Qt::LayoutDirection direction)
 {
     return withStops(across(rect, direction), {QColor(Qt::white), coralLight(), QColor(255, 183, 77)});
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
 }
 
 } // namespace tessary

@@ -4,6 +4,8 @@
 #include <QLinearGradient>
 #include <QRectF>
 
+class QWidget;
+
 namespace tessary {
 
 // The storyboard screens' fixed colours, one entry per value. They do not follow the light or dark appearance.
@@ -111,5 +113,8 @@ public:
         return coralGradient(rect, direction);
     }
 };
+
+// Gives `widget`'s text (window text and text roles) the colour, leaving the rest of its palette alone.
+void setTextColor(QWidget *widget, const QColor &color);
 
 } // namespace tessary
