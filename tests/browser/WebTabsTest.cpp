@@ -216,10 +216,13 @@ TEST_F(WebTabs, TheModelsTabCancelsEveryDownload)
     ASSERT_TRUE(tab->forModel());
     tab->load(server.page(QStringLiteral("Model")));
     ASSERT_TRUE(shows(tab, QStringLiteral("Model")));
-    const int before = server.requests;
+    // One at a time: a second load at once can stop the first before it asks the server anything.
+    int before = server.requests;
     tab->load(server.url(QStringLiteral("/report")));
+    ASSERT_TRUE(waitUntil([&] { return server.requests >= before + 1 && !tab->isLoading(); }, kPageWait));
+    before = server.requests;
     tab->load(server.url(QStringLiteral("/archive.zip")));
-    ASSERT_TRUE(waitUntil([&] { return server.requests >= before + 2 && !tab->isLoading(); }, kPageWait));
+    ASSERT_TRUE(waitUntil([&] { return server.requests >= before + 1 && !tab->isLoading(); }, kPageWait));
     QCoreApplication::processEvents();
     EXPECT_TRUE(browser->downloads().empty());
     EXPECT_TRUE(downloadedFiles().isEmpty());
