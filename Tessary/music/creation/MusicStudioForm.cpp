@@ -6,10 +6,13 @@
 #include "Tessary/music/creation/MusicFormRules.h"
 #include "Tessary/music/tracks/MusicActionPricing.h"
 #include "Tessary/music/tracks/MusicOperations.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/PromptSpotlight.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QCheckBox>
@@ -29,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tessary {
 
@@ -59,10 +63,20 @@ QString partName(const char *name)
     return QStringLiteral("MusicStudioForm.") + QString::fromLatin1(name);
 }
 
-// A text editor whose placeholder sits where the text begins.
+// A text editor whose placeholder sits where the text begins; it can tell when it first comes on screen.
 class LimitedEditor final : public QPlainTextEdit {
 public:
     using QPlainTextEdit::QPlainTextEdit;
+
+    std::function<void()> firstShown;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QPlainTextEdit::showEvent(event);
+        if (firstShown)
+            std::exchange(firstShown, nullptr)();
+    }
 };
 
 } // namespace
@@ -516,6 +530,19 @@ QWidget *MusicStudioForm::simpleSection()
     column->setSpacing(10);
     QWidget *editor = limitedEditor("songDescription", text("A cheerful pop song about a summer road trip"), 110,
         kSongDescriptionLimit, &GenerationDraft::prompt);
+    // A newcomer's eye is drawn to the description the first times it shows. The spotlight is made once the editor
+    // is on screen, so that its ring and bubble join the window the form ends up in.
+    if (const std::shared_ptr<Defaults> defaults = m_model->environment().defaults) {
+        const std::shared_ptr<Sleeper> sleeper = m_model->environment().sleeper;
+        static_cast<LimitedEditor *>(editor)->firstShown = [this, editor, defaults, sleeper] {
+            auto *spotlight = new PromptSpotlight(editor, QStringLiteral("music"),
+                text("Describe the song here: the mood, the style, what it is about"), *defaults,
+                sleeper ? *sleeper : systemSleeper());
+            spotlight->setObjectName(partName("songDescription.spotlight"));
+            spotlight->setCornerRadius(10);
+            spotlight->setBubbleBelow(false);
+        };
+    }
     column->addWidget(labeledField(text("Song description"), "songDescription", editor, kSongDescriptionLimit));
     if (musicProperties().contains(QStringLiteral("instrumental"))) {
         auto *instrumental = new QCheckBox(text("Instrumental"), section);

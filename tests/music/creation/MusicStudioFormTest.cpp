@@ -3,6 +3,8 @@
 // reach the draft within their limits.
 #include "Tessary/music/creation/MusicFormRules.h"
 #include "Tessary/music/creation/MusicStudioForm.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/ui/PromptSpotlight.h"
 #include "tests/music/tracks/MusicTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -194,4 +196,50 @@ TEST(MusicStudioForm, TextsReachTheDraftWithinTheirLimits)
     EXPECT_EQ(fixture.model->draft().vocalGender, QStringLiteral("m"));
     male->click();
     EXPECT_EQ(fixture.model->draft().vocalGender, QString());
+}
+
+TEST(MusicStudioForm, TheSongDescriptionIsSpotlitOnItsFirstThreeShowings)
+{
+    FormFixture fixture;
+    fixture.serve(kFullSchema, kSoundSchema);
+    Defaults &defaults = *fixture.environment.defaults;
+    const auto counter = [&] { return defaults.value(spotlightDefaultsKey(QStringLiteral("music"))); };
+    const auto spotlightOf = [](const MusicStudioForm &form) {
+        return form.findChild<PromptSpotlight *>(QStringLiteral("MusicStudioForm.songDescription.spotlight"));
+    };
+
+    // The first showing glows and brings the hint bubble above the field, inside the card.
+    MusicStudioForm form(*fixture.model);
+    form.show();
+    PromptSpotlight *spotlight = spotlightOf(form);
+    ASSERT_NE(spotlight, nullptr);
+    EXPECT_EQ(counter().toInt(), 1);
+    bool glowed = false;
+    bool bubbled = false;
+    QRect bubbleBody;
+    QObject::connect(spotlight, &PromptSpotlight::stateChanged, &form, [&] {
+        glowed = glowed || spotlight->isGlowing();
+        if (spotlight->isBubbleShown()) {
+            bubbled = true;
+            bubbleBody = spotlight->bubble()->bodyRect().translated(spotlight->bubble()->pos());
+        }
+    });
+    FormFixture::settle();
+    EXPECT_TRUE(glowed);
+    ASSERT_TRUE(bubbled);
+    EXPECT_EQ(spotlight->bubble()->parentWidget(), &form);
+    auto *description = form.findChild<QPlainTextEdit *>(QStringLiteral("MusicStudioForm.songDescription"));
+    EXPECT_LE(bubbleBody.bottom(), description->mapTo(&form, QPoint(0, 0)).y());
+    EXPECT_TRUE(form.rect().contains(bubbleBody)) << bubbleBody.y() << " " << bubbleBody.height();
+
+    // Other modes have no spotlight and count nothing; each return to Simple is a showing, up to three.
+    const std::pair<MusicMode, int> steps[] = {{MusicMode::advanced, 1}, {MusicMode::sounds, 1},
+        {MusicMode::simple, 2}, {MusicMode::sounds, 2}, {MusicMode::simple, 3}, {MusicMode::advanced, 3},
+        {MusicMode::simple, 3}};
+    for (const auto &[mode, count] : steps) {
+        form.selectMode(mode);
+        FormFixture::settle();
+        EXPECT_EQ(spotlightOf(form) != nullptr, mode == MusicMode::simple) << rawValue(mode).toStdString();
+        EXPECT_EQ(counter().toInt(), count) << rawValue(mode).toStdString();
+    }
 }
