@@ -219,9 +219,15 @@ TEST(MusicStudioForm, TheSongDescriptionIsSpotlitOnItsFirstThreeShowings)
     QRect bubbleBody;
     QObject::connect(spotlight, &PromptSpotlight::stateChanged, &form, [&] {
         glowed = glowed || spotlight->isGlowing();
-        if (spotlight->isBubbleShown()) {
+        if (spotlight->isBubbleShown() && !bubbled) {
             bubbled = true;
             bubbleBody = spotlight->bubble()->bodyRect().translated(spotlight->bubble()->pos());
+            // A picture of the first showing for the screens' contact sheet.
+            if (const QString folder = qEnvironmentVariable("TESSARY_UI_SCREENSHOTS"); !folder.isEmpty()) {
+                spotlight->ring()->setRingOpacity(1);
+                spotlight->ring()->setTurn(60);
+                EXPECT_TRUE(form.grab().save(folder + QStringLiteral("/music-form-spotlight.png")));
+            }
         }
     });
     FormFixture::settle();
