@@ -1,0 +1,253 @@
+#include "Tessary/narration/NarrationState.h"
+
+#include "Tessary/billing/PaidProductionButton.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/AppEnvironment.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storyboard/actions/SceneFreeAction.h"
+#include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storychat/ideas/ProductionReader.h"
+
+#include <QLoggingCategory>
+
+namespace tessary {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcNarration, "tessary.narration")
+
+const QString kStoryboardIDKey = QStringLiteral("storyboard_id");
+
+// One workspace call of the state, for the account scope read when its operation began. Once the state is gone the
+// remaining calls are not sent: a call's receipt stays for the next run under its key to resume.
+QCoro::Task<JSONValue::Object> callForState(QPointer<WorkspaceToolHub> hub, QPointer<QObject> state, QString scope,
+    QString name, JSONValue::Object arguments)
+{
+    if (!state || !hub)
+        throw CancellationError();
+    JSONValue::Object answer = co_await hub->callWorkspaceTool(std::move(name), std::move(arguments), std::move(scope));
+    co_return answer;
+}
+
+WorkspaceToolCaller callerFor(QPointer<WorkspaceToolHub> hub, QPointer<QObject> state, QString scope)
+{
+    return [hub, state, scope](QString name, JSONValue::Object arguments) {
+        return callForState(hub, state, scope, std::move(name), std::move(arguments));
+    };
+}
+
+} // namespace
+
+NarrationState::NarrationState(AppModel &model, QObject *parent)
+    : QObject(parent)
+    , m_model(&model)
+    , m_hub(WorkspaceToolHub::of(model))
+    , m_projects(StoryboardProjects::of(model))
+    , m_defaults(model.environment().defaults)
+    , m_sleeper(model.environment().sleeper)
+    , m_bootClock(model.environment().bootClock ? model.environment().bootClock : model.environment().clock)
+{
+}
+
+NarrationState::~NarrationState()
+{
+    // The runners refer to the defaults and the sleeper held here: they go first.
+    for (auto &[key, runner] : m_runners)
+        delete runner;
+}
+
+QString NarrationState::receiptPart(const QString &busyKey)
+{
+    return QStringLiteral("narration.") + busyKey;
+}
+
+QString NarrationState::unboundText()
+{
+    return mcp::clientText("The film's narration has not been read yet. Open the film again and retry.");
+}
+
+QString NarrationState::notSentText()
+{
+    return mcp::clientText("The narration change was not sent. Retry in a moment.");
+}
+
+SceneFreeAction *NarrationState::runner(const QString &busyKey) const
+{
+    const auto found = m_runners.find(busyKey);
+    return found == m_runners.end() ? nullptr : found->second;
+}
+
+SceneFreeAction &NarrationState::runnerFor(const QString &busyKey)
+{
+    SceneFreeAction *&runner = m_runners[busyKey];
+    if (!runner)
+        runner = new SceneFreeAction(*m_defaults, *m_sleeper, this);
+    return *runner;
+}
+
+std::optional<QString> NarrationState::accountScope() const
+{
+    return m_hub ? m_hub->accountScope() : std::nullopt;
+}
+
+void NarrationState::setPendingEnabled(std::optional<bool> enabled)
+{
+    if (m_pendingEnabled == enabled)
+        return;
+    m_pendingEnabled = enabled;
+    Q_EMIT changed();
+}
+
+void NarrationState::setError(std::optional<QString> error)
+{
+    if (m_error == error)
+        return;
+    m_error = std::move(error);
+    Q_EMIT changed();
+}
+
+QCoro::Task<QString> NarrationState::ensureThread(QString storyboardID, QString scope)
+{
+    if (!m_hub)
+        throw MCPClientError::invalidResponse();
+    const JSONValue::Object arguments{{kStoryboardIDKey, JSONValue(std::move(storyboardID))}};
+    const JSONValue::Object answer
+        = co_await m_hub->callWorkspaceTool(QStringLiteral("storychat_ensure_thread"), arguments, std::move(scope));
+    // A number is taken in its plain form, whatever the locale: the id goes back to the service and into the
+    // receipt's key.
+    co_return ensuredThreadID(answer);
+}
+
+QCoro::Task<> NarrationState::reload(QString storyboardID)
+{
+    m_storyboardID = storyboardID;
+    const std::optional<QString> scope = accountScope();
+    if (!scope || !m_bootClock)
+        co_return;
+    QPointer<NarrationState> self(this);
+    JSONValue settings;
+    try {
+        auto ensuring = ensureThread(storyboardID, *scope);
+        const QString threadID = co_await ensuring;
+        if (!self)
+            co_return;
+        const ProductionReader reader(callerFor(m_hub, this, *scope), m_bootClock);
+        auto reading = reader.read(QStringLiteral("project_settings"), threadID);
+        settings = co_await reading;
+    } catch (...) {
+        if (!isCancellation(std::current_exception()))
+            qCInfo(lcNarration) << "the narration settings could not be read:"
+                                << actionFailureMessage(std::current_exception());
+        co_return;
+    }
+    // Another film was loaded meanwhile: this answer is not its.
+    if (!self || self->m_storyboardID != storyboardID)
+        co_return;
+    const JSONValue::Object *metadata = settings["metadata"].asObject();
+    m_film = FilmNarration::fromMetadata(metadata ? *metadata : JSONValue::Object());
+    if (m_pendingEnabled && (*m_pendingEnabled == m_film.enabled || m_film.known))
+        m_pendingEnabled.reset();
+    Q_EMIT changed();
+}
+
+QCoro::Task<bool> NarrationState::runAction(JSONValue::Object arguments, QString busyKey)
+{
+    const std::optional<QString> scope = accountScope();
+    if (!scope || m_busyKeys.contains(busyKey))
+        co_return false;
+    if (m_storyboardID.isEmpty()) {
+        // Nothing to address yet: a call now would ask for the thread of no film.
+        m_pendingEnabled.reset();
+        m_error = unboundText();
+        Q_EMIT changed();
+        co_return false;
+    }
+    QPointer<NarrationState> self(this);
+    m_busyKeys.insert(busyKey);
+    m_error.reset();
+    Q_EMIT changed();
+
+    std::optional<QString> failure;
+    bool completed = false;
+    try {
+        if (!m_defaults || !m_sleeper)
+            throw MCPClientError::invalidResponse();
+        auto ensuring = ensureThread(m_storyboardID, *scope);
+        const QString threadID = co_await ensuring;
+        if (!self)
+            co_return false;
+        const QString action = QString::fromLatin1(kAction);
+        const QString receipt = receiptPart(busyKey);
+        SceneFreeAction &operation = runnerFor(busyKey);
+        QPointer<SceneFreeAction> watched(&operation);
+        co_await operation.run(action, std::move(arguments), threadID, *scope, receipt, callerFor(m_hub, this, *scope));
+        if (!self || !watched)
+            co_return false;
+        if (operation.error()) {
+            failure = operation.error();
+        } else if (operation.complete()) {
+            // A receipt left behind would make the next call under this key follow the finished turn.
+            operation.acknowledge(action, threadID, *scope, receipt);
+            completed = true;
+        }
+    } catch (...) {
+        if (!isCancellation(std::current_exception()))
+            failure = actionFailureMessage(std::current_exception());
+    }
+    if (!self)
+        co_return false;
+    if (failure) {
+        m_error = std::move(failure);
+        m_pendingEnabled.reset();
+        Q_EMIT changed();
+    }
+    co_await reload(m_storyboardID);
+    if (!self)
+        co_return false;
+    m_busyKeys.erase(busyKey);
+    Q_EMIT changed();
+    co_return completed;
+}
+
+QCoro::Task<> NarrationState::saveSettings(JSONValue::Object values, QString name)
+{
+    const bool switches = values.contains(QStringLiteral("enabled"));
+    QPointer<NarrationState> self(this);
+    // The action goes in last: a value of that name cannot turn the call into another action.
+    values.insert_or_assign(QStringLiteral("action"), JSONValue(QStringLiteral("settings")));
+    const QString busyKey = QStringLiteral("settings.") + name;
+    co_await runAction(std::move(values), busyKey);
+    // The scenes change with the switch.
+    if (self && switches)
+        co_await refreshStoryboards();
+}
+
+QCoro::Task<> NarrationState::filmAction(QString name)
+{
+    QPointer<NarrationState> self(this);
+    JSONValue::Object arguments{{QStringLiteral("action"), JSONValue(name)}};
+    const QString busyKey = QStringLiteral("film.") + name;
+    co_await runAction(std::move(arguments), busyKey);
+    if (self)
+        co_await refreshStoryboards();
+}
+
+QCoro::Task<> NarrationState::refreshStoryboards()
+{
+    const QPointer<StoryboardProjects> projects = m_projects;
+    if (!projects)
+        co_return;
+    try {
+        co_await projects->refreshStoryboards();
+    } catch (...) {
+        // The reload reports its own failures; none of them belongs to the narration call.
+    }
+}
+
+} // namespace tessary
