@@ -66,6 +66,7 @@
 #include "Tessary/directors/DirectorsHome.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
+#include "Tessary/narration/FilmNarrations.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -106,6 +107,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return StoryboardRendering::attach(model); },
         [](AppModel &model) -> QObject * { return StoryboardBatches::attach(model); },
         [](AppModel &model) -> QObject * { return StoryboardProduction::attach(model); },
+        [](AppModel &model) -> QObject * { return FilmNarrations::attach(model); },
         [](AppModel &model) -> QObject * { return GenerationRuns::attach(model); },
         [](AppModel &model) -> QObject * { return Credits::attach(model); },
         [](AppModel &model) -> QObject * { return MusicOperations::attach(model); },

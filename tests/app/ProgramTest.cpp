@@ -57,6 +57,7 @@
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
+#include "Tessary/narration/FilmNarrations.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/browser/FakeTabs.h"
 #include "tests/browser/TestPageServer.h"
@@ -212,6 +213,7 @@ std::vector<FeatureHooks> hookTable()
                 installedHook("notifyScenesReady", &SR::notifyScenesReady)}},
         {QStringLiteral("Tessary/storyboard/rendering/StoryboardBatches.h"), {}},
         {QStringLiteral("Tessary/storyboard/actions/StoryboardProduction.h"), {}},
+        {QStringLiteral("Tessary/narration/FilmNarrations.h"), {}},
         {QStringLiteral("Tessary/generation/runs/GenerationRuns.h"),
             {installedHook("recordEvent", &GenerationRuns::recordEvent),
                 emptyHook("attachToStoryboard", "the runs' own attach step runs; tests stand in for it"),
@@ -316,7 +318,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model), StoryboardProjects::of(model),
             WorkspaceToolHub::of(model), StoryboardEditing::of(model), StoryboardCastEditing::of(model),
             SceneReferences::of(model), StoryboardRendering::of(model), StoryboardBatches::of(model),
-            StoryboardProduction::of(model),
+            StoryboardProduction::of(model), FilmNarrations::of(model),
             GenerationRuns::of(model), Credits::of(model), MusicOperations::of(model), StoryChatLists::of(model),
             DirectorChanges::of(model), DirectorsHome::of(model), ChatServices::of(model), ServiceTools::of(model),
             GeneralChat::ChatStreams::of(model), GeneralChat::ChatFileAccess::of(model), ChatBrowsers::of(model),
@@ -436,7 +438,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
                             QStringLiteral("tessary::DirectorChanges"),
                             QStringLiteral("tessary::StoryChatLists"), QStringLiteral("tessary::MusicOperations"),
                             QStringLiteral("tessary::Credits"), QStringLiteral("tessary::GenerationRuns"),
-                            QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::StoryboardBatches"),
+                            QStringLiteral("tessary::FilmNarrations"), QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::StoryboardBatches"),
                             QStringLiteral("tessary::StoryboardRendering"),
                             QStringLiteral("tessary::SceneReferences"),
                             QStringLiteral("tessary::StoryboardCastEditing"), QStringLiteral("tessary::StoryboardEditing"),

@@ -58,8 +58,8 @@ function filmDocuments(film) {
     metadata: { style: film.style ?? '', scenario_model: film.scenario_model ?? '', ai_effort: film.ai_effort ?? 'low' },
     counts: { scenes: film.scenes.length, characters: film.characters.length },
   };
-  // The settings' metadata also carries the loudness choice and the steps of a running export.
-  const settingsMetadata = { ...project.metadata, ...(film.export ?? {}) };
+  // The settings' metadata also carries the loudness choice, the steps of a running export and the narration.
+  const settingsMetadata = { ...project.metadata, ...(film.export ?? {}), ...(film.narration ?? {}) };
   if (typeof film.settings?.normalize_audio === 'boolean') settingsMetadata.normalize_audio = film.settings.normalize_audio;
   return {
     project,

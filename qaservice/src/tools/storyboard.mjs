@@ -89,6 +89,10 @@ function normalisedFilm(seed, index) {
     ai_effort: seed.ai_effort,
     // The settings part of film_status: the seed's object as it is, else the workspace's usual engines.
     settings: seed.settings !== undefined ? seed.settings : defaultSettings(),
+    // The narration members of the project_settings metadata ("narration_mode", "narrator_voice_provider"...), as
+    // given; the narration actions change them. A scene's take lives in its own narration_* members.
+    narration: seed.narration !== null && typeof seed.narration === 'object' && !Array.isArray(seed.narration)
+      ? { ...seed.narration } : {},
     // A finished film already there (film_status names it).
     final_video_url: typeof seed.final_video_url === 'string' ? seed.final_video_url : undefined,
     // A scripted export: its steps, each the export members of the project_settings metadata, one a read of that
@@ -163,6 +167,67 @@ function writeSettings(film, settings, via) {
 // The settings of a film's idea step that update_project_settings writes onto the film.
 const IDEA_SETTINGS = ['aspect_ratio', 'language', 'style', 'scenario_model'];
 
+// The settings of the narration action and the metadata members they set; "enabled" sets the mode.
+const NARRATION_SETTINGS = {
+  provider: 'narrator_voice_provider', voice_id: 'narrator_voice_id', voice_name: 'narrator_voice_name',
+  direction: 'narrator_voice', density: 'narration_density', length: 'narration_length', mix: 'narration_mix',
+  language: 'narration_language', narration_volume: 'narration_volume', duck_volume: 'narration_duck',
+};
+
+// The track a "track" action stitches (one of the media fixtures, on the service's media host).
+export const NARRATION_TRACK_URL = 'https://media.vemaris.com/audio.mp3';
+
+// One narration sub-action on a film: its settings, its track, the clean-up of its takes, or a scene's take (the
+// offset, the delivery direction, the voice sample taken from it or, with the index -1, cleared).
+function applyNarration(film, parameters, sceneAt) {
+  if (film.narration === null || typeof film.narration !== 'object') film.narration = {};
+  const metadata = film.narration;
+  switch (parameters.action) {
+    case 'settings': {
+      let changed = false;
+      if (typeof parameters.enabled === 'boolean') {
+        metadata.narration_mode = parameters.enabled ? 'tts' : 'off';
+        changed = true;
+      }
+      for (const [key, member] of Object.entries(NARRATION_SETTINGS)) {
+        if (key in parameters) {
+          metadata[member] = parameters[key];
+          changed = true;
+        }
+      }
+      return changed;
+    }
+    case 'track':
+      Object.assign(metadata, { narration_track_building: false, narration_track_url: NARRATION_TRACK_URL });
+      delete metadata.narration_track_error;
+      return true;
+    case 'repair':
+      metadata.narration_repairing = false;
+      delete metadata.narration_repair_error;
+      return true;
+    case 'reference': {
+      if (parameters.scene_index === -1) {
+        metadata.narrator_voice_ref_urls = [];
+        return true;
+      }
+      const scene = sceneAt(parameters.scene_index);
+      if (!scene || typeof scene.narration_url !== 'string') return false;
+      metadata.narrator_voice_ref_urls = [scene.narration_url];
+      return true;
+    }
+    case 'offset':
+    case 'delivery': {
+      const scene = sceneAt(parameters.scene_index);
+      const value = parameters[parameters.action];
+      if (!scene || value === undefined) return false;
+      scene[`narration_${parameters.action}`] = value;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 // The free actions of the story-chat action protocol, applied to a film when their turn completes: stopping a
 // frame or a portrait, choosing a clip or a picture the scene already has, changing the film's settings, its
 // title or the director's effort. Scenes are found by their "pos" (their place when they have none), characters by
@@ -187,6 +252,8 @@ export function applyFreeAction(storyboardID, action, parameters) {
       }
     }
     if (Object.keys(settings).length > 0) changed = writeSettings(film, settings, action) || changed;
+  } else if (action === 'narration') {
+    changed = applyNarration(film, parameters, sceneAt);
   } else if (action === 'set_effort') {
     if (typeof parameters.effort === 'string') {
       film.ai_effort = parameters.effort;

@@ -228,6 +228,29 @@ const FREE_ACTION_SCHEMAS = {
       scenario_model: { type: 'string' },
     },
   },
+  // A film's narration: its settings, its track, the clean-up of its takes, and a scene's take (by the scene's place;
+  // the voice sample's index -1 clears it).
+  narration: {
+    type: 'object',
+    properties: {
+      action: { type: 'string', enum: ['settings', 'track', 'repair', 'offset', 'delivery', 'reference'] },
+      enabled: { type: 'boolean' },
+      provider: { type: 'string' },
+      voice_id: { type: 'string' },
+      voice_name: { type: 'string' },
+      direction: { type: 'string' },
+      density: { type: 'integer', minimum: 1, maximum: 5 },
+      length: { type: 'integer', minimum: 1, maximum: 5 },
+      mix: { type: 'string', enum: ['over', 'only'] },
+      language: { type: 'string' },
+      narration_volume: { type: 'number', minimum: 0, maximum: 2 },
+      duck_volume: { type: 'number', minimum: 0, maximum: 1 },
+      scene_index: { type: 'integer', minimum: -1 },
+      offset: { type: 'number', minimum: 0 },
+      delivery: { type: 'string' },
+    },
+    required: ['action'],
+  },
   // The director's effort on the film's scenario.
   set_effort: {
     type: 'object',
