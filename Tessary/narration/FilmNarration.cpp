@@ -29,8 +29,7 @@ std::optional<QString> textOf(const JSONValue &value)
 
 std::optional<QString> text(const JSONValue::Object &object, const char *key)
 {
-    const JSONValue *value = valueOf(object, key);
-    return value ? textOf(*value) : std::nullopt;
+    return narrationText(object, QString::fromLatin1(key));
 }
 
 std::optional<double> number(const JSONValue::Object &object, const char *key)
