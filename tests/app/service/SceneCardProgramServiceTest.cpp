@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QRegularExpression>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -129,6 +130,8 @@ TEST(SceneCardProgramService, TheKeyframeReferenceIsSwitchedAsAFreeActionAndItsR
 {
     SeededFilmOpen stand;
     stand.steer("/__storychat-actions", {{QStringLiteral("completeAfterPolls"), 1}});
+    // The film's thread id comes as a number: it goes on as its plain text.
+    stand.steer("/__workspace", {{QStringLiteral("threadIDForm"), QStringLiteral("number")}});
     const std::optional<StoryboardScene> lamp = stand.scene("scene-seed-2");
     ASSERT_TRUE(lamp);
     const AppEnvironment &environment = stand.program->model()->environment();
@@ -144,6 +147,8 @@ TEST(SceneCardProgramService, TheKeyframeReferenceIsSwitchedAsAFreeActionAndItsR
     const auto sent = stand.service.toolArguments(QLatin1String("storychat_production_action"));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0][QStringLiteral("action")], QStringLiteral("set_scene_keyframe_ref"));
+    const QString thread = sent[0][QStringLiteral("thread_id")].toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+$")).match(thread).hasMatch()) << thread.toStdString();
     EXPECT_EQ(sent[0][QStringLiteral("parameters")].toObject(),
         (QJsonObject{{QStringLiteral("scene_index"), 1}, {QStringLiteral("use_keyframe"), true}}));
     EXPECT_EQ(stand.held("scene-seed-2")[QStringLiteral("keyframe_as_reference")], true);
