@@ -163,6 +163,7 @@ TEST(SceneCardRules, TheClipEngineIsTheScenesThenTheFilmsThenGrok)
         {"the scene's own, trimmed", R"({"video_provider": " kling_omni "})", QStringLiteral("seedance2"), "kling_omni"},
         {"a blank provider falls back to the film", R"({"video_provider": "   "})", QStringLiteral(" seedance2 "), "seedance2"},
         {"a null provider falls back to the film", R"({"video_provider": null})", QStringLiteral("seedance2"), "seedance2"},
+        {"a number is an id in its plain form", R"({"video_provider": 12345})", std::nullopt, "12345"},
         {"no provider and a blank film engine", R"({})", QStringLiteral("  "), "grok"},
         {"no provider and no film engine", R"({})", std::nullopt, "grok"},
     };

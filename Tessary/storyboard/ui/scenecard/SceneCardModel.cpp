@@ -202,7 +202,8 @@ SceneCardContext sceneCardContext(const QString &stage, const QString &storyboar
 QString clipEngine(const StoryboardScene &scene, const std::optional<QString> &projectEngine)
 {
     const auto provider = scene.cardFields.find(QStringLiteral("video_provider"));
-    const QString own = provider == scene.cardFields.end() ? QString() : trimmed(provider->second.stringValue());
+    // An engine id, so a number is read in its plain form, never the locale's.
+    const QString own = provider == scene.cardFields.end() ? QString() : trimmed(provider->second.plainText());
     if (!own.isEmpty())
         return own;
     const QString film = trimmed(projectEngine);
