@@ -104,3 +104,39 @@ test('an upload slot takes the body as a stream and keeps only its length, hash 
   assert.equal(received[0].bytes, body.length);
   assert.equal(received[0].sha256, createHash('sha256').update(body).digest('hex'));
 });
+
+test("a change behind the client replaces a scene's clip or cuts, and a bad one is refused", async () => {
+  await control('POST', '/__storyboard', { films: [{ storyboard_id: 'f1', scenes: [{ uid: 'a', video_url: 'https://m/a.mp4', cuts: [[0, 2]] }] }] });
+  await control('POST', '/__scene-writes', { changeBehind: { storyboard_id: 'f1', uid: 'a', cuts: [[0.5, 3]] } });
+  await control('POST', '/__scene-writes', { changeBehind: { storyboard_id: 'f1', uid: 'a', video_url: 'https://m/b.mp4' } });
+  await withClient(async (client) => {
+    const { value } = await call(client, 'read_scenes', { storyboard_id: 'f1', detail: 'full', scene: { uid: 'a' } });
+    assert.deepEqual(value.scene.cuts, [[0.5, 3]]);
+    assert.equal(value.scene.video_url, 'https://m/b.mp4');
+  });
+  for (const changeBehind of [{ storyboard_id: 'f1', uid: 'z' }, { storyboard_id: 'f1', uid: 'a', cuts: [[0]] }, 'a']) {
+    const refused = await fetch(`${base}/__scene-writes`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ changeBehind }),
+    });
+    assert.equal(refused.status, 400);
+  }
+});
+
+test("set_scene_keyframe_ref runs as a free action turn and sets the scene's keyframe reference", async () => {
+  await control('POST', '/__storyboard', { films: [{ storyboard_id: 'f1', scenes: [{ uid: 'a' }, { uid: 'b' }] }] });
+  await control('POST', '/__storychat-actions', { completeAfterPolls: 1 });
+  await withClient(async (client) => {
+    const schema = (await call(client, 'storychat_action_schema', { action: 'set_scene_keyframe_ref' })).value;
+    assert.deepEqual(schema.input_schema.required, ['scene_index', 'use_keyframe']);
+    const { thread_id: thread } = (await call(client, 'storychat_ensure_thread', { storyboard_id: 'f1' })).value;
+    const started = await call(client, 'storychat_production_action', {
+      thread_id: thread, action: 'set_scene_keyframe_ref', parameters: { scene_index: 1, use_keyframe: true }, op_id: 'OP-K1',
+    });
+    assert.equal((await call(client, 'storychat_turn_status', { turn_id: started.value.turn_id })).value.status, 'completed');
+  });
+  const { films } = await control('GET', '/__storyboard');
+  assert.equal(films[0].scenes[1].keyframe_as_reference, true);
+  assert.equal(films[0].scenes[0].keyframe_as_reference, undefined);
+});

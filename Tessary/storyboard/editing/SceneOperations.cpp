@@ -30,6 +30,12 @@ QString sceneNumberText(const StoryboardScene &scene)
     return QString::number(sceneNumber(scene.position));
 }
 
+// What an operation that ended with its editor gone answers.
+QString cancelledText()
+{
+    return QString::fromUtf8(CancellationError().what());
+}
+
 QString failureMessage(std::exception_ptr error)
 {
     try {
@@ -83,14 +89,16 @@ QCoro::Task<> StoryboardEditing::callSceneTool(std::shared_ptr<MCPClient> client
         throw MCPClientError::transport(0, result.text());
 }
 
-void StoryboardEditing::reportSceneFailure(const SceneOperationRoute &route, std::exception_ptr error)
+QString StoryboardEditing::reportSceneFailure(const SceneOperationRoute &route, std::exception_ptr error)
 {
+    QString text = QString::fromLatin1(route.failurePrefix) + failureMessage(std::move(error));
     if (m_model)
-        m_model->setActivityText(QString::fromLatin1(route.failurePrefix) + failureMessage(std::move(error)));
+        m_model->setActivityText(text);
+    return text;
 }
 
-QCoro::Task<bool> StoryboardEditing::sendSceneOperation(SceneOperationRoute route, WorkspaceConfiguration workspace,
-    QString storyboardID, JSONValue::Object arguments)
+QCoro::Task<std::optional<QString>> StoryboardEditing::sendSceneOperation(SceneOperationRoute route,
+    WorkspaceConfiguration workspace, QString storyboardID, JSONValue::Object arguments)
 {
     QPointer<StoryboardEditing> self(this);
     std::exception_ptr failure;
@@ -98,19 +106,17 @@ QCoro::Task<bool> StoryboardEditing::sendSceneOperation(SceneOperationRoute rout
         auto connecting = m_projects->storyboardClient(workspace);
         std::shared_ptr<MCPClient> client = co_await connecting;
         if (!self)
-            co_return false;
+            co_return cancelledText();
         auto calling = callSceneTool(client, workspace, route, storyboardID, std::move(arguments));
         co_await calling;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
-        co_return false;
-    if (failure) {
-        reportSceneFailure(route, failure);
-        co_return false;
-    }
-    co_return true;
+        co_return cancelledText();
+    if (failure)
+        co_return reportSceneFailure(route, failure);
+    co_return std::nullopt;
 }
 
 QCoro::Task<bool> StoryboardEditing::reloadAfterSceneOperation(QString storyboardID, SceneReload reload)
@@ -139,8 +145,8 @@ QCoro::Task<bool> StoryboardEditing::insertScene(std::optional<StoryboardScene> 
     JSONValue::Object arguments = insertSceneArguments(*storyboardID, after, imagePrompt, videoPrompt, duration,
         characterIDs, dialogue, sceneType, sceneToolProperties(*workspace, route));
     auto sending = sendSceneOperation(route, *workspace, *storyboardID, std::move(arguments));
-    const bool sent = co_await sending;
-    if (!sent || !self)
+    const std::optional<QString> failure = co_await sending;
+    if (failure || !self)
         co_return false;
     // The new scene's id is not taken from the answer: the selection stays where it was.
     auto reloading = reloadAfterSceneOperation(*storyboardID, {std::nullopt, true, false, false});
@@ -265,8 +271,8 @@ QCoro::Task<bool> StoryboardEditing::sendMove(QString sceneUID, JSONValue after,
         co_return false;
     auto sending = sendSceneOperation(route, *workspace, *storyboardID,
         JSONValue::Object{{QStringLiteral("scene"), sceneReference(sceneUID)}, {QStringLiteral("after"), after}});
-    const bool sent = co_await sending;
-    if (!sent || !self)
+    const std::optional<QString> failure = co_await sending;
+    if (failure || !self)
         co_return false;
     // A storyboard opened meanwhile is never replaced by this one.
     auto reloading = reloadAfterSceneOperation(*storyboardID, {selecting, false, true, true});
@@ -286,8 +292,8 @@ QCoro::Task<bool> StoryboardEditing::deleteScene(StoryboardScene scene)
     // The views ask before calling: the server is told the removal is confirmed.
     auto sending = sendSceneOperation(route, *workspace, *storyboardID,
         JSONValue::Object{{QStringLiteral("scene"), sceneReference(scene.uid)}, {QStringLiteral("confirm"), true}});
-    const bool sent = co_await sending;
-    if (!sent || !self)
+    const std::optional<QString> failure = co_await sending;
+    if (failure || !self)
         co_return false;
     auto reloading = reloadAfterSceneOperation(*storyboardID, {std::nullopt, false, false, false});
     co_await reloading;
@@ -300,6 +306,13 @@ QCoro::Task<bool> StoryboardEditing::deleteScene(StoryboardScene scene)
 
 QCoro::Task<bool> StoryboardEditing::applySceneSettings(StoryboardScene scene, JSONValue::Object patch)
 {
+    const std::optional<QString> failure = co_await applySceneSettingsOrFailure(std::move(scene), std::move(patch));
+    co_return !failure;
+}
+
+QCoro::Task<std::optional<QString>> StoryboardEditing::applySceneSettingsOrFailure(StoryboardScene scene,
+    JSONValue::Object patch)
+{
     QPointer<StoryboardEditing> self(this);
     const auto workspace = m_projects->currentStoryboardWorkspace();
     const auto storyboardID = m_projects->selectedStoryboardID();
@@ -308,21 +321,25 @@ QCoro::Task<bool> StoryboardEditing::applySceneSettings(StoryboardScene scene, J
         ? listedTool(workspace->providerId, routeToolName(*workspace, route))
         : nullptr;
     if (!tool || !sceneSettingsAllowed(tool->inputSchema, scene.cardFields, patch)) {
-        m_model->setActivityText(QStringLiteral("This scene setting is unavailable on the server."));
-        co_return false;
+        const QString text = QStringLiteral("This scene setting is unavailable on the server.");
+        m_model->setActivityText(text);
+        co_return text;
     }
     // A setting changes the prices; without their refresh the screen would show the old setting's prices.
     const auto refresh = refreshStoryboardPricing;
     if (!refresh) {
-        m_model->setActivityText(QStringLiteral("This scene setting is unavailable: storyboard prices cannot be refreshed."));
-        co_return false;
+        const QString text = QStringLiteral("This scene setting is unavailable: storyboard prices cannot be refreshed.");
+        m_model->setActivityText(text);
+        co_return text;
     }
     auto sending = sendSceneOperation(route, *workspace, *storyboardID,
         JSONValue::Object{{QStringLiteral("scene"), sceneReference(scene.uid)},
             {QStringLiteral("patch"), JSONValue(std::move(patch))}});
-    const bool sent = co_await sending;
-    if (!sent || !self)
-        co_return false;
+    const std::optional<QString> failure = co_await sending;
+    if (failure)
+        co_return failure;
+    if (!self)
+        co_return cancelledText();
     auto reloading = reloadAfterSceneOperation(*storyboardID, {scene.id, false, false, true});
     const bool reloaded = co_await reloading;
     // Prices follow the reload, and only for the storyboard still open.
@@ -330,7 +347,7 @@ QCoro::Task<bool> StoryboardEditing::applySceneSettings(StoryboardScene scene, J
         auto refreshing = refresh(StoryboardMediaType::video);
         co_await refreshing;
     }
-    co_return true;
+    co_return std::nullopt;
 }
 
 QCoro::Task<> StoryboardEditing::editScenes(std::vector<std::pair<StoryboardScene, JSONValue::Object>> edits)
@@ -378,27 +395,37 @@ QCoro::Task<> StoryboardEditing::editScenes(std::vector<std::pair<StoryboardScen
 
 QCoro::Task<bool> StoryboardEditing::saveSceneCuts(StoryboardScene scene, std::vector<StoryboardCut> cuts)
 {
+    const std::optional<QString> failure = co_await saveSceneCutsOrFailure(std::move(scene), std::move(cuts));
+    co_return !failure;
+}
+
+QCoro::Task<std::optional<QString>> StoryboardEditing::saveSceneCutsOrFailure(StoryboardScene scene,
+    std::vector<StoryboardCut> cuts)
+{
     QPointer<StoryboardEditing> self(this);
     const auto workspace = m_projects->currentStoryboardWorkspace();
     const auto storyboardID = m_projects->selectedStoryboardID();
     const SceneOperationRoute route = sceneRoutes::trim;
     if (!workspace || !storyboardID || !supportsClipTrimming()) {
-        m_model->setActivityText(QStringLiteral("This storyboard server does not support clip trimming."));
-        co_return false;
+        const QString text = QStringLiteral("This storyboard server does not support clip trimming.");
+        m_model->setActivityText(text);
+        co_return text;
     }
     auto sending = sendSceneOperation(route, *workspace, *storyboardID,
         JSONValue::Object{{QStringLiteral("scene"), sceneReference(scene.uid)},
             {QStringLiteral("patch"), JSONValue(JSONValue::Object{{QStringLiteral("cuts"), cutsValue(cuts)}})}});
-    const bool sent = co_await sending;
-    if (!sent || !self)
-        co_return false;
+    const std::optional<QString> failure = co_await sending;
+    if (failure)
+        co_return failure;
+    if (!self)
+        co_return cancelledText();
     auto reloading = reloadAfterSceneOperation(*storyboardID, {scene.id, false, false, false});
     co_await reloading;
     if (self && m_model) {
         m_model->setActivityText(QStringLiteral("Scene ") + sceneNumberText(scene)
             + (cuts.empty() ? QStringLiteral(" now uses the full clip.") : QStringLiteral(" trim was saved.")));
     }
-    co_return true;
+    co_return std::nullopt;
 }
 
 } // namespace tessary

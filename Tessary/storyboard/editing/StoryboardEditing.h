@@ -105,11 +105,16 @@ public:
     QCoro::Task<bool> deleteScene(StoryboardScene scene);
     // Sends a scene card's setting patch after checking the edit tool's patch schema and the scene's card fields.
     QCoro::Task<bool> applySceneSettings(StoryboardScene scene, JSONValue::Object patch);
+    // The same, answering with this operation's own failure text (the one it also puts in the status line, where
+    // another operation may have replaced it by the time the caller reads it); none on success.
+    QCoro::Task<std::optional<QString>> applySceneSettingsOrFailure(StoryboardScene scene, JSONValue::Object patch);
     // Sends many scenes' patches in batches of 50. Throws MCPClientError::invalidResponse without a workspace or
     // open storyboard, and the first failure after a quiet reload of what earlier batches changed.
     QCoro::Task<> editScenes(std::vector<std::pair<StoryboardScene, JSONValue::Object>> edits);
     // Saves a scene's trim as its cuts (none: the full clip).
     QCoro::Task<bool> saveSceneCuts(StoryboardScene scene, std::vector<StoryboardCut> cuts);
+    // The same, answering with its own failure text; none on success.
+    QCoro::Task<std::optional<QString>> saveSceneCutsOrFailure(StoryboardScene scene, std::vector<StoryboardCut> cuts);
     // Refreshes the storyboard's prices of a medium after a scene setting changed (the program installs the scene
     // rendering's pricing pass). Empty: a scene setting sends nothing and fails with "This scene setting is
     // unavailable: storyboard prices cannot be refreshed.".
@@ -130,8 +135,8 @@ private:
     // The move call with its "after", then a quiet reload (selecting `selecting`) while the same storyboard is open.
     QCoro::Task<bool> sendMove(QString sceneUID, JSONValue after, std::optional<QString> selecting);
     // The scene-operation road from the client on: the call, and on failure the route's prefix and the reason in
-    // the status line and false.
-    QCoro::Task<bool> sendSceneOperation(SceneOperationRoute route, WorkspaceConfiguration workspace,
+    // the status line and as the answer; none when sent.
+    QCoro::Task<std::optional<QString>> sendSceneOperation(SceneOperationRoute route, WorkspaceConfiguration workspace,
         QString storyboardID, JSONValue::Object arguments);
     // How a scene operation reloads after success: the scene to select (or the one selected now), whether quietly
     // and whether only while the same storyboard is still open.
@@ -143,8 +148,8 @@ private:
     };
     // False when the storyboard was no longer open and nothing was reloaded.
     QCoro::Task<bool> reloadAfterSceneOperation(QString storyboardID, SceneReload reload);
-    // Shows the route's failure prefix and the error's message in the status line.
-    void reportSceneFailure(const SceneOperationRoute &route, std::exception_ptr error);
+    // Shows the route's failure prefix and the error's message in the status line; that text.
+    QString reportSceneFailure(const SceneOperationRoute &route, std::exception_ptr error);
 
     // One unshared upload tool call on the workspace's client, with its default time-out; the reply object. An error
     // result throws MCPClientError::transport(0, its text).

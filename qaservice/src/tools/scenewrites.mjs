@@ -6,7 +6,9 @@
 // /__reset.
 //
 //   POST /__scene-writes  each member optional: {"profile": "full"|"basic", "failBatch": n (the n-th edit_scenes call
-//                         since the reset answers an error; 0 never)}
+//                         since the reset answers an error; 0 never), "changeBehind": {"storyboard_id", "uid",
+//                         "video_url"?: text, "cuts"?: [[start, end]...]} (another device changes the scene's clip
+//                         or cuts now, as the client's next read will show)}
 //   GET  /__scene-writes  {"profile", "failBatch", "batches", "operations": [op_id...]}
 import { z } from 'zod';
 
@@ -233,6 +235,22 @@ export function register(server, { state }) {
   );
 }
 
+// A change of a scene's clip or cuts that reaches the film without any client asking (another device's edit).
+function changeBehind(change) {
+  if (change === null || typeof change !== 'object') throw new SteeringRefusal('changeBehind is an object');
+  const film = findFilm(change.storyboard_id);
+  const scene = film?.scenes.find((each) => each.uid === change.uid);
+  if (!scene) throw new SteeringRefusal('changeBehind names no scene of a film');
+  const { video_url: videoURL, cuts } = change;
+  if (videoURL !== undefined && typeof videoURL !== 'string') throw new SteeringRefusal('video_url is a text');
+  const isCut = (cut) => Array.isArray(cut) && cut.length === 2 && cut.every((bound) => Number.isFinite(bound));
+  if (cuts !== undefined && !(Array.isArray(cuts) && cuts.every(isCut)))
+    throw new SteeringRefusal('cuts is a list of [start, end] pairs');
+  if (videoURL !== undefined) Object.assign(scene, { video_url: videoURL, video_status: 'ready', has_video: true });
+  if (cuts !== undefined) scene.cuts = cuts;
+  film.updated_at = new Date().toISOString();
+}
+
 export function sceneWriteRoutes() {
   return featureControlRoute('/__scene-writes', {
     show: () => ({
@@ -250,6 +268,7 @@ export function sceneWriteRoutes() {
         if (!Number.isInteger(body.failBatch) || body.failBatch < 0) throw new SteeringRefusal('failBatch is a count');
         writes.failBatch = body.failBatch;
       }
+      if (body.changeBehind !== undefined) changeBehind(body.changeBehind);
     },
   });
 }

@@ -276,6 +276,9 @@ export function applyFreeAction(storyboardID, action, parameters) {
     } else if (scene && action === 'select_scene_frame' && typeof parameters.image_url === 'string') {
       Object.assign(scene, { image_url: parameters.image_url, image_status: 'ready', has_image: true });
       changed = true;
+    } else if (scene && action === 'set_scene_keyframe_ref' && typeof parameters.use_keyframe === 'boolean') {
+      scene.keyframe_as_reference = parameters.use_keyframe;
+      changed = true;
     }
   }
   if (changed) film.updated_at = new Date().toISOString();

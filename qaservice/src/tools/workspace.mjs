@@ -209,6 +209,12 @@ const FREE_ACTION_SCHEMAS = {
     properties: { scene_index: sceneIndex, image_url: { type: 'string' } },
     required: ['scene_index', 'image_url'],
   },
+  // Whether a scene's keyframe is also one of its references.
+  set_scene_keyframe_ref: {
+    type: 'object',
+    properties: { scene_index: sceneIndex, use_keyframe: { type: 'boolean' } },
+    required: ['scene_index', 'use_keyframe'],
+  },
   // A film's new title.
   rename_project: { type: 'object', properties: { title: { type: 'string' } }, required: ['title'] },
   // The film settings a free action may change, each on its own: the engines of the storyboard screens and the

@@ -539,3 +539,27 @@ TEST(SceneOperations, TrimsAreSentUnroundedAndNamed)
     EXPECT_EQ(plain.model->activityText(), QStringLiteral("This storyboard server does not support clip trimming."));
     EXPECT_TRUE(plain.server.calls.empty());
 }
+
+TEST(SceneOperations, TrimsAndSettingsCanAnswerWithTheirOwnFailure)
+{
+    SceneOpsFixture f;
+    f.editing->refreshStoryboardPricing = [](StoryboardMediaType) -> QCoro::Task<> { co_return; };
+    f.server.handlers[QStringLiteral("edit_scene")] = [](const StoryboardToolCall &) {
+        return textResult(QStringLiteral("The scene is locked."), true);
+    };
+    EXPECT_EQ(run(f.editing->saveSceneCutsOrFailure(opScene("C", 2), {{1, 2}})),
+        std::optional<QString>(QStringLiteral("Could not save the trim: The scene is locked.")));
+    StoryboardScene scene = opScene("B", 1);
+    scene.cardFields = *sceneJSON(R"({"in_film": true})").asObject();
+    EXPECT_EQ(run(f.editing->applySceneSettingsOrFailure(scene, *sceneJSON(R"({"in_film": false})").asObject())),
+        std::optional<QString>(QStringLiteral("The scene is locked.")));
+    // The status line says the same; the bool forms report only that it failed.
+    EXPECT_EQ(f.model->activityText(), QStringLiteral("The scene is locked."));
+    EXPECT_FALSE(run(f.editing->saveSceneCuts(opScene("C", 2), {})));
+    EXPECT_TRUE(f.loads.empty());
+
+    f.answer("edit_scene", QStringLiteral(R"({"ok": true})"));
+    EXPECT_EQ(run(f.editing->saveSceneCutsOrFailure(opScene("C", 2), {})), std::nullopt);
+    EXPECT_EQ(run(f.editing->applySceneSettingsOrFailure(scene, *sceneJSON(R"({"in_film": false})").asObject())),
+        std::nullopt);
+}
