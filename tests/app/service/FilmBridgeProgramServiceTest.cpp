@@ -72,6 +72,13 @@ TEST(FilmBridgeProgramService, AFilmsNarrationSettingsAreReadAndItsScenesDownloa
     ASSERT_FALSE(reads.isEmpty());
     EXPECT_EQ(reads.last()[QStringLiteral("resource")].toString(), QStringLiteral("project_settings"));
 
+    // A film without narration recordings has no settings to read: no request is made.
+    std::vector<StoryboardScene> unnarrated = projects.storyboardScenes();
+    for (StoryboardScene &scene : unnarrated)
+        scene.narration.url.reset();
+    EXPECT_EQ(run(bridge.loadNarration(QStringLiteral("f1"), unnarrated)), std::nullopt);
+    EXPECT_EQ(stand.shown("/__production")[QStringLiteral("requests")].toArray().size(), reads.size());
+
     const QList<editlab::filmbridge::Scene> film = editlab::filmbridge::scenes(projects.storyboardScenes(), narration);
     ASSERT_EQ(film.size(), 2);
     EXPECT_EQ(film.at(0).narrationMix, QStringLiteral("over"));
