@@ -1,5 +1,6 @@
 #include "Tessary/editlab/film/FilmMediaNames.h"
 
+#include "Tessary/editlab/recipe/EditStudioFilm.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
 
 namespace tessary::editlab::filmbridge {
@@ -11,7 +12,6 @@ constexpr quint64 kFingerprintStart = 1469598103934665603ULL;
 constexpr quint64 kFingerprintPrime = 1099511628211ULL;
 constexpr quint64 kFingerprintModulus = 16777215ULL;
 constexpr qsizetype kLongestNameBytes = 255;
-constexpr qsizetype kSceneIdPrefix = 8;
 
 } // namespace
 
@@ -51,7 +51,7 @@ QString mediaExtension(const QUrl &address)
 
 std::optional<QString> mediaStem(SceneMedia media, qint64 position, const QString &uid)
 {
-    const QString part = uid.left(kSceneIdPrefix);
+    const QString part = uid.left(EditStudioFilm::kSceneIdPrefix);
     if (part.contains(u'/') || part.contains(QChar(u'\0')))
         return std::nullopt;
     const QString prefix = media == SceneMedia::clip ? QStringLiteral("scene-") : QStringLiteral("voice-");

@@ -13,9 +13,6 @@ namespace tessary::editlab::filmbridge {
 
 namespace {
 
-// A narration this close to the last exchanged offset has not moved.
-constexpr double kNarrationSlack = 0.05;
-
 // Windows of exactly two numbers; the others are ignored wherever windows are used.
 Windows wellFormed(const Windows &windows)
 {
@@ -292,9 +289,9 @@ NarrationMerge mergeNarration(const QList<EditRecipe::AudioCue> &audio, const QM
                 keepLocal();
             } else if (last->url != voice.url) {
                 // A new recording: the film's cue, settings and all.
-            } else if (std::abs(voice.offset - last->offset) < kNarrationSlack) {
+            } else if (std::abs(voice.offset - last->offset) < EditStudioFilm::kNarrationSlack) {
                 keepLocal();
-            } else if (std::abs(localOffset - last->offset) < kNarrationSlack) {
+            } else if (std::abs(localOffset - last->offset) < EditStudioFilm::kNarrationSlack) {
                 // Only the film moved it.
             } else {
                 keepLocal();

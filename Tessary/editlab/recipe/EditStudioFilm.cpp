@@ -12,11 +12,8 @@ namespace tessary::editlab {
 
 namespace {
 
-// A narration this close to the scene's edges, or to the film's last known offset, counts as at them.
-constexpr double kNarrationSlack = 0.05;
 constexpr double kWholeClipStart = 0.01;
 constexpr double kWholeClipEnd = 0.05;
-constexpr qsizetype kSceneIdPrefix = 8;
 
 double toMillisecond(double seconds)
 {

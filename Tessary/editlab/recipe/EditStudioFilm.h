@@ -17,6 +17,11 @@ namespace tessary::editlab {
 // scene's narration starts inside its scene. The transport is the film bridge's; these are the values it carries
 // and the recipe changes that settle a clash with a film changed elsewhere.
 struct EditStudioFilm {
+    // The characters of a scene id that name the scene's downloads ("voice-3-<first eight>-1a2b.m4a").
+    static constexpr qsizetype kSceneIdPrefix = 8;
+    // A narration this close to the scene's edges, or to the film's last known offset, counts as at them.
+    static constexpr double kNarrationSlack = 0.05;
+
     // One scene's kept windows of its clips, in source seconds; empty means the whole clip.
     struct SceneCuts {
         QString scene;
