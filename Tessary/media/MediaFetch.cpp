@@ -157,8 +157,15 @@ private:
     QPointer<QNetworkReply> m_reply;
 };
 
+// What a failed candidate leaves for the caller's message.
+struct CandidateFailure {
+    QString writeError;
+    int httpStatus = 0;
+    QString transferError;
+};
+
 QCoro::Task<CandidateOutcome> fetchCandidate(QNetworkAccessManager *network, QUrl url, QString destinationPath,
-                                             QString *writeError, MediaFetchProgress progress)
+                                             CandidateFailure *failure, MediaFetchProgress progress)
 {
     for (int redirects = 0;; ++redirects) {
         if (!isFetchableMediaURL(url))
@@ -185,10 +192,12 @@ QCoro::Task<CandidateOutcome> fetchCandidate(QNetworkAccessManager *network, QUr
         co_await finished;
 
         if (sink->writeFailed()) {
-            *writeError = sink->writeError();
+            failure->writeError = sink->writeError();
             co_return CandidateOutcome::writeFailed;
         }
         const int status = statusOf(raw);
+        failure->httpStatus = isSuccessStatus(status) ? 0 : status;
+        failure->transferError = raw->error() != QNetworkReply::NoError ? raw->errorString() : QString();
         if (status >= 300 && status <= 399) {
             const QUrl location = raw->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
             if (location.isEmpty() || redirects >= kMediaMaxRedirects)
@@ -207,7 +216,7 @@ QCoro::Task<CandidateOutcome> fetchCandidate(QNetworkAccessManager *network, QUr
         if (announced.isValid() && announced.toLongLong() != sink->written() && !sink->writeFailed())
             co_return CandidateOutcome::failed;
         if (!sink->commit()) {
-            *writeError = sink->writeError();
+            failure->writeError = sink->writeError();
             co_return CandidateOutcome::writeFailed;
         }
         co_return CandidateOutcome::saved;
@@ -221,8 +230,8 @@ QCoro::Task<MediaFetchResult> fetchFirstCandidate(QNetworkAccessManager *network
 {
     MediaFetchResult result;
     for (const QUrl &candidate : candidates) {
-        QString writeError;
-        auto attempt = fetchCandidate(network, candidate, destinationPath, &writeError, progress);
+        CandidateFailure failure;
+        auto attempt = fetchCandidate(network, candidate, destinationPath, &failure, progress);
         const CandidateOutcome outcome = co_await attempt;
         if (outcome == CandidateOutcome::saved) {
             result.outcome = MediaFetchResult::Outcome::saved;
@@ -231,9 +240,11 @@ QCoro::Task<MediaFetchResult> fetchFirstCandidate(QNetworkAccessManager *network
         }
         if (outcome == CandidateOutcome::writeFailed) {
             result.outcome = MediaFetchResult::Outcome::writeFailed;
-            result.writeError = writeError;
+            result.writeError = failure.writeError;
             co_return result;
         }
+        result.httpStatus = failure.httpStatus;
+        result.transferError = failure.transferError;
     }
     co_return result;
 }

@@ -33,6 +33,10 @@ struct MediaFetchResult {
     Outcome outcome = Outcome::noAnswer;
     QUrl source;        // the candidate whose body was saved
     QString writeError; // the system's text, for writeFailed
+    // For noAnswer, what the last candidate's failure was: the status of an answer outside 2xx (0 when no answer
+    // with a status came, such as a dropped connection), and the transfer's own text when it broke off.
+    int httpStatus = 0;
+    QString transferError;
 
     [[nodiscard]] bool isSaved() const { return outcome == Outcome::saved; }
 };

@@ -27,6 +27,7 @@
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/directors/DirectorsHome.h"
+#include "Tessary/editlab/film/EditStudioFilmBridge.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/films/FilmShell.h"
 #include "Tessary/ui/DialogFileChooser.h"
@@ -241,6 +242,7 @@ std::vector<FeatureHooks> hookTable()
         {QStringLiteral("Tessary/library/core/LibrarySync.h"), {installedHook("callTool", &LibrarySync::callTool)}},
         {QStringLiteral("Tessary/library/core/LibraryActions.h"), {}},
         {QStringLiteral("Tessary/editlab/folders/EditLabFolders.h"), {}},
+        {QStringLiteral("Tessary/editlab/film/EditStudioFilmBridge.h"), {}},
         {QStringLiteral("Tessary/films/FilmShell.h"), {}},
         {QStringLiteral("Tessary/ui/ShellRequests.h"), {}},
         {QStringLiteral("Tessary/model/AppModelHooks.h"),
@@ -322,7 +324,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             GenerationRuns::of(model), Credits::of(model), MusicOperations::of(model), StoryChatLists::of(model),
             DirectorChanges::of(model), DirectorsHome::of(model), ChatServices::of(model), ServiceTools::of(model),
             GeneralChat::ChatStreams::of(model), GeneralChat::ChatFileAccess::of(model), ChatBrowsers::of(model),
-            LibrarySync::of(model), LibraryActions::of(model), editlab::EditLabFolders::of(model), FilmShell::of(model),
+            LibrarySync::of(model), LibraryActions::of(model), editlab::EditLabFolders::of(model),
+            editlab::EditStudioFilmBridge::of(model), FilmShell::of(model),
             ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
@@ -388,6 +391,11 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_EQ(folders.chooser, environment.fileChooser);
         EXPECT_EQ(folders.moviesFolder, environment.moviesFolder);
         EXPECT_NE(dynamic_cast<editlab::SystemFileSystemFacts *>(folders.facts.get()), nullptr);
+        // Films open into the Studio folder under the environment's data folder; until a narration feature is given,
+        // the bridge reads no narration settings of its own.
+        const editlab::EditStudioFilmBridge &bridge = *editlab::EditStudioFilmBridge::of(model);
+        EXPECT_EQ(bridge.projectsFolder(), QDir(environment.dataRoot).filePath(QStringLiteral("Vemaris/Edit Studio")));
+        EXPECT_EQ(bridge.narrationAccess(), nullptr);
 
         // The program's look is installed application-wide before the window.
         EXPECT_NE(qobject_cast<TessaryStyle *>(QApplication::style()), nullptr);
@@ -429,7 +437,9 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_FALSE(program.siteDomainChecksRunning());
     }
     EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::ShellRequests"),
-                            QStringLiteral("tessary::FilmShell"), QStringLiteral("tessary::editlab::EditLabFolders"),
+                            QStringLiteral("tessary::FilmShell"),
+                            QStringLiteral("tessary::editlab::EditStudioFilmBridge"),
+                            QStringLiteral("tessary::editlab::EditLabFolders"),
                             QStringLiteral("tessary::LibraryActions"), QStringLiteral("tessary::LibrarySync"),
                             QStringLiteral("tessary::ChatBrowsers"), QStringLiteral("tessary::GeneralChat::ChatFileAccess"),
                             QStringLiteral("tessary::GeneralChat::ChatStreams"),

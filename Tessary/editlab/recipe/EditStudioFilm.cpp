@@ -2,6 +2,7 @@
 
 #include "Tessary/editlab/recipe/EditLabRounding.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -11,11 +12,8 @@ namespace tessary::editlab {
 
 namespace {
 
-// A narration this close to the scene's edges, or to the film's last known offset, counts as at them.
-constexpr double kNarrationSlack = 0.05;
 constexpr double kWholeClipStart = 0.01;
 constexpr double kWholeClipEnd = 0.05;
-constexpr qsizetype kSceneIdPrefix = 8;
 
 double toMillisecond(double seconds)
 {
@@ -82,13 +80,25 @@ std::optional<qsizetype> EditStudioFilm::narrationCue(const EditRecipe &recipe, 
 {
     if (!recipe.audio)
         return std::nullopt;
-    const QString marker = u'-' + scene.left(kSceneIdPrefix) + u'-';
-    for (qsizetype k = 0; k < recipe.audio->size(); ++k) {
-        const QString &file = recipe.audio->at(k).file;
-        if (file.startsWith(QStringLiteral("voice-")) && file.contains(marker))
+    return narrationCue(*recipe.audio, scene);
+}
+
+std::optional<qsizetype> EditStudioFilm::narrationCue(const QList<EditRecipe::AudioCue> &cues, const QString &scene)
+{
+    const QRegularExpression pattern(QStringLiteral("^voice-[0-9]+-") + QRegularExpression::escape(scene.left(kSceneIdPrefix))
+                                     + QStringLiteral("-[0-9a-f]{1,6}\\.[^/]+$"));
+    for (qsizetype k = 0; k < cues.size(); ++k) {
+        if (pattern.match(cues.at(k).file).hasMatch())
             return k;
     }
     return std::nullopt;
+}
+
+bool EditStudioFilm::isNarrationFile(const QString &file)
+{
+    // The scene part is what a scene id's first eight characters can be: anything but "/" (a hyphen included).
+    static const QRegularExpression pattern(QStringLiteral("^voice-[0-9]+-[^/]{0,8}-[0-9a-f]{1,6}\\.[^/]+$"));
+    return pattern.match(file).hasMatch();
 }
 
 EditStudioFilm::NarrationPlan EditStudioFilm::narrationPlan(const EditRecipe &recipe,

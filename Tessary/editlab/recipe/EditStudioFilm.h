@@ -17,6 +17,11 @@ namespace tessary::editlab {
 // scene's narration starts inside its scene. The transport is the film bridge's; these are the values it carries
 // and the recipe changes that settle a clash with a film changed elsewhere.
 struct EditStudioFilm {
+    // The characters of a scene id that name the scene's downloads ("voice-3-<first eight>-1a2b.m4a").
+    static constexpr qsizetype kSceneIdPrefix = 8;
+    // A narration this close to the scene's edges, or to the film's last known offset, counts as at them.
+    static constexpr double kNarrationSlack = 0.05;
+
     // One scene's kept windows of its clips, in source seconds; empty means the whole clip.
     struct SceneCuts {
         QString scene;
@@ -51,9 +56,14 @@ struct EditStudioFilm {
     // sends an empty list.
     [[nodiscard]] static QList<SceneCuts> sceneCuts(const EditRecipe &recipe,
                                                     const QHash<QString, double> &sourceDurations);
-    // The index in `audio` of the scene's narration: the first cue whose file begins with "voice-" and holds the
-    // first eight characters of the scene id between hyphens.
+    // The index in `audio` of the scene's narration: the first cue whose file is named as the film's narration
+    // downloads are, "voice-<number>-<first eight characters of the scene id>-<1 to 6 hex digits>.<extension>".
+    // A file of the person's own that merely begins with "voice-" is no narration cue.
     [[nodiscard]] static std::optional<qsizetype> narrationCue(const EditRecipe &recipe, const QString &scene);
+    [[nodiscard]] static std::optional<qsizetype> narrationCue(const QList<EditRecipe::AudioCue> &cues,
+                                                               const QString &scene);
+    // Whether a cue's file is a narration download of some scene (the name above, any scene id).
+    [[nodiscard]] static bool isNarrationFile(const QString &file);
     // Which narration positions to send: a narration within 0.05 s of being in step with the film is left out.
     [[nodiscard]] static NarrationPlan narrationPlan(const EditRecipe &recipe,
                                                      const QList<EditRecipe::Placement> &placements,

@@ -36,6 +36,32 @@ TEST(EditStudioFilm, SceneCutsKeepEachClipsWindowAndTheWholeClipAsEmpty)
     EXPECT_EQ(EditStudioFilm::sceneCuts(recipe, lengths), expected);
 }
 
+TEST(EditStudioFilm, NarrationCueIsTheFilmsDownloadNameOnly)
+{
+    EditRecipe recipe;
+    recipe.audio = QList<EditRecipe::AudioCue>{
+        EditRecipe::AudioCue{QStringLiteral("voice-notes.wav")},
+        EditRecipe::AudioCue{QStringLiteral("voice-3-abcdefgh-take.wav")},
+        EditRecipe::AudioCue{QStringLiteral("/home/ana/voice-3-abcdefgh-1a2b.mp3")},
+        EditRecipe::AudioCue{QStringLiteral("voice-3-abcdefgh-1a2b3c4.mp3")},
+        EditRecipe::AudioCue{QStringLiteral("voice-3-abcdefgh-1a2b.mp3")},
+        EditRecipe::AudioCue{QStringLiteral("voice-4-abcdefgh-ff.m4a")},
+        EditRecipe::AudioCue{QStringLiteral("voice-1-a.b-0.m4a")}};
+    // The first cue named as the film's downloads are, for every scene whose id begins with those characters.
+    EXPECT_EQ(EditStudioFilm::narrationCue(recipe, QStringLiteral("abcdefgh-1234")), 4);
+    EXPECT_EQ(EditStudioFilm::narrationCue(recipe, QStringLiteral("abcdefgh")), 4);
+    // A short id is taken whole; its characters are no pattern.
+    EXPECT_EQ(EditStudioFilm::narrationCue(recipe, QStringLiteral("a.b")), 6);
+    EXPECT_EQ(EditStudioFilm::narrationCue(recipe, QStringLiteral("axb")), std::nullopt);
+    EXPECT_EQ(EditStudioFilm::narrationCue(recipe, QStringLiteral("notes")), std::nullopt);
+
+    const QList<std::pair<const char *, bool>> files{{"voice-notes.wav", false}, {"voice-3-abcdefgh-take.wav", false},
+        {"voice-3-abcdefgh-1a2b.mp3", true}, {"voice-12-ab-0.m4a", true}, {"voice-x-ab-0.m4a", false},
+        {"scene-1-ab-0.mp4", false}, {"voice-1-ab-0", false}, {"dir/voice-1-ab-0.m4a", false}};
+    for (const auto &[file, narration] : files)
+        EXPECT_EQ(EditStudioFilm::isNarrationFile(QString::fromUtf8(file)), narration) << file;
+}
+
 // Scene A fills 0-5 s and scene B 5-15 s; the narration of B is a cue of `cueLength` seconds at `at`.
 EditRecipe narrated(double at, double cueLength, std::optional<double> synced = std::nullopt)
 {
