@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <map>
@@ -181,6 +182,7 @@ void PlansSheet::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_purchase->open();
+    fitWindow();
 }
 
 void PlansSheet::hideEvent(QHideEvent *event)
@@ -247,6 +249,20 @@ void PlansSheet::redraw()
     m_packsButton->setKind(plans ? ButtonKind::quiet : ButtonKind::secondary);
     m_pages->setCurrentWidget(plans ? static_cast<QWidget *>(m_plansTab) : m_packsHolder);
     syncQuestions();
+    fitWindow();
+}
+
+void PlansSheet::fitWindow()
+{
+    // The sheet is as tall as what it shows: wrapped notices and failures grow it rather than being cut short.
+    if (m_fitPending || !isVisible())
+        return;
+    m_fitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitPending = false;
+        if (QWidget *top = window(); top && top->isVisible() && !top->isMinimized())
+            top->adjustSize();
+    });
 }
 
 void PlansSheet::syncQuestions()

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 class QLabel;
-class QMessageBox;
+
 class QPushButton;
 class QStackedWidget;
 
@@ -65,6 +66,7 @@ protected:
 private:
     void redraw();
     void syncQuestions();
+    void fitWindow();
     void openPaymentQuestion();
     void openChangeConfirmation();
     [[nodiscard]] QString text(const char *key) const;
@@ -74,6 +76,7 @@ private:
     PlanPurchase *m_purchase;
     std::function<QWidget *(QWidget *parent)> m_makePacksTab;
     Tab m_tab = Tab::plans;
+    bool m_fitPending = false;
 
     QLabel *m_title;
     QLabel *m_balance;

@@ -95,6 +95,7 @@ PlansTab::PlansTab(PlanPurchase &purchase, Credits *credits, QWidget *parent)
     layout->addWidget(m_reading);
 
     m_plans = new QWidget(this);
+    m_plans->setObjectName(QStringLiteral("PlansTab.plans"));
     m_planList = new QVBoxLayout(m_plans);
     m_planList->setContentsMargins(0, 0, 0, 0);
     m_planList->setSpacing(12);
