@@ -555,7 +555,9 @@ private:
             return [credits] { credits->setShowingCreditStore(false); };
         }
         if (id == u"webCredits" && credits) {
-            // With the balance known and a started step short of credits: the header's balance and the notice.
+            // With the balance known and a started step short of credits: the header's balance and the notice. The
+            // sheets closed before go first: one that leaves late forgets the step's need.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             auto reading = std::make_shared<QCoro::Task<std::optional<double>>>(credits->refreshBalance());
             waitFor([credits] { return credits->storyChatBalance().has_value(); }, std::chrono::seconds(10));
             if (const auto balance = credits->storyChatBalance())
