@@ -15,6 +15,7 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -188,8 +189,8 @@ void PlansSheet::showEvent(QShowEvent *event)
 void PlansSheet::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    // Only a sheet that leaves the screen closes its flow; a window minimised keeps it.
-    if (!window()->isMinimized())
+    // Only a sheet that leaves the screen closes its flow; one hidden by the desktop (a window minimised) keeps it.
+    if (!event->spontaneous())
         m_purchase->close();
 }
 

@@ -148,6 +148,10 @@ PlansTab::PlansTab(PlanPurchase &purchase, Credits *credits, QWidget *parent)
             (void)m_credits->openURL(*page);
     });
     connect(&purchase, &PlanPurchase::changed, this, &PlansTab::redraw);
+    if (credits) {
+        connect(credits, &Credits::balanceChanged, this, &PlansTab::redraw);
+        connect(credits, &Credits::purchaseChanged, this, &PlansTab::redraw);
+    }
     redraw();
 }
 
@@ -159,12 +163,11 @@ QString PlansTab::text(const char *key) const
 void PlansTab::rebuildRows()
 {
     const auto &offer = m_purchase->offer();
-    QStringList wanted;
-    if (offer) {
-        for (const SubscriptionPlan &plan : offer->plans)
-            wanted << plan.id;
-    }
-    if (wanted == m_shownPlans && m_rows.size() == size_t(wanted.size()))
+    const std::vector<SubscriptionPlan> wanted = offer ? offer->plans : std::vector<SubscriptionPlan>();
+    // The plan put forward follows the shortfall of a started step as the balance changes.
+    const std::optional<QString> recommended =
+        offer ? offer->recommendedPlanID(m_credits ? m_credits->creditShortfall() : std::nullopt) : std::nullopt;
+    if (wanted == m_shownPlans && recommended == m_shownRecommended && m_rows.size() == wanted.size())
         return;
     for (const PlanRow &row : m_rows) {
         QWidget *face = row.name->parentWidget();
@@ -173,6 +176,7 @@ void PlansTab::rebuildRows()
     }
     m_rows.clear();
     m_shownPlans = wanted;
+    m_shownRecommended = recommended;
     if (!offer)
         return;
     const QString language = m_purchase->language();
@@ -188,7 +192,7 @@ void PlansTab::rebuildRows()
         auto *price = textLabel({}, 13, face, QFont::DemiBold);
         price->setWordWrap(false);
         line->addWidget(price);
-        const bool emphasised = plan.popular;
+        const bool emphasised = plan.popular || recommended == plan.id;
         auto *button = new TessaryButton(emphasised ? ButtonKind::primary : ButtonKind::secondary,
             actionTitle(plan, language), face);
         button->setMinimumWidth(160);

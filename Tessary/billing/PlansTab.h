@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Tessary/billing/SubscriptionPlan.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -59,7 +62,8 @@ private:
     QPushButton *m_addCard;
     QLabel *m_failure;
     std::vector<PlanRow> m_rows;
-    QStringList m_shownPlans;
+    std::vector<SubscriptionPlan> m_shownPlans;
+    std::optional<QString> m_shownRecommended;
 };
 
 } // namespace tessary
