@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -111,7 +112,7 @@ signals:
     void changed();
 
 private:
-    // What both requests do with an answer; false when the answer came after the sheet closed.
+    // What both requests do with an answer or an error; nothing once the sheet has closed.
     void takeAnswer(const SubscriptionPlan &plan, const SubscriptionPurchase &answer, bool confirmed);
     void takeError(const std::exception_ptr &error);
     void handToBrowser(const QUrl &url);

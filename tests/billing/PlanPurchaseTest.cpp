@@ -354,6 +354,37 @@ TEST(PlanPurchase, TheBrowserWaitEndsOnlyOnAnActivePlanWithANewKey)
     EXPECT_EQ(fixture.credits->storyChatBalance(), 1050.0);
 }
 
+TEST(PlanPurchase, AFailedOfferReadLeavesNoPlanBeforeSoAnyActivePlanEndsTheWait)
+{
+    PlanFixture fixture;
+    fixture.server.handlers[QStringLiteral("buy_subscription")] = [&](const StoryboardToolCall &call) {
+        if (call.arguments.count(QStringLiteral("plan")))
+            return jsonResult(R"({"checkout_url":"https://pay.test/checkout/3"})");
+        // The sheet's own read fails; the reads of the wait name the plan the account had all along.
+        if (fixture.offerReads++ == 0)
+            return textResult(QStringLiteral("The offer is not available."), true);
+        return textResult(QString::fromUtf8(withPlanKey("creator")));
+    };
+    fixture.profileAnswer = [](int) { return QByteArray(R"({"subscription":{"status":"active","plan":"Creator"}})"); };
+    fixture.purchase = std::make_unique<PlanPurchase>(*fixture.model);
+    PlanPurchase &purchase = *fixture.purchase;
+    purchase.open();
+    ASSERT_TRUE(waitUntil([&] { return !purchase.loading(); }));
+    EXPECT_EQ(purchase.failure(), QStringLiteral("The offer is not available."));
+    EXPECT_FALSE(purchase.offer());
+    EXPECT_FALSE(purchase.planBefore());
+
+    SubscriptionPlan creator;
+    creator.id = QStringLiteral("creator");
+    creator.name = QStringLiteral("Creator");
+    creator.monthly = QStringLiteral("$20");
+    run(purchase.purchase(creator, std::nullopt));
+    ASSERT_TRUE(waitUntil([&] { return purchase.done().has_value(); }));
+    EXPECT_EQ(purchase.done(), QStringLiteral("Your plan is active: Creator"));
+    EXPECT_EQ(fixture.profileReads, 1);
+    EXPECT_EQ(purchase.offer()->currentPlanKey, QStringLiteral("creator"));
+}
+
 TEST(PlanPurchase, TheWaitStopsAfter360ChecksAndStartsAfreshOnANewCheckout)
 {
     PlanFixture fixture(true);
