@@ -5,6 +5,7 @@
 #include "Tessary/app/PlaceholderView.h"
 
 #include "Tessary/billing/CreditStoreSheet.h"
+#include "Tessary/billing/PlansSheet.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/ui/FileConsentSheet.h"
 #include "Tessary/create/welcome/WelcomeSignInView.h"
@@ -196,6 +197,18 @@ ViewSlot creditStoreSheet()
     });
 }
 
+// "Plans and credits" while the service sells plans: the plans sheet. Without buy_subscription the place shows
+// what it is until the standalone credit packs sheet fills it.
+ViewSlot webCreditsSheet()
+{
+    return featureSheet("webCredits", "creditcard", "Plans and credits", [](AppModel &model, QWidget *parent) -> QWidget * {
+        const Credits *credits = Credits::of(model);
+        if (!credits || !credits->supportsBuySubscription())
+            return nullptr;
+        return new PlansSheet(model, {}, parent);
+    });
+}
+
 // The price of a priced single generation to confirm: confirming and cancelling go to the generation runs.
 ViewSlot quoteSheet()
 {
@@ -350,7 +363,7 @@ std::vector<ViewSlot> buildCatalog()
         filmPickerItem(),
         // The sheets of the main window.
         creditStoreSheet(),
-        placeholderSlot(sheet, "webCredits", "creditcard", "Plans and credits", ""),
+        webCreditsSheet(),
         connectionSheet(),
         quoteSheet(),
         placeholderSlot(sheet, "providerManager", "gearshape", "Services", ""),

@@ -158,6 +158,11 @@ std::optional<SubscriptionPurchase> SubscriptionPurchase::fromJSON(const JSONVal
         purchase.which = Case::confirm;
         purchase.action = action();
         purchase.message = accountText(answer, "note").value_or(QString());
+        // What the change will cost, when the service says so: shown before the person agrees to it.
+        purchase.amountCharged = accountAmount(answer, QStringLiteral("amount"));
+        if (!purchase.amountCharged)
+            purchase.amountCharged = accountAmount(answer, QStringLiteral("amount_charged"));
+        purchase.currency = accountText(answer, "currency");
         return purchase;
     }
     if (flagOf(answer, "success") == true) {

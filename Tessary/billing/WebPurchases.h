@@ -55,8 +55,8 @@ struct SubscriptionPurchase {
     QString action;                       // confirm, changed
     QString message;                      // confirm (its note), needsCard, failed
     std::optional<double> creditsAdded;   // changed
-    std::optional<double> amountCharged;  // changed
-    std::optional<QString> currency;      // changed
+    std::optional<double> amountCharged;  // changed; confirm: what the change will charge ("amount")
+    std::optional<QString> currency;      // changed, confirm
 
     // None when the answer fits no outcome.
     [[nodiscard]] static std::optional<SubscriptionPurchase> fromJSON(const JSONValue::Object &answer);

@@ -16,8 +16,9 @@ namespace tessary::test {
 
 // The workspace connected with the account tools, a signed-in account with a stored key, the hub and the credits.
 struct CreditsFixture : StoryboardFixture {
-    explicit CreditsFixture(TessaryRemoteConfiguration local = storyboardConfiguration())
-        : StoryboardFixture(std::move(local))
+    // With `manualTime` the model's sleeper waits until the test moves the clock.
+    explicit CreditsFixture(TessaryRemoteConfiguration local = storyboardConfiguration(), bool manualTime = false)
+        : StoryboardFixture(std::move(local), manualTime)
         , hub(WorkspaceToolHub::attach(*model))
         , credits(Credits::attach(*model))
         , clock(std::dynamic_pointer_cast<TestClock>(environment.clock))

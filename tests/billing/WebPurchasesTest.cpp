@@ -203,6 +203,10 @@ TEST(SubscriptionReading, PurchaseOutcomesInTheirOrder)
     SubscriptionPurchase confirmWithNote = confirm;
     confirmWithNote.action = QStringLiteral("downgrade");
     confirmWithNote.message = QStringLiteral("Applies at renewal.");
+    SubscriptionPurchase confirmWithAmount = confirm;
+    confirmWithAmount.message = QStringLiteral("You pay the difference today.");
+    confirmWithAmount.amountCharged = 12.5;
+    confirmWithAmount.currency = QStringLiteral("usd");
     SubscriptionPurchase charged = purchase(Case_::changed);
     charged.action = QStringLiteral("upgrade");
     charged.amountCharged = 12.5;
@@ -216,6 +220,8 @@ TEST(SubscriptionReading, PurchaseOutcomesInTheirOrder)
     const Case cases[] = {
         {R"({"checkout_url":"HTTPS://pay.test/1","provider":"yookassa"})", checkoutElsewhere},
         {R"({"confirm_required":true,"action":"downgrade","note":"Applies at renewal.","success":true})", confirmWithNote},
+        {R"({"confirm_required":true,"note":"You pay the difference today.","amount":"12.5","currency":"usd"})",
+            confirmWithAmount},
         {R"({"success":true,"amount_charged":"12.5","credits_added":" 1000"})", charged},
         {R"({"payment_url":"HTTPS://pay.test/3"})", finishAnyCase},
         {R"({"error_code":"NO_PAYMENT_METHOD","card_setup_url":"https://pay.test/card","error":"No card on file.","note":"n"})",

@@ -262,6 +262,11 @@ export function balanceCredits() {
   return billing.balance;
 }
 
+// The account's subscription as account_profile carries it (a plan paid in the browser).
+export function setSubscription(subscription) {
+  billing.subscription = subscription;
+}
+
 // Credits a finished payment adds (a web checkout, a store purchase).
 export function addCredits(amount) {
   billing.balance += amount;

@@ -2,12 +2,13 @@
 // offer in usd or rub, and a purchase answered in one of the service's outcome forms), manage_subscription, and apple_iap_verify (a
 // store purchase checked once per transaction, answered in one of the service's credited forms). A checkout is
 // "paid" by the loopback route POST /__purchases {"completeCheckout": true}, which adds the pack's credits to the
-// balance. Back to defaults on /__reset; /pricing serves the pricing page.
+// balance; a plan bought in the browser turns active after the knob planActiveAfterReads' number of account_profile
+// reads (0: never). Back to defaults on /__reset; /pricing serves the pricing page.
 import express from 'express';
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
-import { addCredits } from './billing.mjs';
+import { addCredits, setSubscription } from './billing.mjs';
 
 const shop = {};
 
@@ -33,6 +34,12 @@ function resetShop() {
   // Store transactions the service has credited: transaction id → product id.
   shop.verified = new Map();
   shop.nextSession = 1;
+  // After a plan's checkout (or payment page), how many account_profile reads it takes until the plan is active;
+  // 0: it never turns active. The plan waiting for its payment: {plan, period, currency, readsLeft}; the plan made
+  // active: {plan, period, currency}.
+  shop.planActiveAfterReads = 0;
+  shop.pendingPlan = null;
+  shop.activePlan = null;
 }
 resetShop();
 
@@ -95,8 +102,33 @@ function planPrice(currency, key, plan) {
   plan.monthly = { display: price.monthly, amount: price.amount };
   plan.yearly = { per_month_display: price.perMonth, total_display: price.total };
   if (price.card) plan.card = { monthly_display: price.card[0], yearly_per_month_display: price.card[1] };
-  plan.action = PLAN_ACTIONS[currency][key];
+  plan.action = shop.activePlan ? (shop.activePlan.plan === key ? 'current' : 'upgrade') : PLAN_ACTIONS[currency][key];
   return plan;
+}
+
+const PLAN_NAMES = { basic: 'Basic', creator: 'Creator', pro: 'Pro' };
+
+// The subscription of a plan paid in the browser, as account_profile and the offer's "current" carry it.
+function activeSubscription(active) {
+  return {
+    status: 'active',
+    plan: PLAN_NAMES[active.plan] ?? active.plan,
+    period: active.period,
+    currency: active.currency,
+    renews_at: '2026-06-01T09:00:00Z',
+    source: 'web',
+  };
+}
+
+// An account_profile read: the plan waiting for its payment turns active on the read the knob names.
+export function noteProfileRead() {
+  const pending = shop.pendingPlan;
+  if (!pending) return;
+  pending.readsLeft -= 1;
+  if (pending.readsLeft > 0) return;
+  shop.pendingPlan = null;
+  shop.activePlan = { plan: pending.plan, period: pending.period, currency: pending.currency };
+  setSubscription(activeSubscription(shop.activePlan));
 }
 
 function offerPlans(currency) {
@@ -153,25 +185,34 @@ function offerPlans(currency) {
 }
 
 function subscriptionOffer(currency) {
+  const current = shop.activePlan ? { ...activeSubscription(shop.activePlan), plan_key: shop.activePlan.plan } : OFFER_CURRENT[currency];
   return {
     currency,
     discount_percent: 20,
     plans: offerPlans(currency),
-    current: OFFER_CURRENT[currency],
+    current,
     pricing_url: 'https://vemaris.test/pricing',
   };
+}
+
+function awaitPayment(args) {
+  if (shop.planActiveAfterReads > 0) {
+    shop.pendingPlan = { plan: String(args.plan), period: args.period ?? 'monthly', currency: args.currency ?? 'usd', readsLeft: shop.planActiveAfterReads };
+  }
 }
 
 function subscriptionAnswer(args) {
   switch (shop.subscriptionOutcome) {
     case 'checkout':
+      awaitPayment(args);
       return { checkout_url: `https://checkout.vemaris.test/plan/${args.plan}-${args.period}`, provider: 'stripe' };
     case 'confirm':
       if (args.confirm === true) return { success: true, action: 'upgrade', credits_added: 1000, amount_charged: 12, currency: 'USD' };
-      return { confirm_required: true, action: 'upgrade', note: 'You pay the difference today.' };
+      return { confirm_required: true, action: 'upgrade', note: 'You pay the difference today.', amount: 12, currency: 'USD' };
     case 'changed':
       return { success: true, action: 'downgrade', currency: 'USD' };
     case 'finishInBrowser':
+      awaitPayment(args);
       return { payment_url: 'https://pay.vemaris.test/finish/1' };
     case 'needsCard':
       return { error_code: 'CARD_DECLINED', error: 'The card was declined.', card_setup_url: 'https://pay.vemaris.test/card' };
@@ -272,7 +313,8 @@ export function register(server, { state }) {
 }
 
 // POST /__purchases (loopback only), each member optional: {"checkoutForm": form, "subscriptionOutcome": outcome,
-// "verifyForm": form, "completeCheckout": true (pays the oldest open checkout)}. GET shows the state.
+// "verifyForm": form, "planActiveAfterReads": n, "completeCheckout": true (pays the oldest open checkout)}. GET shows
+// the state.
 export function purchaseRoutes() {
   const router = express.Router();
   router.get('/pricing', (req, res) => res.type('html').send('<!doctype html><title>Pricing</title><h1>Pricing</h1>'));
@@ -288,6 +330,11 @@ export function purchaseRoutes() {
         if (body[key] === undefined) continue;
         if (!allowed.includes(body[key])) throw new SteeringRefusal(`${key} must be one of ${allowed.join(', ')}`);
         shop[key] = body[key];
+      }
+      if (body.planActiveAfterReads !== undefined) {
+        const reads = body.planActiveAfterReads;
+        if (!Number.isInteger(reads) || reads < 0) throw new SteeringRefusal('planActiveAfterReads must be a whole number, 0 or more');
+        shop.planActiveAfterReads = reads;
       }
       if (body.completeCheckout === true) {
         const checkout = shop.checkouts.shift();

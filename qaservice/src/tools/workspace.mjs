@@ -11,6 +11,7 @@ import {
   spendingHistory, spendingHistorySchema, deleteAccount, reportContent, revokeKey,
 } from './billing.mjs';
 import { presentationPage } from './directors.mjs';
+import { noteProfileRead } from './purchases.mjs';
 import { paidActionSchema } from './paidactions.mjs';
 import { creationSchema, loseReplyIfArmed, sendMessage } from './storychatsession.mjs';
 
@@ -468,7 +469,10 @@ export function register(server, { state }) {
   registerTool(
     'account_profile',
     { description: 'The signed-in account.', inputSchema: {} },
-    async () => accountProfile(hub.account),
+    async () => {
+      noteProfileRead();
+      return accountProfile(hub.account);
+    },
   );
 
   registerTool(

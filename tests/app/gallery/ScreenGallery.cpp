@@ -555,8 +555,29 @@ private:
             return [credits] { credits->setShowingCreditStore(false); };
         }
         if (id == u"webCredits" && credits) {
+            // With the balance known and a started step short of credits: the header's balance and the notice. The
+            // sheets closed before go first: one that leaves late forgets the step's need.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            auto reading = std::make_shared<QCoro::Task<std::optional<double>>>(credits->refreshBalance());
+            waitFor([credits] { return credits->storyChatBalance().has_value(); }, std::chrono::seconds(10));
+            if (const auto balance = credits->storyChatBalance())
+                credits->setPurchaseNeed(*balance + 180);
             credits->setShowingWebCredits(true);
-            return [credits] { credits->setShowingWebCredits(false); };
+            // The sheet reads the offer as it opens.
+            waitFor([this] {
+                for (auto *sheet : m_window.findChildren<SheetDialog *>()) {
+                    QWidget *plans = sheet->isVisible() && sheet->view()
+                        ? sheet->view()->findChild<QWidget *>(QStringLiteral("PlansTab.plans"))
+                        : nullptr;
+                    if (plans && plans->isVisible())
+                        return true;
+                }
+                return false;
+            }, std::chrono::seconds(10));
+            return [credits, reading] {
+                credits->setShowingWebCredits(false);
+                credits->setPurchaseNeed(std::nullopt);
+            };
         }
         if (id == u"renameFilm" && m_film) {
             m_root.setRenaming(m_film);

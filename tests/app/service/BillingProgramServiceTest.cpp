@@ -1,7 +1,14 @@
-// The program put together as main() puts it together, in a Russian interface, pointed at the stand-in by the QA
-// variables: the plans offer comes in roubles and reads into plans with their allowances and the account's plan.
+// The program put together as main() puts it together, pointed at the stand-in by the QA variables: in a Russian
+// interface the plans offer comes in roubles and reads into plans with their allowances and the account's plan; the
+// plans sheet buys a plan through the browser and tells when it is active.
+#include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/auth/BrowserOpener.h"
 #include "Tessary/billing/Credits.h"
+#include "Tessary/billing/PlanPurchase.h"
+#include "Tessary/billing/PlansSheet.h"
+#include "Tessary/billing/PlansTab.h"
 #include "Tessary/billing/PlanTexts.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/QAOverride.h"
@@ -11,8 +18,12 @@
 #include "tests/qaservice/QAService.h"
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/TessaryButton.h"
 
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -90,4 +101,72 @@ TEST(BillingProgramService, ASignedInProgramReadsTheRoubleOfferIntoPlansAllowanc
     EXPECT_EQ(planDisplayName(*offer.currentPlanKey, *offer.current->plan, credits->interfaceLanguage()),
         QStringLiteral("Creator"));
     EXPECT_EQ(allowanceAmountText(creator.allowances.back(), credits->interfaceLanguage()), QStringLiteral("≈ 1,5 min"));
+}
+
+namespace {
+
+struct RecordingOpener final : BrowserOpener {
+    bool open(const QUrl &url) override
+    {
+        opened.push_back(url);
+        return true;
+    }
+    std::vector<QUrl> opened;
+};
+
+} // namespace
+
+// "Buy credits" in a signed-in program opens the plans sheet over the main window; a plan bought there goes to the
+// browser (the recording opener), and once the stand-in reports the plan active the sheet says so.
+TEST(BillingProgramService, APlanBoughtFromThePlansSheetEndsInItsSuccessOnceActive)
+{
+    QAService qa;
+    qa.reset();
+    (void)qa.controlRequest("POST", QStringLiteral("/__purchases"), R"({"planActiveAfterReads":2})");
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
+    auto opener = std::make_shared<RecordingOpener>();
+    environment.browserOpener = opener;
+    Program program(environment);
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    QAOverride::of(model)->environmentVariable = standInQAVariables(qa);
+    program.start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
+    model.setRequiresWelcome(false);
+    Credits *credits = Credits::of(model);
+    ASSERT_TRUE(waitUntil([&] { return credits->supportsBuySubscription(); }, std::chrono::seconds(20)));
+
+    credits->showBuyCredits();
+    PlansSheet *sheet = nullptr;
+    for (SheetBinding *binding : program.window().root().sheets()) {
+        if (auto *view = binding->sheet() ? qobject_cast<PlansSheet *>(binding->sheet()->view()) : nullptr)
+            sheet = view;
+    }
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->window()->parentWidget(), &program.window());
+    ASSERT_TRUE(waitUntil([&] { return sheet->purchase().offer().has_value(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(sheet->purchase().planBefore(), QStringLiteral("creator"));
+
+    TessaryButton *pro = nullptr;
+    for (const auto &row : sheet->plansTab()->planRows()) {
+        if (row.planID == QLatin1String("pro"))
+            pro = row.button;
+    }
+    ASSERT_NE(pro, nullptr);
+    pro->click();
+    ASSERT_TRUE(waitUntil([&] { return !opener->opened.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(opener->opened, (std::vector<QUrl>{QUrl(QStringLiteral("https://checkout.vemaris.test/plan/pro-monthly"))}));
+    EXPECT_TRUE(sheet->purchase().waitingSince() || sheet->purchase().done());
+    ASSERT_TRUE(waitUntil([&] { return sheet->purchase().done().has_value(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(sheet->purchase().done(), QStringLiteral("Your plan is active: Pro"));
+    EXPECT_TRUE(sheet->successPanel()->isVisible());
+    EXPECT_EQ(sheet->purchase().offer()->currentPlanKey, QStringLiteral("pro"));
+    const std::vector<QJsonObject> sent = qa.toolArguments(QLatin1String("buy_subscription"));
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[1], (QJsonObject{{QStringLiteral("plan"), QStringLiteral("pro")},
+                           {QStringLiteral("period"), QStringLiteral("monthly")},
+                           {QStringLiteral("currency"), QStringLiteral("usd")}}));
 }

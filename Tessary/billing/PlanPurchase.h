@@ -1,0 +1,147 @@
+#pragma once
+
+#include "Tessary/billing/WebPurchases.h"
+#include "Tessary/platform/async/TaskSlot.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+// The plans sheet's purchase and plan-change flow: the offer, the period, the payment-method question for rouble
+// offers, the confirmation of an upgrade or downgrade, the request to buy_subscription and what each answer does, and
+// the wait for a payment made in the browser. Nothing is charged here: the service decides and answers.
+namespace tessary {
+
+class AppModel;
+class Credits;
+
+// One button of the payment-method question; no method: the cancel button.
+struct PlanPaymentChoice {
+    QString title;
+    std::optional<QString> method; // "tbank" or "card"
+    bool operator==(const PlanPaymentChoice &) const = default;
+};
+
+// What the service said of a change it wants confirmed: its note, and the amount it will charge when it names one.
+struct PlanChangeTerms {
+    QString note;
+    std::optional<double> amount;
+    std::optional<QString> currency;
+    bool operator==(const PlanChangeTerms &) const = default;
+};
+
+// The payment-method question's buttons for a plan: the rouble price (of the chosen period, per month), the
+// international card price when the plan has one for that period, then Cancel.
+[[nodiscard]] std::vector<PlanPaymentChoice> planPaymentChoices(const SubscriptionPlan &plan, bool yearly,
+    const QString &language);
+// The change confirmation: "Switch to %@?" for a downgrade, "Upgrade to %@?" otherwise.
+[[nodiscard]] QString planChangeTitle(const SubscriptionPlan &plan, const QString &language);
+// Its message; with the terms of a confirm answer, also the service's note and the amount charged now.
+[[nodiscard]] QString planChangeMessage(const SubscriptionPlan &plan, const std::optional<PlanChangeTerms> &terms,
+    const QString &language);
+// The confirming button: "Switch at renewal" for a downgrade, "Upgrade now" otherwise.
+[[nodiscard]] QString planChangeConfirmTitle(const SubscriptionPlan &plan, const QString &language);
+// The text after an applied change: the renewal wording for a downgrade, else "Upgraded to %@", with the credits
+// added only when there are more than none.
+[[nodiscard]] QString changeOutcomeText(const SubscriptionPlan &plan, const QString &action,
+    std::optional<double> creditsAdded, const QString &language);
+
+// The state of one plans sheet, made anew for each presentation and owned by it. Requests go through the credits
+// feature; their answers reach the state only while the sheet is open (a checkout page that arrives after it closed
+// is not opened). Main thread only.
+class PlanPurchase final : public QObject {
+    Q_OBJECT
+
+public:
+    // Checks of the browser wait: one every 5 s, at most 360 (about 30 minutes).
+    static constexpr std::chrono::seconds kWaitInterval{5};
+    static constexpr int kWaitChecks = 360;
+
+    explicit PlanPurchase(AppModel &model, QObject *parent = nullptr);
+    ~PlanPurchase() override;
+
+    // The sheet came on screen: reads the offer and the video rate, and runs the wait while one is due.
+    void open();
+    // The sheet left the screen: stops the wait, drops the paused step's need and follow-up, and keeps later answers
+    // from changing anything or opening a page.
+    void close();
+    [[nodiscard]] bool isOpen() const { return m_open; }
+
+    [[nodiscard]] const std::optional<SubscriptionOffer> &offer() const { return m_offer; }
+    [[nodiscard]] bool loading() const { return m_loading; }
+    [[nodiscard]] const std::optional<QString> &failure() const { return m_failure; }
+    [[nodiscard]] bool yearly() const { return m_yearly; }
+    void setYearly(bool yearly);
+    [[nodiscard]] const std::optional<QString> &working() const { return m_working; }
+    [[nodiscard]] const std::optional<SubscriptionPlan> &choosingCard() const { return m_choosingCard; }
+    [[nodiscard]] const std::optional<SubscriptionPlan> &confirmingChange() const { return m_confirmingChange; }
+    // The service's terms when it asked for the confirmation itself; none when the plan's own action opened it.
+    [[nodiscard]] const std::optional<PlanChangeTerms> &changeTerms() const { return m_changeTerms; }
+    [[nodiscard]] const std::optional<QDateTime> &waitingSince() const { return m_waitingSince; }
+    [[nodiscard]] const std::optional<QString> &planBefore() const { return m_planBefore; }
+    [[nodiscard]] const std::optional<QUrl> &cardPage() const { return m_cardPage; }
+    [[nodiscard]] const std::optional<QString> &done() const { return m_done; }
+    // Whether a plan's button can be pressed: not for "current" or "apple", nor while a request or a wait runs.
+    [[nodiscard]] bool canAct(const SubscriptionPlan &plan) const;
+    [[nodiscard]] QString language() const { return m_language; }
+
+    // A plan card's button: clears the failure and the card page; a change asks for confirmation, a rouble offer for
+    // the payment method, any other offer buys at once. "current", "apple" and a press while busy do nothing.
+    void planAction(const SubscriptionPlan &plan);
+    // The payment-method question's answer: a method buys the plan with it; none (Cancel, or the question closed)
+    // only closes the question.
+    void choosePaymentMethod(std::optional<QString> method);
+    // The change confirmation's answer: true sends the confirmed change; false only closes the confirmation.
+    void answerChange(bool confirmed);
+
+    // The requests themselves (the buttons start them as tasks of their own).
+    QCoro::Task<> loadOffer();
+    QCoro::Task<> purchase(SubscriptionPlan plan, std::optional<QString> method);
+    QCoro::Task<> confirmChange(SubscriptionPlan plan);
+    // The wait for a payment in the browser, while waitingSince is set; a new waitingSince starts it afresh.
+    QCoro::Task<> awaitPlanChange(CancellationToken token);
+
+signals:
+    void changed();
+
+private:
+    // What both requests do with an answer or an error; nothing once the sheet has closed.
+    void takeAnswer(const SubscriptionPlan &plan, const SubscriptionPurchase &answer, bool confirmed);
+    void takeError(const std::exception_ptr &error);
+    void handToBrowser(const QUrl &url);
+    void restartWait();
+    [[nodiscard]] QDateTime now() const;
+
+    QPointer<AppModel> m_model;
+    QPointer<Credits> m_credits;
+    QString m_language;
+    bool m_open = false;
+    bool m_closed = false;
+
+    std::optional<SubscriptionOffer> m_offer;
+    bool m_loading = true;
+    std::optional<QString> m_failure;
+    bool m_yearly = false;
+    std::optional<QString> m_working;
+    std::optional<SubscriptionPlan> m_choosingCard;
+    std::optional<SubscriptionPlan> m_confirmingChange;
+    std::optional<PlanChangeTerms> m_changeTerms;
+    std::optional<QDateTime> m_waitingSince;
+    std::optional<QString> m_planBefore;
+    std::optional<QUrl> m_cardPage;
+    std::optional<QString> m_done;
+
+    TaskSlot m_offerSlot;
+    TaskSlot m_rateSlot;
+    TaskSlot m_waitSlot;
+    TaskSlot m_requestSlot;
+};
+
+} // namespace tessary

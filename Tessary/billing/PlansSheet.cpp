@@ -1,0 +1,331 @@
+#include "Tessary/billing/PlansSheet.h"
+
+#include "Tessary/billing/BillingViewStyle.h"
+#include "Tessary/billing/Credits.h"
+#include "Tessary/billing/PlanPurchase.h"
+#include "Tessary/billing/PlansTab.h"
+#include "Tessary/config/LocalizedText.h"
+#include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/ModelRules.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace tessary {
+
+namespace {
+
+QLabel *textLabel(const QString &text, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(uiFont(px, weight));
+    return label;
+}
+
+QLabel *symbolLabel(const char *symbol, int side, const QColor &tint, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(symbolIcon(QString::fromLatin1(symbol), tint).pixmap(QSize(side, side)));
+    label->setFixedSize(side, side);
+    return label;
+}
+
+} // namespace
+
+PlansSheet::PlansSheet(AppModel &model, std::function<QWidget *(QWidget *parent)> makePacksTab, QWidget *parent)
+    : QWidget(parent)
+    , m_model(&model)
+    , m_credits(Credits::of(model))
+    , m_purchase(new PlanPurchase(model, this))
+    , m_makePacksTab(std::move(makePacksTab))
+{
+    setObjectName(QStringLiteral("PlansSheet"));
+    setWindowTitle(text("Plans and credits"));
+    setFixedWidth(kWidth);
+    const QColor secondary = billingview::secondaryTextColor();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+
+    // Header: the title and the balance, the close button.
+    auto *header = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    m_title = textLabel(text("Plans and credits"), 22, this, QFont::DemiBold);
+    m_balance = textLabel({}, 12, this);
+    billingview::setTextColor(m_balance, secondary);
+    titles->addWidget(m_title);
+    titles->addWidget(m_balance);
+    header->addLayout(titles);
+    header->addStretch(1);
+    m_close = new QPushButton(this);
+    m_close->setFlat(true);
+    m_close->setIcon(symbolIcon(QStringLiteral("xmark")));
+    m_close->setIconSize(QSize(12, 12));
+    m_close->setAccessibleName(text("Close"));
+    m_close->setToolTip(text("Close"));
+    m_close->setCursor(Qt::PointingHandCursor);
+    header->addWidget(m_close, 0, Qt::AlignTop);
+    layout->addLayout(header);
+
+    // The tabs' area: the shortfall notice, the switch and the chosen tab.
+    m_tabs = new QWidget(this);
+    auto *tabsLayout = new QVBoxLayout(m_tabs);
+    tabsLayout->setContentsMargins(0, 0, 0, 0);
+    tabsLayout->setSpacing(16);
+    m_notice = new QWidget(m_tabs);
+    auto *noticeRow = new QHBoxLayout(m_notice);
+    noticeRow->setContentsMargins(0, 0, 0, 0);
+    noticeRow->setSpacing(6);
+    noticeRow->addWidget(symbolLabel("exclamationmark.circle", 14, secondary, m_notice), 0, Qt::AlignTop);
+    m_noticeText = textLabel({}, 12.5, m_notice);
+    m_noticeText->setWordWrap(true);
+    billingview::setTextColor(m_noticeText, secondary);
+    noticeRow->addWidget(m_noticeText, 1);
+    tabsLayout->addWidget(m_notice);
+
+    auto *switchBar = new QWidget(m_tabs);
+    switchBar->setFixedWidth(320);
+    auto *switchRow = new QHBoxLayout(switchBar);
+    switchRow->setContentsMargins(0, 0, 0, 0);
+    switchRow->setSpacing(2);
+    m_plansButton = new TessaryButton(ButtonKind::secondary, text("Subscription"), switchBar);
+    m_packsButton = new TessaryButton(ButtonKind::quiet, text("Credit packs"), switchBar);
+    for (TessaryButton *segment : {m_plansButton, m_packsButton}) {
+        segment->setLabelSize(12.5);
+        segment->setCheckable(true);
+        switchRow->addWidget(segment, 1);
+    }
+    auto *group = new QButtonGroup(switchBar);
+    group->setExclusive(true);
+    group->addButton(m_plansButton);
+    group->addButton(m_packsButton);
+    tabsLayout->addWidget(switchBar);
+
+    m_pages = new QStackedWidget(m_tabs);
+    m_plansTab = new PlansTab(*m_purchase, m_credits, m_pages);
+    m_packsHolder = new QWidget(m_pages);
+    auto *packsLayout = new QVBoxLayout(m_packsHolder);
+    packsLayout->setContentsMargins(0, 0, 0, 0);
+    m_pages->addWidget(m_plansTab);
+    m_pages->addWidget(m_packsHolder);
+    tabsLayout->addWidget(m_pages);
+    layout->addWidget(m_tabs);
+
+    // The success panel, in place of the tabs' area once a change went through.
+    m_success = new QWidget(this);
+    m_success->setMinimumHeight(160);
+    auto *successLayout = new QVBoxLayout(m_success);
+    successLayout->setContentsMargins(0, 0, 0, 0);
+    successLayout->setSpacing(12);
+    auto *successRow = new QHBoxLayout;
+    successRow->setSpacing(6);
+    const QColor mint = namedColor(NamedColor::appMint);
+    successRow->addWidget(symbolLabel("checkmark.circle.fill", 16, mint, m_success));
+    m_successText = textLabel({}, 15, m_success, QFont::DemiBold);
+    m_successText->setWordWrap(true);
+    billingview::setTextColor(m_successText, mint);
+    successRow->addWidget(m_successText, 1);
+    successLayout->addLayout(successRow);
+    m_successBalance = textLabel({}, 12, m_success);
+    billingview::setTextColor(m_successBalance, secondary);
+    successLayout->addWidget(m_successBalance);
+    auto *doneButton = new TessaryButton(ButtonKind::primary, text("Done"), m_success);
+    doneButton->setDefault(true);
+    successLayout->addWidget(doneButton, 0, Qt::AlignLeft);
+    successLayout->addStretch(1);
+    layout->addWidget(m_success);
+
+    const auto requestClose = [this] {
+        // Lowering the flag closes the sheet that shows this view.
+        if (m_credits)
+            m_credits->setShowingWebCredits(false);
+        emit closeRequested();
+    };
+    connect(m_close, &QPushButton::clicked, this, requestClose);
+    connect(doneButton, &QPushButton::clicked, this, requestClose);
+    connect(m_plansButton, &QPushButton::clicked, this, [this] { setTab(Tab::plans); });
+    connect(m_packsButton, &QPushButton::clicked, this, [this] { setTab(Tab::packs); });
+    connect(m_purchase, &PlanPurchase::changed, this, &PlansSheet::redraw);
+    if (m_credits) {
+        connect(m_credits, &Credits::balanceChanged, this, &PlansSheet::redraw);
+        connect(m_credits, &Credits::purchaseChanged, this, &PlansSheet::redraw);
+    }
+    redraw();
+}
+
+PlansSheet::~PlansSheet()
+{
+    // Leaving the screen without a hide (the sheet deleted while shown) forgets the paused step all the same.
+    m_purchase->close();
+}
+
+QString PlansSheet::text(const char *key) const
+{
+    return applicationText(QString::fromUtf8(key), m_purchase ? m_purchase->language() : QStringLiteral("en"));
+}
+
+void PlansSheet::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_purchase->open();
+    fitWindow();
+}
+
+void PlansSheet::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Only a sheet that leaves the screen closes its flow; one hidden by the desktop (a window minimised) keeps it.
+    if (!event->spontaneous())
+        m_purchase->close();
+}
+
+void PlansSheet::setTab(Tab tab)
+{
+    if (m_tab == tab)
+        return;
+    m_tab = tab;
+    // The packs tab is made anew each time it is chosen and keeps its state only while shown.
+    if (m_packsTab) {
+        m_packsTab->hide();
+        m_packsTab->deleteLater();
+        m_packsTab.clear();
+    }
+    if (tab == Tab::packs) {
+        QWidget *made = m_makePacksTab ? m_makePacksTab(m_packsHolder) : nullptr;
+        if (!made) {
+            auto *note = textLabel(text("Credit packs are not offered here yet."), 12, m_packsHolder);
+            billingview::setTextColor(note, billingview::secondaryTextColor());
+            made = note;
+        }
+        m_packsHolder->layout()->addWidget(made);
+        m_packsTab = made;
+    }
+    redraw();
+}
+
+void PlansSheet::redraw()
+{
+    const PlanPurchase &purchase = *m_purchase;
+    const QString language = purchase.language();
+    const std::optional<double> balance = m_credits ? m_credits->storyChatBalance() : std::nullopt;
+    const QString balanceText =
+        balance ? mcp::fillFormat(text("Balance: %@ credits"), {formatCredits(*balance, language)}) : QString();
+    m_balance->setVisible(balance.has_value());
+    m_balance->setText(balanceText);
+
+    const bool done = purchase.done().has_value();
+    m_success->setVisible(done);
+    m_tabs->setVisible(!done);
+    m_successText->setText(purchase.done().value_or(QString()));
+    m_successBalance->setVisible(balance.has_value());
+    m_successBalance->setText(balanceText);
+
+    const std::optional<double> shortfall = m_credits ? m_credits->creditShortfall() : std::nullopt;
+    m_notice->setVisible(shortfall.has_value());
+    if (shortfall) {
+        m_noticeText->setText(mcp::fillFormat(text("Not enough credits: %@ more are needed. A plan or a pack covers "
+                                                   "it, and what you started carries on after your confirmation."),
+            {formatCredits(*shortfall, language)}));
+    }
+
+    const bool plans = m_tab == Tab::plans;
+    m_plansButton->setChecked(plans);
+    m_packsButton->setChecked(!plans);
+    m_plansButton->setKind(plans ? ButtonKind::secondary : ButtonKind::quiet);
+    m_packsButton->setKind(plans ? ButtonKind::quiet : ButtonKind::secondary);
+    m_pages->setCurrentWidget(plans ? static_cast<QWidget *>(m_plansTab) : m_packsHolder);
+    syncQuestions();
+    fitWindow();
+}
+
+void PlansSheet::fitWindow()
+{
+    // The sheet is as tall as what it shows: wrapped notices and failures grow it rather than being cut short.
+    if (m_fitPending || !isVisible())
+        return;
+    m_fitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitPending = false;
+        if (QWidget *top = window(); top && top->isVisible() && !top->isMinimized())
+            top->adjustSize();
+    });
+}
+
+void PlansSheet::syncQuestions()
+{
+    const PlanPurchase &purchase = *m_purchase;
+    if (purchase.choosingCard() && !m_paymentQuestion && isVisible())
+        openPaymentQuestion();
+    else if (!purchase.choosingCard() && m_paymentQuestion)
+        m_paymentQuestion->reject();
+    if (purchase.confirmingChange() && !m_changeConfirmation && isVisible())
+        openChangeConfirmation();
+    else if (!purchase.confirmingChange() && m_changeConfirmation)
+        m_changeConfirmation->reject();
+}
+
+void PlansSheet::openPaymentQuestion()
+{
+    const SubscriptionPlan plan = *m_purchase->choosingCard();
+    auto *box = new QMessageBox(QMessageBox::NoIcon, text("Which card will you pay with?"),
+        text("Which card will you pay with?"), QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("PlansSheet.paymentQuestion"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    auto methods = std::make_shared<std::map<QAbstractButton *, QString>>();
+    for (const PlanPaymentChoice &choice : planPaymentChoices(plan, m_purchase->yearly(), m_purchase->language())) {
+        if (choice.method) {
+            QPushButton *button = box->addButton(choice.title, QMessageBox::AcceptRole);
+            (*methods)[button] = *choice.method;
+        } else {
+            box->setEscapeButton(box->addButton(choice.title, QMessageBox::RejectRole));
+        }
+    }
+    connect(box, &QMessageBox::finished, this, [this, box, methods] {
+        m_paymentQuestion.clear();
+        const auto found = methods->find(box->clickedButton());
+        // Whichever way the question closes, it is answered once: with a method, or with none.
+        m_purchase->choosePaymentMethod(found != methods->end() ? std::optional<QString>(found->second)
+                                                                : std::nullopt);
+    });
+    m_paymentQuestion = box;
+    box->open();
+}
+
+void PlansSheet::openChangeConfirmation()
+{
+    const SubscriptionPlan plan = *m_purchase->confirmingChange();
+    const QString language = m_purchase->language();
+    auto *box = new QMessageBox(QMessageBox::NoIcon, planChangeTitle(plan, language), planChangeTitle(plan, language),
+        QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("PlansSheet.changeConfirmation"));
+    box->setInformativeText(planChangeMessage(plan, m_purchase->changeTerms(), language));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *confirm = box->addButton(planChangeConfirmTitle(plan, language), QMessageBox::AcceptRole);
+    box->setEscapeButton(box->addButton(text("Cancel"), QMessageBox::RejectRole));
+    connect(box, &QMessageBox::finished, this,
+        [this, box, confirm] {
+            m_changeConfirmation.clear();
+            m_purchase->answerChange(box->clickedButton() == confirm);
+        });
+    m_changeConfirmation = box;
+    box->open();
+}
+
+} // namespace tessary

@@ -1,0 +1,251 @@
+#include "Tessary/billing/PlansTab.h"
+
+#include "Tessary/billing/BillingViewStyle.h"
+#include "Tessary/billing/Credits.h"
+#include "Tessary/billing/PlanPurchase.h"
+#include "Tessary/billing/PlanTexts.h"
+#include "Tessary/config/LocalizedText.h"
+#include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+namespace {
+
+QWidget *smallSpinner(QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(16, 16);
+    return bar;
+}
+
+QLabel *textLabel(const QString &text, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(uiFont(px, weight));
+    label->setWordWrap(true);
+    return label;
+}
+
+// The title of a plan's button by the service's action (compared exactly).
+QString actionTitle(const SubscriptionPlan &plan, const QString &language)
+{
+    const char *key = "Subscribe";
+    if (plan.action == QLatin1String("current"))
+        key = "Your plan";
+    else if (plan.action == QLatin1String("upgrade"))
+        key = "Upgrade";
+    else if (plan.action == QLatin1String("downgrade"))
+        key = "Switch";
+    else if (plan.action == QLatin1String("apple"))
+        key = "Change in the App Store";
+    return applicationText(QString::fromUtf8(key), language);
+}
+
+} // namespace
+
+PlansTab::PlansTab(PlanPurchase &purchase, Credits *credits, QWidget *parent)
+    : QWidget(parent)
+    , m_purchase(&purchase)
+    , m_credits(credits)
+{
+    const QColor secondary = billingview::secondaryTextColor();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+
+    auto *periodRow = new QHBoxLayout;
+    periodRow->setSpacing(12);
+    m_monthly = new TessaryButton(ButtonKind::quiet, text("Monthly"), this);
+    m_yearly = new TessaryButton(ButtonKind::quiet, text("Yearly"), this);
+    for (TessaryButton *segment : {m_monthly, m_yearly})
+        segment->setLabelSize(12.5);
+    periodRow->addWidget(m_monthly);
+    periodRow->addWidget(m_yearly);
+    periodRow->addStretch(1);
+    m_methods = textLabel(text("A Russian card, SBP or an international card"), 11.5, this);
+    m_methods->setWordWrap(false);
+    billingview::setTextColor(m_methods, secondary);
+    periodRow->addWidget(m_methods);
+    layout->addLayout(periodRow);
+
+    m_reading = new QWidget(this);
+    auto *readingRow = new QHBoxLayout(m_reading);
+    readingRow->setContentsMargins(0, 0, 0, 0);
+    readingRow->setSpacing(8);
+    readingRow->addStretch(1);
+    readingRow->addWidget(smallSpinner(m_reading));
+    auto *readingText = textLabel(text("Reading the plans…"), 12, m_reading);
+    readingText->setWordWrap(false);
+    billingview::setTextColor(readingText, secondary);
+    readingRow->addWidget(readingText);
+    readingRow->addStretch(1);
+    m_reading->setMinimumHeight(200);
+    layout->addWidget(m_reading);
+
+    m_plans = new QWidget(this);
+    m_plans->setObjectName(QStringLiteral("PlansTab.plans"));
+    m_planList = new QVBoxLayout(m_plans);
+    m_planList->setContentsMargins(0, 0, 0, 0);
+    m_planList->setSpacing(12);
+    layout->addWidget(m_plans);
+    m_note = textLabel(text("A subscription renews by itself every month or year and can be cancelled any time; "
+                            "unused monthly credits stay yours while it runs."),
+        11, this);
+    billingview::setTextColor(m_note, tertiaryColor(Appearance::instance().colorScheme()));
+    layout->addWidget(m_note);
+
+    m_waiting = new QWidget(this);
+    auto *waitingRow = new QHBoxLayout(m_waiting);
+    waitingRow->setContentsMargins(0, 0, 0, 0);
+    waitingRow->setSpacing(8);
+    waitingRow->addWidget(smallSpinner(m_waiting));
+    auto *waitingText =
+        textLabel(text("Pay in the browser. Your plan starts here as soon as the payment goes through."), 12, m_waiting);
+    billingview::setTextColor(waitingText, secondary);
+    waitingRow->addWidget(waitingText, 1);
+    layout->addWidget(m_waiting);
+
+    m_card = new QWidget(this);
+    auto *cardRow = new QHBoxLayout(m_card);
+    cardRow->setContentsMargins(0, 0, 0, 0);
+    cardRow->setSpacing(10);
+    auto *cardText = textLabel(text("There is no card on file for this change, or it was declined."), 12, m_card);
+    billingview::setTextColor(cardText, namedColor(NamedColor::appCoral));
+    cardRow->addWidget(cardText, 1);
+    m_addCard = new TessaryButton(ButtonKind::secondary, text("Add a card"), m_card);
+    cardRow->addWidget(m_addCard);
+    layout->addWidget(m_card);
+
+    m_failure = textLabel({}, 12, this);
+    m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    billingview::setTextColor(m_failure, namedColor(NamedColor::appCoral));
+    layout->addWidget(m_failure);
+
+    connect(m_monthly, &QPushButton::clicked, this, [this] {
+        if (m_purchase)
+            m_purchase->setYearly(false);
+    });
+    connect(m_yearly, &QPushButton::clicked, this, [this] {
+        if (m_purchase)
+            m_purchase->setYearly(true);
+    });
+    // The card page opens in the browser and changes nothing here.
+    connect(m_addCard, &QPushButton::clicked, this, [this] {
+        const auto page = m_purchase ? m_purchase->cardPage() : std::nullopt;
+        if (page && m_credits && m_credits->openURL)
+            (void)m_credits->openURL(*page);
+    });
+    connect(&purchase, &PlanPurchase::changed, this, &PlansTab::redraw);
+    if (credits) {
+        connect(credits, &Credits::balanceChanged, this, &PlansTab::redraw);
+        connect(credits, &Credits::purchaseChanged, this, &PlansTab::redraw);
+    }
+    redraw();
+}
+
+QString PlansTab::text(const char *key) const
+{
+    return applicationText(QString::fromUtf8(key), m_purchase ? m_purchase->language() : QStringLiteral("en"));
+}
+
+void PlansTab::rebuildRows()
+{
+    const auto &offer = m_purchase->offer();
+    const std::vector<SubscriptionPlan> wanted = offer ? offer->plans : std::vector<SubscriptionPlan>();
+    // The plan put forward follows the shortfall of a started step as the balance changes.
+    const std::optional<QString> recommended =
+        offer ? offer->recommendedPlanID(m_credits ? m_credits->creditShortfall() : std::nullopt) : std::nullopt;
+    if (wanted == m_shownPlans && recommended == m_shownRecommended && m_rows.size() == wanted.size())
+        return;
+    for (const PlanRow &row : m_rows) {
+        QWidget *face = row.name->parentWidget();
+        face->hide();
+        face->deleteLater();
+    }
+    m_rows.clear();
+    m_shownPlans = wanted;
+    m_shownRecommended = recommended;
+    if (!offer)
+        return;
+    const QString language = m_purchase->language();
+    for (const SubscriptionPlan &plan : offer->plans) {
+        auto *face = new QWidget(m_plans);
+        auto *line = new QHBoxLayout(face);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(10);
+        auto *name = textLabel(planDisplayName(plan.id, plan.name, language), 17, face, QFont::Bold);
+        name->setWordWrap(false);
+        line->addWidget(name);
+        line->addStretch(1);
+        auto *price = textLabel({}, 13, face, QFont::DemiBold);
+        price->setWordWrap(false);
+        line->addWidget(price);
+        const bool emphasised = plan.popular || recommended == plan.id;
+        auto *button = new TessaryButton(emphasised ? ButtonKind::primary : ButtonKind::secondary,
+            actionTitle(plan, language), face);
+        button->setMinimumWidth(160);
+        line->addWidget(button);
+        m_planList->addWidget(face);
+        const QString id = plan.id;
+        connect(button, &QPushButton::clicked, this, [this, id] {
+            if (!m_purchase || !m_purchase->offer())
+                return;
+            for (const SubscriptionPlan &each : m_purchase->offer()->plans) {
+                if (each.id == id) {
+                    m_purchase->planAction(each);
+                    return;
+                }
+            }
+        });
+        m_rows.push_back({plan.id, name, price, button});
+    }
+}
+
+void PlansTab::redraw()
+{
+    if (!m_purchase)
+        return;
+    const PlanPurchase &purchase = *m_purchase;
+    const auto &offer = purchase.offer();
+    rebuildRows();
+
+    m_monthly->setKind(purchase.yearly() ? ButtonKind::quiet : ButtonKind::secondary);
+    m_yearly->setKind(purchase.yearly() ? ButtonKind::secondary : ButtonKind::quiet);
+    QString yearlyTitle = text("Yearly");
+    if (offer && offer->discountPercent > 0)
+        yearlyTitle += QStringLiteral("  ") + mcp::fillFormat(text("−%lld%%"), {QString::number(offer->discountPercent)});
+    m_yearly->setText(yearlyTitle);
+    m_methods->setVisible(offer && offer->currency == QLatin1String("RUB"));
+    m_reading->setVisible(purchase.loading() && !offer);
+    m_plans->setVisible(offer.has_value());
+    m_note->setVisible(offer.has_value());
+
+    if (offer) {
+        for (size_t index = 0; index < m_rows.size() && index < offer->plans.size(); ++index) {
+            const SubscriptionPlan &plan = offer->plans[index];
+            const PlanRow &row = m_rows[index];
+            const QString perMonth = purchase.yearly() ? plan.yearlyPerMonth : plan.monthly;
+            row.price->setText(mcp::fillFormat(text("%@ a month"), {perMonth}));
+            row.button->setEnabled(purchase.canAct(plan));
+        }
+    }
+    m_waiting->setVisible(purchase.waitingSince().has_value());
+    m_card->setVisible(purchase.cardPage().has_value());
+    m_failure->setVisible(purchase.failure().has_value());
+    // Shown as it came: a failure text is never looked up as a key.
+    m_failure->setText(purchase.failure().value_or(QString()));
+}
+
+} // namespace tessary

@@ -1,0 +1,51 @@
+// The stand-in's plan purchases: a plan paid in the browser turns active after the knob's number of account reads,
+// and the offer then names it as the account's plan; in process on 127.0.0.1.
+import assert from 'node:assert/strict';
+import { beforeEach, test } from 'node:test';
+
+import { connectClient, controlRequest, standInForTests } from './support.mjs';
+
+const KEY = 'purchases-test-key';
+const stand = standInForTests(KEY);
+
+beforeEach(() => stand.service.state.reset());
+
+async function withClient(body) {
+  const { client } = await connectClient(`${stand.base}/mcp`, KEY, 'purchases-test');
+  try {
+    await body(async (name, args) => JSON.parse((await client.callTool({ name, arguments: args })).content[0].text));
+  } finally {
+    await client.close();
+  }
+}
+
+test('a plan bought in the browser turns active on the account read the knob names', async () => {
+  await controlRequest(stand.base, 'POST', '/__purchases', { planActiveAfterReads: 2 });
+  await withClient(async (call) => {
+    const checkout = await call('buy_subscription', { plan: 'pro', period: 'yearly', currency: 'usd' });
+    assert.equal(checkout.checkout_url, 'https://checkout.vemaris.test/plan/pro-yearly');
+    assert.equal((await call('account_profile', {})).subscription, undefined);
+    const second = await call('account_profile', {});
+    assert.equal(second.subscription.status, 'active');
+    assert.equal(second.subscription.plan, 'Pro');
+    assert.equal(second.subscription.period, 'yearly');
+    const offer = await call('buy_subscription', { currency: 'usd' });
+    assert.equal(offer.current.plan_key, 'pro');
+    assert.equal(offer.plans.find((plan) => plan.plan === 'pro').action, 'current');
+  });
+});
+
+test('without the knob a checkout never turns a plan active, and a confirmation names its amount', async () => {
+  await withClient(async (call) => {
+    await call('buy_subscription', { plan: 'pro', period: 'monthly', currency: 'usd' });
+    for (let read = 0; read < 3; read += 1) assert.equal((await call('account_profile', {})).subscription, undefined);
+    assert.equal((await call('buy_subscription', { currency: 'usd' })).current.plan_key, 'creator');
+    await controlRequest(stand.base, 'POST', '/__purchases', { subscriptionOutcome: 'confirm' });
+    const asked = await call('buy_subscription', { plan: 'pro', period: 'monthly', currency: 'usd' });
+    assert.deepEqual(asked, { confirm_required: true, action: 'upgrade', note: 'You pay the difference today.', amount: 12, currency: 'USD' });
+  });
+  const refused = await fetch(`${stand.base}/__purchases`, {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ planActiveAfterReads: -1 }),
+  });
+  assert.equal(refused.status, 400);
+});

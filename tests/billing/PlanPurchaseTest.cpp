@@ -1,0 +1,457 @@
+// The plans sheet's purchase flow without a screen, over the credits feature and a scripted buy_subscription: how a
+// plan's button routes by currency, period and action and what each request carries, what each answer does, the wait
+// for a browser payment on a test clock, and a checkout that answers after the sheet closed.
+#include "tests/billing/CreditsTestSupport.h"
+
+#include "Tessary/billing/PlanPurchase.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char *kUsdOffer = R"({"currency":"usd","plans":[
+    {"plan":"basic","name":"Basic","monthly":{"display":"$10"},"yearly":{"per_month_display":"$8"},"action":"subscribe"},
+    {"plan":"pro","monthly":{"display":"$50"},"action":"upgrade"},
+    {"plan":"lite","monthly":{"display":"$5"},"action":"downgrade"},
+    {"plan":"creator","monthly":{"display":"$20"},"action":"current"},
+    {"plan":"store","monthly":{"display":"$30"},"action":"apple"}],
+  "current":{"status":"active","plan":"Creator","plan_key":"creator"}})";
+
+const char *kRubOffer = R"({"currency":"rub","plans":[
+    {"plan":"basic","name":"Basic","monthly":{"display":"990 ₽"},"yearly":{"per_month_display":"790 ₽"},
+     "card":{"monthly_display":"$12","yearly_per_month_display":"$10"}},
+    {"plan":"pro","monthly":{"display":"4 990 ₽"},"action":"downgrade"}],
+  "current":{"status":"active","plan_key":"creator"}})";
+
+QByteArray withPlanKey(const char *key)
+{
+    return QByteArray(R"({"currency":"usd","plans":[],"current":{"status":"active","plan_key":")") + key + "\"}}";
+}
+
+// The credits feature with buy_subscription listed: the offer and the answer to a plan are scripted apart, every
+// page handed to the browser is recorded, and a request can be held until the test lets it answer.
+struct PlanFixture : CreditsFixture {
+    explicit PlanFixture(bool manualTime = false)
+        : CreditsFixture(storyboardConfiguration(), manualTime)
+    {
+        offer({tool("buy_subscription")});
+        server.handlers[QStringLiteral("buy_subscription")] = [this](const StoryboardToolCall &call) {
+            if (call.arguments.count(QStringLiteral("plan")))
+                return jsonResult(purchaseAnswer.constData());
+            ++offerReads;
+            return jsonResult(offerAnswer.constData());
+        };
+        server.handlers[QStringLiteral("account_profile")] = [this](const StoryboardToolCall &) {
+            ++profileReads;
+            return jsonResult(profileAnswer(profileReads).constData());
+        };
+        credits->openURL = [this](const QUrl &url) {
+            opened.push_back(url);
+            return true;
+        };
+        auto scripted = projects->callTool;
+        projects->callTool = [this, scripted](std::shared_ptr<MCPClient> client, StoryboardToolCall call,
+                                 CancellationToken token) -> QCoro::Task<MCPCallResult> {
+            if (hold && call.name == QLatin1String("buy_subscription") && call.arguments.count(QStringLiteral("plan"))) {
+                const Completion<> held = *hold;
+                co_await held.wait();
+            }
+            co_return co_await scripted(std::move(client), std::move(call), std::move(token));
+        };
+    }
+
+    // The sheet's flow, opened, with the offer read.
+    PlanPurchase &openSheet(const char *offerJSON = kUsdOffer)
+    {
+        offerAnswer = offerJSON;
+        purchase = std::make_unique<PlanPurchase>(*model);
+        purchase->open();
+        EXPECT_TRUE(waitUntil([&] { return !purchase->loading(); }));
+        return *purchase;
+    }
+
+    [[nodiscard]] const SubscriptionPlan &plan(const char *id) const
+    {
+        for (const SubscriptionPlan &each : purchase->offer()->plans) {
+            if (each.id == QLatin1String(id))
+                return each;
+        }
+        throw std::logic_error("no such plan");
+    }
+
+    // The arguments of every buy_subscription request for a plan, in order.
+    [[nodiscard]] std::vector<JSONValue::Object> purchases() const
+    {
+        std::vector<JSONValue::Object> sent;
+        for (const StoryboardToolCall &call : server.calls) {
+            if (call.name == QLatin1String("buy_subscription") && call.arguments.count(QStringLiteral("plan")))
+                sent.push_back(call.arguments);
+        }
+        return sent;
+    }
+
+    void settle() const
+    {
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+    }
+
+    QByteArray offerAnswer = kUsdOffer;
+    QByteArray purchaseAnswer = R"({"success":false,"note":"Not now."})";
+    std::function<QByteArray(int read)> profileAnswer = [](int) { return QByteArray(R"({"credits":{"balance":50}})"); };
+    int offerReads = 0;
+    int profileReads = 0;
+    std::vector<QUrl> opened;
+    std::optional<Completion<>> hold;
+    std::unique_ptr<PlanPurchase> purchase;
+};
+
+JSONValue::Object request(const char *plan, const char *period, std::optional<const char *> method = std::nullopt,
+    bool confirm = false)
+{
+    JSONValue::Object sent{{QStringLiteral("plan"), JSONValue(QString::fromLatin1(plan))},
+        {QStringLiteral("period"), JSONValue(QString::fromLatin1(period))},
+        {QStringLiteral("currency"), JSONValue(QStringLiteral("usd"))}};
+    if (method)
+        sent.emplace(QStringLiteral("method"), JSONValue(QString::fromLatin1(*method)));
+    if (confirm)
+        sent.emplace(QStringLiteral("confirm"), JSONValue(true));
+    return sent;
+}
+
+} // namespace
+
+TEST(PlanPurchase, APlansButtonRoutesByCurrencyAndActionAndSendsThePeriodMethodAndConfirmation)
+{
+    enum class Answer { none, firstMethod, secondMethod, cancel, confirm, refuse };
+    struct Case {
+        const char *name;
+        const char *offer;
+        bool yearly;
+        const char *plan;
+        bool asksMethod;
+        bool asksConfirmation;
+        Answer answer;
+        std::vector<JSONValue::Object> sent;
+    };
+    const Case cases[] = {
+        {"another currency buys at once", kUsdOffer, false, "basic", false, false, Answer::none,
+            {request("basic", "monthly")}},
+        {"yearly is sent as the period", kUsdOffer, true, "basic", false, false, Answer::none,
+            {request("basic", "yearly")}},
+        {"roubles ask for the method: Russian card", kRubOffer, false, "basic", true, false, Answer::firstMethod,
+            {request("basic", "monthly", "tbank")}},
+        {"roubles ask for the method: international card, yearly", kRubOffer, true, "basic", true, false,
+            Answer::secondMethod, {request("basic", "yearly", "card")}},
+        {"the method question cancelled sends nothing", kRubOffer, false, "basic", true, false, Answer::cancel, {}},
+        {"an upgrade is confirmed first", kUsdOffer, false, "pro", false, true, Answer::confirm,
+            {request("pro", "monthly", std::nullopt, true)}},
+        {"a downgrade on a rouble offer is confirmed, not asked for a method", kRubOffer, true, "pro", false, true,
+            Answer::confirm, {request("pro", "yearly", std::nullopt, true)}},
+        {"a refused confirmation sends nothing", kUsdOffer, false, "lite", false, true, Answer::refuse, {}},
+        {"the current plan does nothing", kUsdOffer, false, "creator", false, false, Answer::none, {}},
+        {"a plan of the store does nothing", kUsdOffer, false, "store", false, false, Answer::none, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PlanFixture fixture;
+        PlanPurchase &purchase = fixture.openSheet(c.offer);
+        purchase.setYearly(c.yearly);
+        purchase.planAction(fixture.plan(c.plan));
+        EXPECT_EQ(purchase.choosingCard().has_value(), c.asksMethod);
+        EXPECT_EQ(purchase.confirmingChange().has_value(), c.asksConfirmation);
+        if (c.asksMethod) {
+            const auto choices = planPaymentChoices(*purchase.choosingCard(), c.yearly, purchase.language());
+            const std::optional<QString> method = c.answer == Answer::firstMethod ? choices[0].method
+                : c.answer == Answer::secondMethod                                 ? choices[1].method
+                                                                                   : std::nullopt;
+            purchase.choosePaymentMethod(method);
+        }
+        if (c.asksConfirmation)
+            purchase.answerChange(c.answer == Answer::confirm);
+        EXPECT_TRUE(waitUntil([&] { return !purchase.working(); }));
+        fixture.settle();
+        EXPECT_FALSE(purchase.choosingCard());
+        EXPECT_FALSE(purchase.confirmingChange());
+        EXPECT_EQ(fixture.purchases(), c.sent);
+    }
+}
+
+TEST(PlanPurchase, TheQuestionsAndTheOutcomeReadAsThePlanAndTheAnswerSay)
+{
+    const QString en = QStringLiteral("en");
+    SubscriptionPlan basic;
+    basic.id = QStringLiteral("basic");
+    basic.name = QStringLiteral("Basic");
+    basic.monthly = QStringLiteral("990 ₽");
+    basic.yearlyPerMonth = QStringLiteral("790 ₽");
+    SubscriptionPlan withCard = basic;
+    withCard.cardMonthly = QStringLiteral("$12");
+    withCard.cardYearlyPerMonth = QStringLiteral("$10");
+    using Choices = std::vector<PlanPaymentChoice>;
+    const PlanPaymentChoice cancel{QStringLiteral("Cancel"), std::nullopt};
+    EXPECT_EQ(planPaymentChoices(basic, false, en),
+        (Choices{{QStringLiteral("Russian card or SBP · 990 ₽ a month"), QStringLiteral("tbank")}, cancel}));
+    EXPECT_EQ(planPaymentChoices(withCard, true, en),
+        (Choices{{QStringLiteral("Russian card or SBP · 790 ₽ a month"), QStringLiteral("tbank")},
+            {QStringLiteral("International card · $10 a month"), QStringLiteral("card")}, cancel}));
+
+    SubscriptionPlan pro;
+    pro.id = QStringLiteral("pro");
+    pro.name = QStringLiteral("Pro plan");
+    pro.action = QStringLiteral("upgrade");
+    SubscriptionPlan lite;
+    lite.id = QStringLiteral("lite");
+    lite.name = QStringLiteral("Lite");
+    lite.action = QStringLiteral("downgrade");
+    // A known plan key takes its own display name; another key the service's name.
+    EXPECT_EQ(planChangeTitle(pro, en), QStringLiteral("Upgrade to Pro?"));
+    EXPECT_EQ(planChangeConfirmTitle(pro, en), QStringLiteral("Upgrade now"));
+    EXPECT_EQ(planChangeTitle(lite, en), QStringLiteral("Switch to Lite?"));
+    EXPECT_EQ(planChangeConfirmTitle(lite, en), QStringLiteral("Switch at renewal"));
+    EXPECT_EQ(planChangeMessage(lite, std::nullopt, en),
+        QStringLiteral("Your plan changes at the next renewal; nothing is charged now."));
+    const QString upgradeMessage =
+        QStringLiteral("Your card on file is charged now for the rest of this period, and the extra credits arrive at once.");
+    EXPECT_EQ(planChangeMessage(pro, std::nullopt, en), upgradeMessage);
+    // The service's own terms are shown with the amount it charges.
+    EXPECT_EQ(planChangeMessage(pro, PlanChangeTerms{QStringLiteral("You pay the difference today."), 12.5,
+                                          QStringLiteral("usd")}, en),
+        upgradeMessage + QStringLiteral("\n\nYou pay the difference today.\n\nCharged now: 12.50 USD"));
+    EXPECT_EQ(planChangeMessage(pro, PlanChangeTerms{QString(), 1200, std::nullopt}, en),
+        upgradeMessage + QStringLiteral("\n\nCharged now: 1,200"));
+
+    struct Outcome {
+        const SubscriptionPlan *plan;
+        const char *action;
+        std::optional<double> credits;
+        const char *text;
+    };
+    const Outcome outcomes[] = {
+        {&pro, "upgrade", 1000, "Upgraded to Pro · +1,000 credits"},
+        {&pro, "upgrade", 0, "Upgraded to Pro"},
+        {&pro, "upgrade", std::nullopt, "Upgraded to Pro"},
+        {&pro, "upgrade", -5, "Upgraded to Pro"},
+        {&lite, "downgrade", 300, "Lite starts at your next renewal"},
+        {&lite, "Downgrade", std::nullopt, "Upgraded to Lite"},
+    };
+    for (const Outcome &o : outcomes) {
+        SCOPED_TRACE(o.text);
+        EXPECT_EQ(changeOutcomeText(*o.plan, QString::fromLatin1(o.action), o.credits, en), QString::fromUtf8(o.text));
+    }
+}
+
+TEST(PlanPurchase, EachAnswerLeavesTheSheetAsItShould)
+{
+    PlanFixture fixture;
+    PlanPurchase &purchase = fixture.openSheet();
+    EXPECT_EQ(purchase.planBefore(), QStringLiteral("creator"));
+    const auto buy = [&](const char *plan, const char *answer) {
+        fixture.purchaseAnswer = answer;
+        purchase.planAction(fixture.plan(plan));
+        EXPECT_TRUE(waitUntil([&] { return !purchase.working(); }));
+    };
+
+    // A card needed without a page changes nothing that shows.
+    buy("basic", R"({"error_code":"NO_PAYMENT_METHOD","error":"No card."})");
+    EXPECT_FALSE(purchase.cardPage());
+    EXPECT_FALSE(purchase.failure());
+    EXPECT_FALSE(purchase.done());
+    EXPECT_FALSE(purchase.waitingSince());
+    EXPECT_TRUE(fixture.opened.empty());
+    buy("basic", R"({"error_code":"CARD_DECLINED","card_setup_url":"https://pay.test/card"})");
+    EXPECT_EQ(purchase.cardPage(), QUrl(QStringLiteral("https://pay.test/card")));
+    EXPECT_FALSE(purchase.failure());
+
+    // A refusal without a text takes the fixed one; the next press clears it and the card page.
+    buy("basic", R"({"success":false})");
+    EXPECT_EQ(purchase.failure(), QStringLiteral("The plan could not be changed. Nothing was charged."));
+    EXPECT_FALSE(purchase.cardPage());
+    buy("basic", R"({"success":false,"note":"Plans cannot be changed right now."})");
+    EXPECT_EQ(purchase.failure(), QStringLiteral("Plans cannot be changed right now."));
+    buy("basic", R"({"status":"unknown"})");
+    EXPECT_EQ(purchase.failure(), QStringLiteral("The server's answer could not be read."));
+
+    // The service asks to confirm a plain purchase: the confirmation shows its note and amount, and confirming
+    // sends the change once with confirm, whatever is pressed while it runs.
+    buy("basic", R"({"confirm_required":true,"note":"You pay the difference today.","amount":12,"currency":"USD"})");
+    ASSERT_TRUE(purchase.confirmingChange());
+    EXPECT_EQ(purchase.confirmingChange()->id, QStringLiteral("basic"));
+    EXPECT_EQ(purchase.changeTerms(), (PlanChangeTerms{QStringLiteral("You pay the difference today."), 12.0,
+                                          QStringLiteral("USD")}));
+    EXPECT_FALSE(purchase.failure());
+    fixture.hold = Completion<>();
+    fixture.purchaseAnswer = R"({"success":true,"action":"upgrade","credits_added":500})";
+    const int reads = fixture.profileReads;
+    purchase.answerChange(true);
+    ASSERT_EQ(purchase.working(), QStringLiteral("basic"));
+    purchase.planAction(fixture.plan("basic"));
+    purchase.answerChange(true);
+    EXPECT_FALSE(purchase.confirmingChange());
+    fixture.hold->complete();
+    ASSERT_TRUE(waitUntil([&] { return !purchase.working(); }));
+    EXPECT_EQ(fixture.purchases().size(), 7u);
+    EXPECT_EQ(fixture.purchases().back(), request("basic", "monthly", std::nullopt, true));
+    EXPECT_EQ(purchase.done(), QStringLiteral("Upgraded to Basic · +500 credits"));
+    // The applied change re-reads the account (the model's own balance refresh comes on top).
+    EXPECT_TRUE(waitUntil([&] { return fixture.profileReads >= reads + 1; }));
+}
+
+TEST(PlanPurchase, AConfirmAnswerToAConfirmedChangeIsShownAndNothingMoreIsSent)
+{
+    PlanFixture fixture;
+    PlanPurchase &purchase = fixture.openSheet();
+    fixture.purchaseAnswer = R"({"confirm_required":true,"note":"Confirm on the site first."})";
+    purchase.planAction(fixture.plan("pro"));
+    purchase.answerChange(true);
+    ASSERT_TRUE(waitUntil([&] { return !purchase.working(); }));
+    EXPECT_EQ(purchase.failure(), QStringLiteral("Confirm on the site first."));
+    EXPECT_FALSE(purchase.confirmingChange());
+    EXPECT_EQ(fixture.purchases().size(), 1u);
+}
+
+TEST(PlanPurchase, TheBrowserWaitEndsOnlyOnAnActivePlanWithANewKey)
+{
+    PlanFixture fixture;
+    // Reads 1-2: no subscription, then a cancelled one; 3-4: active, but the offer still names the plan before; 5:
+    // the new plan.
+    fixture.profileAnswer = [](int read) {
+        if (read == 1)
+            return QByteArray(R"({"credits":{"balance":50}})");
+        if (read == 2)
+            return QByteArray(R"({"subscription":{"status":"canceled","plan":"Creator"}})");
+        return QByteArray(R"({"subscription":{"status":"active","plan":"Pro plan"},"credits":{"balance":1050}})");
+    };
+    PlanPurchase &purchase = fixture.openSheet();
+    const int offerReadsBefore = fixture.offerReads;
+    fixture.purchaseAnswer = R"({"checkout_url":"https://pay.test/checkout/1","provider":"stripe"})";
+    fixture.server.handlers[QStringLiteral("buy_subscription")] = [&](const StoryboardToolCall &call) {
+        if (call.arguments.count(QStringLiteral("plan")))
+            return jsonResult(fixture.purchaseAnswer.constData());
+        ++fixture.offerReads;
+        const bool changed = fixture.profileReads >= 5;
+        return textResult(QString::fromUtf8(withPlanKey(changed ? "pro" : "creator")));
+    };
+    const int sleepsBefore = fixture.sleeper->sleepCount();
+    purchase.planAction(fixture.plan("basic"));
+    ASSERT_TRUE(waitUntil([&] { return purchase.done().has_value(); }));
+    EXPECT_EQ(fixture.opened, (std::vector<QUrl>{QUrl(QStringLiteral("https://pay.test/checkout/1"))}));
+    EXPECT_EQ(purchase.done(), QStringLiteral("Your plan is active: Pro"));
+    EXPECT_FALSE(purchase.waitingSince());
+    EXPECT_EQ(purchase.offer()->currentPlanKey, QStringLiteral("pro"));
+    EXPECT_EQ(purchase.planBefore(), QStringLiteral("creator"));
+    EXPECT_EQ(fixture.profileReads, 5);
+    // A fresh offer only for the reads that found an active subscription.
+    EXPECT_EQ(fixture.offerReads - offerReadsBefore, 3);
+    const std::vector<std::chrono::milliseconds> sleeps(fixture.sleeper->requested().begin() + sleepsBefore,
+        fixture.sleeper->requested().end());
+    EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>(5, 5000ms));
+    EXPECT_EQ(fixture.credits->storyChatBalance(), 1050.0);
+}
+
+TEST(PlanPurchase, AFailedOfferReadLeavesNoPlanBeforeSoAnyActivePlanEndsTheWait)
+{
+    PlanFixture fixture;
+    fixture.server.handlers[QStringLiteral("buy_subscription")] = [&](const StoryboardToolCall &call) {
+        if (call.arguments.count(QStringLiteral("plan")))
+            return jsonResult(R"({"checkout_url":"https://pay.test/checkout/3"})");
+        // The sheet's own read fails; the reads of the wait name the plan the account had all along.
+        if (fixture.offerReads++ == 0)
+            return textResult(QStringLiteral("The offer is not available."), true);
+        return textResult(QString::fromUtf8(withPlanKey("creator")));
+    };
+    fixture.profileAnswer = [](int) { return QByteArray(R"({"subscription":{"status":"active","plan":"Creator"}})"); };
+    fixture.purchase = std::make_unique<PlanPurchase>(*fixture.model);
+    PlanPurchase &purchase = *fixture.purchase;
+    purchase.open();
+    ASSERT_TRUE(waitUntil([&] { return !purchase.loading(); }));
+    EXPECT_EQ(purchase.failure(), QStringLiteral("The offer is not available."));
+    EXPECT_FALSE(purchase.offer());
+    EXPECT_FALSE(purchase.planBefore());
+
+    SubscriptionPlan creator;
+    creator.id = QStringLiteral("creator");
+    creator.name = QStringLiteral("Creator");
+    creator.monthly = QStringLiteral("$20");
+    run(purchase.purchase(creator, std::nullopt));
+    ASSERT_TRUE(waitUntil([&] { return purchase.done().has_value(); }));
+    EXPECT_EQ(purchase.done(), QStringLiteral("Your plan is active: Creator"));
+    EXPECT_EQ(fixture.profileReads, 1);
+    EXPECT_EQ(purchase.offer()->currentPlanKey, QStringLiteral("creator"));
+}
+
+TEST(PlanPurchase, TheWaitStopsAfter360ChecksAndStartsAfreshOnANewCheckout)
+{
+    PlanFixture fixture(true);
+    PlanPurchase &purchase = fixture.openSheet();
+    fixture.purchaseAnswer = R"({"payment_url":"https://pay.test/finish/1"})";
+    const int sleepsBefore = fixture.sleeper->sleepCount();
+    purchase.planAction(fixture.plan("basic"));
+    ASSERT_TRUE(waitUntil([&] { return purchase.waitingSince().has_value(); }));
+    const QDateTime first = *purchase.waitingSince();
+    // One check: the wait's next sleep has begun; 5 s pass; it reads the account once.
+    int sleeps = sleepsBefore;
+    const auto check = [&] {
+        const int before = fixture.profileReads;
+        ASSERT_TRUE(waitUntil([&] { return fixture.sleeper->sleepCount() > sleeps; }));
+        sleeps = fixture.sleeper->sleepCount();
+        EXPECT_EQ(fixture.sleeper->requested().back(), 5000ms);
+        fixture.sleeper->advance(5s);
+        ASSERT_TRUE(waitUntil([&] { return fixture.profileReads == before + 1; }));
+    };
+    for (int turn = 0; turn < 3; ++turn)
+        check();
+    // Buttons are off while waiting; a later checkout answer (here the request itself) restarts the count.
+    EXPECT_FALSE(purchase.canAct(fixture.plan("basic")));
+    fixture.purchaseAnswer = R"({"checkout_url":"https://pay.test/checkout/2"})";
+    run(purchase.purchase(fixture.plan("basic"), std::nullopt));
+    ASSERT_TRUE(purchase.waitingSince());
+    EXPECT_GT(*purchase.waitingSince(), first);
+    for (int turn = 0; turn < PlanPurchase::kWaitChecks - 1; ++turn)
+        check();
+    EXPECT_TRUE(purchase.waitingSince());
+    check();
+    ASSERT_TRUE(waitUntil([&] { return !purchase.waitingSince(); }));
+    EXPECT_EQ(fixture.profileReads, 3 + PlanPurchase::kWaitChecks);
+    EXPECT_FALSE(purchase.done());
+    EXPECT_FALSE(purchase.failure());
+    EXPECT_EQ(fixture.opened.size(), 2u);
+    EXPECT_TRUE(purchase.canAct(fixture.plan("basic")));
+    fixture.settle();
+    EXPECT_EQ(fixture.sleeper->pendingCount(), 0);
+}
+
+TEST(PlanPurchase, ACheckoutThatAnswersAfterTheSheetClosedIsNotOpened)
+{
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "sheet gone" : "sheet closed");
+        PlanFixture fixture;
+        PlanPurchase &purchase = fixture.openSheet();
+        fixture.credits->setPurchaseNeed(300);
+        fixture.credits->setAfterPurchase([] {});
+        fixture.hold = Completion<>();
+        fixture.purchaseAnswer = R"({"checkout_url":"https://pay.test/checkout/late"})";
+        purchase.planAction(fixture.plan("basic"));
+        ASSERT_TRUE(purchase.working());
+        if (deleted)
+            fixture.purchase.reset();
+        else
+            purchase.close();
+        // Leaving the screen drops the paused step's need and follow-up.
+        EXPECT_FALSE(fixture.credits->purchaseNeed());
+        EXPECT_FALSE(fixture.credits->hasAfterPurchase());
+        fixture.hold->complete();
+        ASSERT_TRUE(waitUntil([&] { return fixture.purchases().size() == 1u; }));
+        fixture.settle();
+        EXPECT_TRUE(fixture.opened.empty());
+        if (!deleted) {
+            EXPECT_FALSE(purchase.waitingSince());
+            EXPECT_FALSE(purchase.canAct(fixture.plan("basic")));
+        }
+    }
+}
