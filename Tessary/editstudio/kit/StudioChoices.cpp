@@ -168,6 +168,8 @@ StudioRail::StudioRail(std::vector<StudioChoiceItem> items, QWidget *parent)
     }
     layout->addStretch(1);
     setWidget(list);
+    // The scroll area gives its widget an opaque ground; the list stays on the rail's.
+    list->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
 }
 

@@ -174,6 +174,8 @@ StudioTabs::StudioTabs(std::vector<StudioTabItem> tabs, QWidget *parent)
     }
     auto *scrolling = new SidewaysScrollArea(nullptr);
     scrolling->setWidget(makeRow(false));
+    // The scroll area gives its widget an opaque ground; the row stays on the pane's.
+    scrolling->widget()->setAutoFillBackground(false);
     m_variants->addArrangement(scrolling);
     m_variantKinds.push_back(Variant::scrolling);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
