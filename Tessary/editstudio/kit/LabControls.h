@@ -84,6 +84,7 @@ public:
     // Shows `on`; announces nothing.
     void setOn(bool on);
     [[nodiscard]] LabSwitch *switchButton() const { return m_switch; }
+    [[nodiscard]] StudioLabel *nameLabel() const { return m_name; }
     [[nodiscard]] StudioLabel *detailLabel() const { return m_detail; }
 
 signals:

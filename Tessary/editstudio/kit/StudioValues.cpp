@@ -126,7 +126,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(isEnabled() ? 1.0 : 0.35);
-        constexpr qreal knob = 14;
+        const qreal knob = kKnob;
         const qreal left = knob / 2;
         const qreal right = width() - knob / 2;
         const qreal span = maximum() > minimum() ? qreal(value() - minimum()) / (maximum() - minimum()) : 0;
@@ -143,15 +143,38 @@ protected:
         painter.drawEllipse(QPointF(x, middle), knob / 2, knob / 2);
     }
 
+    // The knob follows the pointer from the press on: a press on the track moves it there at once.
     void mousePressEvent(QMouseEvent *event) override
     {
-        // A press on the track moves the knob there at once (the platform's sliders jump by a page).
-        if (event->button() == Qt::LeftButton) {
-            constexpr qreal knob = 14;
-            const qreal span = std::clamp((event->position().x() - knob / 2) / std::max(1.0, width() - knob), 0.0, 1.0);
-            setSliderPosition(minimum() + int(std::lround(span * (maximum() - minimum()))));
+        if (event->button() != Qt::LeftButton) {
+            event->ignore();
+            return;
         }
-        QSlider::mousePressEvent(event);
+        setSliderDown(true);
+        moveTo(event->position().x());
+    }
+
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (isSliderDown())
+            moveTo(event->position().x());
+    }
+
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && isSliderDown()) {
+            moveTo(event->position().x());
+            setSliderDown(false);
+        }
+    }
+
+private:
+    static constexpr qreal kKnob = 14;
+
+    void moveTo(qreal x)
+    {
+        const qreal span = std::clamp((x - kKnob / 2) / std::max(1.0, width() - kKnob), 0.0, 1.0);
+        setSliderPosition(minimum() + int(std::lround(span * (maximum() - minimum()))));
     }
 };
 
