@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -24,7 +23,7 @@ bool StudioOpenDebounce::accept(std::chrono::steady_clock::time_point now)
 }
 
 StudioOpenCard::StudioOpenCard(std::shared_ptr<Clock> clock, const QString &name, QWidget *content, QWidget *parent)
-    : QWidget(parent)
+    : QAbstractButton(parent)
     , m_clock(clock ? std::move(clock) : std::shared_ptr<Clock>(&systemClock(), [](Clock *) {}))
     , m_name(name)
     , m_content(content)
@@ -46,6 +45,7 @@ StudioOpenCard::StudioOpenCard(std::shared_ptr<Clock> clock, const QString &name
         m_scale = value.toReal();
         placeContent();
     });
+    connect(this, &QAbstractButton::clicked, this, &StudioOpenCard::openOnce);
     setDisabled(false);
     retranslate();
 }
@@ -59,7 +59,8 @@ void StudioOpenCard::setName(const QString &name)
 void StudioOpenCard::setDisabled(bool disabled)
 {
     m_disabled = disabled;
-    setFocusPolicy(disabled ? Qt::NoFocus : Qt::StrongFocus);
+    // Reached with Tab; a click opens without leaving a focus ring behind.
+    setFocusPolicy(disabled ? Qt::NoFocus : Qt::TabFocus);
     if (disabled) {
         clearFocus();
         unsetCursor();
@@ -155,7 +156,7 @@ void StudioOpenCard::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
         retranslate();
-    QWidget::changeEvent(event);
+    QAbstractButton::changeEvent(event);
 }
 
 void StudioOpenCard::paintEvent(QPaintEvent *)
@@ -173,31 +174,20 @@ void StudioOpenCard::paintEvent(QPaintEvent *)
 
 void StudioOpenCard::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    QAbstractButton::resizeEvent(event);
     placeContent();
 }
 
 void StudioOpenCard::enterEvent(QEnterEvent *event)
 {
     hoverChanged(true);
-    QWidget::enterEvent(event);
+    QAbstractButton::enterEvent(event);
 }
 
 void StudioOpenCard::leaveEvent(QEvent *event)
 {
     hoverChanged(false);
-    QWidget::leaveEvent(event);
-}
-
-void StudioOpenCard::mousePressEvent(QMouseEvent *event)
-{
-    event->setAccepted(event->button() == Qt::LeftButton);
-}
-
-void StudioOpenCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        openOnce();
+    QAbstractButton::leaveEvent(event);
 }
 
 void StudioOpenCard::keyPressEvent(QKeyEvent *event)
@@ -208,19 +198,29 @@ void StudioOpenCard::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QWidget::keyPressEvent(event);
+    QAbstractButton::keyPressEvent(event);
+}
+
+void StudioOpenCard::keyReleaseEvent(QKeyEvent *event)
+{
+    // The button's own Space handling would click a second time on release.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyReleaseEvent(event);
 }
 
 void StudioOpenCard::focusInEvent(QFocusEvent *event)
 {
     update();
-    QWidget::focusInEvent(event);
+    QAbstractButton::focusInEvent(event);
 }
 
 void StudioOpenCard::focusOutEvent(QFocusEvent *event)
 {
     update();
-    QWidget::focusOutEvent(event);
+    QAbstractButton::focusOutEvent(event);
 }
 
 StudioOpenMark::StudioOpenMark(QWidget *parent)

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
+#include <QAbstractButton>
 
 #include <chrono>
 #include <memory>
@@ -30,11 +29,11 @@ private:
 };
 
 // A card that opens something: the caller's content, with the pointer, keyboard and accessibility behaviour around
-// it. A click, or Return or Space while focused, opens (through the 0.6 s guard, on the given clock). Hovered and not
+// it (a button to assistive tools, whose press opens it). A click, or Return or Space while focused, opens (through the 0.6 s guard, on the given clock). Hovered and not
 // disabled it grows by 2 % (eased over 0.15 s) and tells its content to draw its hover look; focused it shows a
 // coral ring 3 px outside its edges. A disabled card takes no focus, keeps the plain cursor, ignores clicks and
 // keys and is drawn at 60 %. Its accessible name is "Open %@" filled with its name.
-class StudioOpenCard final : public QWidget {
+class StudioOpenCard final : public QAbstractButton {
     Q_OBJECT
 
 public:
@@ -70,9 +69,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;

@@ -5,8 +5,6 @@
 
 #include <QEnterEvent>
 #include <QEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -81,7 +79,7 @@ private:
 };
 
 StudioTile::StudioTile(const QString &name, QWidget *art, QWidget *parent)
-    : QWidget(parent)
+    : QAbstractButton(parent)
     , m_name(name)
     , m_art(art)
 {
@@ -95,6 +93,7 @@ StudioTile::StudioTile(const QString &name, QWidget *art, QWidget *parent)
         m_art->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     m_overlay = new Overlay(this);
+    connect(this, &QAbstractButton::clicked, this, &StudioTile::activated);
     retranslate();
 }
 
@@ -153,7 +152,7 @@ void StudioTile::placeArt()
 
 void StudioTile::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    QAbstractButton::resizeEvent(event);
     placeArt();
 }
 
@@ -168,7 +167,7 @@ void StudioTile::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
         retranslate();
-    QWidget::changeEvent(event);
+    QAbstractButton::changeEvent(event);
 }
 
 void StudioTile::paintEvent(QPaintEvent *)
@@ -189,34 +188,14 @@ void StudioTile::enterEvent(QEnterEvent *event)
 {
     m_hovering = true;
     m_overlay->update();
-    QWidget::enterEvent(event);
+    QAbstractButton::enterEvent(event);
 }
 
 void StudioTile::leaveEvent(QEvent *event)
 {
     m_hovering = false;
     m_overlay->update();
-    QWidget::leaveEvent(event);
-}
-
-void StudioTile::mousePressEvent(QMouseEvent *event)
-{
-    event->setAccepted(event->button() == Qt::LeftButton);
-}
-
-void StudioTile::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit activated();
-}
-
-void StudioTile::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        emit activated();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    QAbstractButton::leaveEvent(event);
 }
 
 } // namespace tessary::editstudio

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QWidget>
+#include <QAbstractButton>
 
 namespace tessary::editstudio {
 
 // A library tile: the caller's art in a 72 px picture well (rounded 8, clipped) over a one-line caption. Selected, the
 // well has a 2 px coral border; under the pointer a faint 1 px border and a coral "plus" badge in its bottom-right
-// corner. An optional badge text sits in the top-right corner. A click announces `activated`.
-class StudioTile final : public QWidget {
+// corner. An optional badge text sits in the top-right corner. A click (or the accessible press) announces
+// `activated`.
+class StudioTile final : public QAbstractButton {
     Q_OBJECT
 
 public:
@@ -38,9 +39,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

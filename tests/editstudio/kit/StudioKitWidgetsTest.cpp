@@ -230,7 +230,7 @@ TEST(StudioOpenCard, OpensOnceForADoubleClickAndAgainAfterTheGuard)
     clock->advance(700ms);
     QTest::keyClick(&card, Qt::Key_Space);
     EXPECT_EQ(opens.count(), 4);
-    EXPECT_EQ(card.focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(card.focusPolicy(), Qt::TabFocus);
     EXPECT_EQ(card.cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(card.accessibleName(), QStringLiteral("Open Harbour Lights"));
 }
