@@ -21,11 +21,14 @@ StudioChoiceButton::StudioChoiceButton(Look look, StudioChoiceItem item, QWidget
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Checked tells assistive tools which choice is selected; the look follows the selection alone.
+    setCheckable(true);
     retranslate();
 }
 
 void StudioChoiceButton::setSelectedChoice(bool selected)
 {
+    setChecked(selected);
     if (m_selected == selected)
         return;
     m_selected = selected;

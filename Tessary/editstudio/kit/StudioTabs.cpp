@@ -68,11 +68,14 @@ StudioTabButton::StudioTabButton(StudioTabItem item, bool showsName, QWidget *pa
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
+    // Checked tells assistive tools which tab is selected; the look follows the selection alone.
+    setCheckable(true);
     retranslate();
 }
 
 void StudioTabButton::setSelectedTab(bool selected)
 {
+    setChecked(selected);
     if (m_selected == selected)
         return;
     m_selected = selected;
