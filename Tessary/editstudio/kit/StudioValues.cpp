@@ -3,6 +3,7 @@
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/editstudio/kit/StudioLabel.h"
+#include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QStyleOptionSlider>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -432,6 +434,14 @@ StudioBlock::StudioBlock(const QString &heading, QWidget *content, QWidget *pare
         layout->addWidget(m_content);
     }
     connect(m_headingButton, &QAbstractButton::clicked, this, &StudioBlock::toggleOpen);
+    m_fold = new QVariantAnimation(this);
+    m_fold->setDuration(150);
+    m_fold->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_fold, &QVariantAnimation::valueChanged, this, [this](const QVariant &height) {
+        if (m_content)
+            m_content->setMaximumHeight(height.toInt());
+    });
+    connect(m_fold, &QVariantAnimation::finished, this, &StudioBlock::foldFinished);
     retranslate();
 }
 
@@ -488,8 +498,28 @@ void StudioBlock::toggleOpen()
 {
     m_open = !m_open;
     static_cast<HeadingButton *>(m_headingButton)->setOpenLook(m_open);
-    if (m_content)
+    if (!m_content)
+        return;
+    m_fold->stop();
+    if (Appearance::instance().reduceMotion() || !isVisible()) {
+        m_content->setMaximumHeight(QWIDGETSIZE_MAX);
         m_content->setVisible(m_open);
+        return;
+    }
+    // The content's height eases between nothing and what it wants, so what lies below moves along.
+    const int full = m_content->sizeHint().height();
+    const int from = m_content->isVisible() ? m_content->height() : 0;
+    m_content->setMaximumHeight(from);
+    m_content->setVisible(true);
+    m_fold->setStartValue(from);
+    m_fold->setEndValue(m_open ? full : 0);
+    m_fold->start();
+}
+
+void StudioBlock::foldFinished()
+{
+    m_content->setMaximumHeight(QWIDGETSIZE_MAX);
+    m_content->setVisible(m_open);
 }
 
 void StudioBlock::retranslate()

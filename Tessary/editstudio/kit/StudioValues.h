@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLineEdit;
+class QVariantAnimation;
 
 namespace tessary::editstudio {
 
@@ -110,7 +111,7 @@ private:
 
 // A collapsible section of the inspector: a header (optional switch, heading with a chevron that folds the
 // section, optional keyframe and reset buttons at the right) over the content, 12 px above and below, and a
-// hairline along its bottom. It comes up open; folding hides the content only.
+// hairline along its bottom. It comes up open; folding (eased over 0.15 s) hides the content only.
 class StudioBlock final : public QWidget {
     Q_OBJECT
 
@@ -126,6 +127,7 @@ public:
     void setResettable(bool resettable);
 
     [[nodiscard]] bool isOpen() const { return m_open; }
+    // Folds or unfolds; the content shows at once and goes when the fold has run.
     void toggleOpen();
     [[nodiscard]] QAbstractButton *headingButton() const { return m_headingButton; }
     [[nodiscard]] QAbstractButton *enabledSwitch() const { return m_switch; }
@@ -143,6 +145,7 @@ protected:
 
 private:
     void retranslate();
+    void foldFinished();
 
     QString m_heading;
     bool m_open = true;
@@ -152,6 +155,7 @@ private:
     QAbstractButton *m_switch = nullptr;
     QAbstractButton *m_keyframe = nullptr;
     QAbstractButton *m_reset = nullptr;
+    QVariantAnimation *m_fold = nullptr;
 };
 
 } // namespace tessary::editstudio

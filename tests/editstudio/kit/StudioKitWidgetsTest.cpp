@@ -352,7 +352,9 @@ TEST(StudioBlock, KeyframeLookFollowsItsStateAndFoldingHidesOnlyTheContent)
 
     QTest::mouseClick(block.headingButton(), Qt::LeftButton);
     EXPECT_FALSE(block.isOpen());
-    EXPECT_FALSE(content->isVisible());
+    // The content eases away, then goes.
+    EXPECT_TRUE(QTest::qWaitFor([content] { return !content->isVisible(); }));
+    EXPECT_EQ(content->maximumHeight(), QWIDGETSIZE_MAX);
     // The header's controls work while folded.
     QSignalSpy keyframes(&block, &StudioBlock::keyframeToggled);
     QSignalSpy resets(&block, &StudioBlock::resetRequested);
@@ -365,7 +367,9 @@ TEST(StudioBlock, KeyframeLookFollowsItsStateAndFoldingHidesOnlyTheContent)
     ASSERT_EQ(switches.count(), 1);
     EXPECT_FALSE(switches.at(0).at(0).toBool());
     QTest::mouseClick(block.headingButton(), Qt::LeftButton);
+    EXPECT_TRUE(block.isOpen());
     EXPECT_TRUE(content->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([content] { return content->height() >= 40; }));
 }
 
 TEST(LabControls, ChipsMarkEqualValuesAndPickAgainAndTheToggleStacksItsLines)
