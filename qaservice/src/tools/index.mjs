@@ -1,5 +1,6 @@
 // Every tool the stand-in offers. A new tool lives in its own module exporting register(server, context) and is
 // added to this list; each MCP session gets its own McpServer, so registration runs once per session.
+import * as catalogue from './catalogue.mjs';
 import * as clientprobe from './clientprobe.mjs';
 import * as directorruns from './directorruns.mjs';
 import * as directors from './directors.mjs';
@@ -22,7 +23,7 @@ import * as uploads from './uploads.mjs';
 import * as workspace from './workspace.mjs';
 
 // generation and music come last: they wrap the SDK's tools/list and tools/call handlers that the others caused.
-const toolModules = [echo, clientprobe, library, storyboard, scenewrites, storyboardediting, scenestarts, workspace, production, storychatactions, storychatsession, directors, directorruns, paidactions, purchases, generalchat, uploads, mediaupload, generation, music];
+const toolModules = [echo, clientprobe, library, storyboard, scenewrites, storyboardediting, scenestarts, workspace, production, storychatactions, storychatsession, directors, directorruns, paidactions, purchases, generalchat, uploads, catalogue, mediaupload, generation, music];
 
 export function registerTools(server, context) {
   for (const module of toolModules) module.register(server, context);
