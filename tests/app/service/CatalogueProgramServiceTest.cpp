@@ -43,6 +43,12 @@ TEST(CatalogueProgramService, ListsQuotesRunsAndPollsAPaidToolWithOneCharge)
     ASSERT_FALSE(catalogue->catalogTools().empty());
     EXPECT_EQ(catalogue->catalogTools().front().id, QStringLiteral("image_upscale"));
 
+    // What the service's tools take, from their schemas.
+    EXPECT_TRUE(catalogue->serviceToolAccepts(QStringLiteral("run_tool"), std::nullopt));
+    EXPECT_TRUE(catalogue->serviceToolAccepts(QStringLiteral("run_tool"), QStringLiteral("op_id")));
+    EXPECT_FALSE(catalogue->serviceToolAccepts(QStringLiteral("run_tool"), QStringLiteral("no_such_field")));
+    EXPECT_FALSE(catalogue->serviceToolAccepts(QStringLiteral("no_such_tool"), std::nullopt));
+
     run(catalogue->loadEffects(std::nullopt, 20, false));
     run(catalogue->loadEffects(std::nullopt, 20, true));
     run(catalogue->loadEffects(std::nullopt, 20, true));
