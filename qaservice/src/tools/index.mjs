@@ -1,6 +1,5 @@
 // Every tool the stand-in offers. A new tool lives in its own module exporting register(server, context) and is
 // added to this list; each MCP session gets its own McpServer, so registration runs once per session.
-import * as catalogue from './catalogue.mjs';
 import * as clientprobe from './clientprobe.mjs';
 import * as directorruns from './directorruns.mjs';
 import * as directors from './directors.mjs';
@@ -11,6 +10,7 @@ import * as library from './library.mjs';
 import * as mediaupload from './mediaupload.mjs';
 import * as music from './music.mjs';
 import * as paidactions from './paidactions.mjs';
+import * as catalogue from './catalogue.mjs';
 import * as production from './production.mjs';
 import * as scenestarts from './scenestarts.mjs';
 import * as scenewrites from './scenewrites.mjs';
