@@ -11,7 +11,6 @@
 #include <QMimeDatabase>
 
 #include <cmath>
-#include <set>
 
 namespace tessary {
 

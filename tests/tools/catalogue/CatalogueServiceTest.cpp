@@ -262,6 +262,17 @@ TEST(CatalogueService, EveryCallRacesItsTimeLimitOnTheSleeper)
     f.sleeper->advance(30s);
     waitUntil([] { return false; }, 20ms);
     EXPECT_EQ(answered->count, 1);
+
+    // An error in time is that error, not an expiry.
+    f.server.handlers[QStringLiteral("tool_result")] = [](const auto &) { return textResult("The run was lost.", true); };
+    auto refused = f.start(f.catalogue->toolResult(QStringLiteral("r1"), QStringLiteral("video")));
+    ASSERT_TRUE(waitUntil([&] { return f.waiting == 1; }));
+    f.sleeper->advance(1s);
+    ASSERT_TRUE(waitUntil([&] { return refused->count == 1; }));
+    EXPECT_EQ(errorText(*refused), QStringLiteral("The run was lost."));
+    f.sleeper->advance(30s);
+    waitUntil([] { return false; }, 20ms);
+    EXPECT_EQ(refused->count, 1);
 }
 
 TEST(CatalogueService, AnswersAfterAnAccountSwitchAreDropped)
