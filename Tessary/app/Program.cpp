@@ -61,6 +61,7 @@
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storychat/ServiceTools.h"
+#include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/StoryChatValues.h"
 #include "Tessary/directors/DirectorChanges.h"
@@ -117,6 +118,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return DirectorsHome::attach(model); },
         [](AppModel &model) -> QObject * { return ChatServices::attach(model); },
         [](AppModel &model) -> QObject * { return ServiceTools::attach(model); },
+        [](AppModel &model) -> QObject * { return CatalogueService::attach(model); },
         [](AppModel &model) -> QObject * { return GeneralChat::ChatStreams::attach(model); },
         [](AppModel &model) -> QObject * { return GeneralChat::ChatFileAccess::attach(model); },
         [](AppModel &model) -> QObject * { return ChatBrowsers::attach(model); },
@@ -131,6 +133,15 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
 }
 
 namespace {
+
+// The open storyboard loaded again in place, with its selected scene.
+QCoro::Task<> reloadOpenStoryboard(QPointer<StoryboardProjects> projects)
+{
+    if (!projects || !projects->selectedStoryboardID())
+        co_return;
+    auto loading = projects->loadStoryboard(*projects->selectedStoryboardID(), projects->selectedStoryboardSceneID(), true);
+    co_await loading;
+}
 
 // Usage-event properties as the queue takes them: texts, numbers and flags; anything else is left for the queue's
 // filter to drop.
@@ -338,6 +349,16 @@ void Program::attachFeatures()
             }
             return QString();
         };
+    }
+    // "Reload Film" and the window's return reload the open storyboard quietly, once it is loaded with scenes.
+    if (auto *shell = ShellRequests::of(*m_model)) {
+        QPointer<StoryboardProjects> projects = StoryboardProjects::of(*m_model);
+        shell->openFilmReloadable = [projects] {
+            return projects && projects->selectedStoryboardID()
+                && projects->storyboardState().which == StoryboardWorkspaceState::Case::ready
+                && !projects->storyboardScenes().empty();
+        };
+        shell->reloadOpenFilm = [projects]() { return reloadOpenStoryboard(projects); };
     }
     // The final film's soundtrack button asks the music section for its tool and hands it a long film's frames.
     if (auto *runs = GenerationRuns::of(*m_model)) {
