@@ -20,6 +20,7 @@
 #include "Tessary/browser/ChatBrowsers.h"
 #include "Tessary/browser/WebTabs.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
+#include "Tessary/chat/core/LocalFileTools.h"
 #include "Tessary/chat/core/ChatStreams.h"
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storychat/ServiceTools.h"
@@ -235,6 +236,8 @@ std::vector<FeatureHooks> hookTable()
         {QStringLiteral("Tessary/chat/core/ChatStreams.h"), {installedHook("connect", &GeneralChat::ChatStreams::connect)}},
         {QStringLiteral("Tessary/chat/core/ChatFileAccess.h"),
             {installedHook("confirmWideFolder", &GeneralChat::ChatFileAccess::confirmWideFolder)}},
+        {QStringLiteral("Tessary/chat/core/LocalFileTools.h"),
+            {installedHook("pdfText", &GeneralChat::LocalFileTools::pdfText)}},
         {QStringLiteral("Tessary/browser/ChatBrowsers.h"), {}},
         {QStringLiteral("Tessary/library/core/LibrarySync.h"), {installedHook("callTool", &LibrarySync::callTool)}},
         {QStringLiteral("Tessary/library/core/LibraryActions.h"), {}},
@@ -319,8 +322,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             StoryboardProduction::of(model),
             GenerationRuns::of(model), Credits::of(model), MusicOperations::of(model), StoryChatLists::of(model),
             DirectorChanges::of(model), DirectorsHome::of(model), ChatServices::of(model), ServiceTools::of(model),
-            GeneralChat::ChatStreams::of(model), GeneralChat::ChatFileAccess::of(model), ChatBrowsers::of(model),
-            LibrarySync::of(model), LibraryActions::of(model), editlab::EditLabFolders::of(model), FilmShell::of(model),
+            GeneralChat::ChatStreams::of(model), GeneralChat::ChatFileAccess::of(model),
+            GeneralChat::LocalFileTools::of(model), ChatBrowsers::of(model), LibrarySync::of(model), LibraryActions::of(model), editlab::EditLabFolders::of(model), FilmShell::of(model),
             ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
@@ -429,7 +432,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
     EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::ShellRequests"),
                             QStringLiteral("tessary::FilmShell"), QStringLiteral("tessary::editlab::EditLabFolders"),
                             QStringLiteral("tessary::LibraryActions"), QStringLiteral("tessary::LibrarySync"),
-                            QStringLiteral("tessary::ChatBrowsers"), QStringLiteral("tessary::GeneralChat::ChatFileAccess"),
+                            QStringLiteral("tessary::ChatBrowsers"), QStringLiteral("tessary::GeneralChat::LocalFileTools"),
+                            QStringLiteral("tessary::GeneralChat::ChatFileAccess"),
                             QStringLiteral("tessary::GeneralChat::ChatStreams"),
                             QStringLiteral("tessary::ServiceTools"),
                             QStringLiteral("tessary::ChatServices"), QStringLiteral("tessary::DirectorsHome"),
