@@ -677,12 +677,19 @@ QCoro::Task<ClientToolOutput> LocalFileTools::runTool(ClientToolCall call)
     try {
         if (!m_files || m_files->mode() == FileAccessMode::noFiles)
             co_return ClientToolOutput::failure(noFilesText);
-        if (call.name == QLatin1String(kListFilesTool))
-            co_return co_await runList(std::move(call));
-        if (call.name == QLatin1String(kReadFileTool))
-            co_return co_await runRead(std::move(call));
-        if (call.name == QLatin1String(kSearchFilesTool))
-            co_return co_await runSearch(std::move(call));
+        // Each task in a local of its own: GCC 12 destroys temporaries inside a co_await expression twice.
+        if (call.name == QLatin1String(kListFilesTool)) {
+            QCoro::Task<ClientToolOutput> running = runList(std::move(call));
+            co_return co_await running;
+        }
+        if (call.name == QLatin1String(kReadFileTool)) {
+            QCoro::Task<ClientToolOutput> running = runRead(std::move(call));
+            co_return co_await running;
+        }
+        if (call.name == QLatin1String(kSearchFilesTool)) {
+            QCoro::Task<ClientToolOutput> running = runSearch(std::move(call));
+            co_return co_await running;
+        }
         co_return ClientToolOutput::failure(QStringLiteral("This app has no tool named ") + call.name + u'.');
     } catch (...) {
         // Nothing in the steps throws by design; an allocation failure still gives the model an answer.
@@ -701,9 +708,10 @@ std::shared_ptr<OpenedFolder> openRoot(ChatFileAccess &files, const ModelFolder 
 
 QCoro::Task<std::shared_ptr<BeneathOpening>> openOnWorker(std::shared_ptr<OpenedFolder> root, QString relative)
 {
-    co_return co_await onWorker([root, relative] {
+    QCoro::Task<std::shared_ptr<BeneathOpening>> opening = onWorker([root, relative] {
         return std::make_shared<BeneathOpening>(openBeneath(root->descriptor(), relative));
     });
+    co_return co_await opening;
 }
 
 } // namespace
@@ -717,8 +725,9 @@ QCoro::Task<ClientToolOutput> LocalFileTools::runList(ClientToolCall call)
     }
     const QPointer<LocalFileTools> self(this);
     const std::vector<ModelFolder> folders = m_files->folders();
-    const std::optional<ResolvedModelPath> resolved =
-        co_await onWorker([path, folders, home = m_home] { return resolveModelPath(path, folders, home); });
+    QCoro::Task<std::optional<ResolvedModelPath>> resolving =
+        onWorker([path, folders, home = m_home] { return resolveModelPath(path, folders, home); });
+    const std::optional<ResolvedModelPath> resolved = co_await resolving;
     if (!self || !m_files)
         co_return ClientToolOutput::failure(folderUnreadableText);
     if (!resolved)
@@ -726,7 +735,8 @@ QCoro::Task<ClientToolOutput> LocalFileTools::runList(ClientToolCall call)
     const std::shared_ptr<OpenedFolder> root = openRoot(*m_files, resolved->folder);
     if (!root)
         co_return ClientToolOutput::failure(folderUnreadableText);
-    const std::shared_ptr<BeneathOpening> opening = co_await openOnWorker(root, resolved->relative);
+    QCoro::Task<std::shared_ptr<BeneathOpening>> openingTask = openOnWorker(root, resolved->relative);
+    const std::shared_ptr<BeneathOpening> opening = co_await openingTask;
     if (!self || !m_files)
         co_return ClientToolOutput::failure(folderUnreadableText);
     if (opening->outcome == BeneathOpening::Outcome::escaped)
@@ -734,13 +744,16 @@ QCoro::Task<ClientToolOutput> LocalFileTools::runList(ClientToolCall call)
     // Nothing to list: answered before any question, so the model cannot put words in one for a path that is not.
     if (!opening->entry || !opening->entry->isFolder())
         co_return ClientToolOutput::failure(folderUnreadableText);
-    const bool allowed = co_await m_files->mayUse(resolved->folder, lastComponent(resolved->path), false);
+    QCoro::Task<bool> asking = m_files->mayUse(resolved->folder, lastComponent(resolved->path), false);
+    const bool allowed = co_await asking;
     if (!self)
         co_return ClientToolOutput::failure(refusedText);
     if (!allowed)
         co_return ClientToolOutput::failure(refusedText);
     const int limit = listingLimit(call.arguments);
-    co_return co_await onWorker([opening, limit] { return listFolder(opening->entry->descriptor(), limit); });
+    QCoro::Task<ClientToolOutput> listing =
+        onWorker([opening, limit] { return listFolder(opening->entry->descriptor(), limit); });
+    co_return co_await listing;
 }
 
 QCoro::Task<ClientToolOutput> LocalFileTools::runRead(ClientToolCall call)
@@ -748,8 +761,9 @@ QCoro::Task<ClientToolOutput> LocalFileTools::runRead(ClientToolCall call)
     const QString path = toolArgumentText(call.arguments, "path").value_or(QString());
     const QPointer<LocalFileTools> self(this);
     const std::vector<ModelFolder> folders = m_files->folders();
-    const std::optional<ResolvedModelPath> resolved =
-        co_await onWorker([path, folders, home = m_home] { return resolveModelPath(path, folders, home); });
+    QCoro::Task<std::optional<ResolvedModelPath>> resolving =
+        onWorker([path, folders, home = m_home] { return resolveModelPath(path, folders, home); });
+    const std::optional<ResolvedModelPath> resolved = co_await resolving;
     if (!self || !m_files)
         co_return ClientToolOutput::failure(fileUnreadableText);
     if (!resolved)
@@ -757,7 +771,8 @@ QCoro::Task<ClientToolOutput> LocalFileTools::runRead(ClientToolCall call)
     const std::shared_ptr<OpenedFolder> root = openRoot(*m_files, resolved->folder);
     if (!root)
         co_return ClientToolOutput::failure(folderUnreadableText);
-    const std::shared_ptr<BeneathOpening> opening = co_await openOnWorker(root, resolved->relative);
+    QCoro::Task<std::shared_ptr<BeneathOpening>> openingTask = openOnWorker(root, resolved->relative);
+    const std::shared_ptr<BeneathOpening> opening = co_await openingTask;
     if (!self || !m_files)
         co_return ClientToolOutput::failure(fileUnreadableText);
     switch (opening->outcome) {
@@ -770,11 +785,13 @@ QCoro::Task<ClientToolOutput> LocalFileTools::runRead(ClientToolCall call)
     if (!S_ISREG(kind) && !S_ISDIR(kind))
         co_return ClientToolOutput::failure(fileUnreadableText);
     const QString name = lastComponent(resolved->path);
-    const bool allowed = co_await m_files->mayUse(resolved->folder, name, true);
+    QCoro::Task<bool> asking = m_files->mayUse(resolved->folder, name, true);
+    const bool allowed = co_await asking;
     if (!self || !allowed)
         co_return ClientToolOutput::failure(refusedText);
-    co_return co_await onWorker(
-        [opening, name, pdf = pdfText] { return readEntry(*opening->entry, name, PdfText(pdf)); });
+    QCoro::Task<ClientToolOutput> reading =
+        onWorker([opening, name, pdf = pdfText] { return readEntry(*opening->entry, name, PdfText(pdf)); });
+    co_return co_await reading;
 }
 
 QCoro::Task<ClientToolOutput> LocalFileTools::runSearch(ClientToolCall call)
@@ -802,14 +819,16 @@ QCoro::Task<ClientToolOutput> LocalFileTools::runSearch(ClientToolCall call)
     const QString folderText = toolArgumentText(call.arguments, "folder").value_or(QString());
     if (!folderText.isEmpty()) {
         const std::vector<ModelFolder> folders = m_files->folders();
-        const std::optional<ResolvedModelPath> resolved = co_await onWorker(
-            [folderText, folders, home = m_home] { return resolveModelPath(folderText, folders, home); });
+        QCoro::Task<std::optional<ResolvedModelPath>> resolving =
+            onWorker([folderText, folders, home = m_home] { return resolveModelPath(folderText, folders, home); });
+        const std::optional<ResolvedModelPath> resolved = co_await resolving;
         if (!self || !m_files)
             co_return ClientToolOutput::failure(folderUnreadableText);
         if (!resolved)
             co_return noAccess(call.callID, folderText);
         if (const std::shared_ptr<OpenedFolder> root = openRoot(*m_files, resolved->folder)) {
-            const std::shared_ptr<BeneathOpening> opening = co_await openOnWorker(root, resolved->relative);
+            QCoro::Task<std::shared_ptr<BeneathOpening>> openingTask = openOnWorker(root, resolved->relative);
+            const std::shared_ptr<BeneathOpening> opening = co_await openingTask;
             if (!self || !m_files)
                 co_return ClientToolOutput::failure(folderUnreadableText);
             if (opening->outcome == BeneathOpening::Outcome::escaped)
@@ -837,16 +856,20 @@ QCoro::Task<ClientToolOutput> LocalFileTools::runSearch(ClientToolCall call)
             break;
         if (!self || !m_files)
             break;
-        const bool allowed = co_await m_files->mayUse(target.folder, target.folder.name, false);
+        QCoro::Task<bool> asking = m_files->mayUse(target.folder, target.folder.name, false);
+        const bool allowed = co_await asking;
         if (!self)
             break;
         if (!allowed)
             continue; // a refused folder is left out without a word
         const qsizetype max = kMostSearchLines - lines.size();
-        lines += co_await onWorker([target, query, max, limits = searchLimits, cancellation = m_searches.token()] {
-            const int descriptor = target.opening ? target.opening->entry->descriptor() : target.root->descriptor();
-            return searchNames(descriptor, query, target.label, max, limits, cancellation);
-        });
+        QCoro::Task<QStringList> searching =
+            onWorker([target, query, max, limits = searchLimits, cancellation = m_searches.token()] {
+                const int descriptor =
+                    target.opening ? target.opening->entry->descriptor() : target.root->descriptor();
+                return searchNames(descriptor, query, target.label, max, limits, cancellation);
+            });
+        lines += co_await searching;
     }
     if (!lines.isEmpty())
         co_return ClientToolOutput::success(lines.join(u'\n'));
