@@ -2,6 +2,7 @@
 // elapsed time, the shown asset, and the actions (download with its saved line and failure, copy link with its
 // notice, show in folder, animate, make another, retry).
 #include "Tessary/chat/ui/ChatGenerationFrame.h"
+#include "Tessary/media/ImagePipeline.h"
 #include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/platform/async/Completion.h"
@@ -38,6 +39,19 @@ QUrl url(const char *text)
 {
     return QUrl(QString::fromLatin1(text));
 }
+
+// The frames' pictures are fetched by the program's shared pipeline (their host does not answer). The run waits for
+// those fetches to end, so that none is still on the wire when the application goes.
+class SharedPipelineQuiet final : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        if (QCoreApplication::instance())
+            waitUntil([] { return ImagePipeline::shared().inFlightCount() == 0; }, std::chrono::seconds(60));
+    }
+};
+[[maybe_unused]] ::testing::Environment *const kSharedPipelineQuiet =
+    ::testing::AddGlobalTestEnvironment(new SharedPipelineQuiet);
 
 struct Calls {
     std::vector<GeneratedAsset> opened;
