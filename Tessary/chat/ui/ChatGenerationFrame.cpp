@@ -301,6 +301,8 @@ void ChatGenerationFrame::build()
             m_picture = new CachedImageView(1000, content);
             m_picture->setContentMode(ImageContentMode::fill);
             m_picture->setPlaceholderColor(Qt::transparent);
+            if (m_services.imagePipeline)
+                m_picture->setPipeline(m_services.imagePipeline);
             m_picture->setGeometry(content->rect());
             m_picture->setCursor(Qt::PointingHandCursor);
             m_picture->installEventFilter(this);

@@ -23,6 +23,7 @@ class QStackedLayout;
 namespace tessary {
 
 class CachedImageView;
+class ImagePipeline;
 class MagicBackdrop;
 class Sleeper;
 class TessaryButton;
@@ -71,6 +72,8 @@ struct ChatGenerationFrameServices {
     std::function<QDateTime()> now;
     // Times how long the saved-file line stays (the system's when empty).
     std::shared_ptr<Sleeper> sleeper;
+    // Loads the picture (the program's shared pipeline when none).
+    ImagePipeline *imagePipeline = nullptr;
 };
 
 // Which content the media box shows, and how its backdrop moves.

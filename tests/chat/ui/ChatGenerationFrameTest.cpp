@@ -2,17 +2,26 @@
 // elapsed time, the shown asset, and the actions (download with its saved line and failure, copy link with its
 // notice, show in folder, animate, make another, retry).
 #include "Tessary/chat/ui/ChatGenerationFrame.h"
+#include "Tessary/media/CachedImageView.h"
 #include "Tessary/media/ImagePipeline.h"
 #include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/generation/routing/GenerationFailure.h"
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/MagicBackdrop.h"
 #include "Tessary/ui/TessaryButton.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QTest>
 
@@ -319,4 +328,63 @@ TEST(ChatGenerationFrame, CopyLinkCopiesThePageAndReportsEachCopyOrCopiesTheMedi
     frame.copyLinkButton()->click();
     EXPECT_EQ(calls.copied, std::vector<QUrl>{url("https://media.example/x.png")});
     EXPECT_TRUE(calls.reported.isEmpty());
+}
+
+TEST(ChatGenerationFrame, PicturesOfAFrameBeingMadeAndAFinishedPicture)
+{
+    // The finished picture comes from a pipeline whose disk copy already holds it.
+    QTemporaryDir cache;
+    ImagePipeline::Settings settings = ImagePipeline::programSettings();
+    settings.cache.folder = cache.path();
+    ImagePipeline pipeline(settings);
+    const QUrl pictureURL = url("https://media.example/harbour.png");
+    QImage picture(840, 472, QImage::Format_RGB32);
+    {
+        QPainter painter(&picture);
+        QLinearGradient sky(0, 0, 0, 472);
+        sky.setColorAt(0, QColor(40, 60, 120));
+        sky.setColorAt(0.6, QColor(240, 150, 90));
+        sky.setColorAt(1, QColor(30, 40, 60));
+        painter.fillRect(picture.rect(), sky);
+    }
+    const QString copy = pipeline.diskCopyPath(ImagePipeline::keyFor(pictureURL, 1000));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
+    QFile file(copy);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ImagePipeline::encodeForDisk(picture));
+    file.close();
+
+    const ColorScheme before = Appearance::instance().colorScheme();
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::instance().setColorScheme(scheme);
+        QDateTime now = start.addMSecs(75900);
+        ChatGenerationFrameServices services;
+        services.now = [&now] { return now; };
+        services.imagePipeline = &pipeline;
+        services.retry = [] {};
+        services.saveToDownloads = [](GeneratedAsset) -> QCoro::Task<GenerationDownload> { co_return GenerationDownload{}; };
+        QWidget host;
+        host.setPalette(paletteFor(scheme));
+        host.setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(&host);
+        column->setContentsMargins(24, 24, 24, 24);
+        column->setSpacing(24);
+        GenerationFrameInputs making{generation("generating")};
+        making.aspect = QStringLiteral("16:9");
+        making.providerName = QStringLiteral("Studio");
+        making.startedAt = start;
+        column->addWidget(new ChatGenerationFrame(making, services, &host));
+        GenerationFrameInputs finished{generation("completed")};
+        finished.aspect = QStringLiteral("16:9");
+        finished.images = {pictureURL};
+        auto *done = new ChatGenerationFrame(finished, services, &host);
+        column->addWidget(done);
+        host.show();
+        auto *view = done->findChild<CachedImageView *>();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(waitUntil([view] { return view->hasImage(); }));
+        test::saveUiScreenshot(host, QStringLiteral("ChatGenerationFrame-making-and-finished.")
+                + (scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
+    Appearance::instance().setColorScheme(before);
 }
