@@ -15,6 +15,7 @@
 #include "Tessary/ui/ToolbarGlyphButton.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -289,6 +291,7 @@ void ChatGenerationFrame::build()
             m_player = new TessaryVideoPlayer(*m_asset->sourceURL, TessaryVideoPlayerStyle::thumbnail, false, {},
                 std::nullopt, content);
             m_player->setGeometry(content->rect());
+            m_player->installEventFilter(this);
             m_openClip = new ToolbarGlyphButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), content);
             m_openClip->move(boxSize.width() - 6 - ToolbarGlyphButton::kSide, 6);
             connect(m_openClip, &QAbstractButton::clicked, this, [this] {
@@ -569,15 +572,69 @@ void ChatGenerationFrame::hideEvent(QHideEvent *event)
     m_clock.stop();
 }
 
+QMenu *ChatGenerationFrame::makeMediaMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    if (!m_asset)
+        return menu;
+    if (m_asset->kind == MediaKind::video) {
+        menu->addAction(text("Open"), this, [this] {
+            if (m_services.open && m_asset)
+                m_services.open(*m_asset);
+        });
+        menu->addSeparator();
+    }
+    if (m_services.fileActions)
+        m_services.fileActions(menu, *m_asset);
+    return menu;
+}
+
 bool ChatGenerationFrame::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_picture && event->type() == QEvent::MouseButtonRelease) {
+    const bool media = m_asset && ((m_picture && watched == m_picture) || (m_player && watched == m_player));
+    if (!media)
+        return QWidget::eventFilter(watched, event);
+    auto *widget = static_cast<QWidget *>(watched);
+    switch (event->type()) {
+    case QEvent::ContextMenu: {
+        QMenu *menu = makeMediaMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        if (menu->isEmpty()) {
+            delete menu;
+            return true;
+        }
+        menu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
+    case QEvent::MouseButtonPress: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && m_picture->rect().contains(mouse->position().toPoint())
-            && m_services.open && m_asset) {
+        m_pressed = mouse->button() == Qt::LeftButton;
+        m_pressedAt = mouse->position().toPoint();
+        break;
+    }
+    case QEvent::MouseMove: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        // The media can be dragged out of the frame as a file.
+        if (m_pressed && (mouse->buttons() & Qt::LeftButton) && m_services.beginDrag
+            && (mouse->position().toPoint() - m_pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
+            m_pressed = false;
+            if (m_services.beginDrag(widget, *m_asset))
+                return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const bool click = m_pressed && mouse->button() == Qt::LeftButton;
+        m_pressed = false;
+        if (watched == m_picture && click && m_picture->rect().contains(mouse->position().toPoint())
+            && m_services.open) {
             m_services.open(*m_asset);
             return true;
         }
+        break;
+    }
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -18,6 +18,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QMenu;
 class QStackedLayout;
 
 namespace tessary {
@@ -72,6 +73,10 @@ struct ChatGenerationFrameServices {
     std::function<QDateTime()> now;
     // Times how long the saved-file line stays (the system's when empty).
     std::shared_ptr<Sleeper> sleeper;
+    // Adds the media's file actions (share, save, show in folder) to a context menu.
+    std::function<void(QMenu *menu, const GeneratedAsset &asset)> fileActions;
+    // Starts dragging the media out of `source`; whether a drag began.
+    std::function<bool(QWidget *source, const GeneratedAsset &asset)> beginDrag;
     // Loads the picture (the program's shared pipeline when none).
     ImagePipeline *imagePipeline = nullptr;
 };
@@ -154,6 +159,10 @@ protected:
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+public:
+    // The context menu of the media: Open (clips only), then the file actions. The caller owns it.
+    [[nodiscard]] QMenu *makeMediaMenu(QWidget *parent);
+
 private:
     [[nodiscard]] QDateTime now() const;
     void build();
@@ -195,6 +204,8 @@ private:
     QAbstractButton *m_showInFolder = nullptr;
     QLabel *m_downloadFailureLabel = nullptr;
     QTimer m_clock;
+    QPoint m_pressedAt;
+    bool m_pressed = false;
 };
 
 } // namespace GeneralChat

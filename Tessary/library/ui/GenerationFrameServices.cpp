@@ -51,6 +51,10 @@ GeneralChat::ChatGenerationFrameServices generationFrameServices(AppModel &model
     };
     if (actions.showInFolder)
         services.showInFolder = [show = actions.showInFolder](const QString &path) { show({path}); };
+    services.fileActions = [actions](QMenu *menu, const GeneratedAsset &asset) {
+        addAssetFileActions(menu, asset, actions);
+    };
+    services.beginDrag = [](QWidget *source, const GeneratedAsset &asset) { return beginAssetDrag(source, asset); };
     services.sleeper = actions.sleeper;
     return services;
 }

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -387,4 +388,40 @@ TEST(ChatGenerationFrame, PicturesOfAFrameBeingMadeAndAFinishedPicture)
                 + (scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")));
     }
     Appearance::instance().setColorScheme(before);
+}
+
+TEST(ChatGenerationFrame, TheMediaMenuOpensClipsAndHoldsTheFileActions)
+{
+    Calls calls;
+    ChatGenerationFrameServices services;
+    services.open = [&](const GeneratedAsset &asset) { calls.opened.push_back(asset); };
+    services.fileActions = [](QMenu *menu, const GeneratedAsset &asset) {
+        menu->addAction(QStringLiteral("Save ") + asset.title);
+    };
+    GenerationFrameInputs inputs{generation("completed", "video")};
+    inputs.videos = {url("https://media.example/clip.mp4")};
+    {
+        ChatGenerationFrame frame(inputs, services);
+        std::unique_ptr<QMenu> menu(frame.makeMediaMenu(nullptr));
+        QStringList texts;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                texts << action->text();
+        }
+        EXPECT_EQ(texts, (QStringList{QStringLiteral("Open"), QStringLiteral("Save clip")}));
+        menu->actions().first()->trigger();
+        ASSERT_EQ(calls.opened.size(), 1u);
+        EXPECT_EQ(calls.opened[0].kind, MediaKind::video);
+        ASSERT_NE(frame.openButton(), nullptr);
+        EXPECT_EQ(frame.openButton()->toolTip(), QStringLiteral("Open"));
+    }
+    inputs = GenerationFrameInputs{generation("completed")};
+    inputs.images = {url("https://media.example/still.png")};
+    ChatGenerationFrame frame(inputs, services);
+    std::unique_ptr<QMenu> menu(frame.makeMediaMenu(nullptr));
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Save still"));
+    frame.show();
+    QTest::mouseClick(frame.openButton(), Qt::LeftButton);
+    EXPECT_EQ(calls.opened.size(), 2u);
 }
