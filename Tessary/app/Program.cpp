@@ -16,6 +16,7 @@
 #include "Tessary/browser/WebTabs.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/ChatStreams.h"
+#include "Tessary/chat/core/LocalFileTools.h"
 #include "Tessary/chat/ui/FileConsentSheet.h"
 #include "Tessary/storychat/ProviderSignOut.h"
 #include "Tessary/auth/CallbackSchemeRegistrar.h"
@@ -121,6 +122,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return CatalogueService::attach(model); },
         [](AppModel &model) -> QObject * { return GeneralChat::ChatStreams::attach(model); },
         [](AppModel &model) -> QObject * { return GeneralChat::ChatFileAccess::attach(model); },
+        [](AppModel &model) -> QObject * { return GeneralChat::LocalFileTools::attach(model); },
         [](AppModel &model) -> QObject * { return ChatBrowsers::attach(model); },
         [](AppModel &model) -> QObject * { return LibrarySync::attach(model); },
         [](AppModel &model) -> QObject * { return LibraryActions::attach(model); },
@@ -385,6 +387,13 @@ void Program::attachFeatures()
     // Giving the chat model the home folder or "/" takes a second question.
     if (auto *files = GeneralChat::ChatFileAccess::of(*m_model))
         files->confirmWideFolder = &GeneralChat::askToGiveWideFolder;
+    // The chat model's PDF reading runs the helper program installed beside this one.
+    if (auto *tools = GeneralChat::LocalFileTools::of(*m_model)) {
+        tools->pdfText = [program = QDir(QCoreApplication::applicationDirPath())
+                                        .filePath(QString::fromLatin1(GeneralChat::kPdfTextProgram))](int descriptor) {
+            return GeneralChat::pdfTextByHelper(program, descriptor, GeneralChat::kPdfTextTimeout);
+        };
+    }
     // A paid action sends the amount the person confirmed only to a workspace whose production tool takes it.
     ScenePaidAction::setAcceptsExpectedCost([hub = QPointer<WorkspaceToolHub>(WorkspaceToolHub::of(*m_model))] {
         return hub && ScenePaidAction::toolsAcceptExpectedCost(hub->workspaceTools());

@@ -20,6 +20,7 @@
 #include "Tessary/browser/ChatBrowsers.h"
 #include "Tessary/browser/WebTabs.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
+#include "Tessary/chat/core/LocalFileTools.h"
 #include "Tessary/chat/core/ChatStreams.h"
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storychat/ServiceTools.h"
@@ -240,6 +241,9 @@ std::vector<FeatureHooks> hookTable()
         {QStringLiteral("Tessary/chat/core/ChatStreams.h"), {installedHook("connect", &GeneralChat::ChatStreams::connect)}},
         {QStringLiteral("Tessary/chat/core/ChatFileAccess.h"),
             {installedHook("confirmWideFolder", &GeneralChat::ChatFileAccess::confirmWideFolder)}},
+        {QStringLiteral("Tessary/chat/core/LocalFileTools.h"),
+            {installedHook("pdfText", &GeneralChat::LocalFileTools::pdfText),
+                emptyHook("beforeOpening", "a test seam of the opening options, not of the feature")}},
         {QStringLiteral("Tessary/browser/ChatBrowsers.h"), {}},
         {QStringLiteral("Tessary/library/core/LibrarySync.h"), {installedHook("callTool", &LibrarySync::callTool)}},
         {QStringLiteral("Tessary/library/core/LibraryActions.h"), {}},
@@ -328,7 +332,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             GenerationRuns::of(model), Credits::of(model), MusicOperations::of(model), StoryChatLists::of(model),
             DirectorChanges::of(model), DirectorsHome::of(model), ChatServices::of(model), ServiceTools::of(model),
             CatalogueService::of(model),
-            GeneralChat::ChatStreams::of(model), GeneralChat::ChatFileAccess::of(model), ChatBrowsers::of(model),
+            GeneralChat::ChatStreams::of(model), GeneralChat::ChatFileAccess::of(model),
+            GeneralChat::LocalFileTools::of(model), ChatBrowsers::of(model),
             LibrarySync::of(model), LibraryActions::of(model), editlab::EditLabFolders::of(model),
             editlab::EditStudioFilmBridge::of(model), FilmShell::of(model),
             ShellRequests::of(model)};
@@ -446,7 +451,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
                             QStringLiteral("tessary::editlab::EditStudioFilmBridge"),
                             QStringLiteral("tessary::editlab::EditLabFolders"),
                             QStringLiteral("tessary::LibraryActions"), QStringLiteral("tessary::LibrarySync"),
-                            QStringLiteral("tessary::ChatBrowsers"), QStringLiteral("tessary::GeneralChat::ChatFileAccess"),
+                            QStringLiteral("tessary::ChatBrowsers"), QStringLiteral("tessary::GeneralChat::LocalFileTools"),
+                            QStringLiteral("tessary::GeneralChat::ChatFileAccess"),
                             QStringLiteral("tessary::GeneralChat::ChatStreams"),
                             QStringLiteral("tessary::CatalogueService"), QStringLiteral("tessary::ServiceTools"),
                             QStringLiteral("tessary::ChatServices"), QStringLiteral("tessary::DirectorsHome"),
