@@ -98,7 +98,8 @@ public:
     // Saves the trims of the scenes whose windows differ from the film's present cuts, in list order, one after
     // the other, each through the storyboard editing (which reports and reloads); scenes the film no longer has and
     // unchanged ones are skipped. The document hears "Saving trims: scene k of n…" for the changed scenes. Gives
-    // how many were saved; never throws.
+    // how many scenes are in step with the film afterwards (the unchanged ones and those saved), as the document
+    // counts them against the scenes it sent; never throws.
     QCoro::Task<qint64> sendCuts(QList<EditStudioFilm::SceneCuts> cuts, QPointer<EditLabDocument> document);
     // Moves each scene's narration to its offset through the narration feature's "offset" action (busy key
     // "offset.<uid>"), reloading the storyboards after each. The document hears "Moving narration: scene i of n…"
@@ -120,6 +121,9 @@ private:
     QCoro::Task<std::unique_ptr<EditLabDocument>> buildOnce(QString title, QString storyboardID, QString aspectRatio,
                                                             QList<filmbridge::Scene> scenes, Progress progress,
                                                             CancellationToken cancel);
+    // Runs `work` as the one opening of the film, or joins the one that runs.
+    QCoro::Task<std::unique_ptr<EditLabDocument>> once(QString storyboardID, CancellationToken cancel,
+        std::function<QCoro::Task<std::unique_ptr<EditLabDocument>>()> work);
     QCoro::Task<std::unique_ptr<EditLabDocument>> joinOpening(QString storyboardID, CancellationToken cancel);
     QCoro::Task<QString> fetch(QNetworkAccessManager *network, QUrl address, QString folder, QString stem,
                                CancellationToken cancel);

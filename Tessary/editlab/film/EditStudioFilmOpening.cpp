@@ -85,40 +85,33 @@ QCoro::Task<std::unique_ptr<EditLabDocument>> EditStudioFilmBridge::open(Storybo
         throw CancellationError();
     tell(progress, EditLabTexts::localized(QStringLiteral("Reading the film…")));
     QPointer<EditStudioFilmBridge> self(this);
-    std::unique_ptr<EditLabDocument> document;
-    if (m_openings.contains(film.id)) {
-        // The film is being opened already: this opening takes the same project once it is built.
-        auto joining = joinOpening(film.id, cancel);
-        document = co_await joining;
-    } else {
-        StoryboardProjects *projects = StoryboardProjects::of(*m_model);
+    auto opening = once(film.id, cancel, [self, film, progress, cancel]() -> QCoro::Task<std::unique_ptr<EditLabDocument>> {
+        if (!self || !self->m_model)
+            throw CancellationError();
+        QPointer<StoryboardProjects> projects = StoryboardProjects::of(*self->m_model);
         if (!projects)
             throw EditLabError::media(EditLabTexts::localized(QStringLiteral("This film has no shot scenes yet.")));
-        QPointer<StoryboardProjects> guarded(projects);
         if (projects->selectedStoryboardID() != film.id || projects->storyboardScenes().empty()) {
             auto selecting = PerfSignposts::measure("storyboard.open", projects->selectStoryboard(film));
             co_await selecting;
         }
         cancel.throwIfCancelled();
-        if (!self || !self->m_model || !guarded)
+        if (!self || !self->m_model || !projects)
             throw CancellationError();
-        if (guarded->selectedStoryboardID() != film.id
-            || filmbridge::scenes(guarded->storyboardScenes(), std::nullopt).isEmpty())
+        if (projects->selectedStoryboardID() != film.id
+            || filmbridge::scenes(projects->storyboardScenes(), std::nullopt).isEmpty())
             throw EditLabError::media(EditLabTexts::localized(QStringLiteral("This film has no shot scenes yet.")));
-        const std::vector<StoryboardScene> storyboardScenes = guarded->storyboardScenes();
-        if (self->m_openings.contains(film.id)) {
-            auto joining = self->joinOpening(film.id, cancel);
-            document = co_await joining;
-        } else {
-            auto loading = self->loadNarration(film.id, storyboardScenes);
-            const std::optional<FilmNarration> narration = co_await loading;
-            if (!self)
-                throw CancellationError();
-            auto building = self->buildProject(film.title, film.id, film.aspectRatio,
-                filmbridge::scenes(storyboardScenes, narration), progress, cancel);
-            document = co_await building;
-        }
-    }
+        const std::vector<StoryboardScene> storyboardScenes = projects->storyboardScenes();
+        auto loading = self->loadNarration(film.id, storyboardScenes);
+        const std::optional<FilmNarration> narration = co_await loading;
+        if (!self)
+            throw CancellationError();
+        auto building = self->buildOnce(film.title, film.id, film.aspectRatio,
+            filmbridge::scenes(storyboardScenes, narration), progress, cancel);
+        std::unique_ptr<EditLabDocument> document = co_await building;
+        co_return document;
+    });
+    std::unique_ptr<EditLabDocument> document = co_await opening;
     if (!self)
         throw CancellationError();
     self->linkToFilm(*document, film);
@@ -128,29 +121,48 @@ QCoro::Task<std::unique_ptr<EditLabDocument>> EditStudioFilmBridge::open(Storybo
 QCoro::Task<std::unique_ptr<EditLabDocument>> EditStudioFilmBridge::buildProject(QString title, QString storyboardID,
     QString aspectRatio, QList<filmbridge::Scene> scenes, Progress progress, CancellationToken cancel)
 {
+    QPointer<EditStudioFilmBridge> self(this);
+    auto building = once(storyboardID, cancel,
+        [self, title, storyboardID, aspectRatio, scenes, progress, cancel]() -> QCoro::Task<std::unique_ptr<EditLabDocument>> {
+            if (!self)
+                throw CancellationError();
+            auto work = self->buildOnce(title, storyboardID, aspectRatio, scenes, progress, cancel);
+            std::unique_ptr<EditLabDocument> document = co_await work;
+            co_return document;
+        });
+    std::unique_ptr<EditLabDocument> document = co_await building;
+    co_return document;
+}
+
+QCoro::Task<std::unique_ptr<EditLabDocument>> EditStudioFilmBridge::once(QString storyboardID, CancellationToken cancel,
+    std::function<QCoro::Task<std::unique_ptr<EditLabDocument>>()> work)
+{
     if (m_openings.contains(storyboardID)) {
+        // The film is being opened already: this opening takes the same project once it is built.
         auto joining = joinOpening(storyboardID, cancel);
         std::unique_ptr<EditLabDocument> document = co_await joining;
         co_return document;
     }
-    // One build per film at a time: later openings of the film wait for this one's outcome.
     Completion<Built> outcome;
     m_openings.insert(storyboardID, outcome);
     QPointer<EditStudioFilmBridge> self(this);
+    std::unique_ptr<EditLabDocument> document;
+    std::exception_ptr failure;
     try {
-        auto building = buildOnce(title, storyboardID, aspectRatio, std::move(scenes), std::move(progress), cancel);
-        std::unique_ptr<EditLabDocument> document = co_await building;
-        if (self)
-            self->m_openings.remove(storyboardID);
-        outcome.complete(Built{document->recipe(), document->recipePath(), document->cutConflicts(),
-            document->narrationConflicts(), document->failure()});
-        co_return document;
+        auto working = work();
+        document = co_await working;
     } catch (...) {
-        if (self)
-            self->m_openings.remove(storyboardID);
-        outcome.fail(std::current_exception());
-        throw;
+        failure = std::current_exception();
     }
+    if (self)
+        self->m_openings.remove(storyboardID);
+    if (failure) {
+        outcome.fail(failure);
+        std::rethrow_exception(failure);
+    }
+    outcome.complete(Built{document->recipe(), document->recipePath(), document->cutConflicts(),
+        document->narrationConflicts(), document->failure()});
+    co_return document;
 }
 
 QCoro::Task<std::unique_ptr<EditLabDocument>> EditStudioFilmBridge::joinOpening(QString storyboardID,
@@ -387,10 +399,16 @@ QCoro::Task<qint64> EditStudioFilmBridge::sendCuts(QList<EditStudioFilm::SceneCu
     QPointer<StoryboardEditing> editing = StoryboardEditing::of(*m_model);
     if (!projects || !editing)
         co_return 0;
+    // A scene whose windows are the film's present cuts is in step already: nothing is sent for it.
     QSet<QString> changed;
+    qint64 inStep = 0;
     for (const EditStudioFilm::SceneCuts &entry : cuts) {
         const StoryboardScene *scene = sceneWithUid(projects->storyboardScenes(), entry.scene);
-        if (scene && !sameWindows(entry.cuts, scene->cuts))
+        if (!scene)
+            continue;
+        if (sameWindows(entry.cuts, scene->cuts))
+            ++inStep;
+        else
             changed.insert(entry.scene);
     }
     const qint64 total = changed.size();
@@ -418,7 +436,7 @@ QCoro::Task<qint64> EditStudioFilmBridge::sendCuts(QList<EditStudioFilm::SceneCu
         if (ok)
             ++saved;
     }
-    co_return saved;
+    co_return inStep + saved;
 }
 
 QCoro::Task<qint64> EditStudioFilmBridge::sendNarration(QList<EditStudioFilm::NarrationMove> moves,
