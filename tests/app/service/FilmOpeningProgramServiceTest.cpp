@@ -281,3 +281,100 @@ TEST(FilmOpeningProgramService, ATrimOfOneSceneGoesBackToTheFilmAndAFailedSaveLo
     EXPECT_EQ(edits().at(1)[QStringLiteral("patch")][QStringLiteral("cuts")].toArray(),
               (QJsonArray{QJsonArray{0.5, 1.0}}));
 }
+
+namespace {
+
+// The narration feature as the test drives it: records each action and refuses the ones it is told to.
+struct FakeNarrationAccess final : editlab::FilmNarrationAccess {
+    struct Call {
+        QString film;
+        JSONValue::Object arguments;
+        QString busyKey;
+    };
+    [[nodiscard]] editlab::FilmNarration settings(const JSONValue::Object &) const override { return {}; }
+    QCoro::Task<> reload(QString storyboardID) override
+    {
+        reloads.append(storyboardID);
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> runAction(QString storyboardID, JSONValue::Object arguments,
+                                                  QString busyKey) override
+    {
+        calls.append({storyboardID, arguments, busyKey});
+        if (refused.contains(busyKey))
+            co_return QStringLiteral("The narration could not be moved.");
+        co_return std::nullopt;
+    }
+
+    QStringList reloads;
+    QList<Call> calls;
+    QStringList refused;
+};
+
+QCoro::Task<> sleepThenSave(EditLabDocument &document)
+{
+    co_await yieldToEventLoop();
+    co_await yieldToEventLoop();
+    document.close();
+}
+
+} // namespace
+
+TEST(FilmOpeningProgramService, TheSendsSaveOnlyChangedTrimsAndMoveEveryNarrationInTurn)
+{
+    StudioFilmStand stand;
+    const auto access = std::make_shared<FakeNarrationAccess>();
+    stand.bridge->setNarrationAccess(access);
+    const std::unique_ptr<EditLabDocument> document = stand.open();
+    // The document is sending (its own send waits), so that the bridge's progress shows.
+    Completion<qint64> held;
+    document->setSendCuts([held](QList<editlab::EditStudioFilm::SceneCuts>) -> QCoro::Task<qint64> {
+        co_return co_await held.wait();
+    });
+    auto sending = document->sendCutsToFilm();
+    ASSERT_TRUE(document->sendingCuts());
+    QStringList progress;
+    QObject::connect(document.get(), &EditLabDocument::filmSyncChanged,
+                     [&] { progress.append(document->cutsStatus()); });
+    const QPointer<EditLabDocument> weak(document.get());
+
+    // The film's own windows: nothing to save; a scene the film no longer has is not in step.
+    const QList<editlab::EditStudioFilm::SceneCuts> unchanged{{QStringLiteral("studio-a-one"), {{0.5, 1.5}}},
+        {QStringLiteral("studio-b-two"), {}}, {QStringLiteral("studio-c-three"), {}},
+        {QStringLiteral("studio-gone"), {{0, 1}}}};
+    EXPECT_EQ(run(stand.bridge->sendCuts(unchanged, weak)), 3);
+    EXPECT_EQ(stand.stand.service.toolCalls(QLatin1String("edit_scene")), 0);
+    EXPECT_TRUE(progress.isEmpty());
+
+    QList<editlab::EditStudioFilm::SceneCuts> changed = unchanged;
+    changed[2].cuts = {{0.25, 1.0}};
+    EXPECT_EQ(run(stand.bridge->sendCuts(changed, weak)), 3);
+    EXPECT_EQ(stand.stand.service.toolCalls(QLatin1String("edit_scene")), 1);
+    EXPECT_EQ(progress, QStringList{QStringLiteral("Saving trims: scene 1 of 1…")});
+
+    progress.clear();
+    access->refused.append(QStringLiteral("offset.studio-c-three"));
+    const QList<editlab::EditStudioFilm::NarrationMove> moves{{QStringLiteral("studio-a-one"), 1.25},
+        {QStringLiteral("studio-gone"), 2}, {QStringLiteral("studio-c-three"), 0.5}, {QStringLiteral("studio-b-two"), 0}};
+    EXPECT_EQ(run(stand.bridge->sendNarration(moves, stand.film, weak)), 2);
+    EXPECT_EQ(access->reloads, QStringList{kFilm});
+    EXPECT_EQ(progress, (QStringList{QStringLiteral("Moving narration: scene 1 of 4…"),
+                            QStringLiteral("Moving narration: scene 2 of 4…"),
+                            QStringLiteral("Moving narration: scene 3 of 4…"),
+                            QStringLiteral("Moving narration: scene 4 of 4…")}));
+    ASSERT_EQ(access->calls.size(), 3);
+    const auto offset = [](qint64 index, double seconds) {
+        return JSONValue::Object{{QStringLiteral("action"), JSONValue(QStringLiteral("offset"))},
+            {QStringLiteral("scene_index"), JSONValue(index)}, {QStringLiteral("offset"), JSONValue(seconds)}};
+    };
+    EXPECT_EQ(access->calls.at(0).arguments, offset(2, 1.25));
+    EXPECT_EQ(access->calls.at(0).busyKey, QStringLiteral("offset.studio-a-one"));
+    EXPECT_EQ(access->calls.at(1).arguments, offset(4, 0.5));
+    EXPECT_EQ(access->calls.at(2).arguments, offset(3, 0));
+    EXPECT_EQ(access->calls.at(2).film, kFilm);
+
+    held.complete(qint64(3));
+    run(std::move(sending));
+    // The save the send scheduled runs before the document goes.
+    run(sleepThenSave(*document));
+}
