@@ -378,3 +378,27 @@ TEST(FilmOpeningProgramService, TheSendsSaveOnlyChangedTrimsAndMoveEveryNarratio
     // The save the send scheduled runs before the document goes.
     run(sleepThenSave(*document));
 }
+
+TEST(FilmOpeningProgramService, AFilmWithoutShotScenesFailsAtOnceAndMakesNoFolder)
+{
+    ProgramOnStandIn stand;
+    stand.steer("/__storyboard", {{QStringLiteral("films"), QJsonArray{QJsonObject{
+        {QStringLiteral("storyboard_id"), QStringLiteral("unshot")}, {QStringLiteral("title"), QStringLiteral("Dawn")},
+        {QStringLiteral("scenes"), QJsonArray{QJsonObject{{QStringLiteral("uid"), QStringLiteral("only-one")}}}}}}}});
+    AppModel &model = *stand.program->model();
+    run(StoryboardProjects::of(model)->loadStoryboardProjects());
+    ASSERT_EQ(StoryboardProjects::of(model)->storyboardProjects().size(), 1u);
+    const StoryboardProject film = StoryboardProjects::of(model)->storyboardProjects().front();
+    EditStudioFilmBridge &bridge = *EditStudioFilmBridge::of(model);
+    QStringList texts;
+    std::optional<QString> failure;
+    try {
+        (void)run(bridge.open(film, [&](const QString &text) { texts.append(text); }));
+    } catch (const EditLabError &error) {
+        failure = error.message();
+    }
+    EXPECT_EQ(failure, QStringLiteral("This film has no shot scenes yet."));
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Reading the film…")});
+    EXPECT_EQ(StoryboardProjects::of(model)->selectedStoryboardID(), QStringLiteral("unshot"));
+    EXPECT_FALSE(QFileInfo::exists(QDir(bridge.projectsFolder()).filePath(QStringLiteral("unshot"))));
+}
