@@ -241,8 +241,11 @@ QCoro::Task<std::unique_ptr<EditLabDocument>> EditStudioFilmBridge::buildOnce(QS
     QNetworkAccessManager *network = m_model->environment().makeNetworkAccess
         ? m_model->environment().makeNetworkAccess(this)
         : new QNetworkAccessManager(this);
-    const std::shared_ptr<QNetworkAccessManager> ownedNetwork(network, [](QNetworkAccessManager *each) {
-        each->deleteLater();
+    // Let go when the build ends; the bridge takes it down with itself should it go first.
+    const QPointer<QNetworkAccessManager> guardedNetwork(network);
+    const std::shared_ptr<void> dropNetwork(nullptr, [guardedNetwork](void *) {
+        if (guardedNetwork)
+            guardedNetwork->deleteLater();
     });
 
     QList<filmbridge::SceneCuts> clips;
