@@ -205,14 +205,16 @@ QCoro::Task<std::unique_ptr<EditLabDocument>> EditStudioFilmBridge::buildOnce(QS
         throw CancellationError();
     QPointer<EditStudioFilmBridge> self(this);
     const QString folder = filmFolder(storyboardID);
-    // The film counts as opened now, whatever happens next.
+    const QDateTime now = m_model->now();
+    // The film counts as opened now (on the model's clock, which the housekeeping reads too), whatever happens next.
     {
         QFile marker(QDir(folder).filePath(QStringLiteral(".opened")));
-        if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            marker.setFileTime(now, QFileDevice::FileModificationTime);
             marker.close();
+        }
     }
     const QString projectFile = QDir(folder).filePath(storyboardID + QStringLiteral(".editlab.json"));
-    const QDateTime now = m_model->now();
     const EditLabEnvironment environment = EditLabEnvironment::forModel(*m_model);
 
     EditRecipe recipe = filmbridge::newProject();

@@ -135,6 +135,9 @@ TEST(FilmOpeningProgramService, AFirstOpeningDownloadsTheFilmAndBuildsItsProject
     }
     const QStringList files = stand.files();
     EXPECT_TRUE(files.contains(QStringLiteral(".opened")));
+    // Opened now on the model's clock, which the housekeeping of the Studio folder reads.
+    EXPECT_EQ(QFileInfo(QDir(stand.folder()).filePath(QStringLiteral(".opened"))).lastModified().toUTC(),
+              stand.model->now().toUTC());
     EXPECT_EQ(files.filter(QStringLiteral("scene-")).size(), 3);
     EXPECT_EQ(files.filter(QStringLiteral("voice-")).size(), 3);
     // The narration of the three scenes is one address, fetched once per scene.
