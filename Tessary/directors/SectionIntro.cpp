@@ -38,27 +38,31 @@ QString appText(const char *key)
     return AppLanguage::localized(QString::fromUtf8(key));
 }
 
-// The picture of a sound without a poster: coral to accent, with a waveform.
-void paintAudioPlaceholder(QPainter &painter, const QRectF &box, ColorScheme scheme, qreal glyph)
+// The picture of a sound without a poster, on `shape`: coral to accent, with a waveform.
+void paintAudioPlaceholder(QPainter &painter, const QPainterPath &shape, ColorScheme scheme, qreal glyph)
 {
+    const QRectF box = shape.boundingRect();
     QLinearGradient gradient(box.topLeft(), box.bottomRight());
     gradient.setColorAt(0, withOpacity(namedColor(NamedColor::appCoral, scheme), 0.55));
     gradient.setColorAt(1, withOpacity(namedColor(NamedColor::appAccent, scheme), 0.35));
-    painter.fillRect(box, gradient);
+    painter.fillPath(shape, gradient);
     const QRectF mark(box.center().x() - glyph / 2, box.center().y() - glyph / 2, glyph, glyph);
     symbolIcon(QStringLiteral("waveform"), withOpacity(kWhite, 0.35)).paint(&painter, mark.toRect());
 }
 
-// `image` covering `box`, cropped.
-void paintFilling(QPainter &painter, const QImage &image, const QRectF &box)
+// `image` covering `shape`, cropped, with smooth edges.
+void paintFilling(QPainter &painter, const QImage &image, const QPainterPath &shape)
 {
+    const QRectF box = shape.boundingRect();
     const QSizeF scaled = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2, scaled.width(),
-        scaled.height());
+    QTransform place;
+    place.translate(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2);
+    place.scale(scaled.width() / image.width(), scaled.height() / image.height());
+    QBrush brush(image);
+    brush.setTransform(place);
     painter.save();
-    painter.setClipRect(box);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, image);
+    painter.fillPath(shape, brush);
     painter.restore();
 }
 
@@ -257,13 +261,10 @@ void ShowcaseTile::paintRow(QPainter &painter)
     const QRectF art(8, (height() - 52) / 2.0, 52, 52);
     QPainterPath artShape;
     artShape.addRoundedRect(art, 10, 10);
-    painter.save();
-    painter.setClipPath(artShape);
     if (m_poster.isNull())
-        paintAudioPlaceholder(painter, art, scheme, 22);
+        paintAudioPlaceholder(painter, artShape, scheme, 22);
     else
-        paintFilling(painter, m_poster, art);
-    painter.restore();
+        paintFilling(painter, m_poster, artShape);
     paintRoundBadge(painter, art.center(), 28, 0.45, playing ? "pause.fill" : "play.fill", 12);
     const qreal textLeft = art.right() + 10;
     const qreal textRight = (m_tryThis ? tryBadgeRect().left() : width() - 8) - 6;
@@ -297,13 +298,12 @@ void ShowcaseTile::paintCard(QPainter &painter)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(box, 12, 12);
-    painter.setClipPath(shape);
     if (m_item.kind == ShowcaseItem::Kind::audio && m_poster.isNull())
-        paintAudioPlaceholder(painter, box, scheme, 44);
+        paintAudioPlaceholder(painter, shape, scheme, 44);
     else if (m_poster.isNull())
-        painter.fillRect(box, namedColor(NamedColor::appCard, scheme));
+        painter.fillPath(shape, namedColor(NamedColor::appCard, scheme));
     else
-        paintFilling(painter, m_poster, box);
+        paintFilling(painter, m_poster, shape);
 }
 
 void ShowcaseTile::paintCardOver(QPainter &painter)

@@ -57,13 +57,6 @@ protected:
         const QRect caption = rect().adjusted(10, 10, -10, -10);
         painter.drawText(caption, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap,
             localizedText(m_tile->style().label, nullptr));
-        // At rest the corners outside the rounded shape take the page's colour, so the picture reads as rounded;
-        // while lifted the tile's effect rounds it (and the shadow shows beside the corners).
-        if (hover <= 0) {
-            QPainterPath outside;
-            outside.addRect(QRectF(rect()));
-            painter.fillPath(outside.subtracted(shape), palette().color(QPalette::Window));
-        }
         const QColor rest = withOpacity(primaryColor(scheme), 0.08);
         const QColor accent = namedColor(NamedColor::appAccent, scheme);
         painter.setPen(QPen(mixed(rest, accent, hover), width));
@@ -132,7 +125,9 @@ StyleTile::StyleTile(StoryboardCreationOptionConfiguration style, QWidget *paren
     m_picture = picture;
     m_overlay = new StyleTileOverlay(this);
     m_fade = new HoverFade(this);
+    // The effect rounds the picture and the loop, which cannot clip themselves.
     m_lift = new CardLiftEffect(14, 0.25, this);
+    m_lift->setRoundsAtRest(true);
     setGraphicsEffect(m_lift);
     connect(m_fade, &HoverFade::changed, this, [this](qreal amount) {
         m_lift->setAmount(amount);

@@ -56,6 +56,14 @@ void CardLiftEffect::setAmount(qreal amount)
     update();
 }
 
+void CardLiftEffect::setRoundsAtRest(bool rounds)
+{
+    if (rounds == m_roundsAtRest)
+        return;
+    m_roundsAtRest = rounds;
+    update();
+}
+
 QRectF CardLiftEffect::boundingRectFor(const QRectF &rect) const
 {
     return rect.adjusted(-kBlur, -kBlur - kLift, kBlur, kBlur + kDrop);
@@ -63,7 +71,7 @@ QRectF CardLiftEffect::boundingRectFor(const QRectF &rect) const
 
 void CardLiftEffect::draw(QPainter *painter)
 {
-    if (m_amount <= 0) {
+    if (m_amount <= 0 && !m_roundsAtRest) {
         drawSource(painter);
         return;
     }
@@ -80,7 +88,7 @@ void CardLiftEffect::draw(QPainter *painter)
     // The shadow: the card's shape grown ring by ring to the blur's width; each ring adds the same faint black, so
     // the rings pile up to the full opacity under the card and thin out towards the edge of the blur.
     const QRectF shadow = box.translated(0, kDrop - kLift * m_amount);
-    const int rings = int(kBlur);
+    const int rings = m_amount > 0 ? int(kBlur) : -1;
     const qreal full = m_shadowOpacity * m_amount;
     const qreal layer = 1 - std::pow(1 - full, 1.0 / (rings + 1));
     painter->setBrush(QColor::fromRgbF(0, 0, 0, float(layer)));

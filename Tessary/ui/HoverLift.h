@@ -32,7 +32,8 @@ private:
 
 // Lifts a rounded card by up to `lift` pixels and casts a soft shadow of black beneath it (at most `shadowOpacity`,
 // `blur` pixels soft, `drop` pixels down), both in proportion to `setAmount`. While it draws, the card is clipped
-// to its rounded shape with smooth corners. At an amount of 0 it draws nothing of its own.
+// to its rounded shape with smooth corners. At an amount of 0 it draws nothing of its own, unless it rounds the card
+// at rest as well (a picture with a clip over it, which cannot clip itself).
 class CardLiftEffect final : public QGraphicsEffect {
     Q_OBJECT
 
@@ -41,6 +42,7 @@ public:
 
     void setAmount(qreal amount);
     [[nodiscard]] qreal amount() const { return m_amount; }
+    void setRoundsAtRest(bool rounds);
 
     static constexpr qreal kLift = 2;
     static constexpr qreal kBlur = 10;
@@ -54,6 +56,7 @@ private:
     qreal m_cornerRadius;
     qreal m_shadowOpacity;
     qreal m_amount = 0;
+    bool m_roundsAtRest = false;
 };
 
 } // namespace tessary

@@ -71,6 +71,15 @@ TEST(CardLiftEffect, AtRestTheCardIsAsDrawnWhenLiftedItRisesTwoPixelsOnARoundedS
     const int half = qGray(scene.picture().pixel(100, 123));
     scene.lift->setAmount(1);
     EXPECT_GT(half, qGray(scene.picture().pixel(100, 123))) << "half a hover casts a lighter shadow";
+
+    // Rounding at rest: the corner goes, the card stays where it is and casts no shadow.
+    scene.lift->setAmount(0);
+    scene.lift->setRoundsAtRest(true);
+    const QImage rounded = scene.picture();
+    EXPECT_EQ(rounded.pixelColor(40, 40), QColor(Qt::white));
+    EXPECT_EQ(rounded.pixelColor(100, 40), card);
+    EXPECT_EQ(rounded.pixelColor(100, 119), card);
+    EXPECT_EQ(rounded.pixelColor(100, 122), QColor(Qt::white));
 }
 
 TEST(HoverFade, ReachesItsEndAtOnceWhenMotionIsReducedAndEasesOtherwise)
