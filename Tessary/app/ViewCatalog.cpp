@@ -8,6 +8,8 @@
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/ui/FileConsentSheet.h"
 #include "Tessary/create/welcome/WelcomeSignInView.h"
+#include "Tessary/directors/DirectorChanges.h"
+#include "Tessary/directors/DirectorsHomeView.h"
 #include "Tessary/films/FilmPicker.h"
 #include "Tessary/films/FilmRenaming.h"
 #include "Tessary/films/RenameFilmSheet.h"
@@ -303,7 +305,17 @@ std::vector<ViewSlot> buildCatalog()
     return {
         // The destinations of the main window, by their raw values.
         homeScreen(),
-        placeholderSlot(screen, "films", "film", "Film", "Scene by scene, with a director"),
+        viewSlot(screen, "films", "film", "Film", "Scene by scene, with a director",
+            [](ViewContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model)
+                    return nullptr;
+                // An opened brief goes to the root, which opens the film with it.
+                QPointer<AppModel> model(context.model);
+                return new DirectorsHomeView(*context.model, false, [model](const StoryChatBrief &brief) {
+                    if (DirectorChanges *changes = model ? DirectorChanges::of(*model) : nullptr)
+                        changes->setBriefRequest(brief);
+                }, parent);
+            }),
         viewSlot(screen, "storyboards", "rectangle.stack.badge.play", "Storyboard", "Scene by scene, by hand",
             [](ViewContext &context, QWidget *parent) -> QWidget * {
                 return new StoryboardWorkspaceView(context.model, parent);
