@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/directors/DirectorsHome.h"
+#include "Tessary/ui/SheetDialog.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,7 +16,7 @@ namespace tessary {
 class AccountScopeWatch;
 class AppModel;
 class DirectorShowcaseView;
-class SheetDialog;
+
 
 // The directors home: the account's directors to pick one with an idea (its brief opens in a sheet), or, by the
 // catalogue's state, a note to connect the account, the error with "Try again" and a film without a director, the
