@@ -156,9 +156,14 @@ TEST(RootView, FirstFilmIntroShowsOnlyWithoutTheWelcome)
     EXPECT_EQ(root.firstFilmIntro(), nullptr);
     shell.model->setRequiresWelcome(false);
     ASSERT_NE(root.firstFilmIntro(), nullptr);
-    auto *close = root.firstFilmIntro()->findChild<QAbstractButton *>(QStringLiteral("firstFilmIntro.close"));
-    ASSERT_NE(close, nullptr);
-    close->click();
+    // Skip shows the invitation; "Not now" closes the introduction.
+    auto *skip = root.firstFilmIntro()->findChild<QAbstractButton *>(QStringLiteral("firstFilmIntro.skip"));
+    auto *notNow = root.firstFilmIntro()->findChild<QAbstractButton *>(QStringLiteral("firstFilmIntro.notNow"));
+    ASSERT_NE(skip, nullptr);
+    ASSERT_NE(notNow, nullptr);
+    skip->click();
+    EXPECT_TRUE(notNow->isVisibleTo(root.firstFilmIntro()));
+    notNow->click();
     EXPECT_FALSE(shell.model->showsFirstFilmIntro());
     EXPECT_EQ(root.firstFilmIntro(), nullptr);
 }
