@@ -7,17 +7,23 @@
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelRules.h"
+#include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/FileChooser.h"
+#include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/AspectRatioPreview.h"
+#include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Popover.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 
+#include <QCheckBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -294,15 +300,23 @@ void DirectorBriefView::buildForm(QVBoxLayout *form)
         setDraft(std::move(draft));
     });
     form->addWidget(m_idea);
+    if (commercial)
+        buildPhotos(form);
 
     form->addWidget(headline("Duration", m_form));
-    auto *row = new QHBoxLayout;
+    if (commercial)
+        buildLengthPicker(form);
+    // The minutes and seconds (kept in step with the length picker of a commercial, which shows instead).
+    auto *minutesRow = new QWidget(m_form);
+    minutesRow->setVisible(!commercial);
+    auto *row = new QHBoxLayout(minutesRow);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     const auto numberField = [&](const char *name, const QString &value) {
         auto *box = new QVBoxLayout;
         box->setSpacing(5);
-        box->addWidget(secondaryLabel(text(name), 11, m_form));
-        auto *field = new QLineEdit(value, m_form);
+        box->addWidget(secondaryLabel(text(name), 11, minutesRow));
+        auto *field = new QLineEdit(value, minutesRow);
         field->setObjectName(QStringLiteral("directorBrief.") + QString::fromLatin1(name).toLower());
         field->setPlaceholderText(QStringLiteral("0"));
         field->setAccessibleName(text(name));
@@ -317,18 +331,18 @@ void DirectorBriefView::buildForm(QVBoxLayout *form)
         return field;
     };
     m_minutes = numberField("Minutes", m_fields.minutes);
-    QLabel *colon = label(QStringLiteral(":"), 22, QFont::Normal, m_form);
+    QLabel *colon = label(QStringLiteral(":"), 22, QFont::Normal, minutesRow);
     colon->setStyleSheet(colorRule(secondaryColor(scheme)));
     row->addWidget(colon, 0, Qt::AlignBottom);
     m_seconds = numberField("Seconds", m_fields.seconds);
-    m_price = secondaryLabel(QString(), 13, m_form);
+    m_price = secondaryLabel(QString(), 13, minutesRow);
     m_price->setWordWrap(false);
     m_price->setToolTip(text("The film's price at the account's rate a second. The exact price comes from the server "
                              "before anything is charged."));
     m_price->setContentsMargins(6, 16, 0, 0);
     row->addWidget(m_price);
     row->addStretch(1);
-    form->addLayout(row);
+    form->addWidget(minutesRow);
     // A changed text marks the length as chosen, then gives the duration.
     const auto edited = [this](bool minutes, const QString &typed) {
         const QString &current = minutes ? m_fields.minutes : m_fields.seconds;
@@ -429,6 +443,258 @@ void DirectorBriefView::buildReview(QVBoxLayout *review)
     m_retained->setWordWrap(true);
     m_retained->setStyleSheet(colorRule(namedColor(NamedColor::appCoral, scheme)));
     review->addWidget(m_retained);
+}
+
+void DirectorBriefView::buildPhotos(QVBoxLayout *form)
+{
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    auto *section = new QVBoxLayout;
+    section->setSpacing(8);
+    auto *header = new QHBoxLayout;
+    header->addWidget(headline("Add product photos or a logo", m_form));
+    header->addStretch(1);
+    m_addPhotos = new TessaryButton(ButtonKind::secondary, text("Add\u2026"), m_form);
+    m_addPhotos->setObjectName(QStringLiteral("directorBrief.addPhotos"));
+    m_addPhotos->setFont(uiFont(13, QFont::Medium));
+    connect(m_addPhotos, &QPushButton::clicked, this, [this] { pickProductPhotos(); });
+    header->addWidget(m_addPhotos);
+    section->addLayout(header);
+    section->addWidget(secondaryLabel(text("Up to 8 pictures."), 11, m_form));
+    section->addWidget(secondaryLabel(text("The director uses your photos as references. AI can redraw small text and "
+                                           "logos \u2014 check the result before you publish."),
+        11, m_form));
+    m_rights = new QCheckBox(text("I own the rights to this product, brand and logo"), m_form);
+    m_rights->setObjectName(QStringLiteral("directorBrief.rights"));
+    m_rights->setFont(uiFont(12));
+    connect(m_rights, &QCheckBox::toggled, this, [this](bool on) {
+        DirectorBriefDraft draft = m_draft;
+        draft.productRightsConfirmed = on;
+        setDraft(std::move(draft));
+    });
+    section->addWidget(m_rights);
+    m_photoRow = new QWidget(m_form);
+    m_photoRow->setObjectName(QStringLiteral("directorBrief.photos"));
+    new FlowLayout(8, m_photoRow);
+    section->addWidget(m_photoRow);
+    m_failureLabel = label(QString(), 11, QFont::Normal, m_form);
+    m_failureLabel->setWordWrap(true);
+    m_failureLabel->setStyleSheet(colorRule(namedColor(NamedColor::appCoral, scheme)));
+    section->addWidget(m_failureLabel);
+    form->addLayout(section);
+}
+
+void DirectorBriefView::buildLengthPicker(QVBoxLayout *form)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    for (const qint64 seconds : kCommercialLengths) {
+        auto *chip = new QPushButton(m_form);
+        chip->setObjectName(QStringLiteral("directorBrief.length.%1").arg(seconds));
+        chip->setCheckable(true);
+        chip->setFlat(true);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setMinimumWidth(76);
+        chip->setFont(uiFont(13, QFont::DemiBold));
+        connect(chip, &QPushButton::clicked, this, [this, seconds] {
+            if (m_draft.seconds() != seconds) {
+                DirectorBriefDraft draft = m_draft;
+                draft.durationChosen = true;
+                m_draft = draft;
+            }
+            setLength(seconds);
+        });
+        row->addWidget(chip);
+        m_chips.emplace_back(seconds, chip);
+    }
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    auto *own = new QWidget(m_form);
+    own->setObjectName(QStringLiteral("directorBrief.ownLengthCard"));
+    own->setStyleSheet(QStringLiteral("#directorBrief\\.ownLengthCard { background: %1; border-radius: 10px; }")
+                           .arg(namedColor(NamedColor::appCard, scheme).name(QColor::HexArgb)));
+    own->setAttribute(Qt::WA_StyledBackground);
+    auto *ownColumn = new QVBoxLayout(own);
+    ownColumn->setContentsMargins(10, 8, 10, 8);
+    ownColumn->setSpacing(2);
+    auto *ownRow = new QHBoxLayout;
+    ownRow->setSpacing(4);
+    m_ownLength = new QLineEdit(own);
+    m_ownLength->setObjectName(QStringLiteral("directorBrief.ownLength"));
+    m_ownLength->setPlaceholderText(text("Other"));
+    m_ownLength->setAccessibleName(text("Length of your own, in seconds"));
+    m_ownLength->setFixedWidth(44);
+    m_ownLength->setFrame(false);
+    m_ownLength->setFont(uiFont(13, QFont::DemiBold));
+    m_ownLength->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    connect(m_ownLength, &QLineEdit::textEdited, this, [this](const QString &typed) {
+        const std::optional<QString> digits = ownLengthDigits(typed);
+        if (!digits) {
+            refresh();
+            return;
+        }
+        if (*digits == m_draft.duration)
+            return;
+        bool ok = false;
+        const qint64 value = digits->toLongLong(&ok);
+        DirectorBriefDraft draft = m_draft;
+        draft.durationChosen = true;
+        m_draft = draft;
+        setLength(ok ? value : 0);
+    });
+    ownRow->addWidget(m_ownLength);
+    ownRow->addWidget(secondaryLabel(text("s"), 13, own));
+    ownColumn->addLayout(ownRow);
+    m_ownPrice = secondaryLabel(QString(), 10.5, own);
+    m_ownPrice->setWordWrap(false);
+    ownColumn->addWidget(m_ownPrice);
+    row->addWidget(own);
+    row->addStretch(1);
+    form->addLayout(row);
+}
+
+QPushButton *DirectorBriefView::lengthChip(qint64 seconds) const
+{
+    for (const auto &[length, chip] : m_chips) {
+        if (length == seconds)
+            return chip;
+    }
+    return nullptr;
+}
+
+void DirectorBriefView::setLength(qint64 seconds)
+{
+    const BriefLength length = briefLength(seconds);
+    m_fields = length.fields;
+    DirectorBriefDraft draft = m_draft;
+    draft.duration = length.duration;
+    if (draft == m_draft) {
+        // The chosen mark may have changed alone: it is kept with the draft all the same.
+        if (m_model)
+            saveBriefDraft(*m_model->environment().defaults, m_selection.scope, m_selection.agent.id, m_draft);
+        refresh();
+        return;
+    }
+    setDraft(std::move(draft));
+}
+
+QCoro::Task<> DirectorBriefView::pickProductPhotos()
+{
+    QPointer<DirectorBriefView> self(this);
+    if (!m_model || !m_model->environment().fileChooser)
+        co_return;
+    FileChooserRequest request;
+    request.fileTypes = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),
+        QStringLiteral("heic"), QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tiff")};
+    const std::shared_ptr<FileChooser> chooser = m_model->environment().fileChooser;
+    const std::optional<QStringList> picked = co_await chooser->openFiles(request);
+    if (!self || !picked)
+        co_return;
+    m_photoFailure.reset();
+    const int room = productPhotoRoom(m_draft, m_uploading);
+    const QStringList taken = picked->mid(0, room);
+    m_uploading += int(taken.size());
+    refreshPhotos();
+    for (const QString &path : taken)
+        uploadProductPhoto(path);
+}
+
+QCoro::Task<> DirectorBriefView::uploadProductPhoto(QString path)
+{
+    QPointer<DirectorBriefView> self(this);
+    StoryboardEditing *editing = m_model ? StoryboardEditing::of(*m_model) : nullptr;
+    std::optional<QString> failure;
+    std::optional<StoryboardEditing::UploadedPicture> uploaded;
+    if (!editing) {
+        failure = text("Connect your Vemaris account to choose a director.");
+    } else {
+        try {
+            uploaded = co_await editing->uploadReferencePicture(path);
+        } catch (const MCPClientError &error) {
+            failure = error.message();
+        } catch (const std::exception &error) {
+            failure = QString::fromUtf8(error.what());
+        }
+    }
+    if (!self)
+        co_return;
+    if (uploaded) {
+        DirectorBriefDraft draft = m_draft;
+        std::vector<DirectorBriefDraft::ProductImage> images = draft.productImages.value_or(
+            std::vector<DirectorBriefDraft::ProductImage>{});
+        images.push_back({uploaded->imageID, QFileInfo(path).fileName(), uploaded->imageURL});
+        draft.productImages = std::move(images);
+        m_uploading -= 1;
+        setDraft(std::move(draft));
+    } else {
+        m_photoFailure = failure;
+        m_uploading -= 1;
+        refresh();
+    }
+}
+
+void DirectorBriefView::removeProductPhoto(const QString &id)
+{
+    DirectorBriefDraft draft = m_draft;
+    if (!draft.productImages)
+        return;
+    std::erase_if(*draft.productImages, [&](const DirectorBriefDraft::ProductImage &image) { return image.id == id; });
+    setDraft(std::move(draft));
+}
+
+void DirectorBriefView::refreshPhotos()
+{
+    if (!m_photoRow)
+        return;
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    const std::vector<DirectorBriefDraft::ProductImage> images =
+        m_draft.productImages.value_or(std::vector<DirectorBriefDraft::ProductImage>{});
+    m_addPhotos->setEnabled(int(images.size()) + m_uploading < kProductPhotoLimit);
+    m_rights->setVisible(!images.empty());
+    {
+        const QSignalBlocker quiet(m_rights);
+        m_rights->setChecked(m_draft.productRightsConfirmed == true);
+    }
+    m_rights->setStyleSheet(colorRule(m_draft.productRightsConfirmed == true ? primaryColor(scheme)
+                                                                             : namedColor(NamedColor::appCoral, scheme)));
+    QLayout *flow = m_photoRow->layout();
+    while (QLayoutItem *item = flow->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    for (const DirectorBriefDraft::ProductImage &image : images) {
+        auto *chip = new QWidget(m_photoRow);
+        chip->setObjectName(QStringLiteral("directorBrief.photo"));
+        chip->setAttribute(Qt::WA_StyledBackground);
+        chip->setFixedHeight(28);
+        chip->setStyleSheet(QStringLiteral("#directorBrief\\.photo { background: %1; border-radius: 14px; }")
+                                .arg(namedColor(NamedColor::appCard, scheme).name(QColor::HexArgb)));
+        auto *row = new QHBoxLayout(chip);
+        row->setContentsMargins(10, 0, 10, 0);
+        row->setSpacing(6);
+        auto *icon = new QLabel(chip);
+        icon->setPixmap(symbolIcon(QStringLiteral("photo"), primaryColor(scheme)).pixmap(11, 11));
+        row->addWidget(icon);
+        QLabel *name = label(image.name, 11.5, QFont::Normal, chip);
+        name->setMaximumWidth(160);
+        row->addWidget(name);
+        auto *remove = new QToolButton(chip);
+        remove->setAutoRaise(true);
+        remove->setIcon(symbolIcon(QStringLiteral("xmark")));
+        remove->setIconSize(QSize(9, 9));
+        remove->setAccessibleName(text("Remove"));
+        const QString id = image.id;
+        connect(remove, &QToolButton::clicked, this, [this, id] { removeProductPhoto(id); });
+        row->addWidget(remove);
+        flow->addWidget(chip);
+    }
+    if (m_uploading > 0) {
+        auto *busy = secondaryLabel(QStringLiteral("\u2026"), 13, m_photoRow);
+        busy->setObjectName(QStringLiteral("directorBrief.uploading"));
+        flow->addWidget(busy);
+    }
+    m_photoRow->setVisible(!images.empty() || m_uploading > 0);
+    m_failureLabel->setText(m_photoFailure.value_or(QString()));
+    m_failureLabel->setVisible(m_photoFailure.has_value());
 }
 
 QPushButton *DirectorBriefView::formatCard(const QString &ratio) const
@@ -586,6 +852,33 @@ void DirectorBriefView::refresh()
 
     const QColor accent = namedColor(NamedColor::appAccent, scheme);
     const QColor surface = namedColor(NamedColor::appCard, scheme);
+    const auto priceOf = [&](qint64 length) {
+        return text("\u2248 %@ cr").replace(QStringLiteral("%@"),
+            formatCredits(double(std::max<qint64>(length, 0)) * rate.value_or(0), AppLanguage::current()));
+    };
+    for (const auto &[length, chip] : m_chips) {
+        const bool selected = seconds == length;
+        chip->setChecked(selected);
+        QString words = text("%lld s").replace(QStringLiteral("%lld"), QString::number(length));
+        if (rate)
+            words += u'\n' + priceOf(length);
+        chip->setText(words);
+        chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2; border-radius: 10px; "
+                                           "padding: 8px 6px; }")
+                                .arg((selected ? withOpacity(accent, 0.14) : surface).name(QColor::HexArgb),
+                                    (selected ? accent : QColor(Qt::transparent)).name(QColor::HexArgb)));
+    }
+    if (m_ownLength) {
+        const bool fixed = seconds && std::find(std::begin(kCommercialLengths), std::end(kCommercialLengths), *seconds)
+            != std::end(kCommercialLengths);
+        const QString shown = fixed ? QString() : m_draft.duration;
+        if (m_ownLength->text() != shown)
+            m_ownLength->setText(shown);
+        m_ownPrice->setVisible(seconds && !fixed && rate);
+        if (seconds && rate)
+            m_ownPrice->setText(priceOf(*seconds));
+    }
+    refreshPhotos();
     for (QPushButton *card : m_formats) {
         const bool selected = card->objectName().endsWith(m_draft.aspectRatio);
         card->setChecked(selected);

@@ -3,6 +3,7 @@
 #include "Tessary/directors/DirectorBriefRules.h"
 #include "Tessary/directors/DirectorsHome.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -62,12 +64,27 @@ public:
     [[nodiscard]] QPushButton *languageButton() const { return m_language; }
     void chooseLanguage(const QString &code);
 
+    // A commercials director's parts: the fixed lengths and an own one, and the product pictures.
+    [[nodiscard]] QPushButton *lengthChip(qint64 seconds) const;
+    [[nodiscard]] QLineEdit *ownLengthField() const { return m_ownLength; }
+    [[nodiscard]] QPushButton *addPhotosButton() const { return m_addPhotos; }
+    [[nodiscard]] QCheckBox *rightsBox() const { return m_rights; }
+    [[nodiscard]] int uploadingPhotos() const { return m_uploading; }
+    [[nodiscard]] const std::optional<QString> &photoFailure() const { return m_photoFailure; }
+    void setLength(qint64 seconds);
+    QCoro::Task<> pickProductPhotos();
+    void removeProductPhoto(const QString &id);
+
 signals:
     void closeRequested();
 
 private:
     void buildForm(QVBoxLayout *column);
     void buildReview(QVBoxLayout *column);
+    void buildPhotos(QVBoxLayout *column);
+    void buildLengthPicker(QVBoxLayout *column);
+    QCoro::Task<> uploadProductPhoto(QString path);
+    void refreshPhotos();
     void setDraft(DirectorBriefDraft draft);
     void setFields(const BriefLengthFields &fields);
     void chooseFormat(const QString &ratio);
@@ -102,6 +119,15 @@ private:
     QLabel *m_savedNote = nullptr;
     QPushButton *m_back = nullptr;
     QPushButton *m_primary = nullptr;
+    std::vector<std::pair<qint64, QPushButton *>> m_chips;
+    QLineEdit *m_ownLength = nullptr;
+    QLabel *m_ownPrice = nullptr;
+    QPushButton *m_addPhotos = nullptr;
+    QCheckBox *m_rights = nullptr;
+    QWidget *m_photoRow = nullptr;
+    QLabel *m_failureLabel = nullptr;
+    int m_uploading = 0;
+    std::optional<QString> m_photoFailure;
 };
 
 } // namespace tessary
