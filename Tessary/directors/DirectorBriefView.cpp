@@ -242,6 +242,7 @@ DirectorBriefView::DirectorBriefView(AppModel &model, DirectorSelection selectio
     pageColumn->addStretch(1);
     scroll->setWidget(pages);
     column->addWidget(scroll, 1);
+    m_pages = scroll;
 
     // Footer.
     auto *footer = new QHBoxLayout;
@@ -897,6 +898,11 @@ void DirectorBriefView::refresh()
     m_reviewIdea->setText(m_draft.idea);
     m_reviewSummary->setText(briefSummary(m_draft, text("seconds")));
     m_retained->setVisible(m_draft.operationID.has_value());
+    // The page area is as high as its page, up to 600 px; longer pages scroll.
+    if (QWidget *content = m_pages->widget()) {
+        content->adjustSize();
+        m_pages->setMinimumHeight(std::min(600, content->sizeHint().height()));
+    }
 }
 
 } // namespace tessary

@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tessary {
@@ -104,6 +105,7 @@ private:
 
     QLabel *m_ideaStep = nullptr;
     QLabel *m_reviewStep = nullptr;
+    QScrollArea *m_pages = nullptr;
     QWidget *m_form = nullptr;
     QWidget *m_review = nullptr;
     QPlainTextEdit *m_idea = nullptr;

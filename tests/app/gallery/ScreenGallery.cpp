@@ -9,6 +9,9 @@
 #include "Tessary/app/SettingsWindow.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
+#include "Tessary/directors/AccountAgentCatalogue.h"
+#include "Tessary/directors/DirectorBriefView.h"
+#include "Tessary/directors/DirectorsHome.h"
 #include "Tessary/directors/SectionIntro.h"
 #include "Tessary/directors/ShowcasePlayerSheet.h"
 #include "Tessary/directors/StyleShelf.h"
@@ -126,6 +129,8 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("styleWaySheet"), QStringLiteral("The style sheet of a seeded style over the main window")},
         {QStringLiteral("showcasePlayerSheet"),
             QStringLiteral("The showcase player sheet of a clip example over the main window")},
+        {QStringLiteral("directorBrief"),
+            QStringLiteral("The brief of the first seeded director, its first page, over the main window")},
     };
     return scenes;
 }
@@ -316,6 +321,8 @@ public:
             return styleWaySheet();
         if (scene.id == u"showcasePlayerSheet")
             return showcasePlayerSheet();
+        if (scene.id == u"directorBrief")
+            return directorBrief();
         return Staged{};
     }
 
@@ -642,6 +649,30 @@ private:
         if (!clip)
             return inWindow();
         return sheetOverWindow(new ShowcasePlayerSheet(*clip, [](const ShowcaseItem &) {}));
+    }
+
+    // The brief sheet of the account's first director (loaded when the directors home has not yet), with an idea.
+    Staged directorBrief()
+    {
+        DirectorsHome *home = DirectorsHome::of(m_model);
+        const std::optional<QString> scope = home ? home->accountScope() : std::nullopt;
+        if (!home || !scope)
+            return inWindow();
+        if (home->catalogue().agents().empty()) {
+            auto done = std::make_shared<bool>(false);
+            [](QPointer<DirectorsHome> home, std::shared_ptr<bool> done) -> QCoro::Task<> {
+                if (home)
+                    co_await home->load(false);
+                *done = true;
+            }(home, done);
+            waitFor([done] { return *done; }, std::chrono::seconds(30));
+        }
+        const std::vector<AccountDirector> &agents = home->catalogue().agents();
+        if (agents.empty())
+            return inWindow();
+        DirectorSelection selection{agents.front(), *scope, QString(),
+            QStringLiteral("A lighthouse keeper waits out the storm for the last boat"), QString(), std::nullopt};
+        return sheetOverWindow(new DirectorBriefView(m_model, selection, {}));
     }
 
     Staged chatWindow()
