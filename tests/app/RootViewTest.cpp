@@ -13,6 +13,8 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
 
+#include "Tessary/directors/DirectorsHomeView.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -88,9 +90,7 @@ TEST(RootView, ScreensComeFromTheCatalogueAndChatHidesTheSidebar)
     // The film destination is the start screen in film mode: the "Film" start.
     shell.requests->requestTool(AppTool::films);
     EXPECT_EQ(root.detailID(), QStringLiteral("films"));
-    auto *detail = qobject_cast<PlaceholderView *>(root.detail());
-    ASSERT_NE(detail, nullptr);
-    EXPECT_EQ(detail->title(), QStringLiteral("Film"));
+    EXPECT_NE(qobject_cast<DirectorsHomeView *>(root.detail()), nullptr);
     root.navigator().show(RootScreen::film());
     EXPECT_EQ(root.detailID(), QStringLiteral("film"));
     EXPECT_FALSE(root.sidebar()->isVisible());
