@@ -19,6 +19,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Popover.h"
+#include "Tessary/ui/ReturnKey.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 
@@ -414,6 +415,15 @@ void DirectorBriefView::buildForm(QVBoxLayout *form)
     languageRow->addWidget(m_language);
     languageRow->addStretch(1);
     form->addLayout(languageRow);
+
+    // A plain Return in the idea goes on to the pictures of a commercial, else to the minutes; Shift or Option with
+    // Return types a line break.
+    installReturnKeyHandler(m_idea, [] { return true; }, [this] {
+        if (m_addPhotos)
+            m_addPhotos->setFocus(Qt::TabFocusReason);
+        else
+            m_minutes->setFocus(Qt::TabFocusReason);
+    });
 }
 
 void DirectorBriefView::buildReview(QVBoxLayout *review)

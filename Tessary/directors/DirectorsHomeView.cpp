@@ -4,6 +4,7 @@
 #include "Tessary/directors/AccountAgentCatalogue.h"
 #include "Tessary/directors/AccountScopeWatch.h"
 #include "Tessary/directors/CreateDirectorSheet.h"
+#include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/directors/DirectorBriefView.h"
 #include "Tessary/directors/DirectorShowcaseView.h"
 #include "Tessary/model/AppEnvironment.h"
@@ -111,6 +112,9 @@ DirectorsHomeView::DirectorsHomeView(AppModel &model, bool embedded, ProjectCrea
         }
     });
     connect(m_home, &DirectorsHome::directorRequestChanged, this, &DirectorsHomeView::takeDirectorRequest);
+    // A director made or changed elsewhere: the list loads again.
+    if (DirectorChanges *changes = DirectorChanges::of(model))
+        connect(changes, &DirectorChanges::agentRevisionChanged, this, [this] { loadInBackground(false); });
     // Another account: its sheets close and its directors load.
     connect(m_scope, &AccountScopeWatch::scopeChanged, this, [this] {
         closeSheets();

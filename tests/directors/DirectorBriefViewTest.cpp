@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QTest>
 
@@ -48,6 +50,17 @@ TEST(DirectorBriefView, TheLengthFieldsGiveTheDurationAndMarkItChosenOnlyWhenThe
     type(brief.minutesField(), QStringLiteral("61"));
     EXPECT_EQ(brief.draft().duration, QString());
     EXPECT_FALSE(brief.primaryButton()->isEnabled());
+    // A plain Return in the idea moves on to the minutes without a line break; Shift-Return breaks the line.
+    brief.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&brief));
+    brief.ideaEditor()->setFocus();
+    QTest::keyClick(brief.ideaEditor(), Qt::Key_Return);
+    EXPECT_EQ(brief.draft().idea, QStringLiteral("An idea"));
+    EXPECT_TRUE(brief.minutesField()->hasFocus());
+    brief.ideaEditor()->setFocus();
+    brief.ideaEditor()->moveCursor(QTextCursor::End);
+    QTest::keyClick(brief.ideaEditor(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(brief.draft().idea, QStringLiteral("An idea\n"));
     // The format: another one marks it chosen.
     brief.formatCard(QStringLiteral("9:16"))->click();
     EXPECT_EQ(brief.draft().aspectChosen, std::nullopt) << "the format already set is not a choice";
