@@ -85,9 +85,10 @@ TEST(ShowcaseProgramService, TheStyleShelfAsksForTheServicesStylesOnceAndFitsIts
     for (int index = 1; index <= 8; ++index) {
         const QString name = QStringLiteral("Style %1").arg(index);
         styles.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("slug"), QStringLiteral("s%1").arg(index)},
-            {QStringLiteral("thumbnail_url"), QStringLiteral("https://cdn.example/styles/%1.jpg").arg(index)}});
+            {QStringLiteral("video_url"), QStringLiteral("https://cdn.example/styles/%1.mp4").arg(index)}});
     }
-    // One more without a picture or clip, which the shelf leaves out.
+    // (Clips only: nothing is fetched until a tile is hovered.) One more without a picture or clip, which the shelf
+    // leaves out.
     styles.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("Bare")}});
     standIn.service.controlRequest("POST", QStringLiteral("/__storyboard"),
         QJsonDocument(QJsonObject{{QStringLiteral("styles"), styles}}).toJson(QJsonDocument::Compact));
