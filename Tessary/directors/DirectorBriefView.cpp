@@ -18,7 +18,6 @@
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
-#include "Tessary/ui/Popover.h"
 #include "Tessary/ui/ReturnKey.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -29,7 +28,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -403,15 +401,9 @@ void DirectorBriefView::buildForm(QVBoxLayout *form)
     auto *languageRow = new QHBoxLayout;
     languageRow->setSpacing(10);
     languageRow->addWidget(label(text("Language"), 13, QFont::Normal, m_form));
-    m_language = new QPushButton(m_form);
+    m_language = new LanguageMenu(builtInFilmLanguages(), m_draft.language, m_form);
     m_language->setObjectName(QStringLiteral("directorBrief.language"));
-    m_language->setCursor(Qt::PointingHandCursor);
-    m_language->setFixedHeight(28);
-    m_language->setIcon(symbolIcon(QStringLiteral("chevron.down"), secondaryColor(scheme)));
-    m_language->setIconSize(QSize(8, 8));
-    m_language->setLayoutDirection(Qt::RightToLeft);
-    m_language->setStyleSheet(QStringLiteral("QPushButton { %1 padding: 0 10px; }").arg(fieldStyle(surface, primaryColor(scheme), 8)));
-    connect(m_language, &QPushButton::clicked, this, &DirectorBriefView::showLanguages);
+    connect(m_language, &LanguageMenu::chosen, this, &DirectorBriefView::chooseLanguage);
     languageRow->addWidget(m_language);
     languageRow->addStretch(1);
     form->addLayout(languageRow);
@@ -785,44 +777,6 @@ void DirectorBriefView::chooseLanguage(const QString &code)
     setDraft(std::move(draft));
 }
 
-void DirectorBriefView::showLanguages()
-{
-    auto *popover = new Popover(m_language);
-    popover->setAttribute(Qt::WA_DeleteOnClose);
-    auto *content = new QWidget;
-    content->setFixedWidth(280);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(10, 10, 10, 10);
-    column->setSpacing(6);
-    auto *search = new QLineEdit(content);
-    search->setPlaceholderText(text("Find a language"));
-    column->addWidget(search);
-    auto *list = new QListWidget(content);
-    list->setObjectName(QStringLiteral("directorBrief.languages"));
-    list->setFixedHeight(300);
-    column->addWidget(list);
-    const auto fill = [this, list](const QString &query) {
-        list->clear();
-        for (const FilmLanguageChoice &choice : builtInFilmLanguages()) {
-            if (!query.isEmpty() && !choice.label.contains(query, Qt::CaseInsensitive)
-                && !choice.code.contains(query, Qt::CaseInsensitive))
-                continue;
-            auto *item = new QListWidgetItem(choice.label, list);
-            item->setData(Qt::UserRole, choice.code);
-            if (choice.code == m_draft.language)
-                item->setIcon(symbolIcon(QStringLiteral("checkmark")));
-        }
-    };
-    fill({});
-    connect(search, &QLineEdit::textChanged, list, fill);
-    connect(list, &QListWidget::itemClicked, this, [this, popover](QListWidgetItem *item) {
-        chooseLanguage(item->data(Qt::UserRole).toString());
-        popover->dismiss();
-    });
-    popover->setContent(content);
-    popover->open();
-}
-
 void DirectorBriefView::closeSheet()
 {
     if (m_closed)
@@ -898,12 +852,7 @@ void DirectorBriefView::refresh()
         if (auto *shape = card->findChild<AspectRatioPreview *>(QStringLiteral("shape")))
             shape->setColor(selected ? namedColor(NamedColor::appCoral, scheme) : secondary);
     }
-    QString language = m_draft.language;
-    for (const FilmLanguageChoice &choice : builtInFilmLanguages()) {
-        if (choice.code == m_draft.language)
-            language = choice.label;
-    }
-    m_language->setText(language);
+    m_language->setSelection(m_draft.language);
 
     m_reviewIdea->setText(m_draft.idea);
     m_reviewSummary->setText(briefSummary(m_draft, text("seconds")));

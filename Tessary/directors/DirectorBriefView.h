@@ -2,6 +2,7 @@
 
 #include "Tessary/directors/DirectorBriefRules.h"
 #include "Tessary/directors/DirectorsHome.h"
+#include "Tessary/directors/LanguageMenu.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -23,12 +24,6 @@ namespace tessary {
 
 class AppModel;
 
-// One language a film can be made in.
-struct FilmLanguageChoice {
-    QString code;
-    QString label;
-    bool operator==(const FilmLanguageChoice &) const = default;
-};
 // The languages offered until the service names its own.
 [[nodiscard]] const std::vector<FilmLanguageChoice> &builtInFilmLanguages();
 // The first of `preferred` (system languages, best first) that a choice has, by its whole code or its base language;
@@ -62,7 +57,7 @@ public:
     [[nodiscard]] QLineEdit *secondsField() const { return m_seconds; }
     [[nodiscard]] QPushButton *primaryButton() const { return m_primary; }
     [[nodiscard]] QPushButton *formatCard(const QString &ratio) const;
-    [[nodiscard]] QPushButton *languageButton() const { return m_language; }
+    [[nodiscard]] LanguageMenu *languageMenu() const { return m_language; }
     void chooseLanguage(const QString &code);
 
     // A commercials director's parts: the fixed lengths and an own one, and the product pictures.
@@ -90,7 +85,6 @@ private:
     void setFields(const BriefLengthFields &fields);
     void chooseFormat(const QString &ratio);
     void refresh();
-    void showLanguages();
     void closeSheet();
 
     QPointer<AppModel> m_model;
@@ -114,7 +108,7 @@ private:
     QLabel *m_price = nullptr;
     QLabel *m_hint = nullptr;
     std::vector<QPushButton *> m_formats;
-    QPushButton *m_language = nullptr;
+    LanguageMenu *m_language = nullptr;
     QLabel *m_reviewIdea = nullptr;
     QLabel *m_reviewSummary = nullptr;
     QLabel *m_retained = nullptr;
