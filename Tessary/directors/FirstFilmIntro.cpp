@@ -1,7 +1,6 @@
 #include "Tessary/directors/FirstFilmIntro.h"
 
 #include "Tessary/config/AppLanguage.h"
-#include "Tessary/create/welcome/WelcomeBackdrop.h"
 #include "Tessary/create/welcome/WelcomeGlass.h"
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -268,7 +267,7 @@ void FirstFilmIntro::setPhase(Phase phase)
     m_phase = phase;
     const bool invite = phase == Phase::invite;
     if (phase == Phase::film && !m_backdrop) {
-        m_backdrop = new WelcomeBackdrop(m_reel, {}, this);
+        m_backdrop = new WelcomeBackdrop(m_reel, backdropServices, this);
         m_backdrop->setGeometry(rect());
         m_backdrop->lower();
         m_backdrop->show();

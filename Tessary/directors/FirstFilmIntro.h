@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/config/StudioUIConfiguration.h"
+#include "Tessary/create/welcome/WelcomeBackdrop.h"
 #include "Tessary/platform/async/Cancellation.h"
 
 #include <QCoroTask>
@@ -16,7 +17,6 @@ class QPushButton;
 namespace tessary {
 
 class Sleeper;
-class WelcomeBackdrop;
 
 // The short scene after a first sign-in: an example idea types itself into a field, the welcome reel comes up
 // behind it with "One line. A whole film.", and then a card offers "Make your first film" or "Not now". Skip (or
@@ -44,6 +44,9 @@ public:
     [[nodiscard]] QPushButton *notNowButton() const { return m_notNow; }
 
     void skip();
+
+    // How the film phase's backdrop loads its poster and reel (the program's pipeline and cache when empty).
+    WelcomeBackdrop::Services backdropServices;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -26,6 +26,9 @@ struct FilmIntroFixture {
         auto intro = std::make_unique<FirstFilmIntro>(std::nullopt, [this] { events.push_back(QStringLiteral("film")); },
             [this] { events.push_back(QStringLiteral("close")); }, start, sleeper);
         intro->resize(1000, 700);
+        // Nothing from the network: the reel and its poster never arrive.
+        intro->backdropServices.loadPoster = [](QUrl) -> QCoro::Task<std::optional<QImage>> { co_return std::nullopt; };
+        intro->backdropServices.fetchClip = [](QUrl) -> QCoro::Task<std::optional<QUrl>> { co_return std::nullopt; };
         return intro;
     }
 
