@@ -19,6 +19,7 @@
 #include "Tessary/model/ProviderLibraryParser.h"
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/media/QtPlayerEngine.h"
@@ -114,6 +115,9 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("My tracks: a song playing in the player bar, its Remix menu open")},
         {QStringLiteral("musicForm"),
             QStringLiteral("The music form in Advanced mode with every section and More Options")},
+        {QStringLiteral("preparationLog"),
+            QStringLiteral("Rainy Street's preparation log of scene 3: the footage check with findings, the preparation "
+                           "offer, the agent's steps and the takes")},
     };
     return scenes;
 }
@@ -296,6 +300,8 @@ public:
             return musicTracks();
         if (scene.id == u"musicForm")
             return musicForm();
+        if (scene.id == u"preparationLog")
+            return preparationLog();
         return Staged{};
     }
 
@@ -334,6 +340,39 @@ private:
                 held->closeStoryboard();
             m_window.showScreen(QStringLiteral("home"));
         });
+    }
+
+    // The storyboards destination with the seeded storyboard open and the preparation log of its third scene (no
+    // clip; the check of an earlier take, the agent's steps and findings, two takes) over it, once the report and the
+    // price of its preparation are read.
+    Staged preparationLog()
+    {
+        Staged screen = storyboardScreen();
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        if (!production || !projects || projects->storyboardScenes().size() < 3)
+            return screen;
+        const StoryboardScene tram = projects->storyboardScenes().at(2);
+        production->state().editSheets([&tram](ProductionState::Sheets &fields) { fields.reportScene = tram; });
+        if (SheetDialog *sheet = production->sheets().sheet(ProductionSheet::report)) {
+            sheet->resize(600, 820);
+            waitFor(
+                [sheet] {
+                    return sheet->findChild<QWidget *>(QStringLiteral("SceneAgentReport.take.0"))
+                        && sheet->findChild<QWidget *>(QStringLiteral("SceneAgentReport.preparation.prepare"));
+                },
+                std::chrono::seconds(20));
+        }
+        const QPointer<StoryboardProductionView> held(production);
+        const std::function<void()> closeScreen = screen.undo;
+        screen.undo = [held, closeScreen] {
+            if (held)
+                held->state().editSheets([](ProductionState::Sheets &fields) { fields.reportScene.reset(); });
+            if (closeScreen)
+                closeScreen();
+        };
+        return screen;
     }
 
     // The catalogue's view of the place on its own, in a window of its own of a size that suits its kind.
