@@ -9,6 +9,7 @@
 #include "Tessary/model/ConfigurationSource.h"
 #include "Tessary/model/QAOverride.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
@@ -53,6 +54,10 @@ TEST(PreparationLogProgramService, ASceneIsPreparedOnceAtItsQuoteAndTheLogShowsT
     StoryboardProjects *projects = StoryboardProjects::of(model);
     ShellRequests *requests = ShellRequests::of(model);
     ASSERT_TRUE(projects && requests);
+    // Signed in once the account's films are listed.
+    StoryChatLists *lists = StoryChatLists::of(model);
+    ASSERT_NE(lists, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return lists->storyChatFilms().size() == 4; }, std::chrono::seconds(30)));
 
     // The storyboards destination, then "Rainy Street" opened in its production view.
     requests->requestTool(AppTool::storyboards);
