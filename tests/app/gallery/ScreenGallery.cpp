@@ -42,6 +42,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSaveFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -117,7 +118,9 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("The music form in Advanced mode with every section and More Options")},
         {QStringLiteral("preparationLog"),
             QStringLiteral("Rainy Street's preparation log of scene 3: the footage check with findings, the preparation "
-                           "offer, the agent's steps and the takes")},
+                           "offer, the agent's steps")},
+        {QStringLiteral("preparationLogTakes"),
+            QStringLiteral("The same preparation log scrolled to its end: the agent's steps and the takes")},
     };
     return scenes;
 }
@@ -301,7 +304,9 @@ public:
         if (scene.id == u"musicForm")
             return musicForm();
         if (scene.id == u"preparationLog")
-            return preparationLog();
+            return preparationLog(false);
+        if (scene.id == u"preparationLogTakes")
+            return preparationLog(true);
         return Staged{};
     }
 
@@ -344,8 +349,8 @@ private:
 
     // The storyboards destination with the seeded storyboard open and the preparation log of its third scene (no
     // clip; the check of an earlier take, the agent's steps and findings, two takes) over it, once the report and the
-    // price of its preparation are read.
-    Staged preparationLog()
+    // price of its preparation are read; with `atEnd` scrolled down to the takes.
+    Staged preparationLog(bool atEnd)
     {
         Staged screen = storyboardScreen();
         const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
@@ -363,6 +368,13 @@ private:
                         && sheet->findChild<QWidget *>(QStringLiteral("SceneAgentReport.preparation.prepare"));
                 },
                 std::chrono::seconds(20));
+            if (atEnd) {
+                if (auto *scroll = sheet->findChild<QScrollArea *>()) {
+                    scroll->widget()->adjustSize();
+                    QCoreApplication::processEvents();
+                    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                }
+            }
         }
         const QPointer<StoryboardProductionView> held(production);
         const std::function<void()> closeScreen = screen.undo;

@@ -292,8 +292,7 @@ void SceneAgentReportView::addFootage(QVBoxLayout *column, const FootageRows &ro
         auto *glyph = new QLabel(block);
         glyph->setPixmap(symbolIcon(verdict.symbol, toneColor(verdict.symbolTone, this)).pixmap(14, 14));
         row->addWidget(glyph);
-        row->addWidget(label(verdict.label, kCaption, block));
-        row->addStretch(1);
+        row->addWidget(label(verdict.label, kCaption, block), 1);
         row->addWidget(note(verdict.status, block, QStringLiteral("SceneAgentReport.footage.verdict.%1").arg(index++)));
         stack->addLayout(row);
     }
