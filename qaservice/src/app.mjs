@@ -18,6 +18,7 @@ import { storyboardRoutes } from './tools/storyboard.mjs';
 import { storyboardEditingRoutes } from './tools/storyboardediting.mjs';
 import { billingRoutes } from './tools/billing.mjs';
 import { paidActionRoutes } from './tools/paidactions.mjs';
+import { catalogueRoutes } from './tools/catalogue.mjs';
 import { uploadRoutes, uploadSlotRoute } from './tools/mediaupload.mjs';
 import { sceneWriteRoutes } from './tools/scenewrites.mjs';
 import { sceneStartRoutes } from './tools/scenestarts.mjs';
@@ -75,6 +76,7 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(libraryRoutes());
   app.use(storychatActionRoutes());
   app.use(paidActionRoutes());
+  app.use(catalogueRoutes());
   app.use(storychatSessionRoutes());
   app.use(directorRoutes());
   app.use(purchaseRoutes());

@@ -9,6 +9,7 @@
 #include "Tessary/app/SettingsWindow.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
+#include "Tessary/editstudio/kit/StudioKitGallery.h"
 #include "Tessary/generation/data/GenerationState.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPClient.h"
@@ -116,6 +117,9 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("My tracks: a song playing in the player bar, its Remix menu open")},
         {QStringLiteral("musicForm"),
             QStringLiteral("The music form in Advanced mode with every section and More Options")},
+        {QStringLiteral("studioKit"),
+            QStringLiteral("The Studio control kit: tools, tab rows at three widths, selections, tiles, open cards, "
+                           "value controls, blocks and lab controls")},
         {QStringLiteral("preparationLog"),
             QStringLiteral("Rainy Street's preparation log of scene 3: the footage check with findings, the preparation "
                            "offer, the agent's steps")},
@@ -303,6 +307,8 @@ public:
             return musicTracks();
         if (scene.id == u"musicForm")
             return musicForm();
+        if (scene.id == u"studioKit")
+            return studioKit();
         if (scene.id == u"preparationLog")
             return preparationLog(false);
         if (scene.id == u"preparationLogTakes")
@@ -411,6 +417,21 @@ private:
         host->show();
         QPointer<QWidget> held(host);
         return Staged{host, std::nullopt, QStringLiteral("alone"), [held, metrics] { delete held.data(); }};
+    }
+
+    // The Studio control kit in the appearance of the pass, every piece in its sample states.
+    Staged studioKit()
+    {
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        auto *column = new QVBoxLayout(host);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *kit = new editstudio::StudioKitGallery(m_model.environment().clock, false, host);
+        column->addWidget(kit);
+        host->resize(kit->sizeHint());
+        host->show();
+        QPointer<QWidget> held(host);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held] { delete held.data(); }};
     }
 
     // The track list of the music page with the player bar under it: the seeded song playing (silently), and the
