@@ -231,7 +231,9 @@ QCoro::Task<> SceneAgentReport::load(CancellationToken cancellation)
         m_details = sceneDetail(*reply, uid);
     }
     Q_EMIT changed();
-    if (m_details && reportModel().footage && footageShortfall(*reportModel().footage))
+    // The shortfall row came into view: its redo is priced anew.
+    const std::optional<SceneFootageCheck> footage = reportModel().footage;
+    if (footage && footageShortfall(*footage))
         askRedoPrice();
 }
 

@@ -59,8 +59,10 @@ AgentReportTake takeOf(const JSONValue &element)
         return take;
     if (const JSONValue *url = element.find("url"))
         take.url = url->stringValue();
-    if (const std::optional<QString> created = element.find("created_at") ? element["created_at"].stringValue() : std::nullopt)
-        take.createdAt = *created;
+    if (const JSONValue *created = element.find("created_at")) {
+        if (std::optional<QString> when = created->stringValue())
+            take.createdAt = std::move(*when);
+    }
     take.current = element["current"].asBool() == true;
     take.olderTakesHidden = reportCount(element.find("older_takes_hidden")).has_value();
     return take;
