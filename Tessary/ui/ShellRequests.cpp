@@ -167,6 +167,12 @@ void ShellRequests::requestTool(std::optional<AppTool> tool)
     Q_EMIT toolRequested();
 }
 
+void ShellRequests::requestDirectorPicker()
+{
+    ++m_directorPickerRequest;
+    Q_EMIT directorPickerRequested();
+}
+
 void ShellRequests::setProjectViewRequest(std::optional<ProjectViewRequest> request)
 {
     const bool same = m_projectViewRequest.has_value() == request.has_value()

@@ -167,6 +167,11 @@ public:
     // Asks the root to open the Edit Studio (the Go menu and the Studio's own entry points).
     void requestEditStudio() { Q_EMIT editStudioOpenRequested(); }
 
+    // --- The film's director: a counted request, so that asking twice opens the picker twice. The screen in
+    // front that can choose the open film's director answers it.
+    [[nodiscard]] int directorPickerRequest() const { return m_directorPickerRequest; }
+    void requestDirectorPicker();
+
 signals:
     void menuCommandChanged();
     void toolRequested();
@@ -177,6 +182,7 @@ signals:
     void currentFilmChanged();
     void filmReloadRequested();
     void editStudioOpenRequested();
+    void directorPickerRequested();
 
 private:
     explicit ShellRequests(QObject *parent = nullptr);
@@ -191,6 +197,7 @@ private:
     bool m_showingGenerationSettings = false;
     std::optional<QString> m_currentFilmID;
     int m_filmReloadSerial = 0;
+    int m_directorPickerRequest = 0;
     std::optional<QDateTime> m_lastFilmReload;
     Clock m_clock;
     ChatBrowserHistory *m_chatBrowser = nullptr;

@@ -71,6 +71,7 @@ export function seedContent(mediaBase, now = Date.now()) {
         video_url: media('scene-4.mp4'),
         video_status: 'ready',
         duration: 3,
+        agent_check: { ok: true, at: '2026-02-03T18:21:00Z', identity: 'none', dialogue: 'none', blind: { planned: 2, on_screen: 2 } },
         image_prompt: 'Morning: the last boat crosses calm water home.',
         video_prompt: 'The boat glides left to right.',
       }),
@@ -177,10 +178,34 @@ export function seedContent(mediaBase, now = Date.now()) {
         image_prompt: 'Theo under a red umbrella outside the closed bakery.', video_prompt: 'The umbrella tilts back.',
         in_frame: ['Theo'],
       }),
+      // Its clip was taken out after the footage check fell short: the agent's report, the check of the earlier
+      // take and the takes to choose from stay (the preparation log shows them all).
       scene(2, {
         uid: 'scene-street-3', image_url: media('scene-2.png'),
         image_prompt: 'A tram passes; its windows light both faces for a moment.', video_prompt: 'Light sweeps left to right.',
         speakers: ['Theo'], in_frame: ['Mara', 'Theo'],
+        agent_prep: {
+          earlier_steps_hidden: 2,
+          steps: [
+            { step: 'cast_check', at: '2026-02-03T17:41:00Z', text: 'Mara and Theo both named in frame; Theo speaks.', violations: [] },
+            {
+              step: 'shot_plan', at: '2026-02-03T17:42:30Z',
+              text: 'Two beats: the tram enters from the left, its light crosses Theo, then Mara.',
+              violations: [{ rule: 'Keep the speaker in frame while he speaks', where: 'beat 2', fix: 'Hold on Theo until his line ends' }],
+            },
+          ],
+        },
+        agent_check: {
+          ok: true, at: '2026-02-03T17:55:00Z', stale: true, identity: 'ok', dialogue: 'none',
+          problems: ['The tram never reaches the right edge of the frame.'],
+          blind: { planned: 4, on_screen: 1, partial: 2 },
+          dynamics: { cuts: 2, cuts_per_min: 24, longest_static_s: 3.25 },
+        },
+        takes: [
+          { url: media('scene-4.mp4'), created_at: '2026-02-03T17:50:00Z', current: false },
+          { url: media('scene-4.mp4') + '?take=2', created_at: '2026-02-03T17:58:00Z', current: false },
+          { older_takes_hidden: 1 },
+        ],
       }),
       scene(3, {
         uid: 'scene-street-4', image_status: 'failed', image_prompt: 'Close on a dripping shop sign.',

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
 
-import { connectClient, standInForTests } from './support.mjs';
+import { connectClient, controlRequest, standInForTests } from './support.mjs';
 
 const KEY = 'paid-test-key';
 const stand = standInForTests(KEY);
@@ -67,5 +67,41 @@ test('a scene preparation is priced, then started and charged once per scene', a
     const state = await paidState();
     assert.deepEqual(state.prepared, { 'film-1|4': 30 });
     assert.equal(state.balance, 90);
+  });
+});
+
+test('a started preparation joins the scene report; its op_id repeated starts nothing more; a film without a director is refused', async () => {
+  await controlRequest(stand.base, 'POST', '/__storyboard', {
+    films: [{
+      storyboard_id: 'film-1',
+      scenes: [
+        { uid: '4', pos: 0, agent_prep: { steps: [{ step: 'cast_check', text: 'Cast named.' }] } },
+        { uid: '5', pos: 1, video_url: 'https://media.vemaris.com/clip.mp4' },
+      ],
+    }],
+  });
+  await withClient(async (call) => {
+    const scene = { storyboard_id: 'film-1', scene: { uid: '4' } };
+    const full = async (uid) => (await call('read_scenes', { storyboard_id: 'film-1', detail: 'full', scene: { uid } })).value.scene;
+    // A scene with a clip and no seeded takes has that clip as its one take, in the film.
+    assert.deepEqual((await full('5')).takes, [{ url: 'https://media.vemaris.com/clip.mp4', created_at: new Date(0).toISOString(), current: true }]);
+    assert.equal((await full('4')).takes, undefined);
+
+    const started = await call('prepare_scene', { ...scene, confirm: true, expected_cost: 30, op_id: 'OP-P' });
+    assert.equal(started.value.started, true);
+    const again = await call('prepare_scene', { ...scene, confirm: true, expected_cost: 30, op_id: 'OP-P' });
+    assert.deepEqual(again.value, { started: true, duplicate: true, storyboard_id: 'film-1', scene: { uid: '4' } });
+    const state = await paidState();
+    assert.deepEqual(state.prepareStarts, [{ storyboard_id: 'film-1', uid: '4', op_id: 'OP-P', expected_cost: 30 }]);
+    assert.equal(state.balance, 90);
+    const steps = (await full('4')).agent_prep.steps;
+    assert.deepEqual(steps.map((step) => step.step), ['cast_check', 'prepare_scene']);
+
+    await controlRequest(stand.base, 'POST', '/__storyboard', { detailNoAgent: true });
+    const refused = await call('read_scenes', { storyboard_id: 'film-1', detail: 'full', scene: { uid: '4' } });
+    assert.equal(refused.isError, true);
+    assert.equal(refused.value.error, 'NO_AGENT');
+    assert.match(refused.value.detail, /set_film_agent/);
+    assert.match(refused.value.detail, /no agent/);
   });
 });

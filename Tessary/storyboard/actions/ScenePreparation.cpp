@@ -70,8 +70,8 @@ void ScenePreparation::reset()
     setQuote(std::nullopt);
     setLoading(false);
     setError(std::nullopt);
-    // A start in flight may already be charged (the call carries no operation id a second start could repeat):
-    // it keeps `starting` and its answer is applied, and until then no new quote or start goes out.
+    // A start in flight may already be charged: it keeps `starting` and its answer is applied, and until then no
+    // new quote or start goes out.
     if (!m_starting)
         setStarted(false);
 }
@@ -93,6 +93,7 @@ QCoro::Task<> ScenePreparation::quote(QString storyboardID, QString sceneUID, st
         co_return;
     const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_identity = token;
+    m_operationID = token.toUpper();
     setQuote(std::nullopt);
     setError(std::nullopt);
     setStarted(false);
@@ -155,6 +156,7 @@ QCoro::Task<> ScenePreparation::start(QString storyboardID, QString sceneUID, do
         JSONValue::Object arguments = sceneArguments(storyboardID, sceneUID);
         arguments.emplace(QStringLiteral("confirm"), JSONValue(true));
         arguments.emplace(QStringLiteral("expected_cost"), JSONValue(expectedCost + 0.0));
+        arguments.emplace(QStringLiteral("op_id"), JSONValue(m_operationID));
         auto starting = call(kPrepareScene, std::move(arguments));
         JSONValue::Object answer = co_await starting;
         const JSONValue reply(std::move(answer));

@@ -16,7 +16,7 @@ namespace tessary {
 // Prices and starts the preparation of one scene through the workspace tool `prepare_scene`: an estimate-only call
 // that charges nothing, then, once the person confirmed that price, a confirming call carrying it. Overlapping
 // quotes are settled by a token renewed by every quote and reset: a quote's reply is applied only while its token
-// is still in force. A start is never superseded: while it waits no quote or start goes out, a reset keeps it
+// is still in force. Each quote names the operation id its start carries. A start is never superseded: while it waits no quote or start goes out, a reset keeps it
 // waiting, and its answer is applied, so that a start the service charged is never dropped or paid twice.
 // A plain object owned by its caller. Main thread only.
 class ScenePreparation final : public QObject {
@@ -46,6 +46,9 @@ public:
     [[nodiscard]] bool starting() const { return m_starting; }
     [[nodiscard]] bool started() const { return m_started; }
     [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
+    // The operation id of the quote in force (upper-case UUID text), sent with its start, so that a start sent
+    // again for the same quote is one preparation to the service; empty before the first quote.
+    [[nodiscard]] const QString &operationID() const { return m_operationID; }
 
     // Back to the initial state under a new token, so every quote in flight is superseded. A start in flight stays
     // (`starting` true) until its answer, which is applied.
@@ -58,7 +61,7 @@ public:
     // Asks the price of preparing the scene. Never fails; the outcome is in availability, quote, loading and
     // error. Does nothing while a start waits.
     QCoro::Task<> quote(QString storyboardID, QString sceneUID, std::vector<MCPTool> tools, WorkspaceToolCaller call);
-    // Starts the preparation at the confirmed price. Never fails; the outcome is in starting, started and error.
+    // Starts the preparation at the confirmed price, with the quote's operation id. Never fails; the outcome is in starting, started and error.
     // Does nothing while starting or once started, without a quote, or for a cost other than the quote's credits.
     QCoro::Task<> start(QString storyboardID, QString sceneUID, double expectedCost, WorkspaceToolCaller call);
 
@@ -92,6 +95,7 @@ private:
     bool m_started = false;
     std::optional<QString> m_error;
     QString m_identity;
+    QString m_operationID;
 };
 
 } // namespace tessary

@@ -8,6 +8,7 @@ import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { balanceCredits, spendCredits } from './billing.mjs';
+import { NO_AGENT_DETAIL, notePreparationStep } from './storyboard.mjs';
 
 const paid = {};
 
@@ -41,11 +42,14 @@ function resetPaid() {
   // price from then on) and is answered price_changed, whatever it expected; then cleared.
   paid.priceChangeOnce = {};
   // prepare_scene: whether its schema names estimate_only (sessions opened from now on), the estimate, the code a
-  // start fails with ("NO_BUDGET", "ALREADY_RUNNING" or null), and the scenes started: "<storyboard>|<uid>" → credits.
+  // start fails with ("NO_BUDGET", "ALREADY_RUNNING", "NO_AGENT" for estimates and starts, or null), the scenes
+  // started: "<storyboard>|<uid>" → credits, and every start that began a preparation: {storyboard_id, uid, op_id,
+  // expected_cost}. A start repeating the op_id of the scene's start answers started again and charges nothing.
   paid.prepareEstimateOnly = true;
   paid.prepareCredits = 30;
   paid.prepareFailure = null;
   paid.prepared = new Map();
+  paid.prepareStarts = [];
   paid.prepareCalls = 0;
 }
 resetPaid();
@@ -170,15 +174,17 @@ export function register(server, { state }) {
     scene: z.any().optional(),
     confirm: z.boolean().optional(),
     expected_cost: z.number().optional(),
+    op_id: z.string().optional(),
   };
   if (paid.prepareEstimateOnly) schema.estimate_only = z.boolean().optional();
   server.registerTool(
     'prepare_scene',
     { description: "Prepares a scene for shooting; estimate_only prices it without starting.", inputSchema: schema },
-    async ({ storyboard_id, scene, estimate_only, confirm, expected_cost }) => {
+    async ({ storyboard_id, scene, estimate_only, confirm, expected_cost, op_id }) => {
       paid.prepareCalls += 1;
       const key = `${storyboard_id}|${scene?.uid}`;
       const credits = paid.prepareCredits;
+      if (paid.prepareFailure === 'NO_AGENT') return errorResult('NO_AGENT', NO_AGENT_DETAIL);
       if (estimate_only === true) {
         const balance = balanceCredits();
         return text({
@@ -192,12 +198,21 @@ export function register(server, { state }) {
       }
       if (confirm !== true) return errorResult('CONFIRM_REQUIRED', 'Ask for an estimate first.');
       if (paid.prepareFailure === 'NO_BUDGET') return errorResult('NO_BUDGET', 'This key has no budget.');
+      const earlier = paid.prepareStarts.find((start) => start.op_id !== undefined && start.op_id === op_id);
+      if (earlier && `${earlier.storyboard_id}|${earlier.uid}` === key) {
+        return text({ started: true, duplicate: true, storyboard_id, scene: { uid: scene?.uid } });
+      }
       if (paid.prepared.has(key) || paid.prepareFailure === 'ALREADY_RUNNING') {
         return errorResult('ALREADY_RUNNING', 'The scene is already being prepared.');
       }
       if (expected_cost !== credits) return text({ estimate_only: false, started: false, estimate_credits: credits });
       paid.prepared.set(key, credits);
+      paid.prepareStarts.push({ storyboard_id, uid: scene?.uid, op_id, expected_cost });
       spendCredits(credits);
+      notePreparationStep(storyboard_id, scene?.uid, {
+        step: 'prepare_scene', at: new Date().toISOString(), text: 'Scene plan checked against the script and the cast; ready to shoot.',
+        violations: [],
+      });
       return text({ started: true, storyboard_id, scene: { uid: scene?.uid } });
     },
   );
@@ -205,12 +220,14 @@ export function register(server, { state }) {
 
 // POST /__paid-actions (loopback only), each member optional: {"prices": {action: price}, "quoteForm": form,
 // "expectedCostInSchema": bool, "nextConfirmReply": object|null, "priceChangeOnce": {action: credits},
-// "prepareEstimateOnly": bool, "prepareCredits": n, "prepareFailure": code|null}. GET shows the ledger, the prepared scenes and the balance.
+// "prepareEstimateOnly": bool, "prepareCredits": n, "prepareFailure": code|null}. GET shows the ledger, the prepared
+// scenes, the preparation starts and the balance.
 export function paidActionRoutes() {
   return featureControlRoute('/__paid-actions', {
     show: () => ({
       ledger: Object.fromEntries(paid.ledger),
       prepared: Object.fromEntries(paid.prepared),
+      prepareStarts: paid.prepareStarts,
       prepareCalls: paid.prepareCalls,
       balance: balanceCredits(),
     }),
@@ -238,7 +255,7 @@ export function paidActionRoutes() {
       }
       if (typeof body.prepareEstimateOnly === 'boolean') paid.prepareEstimateOnly = body.prepareEstimateOnly;
       if (typeof body.prepareCredits === 'number') paid.prepareCredits = body.prepareCredits;
-      if (body.prepareFailure === null || ['NO_BUDGET', 'ALREADY_RUNNING'].includes(body.prepareFailure)) {
+      if (body.prepareFailure === null || ['NO_BUDGET', 'ALREADY_RUNNING', 'NO_AGENT'].includes(body.prepareFailure)) {
         paid.prepareFailure = body.prepareFailure;
       }
     },

@@ -36,6 +36,8 @@ const workspace = {
 
 function resetWorkspace() {
   workspace.films = [];
+  // Whether a scene's full read fails as for a film without a director (the "no agent" refusal).
+  workspace.detailNoAgent = false;
   replaceFaults({});
   workspace.running = {};
   workspace.mostRunning = {};
@@ -329,6 +331,31 @@ function errorResult(code, detail) {
   return { content: [{ type: 'text', text: JSON.stringify({ error: code, detail }) }], isError: true };
 }
 
+// The refusal of a film without a director, as the service words it.
+export const NO_AGENT_DETAIL = 'This film has no agent yet: call set_film_agent first.';
+
+// A scene in full: as seeded, with the agent's report as it stands ("agent_prep": its steps with their audit
+// findings, "earlier_steps_hidden"; "agent_check": the footage check; "takes", each with "older_takes_hidden" where
+// the service left older ones out). A scene with a clip and no seeded takes has its clip as the one take in the film.
+function fullScene(film, found) {
+  const detail = { ...found, detail: 'full' };
+  if (detail.takes === undefined && typeof found.video_url === 'string') {
+    detail.takes = [{ url: found.video_url, created_at: found.video_created_at ?? film.updated_at, current: true }];
+  }
+  return detail;
+}
+
+// The agent prepared a scene: one more step in its report. False when there is no such film or scene.
+export function notePreparationStep(storyboardID, uid, step) {
+  const scene = findFilm(storyboardID)?.scenes.find((candidate) => candidate.uid === uid);
+  if (!scene) return false;
+  const report = scene.agent_prep !== null && typeof scene.agent_prep === 'object' && !Array.isArray(scene.agent_prep)
+    ? scene.agent_prep : {};
+  const steps = Array.isArray(report.steps) ? report.steps : [];
+  scene.agent_prep = { ...report, steps: [...steps, step] };
+  return true;
+}
+
 export function findFilm(id) {
   return workspace.films.find((film) => String(film.storyboard_id) === String(id));
 }
@@ -415,7 +442,8 @@ export function register(server, { state }) {
       if (detail === 'full') {
         const found = film.scenes.find((candidate) => candidate.uid === scene?.uid);
         if (!found) return errorResult('NOT_FOUND', 'No such scene.');
-        return text({ scene: { ...found, detail: 'full' } });
+        if (workspace.detailNoAgent) return errorResult('NO_AGENT', NO_AGENT_DETAIL);
+        return text({ scene: fullScene(film, found) });
       }
       const answer = { scenes: film.scenes.slice(offset, offset + limit).map(briefScene), total: film.scenes.length };
       // A film marked endless always points further, and counts more scenes than it has, as a faulty server would.
@@ -569,13 +597,15 @@ export function replaceStyles(styles) {
 // export_total, stitch_error}, ...] and "export_final_video_url": it is "exporting" until a read of its
 // project_settings after the last step),
 // {"faults": {tool: {error: {code, detail}, delayMs, gather}}} replaces the faults; {"styles": [...]} replaces the
-// styles list_styles answers with; GET /__storyboard shows the state and every settings write.
+// styles list_styles answers with; {"detailNoAgent": bool} makes a scene's full read fail as for a film without a
+// director; GET /__storyboard shows the state and every settings write.
 export function storyboardRoutes() {
   return featureControlRoute('/__storyboard', {
     show: () => ({
       films: workspace.films,
       styles: workspace.styles,
       faults: workspace.faults,
+      detailNoAgent: workspace.detailNoAgent,
       mostRunning: workspace.mostRunning,
       settingWrites: workspace.settingWrites,
     }),
@@ -589,6 +619,10 @@ export function storyboardRoutes() {
         if (!Array.isArray(body.styles) || !body.styles.every((style) => style && typeof style === 'object'))
           throw new SteeringRefusal('styles must be an array of objects');
         replaceStyles(body.styles);
+      }
+      if (body.detailNoAgent !== undefined) {
+        if (typeof body.detailNoAgent !== 'boolean') throw new SteeringRefusal('detailNoAgent must be a boolean');
+        workspace.detailNoAgent = body.detailNoAgent;
       }
       return { films: workspace.films.length };
     },

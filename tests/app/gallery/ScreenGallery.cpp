@@ -27,6 +27,7 @@
 #include "Tessary/model/ProviderLibraryParser.h"
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/media/QtPlayerEngine.h"
@@ -49,6 +50,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSaveFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -135,6 +137,11 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("The showcase player sheet of a clip example over the main window")},
         {QStringLiteral("directorBrief"),
             QStringLiteral("The brief of the first seeded director, its first page, over the main window")},
+        {QStringLiteral("preparationLog"),
+            QStringLiteral("Rainy Street's preparation log of scene 3: the footage check with findings, the preparation "
+                           "offer, the agent's steps")},
+        {QStringLiteral("preparationLogTakes"),
+            QStringLiteral("The same preparation log scrolled to its end: the agent's steps and the takes")},
     };
     return scenes;
 }
@@ -329,6 +336,10 @@ public:
             return showcasePlayerSheet();
         if (scene.id == u"directorBrief")
             return directorBrief();
+        if (scene.id == u"preparationLog")
+            return preparationLog(false);
+        if (scene.id == u"preparationLogTakes")
+            return preparationLog(true);
         return Staged{};
     }
 
@@ -367,6 +378,46 @@ private:
                 held->closeStoryboard();
             m_window.showScreen(QStringLiteral("home"));
         });
+    }
+
+    // The storyboards destination with the seeded storyboard open and the preparation log of its third scene (no
+    // clip; the check of an earlier take, the agent's steps and findings, two takes) over it, once the report and the
+    // price of its preparation are read; with `atEnd` scrolled down to the takes.
+    Staged preparationLog(bool atEnd)
+    {
+        Staged screen = storyboardScreen();
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        if (!production || !projects || projects->storyboardScenes().size() < 3)
+            return screen;
+        const StoryboardScene tram = projects->storyboardScenes().at(2);
+        production->state().editSheets([&tram](ProductionState::Sheets &fields) { fields.reportScene = tram; });
+        if (SheetDialog *sheet = production->sheets().sheet(ProductionSheet::report)) {
+            sheet->resize(600, 820);
+            waitFor(
+                [sheet] {
+                    return sheet->findChild<QWidget *>(QStringLiteral("SceneAgentReport.take.0"))
+                        && sheet->findChild<QWidget *>(QStringLiteral("SceneAgentReport.preparation.prepare"));
+                },
+                std::chrono::seconds(20));
+            if (atEnd) {
+                if (auto *scroll = sheet->findChild<QScrollArea *>()) {
+                    scroll->widget()->adjustSize();
+                    QCoreApplication::processEvents();
+                    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                }
+            }
+        }
+        const QPointer<StoryboardProductionView> held(production);
+        const std::function<void()> closeScreen = screen.undo;
+        screen.undo = [held, closeScreen] {
+            if (held)
+                held->state().editSheets([](ProductionState::Sheets &fields) { fields.reportScene.reset(); });
+            if (closeScreen)
+                closeScreen();
+        };
+        return screen;
     }
 
     // The catalogue's view of the place on its own, in a window of its own of a size that suits its kind.

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QUuid>
+
 #include <functional>
 #include <limits>
 
@@ -181,8 +183,13 @@ TEST(ScenePreparation, StartOutcomes)
     fixture.start(30);
     EXPECT_TRUE(fixture.preparation.started());
     EXPECT_FALSE(fixture.preparation.starting());
+    // The start carries the operation id its quote named, in upper-case UUID text.
+    const QString operation = fixture.preparation.operationID();
+    EXPECT_FALSE(QUuid::fromString(operation).isNull());
+    EXPECT_EQ(operation, operation.toUpper());
     EXPECT_EQ(fixture.log, QStringList{QStringLiteral(
-        R"(prepare_scene {"confirm":true,"expected_cost":30,"scene":{"uid":"7"},"storyboard_id":"sb-1"})")});
+        R"(prepare_scene {"confirm":true,"expected_cost":30,"op_id":"%1","scene":{"uid":"7"},"storyboard_id":"sb-1"})")
+            .arg(operation)});
     // Started: a second start sends nothing until the next quote.
     fixture.start(30);
     EXPECT_EQ(fixture.log.size(), 1);
@@ -314,4 +321,24 @@ TEST(ScenePreparation, AStartSendsOnlyTheQuotedPrice)
     zero.start(-0.0);
     ASSERT_EQ(zero.log.size(), 2);
     EXPECT_TRUE(zero.log[1].contains(QStringLiteral(R"("expected_cost":0,)"))) << zero.log[1].toStdString();
+}
+
+TEST(ScenePreparation, ARetriedStartKeepsTheQuotesOperationAndANewQuoteNamesAnother)
+{
+    PreparationFixture fixture;
+    fixture.quote();
+    const QString first = fixture.preparation.operationID();
+    fixture.thrown = std::make_exception_ptr(MCPClientError::transport(0, QStringLiteral("The connection was lost.")));
+    fixture.start(30);
+    fixture.thrown = nullptr;
+    fixture.reply = R"({"started": true})";
+    fixture.start(30);
+    ASSERT_EQ(fixture.log.size(), 3);
+    const QString sent = QStringLiteral(R"("op_id":"%1")").arg(first);
+    EXPECT_TRUE(fixture.log[1].contains(sent)) << fixture.log[1].toStdString();
+    EXPECT_TRUE(fixture.log[2].contains(sent)) << fixture.log[2].toStdString();
+
+    fixture.reply = R"({"estimate_only": true, "estimate_credits": 30})";
+    fixture.quote();
+    EXPECT_NE(fixture.preparation.operationID(), first);
 }

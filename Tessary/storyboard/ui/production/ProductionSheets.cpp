@@ -1,6 +1,7 @@
 #include "Tessary/storyboard/ui/production/ProductionSheets.h"
 
 #include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardExportSheet.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -86,7 +87,12 @@ std::vector<ProductionSheetEntry> buildTable()
         {stopping, "Take", byValue(&Sheets::stoppingScene, sceneID), clearing(&Sheets::stoppingScene), {}},
         {shoot, "Shoot", byValue(&Sheets::shootSheet, [](const ShootRequest &request) { return request.identity(); }),
             clearing(&Sheets::shootSheet), {}},
-        {report, "Preparation log", byValue(&Sheets::reportScene, sceneID), clearing(&Sheets::reportScene), {}},
+        {report, "Preparation log", byValue(&Sheets::reportScene, sceneID), clearing(&Sheets::reportScene),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model || !context.sheets.reportScene)
+                    return nullptr;
+                return makePreparationLogSheet(*context.model, *context.sheets.reportScene, parent);
+            }},
         {addCharacter, "Add character", byFlag(&Sheets::showingAddCharacter), lowering(&Sheets::showingAddCharacter), {}},
         {addReference, "Add reference", byFlag(&Sheets::showingAddReference), lowering(&Sheets::showingAddReference), {}},
         {addScene, "Add scene", byFlag(&Sheets::showingAddScene), lowering(&Sheets::showingAddScene), {}},

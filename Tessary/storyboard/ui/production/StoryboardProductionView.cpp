@@ -1,6 +1,9 @@
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 
+#include "Tessary/directors/AccountDirectorPicker.h"
+#include "Tessary/directors/DirectorTools.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/model/ProviderConnections.h"
@@ -9,6 +12,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QHideEvent>
@@ -48,6 +52,19 @@ protected:
         painter.fillRect(QRect(0, height() - 1, width(), 1), palette().color(QPalette::Mid));
     }
 };
+
+// Makes the director the film's own (set_film_agent, free) for the account signed in now.
+QCoro::Task<> assignFilmDirector(ScopedToolCall call, std::function<std::optional<QString>()> scope, QString film,
+    AccountDirector director)
+{
+    const std::optional<QString> current = scope ? scope() : std::nullopt;
+    if (!current)
+        throw CancellationError();
+    JSONValue::Object arguments;
+    arguments.emplace(QStringLiteral("storyboard_id"), JSONValue(film));
+    arguments.emplace(QStringLiteral("agent_id"), JSONValue(director.id));
+    co_await call(QStringLiteral("set_film_agent"), std::move(arguments), *current);
+}
 
 } // namespace
 
@@ -183,6 +200,27 @@ void StoryboardProductionView::followModel()
         connect(connections, &ProviderConnections::serverInfoChanged, m_controller, &ProductionController::serverInfoChanged);
     // The account scope follows the connected accounts.
     connect(&m_model->library(), &LibraryState::changed, m_controller, &ProductionController::inputsChanged);
+    // A sheet of this view asks for the film's director (a scene's preparation needs one): the view in sight
+    // offers the account's directors and makes the chosen one the film's.
+    if (ShellRequests *requests = ShellRequests::of(*m_model))
+        connect(requests, &ShellRequests::directorPickerRequested, this, &StoryboardProductionView::openDirectorPicker);
+}
+
+void StoryboardProductionView::openDirectorPicker()
+{
+    if (!m_model || !isVisible() || m_directorPicker)
+        return;
+    AppModel &model = *m_model;
+    const QString film = m_project.id;
+    AccountDirectorPickerState::Select select = [call = workspaceToolCall(model), scope = accountScopeReader(model),
+                                                     film](AccountDirector director) {
+        return assignFilmDirector(call, scope, film, std::move(director));
+    };
+    auto *picker = new AccountDirectorPicker(model, std::nullopt, std::nullopt, std::move(select), this);
+    picker->setObjectName(QStringLiteral("productionDirectorPicker"));
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    m_directorPicker = picker;
+    picker->open();
 }
 
 void StoryboardProductionView::refreshContent()

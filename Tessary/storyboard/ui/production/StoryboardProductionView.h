@@ -7,6 +7,7 @@
 #include "Tessary/storyboard/ui/production/ProductionState.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBarModel.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -82,6 +83,9 @@ public:
     // Re-reads what the model holds (the notice, the stand-in's stage); the model's changes call it.
     void refreshContent();
 
+    // The director picker opened for a sheet's request, while it is open.
+    [[nodiscard]] QDialog *directorPicker() const { return m_directorPicker; }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -91,6 +95,7 @@ private:
     void build();
     void followModel();
     void followWindow();
+    void openDirectorPicker();
     [[nodiscard]] QString text(const char *english) const;
 
     QPointer<AppModel> m_model;
@@ -105,6 +110,7 @@ private:
     QLabel *m_notice = nullptr;
     ProductionPlaceholder *m_stage = nullptr;
     QPointer<QWindow> m_window;
+    QPointer<QDialog> m_directorPicker;
 };
 
 } // namespace tessary
