@@ -19,7 +19,10 @@
 #include "Tessary/model/ProviderLibraryParser.h"
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
+#include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
+#include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/media/QtPlayerEngine.h"
 #include "Tessary/music/creation/MusicStudioForm.h"
@@ -39,6 +42,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QPainter>
+#include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSaveFile>
@@ -114,6 +118,8 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("My tracks: a song playing in the player bar, its Remix menu open")},
         {QStringLiteral("musicForm"),
             QStringLiteral("The music form in Advanced mode with every section and More Options")},
+        {QStringLiteral("providerBarOpen"),
+            QStringLiteral("The storyboard's provider bar open: its three columns under their titles")},
     };
     return scenes;
 }
@@ -296,6 +302,8 @@ public:
             return musicTracks();
         if (scene.id == u"musicForm")
             return musicForm();
+        if (scene.id == u"providerBarOpen")
+            return providerBarOpen();
         return Staged{};
     }
 
@@ -334,6 +342,29 @@ private:
                 held->closeStoryboard();
             m_window.showScreen(QStringLiteral("home"));
         });
+    }
+
+    // The storyboards destination as above, its provider bar opened once its summary and price have come.
+    Staged providerBarOpen()
+    {
+        Staged staged = storyboardScreen();
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProviderBar *bar
+            = workspace && workspace->showsProduction() ? workspace->production()->providerBar() : nullptr;
+        if (!bar)
+            return staged;
+        waitFor([bar] { return !bar->state().metadata().empty() && bar->priceLabel()->isVisible(); },
+            std::chrono::seconds(20));
+        bar->state().setOpen(true);
+        const QPointer<ProviderBarState> state(&bar->state());
+        std::function<void()> undo = std::move(staged.undo);
+        staged.undo = [state, undo] {
+            if (state)
+                state->setOpen(false);
+            if (undo)
+                undo();
+        };
+        return staged;
     }
 
     // The catalogue's view of the place on its own, in a window of its own of a size that suits its kind.

@@ -23,7 +23,10 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QTransform>
+
+#include <cmath>
 
 namespace tessary {
 
@@ -33,6 +36,19 @@ namespace {
 constexpr const char *kColumnTitles[] = {"VIDEO PROVIDER", "IMAGE MODEL", "FORMAT"};
 // Below this width the three columns stand one under another.
 constexpr int kSideBySideWidth = 3 * 220 + 2 * 18;
+
+// The width a text takes as it is drawn: laid out with font fallback (emoji glyphs come from another face, which the
+// plain metrics of the face under-measure).
+int drawnWidth(const QFont &font, const QString &text)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setNumColumns(text.size());
+    layout.endLayout();
+    return line.isValid() ? int(std::ceil(line.naturalTextWidth())) : 0;
+}
 
 ColorScheme scheme()
 {
@@ -83,8 +99,7 @@ public:
     [[nodiscard]] const QString &text() const { return m_text; }
     [[nodiscard]] QSize sizeHint() const override
     {
-        const QFontMetrics metrics(font());
-        return QSize(metrics.horizontalAdvance(m_text) + 16, metrics.height() + 8);
+        return QSize(drawnWidth(font(), m_text) + 16, QFontMetrics(font()).height() + 8);
     }
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -192,7 +207,7 @@ void ProviderBarChip::setWidest(int width)
 QSize ProviderBarChip::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    int width = metrics.horizontalAdvance(m_text) + 20;
+    int width = drawnWidth(font(), m_text) + 20;
     if (m_widest > 0)
         width = std::min(width, m_widest);
     return QSize(width, metrics.height() + 8);
@@ -214,8 +229,11 @@ void ProviderBarChip::paintEvent(QPaintEvent *)
     }
     painter.setPen(m_active ? m_tint : secondaryColor(scheme()));
     const QRect inner = rect().adjusted(10, 0, -10, 0);
-    painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft,
-        QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, inner.width()));
+    // Cut only where the chip is narrower than its text (a long style).
+    const QString shown = drawnWidth(font(), m_text) > inner.width()
+        ? QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, inner.width())
+        : m_text;
+    painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, shown);
 }
 
 // MARK: StoryboardProviderBar
@@ -249,7 +267,7 @@ void StoryboardProviderBar::build()
     header->setSpacing(6);
     m_gear = new QLabel(m_toggle);
     m_gear->setAttribute(Qt::WA_TransparentForMouseEvents);
-    header->addWidget(m_gear);
+    header->addWidget(m_gear, 0, Qt::AlignVCenter);
 
     auto *scroll = new QScrollArea(m_toggle);
     scroll->setObjectName(QStringLiteral("providerBarSummaryScroll"));
@@ -261,26 +279,29 @@ void StoryboardProviderBar::build()
     scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_row = new QWidget(scroll);
     m_row->setObjectName(QStringLiteral("providerBarSummaryRow"));
-    m_row->setAutoFillBackground(false);
     m_row->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_rowLayout = new QHBoxLayout(m_row);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->setSpacing(6);
     m_rowLayout->addStretch(1);
     scroll->setWidget(m_row);
+    // setWidget fills the widget's background; the bar's ground shows through instead.
+    m_row->setAutoFillBackground(false);
     header->addWidget(scroll, 1);
+    m_scroll = scroll;
 
     m_price = new PriceCapsule(m_toggle);
     m_price->setObjectName(QStringLiteral("providerBarPrice"));
+    m_price->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_price->setAttribute(Qt::WA_TransparentForMouseEvents);
-    header->addWidget(m_price);
+    header->addWidget(m_price, 0, Qt::AlignVCenter);
     m_spinner = new SpinnerView([] { return secondaryColor(scheme()); }, 0, m_toggle);
     m_spinner->setFixedSize(MiniSpinner::kSide, MiniSpinner::kSide);
     m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
-    header->addWidget(m_spinner);
+    header->addWidget(m_spinner, 0, Qt::AlignVCenter);
     m_chevron = new QLabel(m_toggle);
     m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-    header->addWidget(m_chevron);
+    header->addWidget(m_chevron, 0, Qt::AlignVCenter);
     layout->addWidget(m_toggle);
 
     m_panel = new QWidget(this);
@@ -523,6 +544,11 @@ void StoryboardProviderBar::rebuildRow()
         m_rowLayout->insertWidget(place++, widget, 0, Qt::AlignVCenter);
         m_items.push_back(widget);
     }
+    // (The new items are not shown yet, so the layout would measure them as nothing.)
+    int height = 0;
+    for (QWidget *item : m_items)
+        height = std::max(height, item->sizeHint().height());
+    m_scroll->setFixedHeight(height);
 }
 
 void StoryboardProviderBar::refresh()

@@ -106,6 +106,7 @@ private:
     ProviderBarState *m_state;
     QAbstractButton *m_toggle = nullptr;
     QLabel *m_gear = nullptr;
+    QWidget *m_scroll = nullptr;
     QWidget *m_row = nullptr;
     QHBoxLayout *m_rowLayout = nullptr;
     std::vector<QWidget *> m_items;
