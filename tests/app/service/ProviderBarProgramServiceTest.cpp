@@ -132,7 +132,17 @@ TEST(ProviderBarProgramService, TheSeededStoryboardShowsItsEngineAndPriceAndWrit
     // A setting written through the bar: the free action, then the metadata read again, then the pricing.
     ASSERT_TRUE(waitUntil([&] { return !rendering->storyboardPricingLoading(); }, std::chrono::seconds(30)));
     const qint64 before = lastSequence(qa);
+    // The columns take no choice while the write runs (their sections disable with them).
+    std::vector<bool> enabledWhileWriting;
+    const QMetaObject::Connection watch = QObject::connect(&bar->state(), &ProviderBarState::writingChanged, bar, [&] {
+        if (bar->state().writing())
+            enabledWhileWriting.push_back(bar->columnBodyWidget(StoryboardProviderBar::Column::format)->isEnabled());
+    });
     run(bar->state().writeSetting(QStringLiteral("default_lighting"), JSONValue("neon")));
+    QObject::disconnect(watch);
+    ASSERT_FALSE(enabledWhileWriting.empty());
+    EXPECT_EQ(std::count(enabledWhileWriting.begin(), enabledWhileWriting.end(), true), 0);
+    EXPECT_TRUE(bar->columnBodyWidget(StoryboardProviderBar::Column::format)->isEnabled());
     EXPECT_EQ(bar->state().writeError(), std::nullopt);
     EXPECT_FALSE(bar->state().writing());
     const QStringList calls = toolsCalledSince(qa, before);

@@ -568,6 +568,10 @@ void StoryboardProviderBar::refresh()
         chevron = chevron.transformed(QTransform().rotate(180), Qt::SmoothTransformation);
     m_chevron->setPixmap(chevron);
     m_panel->setVisible(open);
+    // Every control of the columns writes a setting: none takes a choice while a write runs.
+    const bool writing = m_state->writing();
+    for (QWidget *body : m_bodyWidgets)
+        body->setEnabled(!writing);
     refreshPanelLayout();
     startRates();
 

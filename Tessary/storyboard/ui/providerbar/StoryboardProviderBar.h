@@ -78,8 +78,9 @@ public:
     [[nodiscard]] QWidget *pricingSpinner() const;
     [[nodiscard]] QWidget *panel() const { return m_panel; }
     [[nodiscard]] QLabel *columnTitle(Column column) const;
-    // The column's body, under its title, where its section goes.
+    // The column's body, under its title, where its section goes; disabled while a setting is being written.
     [[nodiscard]] QVBoxLayout *columnBody(Column column) const;
+    [[nodiscard]] QWidget *columnBodyWidget(Column column) const { return m_bodyWidgets[int(column)]; }
     // The slot of the Russian-speech advice (empty until the advice is built).
     [[nodiscard]] QVBoxLayout *bannerSlot() const { return m_bannerSlot; }
     [[nodiscard]] QLabel *errorLabel() const { return m_error; }
