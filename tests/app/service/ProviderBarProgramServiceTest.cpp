@@ -164,8 +164,12 @@ TEST(ProviderBarProgramService, TheSeededStoryboardShowsItsEngineAndPriceAndWrit
     EXPECT_EQ(bar->state().metadata(), kept);
     EXPECT_FALSE(bar->errorLabel()->isVisible());
 
-    // A press on the row opens the panel: the three columns under their titles.
-    QTest::mouseClick(bar->toggleButton(), Qt::LeftButton, {}, QPoint(40, bar->toggleButton()->height() / 2));
+    // A press on the row (here on the engine chip) opens the panel: the three columns under their titles. The
+    // markers keep their tooltip.
+    ASSERT_GE(bar->summaryItems().size(), 2u);
+    EXPECT_EQ(bar->summaryItems()[1]->toolTip(), QStringLiteral("More engines: open the bar to choose"));
+    QWidget *engineChip = bar->summaryItems().front();
+    QTest::mouseClick(engineChip, Qt::LeftButton, {}, engineChip->rect().center());
     ASSERT_TRUE(waitUntil([&] { return bar->panel()->isVisible(); }));
     EXPECT_TRUE(bar->state().isOpen());
     EXPECT_EQ(bar->columnTitle(StoryboardProviderBar::Column::videoProvider)->text(), QStringLiteral("VIDEO PROVIDER"));

@@ -60,7 +60,8 @@ QString text(const char *english)
     return applicationText(QString::fromUtf8(english), AppLanguage::current());
 }
 
-// The whole header row is one button: a press anywhere on it opens or closes the panel.
+// The whole header row is one button: a press anywhere on it opens or closes the panel. The pieces on it take no
+// press (they pass it on to the row) but keep their tooltips.
 class HeaderButton final : public QAbstractButton {
 public:
     explicit HeaderButton(QWidget *parent)
@@ -93,7 +94,6 @@ public:
         , m_text(std::move(text))
     {
         setFont(uiFont(11, QFont::DemiBold));
-        setAttribute(Qt::WA_TransparentForMouseEvents, false);
     }
 
     [[nodiscard]] const QString &text() const { return m_text; }
@@ -195,7 +195,6 @@ ProviderBarChip::ProviderBarChip(QString text, QColor tint, bool active, QWidget
     , m_active(active)
 {
     setFont(uiFont(12, QFont::DemiBold));
-    setToolTip(QString());
 }
 
 void ProviderBarChip::setWidest(int width)
@@ -279,7 +278,6 @@ void StoryboardProviderBar::build()
     scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_row = new QWidget(scroll);
     m_row->setObjectName(QStringLiteral("providerBarSummaryRow"));
-    m_row->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_rowLayout = new QHBoxLayout(m_row);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->setSpacing(6);
@@ -293,7 +291,6 @@ void StoryboardProviderBar::build()
     m_price = new PriceCapsule(m_toggle);
     m_price->setObjectName(QStringLiteral("providerBarPrice"));
     m_price->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_price->setAttribute(Qt::WA_TransparentForMouseEvents);
     header->addWidget(m_price, 0, Qt::AlignVCenter);
     m_spinner = new SpinnerView([] { return secondaryColor(scheme()); }, 0, m_toggle);
     m_spinner->setFixedSize(MiniSpinner::kSide, MiniSpinner::kSide);
