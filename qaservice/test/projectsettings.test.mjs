@@ -136,6 +136,26 @@ test('the idea settings and the effort change the production documents when thei
   });
 });
 
+test('the provider bar settings written as metadata read back from project_settings; a failing read on demand', async () => {
+  await withClient(async (call) => {
+    const thread = (await call('storychat_ensure_thread', { storyboard_id: 'f1' })).value.thread_id;
+    const update = await call('storychat_production_action', {
+      thread_id: thread, action: 'update_project_settings', confirm: false, op_id: 'R.default_lighting',
+      parameters: { default_lighting: 'neon', background_music: false },
+    });
+    await runToCompletion(call, update.value.turn_id);
+    const { metadata } = await ideaSettingsOf(call, thread);
+    assert.equal(metadata.default_lighting, 'neon');
+    assert.equal(metadata.background_music, false);
+    assert.equal('seamless_frames' in metadata, false);
+
+    await controlRequest(stand.base, 'POST', '/__workspace', { failures: { storychat_read_production: { times: 1 } } });
+    const failed = await call('storychat_read_production', { thread_id: thread, resource: 'project_settings', offset: 0 });
+    assert.equal(failed.isError, true);
+    assert.equal((await ideaSettingsOf(call, thread)).metadata.default_lighting, 'neon');
+  });
+});
+
 test('a service told to store other values, to ask for payment or to lose the reply', async () => {
   await withClient(async (call) => {
     const thread = (await call('storychat_ensure_thread', { storyboard_id: 'f1', purpose: 'conversation' })).value.thread_id;

@@ -11,6 +11,11 @@ import { advanceScriptedExport, findFilm } from './storyboard.mjs';
 import { filmOfThread, registerWorkspaceTool } from './workspace.mjs';
 
 const RESOURCES = new Set(['project', 'project_settings', 'model_preference']);
+// The film settings the provider bar writes as metadata (update_project_settings) and reads back from project_settings.
+const BAR_METADATA_KEYS = [
+  'background_music', 'default_lighting', 'seamless_frames', 'image_animation', 'image_animation_intensity', 'seedance2_mode',
+  'seedream_tier', 'seedream_resolution', 'gpt_image_2_5_variant',
+];
 const NEXT_OFFSET_FORMS = new Set(['number', 'text', 'fraction', 'huge', 'decreasing', 'missing']);
 // Over 12,000,000 bytes of UTF-8 in two-byte characters.
 const OVERSIZE_CHARACTERS = 6000001;
@@ -58,9 +63,13 @@ function filmDocuments(film) {
     metadata: { style: film.style ?? '', scenario_model: film.scenario_model ?? '', ai_effort: film.ai_effort ?? 'low' },
     counts: { scenes: film.scenes.length, characters: film.characters.length },
   };
-  // The settings' metadata also carries the loudness choice, the steps of a running export and the narration.
+  // The settings' metadata also carries the loudness choice, the steps of a running export, the narration and the
+  // settings the storyboard editor's provider bar keeps as metadata.
   const settingsMetadata = { ...project.metadata, ...(film.export ?? {}), ...(film.narration ?? {}) };
   if (typeof film.settings?.normalize_audio === 'boolean') settingsMetadata.normalize_audio = film.settings.normalize_audio;
+  for (const key of BAR_METADATA_KEYS) {
+    if (film.settings !== null && typeof film.settings === 'object' && key in film.settings) settingsMetadata[key] = film.settings[key];
+  }
   return {
     project,
     project_settings: { storyboard_id: film.storyboard_id, aspect_ratio: project.aspect_ratio, language: project.language, metadata: settingsMetadata },

@@ -233,6 +233,16 @@ const FREE_ACTION_SCHEMAS = {
       language: { type: 'string', maxLength: 16 },
       style: { type: 'string', maxLength: 32000 },
       scenario_model: { type: 'string' },
+      // What the provider bar keeps as metadata.
+      background_music: { type: 'boolean' },
+      default_lighting: { type: 'string' },
+      seamless_frames: { type: 'boolean' },
+      image_animation: { type: 'string' },
+      image_animation_intensity: { type: 'number' },
+      seedance2_mode: { type: 'string' },
+      seedream_tier: { type: 'string' },
+      seedream_resolution: { type: 'string' },
+      gpt_image_2_5_variant: { type: 'string' },
     },
   },
   // A film's narration: its settings, its track, the clean-up of its takes, and a scene's take (by the scene's place;

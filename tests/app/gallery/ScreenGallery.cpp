@@ -29,6 +29,8 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
+#include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
+#include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/media/QtPlayerEngine.h"
 #include "Tessary/music/creation/MusicStudioForm.h"
@@ -48,6 +50,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QPainter>
+#include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -142,6 +145,8 @@ const std::vector<GalleryScene> &galleryScenes()
                            "offer, the agent's steps")},
         {QStringLiteral("preparationLogTakes"),
             QStringLiteral("The same preparation log scrolled to its end: the agent's steps and the takes")},
+        {QStringLiteral("providerBarOpen"),
+            QStringLiteral("The storyboard's provider bar open: its three columns under their titles")},
     };
     return scenes;
 }
@@ -340,6 +345,8 @@ public:
             return preparationLog(false);
         if (scene.id == u"preparationLogTakes")
             return preparationLog(true);
+        if (scene.id == u"providerBarOpen")
+            return providerBarOpen();
         return Staged{};
     }
 
@@ -418,6 +425,29 @@ private:
                 closeScreen();
         };
         return screen;
+    }
+
+    // The storyboards destination as above, its provider bar opened once its summary and price have come.
+    Staged providerBarOpen()
+    {
+        Staged staged = storyboardScreen();
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProviderBar *bar
+            = workspace && workspace->showsProduction() ? workspace->production()->providerBar() : nullptr;
+        if (!bar)
+            return staged;
+        waitFor([bar] { return !bar->state().metadata().empty() && bar->priceLabel()->isVisible(); },
+            std::chrono::seconds(20));
+        bar->state().setOpen(true);
+        const QPointer<ProviderBarState> state(&bar->state());
+        std::function<void()> undo = std::move(staged.undo);
+        staged.undo = [state, undo] {
+            if (state)
+                state->setOpen(false);
+            if (undo)
+                undo();
+        };
+        return staged;
     }
 
     // The catalogue's view of the place on its own, in a window of its own of a size that suits its kind.

@@ -10,6 +10,7 @@
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/projects/StoryboardLoadRules.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/ShellRequests.h"
@@ -165,6 +166,13 @@ void StoryboardProductionView::build()
         m_title->setTextFormat(Qt::PlainText);
         bar->addWidget(m_title, 1);
         layout->addWidget(m_header);
+        // The web-style layout opens with the film's engine and settings bar.
+        m_providerBarFrame = new QWidget(this);
+        auto *frame = new QVBoxLayout(m_providerBarFrame);
+        frame->setContentsMargins(20, 16, 20, 0);
+        m_providerBar = new StoryboardProviderBar(m_model.data(), m_project, m_providerBarFrame);
+        frame->addWidget(m_providerBar);
+        layout->addWidget(m_providerBarFrame);
     }
     // The working area: the load's notice, or the stage content (a stand-in until the stages land).
     m_notice = new QLabel(this);
@@ -235,6 +243,8 @@ void StoryboardProductionView::refreshContent()
     m_notice->setText(notice);
     m_notice->setVisible(!notice.isEmpty());
     m_stage->setVisible(notice.isEmpty());
+    if (m_providerBarFrame)
+        m_providerBarFrame->setVisible(notice.isEmpty());
     m_stage->setTitle(text(stageName(m_state->stage().activeStage)));
     m_stage->setDetail(state.which == StoryboardWorkspaceState::Case::loading
             ? state.text
@@ -246,6 +256,8 @@ void StoryboardProductionView::setProject(const StoryboardProject &project)
     m_project = project;
     if (m_title)
         m_title->setText(project.title);
+    if (m_providerBar)
+        m_providerBar->setProject(project);
 }
 
 void StoryboardProductionView::setEmbeddedStage(std::optional<QString> stage)

@@ -20,6 +20,7 @@ class QWindow;
 namespace tessary {
 
 class AppModel;
+class StoryboardProviderBar;
 
 // A stand-in panel: a symbol, a title and a line under it, centred. For the parts of the storyboard screens whose
 // views have not landed.
@@ -79,6 +80,8 @@ public:
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
     [[nodiscard]] QLabel *notice() const { return m_notice; }
     [[nodiscard]] ProductionPlaceholder *stagePlaceholder() const { return m_stage; }
+    // The film's engine and settings bar over the web-style layout (the stand-alone form only).
+    [[nodiscard]] StoryboardProviderBar *providerBar() const { return m_providerBar; }
 
     // Re-reads what the model holds (the notice, the stand-in's stage); the model's changes call it.
     void refreshContent();
@@ -109,6 +112,8 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_notice = nullptr;
     ProductionPlaceholder *m_stage = nullptr;
+    QWidget *m_providerBarFrame = nullptr;
+    StoryboardProviderBar *m_providerBar = nullptr;
     QPointer<QWindow> m_window;
     QPointer<QDialog> m_directorPicker;
 };

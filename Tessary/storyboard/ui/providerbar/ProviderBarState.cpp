@@ -1,0 +1,215 @@
+#include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
+
+#include "Tessary/billing/PaidProductionButton.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/AppEnvironment.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storychat/ideas/ProductionReader.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/storyboard/ui/providerbar/ProviderBarRules.h"
+#include "Tessary/storyboard/ui/workspace/ProjectSettingWriter.h"
+
+namespace tessary {
+
+namespace {
+
+constexpr char kSettingsResource[] = "project_settings";
+
+} // namespace
+
+ProviderBarServices ProviderBarServices::of(AppModel &model, ProjectSettingWriter *writer)
+{
+    const QPointer<WorkspaceToolHub> hub = WorkspaceToolHub::of(model);
+    const QPointer<StoryboardProjects> projects = StoryboardProjects::of(model);
+    const QPointer<StoryboardRendering> rendering = StoryboardRendering::of(model);
+    const QPointer<ProjectSettingWriter> heldWriter = writer;
+    ProviderBarServices services;
+    services.accountScope = [hub]() -> std::optional<QString> { return hub ? hub->accountScope() : std::nullopt; };
+    services.callTool = [hub](QString name, JSONValue::Object arguments, QString scope) -> QCoro::Task<JSONValue::Object> {
+        if (!hub)
+            throw MCPClientError::invalidResponse();
+        co_return co_await hub->callWorkspaceTool(std::move(name), std::move(arguments), std::move(scope));
+    };
+    services.clock = model.environment().bootClock;
+    services.write = [heldWriter](QString key, JSONValue value, QString storyboardID) -> QCoro::Task<> {
+        if (heldWriter)
+            co_await heldWriter->write(std::move(key), std::move(value), std::move(storyboardID));
+    };
+    services.reprice = [rendering]() -> QCoro::Task<> {
+        if (rendering)
+            co_await rendering->refreshStoryboardPricing(StoryboardMediaType::video);
+    };
+    services.publishMetadata = [projects](QString storyboardID, JSONValue::Object metadata) {
+        // The model keeps the open storyboard's metadata only.
+        if (projects && projects->selectedStoryboardID() == storyboardID)
+            projects->setStoryboardProjectMetadata(std::move(metadata));
+    };
+    return services;
+}
+
+ProviderBarState::ProviderBarState(AppModel &model, QString projectID, QObject *parent)
+    : QObject(parent)
+    , m_projectID(std::move(projectID))
+    , m_writer(new ProjectSettingWriter(model, this))
+{
+    m_services = ProviderBarServices::of(model, m_writer);
+    followWriter();
+}
+
+ProviderBarState::ProviderBarState(QString projectID, ProviderBarServices services, QObject *parent)
+    : QObject(parent)
+    , m_projectID(std::move(projectID))
+    , m_services(std::move(services))
+{
+}
+
+ProviderBarState::~ProviderBarState() = default;
+
+void ProviderBarState::followWriter()
+{
+    connect(m_writer, &ProjectSettingWriter::busyKeyChanged, this, &ProviderBarState::writingChanged);
+    connect(m_writer, &ProjectSettingWriter::errorChanged, this, &ProviderBarState::writingChanged);
+}
+
+void ProviderBarState::setProjectID(QString projectID)
+{
+    if (projectID == m_projectID)
+        return;
+    m_projectID = std::move(projectID);
+    setOpen(false);
+    if (!m_metadata.empty()) {
+        m_metadata = {};
+        Q_EMIT metadataChanged();
+    }
+}
+
+void ProviderBarState::setOpen(bool open)
+{
+    if (open == m_open)
+        return;
+    m_open = open;
+    Q_EMIT openChanged();
+}
+
+void ProviderBarState::setStyle(QString style)
+{
+    if (style == m_style)
+        return;
+    m_style = std::move(style);
+    Q_EMIT styleChanged();
+}
+
+void ProviderBarState::syncStyle(const QString &filmStyle, bool fieldFocused)
+{
+    // Typing is never overwritten by an outside change.
+    if (!fieldFocused)
+        setStyle(filmStyle);
+}
+
+std::optional<QString> ProviderBarState::busyKey() const
+{
+    if (m_writer && m_writer->busyKey())
+        return m_writer->busyKey();
+    return m_roadKey;
+}
+
+std::optional<QString> ProviderBarState::writeError() const
+{
+    return m_writer ? m_writer->error() : std::nullopt;
+}
+
+void ProviderBarState::setSwitchError(std::optional<QString> error)
+{
+    if (error == m_switchError)
+        return;
+    m_switchError = std::move(error);
+    Q_EMIT writingChanged();
+}
+
+void ProviderBarState::setRoadKey(std::optional<QString> key)
+{
+    if (key == m_roadKey)
+        return;
+    m_roadKey = std::move(key);
+    Q_EMIT writingChanged();
+}
+
+QCoro::Task<> ProviderBarState::refreshSettings(QString filmStyle)
+{
+    QPointer<ProviderBarState> self(this);
+    setOpen(false);
+    setStyle(std::move(filmStyle));
+    co_await loadMetadata();
+    if (!self)
+        co_return;
+    if (m_services.reprice)
+        co_await m_services.reprice();
+}
+
+QCoro::Task<> ProviderBarState::loadMetadata()
+{
+    QPointer<ProviderBarState> self(this);
+    const QString project = m_projectID;
+    const std::optional<QString> scope = m_services.accountScope ? m_services.accountScope() : std::nullopt;
+    if (!scope || !m_services.callTool)
+        co_return;
+    const auto call = m_services.callTool;
+    const std::shared_ptr<const Clock> clock
+        = m_services.clock ? m_services.clock : std::static_pointer_cast<const Clock>(std::make_shared<SystemClock>());
+    // (Texts made outside the awaited expressions: GCC mishandles literals inside them.)
+    const QString ensureTool = QStringLiteral("storychat_ensure_thread");
+    const JSONValue::Object ensureArguments{{QStringLiteral("storyboard_id"), JSONValue(project)}};
+    const QString resource = QString::fromLatin1(kSettingsResource);
+    JSONValue document;
+    try {
+        const JSONValue::Object answer = co_await call(ensureTool, ensureArguments, *scope);
+        // A number is taken in its plain form: the id goes back to the service.
+        const QString thread = ensuredThreadID(answer);
+        const ProductionReader reader(
+            [call, scope = *scope](QString name, JSONValue::Object arguments) {
+                return call(std::move(name), std::move(arguments), scope);
+            },
+            clock);
+        document = co_await reader.read(resource, thread);
+    } catch (...) {
+        // No thread or no document: the last metadata stays, and nothing is said.
+        co_return;
+    }
+    if (!self || m_projectID != project)
+        co_return;
+    m_metadata = providerbar::projectSettingsMetadata(document);
+    if (m_services.publishMetadata)
+        m_services.publishMetadata(project, m_metadata);
+    Q_EMIT metadataChanged();
+}
+
+QCoro::Task<> ProviderBarState::writeSetting(QString key, JSONValue value)
+{
+    QPointer<ProviderBarState> self(this);
+    const QString project = m_projectID;
+    ++m_roads;
+    setRoadKey(key);
+    if (m_services.write) {
+        try {
+            co_await m_services.write(key, std::move(value), project);
+        } catch (...) {
+            // The writer shows its own failures; the reload and the new prices follow all the same.
+        }
+    }
+    if (!self)
+        co_return;
+    co_await loadMetadata();
+    if (!self)
+        co_return;
+    if (m_services.reprice)
+        co_await m_services.reprice();
+    if (!self)
+        co_return;
+    if (--m_roads == 0)
+        setRoadKey(std::nullopt);
+}
+
+} // namespace tessary

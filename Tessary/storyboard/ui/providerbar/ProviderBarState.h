@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Tessary/mcp/JSONValue.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tessary {
+
+class AppModel;
+class Clock;
+class ProjectSettingWriter;
+
+// What the provider bar's state reaches of the program. Every member may be empty: what it stands for is then not
+// done (no scope: nothing is read; no write: the write is skipped and the rest of the road still runs).
+struct ProviderBarServices {
+    // The account scope in effect now.
+    std::function<std::optional<QString>()> accountScope;
+    // One workspace tool call for the account `scope` names.
+    std::function<QCoro::Task<JSONValue::Object>(QString name, JSONValue::Object arguments, QString scope)> callTool;
+    // The clock that times the production reads.
+    std::shared_ptr<const Clock> clock;
+    // Writes one project setting (the bar's ProjectSettingWriter, which ignores a write while another one runs).
+    std::function<QCoro::Task<>(QString key, JSONValue value, QString storyboardID)> write;
+    // Prices the open storyboard's scenes for video.
+    std::function<QCoro::Task<>()> reprice;
+    // Hands a project's settings metadata to the model (kept there while that project is the open one).
+    std::function<void(QString storyboardID, JSONValue::Object metadata)> publishMetadata;
+
+    // The model's hub, pricing and storyboard state, and `writer` for the writes.
+    [[nodiscard]] static ProviderBarServices of(AppModel &model, ProjectSettingWriter *writer);
+};
+
+// The provider bar's state for one project at a time, keyed by the project's id: whether the panel is open, the
+// project's settings metadata as the service last returned it, the style text of the style field, and the one road
+// through which the bar's controls write a project setting (write, reload the metadata, price the video scenes again).
+// While a write runs every writing control of the bar is disabled (`writing()`). Main thread only.
+class ProviderBarState final : public QObject {
+    Q_OBJECT
+
+public:
+    // Over the model's services, with a setting writer of its own.
+    ProviderBarState(AppModel &model, QString projectID, QObject *parent = nullptr);
+    // Over the given services (tests); no writer of its own.
+    ProviderBarState(QString projectID, ProviderBarServices services, QObject *parent = nullptr);
+    ~ProviderBarState() override;
+
+    [[nodiscard]] const QString &projectID() const { return m_projectID; }
+    // Another project: the panel closes, the last project's metadata goes, and an answer still under way for it is
+    // dropped when it arrives. The caller starts refreshSettings() for the new one.
+    void setProjectID(QString projectID);
+
+    [[nodiscard]] bool isOpen() const { return m_open; }
+    void setOpen(bool open);
+    void toggleOpen() { setOpen(!m_open); }
+
+    // The settings metadata of the project (keys such as "background_music", "default_lighting", "seamless_frames");
+    // empty until the first read finished.
+    [[nodiscard]] const JSONValue::Object &metadata() const { return m_metadata; }
+
+    // The style field's text; it follows the film's style while the field has no focus.
+    [[nodiscard]] const QString &style() const { return m_style; }
+    void setStyle(QString style);
+    // The film's style changed outside the bar: taken unless the person is typing in the field.
+    void syncStyle(const QString &filmStyle, bool fieldFocused);
+
+    // The writer of the settings (none over given services).
+    [[nodiscard]] ProjectSettingWriter *writer() const { return m_writer; }
+    // The key of the write under way: the writer's, else the bar's own road's while it reloads and reprices.
+    [[nodiscard]] std::optional<QString> busyKey() const;
+    // Whether a write is under way (every writing control is disabled then).
+    [[nodiscard]] bool writing() const { return busyKey().has_value(); }
+    // The failure of the last write (the writer's).
+    [[nodiscard]] std::optional<QString> writeError() const;
+    // The failure of the last engine switch, set by the switch.
+    [[nodiscard]] const std::optional<QString> &switchError() const { return m_switchError; }
+    void setSwitchError(std::optional<QString> error);
+
+    // On showing a project: closes the panel, takes the film's style, reloads the metadata, then prices the video
+    // scenes.
+    QCoro::Task<> refreshSettings(QString filmStyle);
+    // Reads the project's "project_settings" document through its story-chat thread. Without a scope, a thread or a
+    // readable document the metadata stays as it was, silently; an answer for a project no longer shown is dropped.
+    // Never throws.
+    QCoro::Task<> loadMetadata();
+    // Writes one setting, then reloads the metadata, then prices the video scenes, whatever the write's outcome (the
+    // writer ignores a write while another runs and shows its own failure). Never throws.
+    QCoro::Task<> writeSetting(QString key, JSONValue value);
+
+Q_SIGNALS:
+    void openChanged();
+    void metadataChanged();
+    void styleChanged();
+    // busyKey() or writeError() or switchError() changed.
+    void writingChanged();
+
+private:
+    void followWriter();
+    void setRoadKey(std::optional<QString> key);
+
+    QString m_projectID;
+    ProviderBarServices m_services;
+    ProjectSettingWriter *m_writer = nullptr;
+    bool m_open = false;
+    JSONValue::Object m_metadata;
+    QString m_style;
+    // The bar's own writes under way (their reload and repricing included) and the key of the latest.
+    int m_roads = 0;
+    std::optional<QString> m_roadKey;
+    std::optional<QString> m_switchError;
+};
+
+} // namespace tessary
