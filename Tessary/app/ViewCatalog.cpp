@@ -289,11 +289,12 @@ ViewSlot fileConsentSheet()
 // Puts the Studio's Edit actions into its window's Edit menu while the Studio shows, and takes them out when it hides.
 class StudioEditMenu final : public QObject {
 public:
-    StudioEditMenu(QWidget *face, QList<QAction *> actions)
+    StudioEditMenu(QWidget *face, const QList<QAction *> &actions)
         : QObject(face)
         , m_face(face)
-        , m_actions(std::move(actions))
     {
+        for (QAction *action : actions)
+            m_actions.append(action);
         face->installEventFilter(this);
     }
     ~StudioEditMenu() override { leave(); }
@@ -317,7 +318,10 @@ private:
         for (QMenuBar *bar : bars) {
             if (auto *menu = bar->findChild<QMenu *>(QStringLiteral("menu.edit"))) {
                 m_separator = menu->insertSeparator(menu->actions().value(0));
-                menu->insertActions(m_separator, m_actions);
+                for (QAction *action : std::as_const(m_actions)) {
+                    if (action)
+                        menu->insertAction(m_separator, action);
+                }
                 m_menu = menu;
                 return;
             }
@@ -327,17 +331,20 @@ private:
     {
         if (!m_menu)
             return;
-        for (QAction *action : m_actions)
-            m_menu->removeAction(action);
+        for (QAction *action : std::as_const(m_actions)) {
+            if (action)
+                m_menu->removeAction(action);
+        }
         delete m_separator;
         m_menu.clear();
         m_separator = nullptr;
     }
 
     QWidget *m_face;
-    QList<QAction *> m_actions;
+    // The actions belong to the face's keys, which may go first when the face is taken down.
+    QList<QPointer<QAction>> m_actions;
     QPointer<QMenu> m_menu;
-    QAction *m_separator = nullptr;
+    QPointer<QAction> m_separator;
 };
 
 // The Studio: the start screen, or the open document (a handed-over one first); the shell's leave action closes it.

@@ -115,6 +115,9 @@ TEST(ProgramRoot, TheStudioOpensFromTheGoMenuAndFromAHandOver)
     ASSERT_NE(entry, nullptr);
     ASSERT_NE(entry->document(), nullptr);
     EXPECT_EQ(entry->document()->recipePath(), project);
+    // Its import, export and LUT panels are the program's one file chooser.
+    EXPECT_EQ(entry->document()->environment().chooser, program.environment().fileChooser);
+    EXPECT_NE(program.environment().fileChooser, nullptr);
     EXPECT_FALSE(handOff->isPending());
     EXPECT_EQ(editlab::EditLabRecents::stored(*model.environment().standardDefaults).value(0), project);
 

@@ -54,8 +54,8 @@ QWidget *makeStartScreen(const EditLabViewServices &services, const std::functio
         header->addWidget(back);
     }
     header->addWidget(new StudioLabel(QStringLiteral("Studio"), uiFont(22, QFont::Bold), StudioColor::strongText,
-                                      screen));
-    header->addStretch(1);
+                                      screen),
+                      1);
     layout->addLayout(header);
 
     layout->addWidget(new StudioLabel(QStringLiteral("Recent projects"), uiFont(13, QFont::DemiBold),
@@ -106,8 +106,7 @@ QWidget *makeDocumentShell(const editlab::EditLabDocument &document, const std::
                                                    : QFileInfo(document.recipePath()).fileName();
     if (name.endsWith(QStringLiteral(".editlab.json")))
         name.chop(13);
-    header->addWidget(new StudioLabel(name, uiFont(15, QFont::DemiBold), StudioColor::strongText, shell));
-    header->addStretch(1);
+    header->addWidget(new StudioLabel(name, uiFont(15, QFont::DemiBold), StudioColor::strongText, shell), 1);
     layout->addLayout(header);
     layout->addWidget(new StudioPanel(nullptr, shell), 1);
     return shell;
@@ -140,7 +139,6 @@ EditLabView::EditLabView(EditLabViewServices services, std::function<void()> lea
 {
     setObjectName(QStringLiteral("studio.entry"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
-    addActions(m_keys->editActions());
     if (m_services.handOff)
         connect(m_services.handOff, &editlab::EditStudioHandOff::openRequested, this, &EditLabView::takePending);
     showStart();
