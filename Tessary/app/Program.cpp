@@ -71,6 +71,7 @@
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/narration/FilmNarrations.h"
+#include "Tessary/narration/StudioNarrationAccess.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -386,6 +387,9 @@ void Program::attachFeatures()
         web.version = m_environment.appInfo.version;
         browsers->setTabFactory(std::make_shared<WebTabFactory>(std::move(web)));
     }
+    // The film bridge reads a film's narration settings and sends narration offsets through the film narrations.
+    if (auto *bridge = editlab::EditStudioFilmBridge::of(*m_model))
+        bridge->setNarrationAccess(std::make_shared<StudioNarrationAccess>(FilmNarrations::of(*m_model)));
     // Giving the chat model the home folder or "/" takes a second question.
     if (auto *files = GeneralChat::ChatFileAccess::of(*m_model))
         files->confirmWideFolder = &GeneralChat::askToGiveWideFolder;

@@ -21,6 +21,7 @@ import { paidActionRoutes } from './tools/paidactions.mjs';
 import { catalogueRoutes } from './tools/catalogue.mjs';
 import { uploadRoutes, uploadSlotRoute } from './tools/mediaupload.mjs';
 import { sceneWriteRoutes } from './tools/scenewrites.mjs';
+import { studioFilmRoutes } from './routes/studiofilm.mjs';
 import { sceneStartRoutes } from './tools/scenestarts.mjs';
 import { generationRoutes } from './tools/generation.mjs';
 import { musicRoutes } from './tools/music.mjs';
@@ -71,6 +72,7 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(uploadRoutes());
   app.use(sceneStartRoutes());
   app.use(sceneWriteRoutes());
+  app.use(studioFilmRoutes());
   app.use(generationRoutes({ state }));
   app.use(musicRoutes());
   app.use(libraryRoutes());

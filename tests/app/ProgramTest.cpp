@@ -62,6 +62,7 @@
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/narration/FilmNarrations.h"
+#include "Tessary/narration/StudioNarrationAccess.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/browser/FakeTabs.h"
 #include "tests/browser/TestPageServer.h"
@@ -403,11 +404,11 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_EQ(folders.chooser, environment.fileChooser);
         EXPECT_EQ(folders.moviesFolder, environment.moviesFolder);
         EXPECT_NE(dynamic_cast<editlab::SystemFileSystemFacts *>(folders.facts.get()), nullptr);
-        // Films open into the Studio folder under the environment's data folder; until a narration feature is given,
-        // the bridge reads no narration settings of its own.
+        // Films open into the Studio folder under the environment's data folder; the bridge reaches a film's
+        // narration through the film narrations.
         const editlab::EditStudioFilmBridge &bridge = *editlab::EditStudioFilmBridge::of(model);
         EXPECT_EQ(bridge.projectsFolder(), QDir(environment.dataRoot).filePath(QStringLiteral("Vemaris/Edit Studio")));
-        EXPECT_EQ(bridge.narrationAccess(), nullptr);
+        EXPECT_NE(dynamic_cast<StudioNarrationAccess *>(bridge.narrationAccess().get()), nullptr);
 
         // The program's look is installed application-wide before the window.
         EXPECT_NE(qobject_cast<TessaryStyle *>(QApplication::style()), nullptr);

@@ -558,16 +558,23 @@ export function replaceFilms(films) {
   workspace.films = films.map(normalisedFilm);
 }
 
+// Replaces the visual styles list_styles answers with (objects as the service sends them: name, slug or id, label,
+// thumbnail_url, video_url).
+export function replaceStyles(styles) {
+  workspace.styles = styles.map((style) => ({ ...style }));
+}
+
 // POST /__storyboard (loopback only): {"films": [...]} replaces the films (fields default as in normalisedFilm; a
 // film may name its "final_video_url", or script an export with "export_steps" [{export_step, export_current,
 // export_total, stitch_error}, ...] and "export_final_video_url": it is "exporting" until a read of its
 // project_settings after the last step),
-// {"faults": {tool: {error: {code, detail}, delayMs, gather}}} replaces the faults; GET /__storyboard shows the state and
-// every settings write.
+// {"faults": {tool: {error: {code, detail}, delayMs, gather}}} replaces the faults; {"styles": [...]} replaces the
+// styles list_styles answers with; GET /__storyboard shows the state and every settings write.
 export function storyboardRoutes() {
   return featureControlRoute('/__storyboard', {
     show: () => ({
       films: workspace.films,
+      styles: workspace.styles,
       faults: workspace.faults,
       mostRunning: workspace.mostRunning,
       settingWrites: workspace.settingWrites,
@@ -578,6 +585,11 @@ export function storyboardRoutes() {
         replaceFilms(body.films);
       }
       if (body.faults !== undefined) replaceFaults(body.faults ?? {});
+      if (body.styles !== undefined) {
+        if (!Array.isArray(body.styles) || !body.styles.every((style) => style && typeof style === 'object'))
+          throw new SteeringRefusal('styles must be an array of objects');
+        replaceStyles(body.styles);
+      }
       return { films: workspace.films.length };
     },
   });
