@@ -6,6 +6,7 @@
 #include "Tessary/app/RootView.h"
 #include "Tessary/app/ProgramRelaunch.h"
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/editlab/document/EditStudioHandOff.h"
 #include "Tessary/editlab/film/EditStudioFilmBridge.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
@@ -128,6 +129,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return LibrarySync::attach(model); },
         [](AppModel &model) -> QObject * { return LibraryActions::attach(model); },
         [](AppModel &model) -> QObject * { return editlab::EditLabFolders::attach(model); },
+        [](AppModel &model) -> QObject * { return editlab::EditStudioHandOff::attach(model); },
         [](AppModel &model) -> QObject * { return editlab::EditStudioFilmBridge::attach(model); },
         [](AppModel &model) -> QObject * { return FilmShell::attach(model); },
         [](AppModel &model) -> QObject * { return ShellRequests::attach(model); },

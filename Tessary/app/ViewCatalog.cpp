@@ -12,6 +12,10 @@
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/directors/DirectorsHomeView.h"
 #include "Tessary/directors/FirstFilmIntro.h"
+#include "Tessary/editlab/document/EditStudioHandOff.h"
+#include "Tessary/editlab/folders/EditLabFolders.h"
+#include "Tessary/editstudio/studio/EditLabView.h"
+#include "Tessary/editstudio/studio/EditStudioKeys.h"
 #include "Tessary/films/FilmPicker.h"
 #include "Tessary/films/FilmRenaming.h"
 #include "Tessary/films/RenameFilmSheet.h"
@@ -34,6 +38,8 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <algorithm>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -282,6 +288,85 @@ ViewSlot fileConsentSheet()
         });
 }
 
+// Puts the Studio's Edit actions into its window's Edit menu while the Studio shows, and takes them out when it hides.
+class StudioEditMenu final : public QObject {
+public:
+    StudioEditMenu(QWidget *face, const QList<QAction *> &actions)
+        : QObject(face)
+        , m_face(face)
+    {
+        for (QAction *action : actions)
+            m_actions.append(action);
+        face->installEventFilter(this);
+    }
+    ~StudioEditMenu() override { leave(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_face && event->type() == QEvent::Show)
+            join();
+        else if (watched == m_face && event->type() == QEvent::Hide)
+            leave();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void join()
+    {
+        leave();
+        QWidget *window = m_face->window();
+        const QList<QMenuBar *> bars = window ? window->findChildren<QMenuBar *>() : QList<QMenuBar *>();
+        for (QMenuBar *bar : bars) {
+            if (auto *menu = bar->findChild<QMenu *>(QStringLiteral("menu.edit"))) {
+                m_separator = menu->insertSeparator(menu->actions().value(0));
+                for (QAction *action : std::as_const(m_actions)) {
+                    if (action)
+                        menu->insertAction(m_separator, action);
+                }
+                m_menu = menu;
+                return;
+            }
+        }
+    }
+    void leave()
+    {
+        if (!m_menu)
+            return;
+        for (QAction *action : std::as_const(m_actions)) {
+            if (action)
+                m_menu->removeAction(action);
+        }
+        delete m_separator;
+        m_menu.clear();
+        m_separator = nullptr;
+    }
+
+    QWidget *m_face;
+    // The actions belong to the face's keys, which may go first when the face is taken down.
+    QList<QPointer<QAction>> m_actions;
+    QPointer<QMenu> m_menu;
+    QPointer<QAction> m_separator;
+};
+
+// The Studio: the start screen, or the open document (a handed-over one first); the shell's leave action closes it.
+ViewSlot studioEntry()
+{
+    return viewSlot(ViewKind::studio, "studio", "film", "Studio", "",
+        [](ViewContext &context, QWidget *parent) -> QWidget * {
+            editstudio::EditLabViewServices services;
+            if (AppModel *model = context.model) {
+                services.handOff = editlab::EditStudioHandOff::of(*model);
+                if (editlab::EditLabFolders *folders = editlab::EditLabFolders::of(*model))
+                    services.folders = &folders->context();
+                services.defaults = model->environment().standardDefaults;
+            }
+            auto *view = new editstudio::EditLabView(std::move(services), context.actions.leaveStudio, parent);
+            new StudioEditMenu(view, view->keys().editActions());
+            return view;
+        });
+}
+
 // The root's face while a welcome is required: the sign-in to the selected provider (else the first), with the
 // language picker.
 ViewSlot welcomeSignIn()
@@ -344,7 +429,7 @@ std::vector<ViewSlot> buildCatalog()
         placeholderSlot(screen, "activity", "clock.arrow.circlepath", "Activity", "What is running and what finished"),
 
         welcomeSignIn(),
-        placeholderSlot(studio, "studio", "film", "Studio", ""),
+        studioEntry(),
         placeholderSlot(filmWorkspace, "film", "film", "Film", ""),
         startSidePanel(),
         firstFilmIntroSlot(),

@@ -2,7 +2,12 @@
 // in, then the main layout, acting on the model's requests (the Create screen's included).
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
+#include "Tessary/app/AppController.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editlab/document/EditStudioHandOff.h"
+#include "Tessary/editlab/folders/EditLabRecents.h"
+#include "Tessary/editstudio/studio/EditLabView.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/DataFolders.h"
@@ -18,7 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 
 using namespace tessary;
@@ -49,6 +57,72 @@ TEST(ProgramRoot, TheMainWindowNavigatesOverTheProgramsModel)
     // Ctrl+K opens the palette over the window.
     ShellRequests::of(model)->post(AppCommand::commandPalette);
     EXPECT_TRUE(root.palettePanel().isShown());
+}
+
+// Ctrl+0 opens the Studio's start screen in place of the main layout, with the Studio's Edit commands in the Edit
+// menu; a handed-over project shows at once; leaving returns to the main layout and takes the commands out again.
+TEST(ProgramRoot, TheStudioOpensFromTheGoMenuAndFromAHandOver)
+{
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
+    Program program(environment);
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    model.setRequiresWelcome(false);
+    RootView &root = program.window().root();
+    program.window().show();
+    ASSERT_EQ(root.face(), RootView::Face::main);
+    QMenu *edit = program.window().menuBar()->findChild<QMenu *>(QStringLiteral("menu.edit"));
+    ASSERT_NE(edit, nullptr);
+    auto studioActions = [edit] {
+        QStringList names;
+        for (QAction *action : edit->actions()) {
+            if (action->objectName().startsWith(QStringLiteral("studio.")))
+                names.append(action->objectName());
+        }
+        return names;
+    };
+    EXPECT_TRUE(studioActions().isEmpty());
+
+    QAction *studio = program.controller().commands().action(QStringLiteral("go.studio"));
+    ASSERT_NE(studio, nullptr);
+    EXPECT_EQ(studio->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_0));
+    studio->trigger();
+    ASSERT_EQ(root.face(), RootView::Face::studio);
+    auto *entry = program.window().findChild<editstudio::EditLabView *>();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->showsStartScreen());
+    EXPECT_EQ(studioActions(), (QStringList{QStringLiteral("studio.cut"), QStringLiteral("studio.copy"),
+                                   QStringLiteral("studio.paste"), QStringLiteral("studio.delete"),
+                                   QStringLiteral("studio.undo"), QStringLiteral("studio.redo")}));
+
+    // Leaving through the start screen's way back.
+    root.navigator().setStudioOpen(false);
+    ASSERT_EQ(root.face(), RootView::Face::main);
+    EXPECT_TRUE(studioActions().isEmpty());
+
+    // A generated project handed over: the Studio opens with it, and it joins the recent projects.
+    const QString project = QDir(folder.path()).filePath(QStringLiteral("Generated.editlab.json"));
+    auto *handOff = editlab::EditStudioHandOff::of(model);
+    ASSERT_NE(handOff, nullptr);
+    handOff->post(std::make_unique<editlab::EditLabDocument>(EditRecipe(), project,
+                                                             editlab::EditLabEnvironment::forModel(model)));
+    ShellRequests::of(model)->requestEditStudio();
+    ASSERT_EQ(root.face(), RootView::Face::studio);
+    entry = program.window().findChild<editstudio::EditLabView *>();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->document(), nullptr);
+    EXPECT_EQ(entry->document()->recipePath(), project);
+    // Its import, export and LUT panels are the program's one file chooser.
+    EXPECT_EQ(entry->document()->environment().chooser, program.environment().fileChooser);
+    EXPECT_NE(program.environment().fileChooser, nullptr);
+    EXPECT_FALSE(handOff->isPending());
+    EXPECT_EQ(editlab::EditLabRecents::stored(*model.environment().standardDefaults).value(0), project);
+
+    root.navigator().setStudioOpen(false);
+    EXPECT_EQ(root.face(), RootView::Face::main);
 }
 
 TEST(ProgramRoot, ACatalogueRunWaitingInTheRecoveryQueueIsKeptAtLaunch)

@@ -29,6 +29,7 @@
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/directors/DirectorsHome.h"
+#include "Tessary/editlab/document/EditStudioHandOff.h"
 #include "Tessary/editlab/film/EditStudioFilmBridge.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/films/FilmShell.h"
@@ -249,6 +250,7 @@ std::vector<FeatureHooks> hookTable()
         {QStringLiteral("Tessary/library/core/LibrarySync.h"), {installedHook("callTool", &LibrarySync::callTool)}},
         {QStringLiteral("Tessary/library/core/LibraryActions.h"), {}},
         {QStringLiteral("Tessary/editlab/folders/EditLabFolders.h"), {}},
+        {QStringLiteral("Tessary/editlab/document/EditStudioHandOff.h"), {}},
         {QStringLiteral("Tessary/editlab/film/EditStudioFilmBridge.h"), {}},
         {QStringLiteral("Tessary/films/FilmShell.h"), {}},
         {QStringLiteral("Tessary/ui/ShellRequests.h"),
@@ -336,7 +338,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             GeneralChat::ChatStreams::of(model), GeneralChat::ChatFileAccess::of(model),
             GeneralChat::LocalFileTools::of(model), ChatBrowsers::of(model),
             LibrarySync::of(model), LibraryActions::of(model), editlab::EditLabFolders::of(model),
-            editlab::EditStudioFilmBridge::of(model), FilmShell::of(model),
+            editlab::EditStudioHandOff::of(model), editlab::EditStudioFilmBridge::of(model), FilmShell::of(model),
             ShellRequests::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
@@ -450,6 +452,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
     EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::ShellRequests"),
                             QStringLiteral("tessary::FilmShell"),
                             QStringLiteral("tessary::editlab::EditStudioFilmBridge"),
+                            QStringLiteral("tessary::editlab::EditStudioHandOff"),
                             QStringLiteral("tessary::editlab::EditLabFolders"),
                             QStringLiteral("tessary::LibraryActions"), QStringLiteral("tessary::LibrarySync"),
                             QStringLiteral("tessary::ChatBrowsers"), QStringLiteral("tessary::GeneralChat::LocalFileTools"),

@@ -1,5 +1,6 @@
 // The shell's windows and the catalogue of places, offscreen: main windows with states of their own, one chat
 // window per thread, the settings window following the model's tab both ways.
+#include "Tessary/editstudio/studio/EditLabView.h"
 #include "Tessary/app/AppController.h"
 #include "Tessary/app/ChatWindowManager.h"
 #include "Tessary/app/MainWindow.h"
@@ -53,8 +54,9 @@ TEST(ViewCatalog, EveryPlaceShowsAPlaceholderWithWhatItIs)
     for (const ViewSlot &slot : viewCatalog()) {
         SCOPED_TRACE(slot.id.toStdString());
         // The command palette, the sidebar (the start side panel), the film picker, the storyboard workspace, the
-        // directors home and the first-film introduction have landed.
+        // directors home, the first-film introduction and the Studio have landed.
         if (slot.kind == ViewKind::palette || slot.kind == ViewKind::sidebar || slot.kind == ViewKind::firstFilmIntro
+            || slot.kind == ViewKind::studio
             || (slot.kind == ViewKind::topBarItem && slot.id == u"filmPicker")
             || (slot.kind == ViewKind::screen && (slot.id == u"storyboards" || slot.id == u"films")))
             continue;
@@ -65,6 +67,11 @@ TEST(ViewCatalog, EveryPlaceShowsAPlaceholderWithWhatItIs)
         EXPECT_EQ(placeholder->title(), slot.title);
         EXPECT_EQ(placeholder->subtitle(), slot.subtitle);
     }
+    // Without a model the Studio shows its start screen.
+    std::unique_ptr<QWidget> studio(makeView(ViewKind::studio, QStringLiteral("studio"), context, nullptr));
+    auto *entry = qobject_cast<editstudio::EditLabView *>(studio.get());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->showsStartScreen());
     // Without a model the storyboard workspace shows its home.
     std::unique_ptr<QWidget> storyboards(makeView(ViewKind::screen, QStringLiteral("storyboards"), context, nullptr));
     auto *workspace = qobject_cast<StoryboardWorkspaceView *>(storyboards.get());

@@ -3,6 +3,7 @@
 #include "Tessary/editlab/folders/FolderAccess.h"
 #include "Tessary/platform/Defaults.h"
 
+#include <QFileInfo>
 #include <QVariantList>
 
 namespace tessary::editlab {
@@ -32,6 +33,30 @@ void EditLabRecents::add(FolderAccessContext &context, const QString &projectPat
     QStringList paths = stored(*context.defaults);
     paths.removeAll(path);
     paths.prepend(path);
+    if (paths.size() > kCapacity)
+        paths.resize(kCapacity);
+    context.defaults->setValue(QString::fromLatin1(kRecentProjectsKey), paths);
+}
+
+QStringList EditLabRecents::list(FolderAccessContext &context)
+{
+    if (!context.defaults)
+        return {};
+    restoreFolderBookmarks(context);
+    QStringList existing;
+    for (const QString &path : stored(*context.defaults)) {
+        if (QFileInfo(path).isFile())
+            existing.append(path);
+    }
+    return existing;
+}
+
+void EditLabRecents::remove(FolderAccessContext &context, const QString &projectPath)
+{
+    if (!context.defaults)
+        return;
+    QStringList paths = stored(*context.defaults);
+    paths.removeAll(projectPath);
     context.defaults->setValue(QString::fromLatin1(kRecentProjectsKey), paths);
 }
 

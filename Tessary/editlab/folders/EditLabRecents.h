@@ -14,12 +14,20 @@ struct FolderAccessContext;
 // The user default that keeps the Studio's recent projects, most recent first.
 inline constexpr char kRecentProjectsKey[] = "EditLabRecentProjects";
 
-// The Studio's recent projects as far as a project's first save needs them: adding a file. How many are kept and
-// how the list is read for the entry screen belong to the entry screen.
+// The Studio's recent projects: paths of project files, newest first, each once, at most 40. Paths are compared as
+// exact texts (two spellings of one file are two entries). Main thread only.
 class EditLabRecents final {
 public:
-    // Keeps access to the project file (its identity record) and moves its path to the front of the list, once.
+    static constexpr qsizetype kCapacity = 40;
+
+    // Keeps access to the project file (its identity record) and moves its path to the front of the list, once; the
+    // oldest entries beyond 40 are dropped.
     static void add(FolderAccessContext &context, const QString &projectPath);
+    // The listed projects whose file exists, in list order, after the run's folder access is restored. Entries of
+    // missing files stay stored and are listed again once the file is back.
+    [[nodiscard]] static QStringList list(FolderAccessContext &context);
+    // Drops every entry equal to the path and writes the list back (also when nothing was dropped).
+    static void remove(FolderAccessContext &context, const QString &projectPath);
 
     // The stored list as it stands; empty when nothing, or not a list of texts, is stored.
     [[nodiscard]] static QStringList stored(const Defaults &defaults);

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Tessary/editlab/document/EditStudioHandOff.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QStackedLayout;
+
+namespace tessary {
+class Defaults;
+}
+
+namespace tessary::editlab {
+class EditLabDocument;
+struct FolderAccessContext;
+} // namespace tessary::editlab
+
+namespace tessary::editstudio {
+
+class EditStudioKeys;
+
+// The sizes of the Studio's panes, kept in the user defaults ("EditStudio.timelineHeight", ".libraryWidth",
+// ".inspectorWidth"; 300, 500 and 340 when unset). No limits are applied here.
+struct StudioPaneSizes {
+    double timelineHeight = 300;
+    double libraryWidth = 500;
+    double inspectorWidth = 340;
+
+    [[nodiscard]] static StudioPaneSizes read(const Defaults &defaults);
+    void write(Defaults &defaults) const;
+    bool operator==(const StudioPaneSizes &) const = default;
+};
+
+// What the entry reaches outside itself; any of them may be missing (the view then does without).
+struct EditLabViewServices {
+    QPointer<editlab::EditStudioHandOff> handOff;
+    // The run's folder access, for the recent projects.
+    editlab::FolderAccessContext *folders = nullptr;
+    std::shared_ptr<Defaults> defaults;
+};
+
+// The Studio's one entry: the start screen while no document is open, the open document otherwise. A document comes
+// from the start screen (`open`) or from elsewhere through the hand-over, taken when the view comes on screen and on
+// every announcement. Opening a document that has a project file moves it to the front of the recent projects; a
+// document already open is closed first (its pending save is written). While a document is open the Studio's keys
+// read key presses inside the view and its Edit actions act on it. Main thread only.
+class EditLabView final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kMinimumWidth = 1000;
+    static constexpr int kMinimumHeight = 640;
+
+    EditLabView(EditLabViewServices services, std::function<void()> leave, QWidget *parent = nullptr);
+    ~EditLabView() override;
+
+    [[nodiscard]] editlab::EditLabDocument *document() const { return m_document.get(); }
+    [[nodiscard]] bool showsStartScreen() const;
+    [[nodiscard]] QWidget *startScreen() const { return m_start; }
+    [[nodiscard]] EditStudioKeys &keys() const { return *m_keys; }
+    [[nodiscard]] StudioPaneSizes paneSizes() const;
+
+    void open(std::unique_ptr<editlab::EditLabDocument> document);
+    // Commits a gesture still open, closes the document (its pending save is written) and returns to a fresh start
+    // screen.
+    void closeDocument();
+    // Opens the handed-over document, when there is one.
+    void takePending();
+
+signals:
+    void documentChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void showStart();
+    void showDocument();
+
+    EditLabViewServices m_services;
+    std::function<void()> m_leave;
+    std::unique_ptr<editlab::EditLabDocument> m_document;
+    EditStudioKeys *m_keys;
+    QStackedLayout *m_faces;
+    QWidget *m_start = nullptr;
+    QWidget *m_shell = nullptr;
+};
+
+} // namespace tessary::editstudio
