@@ -4,6 +4,7 @@
 
 #include "Tessary/billing/Credits.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/ui/SheetDialog.h"
 
 namespace tessary {
@@ -31,6 +32,12 @@ void RootView::bindSheets()
                 {[requests] { return requests->showingGenerationSettings(); },
                     [requests] { requests->setShowingGenerationSettings(false); }},
                 sheetView("generationSettings")));
+        }
+        if (CatalogueService *catalogue = CatalogueService::of(*model)) {
+            m_sheets.push_back(SheetBinding::bind(host, catalogue, &CatalogueService::toolRunChanged,
+                {[catalogue] { return catalogue->showingToolRun().has_value(); },
+                    [catalogue] { catalogue->setShowingToolRun(std::nullopt); }},
+                sheetView("toolRun")));
         }
         if (Credits *credits = Credits::of(*model)) {
             m_sheets.push_back(SheetBinding::bind(host, credits, &Credits::purchaseChanged,
