@@ -4,6 +4,7 @@
 
 #include "Tessary/billing/Credits.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/ui/SheetDialog.h"
 
@@ -38,6 +39,13 @@ void RootView::bindSheets()
                 {[catalogue] { return catalogue->showingToolRun().has_value(); },
                     [catalogue] { catalogue->setShowingToolRun(std::nullopt); }},
                 sheetView("toolRun")));
+        }
+        // Any close of the question other than its buttons (Escape, the window's close button) refuses the call.
+        if (ServiceTools *tools = ServiceTools::of(*model)) {
+            m_sheets.push_back(SheetBinding::bind(host, tools, &ServiceTools::consentChanged,
+                {[tools] { return tools->serviceToolConsent().has_value(); },
+                    [tools] { tools->answerServiceToolConsent(false); }},
+                sheetView("serviceToolConsent")));
         }
         if (Credits *credits = Credits::of(*model)) {
             m_sheets.push_back(SheetBinding::bind(host, credits, &Credits::purchaseChanged,

@@ -26,6 +26,8 @@
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/tools/catalogue/AllToolsView.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
+#include "Tessary/tools/catalogue/ServiceToolConsentSheet.h"
+#include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/ui/ModelAccessRows.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/SettingsLanguageRow.h"
@@ -300,6 +302,19 @@ ViewSlot toolRunSheet()
     return slot;
 }
 
+// The question whether the chat model may run a tool of a connected service, while one waits (none: the place shows
+// what it is). It answers the service tools, and closes the sheet it lies in once the question is answered.
+ViewSlot serviceToolConsentSheet()
+{
+    return featureSheet("serviceToolConsent", "point.3.filled.connected.trianglepath.dotted", "Connected services",
+        [](AppModel &model, QWidget *parent) -> QWidget * {
+            ServiceTools *tools = ServiceTools::of(model);
+            if (!tools || !tools->serviceToolConsent())
+                return nullptr;
+            return new ServiceToolConsentSheet(tools, model.environment().defaults, parent);
+        });
+}
+
 // The root's face while a welcome is required: the sign-in to the selected provider (else the first), with the
 // language picker.
 ViewSlot welcomeSignIn()
@@ -396,6 +411,7 @@ std::vector<ViewSlot> buildCatalog()
         filmExportSheet(),
         fileConsentSheet(),
         toolRunSheet(),
+        serviceToolConsentSheet(),
     };
 }
 

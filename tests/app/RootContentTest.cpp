@@ -27,6 +27,8 @@
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include "Tessary/tools/catalogue/AllToolsView.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -219,8 +221,8 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
         {[](RootNavigator &n) { n.startNewFilm(); }, "films", "Film", "Films"},
         {[](RootNavigator &n) { n.open(AppTool::library); }, "library", "My work", "My work"},
         {[](RootNavigator &n) { n.open(AppTool::chat); }, "chat", "Chat", "Chat"},
-        {[](RootNavigator &n) { n.open(AppTool::tools); }, "tools", "All tools", "All tools"},
-        // The storyboard workspace has landed: its screen, not a placeholder.
+        // The storyboard workspace and All tools have landed: their screens, not placeholders.
+        {[](RootNavigator &n) { n.open(AppTool::tools); }, "tools", nullptr, "All tools"},
         {[](RootNavigator &n) { n.open(AppTool::storyboards); }, "storyboards", nullptr, "Storyboard"},
         {[](RootNavigator &n) { n.open(AppTool::activity); }, "activity", "Activity", "Activity"},
     };
@@ -229,7 +231,8 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
         c.go(root.navigator());
         EXPECT_EQ(root.detailID(), QString::fromLatin1(c.detail));
         if (!c.placeholderTitle) {
-            EXPECT_NE(qobject_cast<StoryboardWorkspaceView *>(root.detail()), nullptr);
+            EXPECT_TRUE(qobject_cast<StoryboardWorkspaceView *>(root.detail())
+                || qobject_cast<AllToolsView *>(root.detail()));
         } else {
             auto *view = qobject_cast<PlaceholderView *>(root.detail());
             ASSERT_NE(view, nullptr);
