@@ -260,6 +260,7 @@ AllToolsView::AllToolsView(AppModel *model, OpenTool openTool, OpenServiceTool o
     m_search->setFixedSize(240, 32);
     m_search->addAction(symbolIcon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
     m_search->setClearButtonEnabled(false);
+    m_search->setFrame(false);
     header->addWidget(m_search);
     m_main->addLayout(header);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &query) { setQuery(query); });
