@@ -508,7 +508,7 @@ void AllToolsView::rebuildTools()
                 const QString key = QString::fromUtf8(english);
                 return m_model ? m_model->localized(key) : key;
             };
-            addDestination(QStringLiteral("sparkles.rectangle.stack"), text("Effects"),
+            addDestination(QStringLiteral("sparkles"), text("Effects"),
                 text("Ready-made looks for a photo or a clip"), AppTool::image, QStringLiteral("effects"));
         }
         const std::vector<CreationKind> kinds =
