@@ -4,6 +4,8 @@
 
 #include "Tessary/billing/Credits.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/storychat/ServiceTools.h"
+#include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/ui/SheetDialog.h"
 
 namespace tessary {
@@ -31,6 +33,19 @@ void RootView::bindSheets()
                 {[requests] { return requests->showingGenerationSettings(); },
                     [requests] { requests->setShowingGenerationSettings(false); }},
                 sheetView("generationSettings")));
+        }
+        if (CatalogueService *catalogue = CatalogueService::of(*model)) {
+            m_sheets.push_back(SheetBinding::bind(host, catalogue, &CatalogueService::toolRunChanged,
+                {[catalogue] { return catalogue->showingToolRun().has_value(); },
+                    [catalogue] { catalogue->setShowingToolRun(std::nullopt); }},
+                sheetView("toolRun")));
+        }
+        // Any close of the question other than its buttons (Escape, the window's close button) refuses the call.
+        if (ServiceTools *tools = ServiceTools::of(*model)) {
+            m_sheets.push_back(SheetBinding::bind(host, tools, &ServiceTools::consentChanged,
+                {[tools] { return tools->serviceToolConsent().has_value(); },
+                    [tools] { tools->answerServiceToolConsent(false); }},
+                sheetView("serviceToolConsent")));
         }
         if (Credits *credits = Credits::of(*model)) {
             m_sheets.push_back(SheetBinding::bind(host, credits, &Credits::purchaseChanged,

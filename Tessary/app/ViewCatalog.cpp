@@ -31,6 +31,10 @@
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardExportSheet.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/tools/catalogue/AllToolsView.h"
+#include "Tessary/tools/catalogue/CatalogueService.h"
+#include "Tessary/tools/catalogue/ServiceToolConsentSheet.h"
+#include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/ui/ModelAccessRows.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/SettingsLanguageRow.h"
@@ -367,6 +371,37 @@ ViewSlot studioEntry()
         });
 }
 
+// The run sheet of the catalogue tool or effect asked for. Until the sheet lands, the place shows what it is and
+// names the tool.
+ViewSlot toolRunSheet()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::sheet, "toolRun", "square.grid.2x2", "Run a tool", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        const CatalogueService *catalogue = context.model ? CatalogueService::of(*context.model) : nullptr;
+        if (!catalogue || !catalogue->showingToolRun())
+            return base(context, parent);
+        const QString &id = catalogue->showingToolRun()->id;
+        const auto &tools = catalogue->catalogTools();
+        const auto tool = std::find_if(tools.begin(), tools.end(), [&](const CatalogTool &each) { return each.id == id; });
+        return new PlaceholderView(tool != tools.end() ? tool->icon : QStringLiteral("square.grid.2x2"),
+            tool != tools.end() ? tool->title : id, context.model->localized(QStringLiteral("Run a tool")), parent);
+    };
+    return slot;
+}
+
+// The question whether the chat model may run a tool of a connected service, while one waits (none: the place shows
+// what it is). It answers the service tools, and closes the sheet it lies in once the question is answered.
+ViewSlot serviceToolConsentSheet()
+{
+    return featureSheet("serviceToolConsent", "point.3.filled.connected.trianglepath.dotted", "Connected services",
+        [](AppModel &model, QWidget *parent) -> QWidget * {
+            ServiceTools *tools = ServiceTools::of(model);
+            if (!tools || !tools->serviceToolConsent())
+                return nullptr;
+            return new ServiceToolConsentSheet(tools, model.environment().defaults, parent);
+        });
+}
+
 // The root's face while a welcome is required: the sign-in to the selected provider (else the first), with the
 // language picker.
 ViewSlot welcomeSignIn()
@@ -425,7 +460,10 @@ std::vector<ViewSlot> buildCatalog()
         placeholderSlot(screen, "music", "music.note", "Music", "A track from a prompt"),
         placeholderSlot(screen, "speech", "person.wave.2", "Voice", "Words in a voice"),
         placeholderSlot(screen, "library", "rectangle.stack.fill", "My work", "Everything you have made"),
-        placeholderSlot(screen, "tools", "square.grid.2x2", "All tools", "Everything this service can make"),
+        viewSlot(screen, "tools", "square.grid.2x2", "All tools", "Everything this service can make",
+            [](ViewContext &context, QWidget *parent) -> QWidget * {
+                return new AllToolsView(context.model, context.actions.openTool, {}, parent);
+            }),
         placeholderSlot(screen, "activity", "clock.arrow.circlepath", "Activity", "What is running and what finished"),
 
         welcomeSignIn(),
@@ -469,6 +507,8 @@ std::vector<ViewSlot> buildCatalog()
         placeholderSlot(sheet, "assetDetail", "photo", "Piece of work", ""),
         filmExportSheet(),
         fileConsentSheet(),
+        toolRunSheet(),
+        serviceToolConsentSheet(),
     };
 }
 

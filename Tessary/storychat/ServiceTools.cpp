@@ -9,6 +9,8 @@
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 
+#include <QCryptographicHash>
+
 #include <cmath>
 
 namespace tessary {
@@ -21,13 +23,17 @@ constexpr double kServiceToolTimeout = 120;
 constexpr qsizetype kLongestAnswer = 40000;
 constexpr qsizetype kLongestShownArguments = 600;
 
-// A local tool name the chat accepts: letters, digits and "_" only.
-QString localNamePart(const QString &text)
+constexpr qsizetype kLongestLocalName = 64;
+constexpr qsizetype kHashedNamePrefix = 55;
+constexpr qsizetype kLongestDescription = 1000;
+
+QString trimmedUnderscores(QString text)
 {
-    QString part;
-    for (const QChar c : text)
-        part += (c.isLetterOrNumber() && c.unicode() < 128) || c == u'_' ? c : QChar(u'_');
-    return part;
+    while (text.startsWith(u'_'))
+        text.remove(0, 1);
+    while (text.endsWith(u'_'))
+        text.chop(1);
+    return text;
 }
 
 } // namespace
@@ -52,21 +58,49 @@ QString serviceToolModeRawValue(ServiceToolMode mode)
     return QStringLiteral("ask");
 }
 
+QString ServiceToolRoute::nameComponent(const QString &text)
+{
+    QString component;
+    const QString lower = text.toLower();
+    for (const char32_t scalar : lower.toUcs4()) {
+        if ((scalar >= U'a' && scalar <= U'z') || (scalar >= U'0' && scalar <= U'9'))
+            component += QChar(char16_t(scalar));
+        else if (!component.endsWith(u'_'))
+            component += u'_';
+    }
+    return trimmedUnderscores(component);
+}
+
+QString ServiceToolRoute::localName(const QString &service, const QString &tool, const QSet<QString> &taken)
+{
+    const QString name = QStringLiteral("local_") + nameComponent(service) + u'_' + nameComponent(tool);
+    if (name.size() <= kLongestLocalName && !taken.contains(name))
+        return name;
+    // The digest of the names themselves tells apart services whose components are the same ("Drive", "drive").
+    const QByteArray digest = QCryptographicHash::hash((service + u'/' + tool).toUtf8(), QCryptographicHash::Md5).toHex();
+    return trimmedUnderscores(name.left(kHashedNamePrefix)) + u'_' + QString::fromLatin1(digest.left(8));
+}
+
 ServiceToolDefinitions serviceToolDefinitionsWithin(const std::vector<ServiceToolCandidate> &candidates, qint64 toolSlots,
-    qint64 bytes)
+    qint64 bytes, const QSet<QString> &taken)
 {
     ServiceToolDefinitions result;
+    QSet<QString> given = taken;
     // The definitions go out as one JSON array: "[" and "]" and a comma between two.
     qint64 used = 2;
-    int serviceIndex = 0;
     for (const ServiceToolCandidate &candidate : candidates) {
-        ++serviceIndex;
         for (const MCPTool &tool : candidate.tools) {
-            const QString name = QStringLiteral("local_%1_%2").arg(serviceIndex).arg(localNamePart(tool.name));
-            const JSONValue schema = tool.inputSchema.isObject() ? tool.inputSchema : JSONValue::object({{"type", "object"}});
+            if (qint64(result.definitions.size()) >= toolSlots) {
+                ++result.omitted;
+                continue;
+            }
+            const QString name = ServiceToolRoute::localName(candidate.service, tool.name, given);
+            const JSONValue schema = tool.inputSchema.isObject()
+                ? tool.inputSchema
+                : JSONValue::object({{"type", "object"}, {"properties", JSONValue(JSONValue::Object{})}});
+            const QString description = candidate.service + QStringLiteral(": ") + tool.description.value_or(tool.name);
             const JSONValue definition(JSONValue::Object{{QStringLiteral("name"), JSONValue(name)},
-                {QStringLiteral("description"),
-                    JSONValue(candidate.service + QStringLiteral(": ") + tool.description.value_or(tool.name))},
+                {QStringLiteral("description"), JSONValue(description.left(kLongestDescription))},
                 {QStringLiteral("input_schema"), schema}});
             qint64 size = 0;
             try {
@@ -76,12 +110,13 @@ ServiceToolDefinitions serviceToolDefinitionsWithin(const std::vector<ServiceToo
                 continue;
             }
             const qint64 withComma = size + (result.definitions.empty() ? 0 : 1);
-            if (qint64(result.definitions.size()) >= toolSlots || used + withComma > bytes || result.routes.count(name)) {
+            if (used + withComma > bytes) {
                 ++result.omitted;
                 continue;
             }
             used += withComma;
             result.definitions.push_back(definition);
+            given.insert(name);
             result.routes[name] = ServiceToolRoute{candidate.providerID, candidate.service, tool.name};
         }
     }
@@ -276,7 +311,14 @@ std::vector<JSONValue> ServiceTools::serviceToolDefinitions(const std::vector<JS
         taken = 0;
     }
     const qint64 bytes = std::max<qint64>(0, kMostDefinitionBytes - taken);
-    ServiceToolDefinitions offered = serviceToolDefinitionsWithin(candidates ? candidates() : connectedCandidates(), toolSlots, bytes);
+    // A service tool never takes the name of one of the chat's own local tools.
+    QSet<QString> chosenNames;
+    for (const JSONValue &tool : chosen) {
+        if (const auto name = tool["name"].plainText())
+            chosenNames.insert(*name);
+    }
+    ServiceToolDefinitions offered = serviceToolDefinitionsWithin(candidates ? candidates() : connectedCandidates(),
+        toolSlots, bytes, chosenNames);
     m_routes = std::move(offered.routes);
     m_omitted = offered.omitted;
     emit routesChanged();

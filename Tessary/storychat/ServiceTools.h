@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QUuid>
 
 #include <functional>
@@ -35,6 +36,13 @@ struct ServiceToolRoute {
     QString service;
     QString tool;
     bool operator==(const ServiceToolRoute &) const = default;
+
+    // Lower-cased, a-z and 0-9 kept, every run of anything else one "_", none at either end.
+    [[nodiscard]] static QString nameComponent(const QString &text);
+    // "local_<service>_<tool>" of the two components; one longer than 64 characters or already in `taken` becomes
+    // its first 55 characters (no "_" at either end), "_" and 8 hex digits of the MD5 of "<service>/<tool>" (the
+    // names as given).
+    [[nodiscard]] static QString localName(const QString &service, const QString &tool, const QSet<QString> &taken);
 };
 
 // One connected service with its tools, as offered to the chat model.
@@ -49,10 +57,12 @@ struct ServiceToolDefinitions {
     std::map<QString, ServiceToolRoute> routes; // by local tool name
     qint64 omitted = 0;
 };
-// Names each tool "local_<n>_<tool>", builds its definition (name, description, input_schema) and keeps those that
-// fit within `toolSlots` tools and `bytes` of JSON, in order; the rest count as omitted. Each definition is encoded once.
+// Names each tool by its local name (none of `taken` nor of those given before it), builds its definition (name, a
+// description of at most 1000 characters led by the service's name, its input schema or an empty object schema) and
+// keeps those that fit within `toolSlots` tools and `bytes` of JSON, in order; the rest count as omitted, and a later
+// smaller one may still fit. Each definition is encoded once.
 [[nodiscard]] ServiceToolDefinitions serviceToolDefinitionsWithin(const std::vector<ServiceToolCandidate> &candidates,
-    qint64 toolSlots, qint64 bytes);
+    qint64 toolSlots, qint64 bytes, const QSet<QString> &taken = {});
 // The client tool limit chat_send's schema sets (client_tools.maxItems, a number or a whole-number text), capped
 // at 40; 40 without one.
 [[nodiscard]] qint64 clientToolLimit(const std::vector<MCPTool> &serviceTools);

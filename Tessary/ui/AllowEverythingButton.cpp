@@ -20,8 +20,20 @@ QString text(const char *key)
 } // namespace
 
 AllowEverythingButton::AllowEverythingButton(bool files, std::function<void()> action, QWidget *parent)
+    : AllowEverythingButton(files ? "Let the model read files without asking?"
+                                  : "Let the model read any page without asking?",
+          files ? "Only in the folders you gave it, and only to read. Hidden files and keys stay closed."
+                : "It can read any page you have open, including where you're signed in. This computer and your "
+                  "local network stay closed to it.",
+          std::move(action), parent)
+{
+}
+
+AllowEverythingButton::AllowEverythingButton(const char *questionKey, const char *detailKey,
+    std::function<void()> action, QWidget *parent)
     : QWidget(parent)
-    , m_files(files)
+    , m_questionKey(questionKey)
+    , m_detailKey(detailKey)
     , m_action(std::move(action))
     , m_button(new TessaryButton(ButtonKind::secondary, this))
 {
@@ -44,14 +56,10 @@ void AllowEverythingButton::confirm()
     question->setAttribute(Qt::WA_DeleteOnClose);
     question->setWindowModality(Qt::WindowModal);
     // The title shows in the body as well: a window manager may hide a dialog's title.
-    const QString title = m_files ? text("Let the model read files without asking?")
-                                  : text("Let the model read any page without asking?");
+    const QString title = text(m_questionKey);
     question->setWindowTitle(title);
     question->setText(title);
-    question->setInformativeText(m_files
-            ? text("Only in the folders you gave it, and only to read. Hidden files and keys stay closed.")
-            : text("It can read any page you have open, including where you're signed in. This computer and your "
-                   "local network stay closed to it."));
+    question->setInformativeText(text(m_detailKey));
     QPushButton *allow = question->addButton(text("Allow everything"), QMessageBox::DestructiveRole);
     QPushButton *cancel = question->addButton(text("Cancel"), QMessageBox::RejectRole);
     question->setDefaultButton(cancel);

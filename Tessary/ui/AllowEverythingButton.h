@@ -19,6 +19,9 @@ class AllowEverythingButton final : public QWidget {
 
 public:
     AllowEverythingButton(bool files, std::function<void()> action, QWidget *parent = nullptr);
+    // The same with its own question and detail (keys of the text tables).
+    AllowEverythingButton(const char *questionKey, const char *detailKey, std::function<void()> action,
+        QWidget *parent = nullptr);
 
     [[nodiscard]] TessaryButton *button() const { return m_button; }
     // The confirmation while it is shown.
@@ -32,7 +35,8 @@ private:
     void confirm();
     void retranslate();
 
-    bool m_files;
+    const char *m_questionKey;
+    const char *m_detailKey;
     std::function<void()> m_action;
     TessaryButton *m_button;
     QPointer<QMessageBox> m_confirmation;

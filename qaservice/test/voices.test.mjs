@@ -40,6 +40,9 @@ test('sixty voices page through in pages of 24 with a fixture preview each', asy
   assert.equal(new Set(ids).size, 60);
   const first = await voices({ limit: 1 });
   assert.equal(first.voices[0].preview_url, 'https://media.vemaris.com/audio.mp3');
+  // One sample is gone from the media hosts.
+  const all = await voices({ q: 'Voice 7', limit: 50 });
+  assert.equal(all.voices.find((voice) => voice.voice_id === 'v-7').preview_url, 'https://media.vemaris.com/gone/voice-7.mp3');
 });
 
 test('every filter narrows the list', async () => {

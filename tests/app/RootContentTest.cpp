@@ -28,6 +28,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "Tessary/directors/DirectorsHomeView.h"
+#include "Tessary/tools/catalogue/AllToolsView.h"
 
 #include <gtest/gtest.h>
 
@@ -222,8 +223,8 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
         {[](RootNavigator &n) { n.startNewFilm(); }, "films", nullptr, "Films"},
         {[](RootNavigator &n) { n.open(AppTool::library); }, "library", "My work", "My work"},
         {[](RootNavigator &n) { n.open(AppTool::chat); }, "chat", "Chat", "Chat"},
-        {[](RootNavigator &n) { n.open(AppTool::tools); }, "tools", "All tools", "All tools"},
-        // The storyboard workspace has landed: its screen, not a placeholder.
+        // The storyboard workspace and All tools have landed: their screens, not placeholders.
+        {[](RootNavigator &n) { n.open(AppTool::tools); }, "tools", nullptr, "All tools"},
         {[](RootNavigator &n) { n.open(AppTool::storyboards); }, "storyboards", nullptr, "Storyboard"},
         {[](RootNavigator &n) { n.open(AppTool::activity); }, "activity", "Activity", "Activity"},
     };
@@ -234,7 +235,8 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
         if (!c.placeholderTitle && root.detailID() == u"films") {
             EXPECT_NE(qobject_cast<DirectorsHomeView *>(root.detail()), nullptr);
         } else if (!c.placeholderTitle) {
-            EXPECT_NE(qobject_cast<StoryboardWorkspaceView *>(root.detail()), nullptr);
+            EXPECT_TRUE(qobject_cast<StoryboardWorkspaceView *>(root.detail())
+                || qobject_cast<AllToolsView *>(root.detail()));
         } else {
             auto *view = qobject_cast<PlaceholderView *>(root.detail());
             ASSERT_NE(view, nullptr);

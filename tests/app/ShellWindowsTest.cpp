@@ -54,11 +54,12 @@ TEST(ViewCatalog, EveryPlaceShowsAPlaceholderWithWhatItIs)
     for (const ViewSlot &slot : viewCatalog()) {
         SCOPED_TRACE(slot.id.toStdString());
         // The command palette, the sidebar (the start side panel), the film picker, the storyboard workspace, the
-        // directors home, the first-film introduction and the Studio have landed.
+        // directors home, the first-film introduction, the Studio and All tools have landed.
         if (slot.kind == ViewKind::palette || slot.kind == ViewKind::sidebar || slot.kind == ViewKind::firstFilmIntro
             || slot.kind == ViewKind::studio
             || (slot.kind == ViewKind::topBarItem && slot.id == u"filmPicker")
-            || (slot.kind == ViewKind::screen && (slot.id == u"storyboards" || slot.id == u"films")))
+            || (slot.kind == ViewKind::screen
+                && (slot.id == u"storyboards" || slot.id == u"films" || slot.id == u"tools")))
             continue;
         std::unique_ptr<QWidget> view(makeView(slot.kind, slot.id, context, nullptr));
         auto *placeholder = qobject_cast<PlaceholderView *>(view.get());

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -124,8 +126,20 @@ TEST(ChatServicesService, AnotherConnectedServicesToolsAreOfferedAndAChargeAlway
             byTool[route.tool] = route;
     }
     // Its notes tools and its library's two.
-    ASSERT_EQ(byTool.size(), 5u);
+    ASSERT_EQ(byTool.size(), 8u);
     EXPECT_EQ(tools->serviceToolsOmitted(), 0);
+    // Every local name is one a chat model takes; the long name and the second of two names that read the same
+    // end with a digest.
+    const QRegularExpression hashed(QStringLiteral("_[0-9a-f]{8}$"));
+    int digests = 0;
+    for (const auto &[name, route] : tools->serviceToolRoutes()) {
+        if (route.providerID != notes.id)
+            continue;
+        EXPECT_LE(name.size(), 64) << name.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^local_[a-z0-9_]+$")).match(name).hasMatch()) << name.toStdString();
+        digests += hashed.match(name).hasMatch() ? 1 : 0;
+    }
+    EXPECT_EQ(digests, 2);
 
     // A change goes through without a question when everything is allowed.
     const ServiceToolAnswer added = run(tools->runServiceTool(byTool.at(QStringLiteral("add_note")),

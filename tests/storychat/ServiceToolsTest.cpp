@@ -249,7 +249,7 @@ TEST(ServiceToolBudget, ToolsAndBytesLeftForServiceTools)
     const ServiceToolDefinitions fifteen = serviceToolDefinitionsWithin(candidates, 20 - 5, 64000);
     EXPECT_EQ(fifteen.definitions.size(), 15u);
     EXPECT_EQ(fifteen.omitted, 15);
-    EXPECT_EQ(fifteen.routes.at(QStringLiteral("local_1_tool_0")),
+    EXPECT_EQ(fifteen.routes.at(QStringLiteral("local_notes_tool_0")),
         (ServiceToolRoute{kOtherService, QStringLiteral("Notes"), QStringLiteral("tool_0")}));
     const ServiceToolDefinitions none = serviceToolDefinitionsWithin(candidates, 40, 0);
     EXPECT_TRUE(none.definitions.empty());
@@ -277,4 +277,76 @@ TEST(ServiceToolBudget, TheFeatureOffersNothingWhenOffAndPublishesWhatItLeftOut)
     EXPECT_TRUE(fixture.tools->serviceToolDefinitions(chosen).empty());
     EXPECT_EQ(fixture.tools->serviceToolsOmitted(), 0);
     EXPECT_TRUE(fixture.tools->serviceToolRoutes().empty());
+}
+
+TEST(ServiceToolNames, LocalNamesOfServicesAndTools)
+{
+    struct Case {
+        QString service;
+        QString tool;
+        QSet<QString> taken;
+        QString name;
+    } cases[] = {
+        {"Photo Box", "create_item", {}, "local_photo_box_create_item"},
+        {"My Drive (work)", "files.list", {}, "local_my_drive_work_files_list"},
+        {"Ünïcode — ☃", "list", {}, "local_n_code_list"},
+        {"☃ ★", "list", {}, "local__list"}, // an empty component stays empty
+        {"Drive", "list", {"local_drive_list"}, "local_drive_list_87cd8d5b"},
+        {"drive", "list", {"local_drive_list"}, "local_drive_list_261ccc6b"},
+        // Too long: 55 characters, then the digest of the names as given.
+        {QString(60, u'A'), "list", {}, "local_" + QString(49, u'a') + "_14b9ea26"},
+        // The cut ends on "_", which goes before the digest is added.
+        {QString(48, u'x') + " y", "list_files_now", {}, "local_" + QString(48, u'x') + "_0be601c8"},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.service.toStdString());
+        const QString name = ServiceToolRoute::localName(each.service, each.tool, each.taken);
+        EXPECT_EQ(name, each.name);
+        EXPECT_LE(name.size(), 64);
+    }
+    EXPECT_EQ(ServiceToolRoute::nameComponent(QStringLiteral("__My--Drive__")), QStringLiteral("my_drive"));
+}
+
+TEST(ServiceToolNames, DefinitionsNameClashesAndKeepTheirLimits)
+{
+    const QUuid drive = QUuid::createUuid();
+    const std::vector<ServiceToolCandidate> clash{
+        {drive, QStringLiteral("Drive"), {MCPTool{QStringLiteral("list"), std::nullopt, JSONValue(5.0)}}},
+        {kOtherService, QStringLiteral("drive"), {MCPTool{QStringLiteral("list"), QStringLiteral("Lists"), {}}}}};
+    const ServiceToolDefinitions both = serviceToolDefinitionsWithin(clash, 40, 64000);
+    ASSERT_EQ(both.definitions.size(), 2u);
+    EXPECT_EQ(both.routes.at(QStringLiteral("local_drive_list")),
+        (ServiceToolRoute{drive, QStringLiteral("Drive"), QStringLiteral("list")}));
+    EXPECT_EQ(both.routes.at(QStringLiteral("local_drive_list_261ccc6b")),
+        (ServiceToolRoute{kOtherService, QStringLiteral("drive"), QStringLiteral("list")}));
+    // Without a description the tool's name stands in; a schema that is not an object becomes the empty one.
+    EXPECT_EQ(both.definitions[0].serialized(),
+        QByteArray(R"({"description":"Drive: list","input_schema":{"properties":{},"type":"object"},"name":"local_drive_list"})"));
+    EXPECT_EQ(both.definitions[1]["description"].asString(), QStringLiteral("drive: Lists"));
+    // A name the chat's own tools use is not given again.
+    const ServiceToolDefinitions besideOwn = serviceToolDefinitionsWithin(clash, 40, 64000, {"local_drive_list"});
+    EXPECT_EQ(besideOwn.routes.count(QStringLiteral("local_drive_list")), 0u);
+    EXPECT_EQ(besideOwn.routes.size(), 2u);
+
+    // No room for tools: every tool counts as omitted.
+    const ServiceToolDefinitions none = serviceToolDefinitionsWithin(clash, 0, 64000);
+    EXPECT_TRUE(none.definitions.empty());
+    EXPECT_TRUE(none.routes.empty());
+    EXPECT_EQ(none.omitted, 2);
+
+    // A large first tool that does not fit is skipped and a later small one still goes in.
+    std::vector<MCPTool> tools = manyTools(1, 3000);
+    tools.push_back(MCPTool{QStringLiteral("small"), QStringLiteral("Small"), {}});
+    const ServiceToolDefinitions fitted =
+        serviceToolDefinitionsWithin({{kOtherService, QStringLiteral("Notes"), tools}}, 40, 1000);
+    ASSERT_EQ(fitted.definitions.size(), 1u);
+    EXPECT_EQ(fitted.omitted, 1);
+    EXPECT_EQ(fitted.routes.begin()->first, QStringLiteral("local_notes_small"));
+
+    // The description is cut at 1000 characters, the service's name and ": " included.
+    const std::vector<ServiceToolCandidate> wordy{
+        {kOtherService, QStringLiteral("Notes"), {MCPTool{QStringLiteral("t"), QString(2000, u'd'), {}}}}};
+    const QString description = serviceToolDefinitionsWithin(wordy, 40, 64000).definitions.front()["description"].asString().value_or(QString());
+    EXPECT_EQ(description.size(), 1000);
+    EXPECT_EQ(description, QStringLiteral("Notes: ") + QString(993, u'd'));
 }

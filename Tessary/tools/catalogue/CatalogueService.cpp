@@ -269,6 +269,14 @@ QCoro::Task<> CatalogueService::loadEffects(std::optional<QString> category, qin
     Q_EMIT effectsChanged();
 }
 
+void CatalogueService::setShowingToolRun(std::optional<CatalogueToolRun> run)
+{
+    if (m_showingToolRun == run)
+        return;
+    m_showingToolRun = std::move(run);
+    emit toolRunChanged();
+}
+
 std::vector<std::pair<MCPProvider, std::vector<MCPTool>>> CatalogueService::catalogProviderTools() const
 {
     std::vector<std::pair<MCPProvider, std::vector<MCPTool>>> pairs;

@@ -39,6 +39,13 @@ class WorkspaceToolHub;
 // Every service call goes over the storyboard workspace's client with its time limit (20 s reads and polls, 60 s
 // quotes, 180 s runs) raced on the environment's sleeper, and an answer that arrives after the account changed is
 // dropped. A feature object attached after ServiceTools. Main thread only.
+// A catalogue tool or effect whose run sheet is asked for, with the first values of its form.
+struct CatalogueToolRun {
+    QString id;
+    JSONValue::Object prefill;
+    bool operator==(const CatalogueToolRun &) const = default;
+};
+
 class CatalogueService final : public QObject, public ToolRunCalls {
     Q_OBJECT
 
@@ -73,6 +80,10 @@ public:
     [[nodiscard]] std::vector<ConnectorsCatalogConfiguration::Entry> connectorsCatalog() const;
     // Whether the service provider lists the tool and, when a property is named, its input schema names it.
     [[nodiscard]] bool serviceToolAccepts(const QString &tool, const std::optional<QString> &property) const;
+
+    // The run sheet asked for (the shell shows it while set and clears it when the sheet closes).
+    [[nodiscard]] const std::optional<CatalogueToolRun> &showingToolRun() const { return m_showingToolRun; }
+    void setShowingToolRun(std::optional<CatalogueToolRun> run);
 
     // --- Tool and effect runs. Every call throws MCPClientError::invalidResponse without a workspace, the
     // client's and the call's errors, transport(0, its text) for an error answer, Deadline::Expired when the
@@ -146,6 +157,7 @@ signals:
     void effectsChanged();
     void trendsChanged();
     void homeDirectorsChanged();
+    void toolRunChanged();
 
 private:
     explicit CatalogueService(AppModel &model);
@@ -187,6 +199,8 @@ private:
     std::optional<qint64> m_effectsTotal;
     bool m_effectsLoading = false;
     std::optional<QString> m_effectsCategory;
+
+    std::optional<CatalogueToolRun> m_showingToolRun;
 
     std::vector<AppTrend> m_trends;
     std::vector<AccountDirector> m_homeDirectors;

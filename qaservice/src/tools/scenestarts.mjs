@@ -41,6 +41,8 @@ const DESCRIPTIONS = ['Calm storyteller', 'Bright announcer', 'Low and gentle', 
 const CATALOGUE_PROVIDER = 'elevenlabs';
 // A fixture of scripts/media-fixtures.sh, served by the media hosts.
 const PREVIEW_URL = 'https://media.vemaris.com/audio.mp3';
+// A sample that is gone from every media host: the voice that has it plays nothing.
+const DEAD_PREVIEW_URL = 'https://media.vemaris.com/gone/voice-7.mp3';
 
 const editing = {};
 
@@ -55,7 +57,7 @@ function resetEditing() {
       accent: ACCENTS[index % ACCENTS.length],
       category: number % 10 === 0 ? 'cloned' : 'premade',
       description: DESCRIPTIONS[index % DESCRIPTIONS.length],
-      preview_url: PREVIEW_URL,
+      preview_url: number === 7 ? DEAD_PREVIEW_URL : PREVIEW_URL,
       mine: number % 10 === 0,
     };
   });

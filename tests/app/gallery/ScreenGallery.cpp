@@ -37,6 +37,9 @@
 #include "Tessary/music/tracks/MusicPlayer.h"
 #include "Tessary/music/tracks/MusicPlayerBar.h"
 #include "Tessary/music/tracks/MusicTrackList.h"
+#include "Tessary/storychat/ServiceTools.h"
+#include "Tessary/tools/catalogue/AllToolsView.h"
+#include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Popover.h"
 #include "Tessary/ui/PopoverMenu.h"
@@ -280,6 +283,8 @@ public:
         case ViewKind::screen:
             if (slot.id == u"storyboards")
                 return storyboardScreen();
+            if (slot.id == u"tools")
+                return allToolsScreen();
             m_window.showScreen(slot.id);
             return inWindow();
         case ViewKind::welcome:
@@ -358,6 +363,17 @@ private:
 
     // The storyboards destination with the seeded storyboard open as the palette opens it (its production view with
     // the header); the home when the stand-in has no storyboard made in the storyboard editor. The undo closes it.
+    // All tools once the service's catalogue has come: the grid with its groups and prices.
+    Staged allToolsScreen()
+    {
+        m_window.showScreen(QStringLiteral("tools"));
+        waitFor([this] {
+            const auto *view = qobject_cast<AllToolsView *>(m_root.detail());
+            return view && !view->catalogueTiles().empty();
+        }, std::chrono::seconds(20));
+        return inWindow();
+    }
+
     Staged storyboardScreen()
     {
         m_window.showScreen(QStringLiteral("storyboards"));
@@ -903,6 +919,23 @@ private:
             return openOverStoryboard(id, m_film->project.id);
         if (id == u"fileConsent")
             return openFileConsent();
+        if (id == u"serviceToolConsent")
+            return openServiceToolConsent();
+        if (id == u"toolRun") {
+            CatalogueService *catalogue = CatalogueService::of(m_model);
+            if (!catalogue)
+                return {};
+            auto loading = std::make_shared<QCoro::Task<>>(catalogue->loadCatalogTools());
+            waitFor([catalogue] { return catalogue->catalogLoaded(); }, std::chrono::seconds(10));
+            const QString id = catalogue->catalogTools().empty() ? QStringLiteral("image_upscale")
+                                                                 : catalogue->catalogTools().front().id;
+            catalogue->setShowingToolRun(CatalogueToolRun{id, {}});
+            QPointer<CatalogueService> held(catalogue);
+            return [held, loading] {
+                if (held)
+                    held->setShowingToolRun(std::nullopt);
+            };
+        }
         if (id == u"assetDetail" && m_asset) {
             m_root.setNotifiedAsset(m_asset);
             return [this] { m_root.setNotifiedAsset(std::nullopt); };
@@ -933,6 +966,27 @@ private:
             if (held)
                 held->reject();
             model->openStoryboard().setSelectedStoryboardID(before);
+        };
+    }
+
+    // The chat model's question whether it may add a note through a connected service, with long arguments, waiting
+    // over the window; the undo refuses it.
+    std::function<void()> openServiceToolConsent()
+    {
+        ServiceTools *tools = ServiceTools::of(m_model);
+        if (!tools)
+            return {};
+        JSONValue::Object arguments{{QStringLiteral("folder"), JSONValue(QStringLiteral("Groceries"))},
+            {QStringLiteral("text"), JSONValue(QStringLiteral("Buy milk, eggs, bread and a pot of basil"))},
+            {QStringLiteral("remind_at"), JSONValue(QStringLiteral("2026-12-18T09:00:00Z"))},
+            {QStringLiteral("tags"), JSONValue(JSONValue::Array{JSONValue(QStringLiteral("home")), JSONValue(QStringLiteral("weekly"))})}};
+        auto asking = std::make_shared<QCoro::Task<ServiceToolAnswer>>(tools->runServiceTool(
+            ServiceToolRoute{QUuid::createUuid(), QStringLiteral("Notes"), QStringLiteral("add_note")}, std::move(arguments)));
+        waitFor([tools] { return tools->serviceToolConsent().has_value(); }, std::chrono::seconds(5));
+        QPointer<ServiceTools> held(tools);
+        return [held, asking] {
+            if (held && held->serviceToolConsent())
+                held->answerServiceToolConsent(false);
         };
     }
 
