@@ -17,6 +17,7 @@
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/ChatStreams.h"
 #include "Tessary/chat/core/LocalFileTools.h"
+#include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/chat/ui/FileConsentSheet.h"
 #include "Tessary/storychat/ProviderSignOut.h"
 #include "Tessary/auth/CallbackSchemeRegistrar.h"
@@ -123,6 +124,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return GeneralChat::ChatStreams::attach(model); },
         [](AppModel &model) -> QObject * { return GeneralChat::ChatFileAccess::attach(model); },
         [](AppModel &model) -> QObject * { return GeneralChat::LocalFileTools::attach(model); },
+        [](AppModel &model) -> QObject * { return GeneralChat::GeneralChatController::attach(model); },
         [](AppModel &model) -> QObject * { return ChatBrowsers::attach(model); },
         [](AppModel &model) -> QObject * { return LibrarySync::attach(model); },
         [](AppModel &model) -> QObject * { return LibraryActions::attach(model); },

@@ -21,6 +21,7 @@
 #include "Tessary/browser/WebTabs.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/LocalFileTools.h"
+#include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/chat/core/ChatStreams.h"
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storychat/ServiceTools.h"
@@ -244,6 +245,8 @@ std::vector<FeatureHooks> hookTable()
         {QStringLiteral("Tessary/chat/core/LocalFileTools.h"),
             {installedHook("pdfText", &GeneralChat::LocalFileTools::pdfText),
                 emptyHook("beforeOpening", "a test seam of the opening options, not of the feature")}},
+        {QStringLiteral("Tessary/chat/screen/GeneralChatController.h"),
+            {emptyHook("send", "the composer's sending fills it; until then a handed-over prompt waits in the draft")}},
         {QStringLiteral("Tessary/browser/ChatBrowsers.h"), {}},
         {QStringLiteral("Tessary/library/core/LibrarySync.h"), {installedHook("callTool", &LibrarySync::callTool)}},
         {QStringLiteral("Tessary/library/core/LibraryActions.h"), {}},
@@ -333,7 +336,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             DirectorChanges::of(model), DirectorsHome::of(model), ChatServices::of(model), ServiceTools::of(model),
             CatalogueService::of(model),
             GeneralChat::ChatStreams::of(model), GeneralChat::ChatFileAccess::of(model),
-            GeneralChat::LocalFileTools::of(model), ChatBrowsers::of(model),
+            GeneralChat::LocalFileTools::of(model), GeneralChat::GeneralChatController::of(model), ChatBrowsers::of(model),
             LibrarySync::of(model), LibraryActions::of(model), editlab::EditLabFolders::of(model),
             editlab::EditStudioFilmBridge::of(model), FilmShell::of(model),
             ShellRequests::of(model)};
@@ -451,7 +454,9 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
                             QStringLiteral("tessary::editlab::EditStudioFilmBridge"),
                             QStringLiteral("tessary::editlab::EditLabFolders"),
                             QStringLiteral("tessary::LibraryActions"), QStringLiteral("tessary::LibrarySync"),
-                            QStringLiteral("tessary::ChatBrowsers"), QStringLiteral("tessary::GeneralChat::LocalFileTools"),
+                            QStringLiteral("tessary::ChatBrowsers"),
+                            QStringLiteral("tessary::GeneralChat::GeneralChatController"),
+                            QStringLiteral("tessary::GeneralChat::LocalFileTools"),
                             QStringLiteral("tessary::GeneralChat::ChatFileAccess"),
                             QStringLiteral("tessary::GeneralChat::ChatStreams"),
                             QStringLiteral("tessary::CatalogueService"), QStringLiteral("tessary::ServiceTools"),

@@ -4,6 +4,9 @@
 // replies.
 #include "Tessary/app/CreateToolsSection.h"
 #include "Tessary/app/PlaceholderView.h"
+#include "Tessary/chat/ui/GeneralChatView.h"
+
+#include <string_view>
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/RootView.h"
@@ -218,7 +221,8 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
         {[](RootNavigator &n) { n.open(AppTool::video); }, "video", "Video", "Video"},
         {[](RootNavigator &n) { n.startNewFilm(); }, "films", "Film", "Films"},
         {[](RootNavigator &n) { n.open(AppTool::library); }, "library", "My work", "My work"},
-        {[](RootNavigator &n) { n.open(AppTool::chat); }, "chat", "Chat", "Chat"},
+        // The chat destination has landed: its host, not a placeholder.
+        {[](RootNavigator &n) { n.open(AppTool::chat); }, "chat", nullptr, "Chat"},
         {[](RootNavigator &n) { n.open(AppTool::tools); }, "tools", "All tools", "All tools"},
         // The storyboard workspace has landed: its screen, not a placeholder.
         {[](RootNavigator &n) { n.open(AppTool::storyboards); }, "storyboards", nullptr, "Storyboard"},
@@ -228,7 +232,9 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
         SCOPED_TRACE(c.detail);
         c.go(root.navigator());
         EXPECT_EQ(root.detailID(), QString::fromLatin1(c.detail));
-        if (!c.placeholderTitle) {
+        if (!c.placeholderTitle && c.detail == std::string_view("chat")) {
+            EXPECT_NE(qobject_cast<GeneralChat::ChatHome *>(root.detail()), nullptr);
+        } else if (!c.placeholderTitle) {
             EXPECT_NE(qobject_cast<StoryboardWorkspaceView *>(root.detail()), nullptr);
         } else {
             auto *view = qobject_cast<PlaceholderView *>(root.detail());

@@ -73,12 +73,14 @@ public:
     using CallTool = std::function<QCoro::Task<JSONValue::Object>(QString name, JSONValue::Object arguments,
         double timeout)>;
 
+    using ScopeReader = std::function<std::optional<QString>()>;
+
     // What the controller works with; attach() fills it from the model's features, tests from fakes.
     struct Services {
         // A general-chat tool call; throws on failure.
         CallTool callTool;
         // The signed-in account's scope; none when signed out.
-        std::function<std::optional<QString>()> accountScope;
+        ScopeReader accountScope;
         std::shared_ptr<Defaults> defaults;
         std::shared_ptr<Sleeper> sleeper;
         std::shared_ptr<const Clock> clock;
