@@ -64,7 +64,7 @@ GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *mo
     side->setSpacing(8);
     auto *newChat = new TessaryButton(ButtonKind::secondary, text("New chat"), m_sidebar);
     newChat->setObjectName(QStringLiteral("generalChat.newChat"));
-    newChat->setIcon(symbolIcon(QStringLiteral("square.and.pencil")));
+    newChat->setIcon(symbolIcon(QStringLiteral("plus")));
     side->addWidget(newChat);
     m_search = new QLineEdit(m_sidebar);
     m_search->setObjectName(QStringLiteral("generalChat.search"));
@@ -198,8 +198,6 @@ void GeneralChatView::updateList()
             continue;
         auto *item = new QListWidgetItem(chat.title, m_list);
         item->setData(Qt::UserRole, chat.id);
-        if (chat.pinned)
-            item->setIcon(symbolIcon(QStringLiteral("pin.fill")));
         if (m_controller->selected() && m_controller->selected()->id == chat.id)
             item->setSelected(true);
     }
