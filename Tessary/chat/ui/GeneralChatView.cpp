@@ -155,8 +155,12 @@ GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *mo
 
 GeneralChatView::~GeneralChatView()
 {
-    if (m_controller)
-        m_controller->disappear();
+    if (!m_controller)
+        return;
+    // What the controller announces while it lets the screen go no longer reaches this half-destroyed view.
+    disconnect(m_controller, nullptr, this, nullptr);
+    disconnect(&m_controller->stream(), nullptr, this, nullptr);
+    m_controller->disappear();
 }
 
 void GeneralChatView::showEvent(QShowEvent *event)

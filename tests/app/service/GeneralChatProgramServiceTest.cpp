@@ -2,6 +2,7 @@
 // destination, its list pages through 90 chats, a chat opens with its thread, and a turn sent to it streams in over
 // the stand-in's chat socket until the thread is read again with the final answer. Time is a manual test clock, so
 // the stream's silence watch and pauses never run by themselves.
+#include "Tessary/app/AppController.h"
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/chat/screen/GeneralChatController.h"
@@ -34,9 +35,10 @@ ProgramOnStandIn::Setup manualTime()
     return setup;
 }
 
-QAction *shortcutAction(QWidget &window, const QKeySequence &keys)
+// The menu command that a shortcut triggers.
+QAction *shortcutAction(const Program &program, const QKeySequence &keys)
 {
-    for (QAction *action : window.findChildren<QAction *>()) {
+    for (QAction *action : program.controller().commands().actions()) {
         if (action->shortcuts().contains(keys))
             return action;
     }
@@ -54,7 +56,7 @@ TEST(GeneralChatProgramService, TheChatDestinationPagesOpensAndFollowsATurnToIts
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-    QAction *goChat = shortcutAction(window, QKeySequence(QStringLiteral("Ctrl+4")));
+    QAction *goChat = shortcutAction(*standIn.program, QKeySequence(QStringLiteral("Ctrl+4")));
     ASSERT_NE(goChat, nullptr);
     goChat->trigger();
     RootView &root = window.root();
