@@ -124,7 +124,6 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return GeneralChat::ChatStreams::attach(model); },
         [](AppModel &model) -> QObject * { return GeneralChat::ChatFileAccess::attach(model); },
         [](AppModel &model) -> QObject * { return GeneralChat::LocalFileTools::attach(model); },
-        [](AppModel &model) -> QObject * { return GeneralChat::GeneralChatController::attach(model); },
         [](AppModel &model) -> QObject * { return ChatBrowsers::attach(model); },
         [](AppModel &model) -> QObject * { return LibrarySync::attach(model); },
         [](AppModel &model) -> QObject * { return LibraryActions::attach(model); },
@@ -132,6 +131,8 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return editlab::EditStudioFilmBridge::attach(model); },
         [](AppModel &model) -> QObject * { return FilmShell::attach(model); },
         [](AppModel &model) -> QObject * { return ShellRequests::attach(model); },
+        // The general chat's state hears the shell's menu commands.
+        [](AppModel &model) -> QObject * { return GeneralChat::GeneralChatController::attach(model); },
     };
     return order;
 }

@@ -336,10 +336,10 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             DirectorChanges::of(model), DirectorsHome::of(model), ChatServices::of(model), ServiceTools::of(model),
             CatalogueService::of(model),
             GeneralChat::ChatStreams::of(model), GeneralChat::ChatFileAccess::of(model),
-            GeneralChat::LocalFileTools::of(model), GeneralChat::GeneralChatController::of(model), ChatBrowsers::of(model),
+            GeneralChat::LocalFileTools::of(model), ChatBrowsers::of(model),
             LibrarySync::of(model), LibraryActions::of(model), editlab::EditLabFolders::of(model),
             editlab::EditStudioFilmBridge::of(model), FilmShell::of(model),
-            ShellRequests::of(model)};
+            ShellRequests::of(model), GeneralChat::GeneralChatController::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
         for (size_t index = 0; index < expected.size(); ++index) {
@@ -449,14 +449,13 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_NE(program.siteDomainWatch(), nullptr);
         EXPECT_FALSE(program.siteDomainChecksRunning());
     }
-    EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::ShellRequests"),
+    EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::GeneralChat::GeneralChatController"),
+                            QStringLiteral("tessary::ShellRequests"),
                             QStringLiteral("tessary::FilmShell"),
                             QStringLiteral("tessary::editlab::EditStudioFilmBridge"),
                             QStringLiteral("tessary::editlab::EditLabFolders"),
                             QStringLiteral("tessary::LibraryActions"), QStringLiteral("tessary::LibrarySync"),
-                            QStringLiteral("tessary::ChatBrowsers"),
-                            QStringLiteral("tessary::GeneralChat::GeneralChatController"),
-                            QStringLiteral("tessary::GeneralChat::LocalFileTools"),
+                            QStringLiteral("tessary::ChatBrowsers"), QStringLiteral("tessary::GeneralChat::LocalFileTools"),
                             QStringLiteral("tessary::GeneralChat::ChatFileAccess"),
                             QStringLiteral("tessary::GeneralChat::ChatStreams"),
                             QStringLiteral("tessary::CatalogueService"), QStringLiteral("tessary::ServiceTools"),

@@ -57,7 +57,7 @@ struct OpenChatCache {
 // drafts of every chat, the answer stream of the open chat and the caches shown before the service answers. The
 // views only bind to it. Every load runs in a task slot of this object and drops its result when the account
 // scope or the selected chat changed meanwhile, so nothing resumes into a screen that has gone. A feature object
-// attached after the chat services and the chat streams. Main thread only.
+// attached after the chat services, the chat streams and the shell's requests. Main thread only.
 class GeneralChatController final : public QObject {
     Q_OBJECT
 

@@ -9,7 +9,10 @@
 #include "Tessary/chat/ui/GeneralChatView.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/storychat/ChatServices.h"
+#include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/ProgramOnStandIn.h"
+
+#include <QLineEdit>
 
 #include <QAction>
 #include <QTest>
@@ -58,6 +61,8 @@ TEST(GeneralChatProgramService, TheChatDestinationPagesOpensAndFollowsATurnToIts
 
     QAction *goChat = shortcutAction(*standIn.program, QKeySequence(QStringLiteral("Ctrl+4")));
     ASSERT_NE(goChat, nullptr);
+    QAction *goHome = shortcutAction(*standIn.program, QKeySequence(QStringLiteral("Ctrl+1")));
+    ASSERT_NE(goHome, nullptr);
     goChat->trigger();
     RootView &root = window.root();
     ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("chat"); }, 10s));
@@ -103,4 +108,24 @@ TEST(GeneralChatProgramService, TheChatDestinationPagesOpensAndFollowsATurnToIts
     // The open chat is kept for the next time the destination appears.
     ASSERT_TRUE(chat->openCache());
     EXPECT_EQ(chat->openCache()->chat.id, QStringLiteral("chat-2"));
+
+    // The menu's Find and New chat act on this screen and are consumed.
+    ShellRequests *requests = ShellRequests::of(*standIn.program->model());
+    auto *view = root.detail()->findChild<GeneralChatView *>();
+    ASSERT_NE(view, nullptr);
+    requests->post(AppCommand::find);
+    EXPECT_FALSE(requests->menuCommand());
+    EXPECT_TRUE(waitUntil([&] { return view->searchField()->hasFocus(); }, 10s));
+    requests->post(AppCommand::newChat);
+    EXPECT_FALSE(requests->menuCommand());
+    EXPECT_TRUE(chat->isDraft());
+    EXPECT_FALSE(chat->selected());
+    EXPECT_EQ(view->paneIndex(), 0);
+
+    // Leaving the destination stops the stream; its loop ends on the next turns of the event loop.
+    goHome->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !chat->isShown(); }, 10s));
+    EXPECT_EQ(chat->stream().state(), ChatStreamClient::State::Idle);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
 }
