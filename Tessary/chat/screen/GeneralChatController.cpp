@@ -176,9 +176,12 @@ void GeneralChatController::resetScreenState()
 
 void GeneralChatController::accountScopeMayHaveChanged()
 {
+    const QString scope = scopeKey();
+    // Signed out: nothing of the account stays to be shown again.
+    if (scope.isEmpty())
+        clearCaches();
     if (!m_shown)
         return;
-    const QString scope = scopeKey();
     if (scope == m_scope)
         return;
     m_scope = scope;
@@ -213,6 +216,8 @@ bool GeneralChatController::stillSelected(const QString &chatID) const
 QCoro::Task<> GeneralChatController::prepare(CancellationToken token)
 {
     const QString scope = m_scope;
+    if (m_cacheScope != scope)
+        clearCaches();
     if (m_chats.empty() && !m_listCache.empty()) {
         m_chats = m_listCache;
         m_loadedChats = true;
@@ -317,8 +322,10 @@ QCoro::Task<> GeneralChatController::loadChats(bool more, CancellationToken toke
         }
     } else {
         m_chats = page;
-        if (query.isEmpty())
+        if (query.isEmpty()) {
             m_listCache = page;
+            m_cacheScope = scope;
+        }
     }
     m_nextOffset = page.empty() ? std::nullopt : wholeNumber(result, u"next_offset");
     emit listChanged();
@@ -440,8 +447,27 @@ void GeneralChatController::setMessages(std::vector<Message> messages)
     if (!m_selected)
         return;
     const auto keep = std::min<std::size_t>(m_messages.size(), kCachedMessages);
+    if (m_cacheScope != m_scope)
+        m_listCache.clear();
+    m_cacheScope = m_scope;
     m_openCache = OpenChatCache{*m_selected,
         std::vector<Message>(m_messages.end() - static_cast<std::ptrdiff_t>(keep), m_messages.end())};
+}
+
+void GeneralChatController::setListCache(std::vector<Summary> chats)
+{
+    if (m_cacheScope != scopeKey())
+        m_openCache.reset();
+    m_cacheScope = scopeKey();
+    m_listCache = std::move(chats);
+}
+
+void GeneralChatController::setOpenCache(std::optional<OpenChatCache> cache)
+{
+    if (m_cacheScope != scopeKey())
+        m_listCache.clear();
+    m_cacheScope = scopeKey();
+    m_openCache = std::move(cache);
 }
 
 void GeneralChatController::clearCaches()

@@ -171,11 +171,13 @@ public:
     enum class Pane { thread, placeholder, noChat };
     [[nodiscard]] Pane pane() const;
 
-    // --- The caches that outlive the screen (emptied at sign-out).
+    // --- The caches that outlive the screen. They belong to the account they were loaded for: signing out empties
+    // them, and the start sequence of another account does not show them.
     [[nodiscard]] const std::vector<Summary> &listCache() const { return m_listCache; }
     [[nodiscard]] const std::optional<OpenChatCache> &openCache() const { return m_openCache; }
-    void setListCache(std::vector<Summary> chats) { m_listCache = std::move(chats); }
-    void setOpenCache(std::optional<OpenChatCache> cache) { m_openCache = std::move(cache); }
+    // Both for the account signed in now.
+    void setListCache(std::vector<Summary> chats);
+    void setOpenCache(std::optional<OpenChatCache> cache);
     void clearCaches();
 
 signals:
@@ -228,6 +230,7 @@ private:
     std::optional<ChatHandoff> m_handoff;
     std::vector<Summary> m_listCache;
     std::optional<OpenChatCache> m_openCache;
+    QString m_cacheScope; // the account the caches were loaded for
 
     KeyedTaskSlot<QString> m_prepare;
     TaskSlot m_list;

@@ -671,3 +671,26 @@ TEST(GeneralChatController, AWaitingTurnMakesANewChatADraft)
     EXPECT_TRUE(f.controller->isDraft());
     EXPECT_FALSE(f.controller->selected());
 }
+
+TEST(GeneralChatController, TheCachesBelongToTheirAccount)
+{
+    Fixture f;
+    f.tools.held = {QStringLiteral("chat_models")};
+    f.controller->setListCache({summary(QStringLiteral("c5"))});
+    f.controller->setOpenCache(OpenChatCache{summary(QStringLiteral("c5")), {message(QStringLiteral("x"), QStringLiteral("y"))}});
+    // Another account's screen does not show them.
+    f.scope = QStringLiteral("account-b");
+    f.controller->appear();
+    settle();
+    EXPECT_TRUE(f.controller->chats().empty());
+    EXPECT_FALSE(f.controller->selected());
+    EXPECT_FALSE(f.controller->openCache());
+    f.controller->disappear();
+
+    // Signing out empties them even while the screen is away.
+    f.scope = QStringLiteral("account-a");
+    f.controller->setListCache({summary(QStringLiteral("c5"))});
+    f.scope.reset();
+    f.controller->accountScopeMayHaveChanged();
+    EXPECT_TRUE(f.controller->listCache().empty());
+}
