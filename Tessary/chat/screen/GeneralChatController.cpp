@@ -5,6 +5,8 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
@@ -93,6 +95,13 @@ GeneralChatController *GeneralChatController::attach(AppModel &model)
     connect(&model, &AppModel::providersChanged, controller, &GeneralChatController::accountScopeMayHaveChanged);
     connect(&model, &AppModel::connectionStatusChanged, controller,
         &GeneralChatController::accountScopeMayHaveChanged);
+    connect(&model.library(), &LibraryState::changed, controller, &GeneralChatController::accountScopeMayHaveChanged);
+    if (ProviderConnections *connections = ProviderConnections::of(model)) {
+        connect(connections, &ProviderConnections::connectionsChanged, controller,
+            &GeneralChatController::accountScopeMayHaveChanged);
+        connect(connections, &ProviderConnections::serverInfoChanged, controller,
+            &GeneralChatController::accountScopeMayHaveChanged);
+    }
     if (ShellRequests *requests = ShellRequests::of(model)) {
         connect(requests, &ShellRequests::menuCommandChanged, controller, [controller, requests] {
             if (controller->isShown())
