@@ -210,6 +210,7 @@ void GeneralChatController::windowActivated()
     m_windowRead.start([this](CancellationToken token) -> QCoro::Task<> { co_await loadThread(std::move(token)); });
 }
 
+// Callers check the token first: once it is cancelled the controller may be gone.
 bool GeneralChatController::stillFor(const QString &scope, const CancellationToken &token) const
 {
     return !token.isCancelled() && m_shown && scope == m_scope;
@@ -242,10 +243,10 @@ QCoro::Task<> GeneralChatController::prepare(CancellationToken token)
     emit threadChanged();
 
     co_await loadModels(token);
-    if (!stillFor(scope, token))
+    if (token.isCancelled() || !stillFor(scope, token))
         co_return;
     co_await loadChats(false, token);
-    if (!stillFor(scope, token))
+    if (token.isCancelled() || !stillFor(scope, token))
         co_return;
 
     if (m_handoff) {
@@ -261,7 +262,7 @@ QCoro::Task<> GeneralChatController::prepare(CancellationToken token)
             first = m_chats.begin();
         co_await open(*first, token);
     }
-    if (!stillFor(scope, token))
+    if (token.isCancelled() || !stillFor(scope, token))
         co_return;
     m_openingFirst = false;
     m_loadedChats = true;
@@ -276,13 +277,13 @@ QCoro::Task<> GeneralChatController::loadModels(CancellationToken token)
     try {
         result = co_await m_services.callTool(QStringLiteral("chat_models"), {}, kReadTimeout);
     } catch (...) {
-        if (stillFor(scope, token)) {
+        if (!token.isCancelled() && stillFor(scope, token)) {
             m_listFailed = true;
             emit listChanged();
         }
         co_return;
     }
-    if (!stillFor(scope, token))
+    if (token.isCancelled() || !stillFor(scope, token))
         co_return;
     const ModelList list = ModelList::fromJSON(JSONValue(result));
     m_models = list.models;
@@ -310,13 +311,13 @@ QCoro::Task<> GeneralChatController::loadChats(bool more, CancellationToken toke
     try {
         result = co_await m_services.callTool(QStringLiteral("chat_list"), std::move(arguments), kReadTimeout);
     } catch (...) {
-        if (stillFor(scope, token)) {
+        if (!token.isCancelled() && stillFor(scope, token)) {
             m_listFailed = true;
             emit listChanged();
         }
         co_return;
     }
-    if (!stillFor(scope, token))
+    if (token.isCancelled() || !stillFor(scope, token))
         co_return;
     m_listFailed = false;
     m_listedQuery = query;
@@ -366,7 +367,7 @@ QCoro::Task<> GeneralChatController::open(Summary chat, CancellationToken token)
     } catch (...) {
         failure = failureText(std::current_exception());
     }
-    if (!stillFor(scope, token) || !stillSelected(chat.id))
+    if (token.isCancelled() || !stillFor(scope, token) || !stillSelected(chat.id))
         co_return;
     if (result) {
         ThreadPage page = ThreadPage::fromJSON(JSONValue(*result));
@@ -396,7 +397,7 @@ QCoro::Task<bool> GeneralChatController::loadThread(CancellationToken token)
     } catch (...) {
         co_return false; // the thread keeps what it shows
     }
-    if (!stillFor(scope, token) || !stillSelected(chatID))
+    if (token.isCancelled() || !stillFor(scope, token) || !stillSelected(chatID))
         co_return false;
     ThreadPage page = ThreadPage::fromJSON(JSONValue(result));
     std::vector<Message> merged = m_messages;

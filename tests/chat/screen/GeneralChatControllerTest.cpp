@@ -191,6 +191,9 @@ struct Fixture {
     ~Fixture()
     {
         controller.reset();
+        // Calls a test left unanswered end, so that nothing waits for them any more.
+        for (const auto &call : tools.calls)
+            call->reply.fail(std::make_exception_ptr(std::runtime_error("test over")));
         settle();
     }
 
