@@ -18,6 +18,7 @@
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/ChatStreams.h"
 #include "Tessary/chat/core/LocalFileTools.h"
+#include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/chat/ui/FileConsentSheet.h"
 #include "Tessary/storychat/ProviderSignOut.h"
 #include "Tessary/auth/CallbackSchemeRegistrar.h"
@@ -133,6 +134,8 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return editlab::EditStudioFilmBridge::attach(model); },
         [](AppModel &model) -> QObject * { return FilmShell::attach(model); },
         [](AppModel &model) -> QObject * { return ShellRequests::attach(model); },
+        // The general chat's state hears the shell's menu commands.
+        [](AppModel &model) -> QObject * { return GeneralChat::GeneralChatController::attach(model); },
     };
     return order;
 }

@@ -8,6 +8,7 @@
 #include "Tessary/billing/PlansSheet.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/ui/FileConsentSheet.h"
+#include "Tessary/chat/ui/GeneralChatView.h"
 #include "Tessary/create/welcome/WelcomeSignInView.h"
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/directors/DirectorsHomeView.h"
@@ -453,8 +454,14 @@ std::vector<ViewSlot> buildCatalog()
             [](ViewContext &context, QWidget *parent) -> QWidget * {
                 return new StoryboardWorkspaceView(context.model, parent);
             }),
-        placeholderSlot(screen, "chat", "bubble.left.and.bubble.right.fill", "Chat",
-            "Ask anything · free chat included"),
+        viewSlot(screen, "chat", "bubble.left.and.bubble.right.fill", "Chat", "Ask anything · free chat included",
+            [](ViewContext &context, QWidget *parent) -> QWidget * {
+                // The director chats stand as their place until their own view lands.
+                return new GeneralChat::ChatHome(context.model, [](QWidget *host) -> QWidget * {
+                    return new PlaceholderView(QStringLiteral("bubble.left.and.bubble.right.fill"),
+                        QStringLiteral("Director chats"), QString(), host);
+                }, parent);
+            }),
         placeholderSlot(screen, "image", "photo", "Image", "A picture from a prompt"),
         placeholderSlot(screen, "video", "play.rectangle.fill", "Video", "A clip from a prompt or a picture"),
         placeholderSlot(screen, "music", "music.note", "Music", "A track from a prompt"),

@@ -115,3 +115,26 @@ test('steered faults: an error result, an unreadable result after the tool ran, 
   const refusal = await fetch(`${base}/__generalchat`, { method: 'POST', body: JSON.stringify({ toolErrors: { storychat_send_message: 'x' } }) });
   assert.equal(refusal.status, 400);
 });
+
+test('older chats page 40 at a time up to 90, a query searches them all, and chat_list can be slowed', async () => {
+  await controlRequest(base, 'POST', '/__generalchat', { extraChats: 87, chatListDelayMs: 50 });
+  await withClient(async (call) => {
+    const pages = [];
+    let offset = 0;
+    for (;;) {
+      const page = (await call('chat_list', { limit: 40, offset })).value;
+      pages.push(page.chats.length);
+      if (page.next_offset === undefined) break;
+      offset = page.next_offset;
+    }
+    assert.deepEqual(pages, [40, 40, 10]);
+    const started = Date.now();
+    const found = (await call('chat_list', { limit: 40, offset: 0, query: 'older chat 8' })).value;
+    assert.ok(Date.now() - started >= 45);
+    assert.deepEqual(found.chats.map((each) => each.title),
+      ['Older chat 8', 'Older chat 80', 'Older chat 81', 'Older chat 82', 'Older chat 83', 'Older chat 84',
+        'Older chat 85', 'Older chat 86', 'Older chat 87']);
+  });
+  const refused = await controlRequest(base, 'POST', '/__generalchat', { extraChats: -1 });
+  assert.match(refused.error, /extraChats/);
+});

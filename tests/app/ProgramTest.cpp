@@ -21,6 +21,7 @@
 #include "Tessary/browser/WebTabs.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/LocalFileTools.h"
+#include "Tessary/chat/screen/GeneralChatController.h"
 #include "Tessary/chat/core/ChatStreams.h"
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storychat/ServiceTools.h"
@@ -246,6 +247,8 @@ std::vector<FeatureHooks> hookTable()
         {QStringLiteral("Tessary/chat/core/LocalFileTools.h"),
             {installedHook("pdfText", &GeneralChat::LocalFileTools::pdfText),
                 emptyHook("beforeOpening", "a test seam of the opening options, not of the feature")}},
+        {QStringLiteral("Tessary/chat/screen/GeneralChatController.h"),
+            {emptyHook("send", "the composer's sending fills it; until then a handed-over prompt waits in the draft")}},
         {QStringLiteral("Tessary/browser/ChatBrowsers.h"), {}},
         {QStringLiteral("Tessary/library/core/LibrarySync.h"), {installedHook("callTool", &LibrarySync::callTool)}},
         {QStringLiteral("Tessary/library/core/LibraryActions.h"), {}},
@@ -339,7 +342,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             GeneralChat::LocalFileTools::of(model), ChatBrowsers::of(model),
             LibrarySync::of(model), LibraryActions::of(model), editlab::EditLabFolders::of(model),
             editlab::EditStudioHandOff::of(model), editlab::EditStudioFilmBridge::of(model), FilmShell::of(model),
-            ShellRequests::of(model)};
+            ShellRequests::of(model), GeneralChat::GeneralChatController::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
         for (size_t index = 0; index < expected.size(); ++index) {
@@ -449,7 +452,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_NE(program.siteDomainWatch(), nullptr);
         EXPECT_FALSE(program.siteDomainChecksRunning());
     }
-    EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::ShellRequests"),
+    EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::GeneralChat::GeneralChatController"),
+                            QStringLiteral("tessary::ShellRequests"),
                             QStringLiteral("tessary::FilmShell"),
                             QStringLiteral("tessary::editlab::EditStudioFilmBridge"),
                             QStringLiteral("tessary::editlab::EditStudioHandOff"),

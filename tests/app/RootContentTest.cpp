@@ -4,6 +4,9 @@
 // replies.
 #include "Tessary/app/CreateToolsSection.h"
 #include "Tessary/app/PlaceholderView.h"
+#include "Tessary/chat/ui/GeneralChatView.h"
+
+#include <string_view>
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/RootView.h"
@@ -222,8 +225,8 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
         // The directors home has landed: the films destination shows it.
         {[](RootNavigator &n) { n.startNewFilm(); }, "films", nullptr, "Films"},
         {[](RootNavigator &n) { n.open(AppTool::library); }, "library", "My work", "My work"},
-        {[](RootNavigator &n) { n.open(AppTool::chat); }, "chat", "Chat", "Chat"},
-        // The storyboard workspace and All tools have landed: their screens, not placeholders.
+        // The chat destination, the storyboard workspace and All tools have landed: their screens, not placeholders.
+        {[](RootNavigator &n) { n.open(AppTool::chat); }, "chat", nullptr, "Chat"},
         {[](RootNavigator &n) { n.open(AppTool::tools); }, "tools", nullptr, "All tools"},
         {[](RootNavigator &n) { n.open(AppTool::storyboards); }, "storyboards", nullptr, "Storyboard"},
         {[](RootNavigator &n) { n.open(AppTool::activity); }, "activity", "Activity", "Activity"},
@@ -234,6 +237,8 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
         EXPECT_EQ(root.detailID(), QString::fromLatin1(c.detail));
         if (!c.placeholderTitle && root.detailID() == u"films") {
             EXPECT_NE(qobject_cast<DirectorsHomeView *>(root.detail()), nullptr);
+        } else if (!c.placeholderTitle && c.detail == std::string_view("chat")) {
+            EXPECT_NE(qobject_cast<GeneralChat::ChatHome *>(root.detail()), nullptr);
         } else if (!c.placeholderTitle) {
             EXPECT_TRUE(qobject_cast<StoryboardWorkspaceView *>(root.detail())
                 || qobject_cast<AllToolsView *>(root.detail()));

@@ -5,6 +5,7 @@
 #include "Tessary/app/ChatWindowManager.h"
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/PlaceholderView.h"
+#include "Tessary/chat/ui/GeneralChatView.h"
 #include "Tessary/app/SettingsWindow.h"
 #include "Tessary/app/ViewCatalog.h"
 #include "Tessary/model/AppModel.h"
@@ -54,12 +55,12 @@ TEST(ViewCatalog, EveryPlaceShowsAPlaceholderWithWhatItIs)
     for (const ViewSlot &slot : viewCatalog()) {
         SCOPED_TRACE(slot.id.toStdString());
         // The command palette, the sidebar (the start side panel), the film picker, the storyboard workspace, the
-        // directors home, the first-film introduction, the Studio and All tools have landed.
+        // directors home, the first-film introduction, the Studio, All tools and the chat destination have landed.
         if (slot.kind == ViewKind::palette || slot.kind == ViewKind::sidebar || slot.kind == ViewKind::firstFilmIntro
             || slot.kind == ViewKind::studio
             || (slot.kind == ViewKind::topBarItem && slot.id == u"filmPicker")
             || (slot.kind == ViewKind::screen
-                && (slot.id == u"storyboards" || slot.id == u"films" || slot.id == u"tools")))
+                && (slot.id == u"storyboards" || slot.id == u"films" || slot.id == u"tools" || slot.id == u"chat")))
             continue;
         std::unique_ptr<QWidget> view(makeView(slot.kind, slot.id, context, nullptr));
         auto *placeholder = qobject_cast<PlaceholderView *>(view.get());
@@ -73,6 +74,13 @@ TEST(ViewCatalog, EveryPlaceShowsAPlaceholderWithWhatItIs)
     auto *entry = qobject_cast<editstudio::EditLabView *>(studio.get());
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->showsStartScreen());
+    // Without a model the chat destination shows the notice that offers the director chats.
+    std::unique_ptr<QWidget> chat(makeView(ViewKind::screen, QStringLiteral("chat"), context, nullptr));
+    auto *home = qobject_cast<GeneralChat::ChatHome *>(chat.get());
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->showing(), GeneralChat::ChatHome::Showing::notice);
+    home->chooseDirectorChats();
+    EXPECT_EQ(home->showing(), GeneralChat::ChatHome::Showing::directors);
     // Without a model the storyboard workspace shows its home.
     std::unique_ptr<QWidget> storyboards(makeView(ViewKind::screen, QStringLiteral("storyboards"), context, nullptr));
     auto *workspace = qobject_cast<StoryboardWorkspaceView *>(storyboards.get());

@@ -100,8 +100,26 @@ function resetChat() {
   chat.unreadable = [];
   chat.dropReads = 0;
   chat.dropWrites = 0;
+  // How long chat_list waits before it answers.
+  chat.chatListDelayMs = 0;
 }
 resetChat();
+
+// Older chats after the seeded ones, for paging: "Older chat N" (N from 1, newest first), one message each.
+function addOlderChats(count) {
+  const start = chat.chats.filter((id) => id.startsWith('chat-older-')).length;
+  for (let index = start + 1; index <= start + count; index++) {
+    const id = `chat-older-${index}`;
+    const day = String(1 + (index % 28)).padStart(2, '0');
+    chat.records.set(id, {
+      chat_id: id,
+      title: `Older chat ${index}`,
+      pinned: false,
+      messages: [seededMessage(`${id}-m1`, 'user', `Question number ${index}`, `2026-01-${day}T12:00:00Z`)],
+    });
+    chat.chats.push(id);
+  }
+}
 // The chat socket confirms subscriptions only for the account's chats.
 setChatOwnership((chatID) => chat.records.has(chatID) && chat.chats.includes(chatID));
 
@@ -201,6 +219,7 @@ export function register(server, { state }) {
       inputSchema: { limit: z.number().optional(), offset: z.number().optional(), query: z.string().optional() },
     },
     async ({ limit = 40, offset = 0, query }) => {
+      if (chat.chatListDelayMs > 0) await new Promise((resolve) => setTimeout(resolve, chat.chatListDelayMs));
       const needle = (query ?? '').trim().toLowerCase();
       const listed = chat.chats
         .map((id) => summary(chat.records.get(id)))
@@ -417,7 +436,8 @@ function isCount(value) {
 
 // POST /__generalchat (loopback only), each member optional: {"deleteDelayMs": n, "appEventDeclaresToken": bool,
 // "appEventMode": "accept"|"missing", "toolErrors": {tool: text} (replaces the set; {} ends them),
-// "unreadable": [tool...] (replaces the list), "dropReads": n, "dropWrites": n}. GET shows the chats in list order,
+// "unreadable": [tool...] (replaces the list), "dropReads": n, "dropWrites": n, "extraChats": n (adds n older chats
+// after the listed ones), "chatListDelayMs": n (chat_list answers that much later)}. GET shows the chats in list order,
 // their records, the batches received, the film links, the confirmed sends and runs, the tool results, the
 // cancellations and the connection reports.
 export function generalChatRoutes() {
@@ -451,6 +471,14 @@ export function generalChatRoutes() {
           throw new SteeringRefusal('unreadable must list chat tool names');
         }
         chat.unreadable = [...body.unreadable];
+      }
+      if (body.extraChats !== undefined) {
+        if (!isCount(body.extraChats)) throw new SteeringRefusal('extraChats must be a whole number from 0 to 1000');
+        addOlderChats(body.extraChats);
+      }
+      if (body.chatListDelayMs !== undefined) {
+        if (typeof body.chatListDelayMs !== 'number' || body.chatListDelayMs < 0) throw new SteeringRefusal('chatListDelayMs must be a number');
+        chat.chatListDelayMs = body.chatListDelayMs;
       }
       for (const counter of ['dropReads', 'dropWrites']) {
         if (body[counter] === undefined) continue;

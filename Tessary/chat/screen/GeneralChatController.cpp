@@ -1,0 +1,671 @@
+#include "Tessary/chat/screen/GeneralChatController.h"
+
+#include "Tessary/chat/core/ChatReading.h"
+#include "Tessary/chat/core/ChatStreams.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/AppEnvironment.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/LibraryState.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storychat/ChatServices.h"
+#include "Tessary/ui/ShellRequests.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+namespace tessary::GeneralChat {
+
+namespace {
+
+constexpr double kReadTimeout = ChatToolTimeouts::standard;
+
+QString failureText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const MCPClientError &failure) {
+        return failure.message();
+    } catch (const std::exception &failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+// The newest message's generation that is still being made.
+const Generation *activeGeneration(const std::vector<Message> &messages)
+{
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+        if (it->generation && it->generation->state == QLatin1String("generating"))
+            return &*it->generation;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+GeneralChatController::GeneralChatController(Services services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_stream(std::move(m_services.stream))
+{
+    if (!m_stream)
+        m_stream = std::make_unique<ChatStreamClient>(m_services.sleeper, m_services.clock);
+    m_stream->setOnRead([this](ChatStreamDraft::Action) { reloadAfterStreamRead(); });
+}
+
+GeneralChatController::~GeneralChatController()
+{
+    m_stream->stop();
+}
+
+GeneralChatController *GeneralChatController::attach(AppModel &model)
+{
+    if (auto *existing = of(model))
+        return existing;
+    ChatServices *services = ChatServices::of(model);
+    ChatStreams *streams = ChatStreams::of(model);
+    if (!services || !streams)
+        throw std::logic_error("the general chat needs the chat services and the chat streams");
+    const AppEnvironment &environment = model.environment();
+    Services parts;
+    parts.callTool = [services = QPointer<ChatServices>(services)](QString name, JSONValue::Object arguments,
+                         double timeout) -> QCoro::Task<JSONValue::Object> {
+        if (!services)
+            throw MCPClientError::invalidResponse();
+        co_return co_await services->callChatTool(std::move(name), std::move(arguments), timeout);
+    };
+    parts.accountScope = [owner = QPointer<AppModel>(&model)]() -> std::optional<QString> {
+        const WorkspaceToolHub *hub = owner ? WorkspaceToolHub::of(*owner) : nullptr;
+        return hub ? hub->accountScope() : std::nullopt;
+    };
+    parts.defaults = environment.defaults;
+    parts.sleeper = environment.sleeper;
+    parts.clock = environment.clock;
+    parts.stream = streams->makeClient();
+    auto *controller = new GeneralChatController(std::move(parts));
+    model.addFeature(controller);
+
+    // The account follows the providers and their connections while the screen is shown.
+    connect(&model, &AppModel::providersChanged, controller, &GeneralChatController::accountScopeMayHaveChanged);
+    connect(&model, &AppModel::connectionStatusChanged, controller,
+        &GeneralChatController::accountScopeMayHaveChanged);
+    connect(&model.library(), &LibraryState::changed, controller, &GeneralChatController::accountScopeMayHaveChanged);
+    if (ProviderConnections *connections = ProviderConnections::of(model)) {
+        connect(connections, &ProviderConnections::connectionsChanged, controller,
+            &GeneralChatController::accountScopeMayHaveChanged);
+        connect(connections, &ProviderConnections::serverInfoChanged, controller,
+            &GeneralChatController::accountScopeMayHaveChanged);
+    }
+    if (ShellRequests *requests = ShellRequests::of(model)) {
+        connect(requests, &ShellRequests::menuCommandChanged, controller, [controller, requests] {
+            if (controller->isShown())
+                controller->handleMenuCommand(*requests);
+        });
+    }
+    // Any window of the program coming to the front reads the open thread again.
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::focusWindowChanged, controller, [controller](QWindow *window) {
+            if (window)
+                controller->windowActivated();
+        });
+    }
+    return controller;
+}
+
+GeneralChatController *GeneralChatController::of(const AppModel &model)
+{
+    return model.feature<GeneralChatController>();
+}
+
+// --- Presence ---
+
+QString GeneralChatController::scopeKey() const
+{
+    const std::optional<QString> scope = m_services.accountScope ? m_services.accountScope() : std::nullopt;
+    return scope.value_or(QString());
+}
+
+void GeneralChatController::appear()
+{
+    if (m_shown)
+        return;
+    m_shown = true;
+    m_scope = scopeKey();
+    m_prepare.start(m_scope, [this](CancellationToken token) { return prepare(std::move(token)); });
+    followSelectedChat();
+    followGeneration();
+}
+
+void GeneralChatController::disappear()
+{
+    if (!m_shown)
+        return;
+    m_shown = false;
+    m_stream->stop();
+    m_prepare.cancel();
+    m_list.cancel();
+    m_open.cancel();
+    m_streamRead.cancel();
+    m_windowRead.cancel();
+    m_poll.cancel();
+    resetScreenState();
+}
+
+void GeneralChatController::resetScreenState()
+{
+    m_chats.clear();
+    m_nextOffset.reset();
+    m_query.clear();
+    m_listedQuery.clear();
+    m_selected.reset();
+    m_messages.clear();
+    m_hasOlder = false;
+    m_turn.reset();
+    m_models.clear();
+    m_modelID.reset();
+    m_serverDefault.reset();
+    m_freeChat.reset();
+    m_loadingThread = false;
+    m_openingFirst = false;
+    m_isDraft = false;
+    m_draftID = QUuid::createUuid();
+    m_listFailed = false;
+    m_loadedChats = false;
+    m_error.reset();
+    emit listChanged();
+    emit modelsChanged();
+    emit threadChanged();
+}
+
+void GeneralChatController::accountScopeMayHaveChanged()
+{
+    const QString scope = scopeKey();
+    // Signed out: nothing of the account stays to be shown again.
+    if (scope.isEmpty())
+        clearCaches();
+    if (!m_shown)
+        return;
+    if (scope == m_scope)
+        return;
+    m_scope = scope;
+    // The reads of the previous account are dropped with their slots.
+    m_list.cancel();
+    m_open.cancel();
+    m_streamRead.cancel();
+    m_windowRead.cancel();
+    m_handoffTask.cancel();
+    m_prepare.start(m_scope, [this](CancellationToken token) { return prepare(std::move(token)); });
+}
+
+void GeneralChatController::windowActivated()
+{
+    if (!m_shown || !m_selected)
+        return;
+    m_windowRead.start([this](CancellationToken token) -> QCoro::Task<> { co_await loadThread(std::move(token)); });
+}
+
+// Callers check the token first: once it is cancelled the controller may be gone.
+bool GeneralChatController::stillFor(const QString &scope, const CancellationToken &token) const
+{
+    return !token.isCancelled() && m_shown && scope == m_scope;
+}
+
+bool GeneralChatController::stillSelected(const QString &chatID) const
+{
+    return m_selected && m_selected->id == chatID;
+}
+
+// --- Loading ---
+
+QCoro::Task<> GeneralChatController::prepare(CancellationToken token)
+{
+    const QString scope = m_scope;
+    if (m_cacheScope != scope)
+        clearCaches();
+    if (m_chats.empty() && !m_listCache.empty()) {
+        m_chats = m_listCache;
+        m_loadedChats = true;
+        emit listChanged();
+    }
+    if (!m_selected && !m_handoff && m_openCache) {
+        const OpenChatCache cache = *m_openCache;
+        select(cache.chat);
+        setMessages(cache.messages);
+    }
+    const std::optional<QString> startSelection = m_selected ? std::optional(m_selected->id) : std::nullopt;
+    m_openingFirst = !m_selected;
+    emit threadChanged();
+
+    co_await loadModels(token);
+    if (token.isCancelled() || !stillFor(scope, token))
+        co_return;
+    co_await loadChats(false, token);
+    if (token.isCancelled() || !stillFor(scope, token))
+        co_return;
+
+    if (m_handoff) {
+        co_await takeHandoff(token);
+    } else if (m_isDraft) {
+    } else if (m_selected) {
+        if (startSelection == m_selected->id)
+            co_await loadThread(token);
+    } else if (!m_chats.empty()) {
+        // Pinned chats lead the visible list.
+        auto first = std::find_if(m_chats.begin(), m_chats.end(), [](const Summary &chat) { return chat.pinned; });
+        if (first == m_chats.end())
+            first = m_chats.begin();
+        co_await open(*first, token);
+    }
+    if (token.isCancelled() || !stillFor(scope, token))
+        co_return;
+    m_openingFirst = false;
+    m_loadedChats = true;
+    emit listChanged();
+    emit threadChanged();
+}
+
+QCoro::Task<> GeneralChatController::loadModels(CancellationToken token)
+{
+    const QString scope = m_scope;
+    JSONValue::Object result;
+    try {
+        result = co_await m_services.callTool(QStringLiteral("chat_models"), {}, kReadTimeout);
+    } catch (...) {
+        if (!token.isCancelled() && stillFor(scope, token)) {
+            m_listFailed = true;
+            emit listChanged();
+        }
+        co_return;
+    }
+    if (token.isCancelled() || !stillFor(scope, token))
+        co_return;
+    const ModelList list = ModelList::fromJSON(JSONValue(result));
+    m_models = list.models;
+    m_freeChat = list.freeChat;
+    if (m_services.defaults)
+        markFreeChatOffered(*m_services.defaults, m_freeChat);
+    m_serverDefault = list.serverDefault;
+    std::optional<QString> requested = m_modelID;
+    if (!requested && m_services.defaults)
+        requested = savedModelID(*m_services.defaults, m_selected ? std::optional(m_selected->id) : std::nullopt);
+    changeModelID(effectiveModelID(requested, m_models, m_serverDefault, m_freeChat));
+    emit modelsChanged();
+}
+
+QCoro::Task<> GeneralChatController::loadChats(bool more, CancellationToken token)
+{
+    const QString scope = m_scope;
+    const QString query = m_query;
+    JSONValue::Object arguments;
+    arguments.emplace(QStringLiteral("limit"), JSONValue(double(kPageSize)));
+    arguments.emplace(QStringLiteral("offset"), JSONValue(double(more ? m_nextOffset.value_or(0) : 0)));
+    if (!query.isEmpty())
+        arguments.emplace(QStringLiteral("query"), JSONValue(query));
+    JSONValue::Object result;
+    try {
+        result = co_await m_services.callTool(QStringLiteral("chat_list"), std::move(arguments), kReadTimeout);
+    } catch (...) {
+        if (!token.isCancelled() && stillFor(scope, token)) {
+            m_listFailed = true;
+            emit listChanged();
+        }
+        co_return;
+    }
+    if (token.isCancelled() || !stillFor(scope, token))
+        co_return;
+    m_listFailed = false;
+    m_listedQuery = query;
+    std::vector<Summary> page = Summary::listFromJSON(JSONValue(result));
+    if (more) {
+        std::set<QString> held;
+        for (const Summary &chat : m_chats)
+            held.insert(chat.id);
+        for (Summary &chat : page) {
+            if (!held.contains(chat.id))
+                m_chats.push_back(chat);
+        }
+    } else {
+        m_chats = page;
+        if (query.isEmpty()) {
+            m_listCache = page;
+            m_cacheScope = scope;
+        }
+    }
+    m_nextOffset = page.empty() ? std::nullopt : wholeNumber(result, u"next_offset");
+    emit listChanged();
+}
+
+QCoro::Task<> GeneralChatController::open(Summary chat, CancellationToken token)
+{
+    const QString scope = m_scope;
+    m_isDraft = false;
+    select(chat);
+    setMessages({});
+    m_turn.reset();
+    m_error.reset();
+    m_hasOlder = false;
+    if (!m_models.empty() && m_services.defaults)
+        changeModelID(effectiveModelID(savedModelID(*m_services.defaults, chat.id), m_models, m_serverDefault,
+            m_freeChat));
+    m_loadingThread = true;
+    emit threadChanged();
+
+    // The newest page of the chat.
+    JSONValue::Object arguments;
+    arguments.emplace(QStringLiteral("chat_id"), JSONValue(chat.id));
+    arguments.emplace(QStringLiteral("limit"), JSONValue(double(kFirstPageLimit)));
+    std::optional<JSONValue::Object> result;
+    std::optional<QString> failure;
+    try {
+        result = co_await m_services.callTool(QStringLiteral("chat_read"), std::move(arguments), kReadTimeout);
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (token.isCancelled() || !stillFor(scope, token) || !stillSelected(chat.id))
+        co_return;
+    if (result) {
+        ThreadPage page = ThreadPage::fromJSON(JSONValue(*result));
+        m_hasOlder = page.hasOlder;
+        m_turn = page.turn;
+        setMessages(std::move(page.messages));
+    } else {
+        m_error = failure;
+    }
+    m_loadingThread = false;
+    emit threadChanged();
+    followGeneration();
+}
+
+QCoro::Task<bool> GeneralChatController::loadThread(CancellationToken token)
+{
+    if (!m_selected)
+        co_return false;
+    const QString scope = m_scope;
+    const QString chatID = m_selected->id;
+    JSONValue::Object arguments;
+    arguments.emplace(QStringLiteral("chat_id"), JSONValue(chatID));
+    arguments.emplace(QStringLiteral("limit"), JSONValue(double(kThreadReadLimit)));
+    JSONValue::Object result;
+    try {
+        result = co_await m_services.callTool(QStringLiteral("chat_read"), std::move(arguments), kReadTimeout);
+    } catch (...) {
+        co_return false; // the thread keeps what it shows
+    }
+    if (token.isCancelled() || !stillFor(scope, token) || !stillSelected(chatID))
+        co_return false;
+    ThreadPage page = ThreadPage::fromJSON(JSONValue(result));
+    std::vector<Message> merged = m_messages;
+    for (Message &message : page.messages) {
+        auto held = std::find_if(merged.begin(), merged.end(),
+            [&](const Message &each) { return each.id == message.id; });
+        if (held == merged.end())
+            merged.push_back(std::move(message));
+        else if (!(*held == message))
+            *held = std::move(message);
+    }
+    m_turn = page.turn;
+    setMessages(std::move(merged));
+    emit threadChanged();
+    followGeneration();
+    co_return true;
+}
+
+void GeneralChatController::requestMoreChats()
+{
+    if (!m_nextOffset)
+        return;
+    m_list.start([this](CancellationToken token) { return loadChats(true, std::move(token)); });
+}
+
+void GeneralChatController::setQuery(const QString &query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    // A new search starts the paging again.
+    m_list.start([this](CancellationToken token) { return loadChats(false, std::move(token)); });
+}
+
+void GeneralChatController::requestOpen(const Summary &chat)
+{
+    m_open.start([this, chat](CancellationToken token) { return open(chat, std::move(token)); });
+}
+
+// --- Selection, messages and the caches ---
+
+void GeneralChatController::select(std::optional<Summary> chat)
+{
+    const bool sameID = (chat && m_selected && chat->id == m_selected->id) || (!chat && !m_selected);
+    m_selected = std::move(chat);
+    if (!m_selected)
+        m_openCache.reset();
+    if (!sameID) {
+        followSelectedChat();
+        followGeneration();
+    }
+}
+
+void GeneralChatController::setMessages(std::vector<Message> messages)
+{
+    m_messages = std::move(messages);
+    if (!m_selected)
+        return;
+    const auto keep = std::min<std::size_t>(m_messages.size(), kCachedMessages);
+    if (m_cacheScope != m_scope)
+        m_listCache.clear();
+    m_cacheScope = m_scope;
+    m_openCache = OpenChatCache{*m_selected,
+        std::vector<Message>(m_messages.end() - static_cast<std::ptrdiff_t>(keep), m_messages.end())};
+}
+
+void GeneralChatController::setListCache(std::vector<Summary> chats)
+{
+    if (m_cacheScope != scopeKey())
+        m_openCache.reset();
+    m_cacheScope = scopeKey();
+    m_listCache = std::move(chats);
+}
+
+void GeneralChatController::setOpenCache(std::optional<OpenChatCache> cache)
+{
+    if (m_cacheScope != scopeKey())
+        m_listCache.clear();
+    m_cacheScope = scopeKey();
+    m_openCache = std::move(cache);
+}
+
+void GeneralChatController::clearCaches()
+{
+    m_listCache.clear();
+    m_openCache.reset();
+}
+
+GeneralChatController::Pane GeneralChatController::pane() const
+{
+    if (m_selected || m_isDraft)
+        return Pane::thread;
+    if (!m_loadedChats || m_openingFirst)
+        return Pane::placeholder;
+    return Pane::noChat;
+}
+
+// --- Following ---
+
+void GeneralChatController::followSelectedChat()
+{
+    if (!m_shown)
+        return;
+    m_stream->follow(m_selected ? std::optional(m_selected->id) : std::nullopt);
+}
+
+void GeneralChatController::reloadAfterStreamRead()
+{
+    m_streamRead.start([this](CancellationToken token) -> QCoro::Task<> {
+        const bool read = co_await loadThread(token);
+        // The streamed answer is let go only once the thread holds what was read; a failed read keeps it.
+        if (!read || token.isCancelled())
+            co_return;
+        ChatStreamDraft draft = m_stream->draft();
+        draft.held.clear();
+        if (draft.finished)
+            draft.text.clear();
+        m_stream->setDraft(std::move(draft));
+    });
+}
+
+std::optional<QString> GeneralChatController::generationPollID() const
+{
+    const Generation *generation = activeGeneration(m_messages);
+    if (!m_selected || !generation)
+        return std::nullopt;
+    return m_selected->id + QLatin1Char('/') + generation->kind;
+}
+
+void GeneralChatController::followGeneration()
+{
+    if (!m_shown)
+        return;
+    const std::optional<QString> key = generationPollID();
+    if (!key) {
+        m_poll.cancel();
+        return;
+    }
+    m_poll.start(*key, [this](CancellationToken token) { return pollGeneration(std::move(token)); });
+}
+
+QCoro::Task<> GeneralChatController::pollGeneration(CancellationToken token)
+{
+    if (!m_services.sleeper || !m_services.clock)
+        co_return;
+    const auto start = m_services.clock->now();
+    for (;;) {
+        const Generation *generation = activeGeneration(m_messages);
+        if (!generation)
+            co_return;
+        if (m_services.clock->now() - start >= kPollLimit)
+            co_return;
+        const auto pause = generation->kind == QLatin1String("image") ? kImagePoll : kOtherPoll;
+        try {
+            co_await m_services.sleeper->sleepFor(pause, token);
+        } catch (...) {
+            co_return;
+        }
+        if (token.isCancelled())
+            co_return;
+        co_await loadThread(token);
+        if (token.isCancelled())
+            co_return;
+    }
+}
+
+// --- New chat, commands, hand-off, model ---
+
+void GeneralChatController::startNewChat()
+{
+    const bool emptyConversation = m_messages.empty()
+        && m_drafts.pendingShownIn(m_selected ? std::optional(m_selected->id) : std::nullopt, m_messages).empty()
+        && !(m_turn && m_turn->isInProgress()) && !m_loadingThread && (m_selected || m_isDraft);
+    if (!emptyConversation) {
+        select(std::nullopt);
+        m_messages.clear();
+        m_turn.reset();
+        m_error.reset();
+        m_hasOlder = false;
+        m_loadingThread = false;
+        m_openingFirst = false;
+        m_isDraft = true;
+        m_draftID = QUuid::createUuid();
+        if (!m_models.empty() && m_services.defaults) {
+            const QString saved = m_services.defaults->string(QString::fromLatin1(kLastModelKey));
+            const std::optional<QString> last = saved.isEmpty() ? std::nullopt : std::optional(saved);
+            changeModelID(effectiveModelID(last, m_models, m_serverDefault, m_freeChat));
+        }
+        emit threadChanged();
+    }
+    emit composerFocusRequested();
+}
+
+void GeneralChatController::handleMenuCommand(ShellRequests &requests)
+{
+    if (requests.take(AppCommand::find))
+        emit searchFocusRequested();
+    else if (requests.take(AppCommand::newChat))
+        startNewChat();
+}
+
+void GeneralChatController::setHandoff(std::optional<ChatHandoff> handoff)
+{
+    if (handoff == m_handoff)
+        return;
+    m_handoff = std::move(handoff);
+    emit handoffChanged();
+    // Before the models are there, the start sequence takes it once they are.
+    if (m_handoff && m_shown && !m_models.empty())
+        m_handoffTask.start([this](CancellationToken token) { return takeHandoff(std::move(token)); });
+}
+
+QCoro::Task<> GeneralChatController::takeHandoff(CancellationToken token)
+{
+    if (!m_handoff)
+        co_return;
+    // Read and cleared in one step, so that it is never taken twice.
+    const ChatHandoff handoff = *std::exchange(m_handoff, std::nullopt);
+    emit handoffChanged();
+    startNewChat();
+    setDraftText(handoff.text);
+    if (handoff.modelID)
+        changeModelID(handoff.modelID);
+    std::vector<ChatAttachment> attachments;
+    for (const QUrl &url : handoff.imageURLs)
+        attachments.push_back(ChatAttachment{url, url});
+    m_drafts.setAttachments(draftKey(), std::move(attachments));
+    if (send && !token.isCancelled()) {
+        const auto sending = send;
+        co_await sending(*this);
+    }
+}
+
+void GeneralChatController::setModelID(std::optional<QString> modelID)
+{
+    changeModelID(std::move(modelID));
+}
+
+void GeneralChatController::changeModelID(std::optional<QString> modelID)
+{
+    if (modelID == m_modelID)
+        return;
+    m_modelID = std::move(modelID);
+    if (m_modelID && m_services.defaults)
+        saveModelID(*m_services.defaults, m_modelID, m_selected ? std::optional(m_selected->id) : std::nullopt);
+    emit modelsChanged();
+}
+
+// --- Drafts ---
+
+QString GeneralChatController::draftKey() const
+{
+    return m_selected ? m_selected->id : QString();
+}
+
+QString GeneralChatController::draftText() const
+{
+    return m_drafts.text(draftKey());
+}
+
+void GeneralChatController::setDraftText(const QString &text)
+{
+    m_drafts.setText(draftKey(), text);
+}
+
+std::vector<ChatAttachment> GeneralChatController::draftAttachments() const
+{
+    return m_drafts.attachments(draftKey());
+}
+
+} // namespace tessary::GeneralChat

@@ -1,0 +1,244 @@
+#pragma once
+
+#include "Tessary/chat/core/ChatDraftStore.h"
+#include "Tessary/chat/core/ChatMessages.h"
+#include "Tessary/chat/core/ChatModels.h"
+#include "Tessary/chat/core/ChatStreamClient.h"
+#include "Tessary/chat/core/ChatSummaries.h"
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/platform/async/KeyedTaskSlot.h"
+#include "Tessary/platform/async/TaskSlot.h"
+
+#include <QCoroTask>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tessary {
+class AppModel;
+class Clock;
+class Defaults;
+class Sleeper;
+class ShellRequests;
+} // namespace tessary
+
+namespace tessary::GeneralChat {
+
+// A prompt another screen hands to the general chat: a new chat is started with it and sent at once.
+struct ChatHandoff {
+    QUuid id = QUuid::createUuid(); // new for every hand-off, so two with the same text differ
+    QString text;
+    std::optional<QString> modelID;
+    std::vector<QUrl> imageURLs; // already uploaded
+
+    bool operator==(const ChatHandoff &) const = default;
+};
+
+// The open chat and its newest messages, kept so that the screen shows them again at once.
+struct OpenChatCache {
+    Summary chat;
+    std::vector<Message> messages;
+
+    bool operator==(const OpenChatCache &) const = default;
+};
+
+// The state of the general chat screen and its work, kept while its views come and go: the chat list with its
+// paging and search, the open chat's thread and turn, the models and the chosen one, the new-chat draft, the unsent
+// drafts of every chat, the answer stream of the open chat and the caches shown before the service answers. The
+// views only bind to it. Every load runs in a task slot of this object and drops its result when the account
+// scope or the selected chat changed meanwhile, so nothing resumes into a screen that has gone. A feature object
+// attached after the chat services, the chat streams and the shell's requests. Main thread only.
+class GeneralChatController final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kPageSize = 40;
+    static constexpr int kThreadReadLimit = 12;
+    static constexpr int kFirstPageLimit = 60;
+    static constexpr int kCachedMessages = 40;
+    static constexpr std::chrono::seconds kPollLimit{600};
+    static constexpr std::chrono::seconds kImagePoll{3};
+    static constexpr std::chrono::seconds kOtherPoll{5};
+
+    using CallTool = std::function<QCoro::Task<JSONValue::Object>(QString name, JSONValue::Object arguments,
+        double timeout)>;
+
+    using ScopeReader = std::function<std::optional<QString>()>;
+
+    // What the controller works with; attach() fills it from the model's features, tests from fakes.
+    struct Services {
+        // A general-chat tool call; throws on failure.
+        CallTool callTool;
+        // The signed-in account's scope; none when signed out.
+        ScopeReader accountScope;
+        std::shared_ptr<Defaults> defaults;
+        std::shared_ptr<Sleeper> sleeper;
+        std::shared_ptr<const Clock> clock;
+        std::unique_ptr<ChatStreamClient> stream;
+    };
+
+    explicit GeneralChatController(Services services, QObject *parent = nullptr);
+    ~GeneralChatController() override;
+
+    static GeneralChatController *attach(AppModel &model);
+    [[nodiscard]] static GeneralChatController *of(const AppModel &model);
+
+    // --- The screen's presence. appear() starts the start sequence for the account in force (again after
+    // disappear()) and follows the selected chat; disappear() stops the stream and every task and forgets the
+    // screen's state, keeping the caches, the drafts and a waiting hand-off.
+    void appear();
+    void disappear();
+    [[nodiscard]] bool isShown() const { return m_shown; }
+    // Re-reads the account scope; a new one runs the start sequence again.
+    void accountScopeMayHaveChanged();
+    // A window of the program became active: the open thread is read again.
+    void windowActivated();
+
+    // --- Sending: the composer's send operation; until it is installed the handed-over text waits in the draft.
+    std::function<QCoro::Task<>(GeneralChatController &)> send;
+
+    // --- Loading.
+    // The start sequence: restores the caches, loads the models and the first page, then takes a waiting hand-off
+    // or refreshes the selected chat or opens the first chat. Awaited by appear()'s task.
+    QCoro::Task<> prepare(CancellationToken token);
+    QCoro::Task<> loadModels(CancellationToken token);
+    QCoro::Task<> loadChats(bool more, CancellationToken token);
+    QCoro::Task<> open(Summary chat, CancellationToken token);
+    // Refreshes the newest messages and the turn of the selected chat; false when nothing was read (no chat, a
+    // failed call, or a result dropped because the chat or the account changed).
+    QCoro::Task<bool> loadThread(CancellationToken token);
+    // Started in the controller's own slots, for the views.
+    void requestMoreChats();
+    void setQuery(const QString &query);
+    void requestOpen(const Summary &chat);
+
+    // --- New chat, commands, hand-off and the model.
+    // Starts a new chat draft unless the screen already shows an empty conversation; focuses the composer.
+    void startNewChat();
+    // Acts on the shell's menu command when it concerns this screen (find, new chat) and clears it; any other
+    // command is left for its screen.
+    void handleMenuCommand(ShellRequests &requests);
+    void setHandoff(std::optional<ChatHandoff> handoff);
+    [[nodiscard]] const std::optional<ChatHandoff> &handoff() const { return m_handoff; }
+    QCoro::Task<> takeHandoff(CancellationToken token);
+    // The model chosen for the next message; remembered globally and, with a chat selected, for that chat.
+    void setModelID(std::optional<QString> modelID);
+
+    // --- Drafts: the entry of the chat on screen (the selected chat's id; the empty key otherwise).
+    [[nodiscard]] QString draftKey() const;
+    [[nodiscard]] QString draftText() const;
+    void setDraftText(const QString &text);
+    [[nodiscard]] std::vector<ChatAttachment> draftAttachments() const;
+    [[nodiscard]] ChatDraftStore &drafts() { return m_drafts; }
+
+    // --- Following.
+    [[nodiscard]] ChatStreamClient &stream() { return *m_stream; }
+    // The selected chat's id and the kind of its newest generation still being made; none otherwise.
+    [[nodiscard]] std::optional<QString> generationPollID() const;
+
+    // --- State.
+    [[nodiscard]] const std::vector<Summary> &chats() const { return m_chats; }
+    [[nodiscard]] const std::optional<qint64> &nextOffset() const { return m_nextOffset; }
+    [[nodiscard]] const QString &query() const { return m_query; }
+    [[nodiscard]] const QString &listedQuery() const { return m_listedQuery; }
+    [[nodiscard]] const std::optional<Summary> &selected() const { return m_selected; }
+    [[nodiscard]] const std::vector<Message> &messages() const { return m_messages; }
+    [[nodiscard]] bool hasOlder() const { return m_hasOlder; }
+    [[nodiscard]] const std::optional<Turn> &turn() const { return m_turn; }
+    [[nodiscard]] const std::vector<Model> &models() const { return m_models; }
+    [[nodiscard]] const std::optional<QString> &modelID() const { return m_modelID; }
+    [[nodiscard]] const std::optional<QString> &serverDefaultModel() const { return m_serverDefault; }
+    [[nodiscard]] const std::optional<FreeChat> &freeChat() const { return m_freeChat; }
+    [[nodiscard]] bool loadingThread() const { return m_loadingThread; }
+    [[nodiscard]] bool openingFirst() const { return m_openingFirst; }
+    [[nodiscard]] bool isDraft() const { return m_isDraft; }
+    [[nodiscard]] const QUuid &draftID() const { return m_draftID; }
+    [[nodiscard]] bool listFailed() const { return m_listFailed; }
+    [[nodiscard]] bool loadedChats() const { return m_loadedChats; }
+    [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
+
+    // What the right-hand pane shows.
+    enum class Pane { thread, placeholder, noChat };
+    [[nodiscard]] Pane pane() const;
+
+    // --- The caches that outlive the screen. They belong to the account they were loaded for: signing out empties
+    // them, and the start sequence of another account does not show them.
+    [[nodiscard]] const std::vector<Summary> &listCache() const { return m_listCache; }
+    [[nodiscard]] const std::optional<OpenChatCache> &openCache() const { return m_openCache; }
+    // Both for the account signed in now.
+    void setListCache(std::vector<Summary> chats);
+    void setOpenCache(std::optional<OpenChatCache> cache);
+    void clearCaches();
+
+signals:
+    void listChanged();
+    void threadChanged();
+    void modelsChanged();
+    void handoffChanged();
+    void searchFocusRequested();
+    void composerFocusRequested();
+
+private:
+    [[nodiscard]] QString scopeKey() const;
+    [[nodiscard]] bool stillFor(const QString &scope, const CancellationToken &token) const;
+    [[nodiscard]] bool stillSelected(const QString &chatID) const;
+    void select(std::optional<Summary> chat);
+    void setMessages(std::vector<Message> messages);
+    void changeModelID(std::optional<QString> modelID);
+    void followSelectedChat();
+    void reloadAfterStreamRead();
+    void followGeneration();
+    QCoro::Task<> pollGeneration(CancellationToken token);
+    void resetScreenState();
+
+    Services m_services;
+    std::unique_ptr<ChatStreamClient> m_stream;
+    ChatDraftStore m_drafts;
+    bool m_shown = false;
+    QString m_scope; // the key of the start sequence in force
+
+    std::vector<Summary> m_chats;
+    std::optional<qint64> m_nextOffset;
+    QString m_query;
+    QString m_listedQuery;
+    std::optional<Summary> m_selected;
+    std::vector<Message> m_messages;
+    bool m_hasOlder = false;
+    std::optional<Turn> m_turn;
+    std::vector<Model> m_models;
+    std::optional<QString> m_modelID;
+    std::optional<QString> m_serverDefault;
+    std::optional<FreeChat> m_freeChat;
+    bool m_loadingThread = false;
+    bool m_openingFirst = false;
+    bool m_isDraft = false;
+    QUuid m_draftID = QUuid::createUuid();
+    bool m_listFailed = false;
+    bool m_loadedChats = false;
+    std::optional<QString> m_error;
+
+    std::optional<ChatHandoff> m_handoff;
+    std::vector<Summary> m_listCache;
+    std::optional<OpenChatCache> m_openCache;
+    QString m_cacheScope; // the account the caches were loaded for
+
+    KeyedTaskSlot<QString> m_prepare;
+    TaskSlot m_list;
+    TaskSlot m_open;
+    TaskSlot m_streamRead;
+    TaskSlot m_windowRead;
+    TaskSlot m_handoffTask;
+    KeyedTaskSlot<QString> m_poll;
+};
+
+} // namespace tessary::GeneralChat

@@ -1,0 +1,352 @@
+#include "Tessary/chat/ui/GeneralChatView.h"
+
+#include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/storychat/ChatServices.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tessary::GeneralChat {
+
+namespace {
+
+constexpr int kMoreRole = Qt::UserRole + 1;
+
+void paintBackground(QWidget *widget, NamedColor color)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, namedColor(color));
+    widget->setPalette(palette);
+}
+
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+} // namespace
+
+GeneralChatView::GeneralChatView(GeneralChatController *controller, AppModel *model, QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_model(model)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(false);
+    layout->addWidget(m_splitter);
+
+    // The sidebar slot.
+    m_sidebar = new QWidget(m_splitter);
+    m_sidebar->setObjectName(QStringLiteral("generalChat.sidebar"));
+    m_sidebar->setFixedWidth(kSidebarWidth);
+    paintBackground(m_sidebar, NamedColor::railSurface);
+    auto *side = new QVBoxLayout(m_sidebar);
+    side->setContentsMargins(10, 12, 10, 10);
+    side->setSpacing(8);
+    auto *newChat = new TessaryButton(ButtonKind::secondary, text("New chat"), m_sidebar);
+    newChat->setObjectName(QStringLiteral("generalChat.newChat"));
+    newChat->setIcon(symbolIcon(QStringLiteral("plus")));
+    side->addWidget(newChat);
+    m_search = new QLineEdit(m_sidebar);
+    m_search->setObjectName(QStringLiteral("generalChat.search"));
+    m_search->setPlaceholderText(text("Search chats"));
+    m_search->setClearButtonEnabled(true);
+    side->addWidget(m_search);
+    m_list = new QListWidget(m_sidebar);
+    m_list->setObjectName(QStringLiteral("generalChat.chats"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+    side->addWidget(m_list, 1);
+
+    // The right-hand pane: the thread slot, the placeholder and the "New chat" view.
+    m_pane = new QStackedWidget(m_splitter);
+    m_thread = new QWidget(m_pane);
+    m_thread->setObjectName(QStringLiteral("generalChat.thread"));
+    auto *threadLayout = new QVBoxLayout(m_thread);
+    threadLayout->setContentsMargins(24, 16, 24, 16);
+    m_threadTitle = plainLabel(QString(), m_thread);
+    m_threadTitle->setFont(uiFont(17, QFont::DemiBold));
+    threadLayout->addWidget(m_threadTitle);
+    auto *scroll = new QScrollArea(m_thread);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *column = new QWidget(scroll);
+    m_messages = new QVBoxLayout(column);
+    m_messages->setSpacing(12);
+    m_messages->addStretch(1);
+    scroll->setWidget(column);
+    threadLayout->addWidget(scroll, 1);
+
+    auto *placeholder = new QWidget(m_pane);
+    placeholder->setObjectName(QStringLiteral("generalChat.placeholder"));
+    auto *waiting = new QVBoxLayout(placeholder);
+    auto *loading = plainLabel(text("Loading chats…"), placeholder);
+    loading->setForegroundRole(QPalette::PlaceholderText);
+    waiting->addWidget(loading, 0, Qt::AlignCenter);
+
+    auto *noChat = new QWidget(m_pane);
+    noChat->setObjectName(QStringLiteral("generalChat.noChat"));
+    auto *empty = new QVBoxLayout(noChat);
+    empty->setSpacing(10);
+    auto *glyph = new QLabel(noChat);
+    glyph->setPixmap(symbolIcon(QStringLiteral("bubble.left.and.bubble.right.fill")).pixmap(40, 40));
+    auto *start = new TessaryButton(ButtonKind::primary, text("New chat"), noChat);
+    start->setObjectName(QStringLiteral("generalChat.noChat.newChat"));
+    empty->addStretch(1);
+    empty->addWidget(glyph, 0, Qt::AlignHCenter);
+    empty->addWidget(start, 0, Qt::AlignHCenter);
+    empty->addStretch(1);
+
+    m_pane->addWidget(m_thread);
+    m_pane->addWidget(placeholder);
+    m_pane->addWidget(noChat);
+    m_splitter->addWidget(m_sidebar);
+    m_splitter->addWidget(m_pane);
+    m_splitter->setStretchFactor(1, 1);
+
+    if (!m_controller)
+        return;
+    GeneralChatController *state = m_controller;
+    connect(newChat, &QPushButton::clicked, state, &GeneralChatController::startNewChat);
+    connect(start, &QPushButton::clicked, state, &GeneralChatController::startNewChat);
+    connect(m_search, &QLineEdit::textEdited, state, &GeneralChatController::setQuery);
+    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        if (!m_controller)
+            return;
+        if (item->data(kMoreRole).toBool()) {
+            m_controller->requestMoreChats();
+            return;
+        }
+        const QString id = item->data(Qt::UserRole).toString();
+        for (const Summary &chat : m_controller->chats()) {
+            if (chat.id == id) {
+                m_controller->requestOpen(chat);
+                return;
+            }
+        }
+    });
+    connect(state, &GeneralChatController::listChanged, this, &GeneralChatView::updateList);
+    connect(state, &GeneralChatController::threadChanged, this, &GeneralChatView::updateThread);
+    connect(&state->stream(), &ChatStreamClient::draftChanged, this, &GeneralChatView::updateThread);
+    connect(state, &GeneralChatController::searchFocusRequested, this, [this] { m_search->setFocus(); });
+    updateList();
+    updateThread();
+}
+
+GeneralChatView::~GeneralChatView()
+{
+    if (!m_controller)
+        return;
+    // What the controller announces while it lets the screen go no longer reaches this half-destroyed view.
+    disconnect(m_controller, nullptr, this, nullptr);
+    disconnect(&m_controller->stream(), nullptr, this, nullptr);
+    m_controller->disappear();
+}
+
+void GeneralChatView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_controller)
+        m_controller->appear();
+}
+
+void GeneralChatView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A hide that comes with the window being minimised keeps the screen's state.
+    if (m_controller && !isVisible() && window()->isVisible())
+        m_controller->disappear();
+}
+
+int GeneralChatView::paneIndex() const
+{
+    return m_pane->currentIndex();
+}
+
+QString GeneralChatView::text(const char *key) const
+{
+    const QString raw = QString::fromUtf8(key);
+    return m_model ? m_model->localized(raw) : raw;
+}
+
+void GeneralChatView::updateList()
+{
+    if (!m_controller)
+        return;
+    m_list->clear();
+    // While the service has not answered the query typed, the loaded chats are filtered by title here.
+    const QString query = m_controller->query().trimmed();
+    const bool filter = m_controller->listedQuery() != m_controller->query() && !query.isEmpty();
+    for (const Summary &chat : m_controller->chats()) {
+        if (filter && !chat.title.contains(query, Qt::CaseInsensitive))
+            continue;
+        auto *item = new QListWidgetItem(chat.title, m_list);
+        item->setData(Qt::UserRole, chat.id);
+        if (m_controller->selected() && m_controller->selected()->id == chat.id)
+            item->setSelected(true);
+    }
+    if (m_controller->nextOffset()) {
+        auto *more = new QListWidgetItem(text("Show more"), m_list);
+        more->setData(kMoreRole, true);
+        more->setForeground(namedColor(NamedColor::appMutedText));
+    }
+    if (m_controller->listFailed() && m_controller->chats().empty()) {
+        auto *failed = new QListWidgetItem(text("Chats could not be loaded."), m_list);
+        failed->setForeground(namedColor(NamedColor::appMutedText));
+    }
+}
+
+void GeneralChatView::updateThread()
+{
+    if (!m_controller)
+        return;
+    switch (m_controller->pane()) {
+    case GeneralChatController::Pane::thread:
+        m_pane->setCurrentIndex(0);
+        break;
+    case GeneralChatController::Pane::placeholder:
+        m_pane->setCurrentIndex(1);
+        break;
+    case GeneralChatController::Pane::noChat:
+        m_pane->setCurrentIndex(2);
+        break;
+    }
+    m_threadTitle->setText(m_controller->selected() ? m_controller->selected()->title : text("New chat"));
+    // The thread slot's plain rendering until the thread view fills it: every message, then the streamed answer.
+    while (m_messages->count() > 1) {
+        QLayoutItem *item = m_messages->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    int at = 0;
+    for (const Message &message : m_controller->messages()) {
+        QLabel *bubble = plainLabel(message.content, m_thread);
+        bubble->setObjectName(QStringLiteral("generalChat.message"));
+        if (message.role == QLatin1String("user")) {
+            bubble->setAlignment(Qt::AlignRight);
+            bubble->setForegroundRole(QPalette::WindowText);
+        }
+        m_messages->insertWidget(at++, bubble);
+    }
+    const ChatStreamDraft &draft = m_controller->stream().draft();
+    const QString streamed = draft.held + draft.text;
+    if (!streamed.isEmpty()) {
+        QLabel *answer = plainLabel(streamed, m_thread);
+        answer->setObjectName(QStringLiteral("generalChat.streaming"));
+        answer->setForegroundRole(QPalette::PlaceholderText);
+        m_messages->insertWidget(at++, answer);
+    }
+    if (m_controller->error()) {
+        QLabel *failure = plainLabel(*m_controller->error(), m_thread);
+        failure->setObjectName(QStringLiteral("generalChat.error"));
+        QPalette palette = failure->palette();
+        palette.setColor(QPalette::WindowText, namedColor(NamedColor::appCoral));
+        failure->setPalette(palette);
+        m_messages->insertWidget(at++, failure);
+    }
+}
+
+// --- ChatHome ---
+
+ChatHome::ChatHome(AppModel *model, Factory makeDirectorChats, QWidget *parent)
+    : QWidget(parent), m_model(model), m_makeDirectorChats(std::move(makeDirectorChats))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (model) {
+        if (ProviderConnections *connections = ProviderConnections::of(*model)) {
+            connect(connections, &ProviderConnections::serverInfoChanged, this, &ChatHome::decide);
+            connect(connections, &ProviderConnections::connectionsChanged, this, &ChatHome::decide);
+        }
+        connect(model, &AppModel::providersChanged, this, &ChatHome::decide);
+    }
+    decide();
+}
+
+bool ChatHome::offersChatList() const
+{
+    const ChatServices *services = m_model ? ChatServices::of(*m_model) : nullptr;
+    return services && services->supportsChatList();
+}
+
+void ChatHome::chooseDirectorChats()
+{
+    m_directorChats = true;
+    decide();
+}
+
+void ChatHome::decide()
+{
+    const Showing showing = offersChatList() ? Showing::general
+        : m_directorChats                    ? Showing::directors
+                                             : Showing::notice;
+    if (m_decided && showing == m_showing)
+        return;
+    m_decided = true;
+    m_showing = showing;
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+        m_content = nullptr;
+    }
+    switch (showing) {
+    case Showing::general:
+        m_content = new GeneralChatView(m_model ? GeneralChatController::of(*m_model) : nullptr, m_model, this);
+        break;
+    case Showing::directors:
+        m_content = m_makeDirectorChats ? m_makeDirectorChats(this) : new QWidget(this);
+        break;
+    case Showing::notice: {
+        auto *notice = new QWidget(this);
+        notice->setObjectName(QStringLiteral("chatHome.notice"));
+        auto *column = new QVBoxLayout(notice);
+        column->setSpacing(10);
+        auto *glyph = new QLabel(notice);
+        glyph->setPixmap(symbolIcon(QStringLiteral("bubble.left.and.bubble.right.fill")).pixmap(40, 40));
+        const auto localized = [this](const char *key) {
+            const QString raw = QString::fromUtf8(key);
+            return m_model ? m_model->localized(raw) : raw;
+        };
+        auto *title = plainLabel(localized("Chat is not available on this service"), notice);
+        title->setFont(uiFont(17, QFont::DemiBold));
+        title->setAlignment(Qt::AlignHCenter);
+        auto *detail = plainLabel(localized("You can still talk to the film directors."), notice);
+        detail->setAlignment(Qt::AlignHCenter);
+        detail->setForegroundRole(QPalette::PlaceholderText);
+        auto *directors = new TessaryButton(ButtonKind::primary, localized("Director chats"), notice);
+        directors->setObjectName(QStringLiteral("chatHome.directorChats"));
+        connect(directors, &QPushButton::clicked, this, &ChatHome::chooseDirectorChats);
+        column->addStretch(1);
+        column->addWidget(glyph, 0, Qt::AlignHCenter);
+        column->addWidget(title, 0, Qt::AlignHCenter);
+        column->addWidget(detail, 0, Qt::AlignHCenter);
+        column->addWidget(directors, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        m_content = notice;
+        break;
+    }
+    }
+    layout()->addWidget(m_content);
+}
+
+} // namespace tessary::GeneralChat

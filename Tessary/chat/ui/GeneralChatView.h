@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QSplitter;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace tessary {
+
+class AppModel;
+
+namespace GeneralChat {
+
+class GeneralChatController;
+
+// The general chat's body: the sidebar slot (search and the chats) beside the right-hand pane, which shows the
+// thread of the open chat (or of a new one), the placeholder while the first chat is being chosen, or the "New
+// chat" view. It binds to the controller, which it tells when it comes on screen and goes.
+class GeneralChatView final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kSidebarWidth = 260;
+
+    GeneralChatView(GeneralChatController *controller, AppModel *model, QWidget *parent = nullptr);
+    ~GeneralChatView() override;
+
+    [[nodiscard]] QWidget *sidebarSlot() const { return m_sidebar; }
+    [[nodiscard]] QWidget *threadSlot() const { return m_thread; }
+    [[nodiscard]] QLineEdit *searchField() const { return m_search; }
+    [[nodiscard]] QListWidget *chatList() const { return m_list; }
+    // The index of the pane shown: 0 the thread, 1 the placeholder, 2 the "New chat" view.
+    [[nodiscard]] int paneIndex() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void updateList();
+    void updateThread();
+    [[nodiscard]] QString text(const char *key) const;
+
+    QPointer<GeneralChatController> m_controller;
+    QPointer<AppModel> m_model;
+    QSplitter *m_splitter = nullptr;
+    QWidget *m_sidebar = nullptr;
+    QLineEdit *m_search = nullptr;
+    QListWidget *m_list = nullptr;
+    QStackedWidget *m_pane = nullptr;
+    QWidget *m_thread = nullptr;
+    QLabel *m_threadTitle = nullptr;
+    QVBoxLayout *m_messages = nullptr;
+    QLabel *m_streaming = nullptr;
+};
+
+// The view of the chat destination: the general chat when the service offers the chat list; otherwise the director
+// chats once the person asked for them, or a notice that offers them. Decided again whenever the service's tools
+// change; the choice of the director chats lasts as long as this view.
+class ChatHome final : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Showing { general, directors, notice };
+    using Factory = std::function<QWidget *(QWidget *parent)>;
+
+    ChatHome(AppModel *model, Factory makeDirectorChats, QWidget *parent = nullptr);
+
+    [[nodiscard]] Showing showing() const { return m_showing; }
+    [[nodiscard]] QWidget *content() const { return m_content; }
+    // Shows the director chats instead of the notice.
+    void chooseDirectorChats();
+    // Decides again what to show.
+    void decide();
+
+private:
+    [[nodiscard]] bool offersChatList() const;
+
+    QPointer<AppModel> m_model;
+    Factory m_makeDirectorChats;
+    bool m_directorChats = false;
+    Showing m_showing = Showing::notice;
+    QWidget *m_content = nullptr;
+    bool m_decided = false;
+};
+
+} // namespace GeneralChat
+} // namespace tessary

@@ -1,0 +1,131 @@
+// The general chat in the program as main() puts it together, against the stand-in: Ctrl+4 shows the chat
+// destination, its list pages through 90 chats, a chat opens with its thread, and a turn sent to it streams in over
+// the stand-in's chat socket until the thread is read again with the final answer. Time is a manual test clock, so
+// the stream's silence watch and pauses never run by themselves.
+#include "Tessary/app/AppController.h"
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/chat/screen/GeneralChatController.h"
+#include "Tessary/chat/ui/GeneralChatView.h"
+#include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/storychat/ChatServices.h"
+#include "Tessary/ui/ShellRequests.h"
+#include "tests/app/service/ProgramOnStandIn.h"
+
+#include <QLineEdit>
+
+#include <QAction>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace tessary::GeneralChat;
+using namespace tessary::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+ProgramOnStandIn::Setup manualTime()
+{
+    ProgramOnStandIn::Setup setup;
+    setup.environment = [](AppEnvironment &environment) {
+        auto clock = std::make_shared<TestClock>();
+        environment.clock = clock;
+        environment.bootClock = clock;
+        environment.sleeper = std::make_shared<TestSleeper>(*clock, TestSleeper::Mode::Manual);
+    };
+    return setup;
+}
+
+// The menu command that a shortcut triggers.
+QAction *shortcutAction(const Program &program, const QKeySequence &keys)
+{
+    for (QAction *action : program.controller().commands().actions()) {
+        if (action->shortcuts().contains(keys))
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(GeneralChatProgramService, TheChatDestinationPagesOpensAndFollowsATurnToItsAnswer)
+{
+    ProgramOnStandIn standIn(manualTime());
+    // 3 seeded chats and 87 older ones.
+    standIn.steer("/__generalchat", QJsonObject{{"extraChats", 87}});
+    MainWindow &window = standIn.program->window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QAction *goChat = shortcutAction(*standIn.program, QKeySequence(QStringLiteral("Ctrl+4")));
+    ASSERT_NE(goChat, nullptr);
+    QAction *goHome = shortcutAction(*standIn.program, QKeySequence(QStringLiteral("Ctrl+1")));
+    ASSERT_NE(goHome, nullptr);
+    goChat->trigger();
+    RootView &root = window.root();
+    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QStringLiteral("chat"); }, 10s));
+    auto *home = qobject_cast<ChatHome *>(root.detail());
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->showing(), ChatHome::Showing::general);
+
+    GeneralChatController *chat = GeneralChatController::of(*standIn.program->model());
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return chat->loadedChats() && chat->selected() && !chat->loadingThread(); }, 30s));
+    // The pinned chat leads and opens with its newest messages.
+    EXPECT_EQ(chat->selected()->id, QStringLiteral("chat-1"));
+    EXPECT_EQ(chat->messages().size(), 6u);
+    EXPECT_EQ(chat->chats().size(), 40u);
+    EXPECT_EQ(chat->modelID(), QStringLiteral("deep"));
+
+    for (const std::size_t expected : {80u, 90u}) {
+        chat->requestMoreChats();
+        ASSERT_TRUE(waitUntil([&] { return chat->chats().size() == expected; }, 30s)) << chat->chats().size();
+    }
+    EXPECT_FALSE(chat->nextOffset());
+    EXPECT_EQ(chat->chats().back().id, QStringLiteral("chat-older-87"));
+
+    const auto second = std::find_if(chat->chats().begin(), chat->chats().end(),
+        [](const Summary &each) { return each.id == QStringLiteral("chat-2"); });
+    ASSERT_NE(second, chat->chats().end());
+    chat->requestOpen(*second);
+    ASSERT_TRUE(waitUntil([&] { return !chat->loadingThread() && chat->messages().size() == 3; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return chat->stream().state() == ChatStreamClient::State::Live; }, 30s));
+    EXPECT_EQ(chat->stream().chatID(), QStringLiteral("chat-2"));
+
+    // A message sent to the chat: its turn streams in, and the end of the stream reads the thread with the answer.
+    ChatServices *services = ChatServices::of(*standIn.program->model());
+    (void)run(services->callChatTool(QStringLiteral("chat_send"),
+        JSONValue::Object{{QStringLiteral("chat_id"), JSONValue(QStringLiteral("chat-2"))},
+            {QStringLiteral("content"), JSONValue(QStringLiteral("Hi"))}, {QStringLiteral("confirm"), JSONValue(true)}},
+        ChatToolTimeouts::confirmed));
+    const QString answer = QStringLiteral("About \"Hi\": here is a thought.");
+    ASSERT_TRUE(waitUntil([&] { return !chat->messages().empty() && chat->messages().back().content == answer; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return chat->stream().draft().held.isEmpty(); }, 10s));
+    ASSERT_TRUE(chat->turn());
+    EXPECT_EQ(chat->turn()->status, QStringLiteral("complete"));
+    // The open chat is kept for the next time the destination appears.
+    ASSERT_TRUE(chat->openCache());
+    EXPECT_EQ(chat->openCache()->chat.id, QStringLiteral("chat-2"));
+
+    // The menu's Find and New chat act on this screen and are consumed.
+    ShellRequests *requests = ShellRequests::of(*standIn.program->model());
+    auto *view = root.detail()->findChild<GeneralChatView *>();
+    ASSERT_NE(view, nullptr);
+    requests->post(AppCommand::find);
+    EXPECT_FALSE(requests->menuCommand());
+    EXPECT_TRUE(waitUntil([&] { return view->searchField()->hasFocus(); }, 10s));
+    requests->post(AppCommand::newChat);
+    EXPECT_FALSE(requests->menuCommand());
+    EXPECT_TRUE(chat->isDraft());
+    EXPECT_FALSE(chat->selected());
+    EXPECT_EQ(view->paneIndex(), 0);
+
+    // Leaving the destination stops the stream; its loop ends on the next turns of the event loop.
+    goHome->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !chat->isShown(); }, 10s));
+    EXPECT_EQ(chat->stream().state(), ChatStreamClient::State::Idle);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+}

@@ -1,0 +1,699 @@
+// The general chat screen's state against an in-process fake of the chat tools: the start sequence with its
+// caches, paging and search, stale replies, following the stream and the generation, the hand-off and the model
+// memory.
+#include "Tessary/chat/screen/GeneralChatController.h"
+
+#include "Tessary/chat/core/ChatStreamProtocol.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/Completion.h"
+#include "Tessary/platform/async/TestSleeper.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace tessary;
+using namespace tessary::GeneralChat;
+
+namespace {
+
+void settle(int turns = 20)
+{
+    for (int i = 0; i < turns; ++i)
+        QCoreApplication::processEvents();
+}
+
+JSONValue::Object object(std::initializer_list<std::pair<const char *, JSONValue>> members)
+{
+    JSONValue::Object result;
+    for (const auto &[key, value] : members)
+        result.emplace(QString::fromLatin1(key), value);
+    return result;
+}
+
+QString textOf(const JSONValue::Object &arguments, const char *key)
+{
+    const auto it = arguments.find(QString::fromLatin1(key));
+    if (it == arguments.end())
+        return {};
+    if (it->second.isNumber())
+        return QString::number(qint64(*it->second.asNumber()));
+    return it->second.asString().value_or(QString());
+}
+
+JSONValue chatJSON(int number)
+{
+    return JSONValue(object({{"chat_id", QStringLiteral("c%1").arg(number)},
+        {"title", QStringLiteral("Chat %1").arg(number)}}));
+}
+
+JSONValue messageJSON(const QString &id, const QString &content, bool generatingKind = false,
+    const char *kind = "image")
+{
+    JSONValue::Object message = object({{"id", id}, {"role", "assistant"}, {"content", content}});
+    if (generatingKind)
+        message.emplace(QStringLiteral("generation"), JSONValue(object({{"kind", kind}, {"state", "generating"}})));
+    return JSONValue(std::move(message));
+}
+
+// The chat tools of a small service: 90 chats ("c1" newest), two models, and each chat's thread as the test sets
+// it. A call is answered at once unless the test holds that tool; a held call waits for release().
+struct FakeChatTools {
+    struct Call {
+        QString name;
+        JSONValue::Object arguments;
+        Completion<JSONValue::Object> reply;
+    };
+
+    int chatCount = 90;
+    std::map<QString, std::vector<JSONValue>> threads;
+    std::map<QString, JSONValue> turns;
+    std::set<QString> held;
+    std::set<QString> failing;
+    std::vector<std::shared_ptr<Call>> calls;
+    // Runs before each call is answered, so that a test can change the service between two calls.
+    std::function<void(const Call &)> beforeAnswer;
+
+    [[nodiscard]] JSONValue::Object answer(const QString &name, const JSONValue::Object &arguments) const
+    {
+        if (name == QLatin1String("chat_models")) {
+            JSONValue::Array models{JSONValue(object({{"id", "m1"}, {"label", "One"}, {"free", true}})),
+                JSONValue(object({{"id", "m2"}, {"label", "Two"}}))};
+            return object({{"models", JSONValue(models)}, {"default", "m1"}});
+        }
+        if (name == QLatin1String("chat_list")) {
+            const qint64 offset = textOf(arguments, "offset").toLongLong();
+            const QString query = textOf(arguments, "query");
+            JSONValue::Array chats;
+            int matched = 0;
+            for (int i = 1; i <= chatCount; ++i) {
+                if (!query.isEmpty() && !QStringLiteral("Chat %1").arg(i).contains(query))
+                    continue;
+                if (matched++ >= offset && qint64(chats.size()) < 40)
+                    chats.push_back(chatJSON(i));
+            }
+            const qint64 next = offset + qint64(chats.size());
+            return object({{"chats", JSONValue(chats)}, {"next_offset", next < matched ? JSONValue(next) : JSONValue()}});
+        }
+        if (name == QLatin1String("chat_read")) {
+            const QString chat = textOf(arguments, "chat_id");
+            const auto thread = threads.find(chat);
+            JSONValue::Array messages;
+            if (thread != threads.end()) {
+                const qint64 limit = textOf(arguments, "limit").toLongLong();
+                const auto &all = thread->second;
+                const std::size_t from = all.size() > std::size_t(limit) ? all.size() - std::size_t(limit) : 0;
+                messages.assign(all.begin() + std::ptrdiff_t(from), all.end());
+            }
+            JSONValue::Object page = object({{"messages", JSONValue(messages)}});
+            if (const auto turn = turns.find(chat); turn != turns.end())
+                page.emplace(QStringLiteral("turn"), turn->second);
+            return page;
+        }
+        return {};
+    }
+
+    GeneralChatController::CallTool tool()
+    {
+        return [this](QString name, JSONValue::Object arguments, double) -> QCoro::Task<JSONValue::Object> {
+            auto call = std::make_shared<Call>(Call{name, arguments, {}});
+            calls.push_back(call);
+            if (beforeAnswer)
+                beforeAnswer(*call);
+            if (failing.contains(name))
+                call->reply.fail(std::make_exception_ptr(std::runtime_error("service unavailable")));
+            else if (!held.contains(name))
+                call->reply.complete(answer(name, arguments));
+            co_return co_await call->reply.wait();
+        };
+    }
+
+    // Answers every held call of that tool as the service would, or with `reply`.
+    void release(const QString &name, std::optional<JSONValue::Object> reply = std::nullopt)
+    {
+        for (const auto &call : calls) {
+            if (call->name == name && !call->reply.isDone())
+                call->reply.complete(reply ? *reply : answer(call->name, call->arguments));
+        }
+    }
+
+    [[nodiscard]] std::vector<std::shared_ptr<Call>> callsOf(const QString &name) const
+    {
+        std::vector<std::shared_ptr<Call>> found;
+        for (const auto &call : calls) {
+            if (call->name == name)
+                found.push_back(call);
+        }
+        return found;
+    }
+
+    // The refreshing reads of the open thread (not the first page of an opened chat).
+    [[nodiscard]] std::size_t threadReads() const
+    {
+        return std::size_t(std::count_if(calls.begin(), calls.end(), [](const auto &call) {
+            return call->name == QLatin1String("chat_read") && textOf(call->arguments, "limit") == QLatin1String("12");
+        }));
+    }
+};
+
+struct Fixture {
+    std::shared_ptr<TestClock> clock = std::make_shared<TestClock>();
+    std::shared_ptr<TestSleeper> sleeper = std::make_shared<TestSleeper>(*clock);
+    std::shared_ptr<MemoryDefaults> defaults = std::make_shared<MemoryDefaults>();
+    FakeChatTools tools;
+    std::optional<QString> scope = QStringLiteral("account-a");
+    std::vector<std::shared_ptr<FakeChatSocket>> sockets;
+    std::unique_ptr<GeneralChatController> controller;
+
+    Fixture()
+    {
+        GeneralChatController::Services services;
+        services.callTool = tools.tool();
+        services.accountScope = [this] { return scope; };
+        services.defaults = defaults;
+        services.sleeper = sleeper;
+        services.clock = clock;
+        // The stream waits on its own manual sleeper so that its reconnection pauses never run by themselves.
+        auto streamClock = std::make_shared<TestClock>();
+        streamSleeper = std::make_shared<TestSleeper>(*streamClock, TestSleeper::Mode::Manual);
+        services.stream = std::make_unique<ChatStreamClient>(streamSleeper, streamClock);
+        services.stream->setConnect([this]() -> QCoro::Task<std::shared_ptr<ChatStreamSocket>> {
+            auto socket = std::make_shared<FakeChatSocket>();
+            sockets.push_back(socket);
+            co_return socket;
+        });
+        controller = std::make_unique<GeneralChatController>(std::move(services));
+    }
+
+    ~Fixture()
+    {
+        controller.reset();
+        // Calls a test left unanswered end, so that nothing waits for them any more.
+        for (const auto &call : tools.calls)
+            call->reply.fail(std::make_exception_ptr(std::runtime_error("test over")));
+        settle();
+    }
+
+    std::shared_ptr<TestSleeper> streamSleeper;
+
+    // Welcomes and confirms the newest socket's subscription.
+    void goLive(const QString &chatID)
+    {
+        sockets.back()->push(QStringLiteral(R"({"type":"welcome"})"));
+        sockets.back()->push(QStringLiteral(R"({"type":"confirm_subscription","identifier":%1})")
+                                 .arg(QStringLiteral("\"") + chatStreamIdentifier(chatID).replace("\"", "\\\"")
+                                     + QStringLiteral("\"")));
+        settle();
+    }
+
+    void push(const QString &chatID, const QString &message)
+    {
+        sockets.back()->push(QStringLiteral(R"({"identifier":%1,"message":%2})")
+                                 .arg(QStringLiteral("\"") + chatStreamIdentifier(chatID).replace("\"", "\\\"")
+                                         + QStringLiteral("\""),
+                                     message));
+        settle();
+    }
+
+    [[nodiscard]] std::vector<QString> chatIDs() const
+    {
+        std::vector<QString> ids;
+        for (const Summary &chat : controller->chats())
+            ids.push_back(chat.id);
+        return ids;
+    }
+};
+
+Summary summary(const QString &id)
+{
+    return Summary{id, QStringLiteral("Chat"), false, std::nullopt, std::nullopt};
+}
+
+Message message(const QString &id, const QString &content)
+{
+    Message result;
+    result.id = id;
+    result.role = QStringLiteral("assistant");
+    result.content = content;
+    return result;
+}
+
+} // namespace
+
+TEST(GeneralChatController, StartShowsTheCachesBeforeTheServiceAnswersThenRefreshesTheCachedChat)
+{
+    Fixture f;
+    f.controller->setListCache({summary(QStringLiteral("c5")), summary(QStringLiteral("c6"))});
+    f.controller->setOpenCache(OpenChatCache{summary(QStringLiteral("c6")),
+        {message(QStringLiteral("old"), QStringLiteral("kept")), message(QStringLiteral("x"), QStringLiteral("before"))}});
+    f.tools.threads[QStringLiteral("c6")] = {messageJSON(QStringLiteral("x"), QStringLiteral("after")),
+        messageJSON(QStringLiteral("y"), QStringLiteral("new"))};
+    f.tools.held = {QStringLiteral("chat_models"), QStringLiteral("chat_list"), QStringLiteral("chat_read")};
+
+    f.controller->appear();
+    settle();
+    // Nothing has answered yet, and the screen already shows the last list and the last open chat.
+    EXPECT_EQ(f.chatIDs(), (std::vector<QString>{QStringLiteral("c5"), QStringLiteral("c6")}));
+    EXPECT_TRUE(f.controller->loadedChats());
+    ASSERT_TRUE(f.controller->selected());
+    EXPECT_EQ(f.controller->selected()->id, QStringLiteral("c6"));
+    ASSERT_EQ(f.controller->messages().size(), 2u);
+    EXPECT_EQ(f.controller->pane(), GeneralChatController::Pane::thread);
+
+    f.tools.release(QStringLiteral("chat_models"));
+    settle();
+    f.tools.release(QStringLiteral("chat_list"));
+    settle();
+    // The cached chat is not opened again: it is only refreshed with its 12 newest messages.
+    const auto reads = f.tools.callsOf(QStringLiteral("chat_read"));
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(textOf(reads[0]->arguments, "limit"), QStringLiteral("12"));
+    f.tools.release(QStringLiteral("chat_read"));
+    settle();
+    ASSERT_EQ(f.controller->messages().size(), 3u);
+    EXPECT_EQ(f.controller->messages()[0].content, QStringLiteral("kept"));
+    EXPECT_EQ(f.controller->messages()[1].content, QStringLiteral("after"));
+    EXPECT_EQ(f.controller->messages()[2].id, QStringLiteral("y"));
+    EXPECT_EQ(f.controller->chats().size(), 40u);
+    EXPECT_FALSE(f.controller->openingFirst());
+}
+
+TEST(GeneralChatController, WithoutCachesTheFirstChatOpensWithItsNewestPage)
+{
+    Fixture f;
+    f.tools.threads[QStringLiteral("c1")] = {messageJSON(QStringLiteral("a"), QStringLiteral("hello"))};
+    f.tools.held = {QStringLiteral("chat_models")};
+    f.controller->appear();
+    settle();
+    EXPECT_EQ(f.controller->pane(), GeneralChatController::Pane::placeholder);
+    f.tools.release(QStringLiteral("chat_models"));
+    settle();
+    ASSERT_TRUE(f.controller->selected());
+    EXPECT_EQ(f.controller->selected()->id, QStringLiteral("c1"));
+    ASSERT_EQ(f.controller->messages().size(), 1u);
+    EXPECT_EQ(f.controller->modelID(), QStringLiteral("m1"));
+    EXPECT_FALSE(f.controller->loadingThread());
+    // The first page of the list is kept for the next time the screen appears.
+    EXPECT_EQ(f.controller->listCache().size(), 40u);
+    ASSERT_TRUE(f.controller->openCache());
+    EXPECT_EQ(f.controller->openCache()->chat.id, QStringLiteral("c1"));
+}
+
+TEST(GeneralChatController, AnEmptyListShowsTheNewChatViewAfterLoading)
+{
+    Fixture f;
+    f.tools.chatCount = 0;
+    f.controller->appear();
+    settle();
+    EXPECT_FALSE(f.controller->selected());
+    EXPECT_EQ(f.controller->pane(), GeneralChatController::Pane::noChat);
+}
+
+TEST(GeneralChatController, RepliesForThePreviousAccountAreDroppedWithoutAnError)
+{
+    Fixture f;
+    f.tools.held = {QStringLiteral("chat_models"), QStringLiteral("chat_list")};
+    f.controller->appear();
+    settle();
+    ASSERT_EQ(f.tools.callsOf(QStringLiteral("chat_models")).size(), 1u);
+
+    f.scope = QStringLiteral("account-b");
+    f.controller->accountScopeMayHaveChanged();
+    settle();
+    // The first account's model list arrives late, and then fails its chat list: neither shows.
+    f.tools.callsOf(QStringLiteral("chat_models"))[0]->reply.complete(
+        object({{"models", JSONValue(JSONValue::Array{JSONValue(object({{"id", "stale"}}))})}}));
+    settle();
+    EXPECT_TRUE(f.controller->models().empty());
+    EXPECT_FALSE(f.controller->modelID());
+    EXPECT_FALSE(f.controller->listFailed());
+    EXPECT_FALSE(f.controller->error());
+
+    // The second account's start goes on as usual.
+    f.tools.held.clear();
+    f.tools.release(QStringLiteral("chat_models"));
+    settle();
+    f.tools.release(QStringLiteral("chat_list"));
+    settle();
+    EXPECT_EQ(f.controller->models().size(), 2u);
+    EXPECT_EQ(f.controller->chats().size(), 40u);
+    ASSERT_TRUE(f.controller->selected());
+    EXPECT_EQ(f.controller->selected()->id, QStringLiteral("c1"));
+}
+
+TEST(GeneralChatController, ALateReadOfAChatNoLongerSelectedIsDropped)
+{
+    Fixture f;
+    f.controller->appear();
+    settle();
+    f.tools.threads[QStringLiteral("c2")] = {messageJSON(QStringLiteral("m2"), QStringLiteral("from c2"))};
+    f.tools.threads[QStringLiteral("c3")] = {messageJSON(QStringLiteral("m3"), QStringLiteral("from c3"))};
+    f.tools.held = {QStringLiteral("chat_read")};
+    f.controller->requestOpen(summary(QStringLiteral("c2")));
+    settle();
+    auto firstRead = f.tools.callsOf(QStringLiteral("chat_read")).back();
+    f.controller->requestOpen(summary(QStringLiteral("c3")));
+    settle();
+    auto secondRead = f.tools.callsOf(QStringLiteral("chat_read")).back();
+    secondRead->reply.complete(f.tools.answer(secondRead->name, secondRead->arguments));
+    settle();
+    firstRead->reply.complete(f.tools.answer(firstRead->name, firstRead->arguments));
+    settle();
+    ASSERT_EQ(f.controller->messages().size(), 1u);
+    EXPECT_EQ(f.controller->messages()[0].content, QStringLiteral("from c3"));
+    ASSERT_TRUE(f.controller->openCache());
+    EXPECT_EQ(f.controller->openCache()->messages[0].content, QStringLiteral("from c3"));
+}
+
+TEST(GeneralChatController, PagesOfFortyUntilTheListEndsAndASearchStartsAgain)
+{
+    Fixture f;
+    f.controller->appear();
+    settle();
+    struct Step {
+        std::size_t chats;
+        std::optional<qint64> next;
+    };
+    const std::vector<Step> steps{{40, 40}, {80, 80}, {90, std::nullopt}};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (i > 0) {
+            f.controller->requestMoreChats();
+            settle();
+        }
+        EXPECT_EQ(f.controller->chats().size(), steps[i].chats) << "page " << i;
+        EXPECT_EQ(f.controller->nextOffset(), steps[i].next) << "page " << i;
+    }
+    const auto lists = f.tools.callsOf(QStringLiteral("chat_list"));
+    ASSERT_EQ(lists.size(), 3u);
+    EXPECT_EQ(textOf(lists[2]->arguments, "offset"), QStringLiteral("80"));
+    EXPECT_EQ(textOf(lists[2]->arguments, "limit"), QStringLiteral("40"));
+    // No further page is asked for.
+    f.controller->requestMoreChats();
+    settle();
+    EXPECT_EQ(f.tools.callsOf(QStringLiteral("chat_list")).size(), 3u);
+    // Every chat once, in the service's order.
+    const std::vector<QString> ids = f.chatIDs();
+    const std::set<QString> distinct(ids.begin(), ids.end());
+    EXPECT_EQ(distinct.size(), 90u);
+
+    f.controller->setQuery(QStringLiteral("Chat 7"));
+    settle();
+    const auto search = f.tools.callsOf(QStringLiteral("chat_list")).back();
+    EXPECT_EQ(textOf(search->arguments, "offset"), QStringLiteral("0"));
+    EXPECT_EQ(textOf(search->arguments, "query"), QStringLiteral("Chat 7"));
+    EXPECT_EQ(f.chatIDs(), (std::vector<QString>{QStringLiteral("c7"), QStringLiteral("c70"), QStringLiteral("c71"),
+        QStringLiteral("c72"), QStringLiteral("c73"), QStringLiteral("c74"), QStringLiteral("c75"),
+        QStringLiteral("c76"), QStringLiteral("c77"), QStringLiteral("c78"), QStringLiteral("c79")}));
+    EXPECT_EQ(f.controller->listedQuery(), QStringLiteral("Chat 7"));
+    EXPECT_FALSE(f.controller->nextOffset());
+    // A searched page is not the list the screen shows first next time.
+    EXPECT_EQ(f.controller->listCache().size(), 40u);
+    EXPECT_EQ(f.controller->listCache().front().id, QStringLiteral("c1"));
+}
+
+TEST(GeneralChatController, TheStreamFollowsOnlyTheSelectedChat)
+{
+    Fixture f;
+    f.controller->appear();
+    settle();
+    ASSERT_EQ(f.sockets.size(), 1u);
+    f.goLive(QStringLiteral("c1"));
+    ASSERT_EQ(f.sockets[0]->sent().size(), 1u);
+    EXPECT_TRUE(f.sockets[0]->sent()[0].contains(QStringLiteral("c1")));
+
+    f.controller->requestOpen(summary(QStringLiteral("c2")));
+    settle();
+    EXPECT_TRUE(f.sockets[0]->isClosed());
+    ASSERT_EQ(f.sockets.size(), 2u);
+    f.sockets[1]->push(QStringLiteral(R"({"type":"welcome"})"));
+    settle();
+    ASSERT_EQ(f.sockets[1]->sent().size(), 1u);
+    EXPECT_TRUE(f.sockets[1]->sent()[0].contains(QStringLiteral("c2")));
+    EXPECT_FALSE(f.sockets[1]->sent()[0].contains(QStringLiteral("c1")));
+    EXPECT_EQ(f.controller->stream().chatID(), QStringLiteral("c2"));
+
+    // A new chat follows nothing.
+    f.tools.threads[QStringLiteral("c2")] = {messageJSON(QStringLiteral("a"), QStringLiteral("x"))};
+    f.controller->requestOpen(summary(QStringLiteral("c2")));
+    settle();
+    f.controller->startNewChat();
+    settle();
+    EXPECT_FALSE(f.controller->stream().chatID());
+    EXPECT_FALSE(f.controller->openCache());
+    f.controller->disappear();
+    EXPECT_EQ(f.controller->stream().state(), ChatStreamClient::State::Idle);
+}
+
+TEST(GeneralChatController, AFinishedStreamReadsTheThreadOnceAndLetsTheTextGo)
+{
+    Fixture f;
+    f.controller->appear();
+    settle();
+    f.goLive(QStringLiteral("c1"));
+    const std::size_t readsBefore = f.tools.callsOf(QStringLiteral("chat_read")).size();
+    f.push(QStringLiteral("c1"), QStringLiteral(R"({"type":"delta","turn_id":"t1","seq":1,"text":"Hello"})"));
+    EXPECT_EQ(f.controller->stream().draft().text, QStringLiteral("Hello"));
+    EXPECT_EQ(f.tools.callsOf(QStringLiteral("chat_read")).size(), readsBefore);
+
+    f.tools.threads[QStringLiteral("c1")] = {messageJSON(QStringLiteral("answer"), QStringLiteral("Hello"))};
+    f.push(QStringLiteral("c1"), QStringLiteral(R"({"type":"finished","turn_id":"t1","seq":2,"status":"complete"})"));
+    EXPECT_EQ(f.tools.callsOf(QStringLiteral("chat_read")).size(), readsBefore + 1);
+    ASSERT_EQ(f.controller->messages().size(), 1u);
+    EXPECT_EQ(f.controller->messages()[0].content, QStringLiteral("Hello"));
+    EXPECT_TRUE(f.controller->stream().draft().held.isEmpty());
+    EXPECT_TRUE(f.controller->stream().draft().text.isEmpty());
+}
+
+TEST(GeneralChatController, AFailedReadAfterTheStreamKeepsTheStreamedText)
+{
+    Fixture f;
+    f.controller->appear();
+    settle();
+    f.goLive(QStringLiteral("c1"));
+    f.push(QStringLiteral("c1"), QStringLiteral(R"({"type":"delta","turn_id":"t1","seq":1,"text":"Hello"})"));
+    f.tools.failing = {QStringLiteral("chat_read")};
+    f.push(QStringLiteral("c1"), QStringLiteral(R"({"type":"finished","turn_id":"t1","seq":2,"status":"complete"})"));
+    EXPECT_EQ(f.controller->stream().draft().held, QStringLiteral("Hello"));
+    EXPECT_FALSE(f.controller->error());
+
+    // The next successful read lets it go.
+    f.tools.failing.clear();
+    f.push(QStringLiteral("c1"), QStringLiteral(R"({"type":"refresh","turn_id":"t1","seq":3})"));
+    EXPECT_TRUE(f.controller->stream().draft().held.isEmpty());
+}
+
+TEST(GeneralChatController, AWindowComingToTheFrontReadsTheOpenThreadOnce)
+{
+    Fixture f;
+    f.controller->appear();
+    settle();
+    const std::size_t before = f.tools.callsOf(QStringLiteral("chat_read")).size();
+    f.controller->windowActivated();
+    settle();
+    EXPECT_EQ(f.tools.callsOf(QStringLiteral("chat_read")).size(), before + 1);
+    f.controller->disappear();
+    f.controller->windowActivated();
+    settle();
+    EXPECT_EQ(f.tools.callsOf(QStringLiteral("chat_read")).size(), before + 1);
+}
+
+TEST(GeneralChatController, AGenerationIsPolledByItsKindForAtMostTenMinutes)
+{
+    struct Case {
+        const char *kind;
+        std::chrono::seconds pause;
+        std::size_t reads;
+    };
+    for (const Case &each : {Case{"image", std::chrono::seconds(3), 200}, Case{"video", std::chrono::seconds(5), 120}}) {
+        Fixture f;
+        f.tools.threads[QStringLiteral("c1")] = {messageJSON(QStringLiteral("g"), QStringLiteral("Making"), true, each.kind)};
+        f.controller->appear();
+        settle();
+        EXPECT_EQ(f.controller->generationPollID(), QStringLiteral("c1/") + QLatin1String(each.kind));
+        for (int i = 0; i < 400 && f.sleeper->sleepCount() < int(each.reads) + 5; ++i)
+            settle(10);
+        settle(50);
+        EXPECT_EQ(f.tools.threadReads(), each.reads) << each.kind;
+        EXPECT_EQ(f.clock->elapsed(), std::chrono::milliseconds(std::chrono::seconds(600))) << each.kind;
+        ASSERT_EQ(f.sleeper->requested().size(), each.reads) << each.kind;
+        for (const auto pause : f.sleeper->requested())
+            EXPECT_EQ(pause, std::chrono::milliseconds(each.pause)) << each.kind;
+    }
+}
+
+TEST(GeneralChatController, TheGenerationPollEndsWhenNothingIsGenerating)
+{
+    Fixture f;
+    f.tools.threads[QStringLiteral("c1")] = {messageJSON(QStringLiteral("g"), QStringLiteral("Making"), true)};
+    // The generation is done at the first read after opening the chat.
+    f.tools.beforeAnswer = [&](const FakeChatTools::Call &call) {
+        if (call.name == QLatin1String("chat_read") && textOf(call.arguments, "limit") == QLatin1String("12"))
+            f.tools.threads[QStringLiteral("c1")] = {messageJSON(QStringLiteral("g"), QStringLiteral("Done"))};
+    };
+    f.controller->appear();
+    settle(50);
+    EXPECT_EQ(f.tools.threadReads(), 1u);
+    EXPECT_EQ(f.sleeper->sleepCount(), 1);
+    EXPECT_FALSE(f.controller->generationPollID());
+}
+
+TEST(GeneralChatController, TheOpenChatCacheKeepsTheLastFortyMessages)
+{
+    for (const int count : {100, 12}) {
+        Fixture f;
+        std::vector<JSONValue> thread;
+        for (int i = 0; i < count; ++i)
+            thread.push_back(messageJSON(QStringLiteral("m%1").arg(i), QStringLiteral("text")));
+        f.tools.threads[QStringLiteral("c1")] = thread;
+        f.controller->appear();
+        settle();
+        ASSERT_TRUE(f.controller->openCache());
+        const auto &cached = f.controller->openCache()->messages;
+        const std::size_t expected = std::min<std::size_t>(std::size_t(std::min(count, 60)), 40);
+        ASSERT_EQ(cached.size(), expected) << count;
+        EXPECT_EQ(cached.back().id, QStringLiteral("m%1").arg(count - 1));
+    }
+}
+
+TEST(GeneralChatController, AHandoffIsTakenOnceEvenWhenTheScreenAppearsTwice)
+{
+    Fixture f;
+    int sends = 0;
+    QString sentText;
+    f.controller->send = [&](GeneralChatController &controller) -> QCoro::Task<> {
+        ++sends;
+        sentText = controller.draftText();
+        co_return;
+    };
+    f.controller->setOpenCache(OpenChatCache{summary(QStringLiteral("c6")), {message(QStringLiteral("x"), QStringLiteral("y"))}});
+    f.controller->drafts().setAttachments(QString(), {ChatAttachment{QUrl(QStringLiteral("file:///old.png")), std::nullopt}});
+    f.controller->setHandoff(ChatHandoff{QUuid::createUuid(), QStringLiteral("Draw a fox"), QStringLiteral("unlisted"),
+        {QUrl(QStringLiteral("https://cdn.example/a.png")), QUrl(QStringLiteral("https://cdn.example/b.png"))}});
+
+    f.controller->appear();
+    settle();
+    EXPECT_FALSE(f.controller->handoff());
+    EXPECT_EQ(sends, 1);
+    EXPECT_EQ(sentText, QStringLiteral("Draw a fox"));
+    // The cached chat was not restored: the hand-off starts a new chat.
+    EXPECT_TRUE(f.controller->isDraft());
+    EXPECT_FALSE(f.controller->selected());
+    EXPECT_EQ(f.controller->modelID(), QStringLiteral("unlisted"));
+    const auto attachments = f.controller->draftAttachments();
+    ASSERT_EQ(attachments.size(), 2u);
+    EXPECT_EQ(attachments[1].file, QUrl(QStringLiteral("https://cdn.example/b.png")));
+    EXPECT_EQ(attachments[1].url, QUrl(QStringLiteral("https://cdn.example/b.png")));
+    EXPECT_TRUE(f.controller->loadedChats());
+
+    f.controller->disappear();
+    f.controller->appear();
+    settle();
+    EXPECT_EQ(sends, 1);
+
+    // One arriving while the screen is shown with its models is taken at once; without pictures it clears them.
+    f.controller->setHandoff(ChatHandoff{QUuid::createUuid(), QStringLiteral("Again"), std::nullopt, {}});
+    settle();
+    EXPECT_EQ(sends, 2);
+    EXPECT_TRUE(f.controller->draftAttachments().empty());
+}
+
+TEST(GeneralChatController, TheChosenModelIsRememberedPerChat)
+{
+    Fixture f;
+    f.tools.threads[QStringLiteral("c1")] = {messageJSON(QStringLiteral("a"), QStringLiteral("x"))};
+    f.controller->appear();
+    settle();
+    ASSERT_TRUE(f.controller->selected());
+    f.controller->setModelID(QStringLiteral("m2"));
+    EXPECT_EQ(f.defaults->string(QStringLiteral("chat.model.last")), QStringLiteral("m2"));
+    EXPECT_EQ(f.defaults->string(QStringLiteral("chat.model.c1")), QStringLiteral("m2"));
+
+    // Another chat takes the last choice; coming back to the first one takes its own.
+    f.controller->requestOpen(summary(QStringLiteral("c2")));
+    settle();
+    EXPECT_EQ(f.controller->modelID(), QStringLiteral("m2"));
+    f.controller->setModelID(QStringLiteral("m1"));
+    f.controller->requestOpen(summary(QStringLiteral("c1")));
+    settle();
+    EXPECT_EQ(f.controller->modelID(), QStringLiteral("m2"));
+
+    // On a new chat only the last choice is written.
+    f.defaults->remove(QStringLiteral("chat.model.c1"));
+    f.controller->startNewChat();
+    f.controller->setModelID(QStringLiteral("m1"));
+    EXPECT_EQ(f.defaults->string(QStringLiteral("chat.model.last")), QStringLiteral("m1"));
+    EXPECT_FALSE(f.defaults->contains(QStringLiteral("chat.model.c1")));
+}
+
+TEST(GeneralChatController, ANewChatOnAnEmptyConversationOnlyFocusesTheComposer)
+{
+    Fixture f;
+    f.controller->appear();
+    settle();
+    int focus = 0;
+    QObject::connect(f.controller.get(), &GeneralChatController::composerFocusRequested, [&] { ++focus; });
+    // c1 has no messages: it stays selected.
+    f.controller->startNewChat();
+    EXPECT_EQ(f.controller->selected()->id, QStringLiteral("c1"));
+    EXPECT_EQ(focus, 1);
+
+    f.tools.threads[QStringLiteral("c2")] = {messageJSON(QStringLiteral("a"), QStringLiteral("x"))};
+    f.controller->requestOpen(summary(QStringLiteral("c2")));
+    settle();
+    f.controller->startNewChat();
+    EXPECT_TRUE(f.controller->isDraft());
+    const QUuid draft = f.controller->draftID();
+    f.controller->startNewChat();
+    EXPECT_EQ(f.controller->draftID(), draft);
+    EXPECT_EQ(focus, 3);
+
+    // Drafts are kept per chat.
+    f.controller->setDraftText(QStringLiteral("new chat text"));
+    f.controller->requestOpen(summary(QStringLiteral("c2")));
+    settle();
+    EXPECT_TRUE(f.controller->draftText().isEmpty());
+    f.controller->setDraftText(QStringLiteral("c2 text"));
+    f.controller->startNewChat();
+    EXPECT_EQ(f.controller->draftText(), QStringLiteral("new chat text"));
+    EXPECT_EQ(f.controller->drafts().text(QStringLiteral("c2")), QStringLiteral("c2 text"));
+    f.controller->setDraftText(QString());
+    EXPECT_FALSE(f.controller->drafts().texts().contains(QString()));
+}
+
+TEST(GeneralChatController, AWaitingTurnMakesANewChatADraft)
+{
+    Fixture f;
+    f.tools.turns[QStringLiteral("c1")] = JSONValue(object({{"id", "t1"}, {"status", "waiting_client"}}));
+    f.controller->appear();
+    settle();
+    ASSERT_TRUE(f.controller->turn());
+    f.controller->startNewChat();
+    EXPECT_TRUE(f.controller->isDraft());
+    EXPECT_FALSE(f.controller->selected());
+}
+
+TEST(GeneralChatController, TheCachesBelongToTheirAccount)
+{
+    Fixture f;
+    f.tools.held = {QStringLiteral("chat_models")};
+    f.controller->setListCache({summary(QStringLiteral("c5"))});
+    f.controller->setOpenCache(OpenChatCache{summary(QStringLiteral("c5")), {message(QStringLiteral("x"), QStringLiteral("y"))}});
+    // Another account's screen does not show them.
+    f.scope = QStringLiteral("account-b");
+    f.controller->appear();
+    settle();
+    EXPECT_TRUE(f.controller->chats().empty());
+    EXPECT_FALSE(f.controller->selected());
+    EXPECT_FALSE(f.controller->openCache());
+    f.controller->disappear();
+
+    // Signing out empties them even while the screen is away.
+    f.scope = QStringLiteral("account-a");
+    f.controller->setListCache({summary(QStringLiteral("c5"))});
+    f.scope.reset();
+    f.controller->accountScopeMayHaveChanged();
+    EXPECT_TRUE(f.controller->listCache().empty());
+}
