@@ -109,7 +109,10 @@ ActivityView::ActivityView(AppModel &model, QWidget *parent)
     latestLayout->addWidget(m_latest);
     column->addWidget(latest);
     column->addStretch(1);
-    centring->addWidget(columnHolder, 1, Qt::AlignHCenter | Qt::AlignTop);
+    // At most 820 wide, centred in the page's width.
+    centring->addStretch(1);
+    centring->addWidget(columnHolder, 1000);
+    centring->addStretch(1);
     scroll->setWidget(content);
     page->addWidget(scroll, 1);
 

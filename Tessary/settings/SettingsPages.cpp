@@ -203,7 +203,8 @@ DefaultsSettingsView::DefaultsSettingsView(Services services, QString folder, QW
         return m_services.text ? m_services.text(key) : QString::fromUtf8(key);
     };
     QVBoxLayout *column = scrollingColumn(this, 12);
-    column->addWidget(textLabel(text("Engine Create starts on"), 13, QFont::DemiBold, this));
+    QLabel *enginesTitle = textLabel(text("Engine Create starts on"), 13, QFont::DemiBold, this);
+    column->addWidget(enginesTitle);
     for (const CreationKind kind : {CreationKind::image, CreationKind::video, CreationKind::music}) {
         const std::vector<ModelChoice> choices = m_services.choices ? m_services.choices(kind) : std::vector<ModelChoice>{};
         if (choices.empty())
@@ -241,7 +242,11 @@ DefaultsSettingsView::DefaultsSettingsView(Services services, QString folder, QW
         column->addWidget(row);
     }
 
-    column->addSpacing(12);
+    // Without an engine to offer for any kind, the section has nothing to show.
+    if (m_pickers.empty())
+        enginesTitle->hide();
+    else
+        column->addSpacing(12);
     column->addWidget(textLabel(text("Saving"), 13, QFont::DemiBold, this));
     auto *row = new QWidget(this);
     auto *layout = new QHBoxLayout(row);

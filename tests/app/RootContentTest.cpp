@@ -4,6 +4,7 @@
 // replies.
 #include "Tessary/app/CreateToolsSection.h"
 #include "Tessary/app/PlaceholderView.h"
+#include "Tessary/settings/ActivityView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/RootView.h"
@@ -222,13 +223,16 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
         {[](RootNavigator &n) { n.open(AppTool::tools); }, "tools", "All tools", "All tools"},
         // The storyboard workspace has landed: its screen, not a placeholder.
         {[](RootNavigator &n) { n.open(AppTool::storyboards); }, "storyboards", nullptr, "Storyboard"},
-        {[](RootNavigator &n) { n.open(AppTool::activity); }, "activity", "Activity", "Activity"},
+        // So has the activity page.
+        {[](RootNavigator &n) { n.open(AppTool::activity); }, "activity", nullptr, "Activity"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.detail);
         c.go(root.navigator());
         EXPECT_EQ(root.detailID(), QString::fromLatin1(c.detail));
-        if (!c.placeholderTitle) {
+        if (!c.placeholderTitle && root.detailID() == QStringLiteral("activity")) {
+            EXPECT_NE(qobject_cast<ActivityView *>(root.detail()), nullptr);
+        } else if (!c.placeholderTitle) {
             EXPECT_NE(qobject_cast<StoryboardWorkspaceView *>(root.detail()), nullptr);
         } else {
             auto *view = qobject_cast<PlaceholderView *>(root.detail());
