@@ -43,6 +43,7 @@ AppController::AppController(AppModel *model, ShellServices services, QObject *p
         }(analytics);
     };
     m_actions.usageConsentPending = [analytics = m_services.analytics] { return analytics->consentPending(); };
+    m_actions.usageSharing = [analytics = m_services.analytics] { return analytics->enabled(); };
     m_actions.setUsageConsent = [analytics = m_services.analytics](bool share) { analytics->setConsent(share); };
 
     m_commands = std::make_unique<CommandRegistry>(m_model, m_actions, m_services.commands);

@@ -28,6 +28,9 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/projects/PerfSignposts.h"
 #include "Tessary/model/ManagedAccountSignIn.h"
+#include "Tessary/library/core/AssetFileActions.h"
+#include "Tessary/settings/ActivityView.h"
+#include "Tessary/settings/SettingsPages.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardExportSheet.h"
@@ -38,9 +41,9 @@
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/ui/ModelAccessRows.h"
 #include "Tessary/ui/ShellRequests.h"
-#include "Tessary/ui/SettingsLanguageRow.h"
 #include "Tessary/ui/TessaryButton.h"
 
+#include <QDBusConnection>
 #include <QDialog>
 #include <QEvent>
 #include <QMenu>
@@ -119,25 +122,82 @@ ViewSlot firstFilmIntroSlot()
         });
 }
 
-// Until the settings page lands, its General tab shows the rows the shell owns: the interface language and the
-// chat model's browser and folders (those of the model's file access).
-ViewSlot generalSettingsPlaceholder()
+// A settings tab whose page works on the model: without one the tab shows what it is.
+ViewSlot settingsTabSlot(const char *id, const char *symbol, const char *title,
+    std::function<QWidget *(ViewContext &context, AppModel &model, QWidget *parent)> make)
 {
-    ViewSlot slot = placeholderSlot(ViewKind::settingsTab, "general", "gearshape", "General", "");
+    ViewSlot slot = placeholderSlot(ViewKind::settingsTab, id, symbol, title, "");
+    slot.factory = [base = slot.factory, make = std::move(make)](ViewContext &context, QWidget *parent) -> QWidget * {
+        QWidget *view = context.model ? make(context, *context.model, parent) : nullptr;
+        return view ? view : base(context, parent);
+    };
+    return slot;
+}
+
+// General: the language and browser rows, the generation settings, usage statistics and the configuration refresh.
+ViewSlot generalSettingsTab()
+{
+    return settingsTabSlot("general", "gearshape", "General",
+        [](ViewContext &context, AppModel &model, QWidget *parent) -> QWidget * {
+            GeneralSettingsView::Consent consent{context.actions.usageSharing, context.actions.setUsageConsent};
+            return new GeneralSettingsView(model, std::move(consent), parent);
+        });
+}
+
+// Account: who is signed in, the balance, buying credits, the spending controls and the deletion entry.
+ViewSlot accountSettingsTab()
+{
+    return settingsTabSlot("account", "person.crop.circle", "Account",
+        [](ViewContext &, AppModel &model, QWidget *parent) -> QWidget * {
+            return new AccountSettingsView(model, parent);
+        });
+}
+
+// Notifications: the four switches the notices read, and whether the desktop has a notification service.
+ViewSlot notificationSettingsTab()
+{
+    return settingsTabSlot("notifications", "bell.badge", "Notifications",
+        [](ViewContext &, AppModel &model, QWidget *parent) -> QWidget * {
+            return new NotificationSettingsView(model.environment().defaults, QDBusConnection::sessionBus(), parent);
+        });
+}
+
+// Defaults: the engine Create starts on per kind, and the downloads folder.
+ViewSlot defaultsSettingsTab()
+{
+    return settingsTabSlot("defaults", "slider.horizontal.3", "Defaults",
+        [](ViewContext &, AppModel &model, QWidget *parent) -> QWidget * {
+            const AppEnvironment &environment = model.environment();
+            const QPointer<GenerationRuns> runs = GenerationRuns::of(model);
+            const QPointer<AppModel> owner(&model);
+            DefaultsSettingsView::Services services;
+            services.choices = [runs](CreationKind kind) {
+                return runs ? runs->modelChoices(kind) : std::vector<ModelChoice>{};
+            };
+            services.title = [owner](CreationKind kind) {
+                const AppTool tool = kind == CreationKind::image ? AppTool::image
+                    : kind == CreationKind::video                ? AppTool::video
+                                                                 : AppTool::music;
+                return appToolTitle(tool, owner.data());
+            };
+            services.text = [owner](const char *key) {
+                return owner ? owner->localized(QString::fromUtf8(key)) : QString::fromUtf8(key);
+            };
+            services.engines = environment.defaults;
+            services.folders = environment.standardDefaults ? environment.standardDefaults : environment.defaults;
+            services.fileChooser = environment.fileChooser;
+            const QString folder = services.folders ? AssetFileActions::downloadsFolder(*services.folders) : QString();
+            return new DefaultsSettingsView(std::move(services), folder, parent);
+        });
+}
+
+// The Activity destination: what runs, what waits and the latest update.
+ViewSlot activityScreen()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::screen, "activity", "clock.arrow.circlepath", "Activity",
+        "What is running and what finished");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        QWidget *view = base(context, parent);
-        auto *layout = static_cast<QVBoxLayout *>(view->layout());
-        auto *language = new SettingsLanguageRow(view);
-        layout->insertWidget(layout->count() - 1, language);
-        if (AppModel *model = context.model) {
-            const AppEnvironment &environment = model->environment();
-            GeneralChat::ChatFileAccess *files = GeneralChat::ChatFileAccess::of(*model);
-            auto *browser = new ModelBrowserRow(environment.standardDefaults ? environment.standardDefaults
-                                                                             : environment.defaults,
-                files, files ? files->downloadsPath() : QString(), view);
-            layout->insertWidget(layout->count() - 1, browser);
-        }
-        return view;
+        return context.model ? new ActivityView(*context.model, parent) : base(context, parent);
     };
     return slot;
 }
@@ -471,7 +531,7 @@ std::vector<ViewSlot> buildCatalog()
             [](ViewContext &context, QWidget *parent) -> QWidget * {
                 return new AllToolsView(context.model, context.actions.openTool, {}, parent);
             }),
-        placeholderSlot(screen, "activity", "clock.arrow.circlepath", "Activity", "What is running and what finished"),
+        activityScreen(),
 
         welcomeSignIn(),
         studioEntry(),
@@ -488,11 +548,11 @@ std::vector<ViewSlot> buildCatalog()
         placeholderSlot(chatWindow, "chat", "bubble.left.and.bubble.right.fill", "Chat", ""),
 
         // The settings window's tabs, in tab order, by their tags.
-        generalSettingsPlaceholder(),
-        placeholderSlot(settingsTab, "account", "person.crop.circle", "Account", ""),
+        generalSettingsTab(),
+        accountSettingsTab(),
         placeholderSlot(settingsTab, "spending", "creditcard", "Spending", ""),
-        placeholderSlot(settingsTab, "notifications", "bell.badge", "Notifications", ""),
-        placeholderSlot(settingsTab, "defaults", "slider.horizontal.3", "Defaults", ""),
+        notificationSettingsTab(),
+        defaultsSettingsTab(),
         placeholderSlot(settingsTab, "connections", "point.3.filled.connected.trianglepath.dotted", "Connections",
             ""),
 

@@ -31,6 +31,8 @@ struct RootActions {
     // Sends the queued usage events now.
     std::function<void()> flushUsage;
     std::function<bool()> usageConsentPending;
+    // Whether usage events are shared now.
+    std::function<bool()> usageSharing;
     std::function<void(bool share)> setUsageConsent;
     // Set per main window by its root view: a destination, a film, a scene of the open storyboard, a piece of work,
     // closing the palette, leaving the Studio.

@@ -22,6 +22,8 @@ public:
     [[nodiscard]] virtual bool consentPending() const = 0;
     // The person's answer to the consent question.
     virtual void setConsent(bool share) = 0;
+    // Whether usage events are shared now.
+    [[nodiscard]] virtual bool enabled() const { return false; }
 };
 
 // A queue that holds nothing and sends nothing.

@@ -77,7 +77,7 @@ public:
 
     // The settings switch: on or off after the question was answered.
     void setEnabled(bool enabled);
-    [[nodiscard]] bool enabled() const { return m_enabled; }
+    [[nodiscard]] bool enabled() const override { return m_enabled; }
 
     [[nodiscard]] const QList<Row> &held() const { return m_held; }
     [[nodiscard]] QList<Row> queued() const;

@@ -5,6 +5,7 @@
 #include "Tessary/app/CreateToolsSection.h"
 #include "Tessary/app/PlaceholderView.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
+#include "Tessary/settings/ActivityView.h"
 
 #include <string_view>
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
@@ -229,7 +230,8 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
         {[](RootNavigator &n) { n.open(AppTool::chat); }, "chat", nullptr, "Chat"},
         {[](RootNavigator &n) { n.open(AppTool::tools); }, "tools", nullptr, "All tools"},
         {[](RootNavigator &n) { n.open(AppTool::storyboards); }, "storyboards", nullptr, "Storyboard"},
-        {[](RootNavigator &n) { n.open(AppTool::activity); }, "activity", "Activity", "Activity"},
+        // So has the activity page.
+        {[](RootNavigator &n) { n.open(AppTool::activity); }, "activity", nullptr, "Activity"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.detail);
@@ -239,6 +241,8 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
             EXPECT_NE(qobject_cast<DirectorsHomeView *>(root.detail()), nullptr);
         } else if (!c.placeholderTitle && c.detail == std::string_view("chat")) {
             EXPECT_NE(qobject_cast<GeneralChat::ChatHome *>(root.detail()), nullptr);
+        } else if (!c.placeholderTitle && root.detailID() == QStringLiteral("activity")) {
+            EXPECT_NE(qobject_cast<ActivityView *>(root.detail()), nullptr);
         } else if (!c.placeholderTitle) {
             EXPECT_TRUE(qobject_cast<StoryboardWorkspaceView *>(root.detail())
                 || qobject_cast<AllToolsView *>(root.detail()));

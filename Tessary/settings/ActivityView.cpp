@@ -1,0 +1,214 @@
+#include "Tessary/settings/ActivityView.h"
+
+#include "Tessary/config/LocalizedText.h"
+#include "Tessary/generation/runs/RunningWorkViews.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+namespace {
+
+QLabel *textLabel(const QString &content, qreal px, QFont::Weight weight, QWidget *parent, bool secondary = false)
+{
+    auto *label = new QLabel(content, parent);
+    label->setFont(uiFont(px, weight));
+    label->setWordWrap(true);
+    if (secondary) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, secondaryColor(Appearance::instance().colorScheme()));
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+QFrame *cardFrame(const QString &name, QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(name);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 16px; }")
+                            .arg(name, namedColor(NamedColor::appCard).name(QColor::HexArgb)));
+    return card;
+}
+
+bool showsCurrentGeneration(const GenerationState &state)
+{
+    using enum GenerationState::Case;
+    return state.which == preparing || state.which == quoting || state.which == running;
+}
+
+} // namespace
+
+QString activityHeaderDetail(const AppModel &model)
+{
+    const SavedWork &saved = model.savedWork();
+    return saved.pendingGenerations().empty() && saved.pendingStoryboardImports().empty()
+        ? QStringLiteral("Nothing waiting")
+        : QStringLiteral("Work is saved and will resume automatically");
+}
+
+ActivityView::ActivityView(AppModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(&model)
+{
+    setObjectName(QStringLiteral("activity"));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    auto *header = new QWidget(this);
+    auto *headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(30, 48, 30, 18);
+    headerLayout->setSpacing(4);
+    m_title = textLabel(QString(), 25, QFont::DemiBold, header);
+    m_detail = textLabel(QString(), 11, QFont::Normal, header, true);
+    m_detail->setObjectName(QStringLiteral("activity.detail"));
+    headerLayout->addWidget(m_title);
+    headerLayout->addWidget(m_detail);
+    page->addWidget(header);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    page->addWidget(divider);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *centring = new QHBoxLayout(content);
+    centring->setContentsMargins(28, 28, 28, 28);
+    auto *columnHolder = new QWidget(content);
+    columnHolder->setMaximumWidth(820);
+    auto *column = new QVBoxLayout(columnHolder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    m_cards = new QVBoxLayout;
+    m_cards->setSpacing(14);
+    column->addLayout(m_cards);
+
+    QFrame *latest = cardFrame(QStringLiteral("activity.latest"), columnHolder);
+    auto *latestLayout = new QVBoxLayout(latest);
+    latestLayout->setContentsMargins(16, 16, 16, 16);
+    latestLayout->setSpacing(7);
+    latestLayout->addWidget(textLabel(applicationText(QStringLiteral("Latest update"),
+                                          model.environment().interfaceLanguage ? model.environment().interfaceLanguage()
+                                                                                : QStringLiteral("en")),
+        10, QFont::DemiBold, latest, true));
+    m_latest = textLabel(QString(), 12, QFont::Normal, latest);
+    m_latest->setObjectName(QStringLiteral("activity.latestText"));
+    m_latest->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    latestLayout->addWidget(m_latest);
+    column->addWidget(latest);
+    column->addStretch(1);
+    // At most 820 wide, centred in the page's width.
+    centring->addStretch(1);
+    centring->addWidget(columnHolder, 1000);
+    centring->addStretch(1);
+    scroll->setWidget(content);
+    page->addWidget(scroll, 1);
+
+    connect(&model, &AppModel::generationChanged, this, &ActivityView::rebuild);
+    connect(&model, &AppModel::activityTextChanged, this, &ActivityView::rebuild);
+    connect(&model, &AppModel::configurationChanged, this, &ActivityView::rebuild);
+    connect(&model.savedWork(), &SavedWork::changed, this, &ActivityView::rebuild);
+    rebuild();
+}
+
+QString ActivityView::text(const QString &key) const
+{
+    return m_model ? m_model->localized(key) : key;
+}
+
+QList<QWidget *> ActivityView::cards(const QString &objectName) const
+{
+    QList<QWidget *> found;
+    for (int index = 0; index < m_cards->count(); ++index) {
+        QWidget *card = m_cards->itemAt(index)->widget();
+        if (card && card->objectName() == objectName)
+            found.append(card);
+    }
+    return found;
+}
+
+QWidget *ActivityView::workCard(const QString &name, const QString &title, const QString &detail, bool storyboard)
+{
+    QFrame *card = cardFrame(name, this);
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(15, 15, 15, 15);
+    row->setSpacing(13);
+    auto *mark = new QLabel(QStringLiteral("●"), card);
+    mark->setFixedWidth(28);
+    mark->setAlignment(Qt::AlignCenter);
+    QPalette palette = mark->palette();
+    palette.setColor(QPalette::WindowText, namedColor(storyboard ? NamedColor::appMint : NamedColor::appCoral));
+    mark->setPalette(palette);
+    row->addWidget(mark);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto *titleLabel = textLabel(title, 12, QFont::DemiBold, card);
+    titleLabel->setObjectName(QStringLiteral("activity.cardTitle"));
+    titleLabel->setMaximumHeight(titleLabel->fontMetrics().lineSpacing() * 2 + 2);
+    texts->addWidget(titleLabel);
+    texts->addWidget(textLabel(detail, 10, QFont::Normal, card, true));
+    row->addLayout(texts, 1);
+    return card;
+}
+
+void ActivityView::rebuild()
+{
+    if (!m_model)
+        return;
+    AppModel &model = *m_model;
+    m_title->setText(text(QStringLiteral("Activity")));
+    m_detail->setText(text(activityHeaderDetail(model)));
+    while (QLayoutItem *item = m_cards->takeAt(0)) {
+        if (QWidget *card = item->widget()) {
+            card->hide();
+            card->deleteLater();
+        }
+        delete item;
+    }
+    const GenerationState &state = model.generationState();
+    if (showsCurrentGeneration(state))
+        m_cards->addWidget(workCard(QStringLiteral("activity.current"), text(state.text),
+            text(QStringLiteral("The generation remains saved if Vemaris closes.")), false));
+
+    const QString language = model.environment().interfaceLanguage ? model.environment().interfaceLanguage()
+                                                                   : QStringLiteral("en");
+    const std::shared_ptr<Clock> clock = model.environment().clock;
+    for (const PendingGeneration &pending : model.savedWork().pendingGenerations()) {
+        auto *holder = new QWidget(this);
+        holder->setObjectName(QStringLiteral("activity.pending"));
+        holder->setProperty("pendingID", pending.id.toString(QUuid::WithoutBraces));
+        auto *layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(4);
+        layout->addWidget(new RunningTile(pending,
+            [clock] { return clock ? clock->currentDateTime() : QDateTime::currentDateTimeUtc(); }, language, holder));
+        auto *detail = textLabel(text(pending.providerName) + text(QStringLiteral(" · waiting for the provider")), 10,
+            QFont::Normal, holder, true);
+        detail->setContentsMargins(10, 0, 0, 0);
+        layout->addWidget(detail);
+        m_cards->addWidget(holder);
+    }
+    for (const PendingStoryboardImport &pending : model.savedWork().pendingStoryboardImports()) {
+        QWidget *card = workCard(QStringLiteral("activity.import"),
+            text(QStringLiteral("Saving scene ")) + QString::number(pending.target.scenePosition + 1),
+            text(pending.sourceProviderName) + QStringLiteral(" → ") + text(pending.target.storyboardTitle), true);
+        card->setProperty("importID", pending.id.toString(QUuid::WithoutBraces));
+        m_cards->addWidget(card);
+    }
+    const QString &latest = model.activityText();
+    m_latest->setText(latest.isEmpty() ? QStringLiteral("Connections and generation updates will appear here.") : latest);
+}
+
+} // namespace tessary

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace tessary {
+
+class AppModel;
+
+// The header's detail of the activity page: "Work is saved and will resume automatically" while a generation or a
+// storyboard import waits, else "Nothing waiting".
+[[nodiscard]] QString activityHeaderDetail(const AppModel &model);
+
+// The Activity destination: a read-only list of the generation in progress, every saved generation waiting for its
+// provider (a running tile each), every finished render being saved into a storyboard scene, and the model's
+// latest update. It follows the model's queues: a card comes and goes with its entry.
+class ActivityView final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ActivityView(AppModel &model, QWidget *parent = nullptr);
+
+    [[nodiscard]] QLabel *detailLabel() const { return m_detail; }
+    [[nodiscard]] QLabel *latestUpdateLabel() const { return m_latest; }
+    // The cards now shown, by kind ("activity.current", "activity.pending", "activity.import"), in order.
+    [[nodiscard]] QList<QWidget *> cards(const QString &objectName) const;
+
+private:
+    void rebuild();
+    [[nodiscard]] QWidget *workCard(const QString &name, const QString &title, const QString &detail, bool storyboard);
+    [[nodiscard]] QString text(const QString &key) const;
+
+    QPointer<AppModel> m_model;
+    QLabel *m_title;
+    QLabel *m_detail;
+    QVBoxLayout *m_cards;
+    QLabel *m_latest;
+};
+
+} // namespace tessary
