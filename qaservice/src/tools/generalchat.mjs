@@ -349,6 +349,11 @@ export function register(server, { state }) {
     },
     async (args) => {
       chat.links.push(args);
+      // The message's hand-off reads as made from now on.
+      const message = chat.records.get(args.chat_id)?.messages.find((each) => each.id === args.message_id);
+      if (message?.film_handoff) {
+        message.film_handoff = { ...message.film_handoff, status: 'made', storyboard_id: args.storyboard_id, mode: args.mode };
+      }
       return text({ linked: true });
     },
   );
@@ -417,7 +422,8 @@ function isCount(value) {
 
 // POST /__generalchat (loopback only), each member optional: {"deleteDelayMs": n, "appEventDeclaresToken": bool,
 // "appEventMode": "accept"|"missing", "toolErrors": {tool: text} (replaces the set; {} ends them),
-// "unreadable": [tool...] (replaces the list), "dropReads": n, "dropWrites": n}. GET shows the chats in list order,
+// "unreadable": [tool...] (replaces the list), "dropReads": n, "dropWrites": n, "filmHandoff": {chat_id, message_id,
+// handoff} (the message carries the hand-off as film_handoff; chat_make_film marks it made)}. GET shows the chats in list order,
 // their records, the batches received, the film links, the confirmed sends and runs, the tool results, the
 // cancellations and the connection reports.
 export function generalChatRoutes() {
@@ -451,6 +457,14 @@ export function generalChatRoutes() {
           throw new SteeringRefusal('unreadable must list chat tool names');
         }
         chat.unreadable = [...body.unreadable];
+      }
+      if (body.filmHandoff !== undefined) {
+        const { chat_id: chatID, message_id: messageID, handoff } = body.filmHandoff ?? {};
+        const message = chat.records.get(chatID)?.messages.find((each) => each.id === messageID);
+        if (!message || handoff === null || typeof handoff !== 'object') {
+          throw new SteeringRefusal('filmHandoff needs the chat_id and message_id of a message and a handoff object');
+        }
+        message.film_handoff = { ...handoff };
       }
       for (const counter of ['dropReads', 'dropWrites']) {
         if (body[counter] === undefined) continue;

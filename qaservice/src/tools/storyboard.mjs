@@ -26,6 +26,10 @@ const workspace = {
   gatherings: {},
   // op_id → storyboard_id of create_film, so that a repeated creation names the same film.
   createdByOperation: new Map(),
+  // The arguments of every create_film that made a film, in order.
+  creations: [],
+  // The credits create_film asks to confirm before it makes a film; null: it makes the film at once (free).
+  createCost: null,
   nextId: 1000,
   styles: [],
   scriptModels: [],
@@ -40,6 +44,8 @@ function resetWorkspace() {
   workspace.running = {};
   workspace.mostRunning = {};
   workspace.createdByOperation = new Map();
+  workspace.creations = [];
+  workspace.createCost = null;
   workspace.nextId = 1000;
   workspace.settingWrites = [];
   workspace.styles = [
@@ -497,9 +503,11 @@ export function register(server, { state }) {
   server.registerTool(
     'create_film',
     {
-      description: 'Creates a film; the same op_id always names the same film.',
+      description: 'Creates a film; the same op_id always names the same film. A priced creation is quoted first.',
       inputSchema: {
         op_id: z.string(),
+        confirm: z.boolean().optional(),
+        expected_cost: z.number().optional(),
         title: z.string().optional(),
         style: z.any().optional(),
         duration: z.number().optional(),
@@ -507,11 +515,20 @@ export function register(server, { state }) {
       },
       // Wizard fields this stand-in does not know pass through unread.
     },
-    withFaults('create_film', async ({ op_id, title, output_mode }) => {
+    withFaults('create_film', async (args) => {
+      const { op_id, title, output_mode, confirm, expected_cost } = args;
       const known = workspace.createdByOperation.get(op_id);
       if (known !== undefined) return text({ storyboard_id: known, writing_started: false });
+      const cost = workspace.createCost;
+      if (cost !== null) {
+        if (confirm !== true) return text({ confirm_required: true, cost_credits: cost, op_id });
+        if (typeof expected_cost !== 'number' || expected_cost < cost) {
+          return errorResult('PRICE_CHANGED', `The creation costs ${cost} credits.`);
+        }
+      }
       const id = workspace.nextId++;
       workspace.createdByOperation.set(op_id, id);
+      workspace.creations.push(args);
       workspace.films.unshift(
         normalisedFilm({ storyboard_id: String(id), title: title ?? 'Untitled', output_mode: output_mode ?? 'video' }, 0),
       );
@@ -562,8 +579,9 @@ export function replaceFilms(films) {
 // film may name its "final_video_url", or script an export with "export_steps" [{export_step, export_current,
 // export_total, stitch_error}, ...] and "export_final_video_url": it is "exporting" until a read of its
 // project_settings after the last step),
-// {"faults": {tool: {error: {code, detail}, delayMs, gather}}} replaces the faults; GET /__storyboard shows the state and
-// every settings write.
+// {"faults": {tool: {error: {code, detail}, delayMs, gather}}} replaces the faults, {"createCost": n} makes
+// create_film ask to confirm n credits first ({"createCost": null}: free again); GET /__storyboard shows the state,
+// every settings write and every creation that made a film.
 export function storyboardRoutes() {
   return featureControlRoute('/__storyboard', {
     show: () => ({
@@ -571,6 +589,8 @@ export function storyboardRoutes() {
       faults: workspace.faults,
       mostRunning: workspace.mostRunning,
       settingWrites: workspace.settingWrites,
+      creations: workspace.creations,
+      createCost: workspace.createCost,
     }),
     apply: (body) => {
       if (body.films !== undefined) {
@@ -578,6 +598,13 @@ export function storyboardRoutes() {
         replaceFilms(body.films);
       }
       if (body.faults !== undefined) replaceFaults(body.faults ?? {});
+      if (body.createCost !== undefined) {
+        const cost = body.createCost;
+        if (cost !== null && (typeof cost !== 'number' || !Number.isFinite(cost) || cost < 0)) {
+          throw new SteeringRefusal('createCost must be a number of credits or null');
+        }
+        workspace.createCost = cost;
+      }
       return { films: workspace.films.length };
     },
   });
