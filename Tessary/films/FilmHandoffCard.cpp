@@ -478,7 +478,7 @@ QCoro::Task<bool> FilmHandoffCard::askToConfirm(double credits)
             rules->spendRules().setLimit(SpendRules::suggestedCeiling(credits), SpendKind::production);
         answer.complete(role != PaidConfirmAction::Role::cancel);
     });
-    connect(dialog, &QObject::destroyed, this, [answer]() mutable { answer.complete(false); });
+    connect(dialog, &QObject::destroyed, [answer]() mutable { answer.complete(false); });
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     m_confirmation = dialog;
     dialog->open();
