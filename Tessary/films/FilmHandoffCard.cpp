@@ -257,8 +257,8 @@ FilmHandoffCard::FilmHandoffCard(AppModel &model, GeneralChat::FilmHandoff hando
     m_linkFailure->setObjectName(QStringLiteral("filmHandoff.linkFailure"));
     m_tryAgain = new TessaryButton(ButtonKind::secondary, m_linkRow);
     m_tryAgain->setObjectName(QStringLiteral("filmHandoff.tryAgain"));
-    linkRow->addWidget(m_linkFailure, 1);
-    linkRow->addWidget(m_tryAgain, 0, Qt::AlignTop);
+    linkRow->addWidget(m_linkFailure, 1, Qt::AlignVCenter);
+    linkRow->addWidget(m_tryAgain, 0, Qt::AlignVCenter);
     column->addWidget(m_linkRow);
 
     m_failure = label(uiFont(11.5), this);
@@ -268,6 +268,8 @@ FilmHandoffCard::FilmHandoffCard(AppModel &model, GeneralChat::FilmHandoff hando
     m_buyCredits = new TessaryButton(ButtonKind::secondary, this);
     m_buyCredits->setObjectName(QStringLiteral("filmHandoff.buyCredits"));
     column->addWidget(m_buyCredits, 0, Qt::AlignLeft);
+    // Height beyond what the card needs stays below its parts.
+    column->addStretch(1);
 
     connect(m_state, &FilmHandoffCardState::changed, this, &FilmHandoffCard::redraw);
     connect(m_writeForMe, &QPushButton::clicked, m_state, [this] { m_state->setOwnScript(false); });
@@ -357,6 +359,9 @@ void FilmHandoffCard::redraw()
             text("Own script · %lld characters").replace(QLatin1String("%lld"), QString::number(graphemeCount(*handoff.script))));
     }
     m_picker->setVisible(!handoff.script);
+    // The two halves of the segmented choice: the chosen one raised, the other flat.
+    m_writeForMe->setKind(state.ownScript() ? ButtonKind::quiet : ButtonKind::secondary);
+    m_haveMyOwn->setKind(state.ownScript() ? ButtonKind::secondary : ButtonKind::quiet);
     m_writeForMe->setSelected(!state.ownScript());
     m_haveMyOwn->setSelected(state.ownScript());
     m_editorBox->setVisible(!handoff.script && state.ownScript());

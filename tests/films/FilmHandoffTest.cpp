@@ -293,10 +293,17 @@ struct HandoffFixture : FilmsFixture {
         };
         card = new FilmHandoffCard(*model, handoff(61), ChatHandoffLink{QStringLiteral("chat-1"), QStringLiteral("c1-m6")},
             std::move(host));
-        card->resize(FilmHandoffCard::kMaximumWidth, 700);
         card->show();
+        fit();
     }
     ~HandoffFixture() { delete card; }
+
+    // The card at its widest, as high as it needs there.
+    void fit()
+    {
+        QCoreApplication::processEvents();
+        card->resize(FilmHandoffCard::kMaximumWidth, card->heightForWidth(FilmHandoffCard::kMaximumWidth));
+    }
 
     void chooseStoryboard() { card->storyboardOption()->click(); }
 
@@ -412,6 +419,7 @@ TEST(FilmHandoffCard, AFailedLinkShowsItsRowAndTryAgainLinksWithoutCreatingAgain
         QStringLiteral("The film was made, but this card could not be linked to it: ")));
     // The film exists and is shown all the same.
     EXPECT_EQ(fixture.openedTools, std::vector<AppTool>{AppTool::storyboards});
+    fixture.fit();
     saveUiScreenshot(*fixture.card, QStringLiteral("FilmHandoffCard-linkFailure"));
 
     // A retry that fails again keeps the row; one that works ends it and re-reads the chat.
@@ -441,6 +449,10 @@ TEST(FilmHandoffCard, TheDirectorOptionNamesTheTasksDirectorAndContinuingHandsTh
     cartoon.agentTask = QStringLiteral("cartoon");
     fixture.card->state().setHandoff(cartoon);
     ASSERT_TRUE(waitUntil([&] { return fixture.card->state().director()->id == QLatin1String("agent-kid"); }));
+    fixture.card->haveMyOwnButton()->click();
+    fixture.card->scriptEditor()->setPlainText(QStringLiteral("Fog over the pier."));
+    EXPECT_EQ(fixture.card->counterLabel()->text(), QStringLiteral("18 / 12000"));
+    fixture.fit();
     saveUiScreenshot(*fixture.card, QStringLiteral("FilmHandoffCard-choosing"));
 
     fixture.card->mainButton()->click();
