@@ -317,11 +317,17 @@ QString FilmHandoffCard::text(const char *key) const
 void FilmHandoffCard::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The directors load when the card is shown, and again for another agent task.
-    if (m_directorsLoaded && m_loadedTask == m_state->handoff().agentTask)
+    loadDirectorsWhenDue();
+}
+
+void FilmHandoffCard::loadDirectorsWhenDue()
+{
+    const std::optional<QString> scope = m_state->accountScope();
+    if (!isVisible() || (m_directorsLoaded && m_loadedTask == m_state->handoff().agentTask && m_loadedScope == scope))
         return;
     m_directorsLoaded = true;
     m_loadedTask = m_state->handoff().agentTask;
+    m_loadedScope = scope;
     const QPointer<FilmHandoffCardState> state(m_state);
     m_directors.start([state](CancellationToken) -> QCoro::Task<> {
         if (state)
@@ -334,14 +340,8 @@ void FilmHandoffCard::redraw()
     const FilmHandoffCardState &state = *m_state;
     const GeneralChat::FilmHandoff &handoff = state.handoff();
     const ColorScheme scheme = Appearance::instance().colorScheme();
-    if (isVisible() && m_directorsLoaded && m_loadedTask != handoff.agentTask) {
-        m_loadedTask = handoff.agentTask;
-        const QPointer<FilmHandoffCardState> held(m_state);
-        m_directors.start([held](CancellationToken) -> QCoro::Task<> {
-            if (held)
-                co_await held->loadDirectors();
-        });
-    }
+    if (m_directorsLoaded)
+        loadDirectorsWhenDue();
 
     m_title->setText(handoff.title);
     m_idea->setText(handoff.idea);

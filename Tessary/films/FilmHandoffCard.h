@@ -85,6 +85,8 @@ private:
     QCoro::Task<bool> askToConfirm(double credits);
     void redraw();
     void retranslate();
+    // Loads the directors when the card is shown, and again for another agent task or account.
+    void loadDirectorsWhenDue();
     [[nodiscard]] QString text(const char *key) const;
 
     FilmHandoffCardState *m_state;
@@ -114,7 +116,9 @@ private:
     QLabel *m_failure;
     TessaryButton *m_buyCredits;
     QPointer<QMessageBox> m_confirmation;
+    // The agent task and the account the directors were last loaded for.
     std::optional<QString> m_loadedTask;
+    std::optional<QString> m_loadedScope;
     bool m_directorsLoaded = false;
     TaskSlot m_directors;
     TaskSlot m_work;

@@ -1,6 +1,7 @@
 #include "Tessary/films/FilmHandoffCardState.h"
 
 #include "Tessary/billing/Credits.h"
+#include "Tessary/directors/AccountScopeWatch.h"
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
@@ -24,6 +25,9 @@ FilmHandoffCardState::FilmHandoffCardState(AppModel &model, GeneralChat::FilmHan
 {
     if (ChatServices *services = ChatServices::of(model))
         connect(services, &ChatServices::handoffMarkFailuresChanged, this, &FilmHandoffCardState::changed);
+    // Signing in or out decides whether the director can be asked.
+    auto *watch = new AccountScopeWatch(model, this);
+    connect(watch, &AccountScopeWatch::scopeChanged, this, &FilmHandoffCardState::changed);
 }
 
 void FilmHandoffCardState::setHandoff(GeneralChat::FilmHandoff handoff)
