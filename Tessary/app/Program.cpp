@@ -16,6 +16,7 @@
 #include "Tessary/browser/WebTabs.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/ChatStreams.h"
+#include "Tessary/chat/core/LocalFileTools.h"
 #include "Tessary/chat/ui/FileConsentSheet.h"
 #include "Tessary/storychat/ProviderSignOut.h"
 #include "Tessary/auth/CallbackSchemeRegistrar.h"
@@ -61,6 +62,7 @@
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storychat/ServiceTools.h"
+#include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/StoryChatValues.h"
 #include "Tessary/directors/DirectorChanges.h"
@@ -68,6 +70,7 @@
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/narration/FilmNarrations.h"
+#include "Tessary/narration/StudioNarrationAccess.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -117,8 +120,10 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return DirectorsHome::attach(model); },
         [](AppModel &model) -> QObject * { return ChatServices::attach(model); },
         [](AppModel &model) -> QObject * { return ServiceTools::attach(model); },
+        [](AppModel &model) -> QObject * { return CatalogueService::attach(model); },
         [](AppModel &model) -> QObject * { return GeneralChat::ChatStreams::attach(model); },
         [](AppModel &model) -> QObject * { return GeneralChat::ChatFileAccess::attach(model); },
+        [](AppModel &model) -> QObject * { return GeneralChat::LocalFileTools::attach(model); },
         [](AppModel &model) -> QObject * { return ChatBrowsers::attach(model); },
         [](AppModel &model) -> QObject * { return LibrarySync::attach(model); },
         [](AppModel &model) -> QObject * { return LibraryActions::attach(model); },
@@ -131,6 +136,15 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
 }
 
 namespace {
+
+// The open storyboard loaded again in place, with its selected scene.
+QCoro::Task<> reloadOpenStoryboard(QPointer<StoryboardProjects> projects)
+{
+    if (!projects || !projects->selectedStoryboardID())
+        co_return;
+    auto loading = projects->loadStoryboard(*projects->selectedStoryboardID(), projects->selectedStoryboardSceneID(), true);
+    co_await loading;
+}
 
 // Usage-event properties as the queue takes them: texts, numbers and flags; anything else is left for the queue's
 // filter to drop.
@@ -339,6 +353,16 @@ void Program::attachFeatures()
             return QString();
         };
     }
+    // "Reload Film" and the window's return reload the open storyboard quietly, once it is loaded with scenes.
+    if (auto *shell = ShellRequests::of(*m_model)) {
+        QPointer<StoryboardProjects> projects = StoryboardProjects::of(*m_model);
+        shell->openFilmReloadable = [projects] {
+            return projects && projects->selectedStoryboardID()
+                && projects->storyboardState().which == StoryboardWorkspaceState::Case::ready
+                && !projects->storyboardScenes().empty();
+        };
+        shell->reloadOpenFilm = [projects]() { return reloadOpenStoryboard(projects); };
+    }
     // The final film's soundtrack button asks the music section for its tool and hands it a long film's frames.
     if (auto *runs = GenerationRuns::of(*m_model)) {
         QPointer<MusicOperations> music = MusicOperations::of(*m_model);
@@ -361,9 +385,19 @@ void Program::attachFeatures()
         web.version = m_environment.appInfo.version;
         browsers->setTabFactory(std::make_shared<WebTabFactory>(std::move(web)));
     }
+    // The film bridge reads a film's narration settings and sends narration offsets through the film narrations.
+    if (auto *bridge = editlab::EditStudioFilmBridge::of(*m_model))
+        bridge->setNarrationAccess(std::make_shared<StudioNarrationAccess>(FilmNarrations::of(*m_model)));
     // Giving the chat model the home folder or "/" takes a second question.
     if (auto *files = GeneralChat::ChatFileAccess::of(*m_model))
         files->confirmWideFolder = &GeneralChat::askToGiveWideFolder;
+    // The chat model's PDF reading runs the helper program installed beside this one.
+    if (auto *tools = GeneralChat::LocalFileTools::of(*m_model)) {
+        tools->pdfText = [program = QDir(QCoreApplication::applicationDirPath())
+                                        .filePath(QString::fromLatin1(GeneralChat::kPdfTextProgram))](int descriptor) {
+            return GeneralChat::pdfTextByHelper(program, descriptor, GeneralChat::kPdfTextTimeout);
+        };
+    }
     // A paid action sends the amount the person confirmed only to a workspace whose production tool takes it.
     ScenePaidAction::setAcceptsExpectedCost([hub = QPointer<WorkspaceToolHub>(WorkspaceToolHub::of(*m_model))] {
         return hub && ScenePaidAction::toolsAcceptExpectedCost(hub->workspaceTools());

@@ -579,9 +579,9 @@ void RootView::updateIntro()
 
 void RootView::placeOverlays()
 {
+    // The first-film introduction lies over the whole window.
     if (m_intro) {
-        const QSize size = m_intro->sizeHint().boundedTo(this->size());
-        m_intro->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+        m_intro->setGeometry(rect());
         m_intro->raise();
     }
     if (m_bannerLayer->layout()->count() > 0) {

@@ -11,6 +11,9 @@
 #include "Tessary/create/welcome/WelcomeSignInView.h"
 #include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/films/FilmHandoffCard.h"
+#include "Tessary/directors/DirectorChanges.h"
+#include "Tessary/directors/DirectorsHomeView.h"
+#include "Tessary/directors/FirstFilmIntro.h"
 #include "Tessary/films/FilmPicker.h"
 #include "Tessary/films/FilmRenaming.h"
 #include "Tessary/films/RenameFilmSheet.h"
@@ -84,28 +87,27 @@ ViewSlot homeScreen()
     return slot;
 }
 
-// Until the intro lands, a card that says what will be there and lets the person close it.
-ViewSlot firstFilmIntroPlaceholder()
+// The first-film introduction over the main window: "Make your first film" goes to the films destination; the end
+// or "Not now" lowers the model's flag, which removes it.
+ViewSlot firstFilmIntroSlot()
 {
-    ViewSlot slot = placeholderSlot(ViewKind::firstFilmIntro, "firstFilmIntro", "film", "Your first film", "");
-    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
-        QWidget *view = base(context, parent);
-        view->setAutoFillBackground(true);
-        view->setMinimumSize(360, 240);
-        if (AppModel *model = context.model) {
-            auto *close = new TessaryButton(ButtonKind::secondary, model->localized(QStringLiteral("Close")), view);
-            close->setObjectName(QStringLiteral("firstFilmIntro.close"));
-            auto *layout = static_cast<QVBoxLayout *>(view->layout());
-            layout->insertWidget(layout->count() - 1, close, 0, Qt::AlignHCenter);
-            QPointer<AppModel> owner(model);
-            QObject::connect(close, &QPushButton::clicked, view, [owner] {
-                if (owner)
-                    owner->setShowsFirstFilmIntro(false);
-            });
-        }
-        return view;
-    };
-    return slot;
+    return viewSlot(ViewKind::firstFilmIntro, "firstFilmIntro", "film", "Your first film", "",
+        [](ViewContext &context, QWidget *parent) -> QWidget * {
+            if (!context.model)
+                return nullptr;
+            QPointer<AppModel> model(context.model);
+            return new FirstFilmIntro(
+                context.model->configuration().ui.welcomeReel,
+                [model] {
+                    if (ShellRequests *shell = model ? ShellRequests::of(*model) : nullptr)
+                        shell->requestTool(AppTool::films);
+                },
+                [model] {
+                    if (model)
+                        model->setShowsFirstFilmIntro(false);
+                },
+                FirstFilmIntro::Phase::typing, context.model->environment().sleeper, parent);
+        });
 }
 
 // Until the settings page lands, its General tab shows the rows the shell owns: the interface language and the
@@ -335,7 +337,17 @@ std::vector<ViewSlot> buildCatalog()
     return {
         // The destinations of the main window, by their raw values.
         homeScreen(),
-        placeholderSlot(screen, "films", "film", "Film", "Scene by scene, with a director"),
+        viewSlot(screen, "films", "film", "Film", "Scene by scene, with a director",
+            [](ViewContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model)
+                    return nullptr;
+                // An opened brief goes to the root, which opens the film with it.
+                QPointer<AppModel> model(context.model);
+                return new DirectorsHomeView(*context.model, false, [model](const StoryChatBrief &brief) {
+                    if (DirectorChanges *changes = model ? DirectorChanges::of(*model) : nullptr)
+                        changes->setBriefRequest(brief);
+                }, parent);
+            }),
         viewSlot(screen, "storyboards", "rectangle.stack.badge.play", "Storyboard", "Scene by scene, by hand",
             [](ViewContext &context, QWidget *parent) -> QWidget * {
                 return new StoryboardWorkspaceView(context.model, parent);
@@ -354,7 +366,7 @@ std::vector<ViewSlot> buildCatalog()
         placeholderSlot(studio, "studio", "film", "Studio", ""),
         placeholderSlot(filmWorkspace, "film", "film", "Film", ""),
         startSidePanel(),
-        firstFilmIntroPlaceholder(),
+        firstFilmIntroSlot(),
         viewSlot(palette, "palette", "magnifyingglass", "Find a film, a piece of work or a tool", "",
             [](ViewContext &context, QWidget *parent) -> QWidget * {
                 ShellRequests *requests = context.model ? ShellRequests::of(*context.model) : nullptr;

@@ -2,6 +2,7 @@
 #include "Tessary/app/Program.h"
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/editlab/cli/FilmRenderCommand.h"
+#include "Tessary/editstudio/kit/StudioKitGallery.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/platform/AppInfo.h"
 #include "Tessary/platform/FreedMemory.h"
@@ -31,6 +32,12 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QString::fromLatin1(tessary::kApplicationName));
     QApplication::setApplicationVersion(tessary::AppInfo::current().version);
     QApplication::setDesktopFileName(tessary::AppInfo::current().bundleId);
+
+#ifdef TESSARY_TEST_HOOKS
+    // The test build's sheet of the Studio control kit in both appearances: no program, no second-instance handoff.
+    if (argc >= 2 && std::strcmp(argv[1], tessary::editstudio::kStudioKitGalleryFlag) == 0)
+        return tessary::editstudio::studioKitGalleryMain(QCoreApplication::arguments());
+#endif
 
     // One program per person: a launch by the browser with a sign-in callback hands it to the running instance and
     // ends; any other launch that finds one running brings its main window forward and ends.

@@ -8,9 +8,6 @@
 
 namespace tessary {
 
-namespace {
-
-// An optional sign and one or more ASCII digits in the signed 64-bit range.
 std::optional<qint64> wholeDecimal(const QString &text)
 {
     const qsizetype start = (text.startsWith(u'+') || text.startsWith(u'-')) ? 1 : 0;
@@ -30,8 +27,6 @@ std::optional<qint64> wholeDecimal(const QString &text)
     }
     return text.startsWith(u'-') ? -value : value;
 }
-
-} // namespace
 
 JSONValue DirectorBriefDraft::ProductImage::toJSON() const
 {

@@ -79,6 +79,9 @@ struct StoryChatBrief {
     QString style; // empty when none
 };
 
+// An optional sign and one or more ASCII digits in the signed 64-bit range, untrimmed; none for anything else.
+[[nodiscard]] std::optional<qint64> wholeDecimal(const QString &text);
+
 // The frame formats a complete brief may have.
 [[nodiscard]] bool isBriefAspectRatio(const QString &text);
 

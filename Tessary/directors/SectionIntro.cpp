@@ -10,6 +10,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/HoverLift.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 
@@ -37,27 +38,31 @@ QString appText(const char *key)
     return AppLanguage::localized(QString::fromUtf8(key));
 }
 
-// The picture of a sound without a poster: coral to accent, with a waveform.
-void paintAudioPlaceholder(QPainter &painter, const QRectF &box, ColorScheme scheme, qreal glyph)
+// The picture of a sound without a poster, on `shape`: coral to accent, with a waveform.
+void paintAudioPlaceholder(QPainter &painter, const QPainterPath &shape, ColorScheme scheme, qreal glyph)
 {
+    const QRectF box = shape.boundingRect();
     QLinearGradient gradient(box.topLeft(), box.bottomRight());
     gradient.setColorAt(0, withOpacity(namedColor(NamedColor::appCoral, scheme), 0.55));
     gradient.setColorAt(1, withOpacity(namedColor(NamedColor::appAccent, scheme), 0.35));
-    painter.fillRect(box, gradient);
+    painter.fillPath(shape, gradient);
     const QRectF mark(box.center().x() - glyph / 2, box.center().y() - glyph / 2, glyph, glyph);
     symbolIcon(QStringLiteral("waveform"), withOpacity(kWhite, 0.35)).paint(&painter, mark.toRect());
 }
 
-// `image` covering `box`, cropped.
-void paintFilling(QPainter &painter, const QImage &image, const QRectF &box)
+// `image` covering `shape`, cropped, with smooth edges.
+void paintFilling(QPainter &painter, const QImage &image, const QPainterPath &shape)
 {
+    const QRectF box = shape.boundingRect();
     const QSizeF scaled = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2, scaled.width(),
-        scaled.height());
+    QTransform place;
+    place.translate(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2);
+    place.scale(scaled.width() / image.width(), scaled.height() / image.height());
+    QBrush brush(image);
+    brush.setTransform(place);
     painter.save();
-    painter.setClipRect(box);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, image);
+    painter.fillPath(shape, brush);
     painter.restore();
 }
 
@@ -84,6 +89,28 @@ public:
 
 } // namespace
 
+// Over a card's picture and its loop: everything the card draws on top of them. Takes no clicks.
+class ShowcaseTileOverlay final : public QWidget {
+public:
+    explicit ShowcaseTileOverlay(ShowcaseTile *tile)
+        : QWidget(tile)
+        , m_tile(tile)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        m_tile->paintCardOver(painter);
+    }
+
+private:
+    ShowcaseTile *m_tile;
+};
+
 ShowcaseTile::ShowcaseTile(ShowcaseItem item, TryThis tryThis, bool compact, ShowcaseListening &listening,
     PosterLoader loader, QWidget *parent)
     : QWidget(parent)
@@ -101,7 +128,25 @@ ShowcaseTile::ShowcaseTile(ShowcaseItem item, TryThis tryThis, bool compact, Sho
         name += QStringLiteral(", ") + *m_item.modelLabel;
     setAccessibleName(name);
     setFixedSize(sizeHint());
-    connect(m_listening, &ShowcaseListening::playingIDChanged, this, qOverload<>(&QWidget::update));
+    m_fade = new HoverFade(this);
+    if (!isRow()) {
+        m_over = new ShowcaseTileOverlay(this);
+        m_over->setGeometry(rect());
+        m_lift = new CardLiftEffect(12, 0.22, this);
+        setGraphicsEffect(m_lift);
+    }
+    connect(m_fade, &HoverFade::changed, this, [this](qreal amount) {
+        if (m_lift)
+            m_lift->setAmount(amount);
+        update();
+        if (m_over)
+            m_over->update();
+    });
+    connect(m_listening, &ShowcaseListening::playingIDChanged, this, [this] {
+        update();
+        if (m_over)
+            m_over->update();
+    });
     if (!loader)
         loader = [](QUrl url, double maxPixel) { return ImagePipeline::shared().image(std::move(url), maxPixel); };
     if (m_item.poster)
@@ -133,6 +178,11 @@ QSize ShowcaseTile::sizeHint() const
     if (isRow())
         return {kRowWidth, 68};
     return {cardWidth(m_item), kHeight};
+}
+
+qreal ShowcaseTile::hoverAmount() const
+{
+    return m_fade->value();
 }
 
 bool ShowcaseTile::isPlaying() const
@@ -167,12 +217,16 @@ void ShowcaseTile::setHovered(bool hovered)
         m_loop = new StyleLoopPlayer(*m_item.loop, true, this, makeLoopEngine);
         m_loop->setGeometry(rect());
         m_loop->show();
+        m_over->raise();
     } else if (!hovered && m_loop) {
         m_loop->tearDown();
         delete m_loop;
         m_loop = nullptr;
     }
+    m_fade->setHovered(hovered);
     update();
+    if (m_over)
+        m_over->update();
 }
 
 QRect ShowcaseTile::tryBadgeRect() const
@@ -187,101 +241,139 @@ void ShowcaseTile::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (isRow())
+        paintRow(painter);
+    else
+        paintCard(painter);
+}
+
+void ShowcaseTile::paintRow(QPainter &painter)
+{
     const ColorScheme scheme = Appearance::instance().colorScheme();
     const QColor surface = namedColor(NamedColor::appCard, scheme);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const bool playing = isPlaying();
+    QPainterPath shape;
+    shape.addRoundedRect(box, 14, 14);
+    painter.fillPath(shape, surface);
+    painter.setPen(QPen(withOpacity(primaryColor(scheme), 0.07 + 0.13 * hoverAmount()), 1));
+    painter.drawPath(shape);
+    const QRectF art(8, (height() - 52) / 2.0, 52, 52);
+    QPainterPath artShape;
+    artShape.addRoundedRect(art, 10, 10);
+    if (m_poster.isNull())
+        paintAudioPlaceholder(painter, artShape, scheme, 22);
+    else
+        paintFilling(painter, m_poster, artShape);
+    paintRoundBadge(painter, art.center(), 28, 0.45, playing ? "pause.fill" : "play.fill", 12);
+    const qreal textLeft = art.right() + 10;
+    const qreal textRight = (m_tryThis ? tryBadgeRect().left() : width() - 8) - 6;
+    painter.setFont(uiFont(12.5, QFont::DemiBold));
+    painter.setPen(primaryColor(scheme));
+    const QString title = localizedText(m_item.title, nullptr);
+    const qreal titleWidth = textRight - textLeft - (playing ? 16 : 0);
+    const QString shown = painter.fontMetrics().elidedText(title, Qt::ElideRight, int(titleWidth));
+    const qreal titleY = m_item.modelLabel ? height() / 2.0 - 17 : height() / 2.0 - 9;
+    painter.drawText(QRectF(textLeft, titleY, titleWidth, 18), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    if (playing) {
+        const qreal at = textLeft + painter.fontMetrics().horizontalAdvance(shown) + 5;
+        symbolIcon(QStringLiteral("waveform"), namedColor(NamedColor::appAccent, scheme))
+            .paint(&painter, QRectF(at, titleY + 3, 12, 12).toRect());
+    }
+    if (m_item.modelLabel) {
+        painter.setFont(uiFont(10.5));
+        painter.setPen(secondaryColor(scheme));
+        painter.drawText(QRectF(textLeft, titleY + 20, textRight - textLeft, 16), Qt::AlignLeft | Qt::AlignVCenter,
+            painter.fontMetrics().elidedText(localizedText(*m_item.modelLabel, nullptr), Qt::ElideRight,
+                int(textRight - textLeft)));
+    }
+    // "Try this" is always there on a row.
+    if (m_tryThis)
+        paintTryBadge(painter, 1);
+}
 
-    if (isRow()) {
-        QPainterPath shape;
-        shape.addRoundedRect(box, 14, 14);
-        painter.fillPath(shape, surface);
-        painter.setPen(QPen(withOpacity(primaryColor(scheme), m_hovered ? 0.2 : 0.07), 1));
-        painter.drawPath(shape);
-        const QRectF art(8, (height() - 52) / 2.0, 52, 52);
-        QPainterPath artShape;
-        artShape.addRoundedRect(art, 10, 10);
-        painter.save();
-        painter.setClipPath(artShape);
-        if (m_poster.isNull())
-            paintAudioPlaceholder(painter, art, scheme, 22);
-        else
-            paintFilling(painter, m_poster, art);
-        painter.restore();
-        paintRoundBadge(painter, art.center(), 28, 0.45, playing ? "pause.fill" : "play.fill", 12);
-        const qreal textLeft = art.right() + 10;
-        const qreal textRight = (m_tryThis ? tryBadgeRect().left() : width() - 8) - 6;
-        painter.setFont(uiFont(12.5, QFont::DemiBold));
-        painter.setPen(primaryColor(scheme));
-        const QString title = localizedText(m_item.title, nullptr);
-        const qreal titleWidth = textRight - textLeft - (playing ? 16 : 0);
-        const QString shown = painter.fontMetrics().elidedText(title, Qt::ElideRight, int(titleWidth));
-        const qreal titleY = m_item.modelLabel ? height() / 2.0 - 17 : height() / 2.0 - 9;
-        painter.drawText(QRectF(textLeft, titleY, titleWidth, 18), Qt::AlignLeft | Qt::AlignVCenter, shown);
+void ShowcaseTile::paintCard(QPainter &painter)
+{
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 12, 12);
+    if (m_item.kind == ShowcaseItem::Kind::audio && m_poster.isNull())
+        paintAudioPlaceholder(painter, shape, scheme, 44);
+    else if (m_poster.isNull())
+        painter.fillPath(shape, namedColor(NamedColor::appCard, scheme));
+    else
+        paintFilling(painter, m_poster, shape);
+}
+
+void ShowcaseTile::paintCardOver(QPainter &painter)
+{
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool playing = isPlaying();
+    const qreal hover = hoverAmount();
+    QPainterPath shape;
+    shape.addRoundedRect(box, 12, 12);
+    QLinearGradient shade(box.center(), QPointF(box.center().x(), box.bottom()));
+    shade.setColorAt(0, Qt::transparent);
+    shade.setColorAt(1, withOpacity(QColor(Qt::black), 0.62));
+    painter.fillPath(shape, shade);
+    if (m_item.kind == ShowcaseItem::Kind::audio) {
+        paintRoundBadge(painter, box.center(), 48, 0.42, playing ? "pause.fill" : "play.fill", 18);
         if (playing) {
-            const qreal at = textLeft + painter.fontMetrics().horizontalAdvance(shown) + 5;
-            symbolIcon(QStringLiteral("waveform"), namedColor(NamedColor::appAccent, scheme))
-                .paint(&painter, QRectF(at, titleY + 3, 12, 12).toRect());
+            // The playing badge: a waveform on a dark capsule at the top leading corner.
+            const QRectF capsule(8, 8, 13 + 18, 26);
+            QPainterPath pill;
+            pill.addRoundedRect(capsule, 13, 13);
+            painter.fillPath(pill, withOpacity(QColor(Qt::black), 0.42));
+            symbolIcon(QStringLiteral("waveform"), kWhite)
+                .paint(&painter, QRectF(capsule.left() + 9, capsule.center().y() - 6.5, 13, 13).toRect());
         }
-        if (m_item.modelLabel) {
-            painter.setFont(uiFont(10.5));
-            painter.setPen(secondaryColor(scheme));
-            painter.drawText(QRectF(textLeft, titleY + 20, textRight - textLeft, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                painter.fontMetrics().elidedText(localizedText(*m_item.modelLabel, nullptr), Qt::ElideRight,
-                    int(textRight - textLeft)));
-        }
-    } else {
-        QPainterPath shape;
-        shape.addRoundedRect(box, 12, 12);
+    } else if (m_item.kind == ShowcaseItem::Kind::video && hover < 1) {
+        // The play badge gives way to the loop while hovered.
         painter.save();
-        painter.setClipPath(shape);
-        if (m_item.kind == ShowcaseItem::Kind::audio && m_poster.isNull())
-            paintAudioPlaceholder(painter, box, scheme, 44);
-        else if (m_poster.isNull())
-            painter.fillRect(box, surface);
-        else
-            paintFilling(painter, m_poster, box);
-        QLinearGradient shade(box.center(), QPointF(box.center().x(), box.bottom()));
-        shade.setColorAt(0, Qt::transparent);
-        shade.setColorAt(1, withOpacity(QColor(Qt::black), 0.62));
-        painter.fillRect(box, shade);
+        painter.setOpacity(1 - hover);
+        paintRoundBadge(painter, box.center(), 34, 0.38, "play.fill", 14);
         painter.restore();
-        if (m_item.kind == ShowcaseItem::Kind::audio)
-            paintRoundBadge(painter, box.center(), 48, 0.42, playing ? "pause.fill" : "play.fill", 18);
-        else if (m_item.kind == ShowcaseItem::Kind::video && !m_hovered)
-            paintRoundBadge(painter, box.center(), 34, 0.38, "play.fill", 14);
-        if (opensPlayer())
-            paintRoundBadge(painter, QPointF(8 + 12, 8 + 12), 24, 0.42, "speaker.wave.2.fill", 10);
-        // The caption at the bottom.
-        qreal bottom = height() - 10;
-        if (m_item.modelLabel) {
-            painter.setFont(uiFont(10.5));
-            painter.setPen(withOpacity(kWhite, 0.78));
-            painter.drawText(QRectF(10, bottom - 14, width() - 20, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                localizedText(*m_item.modelLabel, nullptr));
-            bottom -= 16;
-        }
-        if (!m_item.title.isEmpty()) {
-            painter.setFont(uiFont(12.5, QFont::DemiBold));
-            painter.setPen(kWhite);
-            painter.drawText(QRectF(10, bottom - 16, width() - 20, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                painter.fontMetrics().elidedText(localizedText(m_item.title, nullptr), Qt::ElideRight, width() - 20));
-        }
-        painter.setPen(QPen(withOpacity(primaryColor(scheme), m_hovered ? 0.2 : 0.07), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(shape);
     }
-
-    // "Try this": always on a row, while hovered on a card.
-    if (m_tryThis && (isRow() || m_hovered)) {
-        const QRect badge = tryBadgeRect();
-        QPainterPath capsule;
-        capsule.addRoundedRect(QRectF(badge), 13, 13);
-        painter.fillPath(capsule, namedColor(NamedColor::appAccent, scheme));
-        painter.setFont(uiFont(11, QFont::DemiBold));
+    if (opensPlayer())
+        paintRoundBadge(painter, QPointF(8 + 12, 8 + 12), 24, 0.42, "speaker.wave.2.fill", 10);
+    // The caption at the bottom.
+    qreal bottom = height() - 10;
+    if (m_item.modelLabel) {
+        painter.setFont(uiFont(10.5));
+        painter.setPen(withOpacity(kWhite, 0.78));
+        painter.drawText(QRectF(10, bottom - 14, width() - 20, 14), Qt::AlignLeft | Qt::AlignVCenter,
+            painter.fontMetrics().elidedText(localizedText(*m_item.modelLabel, nullptr), Qt::ElideRight, width() - 20));
+        bottom -= 16;
+    }
+    if (!m_item.title.isEmpty()) {
+        painter.setFont(uiFont(12.5, QFont::DemiBold));
         painter.setPen(kWhite);
-        painter.drawText(badge, Qt::AlignCenter, appText("Try this"));
+        painter.drawText(QRectF(10, bottom - 16, width() - 20, 16), Qt::AlignLeft | Qt::AlignVCenter,
+            painter.fontMetrics().elidedText(localizedText(m_item.title, nullptr), Qt::ElideRight, width() - 20));
     }
+    painter.setPen(QPen(withOpacity(primaryColor(scheme), 0.07 + 0.13 * hover), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+    // "Try this" fades in with the hover.
+    if (m_tryThis && hover > 0)
+        paintTryBadge(painter, hover);
+}
+
+void ShowcaseTile::paintTryBadge(QPainter &painter, qreal opacity)
+{
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    const QRect badge = tryBadgeRect();
+    painter.save();
+    painter.setOpacity(opacity);
+    QPainterPath capsule;
+    capsule.addRoundedRect(QRectF(badge), 13, 13);
+    painter.fillPath(capsule, namedColor(NamedColor::appAccent, scheme));
+    painter.setFont(uiFont(11, QFont::DemiBold));
+    painter.setPen(kWhite);
+    painter.drawText(badge, Qt::AlignCenter, appText("Try this"));
+    painter.restore();
 }
 
 void ShowcaseTile::enterEvent(QEnterEvent *event)
@@ -417,12 +509,13 @@ SectionIntro::SectionIntro(AppModel &model, QString section, bool compact, std::
     auto *strip = new QWidget;
     m_strip->setParent(nullptr);
     strip->setLayout(m_strip);
-    m_strip->setContentsMargins(0, 0, 0, 4);
+    // Room above for a hovered card's lift and below for its shadow (the strip clips what lies outside it).
+    m_strip->setContentsMargins(0, int(CardLiftEffect::kLift), 0, 4 + int(CardLiftEffect::kBlur));
     m_strip->setSpacing(m_compact ? 10 : 12);
     scroll->setWidget(strip);
     strip->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setFixedHeight(ShowcaseTile::kHeight + 4);
+    scroll->setFixedHeight(ShowcaseTile::kHeight + m_strip->contentsMargins().top() + m_strip->contentsMargins().bottom());
     examples->addWidget(scroll);
     // The strip keeps its height: a short screen scrolls rather than cropping the tiles.
     m_examples->setFixedHeight(m_header->sizeHint().height() + examples->spacing() + scroll->height());

@@ -18,6 +18,8 @@ class QVBoxLayout;
 namespace tessary {
 
 class AppModel;
+class CardLiftEffect;
+class HoverFade;
 class PlayerEngine;
 class ShowcaseListening;
 class StyleLoopPlayer;
@@ -25,7 +27,8 @@ class StyleLoopPlayer;
 // One showcase example in a section's strip: a card (the poster; for a clip its loop while the pointer is over it
 // and a play badge otherwise; for a sound its art and a play or pause badge) with its caption, or a slim row for a
 // sound in a compact section. The "Try this" badge shows while hovered. Activating it plays or stops the sound
-// (one preview at a time), asks to watch a clip that has a full video, or tries any other example.
+// (one preview at a time), asks to watch a clip that has a full video, or tries any other example. A hover eases in
+// and out over 0.15 s: the outline, the badge's fade and, on a card, a shadow and a lift of 2 px.
 class ShowcaseTile final : public QWidget {
     Q_OBJECT
 
@@ -47,6 +50,9 @@ public:
     [[nodiscard]] const ShowcaseItem &item() const { return m_item; }
     [[nodiscard]] bool isRow() const { return m_compact && m_item.kind == ShowcaseItem::Kind::audio; }
     [[nodiscard]] bool isHovered() const { return m_hovered; }
+    // How far the hover look has come, 0 to 1.
+    [[nodiscard]] qreal hoverAmount() const;
+    [[nodiscard]] HoverFade *hoverFade() const { return m_fade; }
     [[nodiscard]] bool isPlaying() const;
     [[nodiscard]] bool opensPlayer() const { return m_item.kind == ShowcaseItem::Kind::video && m_item.video; }
     // The loop shown while hovered (none otherwise).
@@ -72,8 +78,15 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    friend class ShowcaseTileOverlay;
+
     [[nodiscard]] QRect tryBadgeRect() const;
     QCoro::Task<> loadPoster(PosterLoader loader);
+    void paintRow(QPainter &painter);
+    void paintCard(QPainter &painter);
+    // What lies over a card's picture and loop: the shade, badges, caption, outline and "Try this".
+    void paintCardOver(QPainter &painter);
+    void paintTryBadge(QPainter &painter, qreal opacity);
 
     ShowcaseItem m_item;
     TryThis m_tryThis;
@@ -82,6 +95,9 @@ private:
     bool m_hovered = false;
     QImage m_poster;
     StyleLoopPlayer *m_loop = nullptr;
+    QWidget *m_over = nullptr;
+    HoverFade *m_fade;
+    CardLiftEffect *m_lift = nullptr;
 };
 
 // The top of a creation section: its one-line purpose, an optional link to another way, and under "What you can

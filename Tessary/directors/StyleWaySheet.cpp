@@ -4,6 +4,7 @@
 #include "Tessary/directors/DirectorsHome.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/media/StyleLoopPlayer.h"
+#include "Tessary/ui/HoverLift.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
@@ -148,6 +149,10 @@ StyleWaySheet::StyleWaySheet(AppModel &model, StoryboardCreationOptionConfigurat
     picture->setFixedSize(150, 200);
     picture->setPlaceholderColor(surface);
     picture->setURL(m_style.thumbnailURL ? std::optional<QUrl>(m_style.thumbnailURL->url) : std::nullopt);
+    // Rounded, the loop over it included.
+    auto *corners = new CardLiftEffect(14, 0, picture);
+    corners->setRoundsAtRest(true);
+    picture->setGraphicsEffect(corners);
     if (m_style.videoURL) {
         m_loop = new StyleLoopPlayer(m_style.videoURL->url, true, picture);
         m_loop->setGeometry(picture->rect());

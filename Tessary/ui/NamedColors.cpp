@@ -77,6 +77,7 @@ QColor namedColor(NamedColor name, ColorScheme scheme)
     case NamedColor::studioAccentTint: return withOpacity(namedColor(NamedColor::appAccent, scheme), 0.16);
     case NamedColor::studioPurpleTint: return rgb(0.659, 0.333, 0.969, 0.16);
     case NamedColor::studioGreenTint: return rgb(0.204, 0.78, 0.349, 0.12);
+    case NamedColor::studioHairline: return rgb(1, 1, 1, 0.07);
     // The light appearance takes a pale rail and black hairlines where the dark one has white ones.
     case NamedColor::railSurface: return dynamic(scheme, rgb(0.063, 0.063, 0.075), rgb(0.945, 0.945, 0.955));
     case NamedColor::railLine:

@@ -34,6 +34,8 @@ enum class NamedColor {
     studioAccentTint,
     studioPurpleTint,
     studioGreenTint,
+    // The Studio's hairline (section rules, transport separators): white at 7 % in both appearances.
+    studioHairline,
     // The side rail: its background, its thin lines, and the background of its selected row.
     railSurface,
     railLine,
@@ -52,7 +54,8 @@ inline constexpr NamedColor kAllNamedColors[] = {NamedColor::appBackground, Name
     NamedColor::studioLevel1, NamedColor::studioLevel2, NamedColor::studioLevel3, NamedColor::studioLevel4,
     NamedColor::studioLevel5, NamedColor::studioText1, NamedColor::studioText2, NamedColor::studioText3,
     NamedColor::studioText4, NamedColor::studioRed, NamedColor::studioPurple, NamedColor::studioGreen,
-    NamedColor::studioAccentTint, NamedColor::studioPurpleTint, NamedColor::studioGreenTint, NamedColor::railSurface,
+    NamedColor::studioAccentTint, NamedColor::studioPurpleTint, NamedColor::studioGreenTint, NamedColor::studioHairline,
+    NamedColor::railSurface,
     NamedColor::railLine, NamedColor::railHighlight, NamedColor::systemRed, NamedColor::systemYellow,
     NamedColor::systemGreen, NamedColor::systemBlue};
 

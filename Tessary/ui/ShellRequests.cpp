@@ -221,7 +221,7 @@ void ShellRequests::setCurrentFilmID(std::optional<QString> filmID)
 
 bool ShellRequests::refreshOpenFilm(double seconds)
 {
-    if (!m_currentFilmID)
+    if (openFilmReloadable ? !openFilmReloadable() : !m_currentFilmID)
         return false;
     const QDateTime now = m_clock();
     if (m_lastFilmReload && seconds > 0 && m_lastFilmReload->msecsTo(now) < static_cast<qint64>(seconds * 1000))
@@ -229,6 +229,8 @@ bool ShellRequests::refreshOpenFilm(double seconds)
     m_lastFilmReload = now;
     ++m_filmReloadSerial;
     Q_EMIT filmReloadRequested();
+    if (reloadOpenFilm)
+        reloadOpenFilm(); // runs on by itself; its failures show where the load shows them
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "Tessary/config/CreationKind.h"
 #include "Tessary/storyboard/data/StoryboardProject.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QKeySequence>
 #include <QObject>
@@ -148,9 +149,15 @@ public:
     [[nodiscard]] const std::optional<QString> &currentFilmID() const { return m_currentFilmID; }
     void setCurrentFilmID(std::optional<QString> filmID);
     [[nodiscard]] int filmReloadSerial() const { return m_filmReloadSerial; }
-    // When a film is open and its last reload is at least `seconds` old, stamps the reload and counts it, so the
-    // film screen reloads; with 0 an open film always reloads. Returns whether it did.
+    // When a film can be reloaded and its last reload is at least `seconds` old, stamps the reload, counts it and
+    // starts the quiet reload; with 0 it always reloads. Returns whether it did.
     bool refreshOpenFilm(double seconds);
+    // Whether the open film can be reloaded now: its storyboard open, loaded and holding scenes. Empty: any film
+    // open in the film workspace can.
+    std::function<bool()> openFilmReloadable;
+    // Reloads the open film without a loading state (started, not awaited). Empty: only the serial and the signal
+    // tell the screens.
+    std::function<QCoro::Task<>()> reloadOpenFilm;
     void setClockForTesting(Clock clock) { m_clock = std::move(clock); }
 
     // The chat screen's browser, when it has one; it sets none before it goes.

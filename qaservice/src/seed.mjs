@@ -1,9 +1,9 @@
 // The seeded account: what a person signed in to the stand-in finds when it was started with --seed (as `make run`
 // and `make screens` start it) or after POST /__seed: a film of four scenes with its story-chat thread and
 // director, three more films for the films lists (finished, under way, not started; two changed this week, one with
-// an accented title), a storyboard made in the storyboard editor ("Rainy Street": six scenes in mixed states, a cast
-// of three, board references and slots, a clip being made), and eight pieces of work in the library (two of them the
-// variants of one song by the music service's engine). Its media are the fixtures under seed/
+// an accented title), six visual styles with pictures, a storyboard made in the storyboard editor ("Rainy Street":
+// six scenes in mixed states, a cast of three, board references and slots, a clip being made), and eight pieces of
+// work in the library (two of them the variants of one song by the music service's engine). Its media are the fixtures under seed/
 // (media-fixtures.sh), served on the media route /media/seed/<file> of `mediaBase`: the listener server.mjs names with
 // --seed-media (the https one unless told otherwise; start.sh picks the one its endpoint is on, since the program
 // reads media links over https, or over plain http from a loopback host only). Without the seed every list starts
@@ -13,7 +13,7 @@ import { addDirector } from './tools/directors.mjs';
 import { noteFilmAgent } from './tools/directorruns.mjs';
 import { setGenerations } from './tools/library.mjs';
 import { addRunningRender } from './tools/scenestarts.mjs';
-import { replaceFilms } from './tools/storyboard.mjs';
+import { replaceFilms, replaceStyles } from './tools/storyboard.mjs';
 import { addChatThread } from './tools/workspace.mjs';
 
 // A 24-hex object id, as the service names projects (its first 8 digits are the creation time).
@@ -209,7 +209,14 @@ export function seedContent(mediaBase, now = Date.now()) {
       ],
     },
   };
-  return { film, thread, director, library, others, street };
+  // The styles a new film may take, each with a picture (the last also with a clip) on the media route.
+  const styles = [
+    ['Cinematic', 'cinematic', 'scene-1.png'], ['Watercolour', 'watercolour', 'scene-2.png'],
+    ['Film noir', 'noir', 'scene-3.png'], ['Clay', 'clay', 'still-1.png'], ['Storybook', 'storybook', 'still-2.png'],
+    ['Documentary', 'documentary', 'scene-4.png'],
+  ].map(([name, slug, picture]) => ({ name, slug, label: name, thumbnail_url: media(picture) }));
+  styles[styles.length - 1].video_url = media('scene-4.mp4');
+  return { film, thread, director, library, others, street, styles };
 }
 
 let seeded = false;
@@ -217,8 +224,9 @@ let seeded = false;
 // Puts the seeded state in place for the account in effect (the films are replaced; the thread and the director
 // join what is there, replacing an earlier seed's). Returns what it added, counted.
 export function applySeed(mediaBase) {
-  const { film, thread, director, library, others, street } = seedContent(mediaBase);
+  const { film, thread, director, library, others, street, styles } = seedContent(mediaBase);
   replaceFilms([film, ...others.map((other) => other.film), street]);
+  replaceStyles(styles);
   addRunningRender({
     storyboard_id: street.storyboard_id, uid: 'scene-street-2', key: 'video_status', readyAfter: SEED_STORYBOARD_RENDER_POLLS,
     media: { video_url: `${mediaBase}/media/seed/scene-4.mp4` },

@@ -109,6 +109,12 @@ describe('seed', () => {
       assert.deepEqual([clip.status, clip.type], [200, 'video/mp4']);
       assert.equal(clip.body.subarray(4, 8).toString('latin1'), 'ftyp');
 
+      // Six styles, each with a picture on the media route, the last with a clip as well.
+      const { styles } = await call('list_styles');
+      assert.equal(styles.length, 6);
+      for (const style of styles) assert.ok(style.thumbnail_url.startsWith(`${base}/media/seed/`), style.name);
+      assert.deepEqual(styles.filter((style) => style.video_url).map((style) => style.slug), ['documentary']);
+
       // The seeded film leads the films list; the others follow with their titles (one accented), counts and dates:
       // two changed this week, one two months ago.
       const { threads } = await call('storychat_list_threads');

@@ -140,3 +140,22 @@ test("set_scene_keyframe_ref runs as a free action turn and sets the scene's key
   assert.equal(films[0].scenes[1].keyframe_as_reference, true);
   assert.equal(films[0].scenes[0].keyframe_as_reference, undefined);
 });
+
+test('the studio film has three shot scenes on the own media route, and a failed edit_scene comes once', async () => {
+  const { film } = await control('POST', '/__studio-film', { narration: { narration_mix: 'over' } });
+  assert.equal(film.aspect_ratio, '9:16');
+  const shot = film.scenes.filter((scene) => scene.has_video);
+  assert.deepEqual(shot.map((scene) => scene.pos), [2, 3, 4]);
+  assert.ok(shot.every((scene) => scene.video_url.startsWith(`${base}/media/`) && scene.narration_url === `${base}/media/audio.mp3`));
+  await control('POST', '/__scene-writes', { failEditOnce: true });
+  await withClient(async (client) => {
+    const edit = (op) => call(client, 'edit_scene', { storyboard_id: 'studio-film', scene: { uid: 'studio-b-two' }, patch: { cuts: [[0, 1]] }, op_id: op });
+    assert.equal((await edit('op-1')).isError, true);
+    assert.equal((await edit('op-2')).isError, false);
+  });
+  const writes = await control('GET', '/__scene-writes');
+  assert.equal(writes.failEditOnce, false);
+  assert.deepEqual(writes.edits, [{ storyboard_id: 'studio-film', uid: 'studio-b-two', patch: { cuts: [[0, 1]] } }]);
+  const { films } = await control('GET', '/__storyboard');
+  assert.deepEqual(films[0].scenes[3].cuts, [[0, 1]]);
+});

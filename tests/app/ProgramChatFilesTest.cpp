@@ -1,9 +1,11 @@
 // The chat model's folders as the program assembles them: the settings window's General tab lists them through the
-// program's file access, adds one through the folder panel and removes it again, taking back its "always".
+// program's file access, adds one through the folder panel and removes it again, taking back its "always"; the
+// model's file tools read through the same access, after the person's answer.
 #include "Tessary/app/AppController.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/app/SettingsWindow.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
+#include "Tessary/chat/core/LocalFileTools.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/ui/ModelAccessRows.h"
@@ -88,4 +90,49 @@ TEST(ProgramChatFiles, TheGeneralSettingsListTheModelsFoldersThroughTheProgramsF
     ASSERT_TRUE(QDir().mkpath(work));
     EXPECT_EQ(files->open(files->folders().back()), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return line(workPath) && line(workPath)->findChild<QLabel *>(QStringLiteral("unreadable")); }));
+}
+
+TEST(ProgramChatFiles, TheModelsFileToolsReadInTheDownloadsFolderAfterTheAnswerAndNeverAboveIt)
+{
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment given = AppEnvironment::forTests(folder.path());
+    given.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
+    given.downloadsFolder = QDir(folder.path()).filePath(QStringLiteral("home/Downloads"));
+    ASSERT_TRUE(QDir().mkpath(given.downloadsFolder));
+    QFile note(QDir(given.downloadsFolder).filePath(QStringLiteral("note.txt")));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write("from the Downloads folder");
+    note.close();
+    Program program(given);
+    ASSERT_NE(program.model(), nullptr);
+    GeneralChat::ChatFileAccess *files = GeneralChat::ChatFileAccess::of(*program.model());
+    GeneralChat::LocalFileTools *tools = GeneralChat::LocalFileTools::of(*program.model());
+    ASSERT_NE(files, nullptr);
+    ASSERT_NE(tools, nullptr);
+    ASSERT_EQ(files->mode(), GeneralChat::FileAccessMode::ask);
+    int questions = 0;
+    QObject::connect(files, &GeneralChat::ChatFileAccess::consentChanged, [&] {
+        // The person's answer, scripted: "Allow once".
+        if (files->consent()) {
+            ++questions;
+            QMetaObject::invokeMethod(files, [files] { files->answer(GeneralChat::FileDecision::once); }, Qt::QueuedConnection);
+        }
+    });
+    const auto read = [&](const char *id, const char *path) {
+        return run(tools->runTool(GeneralChat::ClientToolCall{QString::fromLatin1(id), QStringLiteral("local_files_read"),
+            JSONValue::Object{{QStringLiteral("path"), JSONValue(path)}}, std::nullopt, std::nullopt}));
+    };
+
+    EXPECT_EQ(read("escape", "../etc/passwd"),
+        GeneralChat::ClientToolOutput::failure(QStringLiteral(
+            "The model has no access to \"../etc/passwd\". Ask the person to add the folder (Add folder… in the chat). "
+            "Folders it may use: Downloads.")));
+    EXPECT_EQ(questions, 0);
+    EXPECT_TRUE(tools->missingFolderCalls().contains(QStringLiteral("escape")));
+
+    EXPECT_EQ(read("note", "Downloads/note.txt"),
+        GeneralChat::ClientToolOutput::success(QStringLiteral("from the Downloads folder")));
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(files->onceFolders(), QSet<QString>{QFileInfo(given.downloadsFolder).canonicalFilePath()});
 }

@@ -20,9 +20,11 @@
 #include "Tessary/browser/ChatBrowsers.h"
 #include "Tessary/browser/WebTabs.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
+#include "Tessary/chat/core/LocalFileTools.h"
 #include "Tessary/chat/core/ChatStreams.h"
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storychat/ServiceTools.h"
+#include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/platform/StoreBackend.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/directors/DirectorChanges.h"
@@ -63,6 +65,7 @@
 #include "Tessary/app/ViewCatalog.h"
 #include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/films/FilmHandoffCard.h"
+#include "Tessary/narration/StudioNarrationAccess.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/browser/FakeTabs.h"
 #include "tests/browser/TestPageServer.h"
@@ -239,16 +242,22 @@ std::vector<FeatureHooks> hookTable()
         {QStringLiteral("Tessary/storychat/ChatServices.h"), {}},
         {QStringLiteral("Tessary/storychat/ServiceTools.h"),
             {installedHook("candidates", &ServiceTools::candidates), installedHook("callTool", &ServiceTools::callTool)}},
+        {QStringLiteral("Tessary/tools/catalogue/CatalogueService.h"), {}},
         {QStringLiteral("Tessary/chat/core/ChatStreams.h"), {installedHook("connect", &GeneralChat::ChatStreams::connect)}},
         {QStringLiteral("Tessary/chat/core/ChatFileAccess.h"),
             {installedHook("confirmWideFolder", &GeneralChat::ChatFileAccess::confirmWideFolder)}},
+        {QStringLiteral("Tessary/chat/core/LocalFileTools.h"),
+            {installedHook("pdfText", &GeneralChat::LocalFileTools::pdfText),
+                emptyHook("beforeOpening", "a test seam of the opening options, not of the feature")}},
         {QStringLiteral("Tessary/browser/ChatBrowsers.h"), {}},
         {QStringLiteral("Tessary/library/core/LibrarySync.h"), {installedHook("callTool", &LibrarySync::callTool)}},
         {QStringLiteral("Tessary/library/core/LibraryActions.h"), {}},
         {QStringLiteral("Tessary/editlab/folders/EditLabFolders.h"), {}},
         {QStringLiteral("Tessary/editlab/film/EditStudioFilmBridge.h"), {}},
         {QStringLiteral("Tessary/films/FilmShell.h"), {}},
-        {QStringLiteral("Tessary/ui/ShellRequests.h"), {}},
+        {QStringLiteral("Tessary/ui/ShellRequests.h"),
+            {installedHook("openFilmReloadable", &ShellRequests::openFilmReloadable),
+                installedHook("reloadOpenFilm", &ShellRequests::reloadOpenFilm)}},
         {QStringLiteral("Tessary/model/AppModelHooks.h"),
             {modelHook("setProviderSecret", &AppModelHooks::setProviderSecret),
                 modelHook("restoreProviderConnections", &AppModelHooks::restoreProviderConnections),
@@ -327,7 +336,9 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             StoryboardProduction::of(model), FilmNarrations::of(model),
             GenerationRuns::of(model), Credits::of(model), MusicOperations::of(model), StoryChatLists::of(model),
             DirectorChanges::of(model), DirectorsHome::of(model), ChatServices::of(model), ServiceTools::of(model),
-            GeneralChat::ChatStreams::of(model), GeneralChat::ChatFileAccess::of(model), ChatBrowsers::of(model),
+            CatalogueService::of(model),
+            GeneralChat::ChatStreams::of(model), GeneralChat::ChatFileAccess::of(model),
+            GeneralChat::LocalFileTools::of(model), ChatBrowsers::of(model),
             LibrarySync::of(model), LibraryActions::of(model), editlab::EditLabFolders::of(model),
             editlab::EditStudioFilmBridge::of(model), FilmShell::of(model),
             ShellRequests::of(model)};
@@ -395,11 +406,11 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_EQ(folders.chooser, environment.fileChooser);
         EXPECT_EQ(folders.moviesFolder, environment.moviesFolder);
         EXPECT_NE(dynamic_cast<editlab::SystemFileSystemFacts *>(folders.facts.get()), nullptr);
-        // Films open into the Studio folder under the environment's data folder; until a narration feature is given,
-        // the bridge reads no narration settings of its own.
+        // Films open into the Studio folder under the environment's data folder; the bridge reaches a film's
+        // narration through the film narrations.
         const editlab::EditStudioFilmBridge &bridge = *editlab::EditStudioFilmBridge::of(model);
         EXPECT_EQ(bridge.projectsFolder(), QDir(environment.dataRoot).filePath(QStringLiteral("Vemaris/Edit Studio")));
-        EXPECT_EQ(bridge.narrationAccess(), nullptr);
+        EXPECT_NE(dynamic_cast<StudioNarrationAccess *>(bridge.narrationAccess().get()), nullptr);
 
         // The program's look is installed application-wide before the window.
         EXPECT_NE(qobject_cast<TessaryStyle *>(QApplication::style()), nullptr);
@@ -445,9 +456,10 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
                             QStringLiteral("tessary::editlab::EditStudioFilmBridge"),
                             QStringLiteral("tessary::editlab::EditLabFolders"),
                             QStringLiteral("tessary::LibraryActions"), QStringLiteral("tessary::LibrarySync"),
-                            QStringLiteral("tessary::ChatBrowsers"), QStringLiteral("tessary::GeneralChat::ChatFileAccess"),
+                            QStringLiteral("tessary::ChatBrowsers"), QStringLiteral("tessary::GeneralChat::LocalFileTools"),
+                            QStringLiteral("tessary::GeneralChat::ChatFileAccess"),
                             QStringLiteral("tessary::GeneralChat::ChatStreams"),
-                            QStringLiteral("tessary::ServiceTools"),
+                            QStringLiteral("tessary::CatalogueService"), QStringLiteral("tessary::ServiceTools"),
                             QStringLiteral("tessary::ChatServices"), QStringLiteral("tessary::DirectorsHome"),
                             QStringLiteral("tessary::DirectorChanges"),
                             QStringLiteral("tessary::StoryChatLists"), QStringLiteral("tessary::MusicOperations"),

@@ -27,6 +27,8 @@
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include "Tessary/directors/DirectorsHomeView.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -216,7 +218,8 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
     const Case cases[] = {
         {[](RootNavigator &n) { n.open(AppTool::home); }, "home", "Home", "Home"},
         {[](RootNavigator &n) { n.open(AppTool::video); }, "video", "Video", "Video"},
-        {[](RootNavigator &n) { n.startNewFilm(); }, "films", "Film", "Films"},
+        // The directors home has landed: the films destination shows it.
+        {[](RootNavigator &n) { n.startNewFilm(); }, "films", nullptr, "Films"},
         {[](RootNavigator &n) { n.open(AppTool::library); }, "library", "My work", "My work"},
         {[](RootNavigator &n) { n.open(AppTool::chat); }, "chat", "Chat", "Chat"},
         {[](RootNavigator &n) { n.open(AppTool::tools); }, "tools", "All tools", "All tools"},
@@ -228,7 +231,9 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
         SCOPED_TRACE(c.detail);
         c.go(root.navigator());
         EXPECT_EQ(root.detailID(), QString::fromLatin1(c.detail));
-        if (!c.placeholderTitle) {
+        if (!c.placeholderTitle && root.detailID() == u"films") {
+            EXPECT_NE(qobject_cast<DirectorsHomeView *>(root.detail()), nullptr);
+        } else if (!c.placeholderTitle) {
             EXPECT_NE(qobject_cast<StoryboardWorkspaceView *>(root.detail()), nullptr);
         } else {
             auto *view = qobject_cast<PlaceholderView *>(root.detail());

@@ -13,6 +13,8 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
 
+#include "Tessary/directors/DirectorsHomeView.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -88,9 +90,7 @@ TEST(RootView, ScreensComeFromTheCatalogueAndChatHidesTheSidebar)
     // The film destination is the start screen in film mode: the "Film" start.
     shell.requests->requestTool(AppTool::films);
     EXPECT_EQ(root.detailID(), QStringLiteral("films"));
-    auto *detail = qobject_cast<PlaceholderView *>(root.detail());
-    ASSERT_NE(detail, nullptr);
-    EXPECT_EQ(detail->title(), QStringLiteral("Film"));
+    EXPECT_NE(qobject_cast<DirectorsHomeView *>(root.detail()), nullptr);
     root.navigator().show(RootScreen::film());
     EXPECT_EQ(root.detailID(), QStringLiteral("film"));
     EXPECT_FALSE(root.sidebar()->isVisible());
@@ -156,9 +156,14 @@ TEST(RootView, FirstFilmIntroShowsOnlyWithoutTheWelcome)
     EXPECT_EQ(root.firstFilmIntro(), nullptr);
     shell.model->setRequiresWelcome(false);
     ASSERT_NE(root.firstFilmIntro(), nullptr);
-    auto *close = root.firstFilmIntro()->findChild<QAbstractButton *>(QStringLiteral("firstFilmIntro.close"));
-    ASSERT_NE(close, nullptr);
-    close->click();
+    // Skip shows the invitation; "Not now" closes the introduction.
+    auto *skip = root.firstFilmIntro()->findChild<QAbstractButton *>(QStringLiteral("firstFilmIntro.skip"));
+    auto *notNow = root.firstFilmIntro()->findChild<QAbstractButton *>(QStringLiteral("firstFilmIntro.notNow"));
+    ASSERT_NE(skip, nullptr);
+    ASSERT_NE(notNow, nullptr);
+    skip->click();
+    EXPECT_TRUE(notNow->isVisibleTo(root.firstFilmIntro()));
+    notNow->click();
     EXPECT_FALSE(shell.model->showsFirstFilmIntro());
     EXPECT_EQ(root.firstFilmIntro(), nullptr);
 }

@@ -52,11 +52,11 @@ TEST(ViewCatalog, EveryPlaceShowsAPlaceholderWithWhatItIs)
     EXPECT_EQ(ids, screens);
     for (const ViewSlot &slot : viewCatalog()) {
         SCOPED_TRACE(slot.id.toStdString());
-        // The command palette, the sidebar (the start side panel), the film picker and the storyboard workspace have
-        // landed.
-        if (slot.kind == ViewKind::palette || slot.kind == ViewKind::sidebar
+        // The command palette, the sidebar (the start side panel), the film picker, the storyboard workspace, the
+        // directors home and the first-film introduction have landed.
+        if (slot.kind == ViewKind::palette || slot.kind == ViewKind::sidebar || slot.kind == ViewKind::firstFilmIntro
             || (slot.kind == ViewKind::topBarItem && slot.id == u"filmPicker")
-            || (slot.kind == ViewKind::screen && slot.id == u"storyboards"))
+            || (slot.kind == ViewKind::screen && (slot.id == u"storyboards" || slot.id == u"films")))
             continue;
         std::unique_ptr<QWidget> view(makeView(slot.kind, slot.id, context, nullptr));
         auto *placeholder = qobject_cast<PlaceholderView *>(view.get());

@@ -102,6 +102,9 @@ TEST(ShowcaseTile, HoverStartsOneLoopLeavingStopsItAndASoundPlaysThroughTheOneLi
     ASSERT_NE(tile.loop(), nullptr);
     EXPECT_EQ(tile.loop()->url(), QUrl(QStringLiteral("https://cdn.example/f.mp4")));
     EXPECT_EQ(tile.findChildren<StyleLoopPlayer *>().size(), 1);
+    // The loop plays beneath the card's shade, caption and badges: it is not the topmost layer.
+    const QList<QWidget *> layers = tile.findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    EXPECT_EQ(qobject_cast<StyleLoopPlayer *>(layers.last()), nullptr);
     tile.setHovered(true);
     EXPECT_EQ(tile.findChildren<StyleLoopPlayer *>().size(), 1);
     tile.setHovered(false);
@@ -213,4 +216,25 @@ TEST(ShowcasePlayerSheet, PlaysTheClipOnceShownAndTryThisClosesTheSheetFirst)
 
     ShowcasePlayerSheet untried(*clip, {}, services);
     EXPECT_EQ(untried.tryButton(), nullptr);
+}
+
+TEST(ShowcasePlayerSheet, ThePaneFollowsTheClipsShape)
+{
+    const struct {
+        const char *aspect;
+        QSize pane;
+    } cases[] = {
+        {"16:9", {640, 360}}, // wide: 360 high, as wide as the shape makes it
+        {"21:9", {640, 360}}, // wider still: no more than 640
+        {"4:3", {480, 360}},
+        {"1:1", {520, 520}}, // narrower than 1.3: 520 high
+        {"9:16", {293, 520}},
+        {"", {520, 520}}, // no shape counts as square
+    };
+    for (const auto &entry : cases) {
+        ShowcaseItem item;
+        if (*entry.aspect)
+            item.aspect = QString::fromLatin1(entry.aspect);
+        EXPECT_EQ(ShowcasePlayerSheet::paneSize(item), entry.pane) << entry.aspect;
+    }
 }

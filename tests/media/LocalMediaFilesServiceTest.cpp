@@ -94,7 +94,14 @@ TEST_F(LocalMediaFilesService, FailuresTellTheirCaseAndLeaveNoFile)
     cut.sourceURL = mediaURL(QStringLiteral("u/cut.mp4"));
     EXPECT_EQ(failure(cut), MediaFileError::Case::badServerResponse);
 
-    EXPECT_EQ(m_service.log().size(), 2);
+    // The missing file and the cut one were asked for, the thumbnail of the gone file never. The network stack may
+    // send the cut request again on its own when the dropped connection was a reused one, so paths are compared.
+    QStringList asked;
+    for (const test::QAServiceLogEntry &entry : m_service.log())
+        if (!asked.contains(entry.path))
+            asked.push_back(entry.path);
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("/media/u/cut.mp4"), QStringLiteral("/media/u/missing.png")}));
     EXPECT_EQ(files(), QStringList());
 
     // A folder that cannot be made (a file stands in its way): the write fails with the system's text.

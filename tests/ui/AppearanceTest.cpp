@@ -84,6 +84,7 @@ TEST(NamedColors, BothAppearancesTable)
         {NamedColor::studioGreen, rgb8(52, 199, 89), rgb8(30, 142, 62)},
         {NamedColor::studioAccentTint, rgb8(255, 111, 97, 41), rgb8(255, 111, 97, 41)},
         {NamedColor::studioGreenTint, QColor::fromRgbF(0.204f, 0.78f, 0.349f, 0.12f), QColor::fromRgbF(0.204f, 0.78f, 0.349f, 0.12f)},
+        {NamedColor::studioHairline, QColor::fromRgbF(1, 1, 1, 0.07f), QColor::fromRgbF(1, 1, 1, 0.07f)},
         {NamedColor::railSurface, QColor::fromRgbF(0.063f, 0.063f, 0.075f), QColor::fromRgbF(0.945f, 0.945f, 0.955f)},
         {NamedColor::railLine, QColor::fromRgbF(1, 1, 1, 0.07f), QColor::fromRgbF(0, 0, 0, 0.07f)},
         {NamedColor::railHighlight, QColor::fromRgbF(1, 1, 1, 0.07f), QColor::fromRgbF(0, 0, 0, 0.07f)},

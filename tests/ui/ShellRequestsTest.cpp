@@ -122,4 +122,20 @@ TEST(ShellRequestsFeature, CommandsToolRequestsAndFilmReloads)
     requests->setCurrentFilmID(QStringLiteral("film-2"));
     EXPECT_TRUE(requests->refreshOpenFilm(60));
     EXPECT_EQ(requests->filmReloadSerial(), 4);
+
+    // With the program's hooks the open storyboard decides, and each reload starts the quiet load once.
+    bool reloadable = false;
+    int reloads = 0;
+    requests->openFilmReloadable = [&reloadable] { return reloadable; };
+    requests->reloadOpenFilm = [&reloads]() -> QCoro::Task<> {
+        ++reloads;
+        co_return;
+    };
+    EXPECT_FALSE(requests->refreshOpenFilm(0));
+    reloadable = true;
+    requests->setCurrentFilmID(std::nullopt);
+    EXPECT_TRUE(requests->refreshOpenFilm(0));
+    EXPECT_FALSE(requests->refreshOpenFilm(20));
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(requests->filmReloadSerial(), 5);
 }

@@ -1,5 +1,6 @@
 #include "Tessary/chat/core/ChatStreamClient.h"
 
+#include "Tessary/platform/Logging.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storychat/ChatServices.h"
 
@@ -8,8 +9,6 @@
 #include <QWebSocket>
 
 #include <stdexcept>
-
-Q_LOGGING_CATEGORY(lcChatStream, "tessary.chat-stream")
 
 namespace tessary::GeneralChat {
 

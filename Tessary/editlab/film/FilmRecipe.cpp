@@ -305,4 +305,57 @@ NarrationMerge mergeNarration(const QList<EditRecipe::AudioCue> &audio, const QM
     return merge;
 }
 
+EditRecipe newProject()
+{
+    EditRecipe recipe;
+    recipe.output = EditRecipe::Output{};
+    recipe.output->fps = 30;
+    recipe.loudness = -14.0;
+    return recipe;
+}
+
+void followFilm(EditRecipe &recipe, const QString &storyboardID, const QString &title, const QString &aspect)
+{
+    recipe.storyboard = storyboardID;
+    recipe.title = title;
+    if (recipe.output && recipe.output->width)
+        return;
+    const auto [width, height] = outputSize(aspect);
+    EditRecipe::Output output;
+    output.width = width;
+    output.height = height;
+    output.fps = recipe.output && recipe.output->fps ? *recipe.output->fps : 30;
+    recipe.output = output;
+}
+
+EditRecipe::AudioCue narrationCue(const Scene &scene, const QString &file)
+{
+    EditRecipe::AudioCue cue;
+    cue.file = file;
+    cue.at = 0;
+    if (scene.narrationMix && scene.narrationVolume != 1.0)
+        cue.gainDB = 20 * std::log10(std::max(scene.narrationVolume, 0.01));
+    cue.role = QStringLiteral("voice");
+    cue.track = 0;
+    if (scene.narrationMix == QStringLiteral("over"))
+        cue.leadsDuck = true;
+    return cue;
+}
+
+bool isPictureFile(const QString &file)
+{
+    static const QStringList pictures{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+        QStringLiteral("heic"), QStringLiteral("gif"), QStringLiteral("tiff"), QStringLiteral("webp"),
+        QStringLiteral("bmp")};
+    const QString name = file.section(u'/', -1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot >= 0 && pictures.contains(name.mid(dot + 1).toLower());
+}
+
+QString unreadableProjectName(const QString &storyboardID, const QDateTime &now)
+{
+    return storyboardID + QStringLiteral(".editlab.unreadable-")
+        + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")) + QStringLiteral(".json");
+}
+
 } // namespace tessary::editlab::filmbridge

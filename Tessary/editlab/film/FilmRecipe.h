@@ -3,6 +3,7 @@
 #include "Tessary/editlab/film/FilmNarration.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -115,5 +116,20 @@ struct NarrationMerge {
                                             const QMap<QString, double> &before, const QMap<QString, double> &after,
                                             const QMap<QString, EditRecipe::SyncedVoice> &synced,
                                             const QList<SceneVoice> &voices);
+
+// The project of a film opened for the first time: 30 frames a second without a size (the film's aspect gives it),
+// no clips, loudness -14 LUFS.
+[[nodiscard]] EditRecipe newProject();
+// The project follows its film: its storyboard id and title always; the film's output size (with the present
+// frame rate, else 30) only when the output has no width yet: a size the person set stays.
+void followFilm(EditRecipe &recipe, const QString &storyboardID, const QString &title, const QString &aspect);
+// The narration cue of a scene whose recording was downloaded as `file`: at 0 (the narration merge places it),
+// role "voice", track 0; with a mix, a volume other than 1 as gain (20 log10 of the volume, at least 0.01); "over"
+// leads the ducking.
+[[nodiscard]] EditRecipe::AudioCue narrationCue(const Scene &scene, const QString &file);
+// Whether a recipe's file is a picture, never opened to measure a length.
+[[nodiscard]] bool isPictureFile(const QString &file);
+// The name an unreadable project file of the film is kept under: "<id>.editlab.unreadable-<UTC time>.json".
+[[nodiscard]] QString unreadableProjectName(const QString &storyboardID, const QDateTime &now);
 
 } // namespace tessary::editlab::filmbridge

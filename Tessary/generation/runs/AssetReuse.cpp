@@ -328,6 +328,7 @@ void GenerationRuns::applyShowcaseItem(const ShowcaseItem &item, CreationKind ki
         attachReferences({*item.reference}, role);
     }
     updateDraft([&](GenerationDraft &draft) { draft.prompt = item.prompt; });
+    createPrompts[kind] = item.prompt;
     if (auto *shell = ShellRequests::of(model()))
         shell->composerFocusRequested = true;
 }

@@ -350,12 +350,16 @@ public:
     // "Try this" on a showcase example, for the form's `kind`: the kind (reset to its defaults only when it
     // changes), the engine of the first connected provider whose best-ranked tool offers the example's model, the
     // music mode and an "instrumental" flag, the shape when the engine offers it, the input picture (replacing every
-    // reference; a first frame where a video engine takes one), the prompt; then the composer is asked to focus.
+    // reference; a first frame where a video engine takes one), the prompt (also kept as the kind's remembered
+    // prompt); then the composer is asked to focus.
     void applyShowcaseItem(const ShowcaseItem &item, CreationKind kind);
     void openCreate(CreationKind kind, bool attachRequested, std::optional<MusicMode> musicMode = std::nullopt);
     // Read once by the Create screen: the draft was handed over; the screen should offer to attach a file.
     bool promptHandedOver = false;
     bool createAttachRequested = false;
+    // The last prompt of each kind while the program runs; the Create screen puts a kind's back when it switches to
+    // that kind (none kept: an empty prompt).
+    std::map<CreationKind, QString> createPrompts;
 
     // The draft the Create screen would hold right after a switch to the kind; the published draft is left as it was.
     [[nodiscard]] GenerationDraft standardDraft(CreationKind kind);

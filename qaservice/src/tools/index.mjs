@@ -10,6 +10,7 @@ import * as library from './library.mjs';
 import * as mediaupload from './mediaupload.mjs';
 import * as music from './music.mjs';
 import * as paidactions from './paidactions.mjs';
+import * as catalogue from './catalogue.mjs';
 import * as production from './production.mjs';
 import * as scenestarts from './scenestarts.mjs';
 import * as scenewrites from './scenewrites.mjs';
@@ -22,7 +23,7 @@ import * as uploads from './uploads.mjs';
 import * as workspace from './workspace.mjs';
 
 // generation and music come last: they wrap the SDK's tools/list and tools/call handlers that the others caused.
-const toolModules = [echo, clientprobe, library, storyboard, scenewrites, storyboardediting, scenestarts, workspace, production, storychatactions, storychatsession, directors, directorruns, paidactions, purchases, generalchat, uploads, mediaupload, generation, music];
+const toolModules = [echo, clientprobe, library, storyboard, scenewrites, storyboardediting, scenestarts, workspace, production, storychatactions, storychatsession, directors, directorruns, paidactions, purchases, generalchat, uploads, catalogue, mediaupload, generation, music];
 
 export function registerTools(server, context) {
   for (const module of toolModules) module.register(server, context);

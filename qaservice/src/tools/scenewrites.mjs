@@ -8,8 +8,10 @@
 //   POST /__scene-writes  each member optional: {"profile": "full"|"basic", "failBatch": n (the n-th edit_scenes call
 //                         since the reset answers an error; 0 never), "changeBehind": {"storyboard_id", "uid",
 //                         "video_url"?: text, "cuts"?: [[start, end]...]} (another device changes the scene's clip
-//                         or cuts now, as the client's next read will show)}
-//   GET  /__scene-writes  {"profile", "failBatch", "batches", "operations": [op_id...]}
+//                         or cuts now, as the client's next read will show), "failEditOnce": true (the next
+//                         edit_scene call answers an error and changes nothing; the one after goes through)}
+//   GET  /__scene-writes  {"profile", "failBatch", "batches", "operations": [op_id...], "failEditOnce",
+//                         "edits": [{"storyboard_id", "uid", "patch"}...] (every edit_scene that changed a scene)}
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
@@ -21,6 +23,8 @@ function resetWrites() {
   writes.profile = 'full';
   writes.failBatch = 0;
   writes.batches = 0;
+  writes.failEditOnce = false;
+  writes.edits = [];
   // op_id → the answer it got, for repeats.
   writes.operations = new Map();
   writes.nextScene = 1;
@@ -145,12 +149,19 @@ export function register(server, { state }) {
       description: "Changes the given fields of one scene.",
       inputSchema: { storyboard_id: z.string(), scene: sceneRef, patch: patchSchema(full), op_id: z.string() },
     },
-    write((film, { scene, patch }) => {
-      const index = sceneIndex(film, scene);
-      if (index < 0) return errorResult('NOT_FOUND', 'No such scene.');
-      applyPatch(film.scenes[index], patch);
-      return { ok: true, scene: { uid: scene.uid } };
-    }),
+    async (args) => {
+      if (writes.failEditOnce && !writes.operations.has(args.op_id)) {
+        writes.failEditOnce = false;
+        return errorResult('EDIT_FAILED', 'The scene could not be changed right now.');
+      }
+      return write((film, { scene, patch }) => {
+        const index = sceneIndex(film, scene);
+        if (index < 0) return errorResult('NOT_FOUND', 'No such scene.');
+        applyPatch(film.scenes[index], patch);
+        writes.edits.push({ storyboard_id: film.storyboard_id, uid: scene.uid, patch });
+        return { ok: true, scene: { uid: scene.uid } };
+      })(args);
+    },
   );
 
   server.registerTool(
@@ -258,6 +269,8 @@ export function sceneWriteRoutes() {
       failBatch: writes.failBatch,
       batches: writes.batches,
       operations: [...writes.operations.keys()],
+      failEditOnce: writes.failEditOnce,
+      edits: writes.edits,
     }),
     apply: (body) => {
       if (body.profile !== undefined) {
@@ -269,6 +282,10 @@ export function sceneWriteRoutes() {
         writes.failBatch = body.failBatch;
       }
       if (body.changeBehind !== undefined) changeBehind(body.changeBehind);
+      if (body.failEditOnce !== undefined) {
+        if (typeof body.failEditOnce !== 'boolean') throw new SteeringRefusal('failEditOnce is a flag');
+        writes.failEditOnce = body.failEditOnce;
+      }
     },
   });
 }

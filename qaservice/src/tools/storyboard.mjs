@@ -575,17 +575,25 @@ export function replaceFilms(films) {
   workspace.films = films.map(normalisedFilm);
 }
 
+// Replaces the visual styles list_styles answers with (objects as the service sends them: name, slug or id, label,
+// thumbnail_url, video_url).
+export function replaceStyles(styles) {
+  workspace.styles = styles.map((style) => ({ ...style }));
+}
+
 // POST /__storyboard (loopback only): {"films": [...]} replaces the films (fields default as in normalisedFilm; a
 // film may name its "final_video_url", or script an export with "export_steps" [{export_step, export_current,
 // export_total, stitch_error}, ...] and "export_final_video_url": it is "exporting" until a read of its
 // project_settings after the last step),
-// {"faults": {tool: {error: {code, detail}, delayMs, gather}}} replaces the faults, {"createCost": n} makes
-// create_film ask to confirm n credits first ({"createCost": null}: free again); GET /__storyboard shows the state,
-// every settings write and every creation that made a film.
+// {"faults": {tool: {error: {code, detail}, delayMs, gather}}} replaces the faults; {"styles": [...]} replaces the
+// styles list_styles answers with; {"createCost": n} makes create_film ask to confirm n credits first
+// ({"createCost": null}: free again); GET /__storyboard shows the state, every settings write and every creation that
+// made a film.
 export function storyboardRoutes() {
   return featureControlRoute('/__storyboard', {
     show: () => ({
       films: workspace.films,
+      styles: workspace.styles,
       faults: workspace.faults,
       mostRunning: workspace.mostRunning,
       settingWrites: workspace.settingWrites,
@@ -604,6 +612,11 @@ export function storyboardRoutes() {
           throw new SteeringRefusal('createCost must be a number of credits or null');
         }
         workspace.createCost = cost;
+      }
+      if (body.styles !== undefined) {
+        if (!Array.isArray(body.styles) || !body.styles.every((style) => style && typeof style === 'object'))
+          throw new SteeringRefusal('styles must be an array of objects');
+        replaceStyles(body.styles);
       }
       return { films: workspace.films.length };
     },

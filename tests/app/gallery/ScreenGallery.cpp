@@ -11,6 +11,14 @@
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/films/FilmHandoffCard.h"
+#include "Tessary/editstudio/kit/StudioKitGallery.h"
+#include "Tessary/directors/AccountAgentCatalogue.h"
+#include "Tessary/directors/DirectorBriefView.h"
+#include "Tessary/directors/DirectorsHome.h"
+#include "Tessary/directors/SectionIntro.h"
+#include "Tessary/directors/ShowcasePlayerSheet.h"
+#include "Tessary/directors/StyleShelf.h"
+#include "Tessary/directors/StyleWaySheet.h"
 #include "Tessary/generation/data/GenerationState.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPClient.h"
@@ -118,6 +126,19 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("My tracks: a song playing in the player bar, its Remix menu open")},
         {QStringLiteral("musicForm"),
             QStringLiteral("The music form in Advanced mode with every section and More Options")},
+        {QStringLiteral("studioKit"),
+            QStringLiteral("The Studio control kit: tools, tab rows at three widths, selections, tiles, open cards, "
+                           "value controls, blocks and lab controls")},
+        {QStringLiteral("sectionIntros"),
+            QStringLiteral("Section introductions: the picture section's purpose, link and strip of posters with a "
+                           "sound row (compact); the clip section's cards, the first one hovered")},
+        {QStringLiteral("styleShelf"),
+            QStringLiteral("Choose your style: the seeded styles in the columns 900 px hold, the second one hovered")},
+        {QStringLiteral("styleWaySheet"), QStringLiteral("The style sheet of a seeded style over the main window")},
+        {QStringLiteral("showcasePlayerSheet"),
+            QStringLiteral("The showcase player sheet of a clip example over the main window")},
+        {QStringLiteral("directorBrief"),
+            QStringLiteral("The brief of the first seeded director, its first page, over the main window")},
     };
     return scenes;
 }
@@ -302,6 +323,18 @@ public:
             return musicTracks();
         if (scene.id == u"musicForm")
             return musicForm();
+        if (scene.id == u"studioKit")
+            return studioKit();
+        if (scene.id == u"sectionIntros")
+            return sectionIntros();
+        if (scene.id == u"styleShelf")
+            return styleShelf();
+        if (scene.id == u"styleWaySheet")
+            return styleWaySheet();
+        if (scene.id == u"showcasePlayerSheet")
+            return showcasePlayerSheet();
+        if (scene.id == u"directorBrief")
+            return directorBrief();
         return Staged{};
     }
 
@@ -404,6 +437,21 @@ private:
         return Staged{host, std::nullopt, QStringLiteral("alone"), [held, metrics, card, message] { delete held.data(); }};
     }
 
+    // The Studio control kit in the appearance of the pass, every piece in its sample states.
+    Staged studioKit()
+    {
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        auto *column = new QVBoxLayout(host);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *kit = new editstudio::StudioKitGallery(m_model.environment().clock, false, host);
+        column->addWidget(kit);
+        host->resize(kit->sizeHint());
+        host->show();
+        QPointer<QWidget> held(host);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held] { delete held.data(); }};
+    }
+
     // The track list of the music page with the player bar under it: the seeded song playing (silently), and the
     // Remix menu of its row open with the service's prices.
     Staged musicTracks()
@@ -501,6 +549,193 @@ private:
                 if (heldConnections)
                     heldConnections->setServerInfo(provider, before);
             }};
+    }
+
+    // Where the stand-in serves its seeded media over https (showcase examples take https addresses only): its https
+    // listener when the environment names it, else the origin of the seeded work's media when that is https; empty
+    // when neither (the built-in examples then stand in).
+    [[nodiscard]] QString httpsMediaBase() const
+    {
+        if (const QString named = qEnvironmentVariable("QASERVICE_HTTPS_BASE"); !named.isEmpty())
+            return named;
+        if (m_asset) {
+            for (const auto &url : {m_asset->thumbnailURL, m_asset->sourceURL}) {
+                if (url && url->scheme() == u"https")
+                    return url->adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+            }
+        }
+        return {};
+    }
+
+    // The showcase examples of the scenes, on the stand-in's seeded media.
+    [[nodiscard]] JSONValue stagedShowcase(const QString &base) const
+    {
+        const QString media = base + QStringLiteral("/media/seed/");
+        QString document = QStringLiteral(R"({"sections": {
+            "image": [
+                {"id": "g-harbour", "kind": "image", "title": "Harbour at dusk", "model_label": "Studio v3",
+                 "aspect": "16:9", "prompt": "A harbour at dusk", "poster": "@scene-1.png"},
+                {"id": "g-keeper", "kind": "image", "title": "The keeper", "aspect": "1:1", "poster": "@still-1.png"},
+                {"id": "g-umbrella", "kind": "image", "title": "Red umbrella", "aspect": "4:5", "poster": "@still-2.png"},
+                {"id": "g-song", "kind": "audio", "title": "Harbour lights", "model_label": "Songs v4",
+                 "poster": "@scene-3.png", "audio": "@music.mp3"}],
+            "video": [
+                {"id": "g-boat", "kind": "video", "title": "The boat home", "model_label": "Motion 2", "aspect": "16:9",
+                 "prompt": "A small boat crossing the harbour at dawn", "poster": "@scene-4.png",
+                 "loop": "@scene-4.mp4", "video": "@scene-4.mp4"},
+                {"id": "g-storm", "kind": "video", "title": "Storm at the cottage", "aspect": "16:9",
+                 "poster": "@scene-2.png", "loop": "@scene-4.mp4"},
+                {"id": "g-theme", "kind": "audio", "title": "Keeper's theme", "audio": "@music.mp3"}]}})");
+        document.replace(QStringLiteral("\"@"), QStringLiteral("\"") + media);
+        return JSONValue::parse(document.toUtf8());
+    }
+
+    // The picture section's introduction (compact, with a link and a sound row) above the clip section's, in a
+    // window of their own; the configuration holds examples on the stand-in's media while they are shown.
+    Staged sectionIntros()
+    {
+        const TessaryRemoteConfiguration before = m_model.configuration();
+        if (const QString base = httpsMediaBase(); !base.isEmpty()) {
+            TessaryRemoteConfiguration staged = before;
+            staged.ui.showcase = stagedShowcase(base);
+            staged.revision += QStringLiteral("-gallery");
+            m_model.setConfiguration(staged);
+        }
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(host);
+        column->setContentsMargins(28, 24, 28, 24);
+        column->setSpacing(28);
+        const auto tryThis = [](const ShowcaseItem &) {};
+        column->addWidget(new SectionIntro(m_model, QStringLiteral("image"), true,
+            SectionIntro::Alternative{QStringLiteral("Or make a whole film with a director"), {}}, true, tryThis, host));
+        auto *clips = new SectionIntro(m_model, QStringLiteral("video"), false, std::nullopt, true, tryThis, host);
+        column->addWidget(clips);
+        column->addStretch(1);
+        host->resize(1180, 640);
+        host->show();
+        // The posters come through the image pipeline.
+        settleFor(std::chrono::milliseconds(400));
+        if (!clips->tiles().empty())
+            clips->tiles().front()->setHovered(true);
+        QPointer<QWidget> held(host);
+        AppModel *model = &m_model;
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, model, before] {
+                          delete held.data();
+                          if (model->configuration().revision != before.revision)
+                              model->setConfiguration(before);
+                      }};
+    }
+
+    // The styles the stand-in's seeded account offers, asked for when none are there yet.
+    std::vector<StoryboardCreationOptionConfiguration> seededStyles()
+    {
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        if (!projects)
+            return {};
+        const auto styles = [projects] {
+            return shelfStyles(projects->currentStoryboardWorkspace(), projects->serverStyles());
+        };
+        if (styles().empty()) {
+            auto done = std::make_shared<bool>(false);
+            [](QPointer<StoryboardProjects> projects, std::shared_ptr<bool> done) -> QCoro::Task<> {
+                if (projects)
+                    co_await projects->loadCreationOptions();
+                *done = true;
+            }(projects, done);
+            waitFor([done] { return *done; }, std::chrono::seconds(20));
+        }
+        return styles();
+    }
+
+    // The style shelf of the seeded styles, 900 px wide, its second tile hovered.
+    Staged styleShelf()
+    {
+        seededStyles();
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(host);
+        column->setContentsMargins(24, 24, 24, 24);
+        auto *shelf = new StyleShelf(m_model, 10, host);
+        column->addWidget(shelf);
+        column->addStretch(1);
+        host->resize(900, 560);
+        host->show();
+        waitFor([shelf] { return !shelf->tiles().empty(); }, std::chrono::seconds(20));
+        settleFor(std::chrono::milliseconds(400));
+        if (shelf->tiles().size() > 1)
+            shelf->tiles()[1]->setHovered(true);
+        QPointer<QWidget> held(host);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held] { delete held.data(); }};
+    }
+
+    // A sheet over the main window at the home screen; the undo closes it.
+    Staged sheetOverWindow(QWidget *content)
+    {
+        m_window.showScreen(QStringLiteral("home"));
+        auto *sheet = new SheetDialog(&m_window, content);
+        sheet->open();
+        QPointer<SheetDialog> held(sheet);
+        return inWindow([held] { delete held.data(); });
+    }
+
+    // The style sheet of the seeded style with a clip (the first one when none has).
+    Staged styleWaySheet()
+    {
+        const std::vector<StoryboardCreationOptionConfiguration> styles = seededStyles();
+        StoryboardCreationOptionConfiguration style;
+        style.id = QStringLiteral("cinematic");
+        style.label = QStringLiteral("Cinematic");
+        style.value = JSONValue(QStringLiteral("Cinematic"));
+        if (!styles.empty()) {
+            const auto clip = std::find_if(styles.begin(), styles.end(), [](const auto &one) { return one.videoURL; });
+            style = clip != styles.end() ? *clip : styles.front();
+        }
+        return sheetOverWindow(new StyleWaySheet(m_model, style));
+    }
+
+    // The player sheet of a clip example: the staged one on the stand-in's media, else the first built-in clip.
+    Staged showcasePlayerSheet()
+    {
+        std::optional<ShowcaseItem> clip;
+        if (const QString base = httpsMediaBase(); !base.isEmpty()) {
+            const JSONValue sections = stagedShowcase(base)[QStringLiteral("sections")];
+            clip = ShowcaseItem::fromJSON(sections[QStringLiteral("video")].asArray()->front());
+        } else {
+            const std::vector<ShowcaseItem> clips = showcaseItems(m_model.configuration().revision,
+                m_model.configuration().ui, QStringLiteral("video"), QStringLiteral("en"));
+            if (!clips.empty())
+                clip = clips.front();
+        }
+        if (!clip)
+            return inWindow();
+        return sheetOverWindow(new ShowcasePlayerSheet(*clip, [](const ShowcaseItem &) {}));
+    }
+
+    // The brief sheet of the account's first director (loaded when the directors home has not yet), with an idea.
+    Staged directorBrief()
+    {
+        DirectorsHome *home = DirectorsHome::of(m_model);
+        const std::optional<QString> scope = home ? home->accountScope() : std::nullopt;
+        if (!home || !scope)
+            return inWindow();
+        if (home->catalogue().agents().empty()) {
+            auto done = std::make_shared<bool>(false);
+            [](QPointer<DirectorsHome> home, std::shared_ptr<bool> done) -> QCoro::Task<> {
+                if (home)
+                    co_await home->load(false);
+                *done = true;
+            }(home, done);
+            waitFor([done] { return *done; }, std::chrono::seconds(30));
+        }
+        const std::vector<AccountDirector> &agents = home->catalogue().agents();
+        if (agents.empty())
+            return inWindow();
+        DirectorSelection selection{agents.front(), *scope, QString(),
+            QStringLiteral("A lighthouse keeper waits out the storm for the last boat"), QString(), std::nullopt};
+        return sheetOverWindow(new DirectorBriefView(m_model, selection, {}));
     }
 
     Staged chatWindow()

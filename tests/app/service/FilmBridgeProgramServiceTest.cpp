@@ -66,7 +66,7 @@ TEST(FilmBridgeProgramService, AFilmsNarrationSettingsAreReadAndItsScenesDownloa
     editlab::EditStudioFilmBridge &bridge = *editlab::EditStudioFilmBridge::of(model);
     const std::optional<editlab::FilmNarration> narration =
         run(bridge.loadNarration(QStringLiteral("f1"), projects.storyboardScenes()));
-    // Read from the film's project settings; without a narration feature those are the defaults.
+    // Read from the film's project settings, which say nothing of narration: the defaults.
     EXPECT_EQ(narration, editlab::FilmNarration());
     const QJsonArray reads = stand.shown("/__production")[QStringLiteral("requests")].toArray();
     ASSERT_FALSE(reads.isEmpty());
@@ -106,4 +106,44 @@ TEST(FilmBridgeProgramService, AFilmsNarrationSettingsAreReadAndItsScenesDownloa
     EXPECT_EQ(bytesOf(QDir(folder).filePath(names.at(1))), QByteArray(5'000, 'n'));
     EXPECT_EQ(bytesOf(QDir(folder).filePath(names.at(2))), QByteArray(20'000, '2'));
     EXPECT_GE(bridge.cacheSize(), 55'000);
+}
+
+TEST(FilmBridgeProgramService, AFilmsNarrationSettingsComeThroughTheFilmNarrations)
+{
+    ProgramOnStandIn stand;
+    const QJsonArray scenes{
+        QJsonObject{{QStringLiteral("uid"), QStringLiteral("dune-one")}, {QStringLiteral("pos"), 0},
+            {QStringLiteral("has_video"), true}, {QStringLiteral("video_url"), QStringLiteral("https://media.vemaris.com/one.mp4")},
+            {QStringLiteral("narration_url"), QStringLiteral("https://media.vemaris.com/line.mp3")}},
+    };
+    stand.steer("/__storyboard", {{QStringLiteral("films"), QJsonArray{QJsonObject{
+        {QStringLiteral("storyboard_id"), QStringLiteral("f2")}, {QStringLiteral("title"), QStringLiteral("Dune")},
+        {QStringLiteral("narration"), QJsonObject{{QStringLiteral("narration_mode"), QStringLiteral("tts")},
+            {QStringLiteral("narration_mix"), QStringLiteral("only")}, {QStringLiteral("narration_volume"), 0.5},
+            {QStringLiteral("narration_duck"), 0.2}}},
+        {QStringLiteral("scenes"), scenes}}}}});
+    AppModel &model = *stand.program->model();
+    StoryboardProjects &projects = *StoryboardProjects::of(model);
+    run(projects.loadStoryboardProjects());
+    for (const StoryboardProject &project : projects.storyboardProjects()) {
+        if (project.id == u"f2")
+            run(projects.selectStoryboard(project));
+    }
+    ASSERT_EQ(projects.storyboardScenes().size(), 1u);
+
+    editlab::EditStudioFilmBridge &bridge = *editlab::EditStudioFilmBridge::of(model);
+    ASSERT_NE(bridge.narrationAccess(), nullptr);
+    const std::optional<editlab::FilmNarration> narration =
+        run(bridge.loadNarration(QStringLiteral("f2"), projects.storyboardScenes()));
+    editlab::FilmNarration expected;
+    expected.mix = QStringLiteral("only");
+    expected.volume = 0.5;
+    expected.duck = 0.2;
+    EXPECT_EQ(narration, expected);
+    // The film's scenes take the film's mix and levels.
+    const QList<editlab::filmbridge::Scene> film = editlab::filmbridge::scenes(projects.storyboardScenes(), narration);
+    ASSERT_EQ(film.size(), 1);
+    EXPECT_EQ(film.at(0).narrationMix, QStringLiteral("only"));
+    EXPECT_EQ(film.at(0).narrationVolume, 0.5);
+    EXPECT_EQ(film.at(0).narrationDuck, 0.2);
 }

@@ -1,8 +1,10 @@
 // Showcase and styles on the program signed in to the stand-in. "Try this": the video example the stand-in's
 // configuration serves (beside an http one, which is dropped) fills the program's draft with the stand-in's engine,
 // shape and prompt, and the draft is then priced. The style sheet's director way leaves its fields with the
-// program's directors home.
+// program's directors home. The style shelf asks the stand-in for its styles and lays them out in as many columns as
+// its width holds.
 #include "Tessary/directors/DirectorsHome.h"
+#include "Tessary/directors/StyleShelf.h"
 #include "Tessary/directors/StyleWaySheet.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/ui/ShellRequests.h"
@@ -10,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -71,4 +75,64 @@ TEST(ShowcaseProgramService, TheStyleSheetsDirectorWayLeavesItsFieldsWithTheProg
     EXPECT_EQ(home.directorIdea(), QStringLiteral("a detective in the rain"));
     EXPECT_EQ(home.directorStyle(), QStringLiteral("film-noir"));
     EXPECT_EQ(ShellRequests::of(model)->toolRequest(), AppTool::films);
+}
+
+TEST(ShowcaseProgramService, TheStyleShelfAsksForTheServicesStylesOnceAndFitsItsColumnsToItsWidth)
+{
+    ProgramOnStandIn standIn;
+    AppModel &model = *standIn.program->model();
+    QJsonArray styles;
+    for (int index = 1; index <= 8; ++index) {
+        const QString name = QStringLiteral("Style %1").arg(index);
+        styles.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("slug"), QStringLiteral("s%1").arg(index)},
+            {QStringLiteral("video_url"), QStringLiteral("https://cdn.example/styles/%1.mp4").arg(index)}});
+    }
+    // (Clips only: nothing is fetched until a tile is hovered.) One more without a picture or clip, which the shelf
+    // leaves out.
+    styles.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("Bare")}});
+    standIn.service.controlRequest("POST", QStringLiteral("/__storyboard"),
+        QJsonDocument(QJsonObject{{QStringLiteral("styles"), styles}}).toJson(QJsonDocument::Compact));
+    const int callsBefore = standIn.service.toolCalls(QLatin1String("list_styles"));
+
+    QWidget page;
+    StyleShelf shelf(model, 6, &page);
+    shelf.resize(700, 600);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return shelf.tiles().size() == 6; }));
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("list_styles")), callsBefore + 1);
+    auto *more = shelf.findChild<QPushButton *>(QStringLiteral("styleShelf.more"));
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->text(), QStringLiteral("Show all 8"));
+
+    // Where each tile stands: its column and row, for the width the shelf is given.
+    const auto placed = [&shelf](int width) {
+        shelf.resize(width, 900);
+        QCoreApplication::processEvents();
+        std::vector<QRect> frames;
+        for (const StyleTile *tile : shelf.tiles())
+            frames.push_back(tile->geometry());
+        return frames;
+    };
+    // 700 px: four columns of 166 px, the fifth tile starts the second row.
+    std::vector<QRect> frames = placed(700);
+    EXPECT_EQ(shelf.columns(), (ShelfColumns{4, 166}));
+    EXPECT_EQ(frames[3], QRect(3 * 178, 0, 166, StyleTile::kHeight));
+    EXPECT_EQ(frames[4], QRect(0, StyleTile::kHeight + 12, 166, StyleTile::kHeight));
+    // Narrower: two columns, three rows.
+    frames = placed(400);
+    EXPECT_EQ(shelf.columns().count, 2);
+    EXPECT_EQ(frames[5].top(), 2 * (StyleTile::kHeight + 12));
+    // One column stops growing at 230 px; the tile keeps to the leading edge.
+    frames = placed(300);
+    EXPECT_EQ(shelf.columns(), (ShelfColumns{1, 230}));
+    EXPECT_EQ(frames[1], QRect(0, StyleTile::kHeight + 12, 230, StyleTile::kHeight));
+    // Wide, every style shown: twelve columns, all eight in the first row.
+    shelf.setShowingAll(true);
+    frames = placed(2000);
+    EXPECT_EQ(shelf.columns().count, 12);
+    ASSERT_EQ(frames.size(), 8u);
+    EXPECT_EQ(frames[7].top(), 0);
+    EXPECT_EQ(more->text(), QStringLiteral("Show fewer"));
+    EXPECT_EQ(standIn.service.toolCalls(QLatin1String("list_styles")), callsBefore + 1)
+        << "with styles to show the service is not asked again";
 }

@@ -426,5 +426,64 @@ TEST(FilmRecipeMerge, NarrationWithoutALocalPlaceTakesTheFilmsAtAClampedMillisec
     EXPECT_EQ(merge.synced.value(QStringLiteral("a")), (EditRecipe::SyncedVoice{2.14159, QStringLiteral("https://x/a.m4a")}));
 }
 
+TEST(FilmProject, ANarrationCueTakesTheFilmsMixAndVolume)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> mix;
+        double volume;
+        std::optional<double> gainDB;
+        std::optional<bool> leadsDuck;
+    };
+    const std::vector<Case> cases{
+        {"half volume over the clip", QStringLiteral("over"), 0.5, 20 * std::log10(0.5), true},
+        {"full volume", QStringLiteral("over"), 1.0, std::nullopt, true},
+        {"silent floors at 0.01", QStringLiteral("only"), 0.0, -40.0, std::nullopt},
+        {"the scene's own sound", std::nullopt, 0.5, std::nullopt, std::nullopt},
+    };
+    for (const Case &each : cases) {
+        Scene scene;
+        scene.narrationMix = each.mix;
+        scene.narrationVolume = each.volume;
+        const Cue cue = narrationCue(scene, QStringLiteral("voice-1-abc-12.mp3"));
+        EXPECT_EQ(cue.file, QStringLiteral("voice-1-abc-12.mp3")) << each.name;
+        EXPECT_EQ(cue.at, 0) << each.name;
+        EXPECT_EQ(cue.role, QStringLiteral("voice")) << each.name;
+        EXPECT_EQ(cue.track, 0) << each.name;
+        EXPECT_EQ(cue.leadsDuck, each.leadsDuck) << each.name;
+        ASSERT_EQ(cue.gainDB.has_value(), each.gainDB.has_value()) << each.name;
+        if (each.gainDB)
+            EXPECT_NEAR(*cue.gainDB, *each.gainDB, 1e-9) << each.name;
+        EXPECT_FALSE(cue.start || cue.end || cue.fadeIn || cue.fadeOut || cue.speed) << each.name;
+    }
+    EXPECT_NEAR(20 * std::log10(0.5), -6.0206, 1e-4);
+}
+
+TEST(FilmProject, TheProjectFollowsItsFilmButKeepsTheSizeThePersonSet)
+{
+    EditRecipe fresh = newProject();
+    EXPECT_EQ(fresh.output->fps, 30);
+    EXPECT_EQ(fresh.output->width, std::nullopt);
+    EXPECT_EQ(fresh.loudness, -14.0);
+    EXPECT_TRUE(fresh.segments.isEmpty());
+    followFilm(fresh, QStringLiteral("f1"), QStringLiteral("Harbour"), QStringLiteral("9:16"));
+    EXPECT_EQ(fresh.output, (EditRecipe::Output{1080, 1920, 30, std::nullopt}));
+    EXPECT_EQ(fresh.storyboard, QStringLiteral("f1"));
+
+    EditRecipe set = recipeFrom(R"({"output": {"width": 1280, "height": 720, "fps": 24}, "title": "Old", "segments": []})");
+    followFilm(set, QStringLiteral("f1"), QStringLiteral("Harbour"), QStringLiteral("9:16"));
+    EXPECT_EQ(set.output, (EditRecipe::Output{1280, 720, 24, std::nullopt}));
+    EXPECT_EQ(set.title, QStringLiteral("Harbour"));
+
+    EditRecipe noWidth = recipeFrom(R"({"output": {"fps": 25}, "segments": []})");
+    followFilm(noWidth, QStringLiteral("f1"), QStringLiteral("Harbour"), QStringLiteral("16:9"));
+    EXPECT_EQ(noWidth.output, (EditRecipe::Output{1920, 1080, 25, std::nullopt}));
+
+    EXPECT_TRUE(isPictureFile(QStringLiteral("stills/a.JPEG")));
+    EXPECT_FALSE(isPictureFile(QStringLiteral("png/clip.mp4")));
+    EXPECT_EQ(unreadableProjectName(QStringLiteral("f1"), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC)),
+              QStringLiteral("f1.editlab.unreadable-20260304T050607Z.json"));
+}
+
 } // namespace
 } // namespace tessary::editlab::filmbridge

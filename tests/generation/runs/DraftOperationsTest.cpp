@@ -271,6 +271,7 @@ TEST(DraftOperations, TryingAShowcaseExampleSetsTheOfferedEngineTheShapePictureA
     EXPECT_EQ(draft.references[0].url, QUrl(QStringLiteral("https://media.example/in.png")));
     EXPECT_EQ(draft.references[0].role, ReferenceRole::reference);
     EXPECT_TRUE(shell->composerFocusRequested);
+    EXPECT_EQ(fixture.runs->createPrompts, (std::map<CreationKind, QString>{{CreationKind::image, QStringLiteral("A lighthouse at dusk")}}));
 
     // A model nobody offers leaves the engine; an aspect the engine does not offer leaves the shape; no picture
     // leaves the person's references.
@@ -289,6 +290,7 @@ TEST(DraftOperations, TryingAShowcaseExampleSetsTheOfferedEngineTheShapePictureA
     EXPECT_EQ(draft.model, QStringLiteral("studio-v3"));
     EXPECT_EQ(draft.aspectRatio, shapeBefore);
     EXPECT_TRUE(draft.prompt.isEmpty());
+    EXPECT_EQ(fixture.runs->createPrompts.at(CreationKind::image), QString()) << "an empty prompt is remembered too";
     ASSERT_EQ(draft.references.size(), 1u);
     EXPECT_EQ(draft.references[0].url, QUrl(QStringLiteral("https://media.example/mine.png")));
     EXPECT_TRUE(shell->composerFocusRequested);
@@ -305,4 +307,7 @@ TEST(DraftOperations, TryingAShowcaseExampleSetsTheOfferedEngineTheShapePictureA
     song.settings = {{QStringLiteral("instrumental"), JSONValue(QStringLiteral("true"))}};
     fixture.runs->applyShowcaseItem(song, CreationKind::music);
     EXPECT_FALSE(fixture.model->draft().instrumental);
+    // Each kind keeps its own prompt: the music example's is kept under music, the picture's stays.
+    EXPECT_EQ(fixture.runs->createPrompts,
+        (std::map<CreationKind, QString>{{CreationKind::image, QString()}, {CreationKind::music, song.prompt}}));
 }

@@ -1,0 +1,41 @@
+#include "Tessary/editstudio/kit/StudioColors.h"
+
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryStyle.h"
+
+#include <QPainter>
+#include <QWidget>
+
+#include <cmath>
+
+namespace tessary::editstudio {
+
+QColor studioColor(NamedColor name, const QWidget *widget, qreal opacity)
+{
+    return withOpacity(namedColor(name, colorSchemeOf(widget)), opacity);
+}
+
+QFont studioDigitsFont(qreal px, QFont::Weight weight)
+{
+    // This Qt has no way to ask for a font feature (tabular figures); the bundled face's digits come close enough
+    // that a changing value barely moves.
+    return uiFont(px, weight);
+}
+
+QString studioText(const QString &key)
+{
+    return AppLanguage::localized(key);
+}
+
+void drawStudioSymbol(QPainter &painter, const QRectF &frame, const QString &name, qreal px, const QColor &color)
+{
+    const int side = std::max(1, int(std::lround(px)));
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap glyph = symbolIcon(name, color).pixmap(QSize(side, side), ratio);
+    const QRectF target(frame.center().x() - side / 2.0, frame.center().y() - side / 2.0, side, side);
+    painter.drawPixmap(target, glyph, QRectF(glyph.rect()));
+}
+
+} // namespace tessary::editstudio

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+#include <QRect>
+
+#include <vector>
+
+namespace tessary::editstudio {
+
+// Where the cells of a Studio grid go: one rectangle per cell, in cell order, and the height of all rows.
+struct StudioGridArrangement {
+    int columns = 1;
+    int columnWidth = 0;
+    std::vector<QRect> frames;
+    int height = 0;
+
+    bool operator==(const StudioGridArrangement &) const = default;
+};
+
+inline constexpr int kStudioGridMaximumColumn = 150;
+inline constexpr int kStudioGridColumnSpacing = 10;
+inline constexpr int kStudioGridRowSpacing = 12;
+
+// As many columns as fit in `width` (at least one), each at least `minimum` and at most 150 wide, 10 apart, from the
+// left edge; rows 12 apart, each as tall as its tallest cell. A cell fills its column's width at the height it wants.
+[[nodiscard]] StudioGridArrangement studioGridArrange(const std::vector<QSize> &sizes, int width, int minimum);
+
+// The Studio's grid of tiles as a layout over studioGridArrange. Its height follows its width; asked for its size it
+// offers one column.
+class StudioGrid final : public QLayout {
+    Q_OBJECT
+
+public:
+    explicit StudioGrid(int minimum, QWidget *parent = nullptr);
+    ~StudioGrid() override;
+
+    [[nodiscard]] int minimumColumnWidth() const { return m_minimum; }
+
+    void addItem(QLayoutItem *item) override;
+    [[nodiscard]] int count() const override { return int(m_items.size()); }
+    [[nodiscard]] QLayoutItem *itemAt(int index) const override;
+    QLayoutItem *takeAt(int index) override;
+    [[nodiscard]] Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSize() const override;
+    void setGeometry(const QRect &rect) override;
+
+private:
+    [[nodiscard]] std::vector<QSize> cellSizes(std::vector<QLayoutItem *> *visible = nullptr) const;
+
+    int m_minimum;
+    QList<QLayoutItem *> m_items;
+};
+
+} // namespace tessary::editstudio

@@ -1,0 +1,51 @@
+#include "Tessary/editstudio/kit/StudioPanel.h"
+
+#include "Tessary/editstudio/kit/StudioColors.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+#include <QVBoxLayout>
+
+namespace tessary::editstudio {
+
+StudioPanel::StudioPanel(QWidget *content, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setContent(content);
+}
+
+void StudioPanel::setContent(QWidget *content)
+{
+    if (m_content == content)
+        return;
+    delete m_content;
+    m_content = content;
+    if (content)
+        layout()->addWidget(content);
+}
+
+void StudioPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    painter.fillPath(shape, studioColor(StudioColor::deepFill, this));
+}
+
+void StudioPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The content is clipped to the rounded shape; the panel's own antialiased fill covers the mask's stepped edge.
+    if (m_content) {
+        QPainterPath local;
+        local.addRoundedRect(QRectF(QPointF(-m_content->x(), -m_content->y()), QSizeF(size())), kRadius, kRadius);
+        m_content->setMask(QRegion(local.toFillPolygon().toPolygon()));
+    }
+}
+
+} // namespace tessary::editstudio

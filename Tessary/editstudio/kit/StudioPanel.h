@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+namespace tessary::editstudio {
+
+// A Studio pane: its content stretched over a rounded (10 px) panel in the deep fill, clipped to that shape.
+class StudioPanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr qreal kRadius = 10;
+
+    explicit StudioPanel(QWidget *content = nullptr, QWidget *parent = nullptr);
+
+    // Replaces the content (the panel takes it; the former content is deleted).
+    void setContent(QWidget *content);
+    [[nodiscard]] QWidget *content() const { return m_content; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *m_content = nullptr;
+};
+
+} // namespace tessary::editstudio

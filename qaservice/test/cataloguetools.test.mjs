@@ -1,0 +1,62 @@
+// The stand-in's catalogue tools: a quote without a charge, one charge per op_id, a ticket polled to its result
+// through a transient failure, a free tool's text, missing prices, and the trend job; in process on 127.0.0.1.
+import assert from 'node:assert/strict';
+import { beforeEach, test } from 'node:test';
+
+import { connectClient, controlRequest, standInForTests } from './support.mjs';
+
+const KEY = 'catalogue-test-key';
+const stand = standInForTests(KEY);
+
+beforeEach(() => stand.service.state.reset());
+
+async function withClient(body) {
+  const { client } = await connectClient(`${stand.base}/mcp`, KEY, 'catalogue-test');
+  try {
+    await body(async (name, args) => {
+      const result = await client.callTool({ name, arguments: args });
+      return { isError: result.isError === true, text: result.content[0].text,
+        value: result.isError ? undefined : JSON.parse(result.content[0].text) };
+    });
+  } finally {
+    await client.close();
+  }
+}
+
+test('a paid tool is quoted without a charge, charged once per op_id and polled to its result', async () => {
+  await withClient(async (call) => {
+    const before = (await controlRequest(stand.base, 'GET', '/__catalogue')).balance;
+    const quote = await call('run_tool', { tool: 'image_upscale', params: {} });
+    assert.equal(quote.value.cost_credits, 4);
+    assert.equal(quote.value.confirm_required, true);
+    const args = { tool: 'image_upscale', params: {}, confirm: true, expected_cost: 4, op_id: quote.value.op_id };
+    const run = await call('run_tool', args);
+    assert.equal(run.value.ready, false);
+    assert.deepEqual((await call('run_tool', args)).value, run.value);
+    const shown = await controlRequest(stand.base, 'GET', '/__catalogue');
+    assert.deepEqual(Object.keys(shown.charges), [quote.value.op_id]);
+    assert.equal(shown.balance, before - 4);
+
+    await controlRequest(stand.base, 'POST', '/__catalogue', { transientFailureOnce: true, runningPolls: 1 });
+    assert.equal((await call('tool_result', { run_id: run.value.run_id })).isError, true);
+    assert.equal((await call('tool_result', { run_id: run.value.run_id })).value.ready, false);
+    assert.deepEqual((await call('tool_result', { run_id: run.value.run_id })).value,
+      { ready: true, url: 'https://media.vemaris.com/image.png', kind: 'image' });
+  });
+});
+
+test('a changed price, a free tool, a missing price and a trend job', async () => {
+  await withClient(async (call) => {
+    assert.equal((await call('run_tool', { tool: 'image_upscale', confirm: true, expected_cost: 3, op_id: 'x' })).isError, true);
+    const free = await call('run_tool', { tool: 'background_remove', params: {}, op_id: 'free-1' });
+    assert.equal(free.value.run_id !== undefined || free.value.ready === true, true);
+    await controlRequest(stand.base, 'POST', '/__catalogue', { noPrice: true });
+    assert.equal((await call('run_effect', { slug: 'melt', params: {} })).value.cost_credits, undefined);
+    await controlRequest(stand.base, 'POST', '/__catalogue', { noPrice: false, runningPolls: 0 });
+    const job = await call('run_trend', { slug: 'dance', photo_urls: ['https://media.vemaris.com/me.png'], resolution: '480p',
+      confirm: true, expected_cost: 20, rights_confirmed: true, op_id: 'trend-1' });
+    assert.equal(job.value.job_id, 'job-1');
+    assert.equal((await call('video_result', { job_id: 'job-1' })).value.media_id, 'media-job-1');
+    assert.equal((await controlRequest(stand.base, 'POST', '/__catalogue', { runningPolls: -1 })).error, 'runningPolls must be a whole number');
+  });
+});
