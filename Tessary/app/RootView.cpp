@@ -305,6 +305,12 @@ QWidget *RootView::makeSlotView(ViewKind kind, const QString &id, QWidget *paren
     return makeView(kind, id, context, parent);
 }
 
+QWidget *RootView::makeChatCard(const QString &id, const QString &chatID, const ChatCardContext &card, QWidget *parent)
+{
+    ViewContext context{m_model, m_actions, *m_metrics, chatID, &card};
+    return makeView(ViewKind::chatCard, id, context, parent);
+}
+
 void RootView::fillSlot(QWidget *slot, QWidget *view)
 {
     while (QLayoutItem *item = slot->layout()->takeAt(0)) {

@@ -112,6 +112,10 @@ public:
     void setRenaming(std::optional<StoryChatConversation> film);
     // The sheets over the window, each bound to its flag.
     [[nodiscard]] const std::vector<SheetBinding *> &sheets() const { return m_sheets; }
+    // The card of a chat card place (such as "filmHandoff") for a message of the chat `chatID`, with this window's
+    // actions: what the chat in this window shows under its messages. None for an unknown place.
+    [[nodiscard]] QWidget *makeChatCard(const QString &id, const QString &chatID, const ChatCardContext &card,
+        QWidget *parent);
 
 signals:
     void notifiedAssetChanged();

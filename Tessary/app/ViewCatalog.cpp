@@ -10,6 +10,8 @@
 #include "Tessary/chat/ui/FileConsentSheet.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
 #include "Tessary/create/welcome/WelcomeSignInView.h"
+#include "Tessary/chat/core/ChatMessages.h"
+#include "Tessary/films/FilmHandoffCard.h"
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/directors/DirectorsHomeView.h"
 #include "Tessary/directors/FirstFilmIntro.h"
@@ -222,6 +224,23 @@ ViewSlot filmPickerItem()
         [](ViewContext &context, QWidget *parent) -> QWidget * {
             return new FilmPicker(context.model, std::nullopt, context.actions.openFilm, parent);
         });
+}
+
+// The card under a chat message that carries a film hand-off: the idea made a film with a director or as a
+// storyboard, and the made film opened, through the shell. Without a model or such a message the place shows what
+// it is.
+ViewSlot filmHandoffCard()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::chatCard, "filmHandoff", "film.stack", "Make it a film", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        const ChatCardContext *card = context.chatCard;
+        if (!context.model || !card || !card->message.filmHandoff)
+            return base(context, parent);
+        FilmHandoffCardState::Host host{context.actions.openFilm, context.actions.openTool, card->refresh, {}};
+        return new FilmHandoffCard(*context.model, *card->message.filmHandoff,
+            ChatHandoffLink{context.threadID, card->message.id}, std::move(host), parent);
+    };
+    return slot;
 }
 
 // A sheet whose view works on the model's features: `make` gives none when one is missing (no model, a feature not
@@ -576,6 +595,9 @@ std::vector<ViewSlot> buildCatalog()
         fileConsentSheet(),
         toolRunSheet(),
         serviceToolConsentSheet(),
+
+        // The cards under chat messages.
+        filmHandoffCard(),
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "Tessary/ui/WindowMetrics.h"
 
+#include <QCoroTask>
 #include <QString>
 #include <QVariantMap>
 
@@ -18,6 +19,9 @@ enum class AppTool;
 struct GeneratedAsset;
 struct StoryboardScene;
 struct StoryChatConversation;
+namespace GeneralChat {
+struct Message;
+}
 
 // What the shell lets a view ask of it. Every member is set by the shell.
 struct RootActions {
@@ -46,14 +50,22 @@ struct RootActions {
     std::function<void()> leaveStudio;
 };
 
+// What a card under a chat message is given by the chat that shows it: the message, and the chat's re-read of
+// itself (so that the card shows what the service holds now). The chat's id is the context's thread.
+struct ChatCardContext {
+    const GeneralChat::Message &message;
+    std::function<QCoro::Task<>()> refresh;
+};
+
 // What a factory of the catalogue gets: the model (none when the configuration could not be read), the shell's
 // actions, the metrics of the window the view goes into, and, for a chat window, the thread it shows (for the rename
-// sheet, the film's thread).
+// sheet, the film's thread; for a chat card, its chat), and for a chat card its message.
 struct ViewContext {
     AppModel *model = nullptr;
     const RootActions &actions;
     WindowMetrics &metrics;
     QString threadID;
+    const ChatCardContext *chatCard = nullptr;
 };
 
 // The places where the program's views plug into the shell.
@@ -70,6 +82,8 @@ enum class ViewKind {
     topBarItem,
     firstFilmIntro,
     palette,
+    // A card under a chat message, made for the message it is given.
+    chatCard,
 };
 
 using ViewFactory = std::function<QWidget *(ViewContext &context, QWidget *parent)>;

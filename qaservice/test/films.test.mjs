@@ -84,3 +84,48 @@ test('rename_project renames the film and its thread when its turn completes, on
     assert.deepEqual(runs['OP-R1'].parameters, { title: 'Harbour at Dawn' });
   });
 });
+
+test('a priced create_film quotes first and makes one film per op_id; a free one makes it at once', async () => {
+  await controlRequest(base, 'POST', '/__storyboard', { createCost: 25 });
+  await withClient(async (call) => {
+    const quote = (await call('create_film', { op_id: 'film-handoff-m1', idea: 'Harbour' })).value;
+    assert.deepEqual(quote, { confirm_required: true, cost_credits: 25, op_id: 'film-handoff-m1' });
+    const short = await call('create_film', { op_id: 'film-handoff-m1', confirm: true, expected_cost: 20 });
+    assert.equal(short.isError, true);
+    const made = (await call('create_film', { op_id: 'film-handoff-m1', confirm: true, expected_cost: 25 })).value;
+    const again = (await call('create_film', { op_id: 'film-handoff-m1' })).value;
+    assert.equal(again.storyboard_id, made.storyboard_id);
+  });
+  const shown = await controlRequest(base, 'GET', '/__storyboard');
+  assert.equal(shown.creations.length, 1);
+  assert.equal(shown.creations[0].expected_cost, 25);
+
+  await controlRequest(base, 'POST', '/__storyboard', { createCost: null });
+  await withClient(async (call) => {
+    assert.ok((await call('create_film', { op_id: 'free-1' })).value.storyboard_id);
+  });
+  const refused = await fetch(`${base}/__storyboard`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ createCost: 'a lot' }),
+  });
+  assert.equal(refused.status, 400);
+});
+
+test('a film hand-off given to a chat message reads as made once chat_make_film links it', async () => {
+  const handoff = { title: 'Harbour', idea: 'A harbour at dawn.', duration_seconds: 45 };
+  await controlRequest(base, 'POST', '/__generalchat', { filmHandoff: { chat_id: 'chat-1', message_id: 'c1-m6', handoff } });
+  await withClient(async (call) => {
+    const before = (await call('chat_read', { chat_id: 'chat-1' })).value.messages.find((message) => message.id === 'c1-m6');
+    assert.deepEqual(before.film_handoff, handoff);
+    await call('chat_make_film', { chat_id: 'chat-1', message_id: 'c1-m6', storyboard_id: '1000', mode: 'storyboard' });
+    const after = (await call('chat_read', { chat_id: 'chat-1' })).value.messages.find((message) => message.id === 'c1-m6');
+    assert.deepEqual(after.film_handoff, { ...handoff, status: 'made', storyboard_id: '1000', mode: 'storyboard' });
+  });
+  const refused = await fetch(`${base}/__generalchat`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ filmHandoff: { chat_id: 'chat-1', message_id: 'nope', handoff } }),
+  });
+  assert.equal(refused.status, 400);
+});

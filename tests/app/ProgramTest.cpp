@@ -63,6 +63,10 @@
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/narration/FilmNarrations.h"
+#include "Tessary/app/PlaceholderView.h"
+#include "Tessary/app/ViewCatalog.h"
+#include "Tessary/chat/core/ChatMessages.h"
+#include "Tessary/films/FilmHandoffCard.h"
 #include "Tessary/narration/StudioNarrationAccess.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/browser/FakeTabs.h"
@@ -593,6 +597,34 @@ TEST(Program, FillsEveryHookOfEveryAttachedFeature)
     }
     // The shell records usage to the program's queue, not to the queue that drops everything.
     EXPECT_NE(dynamic_cast<UsageQueue *>(program.controller().analytics().get()), nullptr);
+}
+
+TEST(Program, TheChatCardPlaceGivesAMessageWithAFilmHandoffItsCard)
+{
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    Program program(testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1"))));
+    ASSERT_NE(program.model(), nullptr);
+    const RootActions actions;
+    WindowMetrics metrics;
+    GeneralChat::Message message;
+    message.id = QStringLiteral("m-7");
+    message.role = QStringLiteral("assistant");
+    const ChatCardContext plain{message, {}};
+    ViewContext context{program.model(), actions, metrics, QStringLiteral("chat-3"), &plain};
+    // A message without a hand-off has no card: the place shows what it is.
+    std::unique_ptr<QWidget> none(makeView(ViewKind::chatCard, QStringLiteral("filmHandoff"), context, nullptr));
+    EXPECT_NE(qobject_cast<PlaceholderView *>(none.get()), nullptr);
+
+    GeneralChat::FilmHandoff handoff;
+    handoff.title = QStringLiteral("Harbour");
+    handoff.idea = QStringLiteral("A harbour at dawn.");
+    message.filmHandoff = handoff;
+    std::unique_ptr<QWidget> view(makeView(ViewKind::chatCard, QStringLiteral("filmHandoff"), context, nullptr));
+    auto *card = qobject_cast<FilmHandoffCard *>(view.get());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->state().link(), (ChatHandoffLink{QStringLiteral("chat-3"), QStringLiteral("m-7")}));
+    EXPECT_EQ(card->state().handoff(), handoff);
 }
 
 TEST(Program, CheckForUpdatesIsOfferedOnlyWithTheBuildsUpdateKeyAndFeed)

@@ -14,6 +14,7 @@
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/TextForms.h"
+#include "Tessary/storyboard/data/StoryboardPricingSnapshot.h"
 #include "Tessary/storyboard/data/StoryboardReading.h"
 #include "Tessary/storyboard/data/StoryboardToolResults.h"
 #include "Tessary/storyboard/projects/PerfSignposts.h"
@@ -556,7 +557,8 @@ void StoryboardProjects::setSelectedStoryboardSceneID(std::optional<QString> sce
 
 // --- Creation
 
-QCoro::Task<bool> StoryboardProjects::createStoryboard(JSONValue::Object arguments, QString operationID)
+QCoro::Task<bool> StoryboardProjects::createStoryboard(JSONValue::Object arguments, QString operationID,
+    CreationConfirmation confirm)
 {
     QPointer<StoryboardProjects> self(this);
     const auto workspace = currentStoryboardWorkspace();
@@ -575,11 +577,36 @@ QCoro::Task<bool> StoryboardProjects::createStoryboard(JSONValue::Object argumen
         StoryboardToolCall request{
             storyboardToolName(*workspace, QStringLiteral("createProject"), QStringLiteral("create_film")),
             creationArguments(std::move(arguments), operationID)};
-        auto calling = call(std::move(client), std::move(request));
+        auto calling = call(client, request);
         const MCPCallResult result = co_await calling;
         if (!self)
             co_return false;
-        const JSONValue::Object object = storyboardObject(result);
+        JSONValue::Object object = storyboardObject(result);
+        // A service that prices the creation has started nothing yet: the person (or a spend rule) decides, and
+        // the confirmed call carries the same op_id, so a repeat never makes a second film.
+        if (const JSONValue *asked = sj::member(object, u"confirm_required"); asked && asked->asBool() == true) {
+            const JSONValue *cost = sj::member(object, u"cost_credits");
+            const std::optional<double> credits = cost ? priceCredits(*cost) : std::nullopt;
+            if (!credits)
+                throw failure(QStringLiteral("The server did not return a price"));
+            if (!confirm)
+                throw failure(QStringLiteral("The server requested payment. Nothing was confirmed."));
+            auto deciding = confirm(*credits);
+            const bool accepted = co_await deciding;
+            if (!self)
+                co_return false;
+            if (!accepted) {
+                setStoryboardState(StoryboardWorkspaceState::idle());
+                co_return false;
+            }
+            request.arguments[QStringLiteral("confirm")] = JSONValue(true);
+            request.arguments[QStringLiteral("expected_cost")] = JSONValue(*credits);
+            auto confirming = call(std::move(client), std::move(request));
+            const MCPCallResult confirmed = co_await confirming;
+            if (!self)
+                co_return false;
+            object = storyboardObject(confirmed);
+        }
         // Plain number text: the id goes back to the server, and a grouped "12,345" would name another film. An
         // empty id would open nothing, so it counts as missing.
         const JSONValue *storyboardID = sj::member(object, u"storyboard_id");

@@ -135,9 +135,16 @@ public:
     void setSelectedStoryboardSceneID(std::optional<QString> sceneID);
 
     // --- Creation
+    // Decides a creation the service prices before it starts (its answer asks for confirmation with
+    // "cost_credits"): given the quoted credits, true to go on.
+    using CreationConfirmation = std::function<QCoro::Task<bool>(double credits)>;
     // Creates a project from the wizard's values under the caller's operation id, reloads the list and opens
-    // it. True when created and opened; failures show in the state and the status line.
-    QCoro::Task<bool> createStoryboard(JSONValue::Object arguments, QString operationID);
+    // it. True when created and opened; failures show in the state and the status line. When the service asks for
+    // confirmation first, `confirm` decides: the confirmed call repeats the arguments and the operation id with
+    // "confirm" and the quoted "expected_cost"; a refusal ends it with the state idle and nothing more sent. An
+    // answer asking for confirmation without a readable price, or one no `confirm` can decide, is a failure.
+    QCoro::Task<bool> createStoryboard(JSONValue::Object arguments, QString operationID,
+        CreationConfirmation confirm = {});
     [[nodiscard]] const std::vector<StoryboardCreationOptionConfiguration> &serverStyles() const { return m_serverStyles; }
     [[nodiscard]] const std::map<QString, ScriptModelPrice> &scriptModelPrices() const { return m_scriptModelPrices; }
     // Reads the server's styles and script-model prices when it lists their tools. Never throws.

@@ -368,6 +368,11 @@ export function register(server, { state }) {
     },
     async (args) => {
       chat.links.push(args);
+      // The message's hand-off reads as made from now on.
+      const message = chat.records.get(args.chat_id)?.messages.find((each) => each.id === args.message_id);
+      if (message?.film_handoff) {
+        message.film_handoff = { ...message.film_handoff, status: 'made', storyboard_id: args.storyboard_id, mode: args.mode };
+      }
       return text({ linked: true });
     },
   );
@@ -437,9 +442,10 @@ function isCount(value) {
 // POST /__generalchat (loopback only), each member optional: {"deleteDelayMs": n, "appEventDeclaresToken": bool,
 // "appEventMode": "accept"|"missing", "toolErrors": {tool: text} (replaces the set; {} ends them),
 // "unreadable": [tool...] (replaces the list), "dropReads": n, "dropWrites": n, "extraChats": n (adds n older chats
-// after the listed ones), "chatListDelayMs": n (chat_list answers that much later)}. GET shows the chats in list order,
-// their records, the batches received, the film links, the confirmed sends and runs, the tool results, the
-// cancellations and the connection reports.
+// after the listed ones), "chatListDelayMs": n (chat_list answers that much later), "filmHandoff": {chat_id,
+// message_id, handoff} (the message carries the hand-off as film_handoff; chat_make_film marks it made)}. GET shows
+// the chats in list order, their records, the batches received, the film links, the confirmed sends and runs, the
+// tool results, the cancellations and the connection reports.
 export function generalChatRoutes() {
   return featureControlRoute('/__generalchat', {
     show: () => ({
@@ -479,6 +485,14 @@ export function generalChatRoutes() {
       if (body.chatListDelayMs !== undefined) {
         if (typeof body.chatListDelayMs !== 'number' || body.chatListDelayMs < 0) throw new SteeringRefusal('chatListDelayMs must be a number');
         chat.chatListDelayMs = body.chatListDelayMs;
+      }
+      if (body.filmHandoff !== undefined) {
+        const { chat_id: chatID, message_id: messageID, handoff } = body.filmHandoff ?? {};
+        const message = chat.records.get(chatID)?.messages.find((each) => each.id === messageID);
+        if (!message || handoff === null || typeof handoff !== 'object') {
+          throw new SteeringRefusal('filmHandoff needs the chat_id and message_id of a message and a handoff object');
+        }
+        message.film_handoff = { ...handoff };
       }
       for (const counter of ['dropReads', 'dropWrites']) {
         if (body[counter] === undefined) continue;

@@ -26,6 +26,10 @@ const workspace = {
   gatherings: {},
   // op_id → storyboard_id of create_film, so that a repeated creation names the same film.
   createdByOperation: new Map(),
+  // The arguments of every create_film that made a film, in order.
+  creations: [],
+  // The credits create_film asks to confirm before it makes a film; null: it makes the film at once (free).
+  createCost: null,
   nextId: 1000,
   styles: [],
   scriptModels: [],
@@ -42,6 +46,8 @@ function resetWorkspace() {
   workspace.running = {};
   workspace.mostRunning = {};
   workspace.createdByOperation = new Map();
+  workspace.creations = [];
+  workspace.createCost = null;
   workspace.nextId = 1000;
   workspace.settingWrites = [];
   workspace.styles = [
@@ -525,9 +531,11 @@ export function register(server, { state }) {
   server.registerTool(
     'create_film',
     {
-      description: 'Creates a film; the same op_id always names the same film.',
+      description: 'Creates a film; the same op_id always names the same film. A priced creation is quoted first.',
       inputSchema: {
         op_id: z.string(),
+        confirm: z.boolean().optional(),
+        expected_cost: z.number().optional(),
         title: z.string().optional(),
         style: z.any().optional(),
         duration: z.number().optional(),
@@ -535,11 +543,20 @@ export function register(server, { state }) {
       },
       // Wizard fields this stand-in does not know pass through unread.
     },
-    withFaults('create_film', async ({ op_id, title, output_mode }) => {
+    withFaults('create_film', async (args) => {
+      const { op_id, title, output_mode, confirm, expected_cost } = args;
       const known = workspace.createdByOperation.get(op_id);
       if (known !== undefined) return text({ storyboard_id: known, writing_started: false });
+      const cost = workspace.createCost;
+      if (cost !== null) {
+        if (confirm !== true) return text({ confirm_required: true, cost_credits: cost, op_id });
+        if (typeof expected_cost !== 'number' || expected_cost < cost) {
+          return errorResult('PRICE_CHANGED', `The creation costs ${cost} credits.`);
+        }
+      }
       const id = workspace.nextId++;
       workspace.createdByOperation.set(op_id, id);
+      workspace.creations.push(args);
       workspace.films.unshift(
         normalisedFilm({ storyboard_id: String(id), title: title ?? 'Untitled', output_mode: output_mode ?? 'video' }, 0),
       );
@@ -598,7 +615,8 @@ export function replaceStyles(styles) {
 // project_settings after the last step),
 // {"faults": {tool: {error: {code, detail}, delayMs, gather}}} replaces the faults; {"styles": [...]} replaces the
 // styles list_styles answers with; {"detailNoAgent": bool} makes a scene's full read fail as for a film without a
-// director; GET /__storyboard shows the state and every settings write.
+// director; {"createCost": n} makes create_film ask to confirm n credits first ({"createCost": null}: free again);
+// GET /__storyboard shows the state, every settings write and every creation that made a film.
 export function storyboardRoutes() {
   return featureControlRoute('/__storyboard', {
     show: () => ({
@@ -608,6 +626,8 @@ export function storyboardRoutes() {
       detailNoAgent: workspace.detailNoAgent,
       mostRunning: workspace.mostRunning,
       settingWrites: workspace.settingWrites,
+      creations: workspace.creations,
+      createCost: workspace.createCost,
     }),
     apply: (body) => {
       if (body.films !== undefined) {
@@ -615,6 +635,13 @@ export function storyboardRoutes() {
         replaceFilms(body.films);
       }
       if (body.faults !== undefined) replaceFaults(body.faults ?? {});
+      if (body.createCost !== undefined) {
+        const cost = body.createCost;
+        if (cost !== null && (typeof cost !== 'number' || !Number.isFinite(cost) || cost < 0)) {
+          throw new SteeringRefusal('createCost must be a number of credits or null');
+        }
+        workspace.createCost = cost;
+      }
       if (body.styles !== undefined) {
         if (!Array.isArray(body.styles) || !body.styles.every((style) => style && typeof style === 'object'))
           throw new SteeringRefusal('styles must be an array of objects');

@@ -9,6 +9,8 @@
 #include "Tessary/app/SettingsWindow.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
+#include "Tessary/chat/core/ChatMessages.h"
+#include "Tessary/films/FilmHandoffCard.h"
 #include "Tessary/editstudio/kit/StudioKitGallery.h"
 #include "Tessary/directors/AccountAgentCatalogue.h"
 #include "Tessary/directors/DirectorBriefView.h"
@@ -96,6 +98,8 @@ QString kindName(ViewKind kind)
         return QStringLiteral("firstFilmIntro");
     case ViewKind::palette:
         return QStringLiteral("palette");
+    case ViewKind::chatCard:
+        return QStringLiteral("chatCard");
     }
     return QStringLiteral("place");
 }
@@ -320,6 +324,8 @@ public:
             return sheet(slot);
         case ViewKind::banner:
             return banner(slot);
+        case ViewKind::chatCard:
+            return chatCard(slot);
         case ViewKind::topBarItem:
             break;
         }
@@ -490,6 +496,42 @@ private:
         host->show();
         QPointer<QWidget> held(host);
         return Staged{host, std::nullopt, QStringLiteral("alone"), [held, metrics] { delete held.data(); }};
+    }
+
+    // A card under a chat message, made for a message of the chat model that carries a film hand-off (its idea and
+    // a suggested director task), on the chat's surface; the film hand-off card shows its director choice, the
+    // account's directors read from the stand-in.
+    Staged chatCard(const ViewSlot &slot)
+    {
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(host);
+        layout->setContentsMargins(24, 20, 24, 20);
+        auto message = std::make_shared<GeneralChat::Message>();
+        message->id = QStringLiteral("c1-m6");
+        message->role = QStringLiteral("assistant");
+        GeneralChat::FilmHandoff handoff;
+        handoff.title = QStringLiteral("The Map in the Nets");
+        handoff.idea = QStringLiteral("A fisherman's daughter finds a bottle with a map in the nets. Fog over the pier, "
+                                      "blue light, gulls; the sea does the talking.");
+        handoff.seconds = 90;
+        handoff.style = QStringLiteral("Cinematic");
+        handoff.agentTask = QStringLiteral("cartoon");
+        message->filmHandoff = handoff;
+        auto card = std::make_shared<ChatCardContext>(ChatCardContext{*message, [] () -> QCoro::Task<> { co_return; }});
+        auto metrics = std::make_shared<WindowMetrics>();
+        ViewContext context{&m_model, m_program.controller().actions(), *metrics, QStringLiteral("chat-1"), card.get()};
+        QWidget *view = slot.factory ? slot.factory(context, host) : nullptr;
+        if (view)
+            layout->addWidget(view);
+        layout->addStretch(1);
+        host->resize(620, 760);
+        host->show();
+        if (auto *handoffCard = qobject_cast<FilmHandoffCard *>(view))
+            waitFor([handoffCard] { return handoffCard->state().director().has_value(); }, std::chrono::seconds(10));
+        QPointer<QWidget> held(host);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, metrics, card, message] { delete held.data(); }};
     }
 
     // The Studio control kit in the appearance of the pass, every piece in its sample states.

@@ -462,6 +462,63 @@ TEST(StoryboardCreation, OpensAnUnlistedFilmByIDAndReportsFailures)
     }
 }
 
+TEST(StoryboardCreation, APricedCreationIsDecidedFirstAndTheConfirmedCallRepeatsItsOperation)
+{
+    struct Case {
+        const char *what;
+        const char *quote;
+        bool decider;
+        bool accept;
+        bool created;
+        size_t calls;
+        const char *failure; // none: no failure
+    };
+    const Case cases[] = {
+        {"accepted", R"({"confirm_required": true, "cost_credits": "12.5"})", true, true, true, 2, nullptr},
+        {"declined", R"({"confirm_required": true, "cost_credits": 12.5})", true, false, false, 1, nullptr},
+        {"no price", R"({"confirm_required": true})", true, true, false, 1, "The server did not return a price"},
+        {"negative price", R"({"confirm_required": true, "cost_credits": -3})", true, true, false, 1,
+            "The server did not return a price"},
+        {"nobody to decide", R"({"confirm_required": true, "cost_credits": 4})", false, true, false, 1,
+            "The server requested payment. Nothing was confirmed."},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.what);
+        StoryboardFixture fixture;
+        fixture.connectWorkspace();
+        fixture.server.handlers[QStringLiteral("create_film")] = [&](const StoryboardToolCall &call) {
+            if (call.arguments.count(QStringLiteral("confirm")))
+                return jsonResult(R"({"storyboard_id": "new-9"})");
+            return jsonResult(each.quote);
+        };
+        std::vector<double> asked;
+        StoryboardProjects::CreationConfirmation decide;
+        if (each.decider) {
+            decide = [&](double credits) -> QCoro::Task<bool> {
+                asked.push_back(credits);
+                co_return each.accept;
+            };
+        }
+        const auto values = *JSONValue::parse(R"({"idea": "Harbour", "confirm": true, "expected_cost": 1})").asObject();
+        EXPECT_EQ(run(fixture.projects->createStoryboard(values, QStringLiteral("OP-9"), decide)), each.created);
+        const auto creations = std::count_if(fixture.server.calls.begin(), fixture.server.calls.end(),
+            [](const StoryboardToolCall &call) { return call.name == QLatin1String("create_film"); });
+        EXPECT_EQ(size_t(creations), each.calls);
+        // The first call never carries a confirmation of its own, whatever the caller's values held.
+        EXPECT_EQ(JSONValue(fixture.server.calls[0].arguments), JSONValue::parse(R"({"idea": "Harbour", "op_id": "OP-9"})"));
+        if (each.calls == 2) {
+            EXPECT_EQ(asked, std::vector<double>{12.5});
+            EXPECT_EQ(JSONValue(fixture.server.calls[1].arguments),
+                JSONValue::parse(R"({"idea": "Harbour", "op_id": "OP-9", "confirm": true, "expected_cost": 12.5})"));
+            EXPECT_EQ(fixture.projects->selectedStoryboardID(), QStringLiteral("new-9"));
+        }
+        if (each.failure)
+            EXPECT_EQ(fixture.projects->storyboardState(), StoryboardWorkspaceState::failed(QString::fromLatin1(each.failure)));
+        else if (!each.created)
+            EXPECT_EQ(fixture.projects->storyboardState(), StoryboardWorkspaceState::idle());
+    }
+}
+
 TEST(StoryboardCreationOptions, StylesAndPricesWhenTheServerListsTheirTools)
 {
     {
