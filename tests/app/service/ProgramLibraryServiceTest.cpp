@@ -294,7 +294,9 @@ TEST(ProgramLibraryService, MyWorksQueryFollowsBothLibrariesPageByPage)
 
     connections.selectProvider(main);
     run(connections.connect(main, programKey(qa), false));
-    ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("list_library")) == 1 && !library.libraryIsLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("list_library")) == 1 && !library.libraryIsLoading(); }))
+        << "list_library calls: " << qa.toolCalls(QLatin1String("list_library"))
+        << ", loading: " << library.libraryIsLoading();
     EXPECT_GE(changed.count(), 1);
     EXPECT_EQ(programTitles(query.visibleAssets()), (QStringList{"Night drive", "Harbour at dawn"}));
     run(connections.connect(notes, programKey(qa), false));
