@@ -4,6 +4,7 @@
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/ui/Divider.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/NamedColors.h"
@@ -122,12 +123,7 @@ CommandPaletteView::CommandPaletteView(PaletteSources sources, ShellRequests *re
     m_search->setStyleSheet(QStringLiteral("background: transparent;"));
     headerLayout->addWidget(m_search, 1);
     layout->addWidget(header);
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                               .arg(withOpacity(primaryColor(Appearance::instance().colorScheme()), 0.1).name(QColor::HexArgb)));
-    layout->addWidget(divider);
+    layout->addWidget(makeDivider(this));
 
     m_listLayout->setContentsMargins(0, kListPadding, 0, kListPadding);
     m_listLayout->setSpacing(kRowSpacing);

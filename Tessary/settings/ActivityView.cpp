@@ -6,6 +6,7 @@
 #include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Divider.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 
@@ -76,9 +77,7 @@ ActivityView::ActivityView(AppModel &model, QWidget *parent)
     headerLayout->addWidget(m_title);
     headerLayout->addWidget(m_detail);
     page->addWidget(header);
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    page->addWidget(divider);
+    page->addWidget(makeDivider(this));
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

@@ -15,6 +15,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/ModelAccessRows.h"
+#include "Tessary/ui/Divider.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/SettingsLanguageRow.h"
 #include "Tessary/ui/ShellRequests.h"
@@ -325,9 +326,7 @@ GeneralSettingsView::GeneralSettingsView(AppModel &model, Consent consent, QWidg
     setObjectName(QStringLiteral("settings.general"));
     QVBoxLayout *column = scrollingColumn(this, 24);
     column->addWidget(textLabel(appText(&model, "Vemaris settings"), 22, QFont::DemiBold, this));
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    column->addWidget(divider);
+    column->addWidget(makeDivider(this));
     column->addWidget(new SettingsLanguageRow(this));
 
     m_generationSettings = addButtonRow(column, appText(&model, "Generation settings"),
