@@ -3,6 +3,7 @@
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/platform/async/Completion.h"
+#include "Tessary/ui/QuestionKeys.h"
 #include "Tessary/ui/AllowEverythingButton.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
@@ -124,16 +125,8 @@ void FileConsentSheet::applyColors()
 
 void FileConsentSheet::keyPressEvent(QKeyEvent *event)
 {
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (plain && event->key() == Qt::Key_Escape) {
-        m_deny->click();
-        return;
-    }
-    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        m_once->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!answerQuestionKey(event, m_once, m_deny))
+        QWidget::keyPressEvent(event);
 }
 
 void FileConsentSheet::changeEvent(QEvent *event)

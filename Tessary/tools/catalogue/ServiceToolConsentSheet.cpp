@@ -7,6 +7,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/QuestionKeys.h"
 #include "Tessary/ui/TessaryButton.h"
 
 #include <QEvent>
@@ -166,16 +167,8 @@ void ServiceToolConsentSheet::applyColors()
 
 void ServiceToolConsentSheet::keyPressEvent(QKeyEvent *event)
 {
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (plain && event->key() == Qt::Key_Escape) {
-        m_deny->click();
-        return;
-    }
-    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        m_once->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!answerQuestionKey(event, m_once, m_deny))
+        QWidget::keyPressEvent(event);
 }
 
 void ServiceToolConsentSheet::changeEvent(QEvent *event)
