@@ -219,6 +219,16 @@ StyleWaySheet::StyleWaySheet(AppModel &model, StoryboardCreationOptionConfigurat
 
 void StyleWaySheet::makeItForMe()
 {
+    handOver(&makeStyleWithDirector);
+}
+
+void StyleWaySheet::sceneBySceneMyself()
+{
+    handOver(&makeStyleSceneByScene);
+}
+
+void StyleWaySheet::handOver(WayHandOver way)
+{
     DirectorsHome *home = m_model ? DirectorsHome::of(*m_model) : nullptr;
     if (!home)
         return;
@@ -229,21 +239,7 @@ void StyleWaySheet::makeItForMe()
     QPointer<DirectorsHome> kept = home;
     emit closeRequested();
     if (kept)
-        makeStyleWithDirector(*kept, shell, style, idea);
-}
-
-void StyleWaySheet::sceneBySceneMyself()
-{
-    DirectorsHome *home = m_model ? DirectorsHome::of(*m_model) : nullptr;
-    if (!home)
-        return;
-    const QString idea = m_idea->text();
-    const StoryboardCreationOptionConfiguration style = m_style;
-    QPointer<ShellRequests> shell = ShellRequests::of(*m_model);
-    QPointer<DirectorsHome> kept = home;
-    emit closeRequested();
-    if (kept)
-        makeStyleSceneByScene(*kept, shell, style, idea);
+        way(*kept, shell, style, idea);
 }
 
 } // namespace tessary

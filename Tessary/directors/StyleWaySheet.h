@@ -48,6 +48,10 @@ signals:
     void closeRequested();
 
 private:
+    using WayHandOver = void (*)(DirectorsHome &, ShellRequests *, const StoryboardCreationOptionConfiguration &,
+        const QString &);
+    void handOver(WayHandOver way);
+
     QPointer<AppModel> m_model;
     StoryboardCreationOptionConfiguration m_style;
     QLineEdit *m_idea;
