@@ -1,5 +1,5 @@
 // The inspector's, the library's and the timeline's item changes and the value rules of the controls, without a
-// document: tables of the Parts' edge cases.
+// document: tables of the edge cases each of them has to get right.
 
 #include "Tessary/editlab/recipe/EditRecipeInspector.h"
 #include "Tessary/editlab/recipe/EditRecipeOperations.h"
