@@ -54,7 +54,7 @@ protected:
         if (underMouse() || isDown()) {
             QPainterPath shape;
             shape.addRoundedRect(fill, 7, 7);
-            painter.fillPath(shape, QColor::fromRgbF(1, 1, 1, 0.07));
+            painter.fillPath(shape, withOpacity(primaryColor(Appearance::instance().colorScheme()), 0.07));
         }
         const QColor secondary = secondaryColor(Appearance::instance().colorScheme());
         const QRectF content = fill.adjusted(14, 0, -14, 0);
@@ -114,7 +114,9 @@ CommandPaletteView::CommandPaletteView(PaletteSources sources, ShellRequests *re
     headerLayout->setContentsMargins(16, 0, 16, 0);
     headerLayout->setSpacing(9);
     auto *magnifier = new QLabel(header);
-    magnifier->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), secondaryColor(Appearance::instance().colorScheme())).pixmap(13, 13));
+    followColorScheme(magnifier, [magnifier](ColorScheme scheme) {
+        magnifier->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), secondaryColor(scheme)).pixmap(13, 13));
+    });
     headerLayout->addWidget(magnifier);
     m_search->setObjectName(QStringLiteral("palette.search"));
     m_search->setFrame(false);

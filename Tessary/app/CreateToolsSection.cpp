@@ -87,8 +87,10 @@ SidePanelRow::SidePanelRow(const QString &symbol, const QString &title, const st
     badgeLayout->setSpacing(3);
     auto *dot = new QWidget(m_badge);
     dot->setFixedSize(6, 6);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
-                           .arg(namedColor(NamedColor::appAccent).name(QColor::HexArgb)));
+    followColorScheme(dot, [dot](ColorScheme scheme) {
+        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
+                               .arg(namedColor(NamedColor::appAccent, scheme).name(QColor::HexArgb)));
+    });
     m_badgeCount = passiveLabel(m_badge);
     QFont countFont = uiFont(10, QFont::DemiBold);
     countFont.setStyleHint(QFont::Monospace);
@@ -107,6 +109,7 @@ SidePanelRow::SidePanelRow(const QString &symbol, const QString &title, const st
     layout->addWidget(m_badge);
     layout->addWidget(m_hint);
     restyle();
+    connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, &SidePanelRow::restyle);
 }
 
 SidePanelRow::SidePanelRow(AppTool tool, const AppModel *model, QWidget *parent)
@@ -141,7 +144,7 @@ void SidePanelRow::setCompact(bool compact)
 void SidePanelRow::restyle()
 {
     const ColorScheme scheme = Appearance::instance().colorScheme();
-    const QColor glyphColor = m_selected ? namedColor(NamedColor::appAccent) : secondaryColor(scheme);
+    const QColor glyphColor = m_selected ? namedColor(NamedColor::appAccent, scheme) : secondaryColor(scheme);
     m_glyph->setPixmap(symbolIcon(m_symbol, glyphColor).pixmap(12, 12));
     m_title->setStyleSheet(colorRule(m_selected ? primaryColor(scheme) : withOpacity(primaryColor(scheme), 0.8)));
     m_hint->setStyleSheet(colorRule(secondaryColor(scheme)));
@@ -171,13 +174,12 @@ void SidePanelRow::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 7, 7);
-    painter.fillPath(path, withOpacity(QColor(Qt::white), m_selected ? 0.07 : 0.04));
+    painter.fillPath(path, withOpacity(primaryColor(Appearance::instance().colorScheme()), m_selected ? 0.07 : 0.04));
 }
 
 SidePanelHeading::SidePanelHeading(const QString &title, const std::optional<QString> &trailing, QWidget *parent)
     : QWidget(parent)
 {
-    const ColorScheme scheme = Appearance::instance().colorScheme();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -190,14 +192,13 @@ SidePanelHeading::SidePanelHeading(const QString &title, const std::optional<QSt
     QFont font = uiFont(10.5, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     m_title->setFont(font);
-    m_title->setStyleSheet(colorRule(secondaryColor(scheme)));
     row->addWidget(m_title);
     row->addStretch(1);
+    QLabel *tail = nullptr;
     if (trailing) {
-        auto *tail = new QLabel(*trailing, m_full);
+        tail = new QLabel(*trailing, m_full);
         tail->setObjectName(QStringLiteral("sidePanelHeading.trailing"));
         tail->setFont(monospaceFont(10));
-        tail->setStyleSheet(colorRule(secondaryColor(scheme)));
         row->addWidget(tail);
     }
 
@@ -208,8 +209,14 @@ SidePanelHeading::SidePanelHeading(const QString &title, const std::optional<QSt
     m_line = new QWidget(lineBox);
     m_line->setFixedHeight(1);
     m_line->setAttribute(Qt::WA_StyledBackground);
-    m_line->setStyleSheet(QStringLiteral("background: %1;").arg(withOpacity(QColor(Qt::white), 0.07).name(QColor::HexArgb)));
     lineLayout->addWidget(m_line);
+    followColorScheme(this, [this, tail](ColorScheme scheme) {
+        m_title->setStyleSheet(colorRule(secondaryColor(scheme)));
+        if (tail)
+            tail->setStyleSheet(colorRule(secondaryColor(scheme)));
+        m_line->setStyleSheet(
+            QStringLiteral("background: %1;").arg(namedColor(NamedColor::railLine, scheme).name(QColor::HexArgb)));
+    });
 
     layout->addWidget(m_full);
     layout->addWidget(lineBox);

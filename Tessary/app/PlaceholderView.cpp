@@ -1,5 +1,6 @@
 #include "Tessary/app/PlaceholderView.h"
 
+#include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/Symbols.h"
 
@@ -17,7 +18,8 @@ PlaceholderView::PlaceholderView(const QString &symbol, const QString &title, co
 
     auto *glyph = new QLabel(this);
     glyph->setObjectName(QStringLiteral("placeholderSymbol"));
-    glyph->setPixmap(symbolIcon(symbol).pixmap(40, 40));
+    // A pixmap keeps the colour it was drawn in: drawn again in each appearance.
+    followColorScheme(glyph, [glyph, symbol](ColorScheme) { glyph->setPixmap(symbolIcon(symbol).pixmap(40, 40)); });
     auto *heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("placeholderTitle"));
     heading->setFont(uiFont(22, QFont::DemiBold));

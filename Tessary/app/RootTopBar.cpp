@@ -279,7 +279,6 @@ RootTopBar::RootTopBar(AppModel *model, RootNavigator *navigator, Actions action
     , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("topBar"));
-    const ColorScheme scheme = Appearance::instance().colorScheme();
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 16, 0);
     row->setSpacing(12);
@@ -323,7 +322,7 @@ RootTopBar::RootTopBar(AppModel *model, RootNavigator *navigator, Actions action
     m_filmTitle->setAutoRaise(true);
     m_filmTitle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_filmTitle->setLayoutDirection(Qt::RightToLeft);
-    m_filmTitle->setIcon(symbolIcon(QStringLiteral("chevron.down"), secondaryColor(scheme)));
+    m_filmTitle->setIcon(symbolIcon(QStringLiteral("chevron.down"), SymbolTone::secondary));
     m_filmTitle->setIconSize(QSize(8, 8));
     m_filmTitle->setFont(uiFont(13, QFont::DemiBold));
     m_filmTitle->setToolTip(localizedText(model, "Switch film") + QStringLiteral(" · ")
@@ -340,7 +339,9 @@ RootTopBar::RootTopBar(AppModel *model, RootNavigator *navigator, Actions action
     m_subtitle = new QLabel(m_switcher);
     m_subtitle->setObjectName(QStringLiteral("topBar.filmSubtitle"));
     m_subtitle->setFont(uiFont(11));
-    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(secondaryColor(scheme).name(QColor::HexArgb)));
+    followColorScheme(m_subtitle, [subtitle = m_subtitle](ColorScheme scheme) {
+        subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(secondaryColor(scheme).name(QColor::HexArgb)));
+    });
     switcherRow->addWidget(m_filmTitle);
     switcherRow->addWidget(m_rename);
     switcherRow->addWidget(m_subtitle);
@@ -448,6 +449,8 @@ RootTopBar::RootTopBar(AppModel *model, RootNavigator *navigator, Actions action
         connect(m_model, &AppModel::providersChanged, this, &RootTopBar::updateAccount);
         connect(&m_model->library(), &LibraryState::changed, this, &RootTopBar::updateAccount);
     }
+    // The balance's colour is the appearance's.
+    connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, &RootTopBar::updateBalance);
     updateNavigation();
     updateBalance();
     updateAccount();
@@ -512,7 +515,8 @@ void RootTopBar::updateBalance()
     m_balance->setToolTip(
         balanceHelp(balance, credits ? credits->filmCreditsPerSecond() : std::nullopt, language, m_model));
     const ColorScheme scheme = Appearance::instance().colorScheme();
-    const QColor color = credits && credits->isOutOfCredits() ? namedColor(NamedColor::appCoral) : primaryColor(scheme);
+    const QColor color =
+        credits && credits->isOutOfCredits() ? namedColor(NamedColor::appCoral, scheme) : primaryColor(scheme);
     m_balance->setStyleSheet(QStringLiteral("QPushButton { color: %1; padding: 0 6px; border: none; }")
                                  .arg(color.name(QColor::HexArgb)));
 }

@@ -50,10 +50,12 @@ QWidget *bannerCapsule(const char *name, QWidget *parent)
     auto *banner = new QWidget(parent);
     banner->setObjectName(QString::fromLatin1(name));
     banner->setAttribute(Qt::WA_StyledBackground);
-    banner->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 16px; }")
-                              .arg(QString::fromLatin1(name).replace(QLatin1Char('.'), QStringLiteral("\\.")),
-                                  namedColor(NamedColor::studioLevel2).name(QColor::HexArgb),
-                                  withOpacity(QColor(Qt::white), 0.1).name(QColor::HexArgb)));
+    followColorScheme(banner, [banner, selector = QString::fromLatin1(name).replace(QLatin1Char('.'), QStringLiteral("\\."))](
+                                  ColorScheme scheme) {
+        banner->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 16px; }")
+                                  .arg(selector, namedColor(NamedColor::studioLevel2, scheme).name(QColor::HexArgb),
+                                      withOpacity(primaryColor(scheme), 0.1).name(QColor::HexArgb)));
+    });
     auto *row = new QHBoxLayout(banner);
     row->setContentsMargins(14, 9, 14, 9);
     row->setSpacing(10);
@@ -83,7 +85,7 @@ QToolButton *bannerButton(const QString &symbol, const QString &text, const QStr
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     if (text.isEmpty())
-        button->setIcon(symbolIcon(symbol, secondaryColor(Appearance::instance().colorScheme())));
+        button->setIcon(symbolIcon(symbol, SymbolTone::secondary));
     else
         button->setText(text);
     button->setToolTip(help);
@@ -231,9 +233,12 @@ void RootView::buildMainLayout()
     m_topStrip->setObjectName(QStringLiteral("root.topStrip"));
     m_topStrip->setFixedHeight(kTopStripHeight);
     m_topStrip->setAttribute(Qt::WA_StyledBackground);
-    m_topStrip->setStyleSheet(QStringLiteral("#root\\.topStrip { background: %1; border-bottom: 1px solid %2; }")
-                                  .arg(namedColor(NamedColor::appBackground).name(QColor::HexArgb),
-                                      withOpacity(QColor(Qt::white), 0.07).name(QColor::HexArgb)));
+    // The strip's hairline is the rail's line, so that the two meet in one tone.
+    followColorScheme(m_topStrip, [strip = m_topStrip](ColorScheme scheme) {
+        strip->setStyleSheet(QStringLiteral("#root\\.topStrip { background: %1; border-bottom: 1px solid %2; }")
+                                 .arg(namedColor(NamedColor::appBackground, scheme).name(QColor::HexArgb),
+                                     namedColor(NamedColor::railLine, scheme).name(QColor::HexArgb)));
+    });
     auto *strip = new QVBoxLayout(m_topStrip);
     strip->setContentsMargins(0, 0, 0, 1);
     RootTopBar::Actions barActions;
@@ -261,8 +266,10 @@ void RootView::buildMainLayout()
     m_split->setChildrenCollapsible(false);
     // The columns meet at a hairline, like the strip above them.
     m_split->setHandleWidth(1);
-    m_split->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }")
-                               .arg(withOpacity(QColor(Qt::white), 0.07).name(QColor::HexArgb)));
+    followColorScheme(m_split, [split = m_split](ColorScheme scheme) {
+        split->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }")
+                                 .arg(namedColor(NamedColor::railLine, scheme).name(QColor::HexArgb)));
+    });
     m_sidebar = makeSlotView(ViewKind::sidebar, QStringLiteral("sidebar"), m_split);
     if (!m_sidebar)
         m_sidebar = new QWidget(m_split);
@@ -271,8 +278,10 @@ void RootView::buildMainLayout()
     m_detailSlot = emptySlot("root.detail", m_split);
     m_detailSlot->setMinimumWidth(kDetailMinimumWidth);
     m_detailSlot->setAttribute(Qt::WA_StyledBackground);
-    m_detailSlot->setStyleSheet(QStringLiteral("#root\\.detail { background: %1; }")
-                                    .arg(namedColor(NamedColor::appBackground).name(QColor::HexArgb)));
+    followColorScheme(m_detailSlot, [detail = m_detailSlot](ColorScheme scheme) {
+        detail->setStyleSheet(QStringLiteral("#root\\.detail { background: %1; }")
+                                  .arg(namedColor(NamedColor::appBackground, scheme).name(QColor::HexArgb)));
+    });
     m_split->addWidget(m_sidebar);
     m_split->addWidget(m_detailSlot);
     m_split->setStretchFactor(0, 0);

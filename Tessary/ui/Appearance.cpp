@@ -1,6 +1,7 @@
 #include "Tessary/ui/Appearance.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -83,9 +84,23 @@ void Appearance::setColorScheme(ColorScheme scheme)
     if (scheme == m_colorScheme)
         return;
     m_colorScheme = scheme;
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+    const bool widgets = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+    if (widgets)
         QApplication::setPalette(paletteFor(scheme));
     emit colorSchemeChanged(scheme);
+    // Views that draw themselves read the appearance when they paint: every window repaints now, children included,
+    // not piece by piece as each one is next touched.
+    if (widgets) {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            window->update();
+    }
+}
+
+void followColorScheme(QObject *context, std::function<void(ColorScheme)> apply)
+{
+    apply(Appearance::instance().colorScheme());
+    QObject::connect(&Appearance::instance(), &Appearance::colorSchemeChanged, context,
+        [apply = std::move(apply)](ColorScheme scheme) { apply(scheme); });
 }
 
 void Appearance::setReduceMotion(bool reduce)

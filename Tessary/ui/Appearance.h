@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class QDBusVariant;
@@ -23,7 +24,8 @@ namespace tessary {
 
 // The appearance the program draws in (dark or light) and whether motion is reduced. Dark until the desktop says
 // otherwise: `followPortal` reads the settings portal and follows its changes. A change sets the application's
-// palette, so every open window repaints in the new colours. One per process; main thread only.
+// palette, tells the views (colorSchemeChanged) and then repaints every open window at once in the new colours.
+// One per process; main thread only.
 class Appearance final : public QObject {
     Q_OBJECT
 
@@ -63,5 +65,10 @@ private:
     bool m_reduceMotion = false;
     bool m_following = false;
 };
+
+// Runs `apply` with the appearance in effect now, and again after every change of it for as long as `context`
+// lives: how a view keeps the colours it hands over to Qt (style sheets, palettes, pixmaps) those of the appearance
+// in effect instead of those of the moment it was built.
+void followColorScheme(QObject *context, std::function<void(ColorScheme)> apply);
 
 } // namespace tessary

@@ -14,9 +14,10 @@ inline QFrame *makeDivider(QWidget *parent)
     auto *divider = new QFrame(parent);
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                               .arg(withOpacity(primaryColor(Appearance::instance().colorScheme()), 0.1)
-                                        .name(QColor::HexArgb)));
+    followColorScheme(divider, [divider](ColorScheme scheme) {
+        divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                                   .arg(withOpacity(primaryColor(scheme), 0.1).name(QColor::HexArgb)));
+    });
     return divider;
 }
 

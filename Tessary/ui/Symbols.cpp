@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QSvgRenderer>
 
+#include <functional>
 #include <map>
 
 Q_LOGGING_CATEGORY(lcUi, "tessary.ui")
@@ -39,10 +40,13 @@ const std::map<QString, QString> &symbolMap()
     return map;
 }
 
+// The tint of a glyph in an appearance; none for the primary colour.
+using SymbolTint = std::function<std::optional<QColor>(ColorScheme)>;
+
 // Draws an SVG glyph in the colour of the mode it is asked for, in the appearance in use at that moment.
 class SymbolIconEngine final : public QIconEngine {
 public:
-    SymbolIconEngine(QString path, std::optional<QColor> tint)
+    SymbolIconEngine(QString path, SymbolTint tint)
         : m_path(std::move(path))
         , m_tint(std::move(tint))
     {
@@ -86,14 +90,15 @@ private:
             painter.setRenderHint(QPainter::Antialiasing);
             renderer.render(&painter, target);
         }
-        return tintedImage(image, symbolColor(mode, Appearance::instance().colorScheme(), m_tint));
+        const ColorScheme scheme = Appearance::instance().colorScheme();
+        return tintedImage(image, symbolColor(mode, scheme, m_tint ? m_tint(scheme) : std::nullopt));
     }
 
     QString m_path;
-    std::optional<QColor> m_tint;
+    SymbolTint m_tint;
 };
 
-QIcon makeSymbolIcon(const QString &name, std::optional<QColor> tint)
+QIcon makeSymbolIcon(const QString &name, SymbolTint tint)
 {
     std::optional<QString> path = symbolResourcePath(name);
     if (!path) {
@@ -140,12 +145,24 @@ QColor symbolColor(QIcon::Mode mode, ColorScheme scheme, const std::optional<QCo
 
 QIcon symbolIcon(const QString &name)
 {
-    return makeSymbolIcon(name, std::nullopt);
+    return makeSymbolIcon(name, {});
 }
 
 QIcon symbolIcon(const QString &name, const QColor &tint)
 {
-    return makeSymbolIcon(name, tint);
+    return makeSymbolIcon(name, [tint](ColorScheme) -> std::optional<QColor> { return tint; });
+}
+
+QIcon symbolIcon(const QString &name, SymbolTone tone)
+{
+    return makeSymbolIcon(name, [tone](ColorScheme scheme) -> std::optional<QColor> {
+        switch (tone) {
+        case SymbolTone::primary: return primaryColor(scheme);
+        case SymbolTone::secondary: return secondaryColor(scheme);
+        case SymbolTone::tertiary: return tertiaryColor(scheme);
+        }
+        return std::nullopt;
+    });
 }
 
 QImage tintedImage(const QImage &image, const QColor &color)

@@ -34,6 +34,10 @@ inline constexpr char kTemplateIconPrefix[] = "tessary-template:";
 [[nodiscard]] QIcon symbolIcon(const QString &name);
 // The same in `tint` (disabled still takes the disabled colour).
 [[nodiscard]] QIcon symbolIcon(const QString &name, const QColor &tint);
+// The text colour a symbol takes when it is drawn: the primary, secondary or tertiary colour of the appearance in
+// effect at that moment (a glyph tinted with a colour read earlier keeps the appearance of that moment).
+enum class SymbolTone { primary, secondary, tertiary };
+[[nodiscard]] QIcon symbolIcon(const QString &name, SymbolTone tone);
 
 // A copy of `image` whose every pixel takes `color`, keeping the pixel's coverage (for one-colour glyphs).
 [[nodiscard]] QImage tintedImage(const QImage &image, const QColor &color);
