@@ -47,7 +47,7 @@ QToolButton *removeButton(const QString &toolTip, const QString &accessibleName,
 {
     auto *button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), secondaryColor(Appearance::instance().colorScheme())));
+    button->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), SymbolTone::secondary));
     button->setToolTip(toolTip);
     button->setAccessibleName(accessibleName);
     return button;
@@ -106,7 +106,9 @@ void ModelFoldersList::refresh()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         auto *glyph = new QLabel(line);
-        glyph->setPixmap(symbolIcon(QStringLiteral("folder"), secondaryColor(Appearance::instance().colorScheme())).pixmap(11, 11));
+        followColorScheme(glyph, [glyph](ColorScheme scheme) {
+            glyph->setPixmap(symbolIcon(QStringLiteral("folder"), secondaryColor(scheme)).pixmap(11, 11));
+        });
         row->addWidget(glyph);
         auto *name = label(folder.name, 11.5, QFont::Normal, line);
         name->setToolTip(folder.path);

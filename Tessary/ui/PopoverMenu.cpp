@@ -39,9 +39,11 @@ QWidget *dividerEntry()
     auto *line = new QFrame;
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, withOpacity(primaryColor(Appearance::instance().colorScheme()), 0.12));
-    line->setPalette(palette);
+    followColorScheme(line, [line](ColorScheme scheme) {
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::Window, withOpacity(primaryColor(scheme), 0.12));
+        line->setPalette(palette);
+    });
     layout->addWidget(line);
     return holder;
 }
@@ -52,9 +54,11 @@ QWidget *headingEntry(const QString &text)
     heading->setProperty(kEntryProperty, int(PopoverMenuEntry::heading));
     heading->setFont(uiFont(10, QFont::DemiBold));
     heading->setContentsMargins(kRowHorizontalPadding, 5, kRowHorizontalPadding, 2);
-    QPalette palette = heading->palette();
-    palette.setColor(QPalette::WindowText, secondaryColor(Appearance::instance().colorScheme()));
-    heading->setPalette(palette);
+    followColorScheme(heading, [heading](ColorScheme scheme) {
+        QPalette palette = heading->palette();
+        palette.setColor(QPalette::WindowText, secondaryColor(scheme));
+        heading->setPalette(palette);
+    });
     return heading;
 }
 

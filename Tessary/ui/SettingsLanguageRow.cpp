@@ -52,6 +52,8 @@ SettingsLanguageRow::SettingsLanguageRow(QWidget *parent)
     row->addWidget(m_menuButton, 0, Qt::AlignVCenter);
     // The list is read afresh each time the menu opens.
     connect(m_menu, &QMenu::aboutToShow, this, &SettingsLanguageRow::rebuildMenu);
+    // The status line's colour is the appearance's.
+    connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, &SettingsLanguageRow::retranslate);
     rebuildMenu();
     retranslate();
 }
@@ -92,16 +94,17 @@ void SettingsLanguageRow::rebuildMenu()
 void SettingsLanguageRow::retranslate()
 {
     m_title->setText(text("Interface language"));
+    const ColorScheme scheme = Appearance::instance().colorScheme();
     QPalette palette = m_status->palette();
     if (m_switching) {
         m_status->setText(mcp::fillFormat(text("Switching to %@…"), {*m_switching}));
-        palette.setColor(QPalette::WindowText, secondaryColor(Appearance::instance().colorScheme()));
+        palette.setColor(QPalette::WindowText, secondaryColor(scheme));
     } else if (m_failed) {
         m_status->setText(text("Restart Vemaris to finish switching the language."));
-        palette.setColor(QPalette::WindowText, namedColor(NamedColor::appCoral));
+        palette.setColor(QPalette::WindowText, namedColor(NamedColor::appCoral, scheme));
     } else {
         m_status->setText(text("Vemaris restarts to switch the language."));
-        palette.setColor(QPalette::WindowText, namedColor(NamedColor::appMutedText));
+        palette.setColor(QPalette::WindowText, namedColor(NamedColor::appMutedText, scheme));
     }
     m_status->setPalette(palette);
     m_menuButton->setText(nativeName(AppLanguage::current()));
