@@ -76,7 +76,6 @@ private:
 
 AspectRatioPreview::AspectRatioPreview(QWidget *parent)
     : QWidget(parent)
-    , m_color(secondaryColor(Appearance::instance().colorScheme()))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -87,6 +86,11 @@ void AspectRatioPreview::setRatio(const QString &ratio)
         return;
     m_ratio = ratio;
     update();
+}
+
+QColor AspectRatioPreview::color() const
+{
+    return m_color.value_or(secondaryColor(Appearance::instance().colorScheme()));
 }
 
 void AspectRatioPreview::setColor(const QColor &color)
@@ -125,7 +129,7 @@ void AspectRatioPreview::paintEvent(QPaintEvent *)
     const AspectRatioShape shape = aspectRatioShape(m_ratio, m_box);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(outlinePen(m_color, m_lineWidth, shape.dashed));
+    painter.setPen(outlinePen(color(), m_lineWidth, shape.dashed));
     painter.setBrush(Qt::NoBrush);
     // The stroke is centred on the outline, as the shape's own path would be.
     painter.drawRoundedRect(shapeRect(), shape.cornerRadius, shape.cornerRadius);

@@ -7,6 +7,8 @@
 
 class QPainter;
 
+#include <optional>
+
 namespace tessary {
 
 // The outline of a ratio's shape (aspectRatioShape), stroked and centred in a maxWidth × maxHeight frame; dashed when
@@ -19,7 +21,8 @@ public:
 
     [[nodiscard]] QString ratio() const { return m_ratio; }
     void setRatio(const QString &ratio);
-    [[nodiscard]] QColor color() const { return m_color; }
+    // The stroke's colour: until one is set, the secondary colour of the appearance in effect when it is drawn.
+    [[nodiscard]] QColor color() const;
     void setColor(const QColor &color);
     [[nodiscard]] QSizeF maximumShapeSize() const { return m_box; }
     void setMaximumShapeSize(QSizeF box);
@@ -36,7 +39,7 @@ protected:
 
 private:
     QString m_ratio;
-    QColor m_color;
+    std::optional<QColor> m_color;
     QSizeF m_box{40, 24};
     qreal m_lineWidth = 1.5;
 };

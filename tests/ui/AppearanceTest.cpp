@@ -1,6 +1,7 @@
 #include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Symbols.h"
 
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -130,6 +131,85 @@ TEST(Appearance, ChangeRecoloursAnOpenWindow)
     QCoreApplication::processEvents();
     EXPECT_TRUE(test::closeColors(test::grabbed(window).pixelColor(40, 30), namedColor(NamedColor::appBackground, ColorScheme::light)));
     EXPECT_EQ(namedColor(NamedColor::appCard), namedColor(NamedColor::appCard, ColorScheme::light));
+}
+
+namespace {
+
+// A view that draws itself from the appearance and does nothing of its own when it changes.
+class PaintCounter final : public QWidget {
+public:
+    using QWidget::QWidget;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+} // namespace
+
+TEST(Appearance, ChangeRepaintsEveryWindowAtOnce)
+{
+    AppearanceReset reset;
+    installApplicationUi(false);
+    std::vector<std::unique_ptr<QWidget>> windows;
+    std::vector<PaintCounter *> views;
+    for (int index = 0; index < 2; ++index) {
+        auto window = std::make_unique<QWidget>();
+        window->resize(120, 80);
+        // A palette of its own (as a style sheet gives one): the application's new palette changes nothing in it.
+        window->setPalette(QPalette(QColor(40, 40, 40)));
+        auto *view = new PaintCounter(window.get());
+        view->setGeometry(10, 10, 60, 40);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        views.push_back(view);
+        windows.push_back(std::move(window));
+    }
+    QCoreApplication::processEvents();
+    for (PaintCounter *view : views)
+        view->paints = 0;
+
+    Appearance::instance().setColorScheme(ColorScheme::light);
+    QCoreApplication::processEvents();
+    for (PaintCounter *view : views)
+        EXPECT_GE(view->paints, 1);
+}
+
+TEST(Appearance, FollowColorSchemeAppliesNowAndAfterEachChangeWhileItsContextLives)
+{
+    AppearanceReset reset;
+    std::vector<ColorScheme> applied;
+    auto context = std::make_unique<QObject>();
+    followColorScheme(context.get(), [&applied](ColorScheme scheme) { applied.push_back(scheme); });
+    EXPECT_EQ(applied, std::vector<ColorScheme>{ColorScheme::dark});
+    Appearance::instance().setColorScheme(ColorScheme::light);
+    Appearance::instance().setColorScheme(ColorScheme::light);
+    Appearance::instance().setColorScheme(ColorScheme::dark);
+    EXPECT_EQ(applied, (std::vector<ColorScheme>{ColorScheme::dark, ColorScheme::light, ColorScheme::dark}));
+    context.reset();
+    Appearance::instance().setColorScheme(ColorScheme::light);
+    EXPECT_EQ(applied.size(), 3u);
+}
+
+TEST(Appearance, ToneTintedSymbolsTakeTheAppearanceInEffectWhenDrawn)
+{
+    AppearanceReset reset;
+    const QIcon icon = symbolIcon(QStringLiteral("plus"), SymbolTone::secondary);
+    const auto solid = [&icon] {
+        const QImage image = icon.pixmap(QSize(24, 24)).toImage();
+        QColor best(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y).alpha() > best.alpha())
+                    best = image.pixelColor(x, y);
+            }
+        }
+        return best;
+    };
+    EXPECT_EQ(solid().rgb(), QColor(Qt::white).rgb());
+    EXPECT_NEAR(solid().alphaF(), secondaryColor(ColorScheme::dark).alphaF(), 0.02);
+    Appearance::instance().setColorScheme(ColorScheme::light);
+    EXPECT_EQ(solid().rgb(), QColor(Qt::black).rgb());
 }
 
 TEST(Appearance, FollowsTheSettingsPortalOnTheSessionBus)
