@@ -3,6 +3,9 @@
 #include "Tessary/editlab/media/Mp4Writer.h"
 #include "Tessary/editlab/media/VideoFrameSource.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
+#include "Tessary/editlab/recipe/EditLabMediaPaths.h"
+#include "Tessary/editlab/recipe/EditLabTexts.h"
+#include "Tessary/editlab/recipe/EditRecipePlacing.h"
 #include "Tessary/editlab/render/AudioMix.h"
 #include "Tessary/editlab/render/AudioMixer.h"
 #include "Tessary/editlab/render/ClipFrames.h"
@@ -31,6 +34,8 @@
 #include <map>
 #include <thread>
 #include <variant>
+
+#include <sys/stat.h>
 
 namespace tessary::editlab {
 
@@ -262,6 +267,37 @@ double chosenGainDB(std::optional<double> target, std::optional<double> measured
     return std::clamp(difference, -kGainLimitDB, kGainLimitDB);
 }
 
+std::optional<QString> projectMediaAt(const EditRecipe &recipe, const QString &projectFolder, const QString &path)
+{
+    const auto identity = [](const QString &file) -> std::optional<std::pair<dev_t, ino_t>> {
+        struct stat status {};
+        if (file.isEmpty() || ::stat(QFile::encodeName(file).constData(), &status) != 0)
+            return std::nullopt;
+        return std::pair{status.st_dev, status.st_ino};
+    };
+    const std::optional<std::pair<dev_t, ino_t>> wanted = identity(path);
+    if (!wanted)
+        return std::nullopt;
+    QList<QString> files = mediaFiles(recipe);
+    for (const EditRecipe::Overlay &overlay : recipe.overlays.value_or(QList<EditRecipe::Overlay>{}))
+        if (overlay.image)
+            files.append(*overlay.image);
+    const QString home = QDir::homePath();
+    for (const QString &file : files) {
+        const QString resolved = resolveRecipePath(file, projectFolder, home);
+        if (identity(resolved) == wanted)
+            return resolved;
+    }
+    return std::nullopt;
+}
+
+EditLabError replacesProjectMediaError(const QString &destination)
+{
+    return EditLabError::exportError(EditLabTexts::format(
+        QStringLiteral("The film would replace %@, which the project uses. Choose another file for the film."),
+        {QFileInfo(destination).fileName()}));
+}
+
 FilmDestination filmDestination(const EditRecipe &recipe, const QString &projectFolder)
 {
     const QString folder = QDir::cleanPath(projectFolder);
@@ -280,7 +316,7 @@ FilmDestination filmDestination(const EditRecipe &recipe, const QString &project
                         && relative != QLatin1String("..") && !QDir::isAbsolutePath(relative);
     const bool film = path.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive);
     const bool safe = inside && film && !written.startsWith(QLatin1Char('~')) && !passesThroughLink(folder, relative)
-                      && !QFileInfo(path).isDir();
+                      && !QFileInfo(path).isDir() && !projectMediaAt(recipe, folder, path);
     if (safe)
         return {path, false};
     // The suggestion pre-fills the panel; a folder or another kind of file is offered under the default name.
@@ -437,6 +473,9 @@ EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destina
     const QFileInfo target(destination);
     if (target.isDir() && !target.isSymLink())
         throw EditLabError::exportError(QStringLiteral("The file could not be written."));
+    // The film must never take the place of a file it is made from, under whatever name it is reached.
+    if (projectMediaAt(renderer.recipe(), renderer.baseFolder(), target.absoluteFilePath()))
+        throw replacesProjectMediaError(destination);
 
     report(renderer, QStringLiteral("Building the timeline"));
     FileTimelineMedia media;
@@ -493,6 +532,9 @@ EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destina
             gain = second;
         }
 
+        // Looked at again just before the film takes its place: the destination may have become a link meanwhile.
+        if (projectMediaAt(renderer.recipe(), renderer.baseFolder(), target.absoluteFilePath()))
+            throw replacesProjectMediaError(destination);
         // rename(2) puts the new film in place in one step and replaces a link itself, never what it points at.
         std::error_code failed;
         std::filesystem::rename(partial.toStdString(), target.absoluteFilePath().toStdString(), failed);

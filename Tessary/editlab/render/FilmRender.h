@@ -2,6 +2,7 @@
 
 #include "Tessary/editlab/media/AudioRewrite.h"
 #include "Tessary/editlab/media/LoudnessMeasurement.h"
+#include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/render/EditRenderer.h"
 #include "Tessary/platform/async/Cancellation.h"
 
@@ -54,12 +55,22 @@ inline constexpr const char *kDefaultFilmName = "edit-lab-render.mp4";
 // it is only a suggestion: the film is written without asking only to the default name in the project folder or to
 // an ".mp4" path that stays inside the project folder after cleaning and passes through no linked folder (a link
 // at the file itself is replaced). Anything else is offered to the person first, `path` pre-filling the panel (the
-// default name where the suggestion is a folder or not a film).
+// default name where the suggestion is a folder or not a film). A suggestion that is one of the project's own media
+// is never taken without asking (the render refuses it in any case).
 struct FilmDestination {
     QString path;
     bool needsConfirmation = false;
 };
 [[nodiscard]] FilmDestination filmDestination(const EditRecipe &recipe, const QString &projectFolder);
+
+// The project's media file that `path` is, compared by file identity (device and inode after following links), so
+// a link to a clip or a second hard link of it counts as the clip; none when `path` is none of the project's media
+// (the segments', layers', sounds' and music's files, the media list and picture titles) or does not exist.
+[[nodiscard]] std::optional<QString> projectMediaAt(const EditRecipe &recipe, const QString &projectFolder,
+                                                    const QString &path);
+// EditLabError::exportError("The film would replace %@, which the project uses. Choose another file for the film.")
+// with the destination's file name.
+[[nodiscard]] EditLabError replacesProjectMediaError(const QString &destination);
 
 // The seams of the loudness steps: tests put a fake meter and a recording rewrite here.
 struct FilmRenderSeams {
@@ -83,7 +94,8 @@ struct FilmRenderSeams {
 // corrected once more when it is over 0.3 LU off. The film is made as a hidden file in the destination's folder and
 // renamed over an older film only after its last measurement, so any failure leaves the older film as it was; a
 // link at the destination is replaced, never followed, and a folder there is refused. Stages go to the renderer's
-// progress callback. Honours `cancel` between frames. Blocks: call it off the GUI thread.
+// progress callback. A destination that is one of the project's media (projectMediaAt) is refused before anything
+// is written. Honours `cancel` between frames. Blocks: call it off the GUI thread.
 // Throws EditLabError (the timeline's, the media layer's, the export's) or CancellationError.
 [[nodiscard]] EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destination,
                                           const CancellationToken &cancel = {}, const FilmRenderSeams &seams = {});

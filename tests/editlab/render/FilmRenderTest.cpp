@@ -25,6 +25,8 @@
 #include <deque>
 #include <limits>
 
+#include <unistd.h>
+
 namespace tessary::editlab {
 namespace {
 
@@ -269,6 +271,55 @@ TEST(FilmRenderLoudness, ALinkAtTheDestinationIsReplacedAndAFolderThereIsRefused
     EXPECT_THROW((void)folder.run(folder.film()), EditLabError);
     EXPECT_TRUE(QFileInfo(folder.film() + QStringLiteral("/inside")).isDir());
     EXPECT_TRUE(folder.stages.isEmpty());
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(FilmRenderDestination, AFileTheProjectUsesIsRefusedUnderAnyOfItsNames)
+{
+    FakeRender render;
+    const QDir folder(render.project.path());
+    const QString clip = folder.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(QFile::copy(render.clip, clip));
+    render.recipe.segments[0].file = QStringLiteral("clip.mp4");
+    const QString link = folder.filePath(QStringLiteral("link.mp4"));
+    const QString hardLink = folder.filePath(QStringLiteral("hard.mp4"));
+    ASSERT_TRUE(QFile::link(clip, link));
+    ASSERT_EQ(::link(QFile::encodeName(clip).constData(), QFile::encodeName(hardLink).constData()), 0);
+    const QByteArray original = fileBytes(clip);
+
+    for (const QString &name : {QStringLiteral("clip.mp4"), QStringLiteral("link.mp4"), QStringLiteral("hard.mp4")}) {
+        SCOPED_TRACE(name.toStdString());
+        render.loudness = {{-20.0, -8}, {-20.0, -8}};
+        render.stages.clear();
+        try {
+            (void)render.run(folder.filePath(name));
+            ADD_FAILURE() << "the film replaced a source";
+        } catch (const EditLabError &error) {
+            EXPECT_EQ(error.message(), QStringLiteral("The film would replace %1, which the project uses. Choose "
+                                                      "another file for the film.")
+                                           .arg(name));
+        }
+        EXPECT_TRUE(render.stages.isEmpty());
+        EXPECT_TRUE(render.rewrites.isEmpty());
+        // The project asking for its film there is asked before anything is written.
+        EditRecipe asking = render.recipe;
+        asking.output = EditRecipe::Output{{}, {}, {}, name};
+        EXPECT_TRUE(filmDestination(asking, render.project.path()).needsConfirmation);
+    }
+    EXPECT_EQ(fileBytes(clip), original);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QDir(render.project.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
+    EXPECT_TRUE(QDir(render.scratch.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+
+    // A film beside the clip under a name of its own is written.
+    render.loudness = {{-20.0, -8}, {-20.0, -8}};
+    EXPECT_EQ(render.run(render.film()).output, render.film());
+    EXPECT_EQ(fileBytes(clip), original);
 }
 
 TEST(FilmRenderExport, ACancelledRenderWritesNothing)
