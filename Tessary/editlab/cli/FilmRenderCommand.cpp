@@ -58,6 +58,8 @@ int runFilmRenderCommand(const QStringList &arguments, std::FILE *out, std::FILE
                               });
         renderer.setPictureOps(std::make_shared<LooksPictureOps>());
         const EditRenderReport report = renderFilm(renderer, QFileInfo(output).absoluteFilePath());
+        for (const QString &warning : report.warnings)
+            std::fprintf(errors, "Warning: %s\n", qUtf8Printable(warning));
         const QByteArray json = renderReportJSON(report);
         if (reportFile.isEmpty()) {
             std::fwrite(json.constData(), 1, std::size_t(json.size()), out);

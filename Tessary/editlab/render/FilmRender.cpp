@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
@@ -120,19 +121,20 @@ private:
     qint64 m_dataBytes = 0;
 };
 
-// Plays the whole mix of a timeline into a float WAV, a second of sound at a time.
-void writeMix(const EditRenderer::Timeline &timeline, const AudioMixDescription &mix, const QString &path,
-              const std::atomic<bool> &stop)
+// Plays the whole mix of a timeline into a float WAV, a second of sound at a time. Returns the sounds cut short.
+QList<EditRenderer::ShortSource> writeMix(const EditRenderer::Timeline &timeline, const AudioMixDescription &mix,
+                                          const QString &path, const std::atomic<bool> &stop)
 {
     FloatWavFile wav(path);
     AudioMixer mixer(timeline, mix);
     for (Ticks at = 0; at < timeline.duration; at += ticksPerSecond) {
         if (stop.load(std::memory_order_relaxed))
-            return;
+            return {};
         const auto frames = std::size_t(std::min<Ticks>(ticksPerSecond, timeline.duration - at));
         wav.write(mixer.render(at, frames));
     }
     wav.close();
+    return mixer.shortSources();
 }
 
 Ticks outputFrameTime(qint64 frame, int frameRate)
@@ -243,6 +245,19 @@ std::optional<DecodedPicture> pictureAsIs(ClipFrames &clips, const EditLabFrameP
     return picture;
 }
 
+QString shortSourceWarning(const EditRenderer::ShortSource &source)
+{
+    const QString name = QFileInfo(source.file).fileName();
+    const QString time = QString::number(source.stopsAt, 'f', 2);
+    return source.sound
+        ? EditLabTexts::format(
+              QStringLiteral("%@ ends early: its sound stops at %@ s of the file, and the film is silent there."),
+              {name, time})
+        : EditLabTexts::format(
+              QStringLiteral("%@ ends early: its pictures stop at %@ s of the file, and its last frame is held from there."),
+              {name, time});
+}
+
 QByteArray renderReportJSON(const EditRenderReport &report)
 {
     const auto optional = [](std::optional<double> value) { return value ? QJsonValue(*value) : QJsonValue(); };
@@ -253,7 +268,8 @@ QByteArray renderReportJSON(const EditRenderReport &report)
                        {QStringLiteral("appliedGainDB"), report.appliedGainDB},
                        {QStringLiteral("finalPeakDB"),
                         std::isfinite(report.finalPeakDB) ? QJsonValue(report.finalPeakDB) : QJsonValue()},
-                       {QStringLiteral("duckedSeconds"), report.duckedSeconds}};
+                       {QStringLiteral("duckedSeconds"), report.duckedSeconds},
+                       {QStringLiteral("warnings"), QJsonArray::fromStringList(report.warnings)}};
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -325,9 +341,10 @@ FilmDestination filmDestination(const EditRecipe &recipe, const QString &project
     return {path, true};
 }
 
-void exportComposition(const EditRenderer &renderer, const EditRenderer::Timeline &timeline,
-                       const AudioMixDescription &mix, const QString &picture, const QString &sound,
-                       const CancellationToken &cancel)
+QList<EditRenderer::ShortSource> exportComposition(const EditRenderer &renderer,
+                                                   const EditRenderer::Timeline &timeline,
+                                                   const AudioMixDescription &mix, const QString &picture,
+                                                   const QString &sound, const CancellationToken &cancel)
 {
     const RenderSize size = renderSizeOf(renderer.recipe());
     const int frameRate = renderFrameRateOf(renderer.recipe());
@@ -339,9 +356,11 @@ void exportComposition(const EditRenderer &renderer, const EditRenderer::Timelin
         throw EditLabError::exportError(QStringLiteral("The file could not be written."));
     std::atomic<bool> stop{false};
     std::exception_ptr mixFailure;
+    QList<EditRenderer::ShortSource> shortSounds;
+    QList<EditRenderer::ShortSource> shortClips;
     std::thread mixing([&] {
         try {
-            writeMix(timeline, mix, sound, stop);
+            shortSounds = writeMix(timeline, mix, sound, stop);
         } catch (...) {
             mixFailure = std::current_exception();
         }
@@ -388,6 +407,7 @@ void exportComposition(const EditRenderer &renderer, const EditRenderer::Timelin
                     if (!decoded.push(std::move(next)))
                         break;
                 }
+                shortClips = clips.shortSources();
             } catch (...) {
                 decodeFailure = std::current_exception();
             }
@@ -447,6 +467,7 @@ void exportComposition(const EditRenderer &renderer, const EditRenderer::Timelin
         cleanUp();
         throw;
     }
+    return shortClips + shortSounds;
 }
 
 void exportSpeech(const EditRenderer &renderer, const QString &to)
@@ -468,7 +489,7 @@ void exportSpeech(const EditRenderer &renderer, const QString &to)
 }
 
 EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destination, const CancellationToken &cancel,
-                            const FilmRenderSeams &seams)
+                            const FilmRenderSeams &seams, ShortSources shortSources)
 {
     const QFileInfo target(destination);
     if (target.isDir() && !target.isSymLink())
@@ -496,12 +517,16 @@ EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destina
     };
 
     try {
-        if (seams.exportComposition)
-            seams.exportComposition(renderer, timeline, mix, picture, sound, cancel);
-        else
-            exportComposition(renderer, timeline, mix, picture, sound, cancel);
+        const QList<EditRenderer::ShortSource> cutShort =
+            seams.exportComposition ? seams.exportComposition(renderer, timeline, mix, picture, sound, cancel)
+                                    : exportComposition(renderer, timeline, mix, picture, sound, cancel);
         if (cancel.isCancelled())
             throw CancellationError();
+        QStringList warnings;
+        for (const EditRenderer::ShortSource &source : cutShort)
+            warnings.append(shortSourceWarning(source));
+        if (!warnings.isEmpty() && shortSources == ShortSources::fail)
+            throw EditLabError::exportError(warnings.join(QLatin1Char('\n')));
 
         QDir().mkpath(target.absolutePath());
         partial = partialFilmPath(target.absoluteFilePath());
@@ -551,6 +576,7 @@ EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destina
         result.appliedGainDB = gain;
         result.finalPeakDB = final.peakDB;
         result.duckedSeconds = 0.1 * double(std::count_if(curve.begin(), curve.end(), [](double g) { return g < 0.99; }));
+        result.warnings = warnings;
         cleanUp();
         return result;
     } catch (...) {

@@ -31,12 +31,23 @@ struct EditRenderReport {
     double appliedGainDB = 0;
     double finalPeakDB = 0;
     double duckedSeconds = 0;
+    // Sources that ended before their stated length (shortSourceWarning's texts): the film holds their last frame
+    // or is silent from there.
+    QStringList warnings;
 
     bool operator==(const EditRenderReport &) const = default;
 };
 
+// "%@ ends early: its pictures stop at %@ s of the file, and its last frame is held from there." (or "its sound
+// stops …, and the film is silent there."), with the file's name and the time to two decimals.
+[[nodiscard]] QString shortSourceWarning(const EditRenderer::ShortSource &source);
+
+// What a render does with a source cut short: the command line warns and keeps the film; the Studio refuses the
+// film, which would show a frozen picture or a gap where the project has none.
+enum class ShortSources { warn, fail };
+
 // The report as the command line writes it: every field by name, absent loudness values as null and a peak of
-// silence as null too (JSON has no infinity).
+// silence as null too (JSON has no infinity), the warnings as a list of texts.
 [[nodiscard]] QByteArray renderReportJSON(const EditRenderReport &report);
 
 // The loudness pipeline's constants.
@@ -80,9 +91,9 @@ struct FilmRenderSeams {
         rewrite = [](const QString &from, const QString &to, float gain, float ceiling,
                      const AudioRewriteOptions &options) { rewriteAudio(from, to, gain, ceiling, options); };
     // Writes the picture-only film and the float mix; the default draws every frame through the compositor.
-    std::function<void(const EditRenderer &renderer, const EditRenderer::Timeline &timeline,
-                       const AudioMixDescription &mix, const QString &picture, const QString &sound,
-                       const CancellationToken &cancel)>
+    std::function<QList<EditRenderer::ShortSource>(const EditRenderer &renderer, const EditRenderer::Timeline &timeline,
+                                                    const AudioMixDescription &mix, const QString &picture,
+                                                    const QString &sound, const CancellationToken &cancel)>
         exportComposition;
     // Where the picture-only film and the mix are kept while the render runs (the user's temporary folder).
     QString scratchFolder;
@@ -96,14 +107,18 @@ struct FilmRenderSeams {
 // link at the destination is replaced, never followed, and a folder there is refused. Stages go to the renderer's
 // progress callback. A destination that is one of the project's media (projectMediaAt) is refused before anything
 // is written. Honours `cancel` between frames. Blocks: call it off the GUI thread.
+// A source whose pictures or sound end before its stated length is reported in the report's warnings, or with
+// ShortSources::fail refused as an export error naming it (the older film stays).
 // Throws EditLabError (the timeline's, the media layer's, the export's) or CancellationError.
 [[nodiscard]] EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destination,
-                                          const CancellationToken &cancel = {}, const FilmRenderSeams &seams = {});
+                                          const CancellationToken &cancel = {}, const FilmRenderSeams &seams = {},
+                                          ShortSources shortSources = ShortSources::warn);
 
 // Draws every frame of the timeline through the compositor, with the renderer's picture services, into a
 // picture-only MP4 at `picture`, while the mix plays into a 48 kHz stereo float WAV at `sound` on a second thread.
 // Reports "Rendering" with the fraction of frames done. Neither path may exist; both are removed again on failure.
-void exportComposition(const EditRenderer &renderer, const EditRenderer::Timeline &timeline,
+// Returns the sources that ran out before the frames or the sound asked of them (pictures first, then sound).
+QList<EditRenderer::ShortSource> exportComposition(const EditRenderer &renderer, const EditRenderer::Timeline &timeline,
                        const AudioMixDescription &mix, const QString &picture, const QString &sound,
                        const CancellationToken &cancel = {});
 

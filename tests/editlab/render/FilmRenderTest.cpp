@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -117,6 +118,7 @@ public:
                 throw EditLabError::exportError(QStringLiteral("export failed"));
             writeFile(picture, "picture");
             writeFile(sound, "sound");
+            return cutShort;
         };
         seams.measure = [this](const QString &path) {
             measured.append(QFileInfo(path).fileName());
@@ -170,6 +172,7 @@ public:
     QStringList stages;
     QStringList measured;
     QList<Rewrite> rewrites;
+    QList<EditRenderer::ShortSource> cutShort;
 };
 
 TEST(FilmRenderLoudness, ChoosesPlainEncodingTheLimiterAndAtMostOneMorePass)
@@ -382,6 +385,58 @@ double topGrey(const QImage &image)
         for (int x = 0; x < grey.width(); ++x)
             sum += grey.constScanLine(y)[x];
     return sum / (grey.width() * (grey.height() / 2));
+}
+
+TEST(FilmRenderExport, ASourceCutShortIsReportedOrRefusedInsteadOfFrozenInSilence)
+{
+    // The clip states 4 s but holds about 2 s of pictures and sound.
+    const QString clip = testmedia::cutShort(30, 4, 0.5);
+    ASSERT_FALSE(clip.isEmpty());
+    ASSERT_NEAR(secondsFromTicks(MediaProbe::probe(clip).duration), 4, 0.1);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    EditRecipe recipe;
+    recipe.segments = {EditRecipe::Segment{}};
+    recipe.segments[0].file = clip;
+    recipe.output = EditRecipe::Output{qint64(64), qint64(36), qint64(10), {}};
+    const EditRenderer renderer(recipe, folder.path());
+    const QString film = QDir(folder.path()).filePath(QStringLiteral("film.mp4"));
+
+    const EditRenderReport report = renderFilm(renderer, film);
+    ASSERT_EQ(report.warnings.size(), 2) << report.warnings.join(QLatin1Char('\n')).toStdString();
+    const QString name = QFileInfo(clip).fileName();
+    const QRegularExpression pictures(QRegularExpression::escape(name)
+                                      + QStringLiteral(" ends early: its pictures stop at (\\d\\.\\d\\d) s of the file, and "
+                                                       "its last frame is held from there\\."));
+    const QRegularExpression sound(QRegularExpression::escape(name)
+                                   + QStringLiteral(" ends early: its sound stops at (\\d\\.\\d\\d) s of the file, and the "
+                                                    "film is silent there\\."));
+    const QRegularExpressionMatch picturesMatch = pictures.match(report.warnings[0]);
+    const QRegularExpressionMatch soundMatch = sound.match(report.warnings[1]);
+    ASSERT_TRUE(picturesMatch.hasMatch()) << report.warnings[0].toStdString();
+    ASSERT_TRUE(soundMatch.hasMatch()) << report.warnings[1].toStdString();
+    EXPECT_GT(picturesMatch.captured(1).toDouble(), 1.0);
+    EXPECT_LT(picturesMatch.captured(1).toDouble(), 3.5);
+    EXPECT_GT(soundMatch.captured(1).toDouble(), 1.0);
+    EXPECT_LT(soundMatch.captured(1).toDouble(), 3.5);
+    EXPECT_TRUE(renderReportJSON(report).contains("ends early"));
+
+    // Where the Studio exports, the same is an error and the older film stays.
+    FakeRender::writeFile(film, "older film");
+    try {
+        (void)renderFilm(renderer, film, {}, {}, ShortSources::fail);
+        ADD_FAILURE() << "a film with a frozen end was written";
+    } catch (const EditLabError &error) {
+        EXPECT_EQ(error.errorCase(), EditLabError::Case::exportError);
+        EXPECT_EQ(error.message(), report.warnings.join(QLatin1Char('\n')));
+    }
+    EXPECT_EQ(fileBytes(film), QByteArray("older film"));
+
+    // A whole clip warns of nothing.
+    EditRecipe whole = recipe;
+    whole.segments[0].file = testmedia::codedFrames(30, 4, true);
+    const QString wholeFilm = QDir(folder.path()).filePath(QStringLiteral("whole.mp4"));
+    EXPECT_TRUE(renderFilm(EditRenderer(whole, folder.path()), wholeFilm, {}, {}, ShortSources::fail).warnings.isEmpty());
 }
 
 // Two cuts of a clip joined by a 1 s dissolve, 1:00 to 3:00 of the film, at 160 × 120 and 30 fps without sound.
