@@ -1,10 +1,13 @@
 #include "Tessary/editlab/cli/FilmRenderCommand.h"
 
+#include "Tessary/editlab/cli/SymbolSetImages.h"
+
 #include "Tessary/editlab/looks/LooksPictureOps.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
 #include "Tessary/editlab/recipe/EditRecipeError.h"
 #include "Tessary/editlab/render/FilmRender.h"
+#include "Tessary/editlab/render/TitleRenderer.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -46,6 +49,7 @@ int runFilmRenderCommand(const QStringList &arguments, std::FILE *out, std::FILE
     if (!output.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive))
         return usage(errors, command, "The output must be an .mp4 file.");
 
+    TitleRenderer::installSymbolImages(std::make_shared<SymbolSetImages>());
     try {
         const QFileInfo projectInfo(project);
         const EditRecipe recipe = EditRecipe::readProjectFile(projectInfo.absoluteFilePath());
