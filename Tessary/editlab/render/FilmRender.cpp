@@ -557,6 +557,17 @@ EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destina
             gain = second;
         }
 
+        // The limiter holds the samples under the ceiling, but encoding lifts the signal between them: while the
+        // film's true peak is over, the sound is made again under a ceiling lowered by the overshoot.
+        double ceilingDB = kPeakCeilingDB;
+        for (int pass = 0; pass < kPeakPasses && final.peakDB > kPeakCeilingDB + 1e-9; ++pass) {
+            ceilingDB -= final.peakDB - kPeakCeilingDB + kPeakMarginDB;
+            removeQuietly(partial);
+            seams.rewrite(picture, partial, float(std::pow(10.0, gain / 20)), float(std::pow(10.0, ceilingDB / 20)),
+                          options);
+            final = seams.measure(partial);
+        }
+
         // Looked at again just before the film takes its place: the destination may have become a link meanwhile.
         if (projectMediaAt(renderer.recipe(), renderer.baseFolder(), target.absoluteFilePath()))
             throw replacesProjectMediaError(destination);

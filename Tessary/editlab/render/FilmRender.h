@@ -56,6 +56,10 @@ inline constexpr double kNoChangeBandDB = 0.05;
 inline constexpr double kPeakCeilingDB = -1.5;
 inline constexpr float kPeakCeiling = 0.84139514f;
 inline constexpr double kSecondPassLU = 0.3;
+// Passes made at most after the loudness passes while the encoded film's true peak is over the ceiling, each under a
+// ceiling lowered by the overshoot and this margin.
+inline constexpr int kPeakPasses = 3;
+inline constexpr double kPeakMarginDB = 0.1;
 inline constexpr const char *kDefaultFilmName = "edit-lab-render.mp4";
 
 // The gain brought to the film: 0 without a target or a measurable mix, else the distance to the target within
@@ -102,7 +106,9 @@ struct FilmRenderSeams {
 // Renders the renderer's recipe into `destination`, a path the person confirmed (see filmDestination): timeline,
 // duck curve, the picture encoded once with the mix beside it as float PCM, the mix measured, the sound set to the
 // target loudness under a −1.5 dBFS ceiling (or encoded plainly when nothing needs doing), the result measured and
-// corrected once more when it is over 0.3 LU off. The film is made as a hidden file in the destination's folder and
+// corrected once more when it is over 0.3 LU off. The encoded sound's true peak (4× oversampled, what the encoder's
+// overshoot shows as) is then held under the ceiling: while it is over, the sound is made again under a ceiling
+// lowered by the overshoot (kPeakPasses at most). The film is made as a hidden file in the destination's folder and
 // renamed over an older film only after its last measurement, so any failure leaves the older film as it was; a
 // link at the destination is replaced, never followed, and a folder there is refused. Stages go to the renderer's
 // progress callback. A destination that is one of the project's media (projectMediaAt) is refused before anything

@@ -311,6 +311,37 @@ TEST(FilmRenderProgram, RefusesAPictureAreaPlayersCannotDecodeAndRenders4096By21
     EXPECT_NEAR(secondsFromTicks(facts.videoDuration), 1, 0.21);
 }
 
+TEST(FilmRenderProgram, AHotTargetKeepsTheEncodedTruePeakUnderTheCeiling)
+{
+    // Noise brought to −5 LUFS needs heavy limiting; the encoder lifts the limited sound between its samples.
+    const QString noisy = testmedia::makeMedia(
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("color=c=gray:s=64x36:r=10:d=4"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+         QStringLiteral("-i"), QStringLiteral("anoisesrc=color=pink:amplitude=0.25:sample_rate=48000:duration=4:seed=7"),
+         QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+         QStringLiteral("-b:a"), QStringLiteral("192k"), QStringLiteral("-shortest")},
+        QStringLiteral("mp4"));
+    ASSERT_FALSE(noisy.isEmpty());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    EditRecipe recipe;
+    EditRecipe::Segment segment;
+    segment.file = noisy;
+    recipe.segments = {segment};
+    recipe.output = EditRecipe::Output{qint64(64), qint64(36), qint64(10), {}};
+    recipe.loudness = -5.0;
+    const QString project = QDir(folder.path()).filePath(QStringLiteral("hot.editlab.json"));
+    recipe.writeProjectFile(project);
+    const QString film = QDir(folder.path()).filePath(QStringLiteral("hot.mp4"));
+    const ProgramRun run = runRenderProgram({project, QStringLiteral("--output"), film});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_LE(testmedia::oracleTruePeakDB(film), -1.5);
+    const QJsonObject report = QJsonDocument::fromJson(run.out).object();
+    EXPECT_LE(report.value(QStringLiteral("finalPeakDB")).toDouble(), -1.5);
+    EXPECT_NEAR(report.value(QStringLiteral("finalPeakDB")).toDouble(), testmedia::oracleTruePeakDB(film), 0.1);
+}
+
 TEST(FilmRenderProgram, ASourceCutShortIsAWarningOnStderrAndInTheReport)
 {
     QTemporaryDir folder;

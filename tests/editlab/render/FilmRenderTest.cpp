@@ -35,6 +35,12 @@ using testmedia::pictureStreamOf;
 
 constexpr double kSilence = -std::numeric_limits<double>::infinity();
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 TEST(FilmRenderGain, FollowsTheTargetWithinThirtyDecibels)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -133,8 +139,7 @@ public:
             EXPECT_FALSE(QFileInfo::exists(to));
             EXPECT_EQ(QFileInfo(from).dir(), QDir(scratch.path()));
             EXPECT_EQ(options.soundFrom.value_or(QString()).endsWith(QLatin1String(".wav")), true);
-            EXPECT_FLOAT_EQ(ceiling, kPeakCeiling);
-            rewrites.append({20 * std::log10(double(gain)), bool(options.soundStage)});
+            rewrites.append({20 * std::log10(double(gain)), bool(options.soundStage), 20 * std::log10(double(ceiling))});
             if (failAt == QStringLiteral("rewrite %1").arg(rewrites.size()))
                 throw EditLabError::exportError(QStringLiteral("rewrite failed"));
             writeFile(to, QByteArray::number(rewrites.size()));
@@ -161,6 +166,7 @@ public:
     struct Rewrite {
         double gainDB;
         bool plain;
+        double ceilingDB;
     };
     QTemporaryDir project;
     QTemporaryDir scratch;
@@ -215,6 +221,8 @@ TEST(FilmRenderLoudness, ChoosesPlainEncodingTheLimiterAndAtMostOneMorePass)
         for (qsizetype i = 0; i < item.gains.size(); ++i)
             EXPECT_NEAR(render.rewrites[i].gainDB, i == 0 && item.plain ? 0 : item.gains[i], 1e-4);
         EXPECT_EQ(render.rewrites[0].plain, item.plain);
+        for (const FakeRender::Rewrite &rewrite : render.rewrites)
+            EXPECT_NEAR(rewrite.ceilingDB, kPeakCeilingDB, 1e-5);
         EXPECT_EQ(render.measured.size(), 1 + item.finals.size());
         EXPECT_TRUE(render.measured[0].endsWith(QLatin1String(".wav")));
 
@@ -232,6 +240,46 @@ TEST(FilmRenderLoudness, ChoosesPlainEncodingTheLimiterAndAtMostOneMorePass)
         EXPECT_EQ(QDir(render.project.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("film.mp4")});
         EXPECT_TRUE(QDir(render.scratch.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+}
+
+TEST(FilmRenderLoudness, AnEncodedTruePeakOverTheCeilingIsMadeAgainUnderALowerCeiling)
+{
+    struct Case {
+        const char *name;
+        std::optional<double> target;
+        FileLoudness mix;
+        QList<FileLoudness> finals;
+        QList<double> ceilings; // the rewrites' ceilings in dB
+        bool plain;
+    };
+    const Case cases[] = {
+        {"hot target: 0.13 dB over, once more 0.23 dB lower", -5.0, {-10.0, -3}, {{-5.0, -1.37}, {-5.05, -1.52}},
+         {-1.5, -1.73}, false},
+        {"still over after one: lowered again", -5.0, {-10.0, -3}, {{-5.0, -1.3}, {-5.0, -1.45}, {-5.1, -1.6}},
+         {-1.5, -1.8, -1.95}, false},
+        {"never under: three passes and no more", -5.0, {-10.0, -3},
+         {{-5.0, -1.4}, {-5.0, -1.4}, {-5.0, -1.4}, {-5.0, -1.4}}, {-1.5, -1.7, -1.9, -2.1}, false},
+        {"a plain copy that the encoder lifted goes through the limiter", std::nullopt, {-20.0, -1.6},
+         {{-20.0, -1.45}, {-20.0, -1.6}}, {-1.5, -1.65}, true},
+    };
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.name);
+        FakeRender render;
+        render.recipe.loudness = item.target;
+        render.loudness = {item.mix};
+        for (const FileLoudness &final : item.finals)
+            render.loudness.push_back(final);
+        const EditRenderReport report = render.run(render.film());
+        ASSERT_EQ(render.rewrites.size(), item.ceilings.size());
+        for (qsizetype i = 0; i < item.ceilings.size(); ++i) {
+            EXPECT_NEAR(render.rewrites[i].ceilingDB, item.ceilings[i], 1e-4) << i;
+            // Only the first may be plain: the passes for the peak go through the limiter at the gain chosen.
+            EXPECT_EQ(render.rewrites[i].plain, i == 0 && item.plain) << i;
+            EXPECT_NEAR(render.rewrites[i].gainDB, render.rewrites[0].gainDB, 1e-4) << i;
+        }
+        EXPECT_EQ(report.finalPeakDB, item.finals.back().peakDB);
+        EXPECT_EQ(fileBytes(render.film()), QByteArray::number(item.ceilings.size()));
     }
 }
 
@@ -274,12 +322,6 @@ TEST(FilmRenderLoudness, ALinkAtTheDestinationIsReplacedAndAFolderThereIsRefused
     EXPECT_THROW((void)folder.run(folder.film()), EditLabError);
     EXPECT_TRUE(QFileInfo(folder.film() + QStringLiteral("/inside")).isDir());
     EXPECT_TRUE(folder.stages.isEmpty());
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 TEST(FilmRenderDestination, AFileTheProjectUsesIsRefusedUnderAnyOfItsNames)
