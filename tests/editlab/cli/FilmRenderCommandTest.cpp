@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -340,6 +341,37 @@ TEST(FilmRenderProgram, AHotTargetKeepsTheEncodedTruePeakUnderTheCeiling)
     const QJsonObject report = QJsonDocument::fromJson(run.out).object();
     EXPECT_LE(report.value(QStringLiteral("finalPeakDB")).toDouble(), -1.5);
     EXPECT_NEAR(report.value(QStringLiteral("finalPeakDB")).toDouble(), testmedia::oracleTruePeakDB(film), 0.1);
+}
+
+TEST(FilmRenderProgram, LibraryLogLinesReachStderrOnlyWithVerbose)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    EditRecipe recipe;
+    EditRecipe::Segment segment;
+    segment.file = testmedia::codedFrames(30, 1, true);
+    recipe.segments = {segment};
+    recipe.output = EditRecipe::Output{qint64(64), qint64(36), qint64(10), {}};
+    const QString project = QDir(folder.path()).filePath(QStringLiteral("log.editlab.json"));
+    recipe.writeProjectFile(project);
+    // Without a runtime folder Qt warns at start; the encoder reports what it uses when it opens.
+    const QHash<QString, QString> noRuntime{{QStringLiteral("XDG_RUNTIME_DIR"), QString()}};
+    const auto film = [&](const char *name) { return QDir(folder.path()).filePath(QString::fromLatin1(name)); };
+
+    const ProgramRun quiet = runRenderProgram({project, QStringLiteral("--output"), film("quiet.mp4")}, noRuntime);
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.errors.toStdString();
+    const QRegularExpression stage(QStringLiteral("^(Building the timeline|Listening for the voice|Rendering \\d+%|"
+                                                  "Measuring loudness|Setting loudness|Done 100%)$"));
+    for (const QString &line : quiet.errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        EXPECT_TRUE(stage.match(line).hasMatch()) << line.toStdString();
+
+    const ProgramRun verbose =
+        runRenderProgram({project, QStringLiteral("--output"), film("verbose.mp4"), QStringLiteral("--verbose")},
+                         noRuntime);
+    ASSERT_EQ(verbose.exitCode, 0) << verbose.errors.toStdString();
+    EXPECT_TRUE(verbose.errors.contains(QStringLiteral("[tessary.ffmpeg] "))) << verbose.errors.toStdString();
+    EXPECT_TRUE(verbose.errors.contains(QStringLiteral("Done 100%")));
+    EXPECT_TRUE(verbose.out.contains("\"output\""));
 }
 
 TEST(FilmRenderProgram, ASourceCutShortIsAWarningOnStderrAndInTheReport)
