@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <type_traits>
 
 #include <fcntl.h>
@@ -290,7 +289,7 @@ EditRecipe EditRecipe::readProjectFile(const QString &path)
     const QByteArray local = QFile::encodeName(path);
     const int descriptor = path.isEmpty() ? -1 : ::open(local.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
-        throw EditRecipeError::fileNotRead(QString::fromLocal8Bit(std::strerror(path.isEmpty() ? ENOENT : errno)));
+        throw EditRecipeError::fileNotRead(qt_error_string(path.isEmpty() ? ENOENT : errno));
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
