@@ -6,10 +6,12 @@
 #include "Tessary/app/RootView.h"
 #include "Tessary/app/ProgramRelaunch.h"
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/editlab/cli/SymbolSetImages.h"
 #include "Tessary/editlab/document/EditStudioHandOff.h"
 #include "Tessary/editlab/film/EditStudioFilmBridge.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
+#include "Tessary/editlab/render/TitleRenderer.h"
 #include "Tessary/films/FilmShell.h"
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/billing/Credits.h"
@@ -180,6 +182,9 @@ Program::Program(AppEnvironment environment)
     PerfSignposts::marks().beginLaunch();
     fillEnvironment();
     installClientTexts();
+    // Stickers of the Studio's preview and export are drawn from the interface's own symbol set, as the command
+    // line's films are.
+    editlab::TitleRenderer::installSymbolImages(std::make_shared<editlab::SymbolSetImages>());
     // A test run keeps the dark appearance instead of following the desktop's.
     installApplicationUi(!m_environment.doNotStartLaunchTasks);
     AppLanguage::setPersistentStore(m_environment.standardDefaults ? m_environment.standardDefaults : m_environment.defaults);
@@ -201,6 +206,7 @@ Program::~Program()
     ScenePaidAction::setAcceptsExpectedCost({});
     m_model.reset();
     mcp::setClientTextLookup({});
+    editlab::TitleRenderer::installSymbolImages(nullptr);
 }
 
 void Program::fillEnvironment()

@@ -165,6 +165,32 @@ QIcon symbolIcon(const QString &name, SymbolTone tone)
     });
 }
 
+std::optional<QImage> symbolPicture(const QString &name, const QColor &color, int side)
+{
+    constexpr int kLargestSide = 8192;
+    const std::optional<QString> path = symbolResourcePath(name);
+    if (!path || side < 1 || side > kLargestSide)
+        return std::nullopt;
+    QSvgRenderer renderer(*path);
+    if (!renderer.isValid())
+        return std::nullopt;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return std::nullopt;
+    image.fill(Qt::transparent);
+    QSizeF glyph = renderer.defaultSize();
+    if (glyph.isEmpty())
+        glyph = QSizeF(side, side);
+    glyph.scale(QSizeF(side, side), Qt::KeepAspectRatio);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF((side - glyph.width()) / 2, (side - glyph.height()) / 2, glyph.width(),
+                                         glyph.height()));
+    }
+    return tintedImage(image, color);
+}
+
 QImage tintedImage(const QImage &image, const QColor &color)
 {
     QImage tinted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -39,6 +39,11 @@ inline constexpr char kTemplateIconPrefix[] = "tessary-template:";
 enum class SymbolTone { primary, secondary, tertiary };
 [[nodiscard]] QIcon symbolIcon(const QString &name, SymbolTone tone);
 
+// A symbol's glyph drawn in `color` into a square picture `side` pixels wide, its proportions kept and centred (for
+// pictures that are not icons, such as a film's stickers); none for an unknown name or a side below 1 or above
+// 8192. Any thread.
+[[nodiscard]] std::optional<QImage> symbolPicture(const QString &name, const QColor &color, int side);
+
 // A copy of `image` whose every pixel takes `color`, keeping the pixel's coverage (for one-colour glyphs).
 [[nodiscard]] QImage tintedImage(const QImage &image, const QColor &color);
 

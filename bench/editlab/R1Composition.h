@@ -22,7 +22,9 @@ inline EditRecipe r1Pictures(const QStringList &clips, const QString &title)
     EditRecipe::Layer layer;
     layer.file = clips.first();
     layer.at = 2;
-    layer.duration = 6;
+    // A clip layer lasts as long as the part of the clip it plays: 6 s, as in the ffmpeg command beside it.
+    layer.start = 0.0;
+    layer.end = 6.0;
     layer.mute = true;
     layer.transform = EditRecipe::Transform{};
     layer.transform->scale = 0.5;

@@ -33,6 +33,7 @@
 #include "Tessary/editlab/document/EditStudioHandOff.h"
 #include "Tessary/editlab/film/EditStudioFilmBridge.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
+#include "Tessary/editlab/render/TitleRenderer.h"
 #include "Tessary/films/FilmShell.h"
 #include "Tessary/ui/DialogFileChooser.h"
 #include "Tessary/ui/ShellRequests.h"
@@ -416,6 +417,12 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         const editlab::EditStudioFilmBridge &bridge = *editlab::EditStudioFilmBridge::of(model);
         EXPECT_EQ(bridge.projectsFolder(), QDir(environment.dataRoot).filePath(QStringLiteral("Vemaris/Edit Studio")));
         EXPECT_NE(dynamic_cast<StudioNarrationAccess *>(bridge.narrationAccess().get()), nullptr);
+        // The Studio's stickers draw from the interface's symbol set: a star comes out as a glyph in its colour.
+        const std::optional<QImage> star =
+            editlab::TitleRenderer::drawSymbolImage(QStringLiteral("star.fill"), editlab::RGBAColor{1, 0, 0, 1}, 100);
+        ASSERT_TRUE(star);
+        EXPECT_EQ(star->size(), QSize(80, 80));
+        EXPECT_EQ(QColor(star->pixel(40, 40)), QColor(Qt::red));
 
         // The program's look is installed application-wide before the window.
         EXPECT_NE(qobject_cast<TessaryStyle *>(QApplication::style()), nullptr);

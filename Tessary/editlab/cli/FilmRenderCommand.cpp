@@ -1,16 +1,21 @@
 #include "Tessary/editlab/cli/FilmRenderCommand.h"
 
+#include "Tessary/editlab/cli/SymbolSetImages.h"
+
 #include "Tessary/editlab/looks/LooksPictureOps.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
 #include "Tessary/editlab/recipe/EditRecipeError.h"
 #include "Tessary/editlab/render/FilmRender.h"
+#include "Tessary/editlab/render/TitleRenderer.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QSaveFile>
 
 #include <cmath>
+#include <cstring>
 
 namespace tessary::editlab {
 
@@ -18,8 +23,22 @@ namespace {
 
 int usage(std::FILE *errors, const char *command, const char *problem)
 {
-    std::fprintf(errors, "%s\nusage: %s PROJECT --output FILE.mp4 [--report FILE.json]\n", problem, command);
+    std::fprintf(errors, "%s\nusage: %s PROJECT --output FILE.mp4 [--report FILE.json] [--verbose]\n", problem,
+                 command);
     return 2;
+}
+
+// Log lines of the program, Qt and FFmpeg: on stderr after the category's name with --verbose, else dropped, so
+// stderr holds only the stages, warnings and errors.
+bool verboseLog = false;
+
+void logMessage(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (!verboseLog)
+        return;
+    const char *category = context.category != nullptr ? context.category : "default";
+    std::fprintf(stderr, "[%s] %s\n", category, qUtf8Printable(message));
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -35,6 +54,8 @@ int runFilmRenderCommand(const QStringList &arguments, std::FILE *out, std::FILE
             if (at + 1 >= arguments.size())
                 return usage(errors, command, "An option lacks its file.");
             (argument == QLatin1String("--output") ? output : reportFile) = arguments[++at];
+        } else if (argument == QLatin1String("--verbose")) {
+            // Taken by filmRenderMain before the application starts.
         } else if (argument.startsWith(QLatin1String("--")) || !project.isEmpty()) {
             return usage(errors, command, "Unknown argument.");
         } else {
@@ -46,6 +67,7 @@ int runFilmRenderCommand(const QStringList &arguments, std::FILE *out, std::FILE
     if (!output.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive))
         return usage(errors, command, "The output must be an .mp4 file.");
 
+    TitleRenderer::installSymbolImages(std::make_shared<SymbolSetImages>());
     try {
         const QFileInfo projectInfo(project);
         const EditRecipe recipe = EditRecipe::readProjectFile(projectInfo.absoluteFilePath());
@@ -58,6 +80,8 @@ int runFilmRenderCommand(const QStringList &arguments, std::FILE *out, std::FILE
                               });
         renderer.setPictureOps(std::make_shared<LooksPictureOps>());
         const EditRenderReport report = renderFilm(renderer, QFileInfo(output).absoluteFilePath());
+        for (const QString &warning : report.warnings)
+            std::fprintf(errors, "Warning: %s\n", qUtf8Printable(warning));
         const QByteArray json = renderReportJSON(report);
         if (reportFile.isEmpty()) {
             std::fwrite(json.constData(), 1, std::size_t(json.size()), out);
@@ -84,6 +108,12 @@ int filmRenderMain(int argc, char *argv[], int firstArgument, const char *comman
     // No window and no display needed: titles are drawn offscreen.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The log is routed before the application starts, so its own start-up lines follow the same rule.
+    for (int index = firstArgument; index < argc; ++index)
+        verboseLog = verboseLog || std::strcmp(argv[index], "--verbose") == 0;
+    qInstallMessageHandler(logMessage);
+    if (verboseLog)
+        QLoggingCategory::setFilterRules(QStringLiteral("tessary.*=true"));
     const QGuiApplication application(argc, argv);
     return runFilmRenderCommand(QGuiApplication::arguments().mid(firstArgument), stdout, stderr, command);
 }

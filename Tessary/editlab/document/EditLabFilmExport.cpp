@@ -30,8 +30,9 @@ struct RenderOutcome {
 EditLabFilmExport::EditLabFilmExport(EditLabDocument &document) : QObject(&document), m_document(document)
 {
     setObjectName(QString::fromLatin1(kObjectName));
+    // A source cut short would freeze or silence the film where the project shows none: the Studio refuses it.
     m_render = [](const EditRenderer &renderer, const QString &destination) {
-        return renderFilm(renderer, destination);
+        return renderFilm(renderer, destination, {}, {}, ShortSources::fail);
     };
 }
 

@@ -22,7 +22,8 @@ class EditLabFilmExport final : public QObject {
     Q_OBJECT
 
 public:
-    // Runs a render to a confirmed destination on any thread; the default is renderFilm.
+    // Runs a render to a confirmed destination on any thread; the default is renderFilm, refusing a source cut
+    // short (ShortSources::fail).
     using Render = std::function<EditRenderReport(const EditRenderer &renderer, const QString &destination)>;
 
     [[nodiscard]] static EditLabFilmExport *of(EditLabDocument &document);

@@ -12,7 +12,7 @@ namespace tessary {
 
 class AudioReader;
 
-// The loudness of a finished file: LUFS when it can be measured, and the sample peak in dBFS (−infinity for silence
+// The loudness of a finished file: LUFS when it can be measured, and the true peak in dBFS (−infinity for silence
 // or no sound).
 struct FileLoudness {
     std::optional<double> loudness;
@@ -25,6 +25,21 @@ struct VoiceWindows {
     std::int64_t windowLength = 4800;
     std::vector<double> energies;
     std::vector<std::int64_t> frameCounts;
+
+    void add(const std::vector<float> &stereo);
+};
+
+// The true peak of interleaved stereo sound: the largest absolute value of the samples and of the signal between
+// them, found by 4× oversampling (a 48-tap windowed-sinc interpolator, as BS.1770 measures true peak). A limited
+// film can stay under its sample ceiling and still go over between samples once its sound is encoded and decoded
+// again; this is what a player's converter meets. The history carries across buffers: one meter serves one sound.
+struct TruePeakMeter {
+    static constexpr int factor = 4;
+    static constexpr int tapsPerPhase = 12;
+
+    float peak = 0;
+    // The newest `tapsPerPhase` samples of each channel, newest last.
+    std::vector<float> history[2] = {std::vector<float>(tapsPerPhase, 0.0f), std::vector<float>(tapsPerPhase, 0.0f)};
 
     void add(const std::vector<float> &stereo);
 };

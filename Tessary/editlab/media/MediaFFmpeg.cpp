@@ -3,7 +3,9 @@
 #include "Tessary/editlab/recipe/EditLabError.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 
+#include <cstdarg>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -14,6 +16,9 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+// Library lines are for someone looking into a problem: off unless switched on.
+Q_LOGGING_CATEGORY(lcFFmpeg, "tessary.ffmpeg", QtWarningMsg)
+
 namespace tessary::media {
 
 namespace {
@@ -23,7 +28,38 @@ QString fileName(const QString &path)
     return QFileInfo(path).fileName();
 }
 
+void logLine(void *context, int level, const char *format, va_list arguments)
+{
+    if (level > AV_LOG_INFO)
+        return;
+    const bool problem = level <= AV_LOG_WARNING;
+    if (problem ? !lcFFmpeg().isInfoEnabled() : !lcFFmpeg().isDebugEnabled())
+        return;
+    char line[1024];
+    int printPrefix = 1;
+    va_list copy;
+    va_copy(copy, arguments);
+    av_log_format_line2(context, level, format, copy, line, int(sizeof line), &printPrefix);
+    va_end(copy);
+    const QString text = QString::fromUtf8(line).trimmed();
+    if (text.isEmpty())
+        return;
+    if (problem)
+        qCInfo(lcFFmpeg).noquote() << text;
+    else
+        qCDebug(lcFFmpeg).noquote() << text;
+}
+
 } // namespace
+
+void routeFFmpegLog()
+{
+    static std::once_flag routed;
+    std::call_once(routed, [] {
+        av_log_set_level(AV_LOG_INFO);
+        av_log_set_callback(logLine);
+    });
+}
 
 QString ffmpegErrorText(int code)
 {
@@ -49,9 +85,8 @@ void requireRegularFile(const QString &path)
 
 FormatPointer openMediaInput(const QString &path)
 {
-    // Failures reach the caller as errors; FFmpeg's own messages about a bad file would only fill the terminal.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    // Failures reach the caller as errors; FFmpeg's own messages about a bad file go to its log category.
+    routeFFmpegLog();
     requireRegularFile(path);
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);

@@ -26,6 +26,7 @@ EditLabError notWritten(int code)
 
 Mp4Output::Mp4Output(const QString &path) : m_path(path), m_packet(av_packet_alloc()), m_soundFrame(av_frame_alloc())
 {
+    routeFFmpegLog();
     const QByteArray local = QFile::encodeName(path);
     if (const int result = avformat_alloc_output_context2(&m_context, nullptr, "mp4", local.constData()); result < 0)
         throw notWritten(result);
@@ -93,6 +94,14 @@ void Mp4Output::addEncodedPicture(int width, int height, AVRational timeBase, in
     av_dict_set(&options, "preset", "medium", 0);
     av_dict_set(&options, "crf", "18", 0);
     av_dict_set(&options, "profile", "high", 0);
+    // The encoder holds its look-ahead of frames besides those its threads work on; above HD the look-ahead shrinks
+    // with the picture, so the frames it keeps stay within what HD's keep, however long the film.
+    constexpr qint64 hdArea = qint64(1920) * 1080;
+    const qint64 area = qint64(width) * height;
+    if (area > hdArea) {
+        const qint64 lookAhead = std::max<qint64>(10, 40 * hdArea / area);
+        av_dict_set(&options, "rc-lookahead", QByteArray::number(lookAhead).constData(), 0);
+    }
     const int opened = avcodec_open2(encoder, codec, &options);
     av_dict_free(&options);
     if (opened < 0)

@@ -15,7 +15,7 @@ struct DecodedPicture;
 // or column, since 4:2:0 needs even sizes. Belongs to one thread; a writer dropped before `finish` removes its file.
 class Mp4Writer final {
 public:
-    // Throws EditLabError::exportError: the film-size text outside 16…8192 pixels, "The export could not start."
+    // Throws EditLabError::exportError: the film-size text for a size isFilmSize refuses, "The export could not start."
     // without an H.264 encoder, or the file's own error.
     Mp4Writer(const QString &path, int width, int height, int frameRate, bool withSound = true);
     ~Mp4Writer();

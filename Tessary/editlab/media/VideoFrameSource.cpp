@@ -196,6 +196,19 @@ void VideoFrameSource::moveTo(Ticks sourceTime)
         d->takePending();
 }
 
+std::optional<Ticks> VideoFrameSource::endOfPictures() const
+{
+    if (!d->ended || d->pending || !d->current)
+        return std::nullopt;
+    Ticks length = 0;
+    if (d->current->pkt_duration > 0)
+        length = ticksFromStreamTime(d->current->pkt_duration, d->stream->time_base);
+    else if (d->stream->avg_frame_rate.num > 0 && d->stream->avg_frame_rate.den > 0)
+        length = Ticks(std::llround(double(ticksPerSecond) * d->stream->avg_frame_rate.den
+                                    / d->stream->avg_frame_rate.num));
+    return d->currentTime + std::max<Ticks>(length, 0);
+}
+
 std::optional<VideoFrame> VideoFrameSource::frameAt(Ticks sourceTime)
 {
     moveTo(sourceTime);

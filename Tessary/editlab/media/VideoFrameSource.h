@@ -54,6 +54,10 @@ public:
     // clip held at once (the reversal walks a clip backwards this way). Seeks to the key frame before `from`.
     [[nodiscard]] std::vector<DecodedPicture> decodedIn(Ticks from, Ticks to);
 
+    // Where the clip's pictures end once decoding has run out of frames (the last frame's start plus its length, or
+    // the stream's frame interval); none while frames remain. A clip cut short ends here before its probed length.
+    [[nodiscard]] std::optional<Ticks> endOfPictures() const;
+
 private:
     // Decodes up to the frame shown at the source time (see frameAt).
     void moveTo(Ticks sourceTime);

@@ -20,6 +20,7 @@ namespace tessary::editlab {
 namespace {
 
 const QString kNotPrepared = QStringLiteral("The preview could not be prepared.");
+const QString kStillPreparing = QStringLiteral("Still preparing the preview…");
 
 template<typename T>
 std::shared_ptr<T> unownedShared(T &object)
@@ -226,25 +227,32 @@ QCoro::Task<> PreviewEngine::build(EditRecipe recipe, QString baseFolder, Cancel
         }
         return ready;
     });
+    // However long the first frame takes (a far key frame in a large clip), the session swaps in once it is drawn;
+    // a newer edit cancels the wait and replaces it. Past the notice time the status says it is still coming.
     auto waitForFrame = [drawing](CancellationToken) { return awaitReadyFrame(drawing); };
     std::optional<ReadyFrame> ready;
-    try {
-        QCoro::Task<std::optional<ReadyFrame>> waiting =
-            withTimeout(waitForFrame, kReadyTimeout, *sleeper, token);
-        ready = co_await std::move(waiting);
-    } catch (...) {
-        co_return;
+    while (!ready) {
+        try {
+            QCoro::Task<std::optional<ReadyFrame>> waiting =
+                withTimeout(waitForFrame, kReadyTimeout, *sleeper, token);
+            ready = co_await std::move(waiting);
+        } catch (...) {
+            co_return;
+        }
+        if (!self || token.isCancelled())
+            co_return;
+        if (!ready) {
+            if (!self->matchesBuild(recipe)) {
+                self->m_building.reset();
+                co_return;
+            }
+            self->setStatus(kStillPreparing);
+        }
     }
-    if (!self || token.isCancelled())
-        co_return;
     self->m_building.reset();
     if (!self->matchesBuild(recipe))
         co_return;
     // The previous session plays on: a preview that cannot be shown never replaces one that can.
-    if (!ready) {
-        self->setStatus(kNotPrepared);
-        co_return;
-    }
     if (ready->error) {
         self->setStatus(*ready->error);
         co_return;

@@ -45,12 +45,14 @@ struct PreviewEngineEnvironment {
 
 // The preview of one edit document. A rebuild prepares a session off the GUI thread and swaps it in only once the
 // frame at the playhead has been drawn, keeping the play state and the playhead (clamped to a shorter film); until
-// then the previous session goes on playing. A failed build, or a session not drawn within 5 s, leaves the
-// previous one in place and says why in the status line. GUI thread only.
+// then the previous session goes on playing. A failed build leaves the previous one in place and says why in the
+// status line. A session whose first frame takes longer than 5 s swaps in all the same once it is drawn, the status
+// saying meanwhile that it is still being prepared; a newer rebuild replaces it. GUI thread only.
 class PreviewEngine final : public EditLabPreview {
     Q_OBJECT
 
 public:
+    // After this long without the first frame of a new session the status says it is still being prepared.
     static constexpr std::chrono::milliseconds kReadyTimeout{5000};
     static constexpr std::chrono::milliseconds kTickInterval{33};
 

@@ -10,8 +10,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cmath>
 #include <type_traits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessary {
 
@@ -279,9 +284,25 @@ QByteArray EditRecipe::projectFileBytes() const
 
 EditRecipe EditRecipe::readProjectFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting and looked at before a byte is read: a FIFO or a device named as the project would
+    // otherwise block the open or the read for good. Only a regular file (a link to one included) is read.
+    const QByteArray local = QFile::encodeName(path);
+    const int descriptor = path.isEmpty() ? -1 : ::open(local.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        throw EditRecipeError::fileNotRead(qt_error_string(path.isEmpty() ? ENOENT : errno));
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        throw EditRecipeError::fileNotRead(QStringLiteral("it is not a regular file."));
+    }
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags >= 0)
+        (void)::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
         throw EditRecipeError::fileNotRead(file.errorString());
+    }
     // Refused before reading: the size the file claims, then at most one byte more than the limit (a file that
     // grows while it is read is still caught).
     if (file.size() > kLargestProjectFileBytes)

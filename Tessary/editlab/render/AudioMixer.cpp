@@ -20,6 +20,8 @@ struct Placement {
     Ticks streamOffset = 0;
     double speed = 1;
     const GainEnvelope *envelope = nullptr;
+    // Where the part heard starts in file time.
+    Ticks fileStart = 0;
 };
 
 // The samples of one placement, frame by frame from the start of its range.
@@ -44,8 +46,8 @@ public:
 
     [[nodiscard]] Ticks next() const { return m_next; }
 
-    // The next `count` frames; silence once the file has no more.
-    void pull(std::size_t count, std::vector<float> &out)
+    // The next `count` frames; silence once the file has no more. Returns how many came from the file.
+    std::size_t pull(std::size_t count, std::vector<float> &out)
     {
         while (available() < count && !m_ended)
             decodeMore();
@@ -58,6 +60,7 @@ public:
             m_offset = 0;
         }
         m_next += Ticks(count);
+        return taken;
     }
 
 private:
@@ -103,7 +106,28 @@ struct AudioMixer::Private {
     AudioMixDescription mix;
     std::vector<Placement> placements;
     std::vector<std::unique_ptr<PlacementStream>> streams;
+    QList<EditRenderer::ShortSource> shortSources;
 };
+
+namespace {
+
+void noteShort(QList<EditRenderer::ShortSource> &shortSources, const Placement &placement, Ticks stopped)
+{
+    if (std::any_of(shortSources.cbegin(), shortSources.cend(), [&](const EditRenderer::ShortSource &known) {
+            return known.file == placement.file && known.sound;
+        }))
+        return;
+    const double fileTime =
+        double(placement.fileStart) + double(stopped - placement.range.start) * placement.speed;
+    shortSources.append({placement.file, fileTime / double(ticksPerSecond), true});
+}
+
+} // namespace
+
+const QList<EditRenderer::ShortSource> &AudioMixer::shortSources() const
+{
+    return d->shortSources;
+}
 
 AudioMixer::AudioMixer(EditRenderer::Timeline timeline, AudioMixDescription mix)
     : d(std::make_unique<Private>())
@@ -115,12 +139,12 @@ AudioMixer::AudioMixer(EditRenderer::Timeline timeline, AudioMixDescription mix)
             continue;
         const EditRenderer::Sound &sound = d->timeline.sounds[taken.sound];
         d->placements.push_back(Placement{sound.file, sound.range, sound.sourceRange.start - sound.streamStart,
-                                          sound.speed, &taken.envelope});
+                                          sound.speed, &taken.envelope, sound.sourceRange.start});
     }
     if (d->mix.music && d->timeline.music)
         for (const TickRange &tile : d->timeline.music->tiles)
             d->placements.push_back(
-                Placement{d->timeline.music->file, tile, -d->timeline.music->streamStart, 1, &*d->mix.music});
+                Placement{d->timeline.music->file, tile, -d->timeline.music->streamStart, 1, &*d->mix.music, 0});
     d->streams.resize(d->placements.size());
 }
 
@@ -144,7 +168,10 @@ std::vector<float> AudioMixer::render(Ticks from, std::size_t frames)
         if (!stream || stream->next() != heard.start)
             stream = std::make_unique<PlacementStream>(placement, heard.start);
         const std::size_t count = std::size_t(heard.duration);
-        stream->pull(count, samples);
+        const std::size_t fromFile = stream->pull(count, samples);
+        const Ticks stopped = heard.start + Ticks(fromFile);
+        if (fromFile < count && placement.range.end() - stopped > EditRenderer::kShortSourceTolerance)
+            noteShort(d->shortSources, placement, stopped);
         placement.envelope->fill(heard.start, count, gains);
         float *out = mixed.data() + std::size_t(heard.start - from) * kStereo;
         for (std::size_t frame = 0; frame < count; ++frame) {

@@ -26,6 +26,9 @@ public:
 
     // How many sound readers are open now.
     [[nodiscard]] int openReaders() const;
+    // The files whose sound ran out more than the tolerance before the part of them the timeline plays, each once,
+    // in the order found: the mix is silent there.
+    [[nodiscard]] const QList<EditRenderer::ShortSource> &shortSources() const;
 
 private:
     struct Private;

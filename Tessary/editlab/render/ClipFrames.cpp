@@ -37,12 +37,26 @@ VideoFrameSource &ClipFrames::sourceOf(const EditRenderer::Visual &visual)
     return *source->second;
 }
 
+void ClipFrames::checkEnd(const EditRenderer::Visual &visual, const VideoFrameSource &source, Ticks sourceTime)
+{
+    const std::optional<Ticks> end = source.endOfPictures();
+    if (!end || sourceTime <= *end + EditRenderer::kShortSourceTolerance)
+        return;
+    if (std::any_of(m_short.cbegin(), m_short.cend(),
+                    [&](const EditRenderer::ShortSource &known) { return known.file == visual.file && !known.sound; }))
+        return;
+    m_short.append({visual.file, secondsFromTicks(*end + visual.streamStart), false});
+}
+
 std::optional<DecodedPicture> ClipFrames::decodedAt(int visualId, Ticks time)
 {
     const auto visual = m_visuals.find(visualId);
     if (visual == m_visuals.end())
         return std::nullopt;
-    std::optional<DecodedPicture> picture = sourceOf(visual->second).decodedAt(sourceTimeOf(visual->second, time));
+    VideoFrameSource &source = sourceOf(visual->second);
+    const Ticks sourceTime = sourceTimeOf(visual->second, time);
+    std::optional<DecodedPicture> picture = source.decodedAt(sourceTime);
+    checkEnd(visual->second, source, sourceTime);
     std::erase_if(m_sources, [&](const auto &entry) { return m_visuals.at(entry.first).range.end() < time; });
     // No picture of this time was kept, so none of an earlier one may pass for it.
     m_kept.clear();
@@ -95,6 +109,7 @@ SourceFrames ClipFrames::at(const EditLabFramePlan::Content &content, Ticks time
     });
     decode(wanted);
     for (Wanted &one : wanted) {
+        checkEnd(m_visuals.at(one.id), *one.source, one.sourceTime);
         if (!one.frame)
             continue;
         frames.emplace(one.id, one.frame->image);

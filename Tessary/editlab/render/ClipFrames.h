@@ -40,6 +40,10 @@ public:
     // same time converts the decoder's frame without decoding it again.
     [[nodiscard]] std::optional<DecodedPicture> decodedAt(int visualId, Ticks time);
 
+    // The clips whose pictures ran out before a frame that was asked for (more than the tolerance past their last
+    // frame), each once, in the order found: the frames there showed the last picture held.
+    [[nodiscard]] const QList<EditRenderer::ShortSource> &shortSources() const { return m_short; }
+
     // Where a visual's clip is at timeline `time`, in the decoder's own time.
     [[nodiscard]] static Ticks sourceTimeOf(const EditRenderer::Visual &visual, Ticks time);
 
@@ -49,11 +53,14 @@ private:
     void forEachShown(const EditLabFramePlan::Content &content, Ticks time, Take take) const;
     template<typename Wanted>
     void decode(std::vector<Wanted> &wanted) const;
+    // Notes the visual's clip as cut short when its pictures ended before `sourceTime`.
+    void checkEnd(const EditRenderer::Visual &visual, const VideoFrameSource &source, Ticks sourceTime);
 
     std::map<int, EditRenderer::Visual> m_visuals;
     std::map<int, std::unique_ptr<VideoFrameSource>> m_sources;
     // The newest frames decoded per visual, oldest first.
     std::map<int, std::deque<VideoFrame>> m_kept;
+    QList<EditRenderer::ShortSource> m_short;
     int m_threadCount = 0;
     bool m_atVisualSize = false;
     std::size_t m_keptPerVisual = 1;

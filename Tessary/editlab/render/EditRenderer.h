@@ -99,6 +99,19 @@ public:
         Ticks duration = 0;
     };
 
+    // A source whose data ran out before the length its file states: where in the file (seconds, file time) its
+    // pictures or its sound stop. The film holds the last frame, or is silent, from there.
+    struct ShortSource {
+        QString file;
+        double stopsAt = 0;
+        bool sound = false;
+
+        bool operator==(const ShortSource &) const = default;
+    };
+    // How far a source may fall short of its stated length before it counts as cut short: containers round their
+    // lengths and sound streams carry encoder padding.
+    static constexpr Ticks kShortSourceTolerance = ticksPerSecond / 4;
+
     // Longest film built: lengths beyond it are refused before anything is laid out per frame or per window.
     static constexpr Ticks kLongestFilm = Ticks(24) * 60 * 60 * ticksPerSecond;
 

@@ -3,6 +3,9 @@
 #include "Tessary/editlab/media/Mp4Writer.h"
 #include "Tessary/editlab/media/VideoFrameSource.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
+#include "Tessary/editlab/recipe/EditLabMediaPaths.h"
+#include "Tessary/editlab/recipe/EditLabTexts.h"
+#include "Tessary/editlab/recipe/EditRecipePlacing.h"
 #include "Tessary/editlab/render/AudioMix.h"
 #include "Tessary/editlab/render/AudioMixer.h"
 #include "Tessary/editlab/render/ClipFrames.h"
@@ -14,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
@@ -31,6 +35,8 @@
 #include <map>
 #include <thread>
 #include <variant>
+
+#include <sys/stat.h>
 
 namespace tessary::editlab {
 
@@ -115,19 +121,20 @@ private:
     qint64 m_dataBytes = 0;
 };
 
-// Plays the whole mix of a timeline into a float WAV, a second of sound at a time.
-void writeMix(const EditRenderer::Timeline &timeline, const AudioMixDescription &mix, const QString &path,
-              const std::atomic<bool> &stop)
+// Plays the whole mix of a timeline into a float WAV, a second of sound at a time. Returns the sounds cut short.
+QList<EditRenderer::ShortSource> writeMix(const EditRenderer::Timeline &timeline, const AudioMixDescription &mix,
+                                          const QString &path, const std::atomic<bool> &stop)
 {
     FloatWavFile wav(path);
     AudioMixer mixer(timeline, mix);
     for (Ticks at = 0; at < timeline.duration; at += ticksPerSecond) {
         if (stop.load(std::memory_order_relaxed))
-            return;
+            return {};
         const auto frames = std::size_t(std::min<Ticks>(ticksPerSecond, timeline.duration - at));
         wav.write(mixer.render(at, frames));
     }
     wav.close();
+    return mixer.shortSources();
 }
 
 Ticks outputFrameTime(qint64 frame, int frameRate)
@@ -238,6 +245,19 @@ std::optional<DecodedPicture> pictureAsIs(ClipFrames &clips, const EditLabFrameP
     return picture;
 }
 
+QString shortSourceWarning(const EditRenderer::ShortSource &source)
+{
+    const QString name = QFileInfo(source.file).fileName();
+    const QString time = QString::number(source.stopsAt, 'f', 2);
+    return source.sound
+        ? EditLabTexts::format(
+              QStringLiteral("%@ ends early: its sound stops at %@ s of the file, and the film is silent there."),
+              {name, time})
+        : EditLabTexts::format(
+              QStringLiteral("%@ ends early: its pictures stop at %@ s of the file, and its last frame is held from there."),
+              {name, time});
+}
+
 QByteArray renderReportJSON(const EditRenderReport &report)
 {
     const auto optional = [](std::optional<double> value) { return value ? QJsonValue(*value) : QJsonValue(); };
@@ -248,7 +268,8 @@ QByteArray renderReportJSON(const EditRenderReport &report)
                        {QStringLiteral("appliedGainDB"), report.appliedGainDB},
                        {QStringLiteral("finalPeakDB"),
                         std::isfinite(report.finalPeakDB) ? QJsonValue(report.finalPeakDB) : QJsonValue()},
-                       {QStringLiteral("duckedSeconds"), report.duckedSeconds}};
+                       {QStringLiteral("duckedSeconds"), report.duckedSeconds},
+                       {QStringLiteral("warnings"), QJsonArray::fromStringList(report.warnings)}};
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -260,6 +281,37 @@ double chosenGainDB(std::optional<double> target, std::optional<double> measured
     if (std::isnan(difference))
         return -kGainLimitDB;
     return std::clamp(difference, -kGainLimitDB, kGainLimitDB);
+}
+
+std::optional<QString> projectMediaAt(const EditRecipe &recipe, const QString &projectFolder, const QString &path)
+{
+    const auto identity = [](const QString &file) -> std::optional<std::pair<dev_t, ino_t>> {
+        struct stat status {};
+        if (file.isEmpty() || ::stat(QFile::encodeName(file).constData(), &status) != 0)
+            return std::nullopt;
+        return std::pair{status.st_dev, status.st_ino};
+    };
+    const std::optional<std::pair<dev_t, ino_t>> wanted = identity(path);
+    if (!wanted)
+        return std::nullopt;
+    QList<QString> files = mediaFiles(recipe);
+    for (const EditRecipe::Overlay &overlay : recipe.overlays.value_or(QList<EditRecipe::Overlay>{}))
+        if (overlay.image)
+            files.append(*overlay.image);
+    const QString home = QDir::homePath();
+    for (const QString &file : files) {
+        const QString resolved = resolveRecipePath(file, projectFolder, home);
+        if (identity(resolved) == wanted)
+            return resolved;
+    }
+    return std::nullopt;
+}
+
+EditLabError replacesProjectMediaError(const QString &destination)
+{
+    return EditLabError::exportError(EditLabTexts::format(
+        QStringLiteral("The film would replace %@, which the project uses. Choose another file for the film."),
+        {QFileInfo(destination).fileName()}));
 }
 
 FilmDestination filmDestination(const EditRecipe &recipe, const QString &projectFolder)
@@ -280,7 +332,7 @@ FilmDestination filmDestination(const EditRecipe &recipe, const QString &project
                         && relative != QLatin1String("..") && !QDir::isAbsolutePath(relative);
     const bool film = path.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive);
     const bool safe = inside && film && !written.startsWith(QLatin1Char('~')) && !passesThroughLink(folder, relative)
-                      && !QFileInfo(path).isDir();
+                      && !QFileInfo(path).isDir() && !projectMediaAt(recipe, folder, path);
     if (safe)
         return {path, false};
     // The suggestion pre-fills the panel; a folder or another kind of file is offered under the default name.
@@ -289,9 +341,10 @@ FilmDestination filmDestination(const EditRecipe &recipe, const QString &project
     return {path, true};
 }
 
-void exportComposition(const EditRenderer &renderer, const EditRenderer::Timeline &timeline,
-                       const AudioMixDescription &mix, const QString &picture, const QString &sound,
-                       const CancellationToken &cancel)
+QList<EditRenderer::ShortSource> exportComposition(const EditRenderer &renderer,
+                                                   const EditRenderer::Timeline &timeline,
+                                                   const AudioMixDescription &mix, const QString &picture,
+                                                   const QString &sound, const CancellationToken &cancel)
 {
     const RenderSize size = renderSizeOf(renderer.recipe());
     const int frameRate = renderFrameRateOf(renderer.recipe());
@@ -303,9 +356,11 @@ void exportComposition(const EditRenderer &renderer, const EditRenderer::Timelin
         throw EditLabError::exportError(QStringLiteral("The file could not be written."));
     std::atomic<bool> stop{false};
     std::exception_ptr mixFailure;
+    QList<EditRenderer::ShortSource> shortSounds;
+    QList<EditRenderer::ShortSource> shortClips;
     std::thread mixing([&] {
         try {
-            writeMix(timeline, mix, sound, stop);
+            shortSounds = writeMix(timeline, mix, sound, stop);
         } catch (...) {
             mixFailure = std::current_exception();
         }
@@ -352,6 +407,7 @@ void exportComposition(const EditRenderer &renderer, const EditRenderer::Timelin
                     if (!decoded.push(std::move(next)))
                         break;
                 }
+                shortClips = clips.shortSources();
             } catch (...) {
                 decodeFailure = std::current_exception();
             }
@@ -411,6 +467,7 @@ void exportComposition(const EditRenderer &renderer, const EditRenderer::Timelin
         cleanUp();
         throw;
     }
+    return shortClips + shortSounds;
 }
 
 void exportSpeech(const EditRenderer &renderer, const QString &to)
@@ -432,11 +489,14 @@ void exportSpeech(const EditRenderer &renderer, const QString &to)
 }
 
 EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destination, const CancellationToken &cancel,
-                            const FilmRenderSeams &seams)
+                            const FilmRenderSeams &seams, ShortSources shortSources)
 {
     const QFileInfo target(destination);
     if (target.isDir() && !target.isSymLink())
         throw EditLabError::exportError(QStringLiteral("The file could not be written."));
+    // The film must never take the place of a file it is made from, under whatever name it is reached.
+    if (projectMediaAt(renderer.recipe(), renderer.baseFolder(), target.absoluteFilePath()))
+        throw replacesProjectMediaError(destination);
 
     report(renderer, QStringLiteral("Building the timeline"));
     FileTimelineMedia media;
@@ -457,12 +517,16 @@ EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destina
     };
 
     try {
-        if (seams.exportComposition)
-            seams.exportComposition(renderer, timeline, mix, picture, sound, cancel);
-        else
-            exportComposition(renderer, timeline, mix, picture, sound, cancel);
+        const QList<EditRenderer::ShortSource> cutShort =
+            seams.exportComposition ? seams.exportComposition(renderer, timeline, mix, picture, sound, cancel)
+                                    : exportComposition(renderer, timeline, mix, picture, sound, cancel);
         if (cancel.isCancelled())
             throw CancellationError();
+        QStringList warnings;
+        for (const EditRenderer::ShortSource &source : cutShort)
+            warnings.append(shortSourceWarning(source));
+        if (!warnings.isEmpty() && shortSources == ShortSources::fail)
+            throw EditLabError::exportError(warnings.join(QLatin1Char('\n')));
 
         QDir().mkpath(target.absolutePath());
         partial = partialFilmPath(target.absoluteFilePath());
@@ -493,6 +557,20 @@ EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destina
             gain = second;
         }
 
+        // The limiter holds the samples under the ceiling, but encoding lifts the signal between them: while the
+        // film's true peak is over, the sound is made again under a ceiling lowered by the overshoot.
+        double ceilingDB = kPeakCeilingDB;
+        for (int pass = 0; pass < kPeakPasses && final.peakDB > kPeakCeilingDB + 1e-9; ++pass) {
+            ceilingDB -= final.peakDB - kPeakCeilingDB + kPeakMarginDB;
+            removeQuietly(partial);
+            seams.rewrite(picture, partial, float(std::pow(10.0, gain / 20)), float(std::pow(10.0, ceilingDB / 20)),
+                          options);
+            final = seams.measure(partial);
+        }
+
+        // Looked at again just before the film takes its place: the destination may have become a link meanwhile.
+        if (projectMediaAt(renderer.recipe(), renderer.baseFolder(), target.absoluteFilePath()))
+            throw replacesProjectMediaError(destination);
         // rename(2) puts the new film in place in one step and replaces a link itself, never what it points at.
         std::error_code failed;
         std::filesystem::rename(partial.toStdString(), target.absoluteFilePath().toStdString(), failed);
@@ -509,6 +587,7 @@ EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destina
         result.appliedGainDB = gain;
         result.finalPeakDB = final.peakDB;
         result.duckedSeconds = 0.1 * double(std::count_if(curve.begin(), curve.end(), [](double g) { return g < 0.99; }));
+        result.warnings = warnings;
         cleanUp();
         return result;
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "Tessary/editlab/media/AudioRewrite.h"
 #include "Tessary/editlab/media/LoudnessMeasurement.h"
+#include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/render/EditRenderer.h"
 #include "Tessary/platform/async/Cancellation.h"
 
@@ -30,12 +31,23 @@ struct EditRenderReport {
     double appliedGainDB = 0;
     double finalPeakDB = 0;
     double duckedSeconds = 0;
+    // Sources that ended before their stated length (shortSourceWarning's texts): the film holds their last frame
+    // or is silent from there.
+    QStringList warnings;
 
     bool operator==(const EditRenderReport &) const = default;
 };
 
+// "%@ ends early: its pictures stop at %@ s of the file, and its last frame is held from there." (or "its sound
+// stops …, and the film is silent there."), with the file's name and the time to two decimals.
+[[nodiscard]] QString shortSourceWarning(const EditRenderer::ShortSource &source);
+
+// What a render does with a source cut short: the command line warns and keeps the film; the Studio refuses the
+// film, which would show a frozen picture or a gap where the project has none.
+enum class ShortSources { warn, fail };
+
 // The report as the command line writes it: every field by name, absent loudness values as null and a peak of
-// silence as null too (JSON has no infinity).
+// silence as null too (JSON has no infinity), the warnings as a list of texts.
 [[nodiscard]] QByteArray renderReportJSON(const EditRenderReport &report);
 
 // The loudness pipeline's constants.
@@ -44,6 +56,10 @@ inline constexpr double kNoChangeBandDB = 0.05;
 inline constexpr double kPeakCeilingDB = -1.5;
 inline constexpr float kPeakCeiling = 0.84139514f;
 inline constexpr double kSecondPassLU = 0.3;
+// Passes made at most after the loudness passes while the encoded film's true peak is over the ceiling, each under a
+// ceiling lowered by the overshoot and this margin.
+inline constexpr int kPeakPasses = 3;
+inline constexpr double kPeakMarginDB = 0.1;
 inline constexpr const char *kDefaultFilmName = "edit-lab-render.mp4";
 
 // The gain brought to the film: 0 without a target or a measurable mix, else the distance to the target within
@@ -54,12 +70,22 @@ inline constexpr const char *kDefaultFilmName = "edit-lab-render.mp4";
 // it is only a suggestion: the film is written without asking only to the default name in the project folder or to
 // an ".mp4" path that stays inside the project folder after cleaning and passes through no linked folder (a link
 // at the file itself is replaced). Anything else is offered to the person first, `path` pre-filling the panel (the
-// default name where the suggestion is a folder or not a film).
+// default name where the suggestion is a folder or not a film). A suggestion that is one of the project's own media
+// is never taken without asking (the render refuses it in any case).
 struct FilmDestination {
     QString path;
     bool needsConfirmation = false;
 };
 [[nodiscard]] FilmDestination filmDestination(const EditRecipe &recipe, const QString &projectFolder);
+
+// The project's media file that `path` is, compared by file identity (device and inode after following links), so
+// a link to a clip or a second hard link of it counts as the clip; none when `path` is none of the project's media
+// (the segments', layers', sounds' and music's files, the media list and picture titles) or does not exist.
+[[nodiscard]] std::optional<QString> projectMediaAt(const EditRecipe &recipe, const QString &projectFolder,
+                                                    const QString &path);
+// EditLabError::exportError("The film would replace %@, which the project uses. Choose another file for the film.")
+// with the destination's file name.
+[[nodiscard]] EditLabError replacesProjectMediaError(const QString &destination);
 
 // The seams of the loudness steps: tests put a fake meter and a recording rewrite here.
 struct FilmRenderSeams {
@@ -69,9 +95,9 @@ struct FilmRenderSeams {
         rewrite = [](const QString &from, const QString &to, float gain, float ceiling,
                      const AudioRewriteOptions &options) { rewriteAudio(from, to, gain, ceiling, options); };
     // Writes the picture-only film and the float mix; the default draws every frame through the compositor.
-    std::function<void(const EditRenderer &renderer, const EditRenderer::Timeline &timeline,
-                       const AudioMixDescription &mix, const QString &picture, const QString &sound,
-                       const CancellationToken &cancel)>
+    std::function<QList<EditRenderer::ShortSource>(const EditRenderer &renderer, const EditRenderer::Timeline &timeline,
+                                                    const AudioMixDescription &mix, const QString &picture,
+                                                    const QString &sound, const CancellationToken &cancel)>
         exportComposition;
     // Where the picture-only film and the mix are kept while the render runs (the user's temporary folder).
     QString scratchFolder;
@@ -80,18 +106,25 @@ struct FilmRenderSeams {
 // Renders the renderer's recipe into `destination`, a path the person confirmed (see filmDestination): timeline,
 // duck curve, the picture encoded once with the mix beside it as float PCM, the mix measured, the sound set to the
 // target loudness under a −1.5 dBFS ceiling (or encoded plainly when nothing needs doing), the result measured and
-// corrected once more when it is over 0.3 LU off. The film is made as a hidden file in the destination's folder and
+// corrected once more when it is over 0.3 LU off. The encoded sound's true peak (4× oversampled, what the encoder's
+// overshoot shows as) is then held under the ceiling: while it is over, the sound is made again under a ceiling
+// lowered by the overshoot (kPeakPasses at most). The film is made as a hidden file in the destination's folder and
 // renamed over an older film only after its last measurement, so any failure leaves the older film as it was; a
 // link at the destination is replaced, never followed, and a folder there is refused. Stages go to the renderer's
-// progress callback. Honours `cancel` between frames. Blocks: call it off the GUI thread.
+// progress callback. A destination that is one of the project's media (projectMediaAt) is refused before anything
+// is written. Honours `cancel` between frames. Blocks: call it off the GUI thread.
+// A source whose pictures or sound end before its stated length is reported in the report's warnings, or with
+// ShortSources::fail refused as an export error naming it (the older film stays).
 // Throws EditLabError (the timeline's, the media layer's, the export's) or CancellationError.
 [[nodiscard]] EditRenderReport renderFilm(const EditRenderer &renderer, const QString &destination,
-                                          const CancellationToken &cancel = {}, const FilmRenderSeams &seams = {});
+                                          const CancellationToken &cancel = {}, const FilmRenderSeams &seams = {},
+                                          ShortSources shortSources = ShortSources::warn);
 
 // Draws every frame of the timeline through the compositor, with the renderer's picture services, into a
 // picture-only MP4 at `picture`, while the mix plays into a 48 kHz stereo float WAV at `sound` on a second thread.
 // Reports "Rendering" with the fraction of frames done. Neither path may exist; both are removed again on failure.
-void exportComposition(const EditRenderer &renderer, const EditRenderer::Timeline &timeline,
+// Returns the sources that ran out before the frames or the sound asked of them (pictures first, then sound).
+QList<EditRenderer::ShortSource> exportComposition(const EditRenderer &renderer, const EditRenderer::Timeline &timeline,
                        const AudioMixDescription &mix, const QString &picture, const QString &sound,
                        const CancellationToken &cancel = {});
 

@@ -15,8 +15,8 @@ struct RenderSize {
 inline constexpr qint64 kHighestFrameRate = 240;
 
 // `output.width` (else 1920) by `output.height` (else 1080). A side of 0 would divide by zero in the fit rule and
-// a huge one would exhaust memory in the first frame, so sizes outside 16…8192 pixels are refused: throws
-// EditLabError::exportError("The film size %lld × %lld is outside 16…8192 pixels.").
+// a huge one would exhaust memory in the first frame, so sizes outside 16…8192 pixels a side or over 4096 × 2160
+// pixels in area (isFilmSize) are refused: throws EditLabError::exportError with filmSizeError's text.
 [[nodiscard]] RenderSize renderSizeOf(const EditRecipe &recipe);
 
 // `output.fps` (values below 1 count as 1), else 30, and at most 240 frames a second.

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,7 +31,9 @@ constexpr double kWrapShare = 0.92;
 constexpr double kDefaultSymbolSize = 0.2;
 constexpr double kSymbolDrawShare = 0.8;
 constexpr double kDefaultPictureShare = 0.3;
-// Text is set in points on a 72-dpi picture, so a point is a pixel.
+// Text is set in points on a 72-dpi picture, so a point is a pixel of the film. Layout and glyph outlines both come
+// from that device, never from the screen's resolution: a film's titles do not depend on the display of the
+// machine that renders them.
 constexpr int kDotsPerMeterAt72 = 2835;
 
 QString keyNumber(double value)
@@ -285,6 +289,8 @@ std::optional<TextLines> layOutText(const QString &text, const EditRecipe::Overl
         return std::nullopt;
     TextLines lines;
     lines.style = TitleRenderer::textStyle(overlay, fontSize);
+    // Unhinted outlines and advances: the same shapes at every size and on every machine.
+    lines.style.font.setHintingPreference(QFont::PreferNoHinting);
     lines.margin = fontSize / 3;
     const double lineWidth = std::max(maxWidth - 2 * lines.margin, 0.0);
 
@@ -340,7 +346,8 @@ std::optional<QImage> TitleRenderer::drawOverlayText(const QString &text, const 
     const int canvasHeightPixels = lines->canvas.height();
     const QFontMetricsF metrics(style.font, lines->device.get());
 
-    // The glyph outlines of every line, placed by the alignment within the text rectangle.
+    // The glyph outlines of every line, placed by the alignment within the text rectangle. They are the laid-out
+    // glyphs themselves, in the layout's own fonts and positions, so what is drawn is exactly what was measured.
     const double textWidth = width - 2 * margin;
     QPainterPath glyphs;
     for (int index = 0; index < layout.lineCount(); ++index) {
@@ -350,11 +357,19 @@ std::optional<QImage> TitleRenderer::drawOverlayText(const QString &text, const 
             shift = textWidth - line.naturalTextWidth();
         else if (style.alignment & Qt::AlignHCenter)
             shift = (textWidth - line.naturalTextWidth()) / 2;
+        const QPointF offset(margin + shift, margin);
         const QPointF origin(margin + shift, margin + line.y() + line.ascent());
-        const QString piece = text.mid(line.textStart(), line.textLength());
-        QPainterPath linePath;
-        linePath.addText(origin, style.font, piece);
-        glyphs.addPath(linePath);
+        const QList<QGlyphRun> runs = line.glyphRuns();
+        for (const QGlyphRun &run : runs) {
+            const QRawFont font = run.rawFont();
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype glyph = 0; glyph < indexes.size() && glyph < positions.size(); ++glyph) {
+                QPainterPath outline = font.pathForGlyph(indexes[glyph]);
+                outline.translate(offset + positions[glyph]);
+                glyphs.addPath(outline);
+            }
+        }
         if (style.font.underline()) {
             glyphs.addRect(QRectF(origin.x(), origin.y() + metrics.underlinePos(), line.naturalTextWidth(),
                                   std::max(metrics.lineWidth(), 1.0)));

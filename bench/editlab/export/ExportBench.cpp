@@ -1,4 +1,6 @@
 // Wall time of the command line's film export of composition R1 against ffmpeg's command line doing the same film.
+// At a loudness target ffmpeg needs two passes; its measuring pass reads the mixed sound only (ours measures its
+// mix without the pictures too), and both passes are reported beside the total.
 #include "Tessary/editlab/recipe/EditRecipe.h"
 
 #include "bench/editlab/R1Composition.h"
@@ -177,15 +179,18 @@ int main(int argc, char **argv)
     const QString loudProject = folder.filePath(QStringLiteral("r1-loud.editlab.json"));
     recipe.writeProjectFile(loudProject);
 
-    const QString graph = QStringLiteral(
-        "[0:v][1:v]xfade=transition=fade:duration=1:offset=9[a];[a][2:v]xfade=transition=fade:duration=1:offset=18[b];"
-        "[3:v]trim=duration=6,setpts=PTS-STARTPTS+2/TB,scale=960:540[l];[b][l]overlay=480:270:enable='between(t,2,8)'[c];"
-        "[c][4:v]overlay=660:804:enable='between(t,1,8)'[v];"
+    // The sound alone: what ffmpeg's loudness measuring pass needs, as ours measures the mix without the pictures.
+    const QString soundGraph = QStringLiteral(
         "[0:a][1:a]acrossfade=d=1[x];[x][2:a]acrossfade=d=1[y];"
         "[5:a]adelay=3000|3000,apad=whole_dur=28,asplit[voice][key];"
         "[6:a]aloop=loop=-1:size=2147483647,atrim=duration=28,volume=-6dB[m];"
         "[m][key]sidechaincompress=threshold=0.02:ratio=4[ducked];"
         "[y][voice][ducked]amix=inputs=3:normalize=0[s]");
+    // The layer plays the first 6 s of the first clip from 2 s to 8 s, as the recipe's layer does.
+    const QString graph = QStringLiteral(
+        "[0:v][1:v]xfade=transition=fade:duration=1:offset=9[a];[a][2:v]xfade=transition=fade:duration=1:offset=18[b];"
+        "[3:v]trim=duration=6,setpts=PTS-STARTPTS+2/TB,scale=960:540[l];[b][l]overlay=480:270:enable='between(t,2,8)'[c];"
+        "[c][4:v]overlay=660:804:enable='between(t,1,8)'[v];") + soundGraph;
     const QStringList inputs = {QStringLiteral("-i"), clips[0], QStringLiteral("-i"), clips[1], QStringLiteral("-i"),
                                 clips[2], QStringLiteral("-i"), clips[0], QStringLiteral("-loop"), QStringLiteral("1"),
                                 QStringLiteral("-i"), title, QStringLiteral("-i"), voice, QStringLiteral("-i"), music};
@@ -195,7 +200,7 @@ int main(int argc, char **argv)
                               QStringLiteral("error")};
 
     for (const bool loud : {false, true}) {
-        std::vector<double> ourWall, theirWall, ourCPU, theirCPU;
+        std::vector<double> ourWall, theirWall, ourCPU, theirCPU, measureWall, encodeWall;
         std::map<QString, std::vector<double>> stages;
         for (int i = 0; i < runs; ++i) {
             QFile::remove(ours);
@@ -216,11 +221,18 @@ int main(int argc, char **argv)
             double wall = 0;
             double cpu = 0;
             if (loud) {
-                // First pass measures, second encodes with the measured values.
-                QStringList measure = film;
-                measure[measure.indexOf(QStringLiteral("error"))] = QStringLiteral("info");
-                const Run first = run(QStringLiteral("ffmpeg"),
-                                      measure + QStringList{QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+                // First pass measures the mixed sound only (no picture decoded or composed, as ours measures its
+                // mix), second encodes the film with the measured values.
+                const QStringList measure =
+                    QStringList{QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"),
+                                QStringLiteral("info")}
+                    + inputs
+                    + QStringList{QStringLiteral("-filter_complex"),
+                                  soundGraph + QStringLiteral(";[s]loudnorm=I=-14:TP=-1.5:print_format=json[o]"),
+                                  QStringLiteral("-map"), QStringLiteral("[o]"), QStringLiteral("-t"),
+                                  QStringLiteral("28"), QStringLiteral("-f"), QStringLiteral("null"),
+                                  QStringLiteral("-")};
+                const Run first = run(QStringLiteral("ffmpeg"), measure);
                 const QString text = first.stderrText;
                 const QJsonObject values =
                     QJsonDocument::fromJson(text.mid(text.lastIndexOf(QLatin1Char('{'))).toUtf8()).object();
@@ -235,6 +247,8 @@ int main(int argc, char **argv)
                 const Run encode = run(QStringLiteral("ffmpeg"), second + writerSettings + QStringList{theirs});
                 wall = first.wall + encode.wall;
                 cpu = first.cpu + encode.cpu;
+                measureWall.push_back(first.wall);
+                encodeWall.push_back(encode.wall);
             } else {
                 const Run encode = run(QStringLiteral("ffmpeg"), film + writerSettings + QStringList{theirs});
                 wall = encode.wall;
@@ -248,6 +262,9 @@ int main(int argc, char **argv)
         std::printf("R1%s, %d runs%s\n", loud ? " at -14 LUFS" : "", runs, pinned ? ", cores 0-1" : "");
         std::printf("  ours   %.2f s wall, %.2f s CPU\n  ffmpeg %.2f s wall, %.2f s CPU\n  ratio  %.2f (target <= 1.10)\n",
                     ourMedian, median(ourCPU), theirMedian, median(theirCPU), ourMedian / theirMedian);
+        if (loud)
+            std::printf("  ffmpeg passes: measuring the sound %.2f s wall, encoding the film %.2f s wall\n",
+                        median(measureWall), median(encodeWall));
         std::printf("  our stages start at (median s):");
         for (const auto &[stage, starts] : stages)
             std::printf(" %s %.2f;", qPrintable(stage), median(starts));

@@ -12,12 +12,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessary::editlab {
 namespace {
@@ -28,17 +33,22 @@ struct ProgramRun {
     QString errors;
 };
 
-ProgramRun runRenderProgram(const QStringList &arguments)
+ProgramRun runRenderProgram(const QStringList &arguments, const QHash<QString, QString> &variables = {},
+                            int waitMilliseconds = 300000)
 {
     // A runtime folder of its own keeps Qt's warning about a missing one off stderr, which holds only the stages.
     const QTemporaryDir runtime;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    for (auto variable = variables.cbegin(); variable != variables.cend(); ++variable)
+        environment.insert(variable.key(), variable.value());
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(TESSARY_FILM_RENDER_PROGRAM), arguments);
     ProgramRun run;
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit) {
+    if (!process.waitForFinished(waitMilliseconds) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
         ADD_FAILURE() << "the program did not finish: " << process.readAllStandardError().toStdString();
         return run;
     }
@@ -165,6 +175,229 @@ TEST(FilmRenderProgram, RendersGeneratedClipsToAProbedFilmAtItsLoudness)
     ASSERT_EQ(second.exitCode, 0) << second.errors.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(second.out).object().value(QStringLiteral("output")).toString(),
               QFileInfo(again).absoluteFilePath());
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A two-second film of a generated clip at 320 × 180 and 10 fps with a wide title low in the frame and a red star
+// sticker at the left.
+QString titledProject(const QString &folder)
+{
+    EditRecipe recipe;
+    EditRecipe::Segment clip;
+    clip.file = testmedia::codedFrames(30, 2, false);
+    recipe.segments = {clip};
+    EditRecipe::Overlay title;
+    title.text = QStringLiteral("Hello Tessary");
+    title.duration = 2;
+    title.y = 0.75;
+    EditRecipe::Overlay star;
+    star.symbol = QStringLiteral("star.fill");
+    star.color = QStringLiteral("#FF0000");
+    star.duration = 2;
+    star.x = 0.2;
+    star.y = 0.3;
+    recipe.overlays = QList<EditRecipe::Overlay>{title, star};
+    recipe.output = EditRecipe::Output{qint64(320), qint64(180), qint64(10), {}};
+    const QString project = QDir(folder).filePath(QStringLiteral("titled.editlab.json"));
+    recipe.writeProjectFile(project);
+    return project;
+}
+
+TEST(FilmRenderProgram, TitlesAndStickersComeOutTheSameWhateverTheScreenResolution)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString project = titledProject(folder.path());
+    QList<QImage> middles;
+    for (const char *dpi : {"72", "144"}) {
+        const QString film = QDir(folder.path()).filePath(QStringLiteral("film-%1.mp4").arg(QLatin1String(dpi)));
+        const ProgramRun run = runRenderProgram({project, QStringLiteral("--output"), film},
+                                                {{QStringLiteral("QT_FONT_DPI"), QString::fromLatin1(dpi)}});
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        VideoFrameSource frames(film, 0);
+        const std::optional<VideoFrame> middle = frames.frameAt(ticksFromSeconds(1.0));
+        ASSERT_TRUE(middle.has_value());
+        middles.append(middle->image);
+    }
+    EXPECT_EQ(middles[0], middles[1]);
+    // The sticker is drawn: red around its centre, where the clip is grey.
+    const QColor star = middles[0].pixelColor(64, 54);
+    EXPECT_GT(star.red(), 180) << star.name().toStdString();
+    EXPECT_LT(star.green(), 90) << star.name().toStdString();
+    EXPECT_LT(star.blue(), 90) << star.name().toStdString();
+}
+
+TEST(FilmRenderProgram, RefusesToWriteOverAClipOfTheProjectUnderAnyName)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(QFile::copy(testmedia::codedFrames(30, 1, true), clip));
+    ASSERT_TRUE(QFile::link(clip, dir.filePath(QStringLiteral("link.mp4"))));
+    ASSERT_EQ(::link(QFile::encodeName(clip).constData(),
+                     QFile::encodeName(dir.filePath(QStringLiteral("hard.mp4"))).constData()),
+              0);
+    EditRecipe recipe;
+    EditRecipe::Segment segment;
+    segment.file = QStringLiteral("clip.mp4");
+    recipe.segments = {segment};
+    recipe.output = EditRecipe::Output{qint64(64), qint64(36), qint64(10), {}};
+    const QString project = dir.filePath(QStringLiteral("cut.editlab.json"));
+    recipe.writeProjectFile(project);
+    const QByteArray original = fileBytes(clip);
+
+    for (const QString &name : {QStringLiteral("clip.mp4"), QStringLiteral("link.mp4"), QStringLiteral("hard.mp4")}) {
+        const ProgramRun run = runRenderProgram({project, QStringLiteral("--output"), dir.filePath(name)});
+        EXPECT_EQ(run.exitCode, 1) << name.toStdString();
+        EXPECT_TRUE(run.errors.contains(
+            QStringLiteral("The film would replace %1, which the project uses. Choose another file for the film.")
+                .arg(name)))
+            << run.errors.toStdString();
+        EXPECT_FALSE(run.errors.contains(QStringLiteral("Rendering"))) << run.errors.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+    EXPECT_EQ(fileBytes(clip), original);
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("link.mp4"))).isSymLink());
+    EXPECT_EQ(dir.entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
+}
+
+TEST(FilmRenderProgram, APipeAsTheProjectFailsAtOnceWithItsMessage)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString pipe = QDir(folder.path()).filePath(QStringLiteral("pipe.editlab.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Nobody ever writes into the pipe: a program that opened it to read would wait for good.
+    const ProgramRun run =
+        runRenderProgram({pipe, QStringLiteral("--output"), QDir(folder.path()).filePath(QStringLiteral("f.mp4"))},
+                         {}, 20000);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("The project file could not be read: it is not a regular file.")))
+        << run.errors.toStdString();
+}
+
+TEST(FilmRenderProgram, RefusesAPictureAreaPlayersCannotDecodeAndRenders4096By2160)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto project = [&](qint64 width, qint64 height) {
+        EditRecipe recipe;
+        EditRecipe::Segment clip;
+        clip.file = testmedia::codedFrames(30, 1, false);
+        recipe.segments = {clip};
+        recipe.output = EditRecipe::Output{width, height, qint64(5), {}};
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("%1x%2.editlab.json").arg(width).arg(height));
+        recipe.writeProjectFile(path);
+        return path;
+    };
+    const QString refusedFilm = QDir(folder.path()).filePath(QStringLiteral("huge.mp4"));
+    const ProgramRun refused = runRenderProgram({project(8192, 8192), QStringLiteral("--output"), refusedFilm});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.errors.contains(
+        QStringLiteral("The film size 8192 × 8192 is outside 16…8192 pixels a side or over 4096 × 2160 pixels in area.")))
+        << refused.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(refusedFilm));
+
+    const QString film = QDir(folder.path()).filePath(QStringLiteral("4k.mp4"));
+    const ProgramRun rendered = runRenderProgram({project(4096, 2160), QStringLiteral("--output"), film});
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.errors.toStdString();
+    const MediaFacts facts = MediaProbe::probe(film);
+    EXPECT_EQ(facts.naturalSize, QSize(4096, 2160));
+    EXPECT_NEAR(secondsFromTicks(facts.videoDuration), 1, 0.21);
+}
+
+TEST(FilmRenderProgram, AHotTargetKeepsTheEncodedTruePeakUnderTheCeiling)
+{
+    // Noise brought to −5 LUFS needs heavy limiting; the encoder lifts the limited sound between its samples.
+    const QString noisy = testmedia::makeMedia(
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("color=c=gray:s=64x36:r=10:d=4"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+         QStringLiteral("-i"), QStringLiteral("anoisesrc=color=pink:amplitude=0.25:sample_rate=48000:duration=4:seed=7"),
+         QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+         QStringLiteral("-b:a"), QStringLiteral("192k"), QStringLiteral("-shortest")},
+        QStringLiteral("mp4"));
+    ASSERT_FALSE(noisy.isEmpty());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    EditRecipe recipe;
+    EditRecipe::Segment segment;
+    segment.file = noisy;
+    recipe.segments = {segment};
+    recipe.output = EditRecipe::Output{qint64(64), qint64(36), qint64(10), {}};
+    recipe.loudness = -5.0;
+    const QString project = QDir(folder.path()).filePath(QStringLiteral("hot.editlab.json"));
+    recipe.writeProjectFile(project);
+    const QString film = QDir(folder.path()).filePath(QStringLiteral("hot.mp4"));
+    const ProgramRun run = runRenderProgram({project, QStringLiteral("--output"), film});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_LE(testmedia::oracleTruePeakDB(film), -1.5);
+    const QJsonObject report = QJsonDocument::fromJson(run.out).object();
+    EXPECT_LE(report.value(QStringLiteral("finalPeakDB")).toDouble(), -1.5);
+    EXPECT_NEAR(report.value(QStringLiteral("finalPeakDB")).toDouble(), testmedia::oracleTruePeakDB(film), 0.1);
+}
+
+TEST(FilmRenderProgram, LibraryLogLinesReachStderrOnlyWithVerbose)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    EditRecipe recipe;
+    EditRecipe::Segment segment;
+    segment.file = testmedia::codedFrames(30, 1, true);
+    recipe.segments = {segment};
+    recipe.output = EditRecipe::Output{qint64(64), qint64(36), qint64(10), {}};
+    const QString project = QDir(folder.path()).filePath(QStringLiteral("log.editlab.json"));
+    recipe.writeProjectFile(project);
+    // Without a runtime folder Qt warns at start; the encoder reports what it uses when it opens.
+    const QHash<QString, QString> noRuntime{{QStringLiteral("XDG_RUNTIME_DIR"), QString()}};
+    const auto film = [&](const char *name) { return QDir(folder.path()).filePath(QString::fromLatin1(name)); };
+
+    const ProgramRun quiet = runRenderProgram({project, QStringLiteral("--output"), film("quiet.mp4")}, noRuntime);
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.errors.toStdString();
+    const QRegularExpression stage(QStringLiteral("^(Building the timeline|Listening for the voice|Rendering \\d+%|"
+                                                  "Measuring loudness|Setting loudness|Done 100%)$"));
+    for (const QString &line : quiet.errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        EXPECT_TRUE(stage.match(line).hasMatch()) << line.toStdString();
+
+    const ProgramRun verbose =
+        runRenderProgram({project, QStringLiteral("--output"), film("verbose.mp4"), QStringLiteral("--verbose")},
+                         noRuntime);
+    ASSERT_EQ(verbose.exitCode, 0) << verbose.errors.toStdString();
+    EXPECT_TRUE(verbose.errors.contains(QStringLiteral("[tessary.ffmpeg] "))) << verbose.errors.toStdString();
+    EXPECT_TRUE(verbose.errors.contains(QStringLiteral("Done 100%")));
+    EXPECT_TRUE(verbose.out.contains("\"output\""));
+}
+
+TEST(FilmRenderProgram, ASourceCutShortIsAWarningOnStderrAndInTheReport)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString clip = testmedia::cutShort(30, 4, 0.5);
+    ASSERT_FALSE(clip.isEmpty());
+    EditRecipe recipe;
+    EditRecipe::Segment segment;
+    segment.file = clip;
+    recipe.segments = {segment};
+    recipe.output = EditRecipe::Output{qint64(64), qint64(36), qint64(10), {}};
+    const QString project = QDir(folder.path()).filePath(QStringLiteral("short.editlab.json"));
+    recipe.writeProjectFile(project);
+    const ProgramRun run =
+        runRenderProgram({project, QStringLiteral("--output"), QDir(folder.path()).filePath(QStringLiteral("f.mp4"))});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const QString name = QFileInfo(clip).fileName();
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("Warning: %1 ends early: its pictures stop at ").arg(name)))
+        << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("Warning: %1 ends early: its sound stops at ").arg(name)))
+        << run.errors.toStdString();
+    const QJsonArray warnings = QJsonDocument::fromJson(run.out).object().value(QStringLiteral("warnings")).toArray();
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_TRUE(warnings[0].toString().startsWith(QStringLiteral("%1 ends early: its pictures stop at ").arg(name)));
 }
 
 } // namespace

@@ -126,10 +126,10 @@ TEST(Mp4Writer, PadsOddSizesAndRefusesSizesOutsideTheRange)
     const QString odd = folder.filePath(QStringLiteral("odd.mp4"));
     writeFilm(odd, 65, 37, 10, 0.5);
     EXPECT_EQ(MediaProbe::probe(odd).naturalSize, QSize(66, 38));
-    for (const auto &[width, height] : {std::pair{15, 100}, std::pair{100, 8193}}) {
+    for (const auto &[width, height] : {std::pair{15, 100}, std::pair{100, 8193}, std::pair{4098, 2160}}) {
         const QString path = folder.filePath(QStringLiteral("refused.mp4"));
         EXPECT_EQ(exportMessage([&] { Mp4Writer(path, width, height, 30); }),
-                  QStringLiteral("The film size %1 × %2 is outside 16…8192 pixels.").arg(width).arg(height));
+                  QStringLiteral("The film size %1 × %2 is outside 16…8192 pixels a side or over 4096 × 2160 pixels in area.").arg(width).arg(height));
         EXPECT_FALSE(QFile::exists(path));
     }
     // A writer dropped before it finished leaves no file.

@@ -434,16 +434,15 @@ TEST(PreviewEngineSessions, CancelledAndOutdatedRebuildsPublishNothingAndUnload)
     EXPECT_EQ(rig.built.size(), builtSignals);
 }
 
-TEST(PreviewEngineSessions, AFailedOrUnreadySessionKeepsTheOldOneWithItsReason)
+TEST(PreviewEngineSessions, AFailedSessionKeepsTheOldOneWithItsReason)
 {
-    enum class Fault { build, frame, timeout };
+    enum class Fault { build, frame };
     struct Case {
         Fault fault;
         QString status;
     };
     for (const Case &c : {Case{Fault::build, QStringLiteral("No picture in clip-0.mp4.")},
-                          Case{Fault::frame, QStringLiteral("The clip could not be decoded.")},
-                          Case{Fault::timeout, QStringLiteral("The preview could not be prepared.")}}) {
+                          Case{Fault::frame, QStringLiteral("The clip could not be decoded.")}}) {
         SCOPED_TRACE(c.status.toStdString());
         EngineRig rig;
         ASSERT_TRUE(rig.ready(levelRecipe({4})));
@@ -452,21 +451,54 @@ TEST(PreviewEngineSessions, AFailedOrUnreadySessionKeepsTheOldOneWithItsReason)
             rig.desk->failure = c.status;
         if (c.fault == Fault::frame)
             rig.log->failure = c.status;
-        if (c.fault == Fault::timeout)
-            rig.log->hold();
         rig.engine->rebuild(levelRecipe({6}), QStringLiteral("/project"));
-        if (c.fault == Fault::timeout) {
-            ASSERT_TRUE(settleUntil([&] { return rig.log->read([&] { return rig.log->held; }) == 1; }));
-            rig.sleeper->advance(std::chrono::milliseconds(4999));
-            EngineRig::idle();
-            EXPECT_EQ(rig.engine->status(), QStringLiteral("Building preview…"));
-            rig.sleeper->advance(std::chrono::milliseconds(1));
-        }
         ASSERT_TRUE(settleUntil([&] { return rig.engine->status() == c.status; }));
         EXPECT_EQ(rig.engine->duration(), 4);
         EXPECT_EQ(rig.built, QList<bool>{true});
         EXPECT_EQ(rig.serial(), shown);
     }
+}
+
+TEST(PreviewEngineSessions, ASlowFirstFrameStillSwapsInAndANewerEditReplacesIt)
+{
+    EngineRig rig;
+    ASSERT_TRUE(rig.ready(levelRecipe({4})));
+    const quint64 shown = rig.serial();
+
+    // The first frame takes far longer than the notice time: the old session stays on screen and the status says
+    // the new one is still coming, then it swaps in when drawn.
+    rig.log->hold();
+    rig.engine->rebuild(levelRecipe({6}), QStringLiteral("/project"));
+    ASSERT_TRUE(settleUntil([&] { return rig.log->read([&] { return rig.log->held; }) == 1; }));
+    rig.sleeper->advance(std::chrono::milliseconds(4999));
+    EngineRig::idle();
+    EXPECT_EQ(rig.engine->status(), QStringLiteral("Building preview…"));
+    rig.sleeper->advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(settleUntil([&] { return rig.engine->status() == QStringLiteral("Still preparing the preview…"); }));
+    for (int wait = 0; wait < 4; ++wait) {
+        rig.sleeper->advance(PreviewEngine::kReadyTimeout);
+        EngineRig::idle();
+    }
+    EXPECT_EQ(rig.engine->duration(), 4);
+    EXPECT_EQ(rig.serial(), shown);
+    EXPECT_EQ(rig.built, QList<bool>{true});
+    rig.log->release();
+    ASSERT_TRUE(settleUntil([&] { return rig.engine->duration() == 6 && rig.engine->status().isEmpty(); }));
+    EXPECT_EQ(rig.built, (QList<bool>{true, true}));
+    EXPECT_NE(rig.serial(), shown);
+
+    // A newer edit while a slow one waits: the newer one is the one shown, the slow one never is.
+    rig.log->hold();
+    rig.engine->rebuild(levelRecipe({7}), QStringLiteral("/project"));
+    ASSERT_TRUE(settleUntil([&] { return rig.log->read([&] { return rig.log->held; }) == 1; }));
+    rig.sleeper->advance(PreviewEngine::kReadyTimeout);
+    ASSERT_TRUE(settleUntil([&] { return rig.engine->status() == QStringLiteral("Still preparing the preview…"); }));
+    rig.engine->rebuild(levelRecipe({3}), QStringLiteral("/project"));
+    rig.log->release();
+    ASSERT_TRUE(settleUntil([&] { return rig.engine->duration() == 3 && rig.engine->status().isEmpty(); }));
+    EngineRig::idle();
+    EXPECT_EQ(rig.engine->duration(), 3);
+    EXPECT_EQ(rig.built, (QList<bool>{true, true, true}));
 }
 
 TEST(PreviewEngineSessions, TheDuckCurveFollowsTheMusicOfTheSwappedInSession)

@@ -15,6 +15,8 @@
 
 #include <limits>
 
+#include <sys/stat.h>
+
 namespace tessary {
 namespace {
 
@@ -303,6 +305,18 @@ TEST(EditRecipeFile, AWrittenFileReadsBackEqual)
         ADD_FAILURE() << "a missing file was read";
     } catch (const EditRecipeError &error) {
         EXPECT_EQ(error.errorCase(), Case::fileNotRead);
+    }
+    // A FIFO with no writer would block the open and the read for good: refused at once, as a device is.
+    const QString fifo = folder.filePath(QStringLiteral("Pipe.editlab.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &notRegular : {fifo, QStringLiteral("/dev/zero"), folder.path()}) {
+        try {
+            (void)EditRecipe::readProjectFile(notRegular);
+            ADD_FAILURE() << "read " << notRegular.toStdString();
+        } catch (const EditRecipeError &error) {
+            EXPECT_EQ(error.errorCase(), Case::fileNotRead);
+            EXPECT_EQ(error.message(), QStringLiteral("The project file could not be read: it is not a regular file."));
+        }
     }
     try {
         recipe.writeProjectFile(folder.filePath(QStringLiteral("no-such-folder/Trip.editlab.json")));

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -25,12 +26,20 @@
 #include <deque>
 #include <limits>
 
+#include <unistd.h>
+
 namespace tessary::editlab {
 namespace {
 
 using testmedia::pictureStreamOf;
 
 constexpr double kSilence = -std::numeric_limits<double>::infinity();
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 TEST(FilmRenderGain, FollowsTheTargetWithinThirtyDecibels)
 {
@@ -115,6 +124,7 @@ public:
                 throw EditLabError::exportError(QStringLiteral("export failed"));
             writeFile(picture, "picture");
             writeFile(sound, "sound");
+            return cutShort;
         };
         seams.measure = [this](const QString &path) {
             measured.append(QFileInfo(path).fileName());
@@ -129,8 +139,7 @@ public:
             EXPECT_FALSE(QFileInfo::exists(to));
             EXPECT_EQ(QFileInfo(from).dir(), QDir(scratch.path()));
             EXPECT_EQ(options.soundFrom.value_or(QString()).endsWith(QLatin1String(".wav")), true);
-            EXPECT_FLOAT_EQ(ceiling, kPeakCeiling);
-            rewrites.append({20 * std::log10(double(gain)), bool(options.soundStage)});
+            rewrites.append({20 * std::log10(double(gain)), bool(options.soundStage), 20 * std::log10(double(ceiling))});
             if (failAt == QStringLiteral("rewrite %1").arg(rewrites.size()))
                 throw EditLabError::exportError(QStringLiteral("rewrite failed"));
             writeFile(to, QByteArray::number(rewrites.size()));
@@ -157,6 +166,7 @@ public:
     struct Rewrite {
         double gainDB;
         bool plain;
+        double ceilingDB;
     };
     QTemporaryDir project;
     QTemporaryDir scratch;
@@ -168,6 +178,7 @@ public:
     QStringList stages;
     QStringList measured;
     QList<Rewrite> rewrites;
+    QList<EditRenderer::ShortSource> cutShort;
 };
 
 TEST(FilmRenderLoudness, ChoosesPlainEncodingTheLimiterAndAtMostOneMorePass)
@@ -210,6 +221,8 @@ TEST(FilmRenderLoudness, ChoosesPlainEncodingTheLimiterAndAtMostOneMorePass)
         for (qsizetype i = 0; i < item.gains.size(); ++i)
             EXPECT_NEAR(render.rewrites[i].gainDB, i == 0 && item.plain ? 0 : item.gains[i], 1e-4);
         EXPECT_EQ(render.rewrites[0].plain, item.plain);
+        for (const FakeRender::Rewrite &rewrite : render.rewrites)
+            EXPECT_NEAR(rewrite.ceilingDB, kPeakCeilingDB, 1e-5);
         EXPECT_EQ(render.measured.size(), 1 + item.finals.size());
         EXPECT_TRUE(render.measured[0].endsWith(QLatin1String(".wav")));
 
@@ -227,6 +240,46 @@ TEST(FilmRenderLoudness, ChoosesPlainEncodingTheLimiterAndAtMostOneMorePass)
         EXPECT_EQ(QDir(render.project.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("film.mp4")});
         EXPECT_TRUE(QDir(render.scratch.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+}
+
+TEST(FilmRenderLoudness, AnEncodedTruePeakOverTheCeilingIsMadeAgainUnderALowerCeiling)
+{
+    struct Case {
+        const char *name;
+        std::optional<double> target;
+        FileLoudness mix;
+        QList<FileLoudness> finals;
+        QList<double> ceilings; // the rewrites' ceilings in dB
+        bool plain;
+    };
+    const Case cases[] = {
+        {"hot target: 0.13 dB over, once more 0.23 dB lower", -5.0, {-10.0, -3}, {{-5.0, -1.37}, {-5.05, -1.52}},
+         {-1.5, -1.73}, false},
+        {"still over after one: lowered again", -5.0, {-10.0, -3}, {{-5.0, -1.3}, {-5.0, -1.45}, {-5.1, -1.6}},
+         {-1.5, -1.8, -1.95}, false},
+        {"never under: three passes and no more", -5.0, {-10.0, -3},
+         {{-5.0, -1.4}, {-5.0, -1.4}, {-5.0, -1.4}, {-5.0, -1.4}}, {-1.5, -1.7, -1.9, -2.1}, false},
+        {"a plain copy that the encoder lifted goes through the limiter", std::nullopt, {-20.0, -1.6},
+         {{-20.0, -1.45}, {-20.0, -1.6}}, {-1.5, -1.65}, true},
+    };
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.name);
+        FakeRender render;
+        render.recipe.loudness = item.target;
+        render.loudness = {item.mix};
+        for (const FileLoudness &final : item.finals)
+            render.loudness.push_back(final);
+        const EditRenderReport report = render.run(render.film());
+        ASSERT_EQ(render.rewrites.size(), item.ceilings.size());
+        for (qsizetype i = 0; i < item.ceilings.size(); ++i) {
+            EXPECT_NEAR(render.rewrites[i].ceilingDB, item.ceilings[i], 1e-4) << i;
+            // Only the first may be plain: the passes for the peak go through the limiter at the gain chosen.
+            EXPECT_EQ(render.rewrites[i].plain, i == 0 && item.plain) << i;
+            EXPECT_NEAR(render.rewrites[i].gainDB, render.rewrites[0].gainDB, 1e-4) << i;
+        }
+        EXPECT_EQ(report.finalPeakDB, item.finals.back().peakDB);
+        EXPECT_EQ(fileBytes(render.film()), QByteArray::number(item.ceilings.size()));
     }
 }
 
@@ -269,6 +322,49 @@ TEST(FilmRenderLoudness, ALinkAtTheDestinationIsReplacedAndAFolderThereIsRefused
     EXPECT_THROW((void)folder.run(folder.film()), EditLabError);
     EXPECT_TRUE(QFileInfo(folder.film() + QStringLiteral("/inside")).isDir());
     EXPECT_TRUE(folder.stages.isEmpty());
+}
+
+TEST(FilmRenderDestination, AFileTheProjectUsesIsRefusedUnderAnyOfItsNames)
+{
+    FakeRender render;
+    const QDir folder(render.project.path());
+    const QString clip = folder.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(QFile::copy(render.clip, clip));
+    render.recipe.segments[0].file = QStringLiteral("clip.mp4");
+    const QString link = folder.filePath(QStringLiteral("link.mp4"));
+    const QString hardLink = folder.filePath(QStringLiteral("hard.mp4"));
+    ASSERT_TRUE(QFile::link(clip, link));
+    ASSERT_EQ(::link(QFile::encodeName(clip).constData(), QFile::encodeName(hardLink).constData()), 0);
+    const QByteArray original = fileBytes(clip);
+
+    for (const QString &name : {QStringLiteral("clip.mp4"), QStringLiteral("link.mp4"), QStringLiteral("hard.mp4")}) {
+        SCOPED_TRACE(name.toStdString());
+        render.loudness = {{-20.0, -8}, {-20.0, -8}};
+        render.stages.clear();
+        try {
+            (void)render.run(folder.filePath(name));
+            ADD_FAILURE() << "the film replaced a source";
+        } catch (const EditLabError &error) {
+            EXPECT_EQ(error.message(), QStringLiteral("The film would replace %1, which the project uses. Choose "
+                                                      "another file for the film.")
+                                           .arg(name));
+        }
+        EXPECT_TRUE(render.stages.isEmpty());
+        EXPECT_TRUE(render.rewrites.isEmpty());
+        // The project asking for its film there is asked before anything is written.
+        EditRecipe asking = render.recipe;
+        asking.output = EditRecipe::Output{{}, {}, {}, name};
+        EXPECT_TRUE(filmDestination(asking, render.project.path()).needsConfirmation);
+    }
+    EXPECT_EQ(fileBytes(clip), original);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QDir(render.project.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
+    EXPECT_TRUE(QDir(render.scratch.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+
+    // A film beside the clip under a name of its own is written.
+    render.loudness = {{-20.0, -8}, {-20.0, -8}};
+    EXPECT_EQ(render.run(render.film()).output, render.film());
+    EXPECT_EQ(fileBytes(clip), original);
 }
 
 TEST(FilmRenderExport, ACancelledRenderWritesNothing)
@@ -331,6 +427,58 @@ double topGrey(const QImage &image)
         for (int x = 0; x < grey.width(); ++x)
             sum += grey.constScanLine(y)[x];
     return sum / (grey.width() * (grey.height() / 2));
+}
+
+TEST(FilmRenderExport, ASourceCutShortIsReportedOrRefusedInsteadOfFrozenInSilence)
+{
+    // The clip states 4 s but holds about 2 s of pictures and sound.
+    const QString clip = testmedia::cutShort(30, 4, 0.5);
+    ASSERT_FALSE(clip.isEmpty());
+    ASSERT_NEAR(secondsFromTicks(MediaProbe::probe(clip).duration), 4, 0.1);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    EditRecipe recipe;
+    recipe.segments = {EditRecipe::Segment{}};
+    recipe.segments[0].file = clip;
+    recipe.output = EditRecipe::Output{qint64(64), qint64(36), qint64(10), {}};
+    const EditRenderer renderer(recipe, folder.path());
+    const QString film = QDir(folder.path()).filePath(QStringLiteral("film.mp4"));
+
+    const EditRenderReport report = renderFilm(renderer, film);
+    ASSERT_EQ(report.warnings.size(), 2) << report.warnings.join(QLatin1Char('\n')).toStdString();
+    const QString name = QFileInfo(clip).fileName();
+    const QRegularExpression pictures(QRegularExpression::escape(name)
+                                      + QStringLiteral(" ends early: its pictures stop at (\\d\\.\\d\\d) s of the file, and "
+                                                       "its last frame is held from there\\."));
+    const QRegularExpression sound(QRegularExpression::escape(name)
+                                   + QStringLiteral(" ends early: its sound stops at (\\d\\.\\d\\d) s of the file, and the "
+                                                    "film is silent there\\."));
+    const QRegularExpressionMatch picturesMatch = pictures.match(report.warnings[0]);
+    const QRegularExpressionMatch soundMatch = sound.match(report.warnings[1]);
+    ASSERT_TRUE(picturesMatch.hasMatch()) << report.warnings[0].toStdString();
+    ASSERT_TRUE(soundMatch.hasMatch()) << report.warnings[1].toStdString();
+    EXPECT_GT(picturesMatch.captured(1).toDouble(), 1.0);
+    EXPECT_LT(picturesMatch.captured(1).toDouble(), 3.5);
+    EXPECT_GT(soundMatch.captured(1).toDouble(), 1.0);
+    EXPECT_LT(soundMatch.captured(1).toDouble(), 3.5);
+    EXPECT_TRUE(renderReportJSON(report).contains("ends early"));
+
+    // Where the Studio exports, the same is an error and the older film stays.
+    FakeRender::writeFile(film, "older film");
+    try {
+        (void)renderFilm(renderer, film, {}, {}, ShortSources::fail);
+        ADD_FAILURE() << "a film with a frozen end was written";
+    } catch (const EditLabError &error) {
+        EXPECT_EQ(error.errorCase(), EditLabError::Case::exportError);
+        EXPECT_EQ(error.message(), report.warnings.join(QLatin1Char('\n')));
+    }
+    EXPECT_EQ(fileBytes(film), QByteArray("older film"));
+
+    // A whole clip warns of nothing.
+    EditRecipe whole = recipe;
+    whole.segments[0].file = testmedia::codedFrames(30, 4, true);
+    const QString wholeFilm = QDir(folder.path()).filePath(QStringLiteral("whole.mp4"));
+    EXPECT_TRUE(renderFilm(EditRenderer(whole, folder.path()), wholeFilm, {}, {}, ShortSources::fail).warnings.isEmpty());
 }
 
 // Two cuts of a clip joined by a 1 s dissolve, 1:00 to 3:00 of the film, at 160 × 120 and 30 fps without sound.

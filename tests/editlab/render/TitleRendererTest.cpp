@@ -86,6 +86,44 @@ TEST(TitleRenderer, TextScalesWithTheRenderHeightAndWrapsAtItsWidth)
     EXPECT_GT(wrapped->height(), 5 * 72);
 }
 
+// The columns a picture has ink in (alpha above a quarter): first and last.
+std::pair<int, int> inkColumns(const QImage &image)
+{
+    int first = image.width();
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 64) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
+}
+
+TEST(TitleRenderer, AWideTitleFitsItsMeasuredBoxWithItsMargins)
+{
+    // Laid out and drawn in the same unit: the letters fill the measured line and stop at the margins on both sides,
+    // in every alignment and at two film sizes, and the measured size is the drawn picture's.
+    TitleRig rig;
+    for (const RenderSize render : {RenderSize{1920, 1080}, RenderSize{1280, 720}}) {
+        for (const char *align : {"center", "left", "right"}) {
+            EditRecipe::Overlay overlay = titleText(QStringLiteral("Hello Tessary"));
+            overlay.shadow = false;
+            overlay.align = QString::fromLatin1(align);
+            const TextTitleMetrics metrics = TitleRenderer::textMetrics(overlay, render);
+            const std::optional<QImage> picture = titleAt(overlay, render);
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(TitleRenderer::overlayTextSize(*overlay.text, overlay, metrics.fontSize, metrics.wrapWidth),
+                      picture->size());
+            const auto [first, last] = inkColumns(*picture);
+            const double textWidth = picture->width() - 2 * metrics.margin;
+            EXPECT_GE(first, metrics.margin * 0.5) << align << " at " << render.height;
+            EXPECT_LE(last, picture->width() - 1 - metrics.margin * 0.5) << align << " at " << render.height;
+            EXPECT_GE(last - first, 0.9 * textWidth) << align << " at " << render.height;
+        }
+    }
+}
+
 TEST(TitleRenderer, StyleDefaultsHeavyWithShadowAndOutlineOnlyWithAWidth)
 {
     EditRecipe::Overlay overlay = titleText(QStringLiteral("x"));

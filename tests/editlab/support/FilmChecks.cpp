@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace tessary::testmedia {
@@ -41,6 +44,23 @@ double oracleLoudness(const QString &path)
     ebur128_loudness_global(state, &loudness);
     ebur128_destroy(&state);
     return loudness;
+}
+
+double oracleTruePeakDB(const QString &path)
+{
+    AudioReader reader(path, 0);
+    ebur128_state *state = ebur128_init(2, 48000, EBUR128_MODE_TRUE_PEAK);
+    std::vector<float> buffer;
+    while (reader.read(buffer))
+        ebur128_add_frames_float(state, buffer.data(), buffer.size() / 2);
+    double peak = 0;
+    for (unsigned channel = 0; channel < 2; ++channel) {
+        double value = 0;
+        ebur128_true_peak(state, channel, &value);
+        peak = std::max(peak, value);
+    }
+    ebur128_destroy(&state);
+    return peak > 0 ? 20 * std::log10(peak) : -std::numeric_limits<double>::infinity();
 }
 
 } // namespace tessary::testmedia

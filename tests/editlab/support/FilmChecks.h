@@ -12,5 +12,7 @@ namespace tessary::testmedia {
 [[nodiscard]] QJsonObject pictureStreamOf(const QString &path);
 // libebur128's integrated loudness of a file's sound, decoded by our reader (48 kHz stereo float).
 [[nodiscard]] double oracleLoudness(const QString &path);
+// libebur128's true peak (4× oversampled) of a file's sound in dBFS, the larger of the two channels.
+[[nodiscard]] double oracleTruePeakDB(const QString &path);
 
 } // namespace tessary::testmedia

@@ -94,6 +94,49 @@ QString codedFrames(int fps, double seconds, bool withSound, int keyInterval, co
     return makeMedia(arguments, suffix);
 }
 
+QString cutShort(int fps, double seconds, double keptShare)
+{
+    QStringList arguments{
+        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("color=c=black:s=64x36:r=%1:d=%2,format=yuv420p,"
+                       "geq=lum='if(lt(Y,H/2),16+6*mod(N,36),16+6*floor(N/36))':cb=128:cr=128")
+            .arg(fps)
+            .arg(number(seconds)),
+        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(number(seconds)),
+        QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+        QStringLiteral("-qp"), QStringLiteral("0"), QStringLiteral("-g"), QStringLiteral("10"),
+        QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+        QStringLiteral("-movflags"), QStringLiteral("+faststart")};
+    const QString whole = makeMedia(arguments, QStringLiteral("mp4"));
+    if (whole.isEmpty())
+        return {};
+    const QString path = cachePath((arguments.join(QLatin1Char('\n')) + QStringLiteral("\ncut ") + number(keptShare))
+                                       .toUtf8(),
+                                   QStringLiteral("mp4"));
+    if (QFile::exists(path))
+        return path;
+    QFile source(whole);
+    if (!source.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "could not read " << whole.toStdString();
+        return {};
+    }
+    const QByteArray bytes = source.readAll();
+    const QString partial = temporaryName(path, QStringLiteral("mp4"));
+    QFile cut(partial);
+    if (!cut.open(QIODevice::WriteOnly) || cut.write(bytes.left(qsizetype(double(bytes.size()) * keptShare))) < 0) {
+        ADD_FAILURE() << "could not write " << partial.toStdString();
+        return {};
+    }
+    cut.close();
+    if (!QFile::rename(partial, path) && !QFile::exists(path)) {
+        ADD_FAILURE() << "could not store " << path.toStdString();
+        return {};
+    }
+    QFile::remove(partial);
+    return path;
+}
+
 QString codedFramesAs(QSize size, double seconds, const QStringList &encoding, const QString &filter,
                       const QString &suffix)
 {

@@ -36,6 +36,9 @@ namespace tessary::testmedia {
 [[nodiscard]] QString rotated(const QString &clip, int degrees);
 // The clip with its timestamps starting `seconds` late (Matroska).
 [[nodiscard]] QString delayed(const QString &clip, double seconds);
+// codedFrames' clip with sound, its index first, cut to its first `keptShare` of bytes: it still states its whole
+// length, but its pictures and sound end about that share of the way in (a download that stopped part-way).
+[[nodiscard]] QString cutShort(int fps, double seconds, double keptShare);
 
 // A JPEG holding `upright` stored turned the other way, with the EXIF orientation that turns it back.
 [[nodiscard]] QString exifJPEG(const QImage &upright, QImageIOHandler::Transformation stored);
