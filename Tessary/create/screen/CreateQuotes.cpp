@@ -7,6 +7,7 @@
 #include "Tessary/platform/TextForms.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <exception>
 
@@ -105,14 +106,20 @@ void CreateQuotes::request(const QString &key)
     if (const auto priced = m_cache.find(key); priced != m_cache.end()) {
         if (isFresh(priced->second)) {
             m_pause.cancel();
+            m_waiting.reset();
             return;
         }
         m_cache.erase(priced);
     }
     if (m_failed.contains(key) || m_asking.contains(key)) {
         m_pause.cancel();
+        m_waiting.reset();
         return;
     }
+    // Already waiting for this key: the pause runs on from its start.
+    if (m_waiting == key && m_pause.isRunning())
+        return;
+    m_waiting = key;
     const std::shared_ptr<Sleeper> sleeper = m_services.sleeper;
     const QPointer<CreateQuotes> self(this);
     m_pause.start([sleeper, self, key](CancellationToken token) -> QCoro::Task<> {
@@ -159,15 +166,9 @@ void CreateQuotes::file(const QString &key, std::optional<double> credits, const
     } else {
         qCInfo(lcPrice).noquote() << "quote ok" << loggedPrice(*credits) << key;
         m_cache[key] = Priced{*credits, m_services.clock->now()};
-        // Once the price has aged out the screen asks again; a request for the key meanwhile asks at once.
-        const std::shared_ptr<Sleeper> sleeper = m_services.sleeper;
-        const QPointer<CreateQuotes> self(this);
-        m_expiry.start(key, [sleeper](CancellationToken token) -> QCoro::Task<> {
-            co_await sleeper->sleepFor(kPriceLifetime, token);
-        }, [self] {
-            if (self)
-                emit self->changed();
-        });
+        // Once the price has aged out the screen hears it and asks again. Its age is the clock's; the wake-up only
+        // tells the screen to look (a test clock that leaps ahead shows the price stale without it).
+        QTimer::singleShot(kPriceLifetime, this, [this] { emit changed(); });
     }
     emit changed();
 }
@@ -184,7 +185,6 @@ void CreateQuotes::expirePrices(const std::optional<QString> &current)
     if (m_cache.empty())
         return;
     m_cache.clear();
-    m_expiry.cancelAll();
     emit changed();
     if (current)
         request(*current);

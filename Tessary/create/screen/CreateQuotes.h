@@ -76,13 +76,13 @@ private:
     QSet<QString> m_failed;
     QSet<QString> m_asking;
     std::optional<QString> m_current;
+    // The key the pause waits for.
+    std::optional<QString> m_waiting;
     std::optional<double> m_balance;
     // The waiting request: a newer key replaces it before it asks.
     TaskSlot m_pause;
     // Calls in flight: each runs to its end, whatever the key in use.
     KeyedTaskSlots<QString> m_calls;
-    // Per priced key: the wake-up once its price has aged out.
-    KeyedTaskSlots<QString> m_expiry;
 };
 
 } // namespace tessary
