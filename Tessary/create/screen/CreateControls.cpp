@@ -6,6 +6,7 @@
 #include "Tessary/directors/DirectorsHome.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/ui/AspectRatioPreview.h"
 #include "Tessary/ui/ChipButton.h"
@@ -361,6 +362,8 @@ CreateControls::CreateControls(AppModel &model, CreationKind page, QWidget *pare
         connect(m_credits, &Credits::ratesChanged, this, refreshLater);
     }
     connect(m_quotes, &CreateQuotes::changed, this, refreshLater);
+    if (ProviderConnections *connections = ProviderConnections::of(model))
+        connect(connections, &ProviderConnections::serverInfoChanged, this, refreshLater);
     refresh();
 }
 
