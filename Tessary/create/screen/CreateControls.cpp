@@ -48,9 +48,10 @@ bool isBusy(const GenerationState &state)
 void setInk(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    palette.setColor(QPalette::Text, color);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+        palette.setColor(role, color);
+        palette.setColor(QPalette::Disabled, role, withOpacity(color, 0.4));
+    }
     widget->setPalette(palette);
 }
 
@@ -691,7 +692,7 @@ void CreateControls::refreshOptionChips(const SettingControls &controls)
         names.append(field.name);
     if (!visual)
         names.clear();
-    if (names != m_optionNames) {
+    if (names != m_optionNames || m_flow->count() == 0) {
         qDeleteAll(m_optionChips);
         m_optionChips.clear();
         m_optionNames = names;
