@@ -28,9 +28,8 @@ namespace {
 // The program on the stand-in's raw generation tools at `price` credits, with the routing they need, the main
 // window showing the image page.
 struct CreateOnStandIn {
-    explicit CreateOnStandIn(int price)
-        : standIn(ProgramOnStandIn::Setup{QJsonObject{{QStringLiteral("rawGenerationTools"), true},
-              {QStringLiteral("generationPrice"), price}}, {}, {}})
+    explicit CreateOnStandIn(int price, QJsonObject knobs = {})
+        : standIn(ProgramOnStandIn::Setup{withPrice(std::move(knobs), price), {}, {}})
         , model(*standIn.program->model())
     {
         const JSONValue served = JSONValue::parse(
@@ -50,6 +49,13 @@ struct CreateOnStandIn {
         window.show();
         window.root().navigator().open(AppTool::image);
         controls = window.root().detail() ? window.root().detail()->findChild<CreateControls *>() : nullptr;
+    }
+
+    static QJsonObject withPrice(QJsonObject knobs, int price)
+    {
+        knobs.insert(QStringLiteral("rawGenerationTools"), true);
+        knobs.insert(QStringLiteral("generationPrice"), price);
+        return knobs;
     }
 
     // The calls of generate_image the stand-in received: asking a price (no confirm) or confirmed.
@@ -178,4 +184,22 @@ TEST(CreateControlsProgramService, ShortOfCreditsBuysFirstAndComesBackToAFreshPr
     EXPECT_EQ(create.totalCharges(), 0);
     EXPECT_EQ(create.model.generationState().which, GenerationState::Case::idle);
     EXPECT_FALSE(GenerationRuns::of(create.model)->createAwaiting());
+}
+
+TEST(CreateControlsProgramService, AFailedQuoteLeavesThePriceUnknownUntilTryAgain)
+{
+    CreateOnStandIn create(42, QJsonObject{{QStringLiteral("generationQuoteFails"), true}});
+    ASSERT_NE(create.controls, nullptr);
+    create.controls->promptField()->setPlainText(QStringLiteral("A lighthouse at dusk"));
+    ASSERT_TRUE(waitUntil([&] { return create.controls->priceNotice()->isVisible(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(create.controls->createButton()->text(), QStringLiteral("Create"));
+    EXPECT_FALSE(create.controls->createButton()->isEnabled()) << "a price that could not be read is never 0";
+    const std::size_t asked = create.imageCalls(false).size();
+
+    create.standIn.service.setScenario(QJsonObject{{QStringLiteral("generationQuoteFails"), false}});
+    create.controls->retryButton()->click();
+    ASSERT_TRUE(create.buttonReads(QStringLiteral("Create · 42 cr")));
+    EXPECT_FALSE(create.controls->priceNotice()->isVisible());
+    EXPECT_EQ(create.imageCalls(false).size(), asked + 1);
+    EXPECT_EQ(create.totalCharges(), 0);
 }
