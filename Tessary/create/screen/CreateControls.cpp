@@ -573,7 +573,8 @@ void CreateControls::submit()
 
 void CreateControls::afterPurchase()
 {
-    m_quotes->expirePrices(settingsKeyNow());
+    // The balance that let the purchase resume has already dropped every price (CreateQuotes follows it), so the
+    // button is asking afresh for the settings in force; the person presses again to start.
     scheduleRefresh();
 }
 

@@ -146,7 +146,7 @@ private:
     [[nodiscard]] QList<PopoverMenuItem> lengthItems() const;
     [[nodiscard]] QList<PopoverMenuItem> shotModeItems() const;
     [[nodiscard]] bool hasPricingPage() const;
-    // After a purchase: the prices go (the balance changed) and the button shows a fresh one; nothing starts.
+    // After a purchase: the button shows a fresh price (the balance changed, so the prices went); nothing starts.
     void afterPurchase();
 
     QPointer<AppModel> m_model;

@@ -174,12 +174,18 @@ TEST(CreateControlsProgramService, ShortOfCreditsBuysFirstAndComesBackToAFreshPr
     EXPECT_EQ(create.model.generationState().which, GenerationState::Case::idle);
     EXPECT_EQ(create.imageCalls(false).size(), asked) << "nothing is asked for a run";
 
-    // The purchase lands: the balance covers the price. The button shows a price asked afresh; nothing starts.
+    // While the purchase runs the person picks another shape: a new price is asked for it.
+    ASSERT_TRUE(create.choose(create.controls->shapeChip(), QStringLiteral("16:9")));
+    ASSERT_TRUE(waitUntil([&] { return create.imageCalls(false).size() == asked + 1; }, std::chrono::seconds(20)));
+
+    // The purchase lands: the balance covers the price. The button shows the new shape's price asked afresh;
+    // nothing starts, on the old price or the new.
     create.standIn.steer("/__billing", QJsonObject{{QStringLiteral("balance"), 500}});
     EXPECT_EQ(run(create.credits->refreshBalance()), std::optional<double>(500));
     ASSERT_TRUE(waitUntil([&] { return !create.credits->hasAfterPurchase(); }, std::chrono::seconds(10)));
     ASSERT_TRUE(create.buttonReads(QStringLiteral("Create · 150 cr")));
-    EXPECT_EQ(create.imageCalls(false).size(), asked + 1) << "the price asked again, once";
+    EXPECT_EQ(create.imageCalls(false).size(), asked + 2) << "the price of the settings in force, asked again once";
+    EXPECT_EQ(create.imageCalls(false).back().value(QStringLiteral("aspect_ratio")), QJsonValue(QStringLiteral("16:9")));
     EXPECT_TRUE(create.imageCalls(true).empty());
     EXPECT_EQ(create.totalCharges(), 0);
     EXPECT_EQ(create.model.generationState().which, GenerationState::Case::idle);
