@@ -81,7 +81,7 @@ private:
     qint64 m_maximum = 2;
 };
 
-// The making controls of a creation page: the prompt (a plain field until the prompt box lands), the shot editor in
+// The making controls of a creation page: the prompt (a plain text field), the shot editor in
 // its place for a multi-shot clip, the music options the engine's schema names, the row of setting chips (engine,
 // shape, size, the engine's extra choices, length, single or multi-shot, visibility, relaxed queue, instrumental),
 // the draft's problem, the "Price unknown" notice and the Create button with the quoted price. It keeps no setting
