@@ -9,6 +9,7 @@
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/ui/FileConsentSheet.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
+#include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/create/welcome/WelcomeSignInView.h"
 #include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/films/FilmHandoffCard.h"
@@ -200,6 +201,24 @@ ViewSlot activityScreen()
         "What is running and what finished");
     slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
         return context.model ? new ActivityView(*context.model, parent) : base(context, parent);
+    };
+    return slot;
+}
+
+// A creation page (pictures, clips, music): the making controls of the kind at the foot of the page, over the
+// model's draft; without a model (or the runs), what the place is.
+ViewSlot creationScreen(const char *id, const char *symbol, const char *title, const char *subtitle, CreationKind kind)
+{
+    ViewSlot slot = placeholderSlot(ViewKind::screen, id, symbol, title, subtitle);
+    slot.factory = [base = slot.factory, kind](ViewContext &context, QWidget *parent) -> QWidget * {
+        if (!context.model || !GenerationRuns::of(*context.model))
+            return base(context, parent);
+        auto *page = new QWidget(parent);
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addStretch(1);
+        column->addWidget(new CreateControls(*context.model, kind, page));
+        return page;
     };
     return slot;
 }
@@ -541,9 +560,9 @@ std::vector<ViewSlot> buildCatalog()
                         QStringLiteral("Director chats"), QString(), host);
                 }, parent);
             }),
-        placeholderSlot(screen, "image", "photo", "Image", "A picture from a prompt"),
-        placeholderSlot(screen, "video", "play.rectangle.fill", "Video", "A clip from a prompt or a picture"),
-        placeholderSlot(screen, "music", "music.note", "Music", "A track from a prompt"),
+        creationScreen("image", "photo", "Image", "A picture from a prompt", CreationKind::image),
+        creationScreen("video", "play.rectangle.fill", "Video", "A clip from a prompt or a picture", CreationKind::video),
+        creationScreen("music", "music.note", "Music", "A track from a prompt", CreationKind::music),
         placeholderSlot(screen, "speech", "person.wave.2", "Voice", "Words in a voice"),
         placeholderSlot(screen, "library", "rectangle.stack.fill", "My work", "Everything you have made"),
         viewSlot(screen, "tools", "square.grid.2x2", "All tools", "Everything this service can make",

@@ -17,3 +17,5 @@ Q_DECLARE_LOGGING_CATEGORY(lcVoices)
 Q_DECLARE_LOGGING_CATEGORY(lcAnalytics)
 Q_DECLARE_LOGGING_CATEGORY(lcMedia)
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
+// The Create screen's price quotes: one line per quote asked, answered, failed or skipped.
+Q_DECLARE_LOGGING_CATEGORY(lcPrice)

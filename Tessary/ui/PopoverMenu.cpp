@@ -3,6 +3,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Symbols.h"
 
 #include <QEnterEvent>
 #include <QFrame>
@@ -14,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessary {
 
 namespace {
@@ -23,6 +26,9 @@ constexpr int kRowVerticalPadding = 5;
 constexpr qreal kRowCornerRadius = 5;
 constexpr qreal kDisabledOpacity = 0.4;
 constexpr char kEntryProperty[] = "popoverMenuEntry";
+constexpr int kCheckGutter = 18;
+constexpr int kCheckSize = 12;
+constexpr qreal kDetailSize = 11;
 
 // The platform's red for destructive titles, as the desktop draws it in either appearance.
 QColor destructiveRed(ColorScheme scheme)
@@ -76,10 +82,32 @@ PopoverMenuRow::PopoverMenuRow(const QString &title, bool destructive, QWidget *
     setFocusPolicy(Qt::NoFocus);
 }
 
+void PopoverMenuRow::setChecked(std::optional<bool> checked)
+{
+    m_checkMark = checked;
+    updateGeometry();
+    update();
+}
+
+void PopoverMenuRow::setDetail(std::optional<QString> detail)
+{
+    m_detail = std::move(detail);
+    updateGeometry();
+    update();
+}
+
 QSize PopoverMenuRow::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 2 * kRowHorizontalPadding, metrics.height() + 2 * kRowVerticalPadding};
+    const int gutter = m_checkMark ? kCheckGutter : 0;
+    int width = metrics.horizontalAdvance(text());
+    int height = metrics.height();
+    if (m_detail) {
+        const QFontMetrics small(uiFont(kDetailSize));
+        width = std::max(width, small.horizontalAdvance(*m_detail));
+        height += 1 + small.height();
+    }
+    return {width + gutter + 2 * kRowHorizontalPadding, height + 2 * kRowVerticalPadding};
 }
 
 void PopoverMenuRow::paintEvent(QPaintEvent *)
@@ -93,10 +121,30 @@ void PopoverMenuRow::paintEvent(QPaintEvent *)
         fill.addRoundedRect(QRectF(rect()), kRowCornerRadius, kRowCornerRadius);
         painter.fillPath(fill, withOpacity(namedColor(NamedColor::appAccent, scheme), 0.85));
     }
-    painter.setPen(m_destructive ? destructiveRed(scheme) : primaryColor(scheme));
+    const QColor ink = m_destructive ? destructiveRed(scheme) : primaryColor(scheme);
+    QRect textRect = rect().adjusted(kRowHorizontalPadding, kRowVerticalPadding, -kRowHorizontalPadding, -kRowVerticalPadding);
+    const QFontMetrics metrics(font());
+    if (m_checkMark) {
+        if (*m_checkMark) {
+            const QRect mark(textRect.left(), textRect.top() + (metrics.height() - kCheckSize) / 2, kCheckSize, kCheckSize);
+            symbolIcon(QStringLiteral("checkmark"), ink).paint(&painter, mark);
+        }
+        textRect.setLeft(textRect.left() + kCheckGutter);
+    }
+    painter.setPen(ink);
     painter.setFont(font());
-    const QRect textRect = rect().adjusted(kRowHorizontalPadding, 0, -kRowHorizontalPadding, 0);
-    painter.drawText(textRect, int(Qt::AlignLeading | Qt::AlignVCenter), text());
+    if (!m_detail) {
+        painter.drawText(rect().adjusted(textRect.left(), 0, -kRowHorizontalPadding, 0),
+            int(Qt::AlignLeading | Qt::AlignVCenter), text());
+        return;
+    }
+    painter.drawText(QRect(textRect.left(), textRect.top(), textRect.width(), metrics.height()),
+        int(Qt::AlignLeading | Qt::AlignVCenter), text());
+    painter.setPen(secondaryColor(scheme));
+    painter.setFont(uiFont(kDetailSize));
+    painter.drawText(QRect(textRect.left(), textRect.top() + metrics.height() + 1, textRect.width(),
+                         textRect.height() - metrics.height() - 1),
+        int(Qt::AlignLeading | Qt::AlignTop), *m_detail);
 }
 
 void PopoverMenuRow::enterEvent(QEnterEvent *event)
@@ -173,6 +221,8 @@ void PopoverMenu::rebuild()
             column->addWidget(headingEntry(*item.section));
         auto *row = new PopoverMenuRow(item.title, item.destructive);
         row->setEnabled(!item.disabled);
+        row->setChecked(item.checked);
+        row->setDetail(item.detail);
         const std::function<void()> action = item.action;
         connect(row, &QAbstractButton::clicked, this, [this, action] { choose(action); });
         column->addWidget(row);

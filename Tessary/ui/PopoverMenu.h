@@ -23,13 +23,19 @@ struct PopoverMenuItem {
     std::optional<QString> section;
     bool divider = false;
     std::function<void()> action;
+    // A choice row: set (true or false), the row keeps room for a check mark before its title and shows it when
+    // true. None: a plain command row.
+    std::optional<bool> checked;
+    // A second, smaller line under the title (a hint); shown as given.
+    std::optional<QString> detail;
 };
 
 // The kinds of the widgets a menu's content holds, top to bottom (for tests and accessibility).
 enum class PopoverMenuEntry { divider, heading, row };
 
 // A row of the menu: the title in 12.5 px (red when destructive), padded 9 × 5, on the accent at 85 % while the
-// pointer is over it; 40 % opacity when disabled, without hover fill.
+// pointer is over it; 40 % opacity when disabled, without hover fill. A choice row keeps a gutter for its check
+// mark; a detail line goes under the title in 11 px, in the secondary colour.
 class PopoverMenuRow final : public QAbstractButton {
     Q_OBJECT
 
@@ -37,6 +43,11 @@ public:
     PopoverMenuRow(const QString &title, bool destructive, QWidget *parent = nullptr);
 
     [[nodiscard]] bool isDestructive() const { return m_destructive; }
+    // None: a command row without a gutter.
+    void setChecked(std::optional<bool> checked);
+    [[nodiscard]] std::optional<bool> checkMark() const { return m_checkMark; }
+    void setDetail(std::optional<QString> detail);
+    [[nodiscard]] const std::optional<QString> &detail() const { return m_detail; }
     [[nodiscard]] bool isHovering() const { return m_hovering; }
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -49,6 +60,8 @@ protected:
 private:
     bool m_destructive;
     bool m_hovering = false;
+    std::optional<bool> m_checkMark;
+    std::optional<QString> m_detail;
 };
 
 // A menu drawn by the program: a plain button showing any label that opens a Popover below it, listing the rows of

@@ -101,3 +101,26 @@ test('generate_music is listed in the schema the music form is tried with, and g
   assert.ok(properties.prompt);
   assert.equal(plain.has('generate_sound'), false);
 });
+
+test('a quote can fail or wait, and neither charges; a confirmed call is not held up', async () => {
+  await controlRequest(stand.base, 'POST', '/__scenario', {
+    rawGenerationTools: true, generationPrice: 40, generationQuoteFails: true, generationQuoteDelayMs: 200,
+  });
+  const { client } = await connectClient(`${stand.base}/mcp`, KEY, 'generation-test');
+  try {
+    const asking = { text_prompt: 'a lighthouse', model: 'veo-3' };
+    const started = Date.now();
+    const failed = await client.callTool({ name: 'generate_video', arguments: asking });
+    assert.ok(Date.now() - started >= 180, 'the quote waited');
+    assert.equal(failed.isError, true);
+    await controlRequest(stand.base, 'POST', '/__scenario', { generationQuoteFails: false });
+    const quote = await client.callTool({ name: 'generate_video', arguments: asking });
+    assert.equal(JSON.parse(quote.content[0].text).expected_cost, 40);
+    assert.equal((await controlRequest(stand.base, 'GET', '/__generation')).totalCharges, 0);
+    const run = await client.callTool({ name: 'generate_video', arguments: confirmed });
+    assert.ok(JSON.parse(run.content[0].text).job_id);
+    assert.equal((await controlRequest(stand.base, 'GET', '/__generation')).totalCharges, 1);
+  } finally {
+    await client.close();
+  }
+});

@@ -4,6 +4,7 @@
 // replies.
 #include "Tessary/app/CreateToolsSection.h"
 #include "Tessary/app/PlaceholderView.h"
+#include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
 #include "Tessary/settings/ActivityView.h"
 
@@ -222,7 +223,8 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
     };
     const Case cases[] = {
         {[](RootNavigator &n) { n.open(AppTool::home); }, "home", "Home", "Home"},
-        {[](RootNavigator &n) { n.open(AppTool::video); }, "video", "Video", "Video"},
+        // The creation pages show their making controls.
+        {[](RootNavigator &n) { n.open(AppTool::video); }, "video", nullptr, "Video"},
         // The directors home has landed: the films destination shows it.
         {[](RootNavigator &n) { n.startNewFilm(); }, "films", nullptr, "Films"},
         {[](RootNavigator &n) { n.open(AppTool::library); }, "library", "My work", "My work"},
@@ -241,6 +243,10 @@ TEST(RootContent, EachScreenShowsItsViewAndTitle)
             EXPECT_NE(qobject_cast<DirectorsHomeView *>(root.detail()), nullptr);
         } else if (!c.placeholderTitle && c.detail == std::string_view("chat")) {
             EXPECT_NE(qobject_cast<GeneralChat::ChatHome *>(root.detail()), nullptr);
+        } else if (!c.placeholderTitle && root.detailID() == QStringLiteral("video")) {
+            const auto *controls = root.detail()->findChild<CreateControls *>();
+            ASSERT_NE(controls, nullptr);
+            EXPECT_EQ(controls->page(), CreationKind::video);
         } else if (!c.placeholderTitle && root.detailID() == QStringLiteral("activity")) {
             EXPECT_NE(qobject_cast<ActivityView *>(root.detail()), nullptr);
         } else if (!c.placeholderTitle) {

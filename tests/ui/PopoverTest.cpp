@@ -1,4 +1,5 @@
 #include "Tessary/ui/ApplicationUi.h"
+#include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -238,4 +239,46 @@ TEST(SheetBinding, OpensOnTheFlagAndClearsItOnAnyClose)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(sheet.isNull());
     EXPECT_EQ(made, 2);
+}
+
+TEST(ChipButton, OpensItsChoicesUnderItselfWithMarksAndHints)
+{
+    installApplicationUi(false);
+    QWidget window;
+    window.resize(400, 300);
+    auto *chip = new ChipButton(&window);
+    chip->setTitle(QStringLiteral("16:9"));
+    const int plainWidth = chip->sizeHint().width();
+    int reads = 0;
+    chip->setMenuItems([&reads] {
+        ++reads;
+        PopoverMenuItem chosen;
+        chosen.title = QStringLiteral("Imagen 4");
+        chosen.checked = true;
+        chosen.detail = QStringLiteral("Clean light");
+        PopoverMenuItem other;
+        other.title = QStringLiteral("Flux Pro");
+        other.checked = false;
+        return QList<PopoverMenuItem>{chosen, other};
+    });
+    EXPECT_GT(chip->sizeHint().width(), plainWidth) << "a menu chip shows its chevron";
+    EXPECT_EQ(chip->sizeHint().height(), ChipButton::kHeight);
+    window.show();
+    drainPopoverEvents();
+
+    chip->click();
+    drainPopoverEvents();
+    ASSERT_TRUE(chip->isMenuOpen());
+    EXPECT_EQ(reads, 1);
+    const QList<PopoverMenuRow *> rows = chip->menuRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->checkMark(), std::optional<bool>(true));
+    EXPECT_EQ(rows[1]->checkMark(), std::optional<bool>(false));
+    EXPECT_EQ(rows[0]->detail(), std::optional<QString>(QStringLiteral("Clean light")));
+    EXPECT_GT(rows[0]->sizeHint().height(), rows[1]->sizeHint().height()) << "the hint is a second line";
+    QWidget *popover = rows[0]->window();
+    EXPECT_GE(popover->geometry().top(), chip->mapToGlobal(QPoint(0, chip->height())).y()) << "under the chip";
+    chip->click();
+    drainPopoverEvents();
+    EXPECT_FALSE(chip->isMenuOpen());
 }

@@ -332,6 +332,9 @@ async function callGenerationTool(tool, args, state) {
     return startGeneration(tool, args, state);
   }
   if (price > 0 && PRICED_TOOLS.has(tool.name) && args.confirm !== true) {
+    const quoteDelay = state.knobs.generationQuoteDelayMs;
+    if (quoteDelay > 0) await new Promise((resolve) => setTimeout(resolve, quoteDelay));
+    if (state.knobs.generationQuoteFails) return textResult({ error: 'the price service is unavailable' }, true);
     const form = state.knobs.generationQuoteForm;
     if (form === 'creditQuoteStarted') {
       // A misbehaving engine: it names a price and starts (and charges) the work in the same answer.
@@ -382,6 +385,16 @@ defineKnob('generateImageConfirm', {
   defaultValue: true,
   check: isBoolean,
   description: 'generate_image lists confirm, expected_cost and op_id in its input schema (false: a tool that cannot be asked for a price)',
+});
+defineKnob('generationQuoteFails', {
+  defaultValue: false,
+  check: isBoolean,
+  description: 'a priced tool answers a call without confirm with an error instead of a quote (nothing is charged)',
+});
+defineKnob('generationQuoteDelayMs', {
+  defaultValue: 0,
+  check: isIntegerIn(0, 600000),
+  description: 'wait this long before answering a call without confirm of a priced tool (its quote or its error)',
 });
 defineKnob('generationQuoteOpID', {
   defaultValue: true,

@@ -10,6 +10,8 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/ChatMessages.h"
+#include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/ui/ChipButton.h"
 #include "Tessary/films/FilmHandoffCard.h"
 #include "Tessary/editstudio/kit/StudioKitGallery.h"
 #include "Tessary/directors/AccountAgentCatalogue.h"
@@ -63,6 +65,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <map>
@@ -154,6 +157,15 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("The same preparation log scrolled to its end: the agent's steps and the takes")},
         {QStringLiteral("providerBarOpen"),
             QStringLiteral("The storyboard's provider bar open: its three columns under their titles")},
+        {QStringLiteral("createEngineMenu"),
+            QStringLiteral("The picture page's controls priced at 24 credits, the engine menu open: two engines "
+                           "that quote, one recommended with a hint, and one whose price cannot be asked")},
+        {QStringLiteral("createVideoShots"),
+            QStringLiteral("The clip page's controls in multi-shot: three shots at 15 of 15 s, the shape, shot, "
+                           "visibility and relaxed chips, and the priced Create button")},
+        {QStringLiteral("createMusicOptions"),
+            QStringLiteral("The music page's controls with vocals: the style line, the voice row (female chosen) "
+                           "and the lyrics open; below, a picture engine whose price is unknown")},
     };
     return scenes;
 }
@@ -358,6 +370,12 @@ public:
             return preparationLog(true);
         if (scene.id == u"providerBarOpen")
             return providerBarOpen();
+        if (scene.id == u"createEngineMenu")
+            return createEngineMenu();
+        if (scene.id == u"createVideoShots")
+            return createVideoShots();
+        if (scene.id == u"createMusicOptions")
+            return createMusicOptions();
         return Staged{};
     }
 
@@ -646,6 +664,131 @@ private:
                 if (heldConnections)
                     heldConnections->setServerInfo(provider, before);
             }};
+    }
+
+    // The making controls of a page over a draft and tools staged beside the stand-in's own (both put back after),
+    // priced by `price` (none: the price cannot be read), in a window of their own. `ready` runs once shown.
+    Staged createControls(CreationKind page, std::vector<MCPTool> tools, std::function<void(GenerationDraft &)> draft,
+        std::optional<double> price, QSize size, std::function<void(CreateControls &)> ready = {})
+    {
+        ProviderConnections *connections = ProviderConnections::of(m_model);
+        const QUuid provider = m_model.selectedProviderID();
+        if (!connections || !connections->serverInfo().count(provider))
+            return alone(ViewSlot{ViewKind::screen, QStringLiteral("createControls"), {}, {}, {}, {}});
+        const MCPServerInfo before = connections->serverInfo().at(provider);
+        MCPServerInfo staged = before;
+        // The staged tools go first, so that they rank ahead of any of the stand-in's of the same kind.
+        std::erase_if(staged.tools, [&tools](const MCPTool &tool) {
+            return std::any_of(tools.begin(), tools.end(), [&tool](const MCPTool &own) { return own.name == tool.name; });
+        });
+        staged.tools.insert(staged.tools.begin(), tools.begin(), tools.end());
+        connections->setServerInfo(provider, staged);
+        // The stand-in's routing knows its picture tool only: the staged tools are routed while they are shown.
+        const TessaryRemoteConfiguration configurationBefore = m_model.configuration();
+        TessaryRemoteConfiguration routed = configurationBefore;
+        for (const auto &[kind, names] : {std::pair{"Image", QStringList{"generate_image", "image_sketch"}},
+                 std::pair{"Video", QStringList{"generate_video"}}, std::pair{"Music", QStringList{"generate_music"}}}) {
+            auto &rules = routed.routing.matchRules[QString::fromLatin1(kind)];
+            for (const QString &name : names)
+                rules.push_back(ToolMatchRule{name == u"image_sketch" ? 50 : 100, {name}, {}, {}});
+        }
+        const auto alias = [](QStringList &names, const char *name) {
+            if (!names.contains(QLatin1String(name)))
+                names.append(QString::fromLatin1(name));
+        };
+        alias(routed.routing.aliases.model, "model");
+        alias(routed.routing.aliases.aspectRatio, "aspect_ratio");
+        alias(routed.routing.aliases.duration, "duration");
+        routed.revision += QStringLiteral("-create");
+        m_model.setConfiguration(routed);
+        const GenerationDraft draftBefore = m_model.draft();
+        GenerationDraft changed = GenerationDraft::defaultDraft();
+        changed.kind = page;
+        draft(changed);
+        m_model.setDraft(changed);
+
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(host);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addStretch(1);
+        CreateQuotes::Services quotes;
+        quotes.quote = [price]() -> QCoro::Task<std::optional<double>> { co_return price; };
+        auto *controls = new CreateControls(m_model, page, host, quotes);
+        column->addWidget(controls);
+        host->resize(size);
+        host->show();
+        waitFor([controls] { return !controls->createButton()->isBusy(); }, std::chrono::seconds(5));
+        if (ready)
+            ready(*controls);
+        settleFor(std::chrono::milliseconds(100));
+        QPointer<QWidget> held(host);
+        AppModel *model = &m_model;
+        QPointer<ProviderConnections> heldConnections(connections);
+        return Staged{host, std::nullopt, QStringLiteral("alone"),
+            [held, model, draftBefore, heldConnections, provider, before, configurationBefore] {
+                delete held.data();
+                model->setConfiguration(configurationBefore);
+                model->setDraft(draftBefore);
+                if (heldConnections)
+                    heldConnections->setServerInfo(provider, before);
+            }};
+    }
+
+    static MCPTool stagedTool(const char *name, const char *schema)
+    {
+        return MCPTool{QString::fromLatin1(name), std::nullopt, JSONValue::parse(QByteArray(schema))};
+    }
+
+    Staged createEngineMenu()
+    {
+        std::vector<MCPTool> tools{
+            stagedTool("generate_image", R"({"type":"object","properties":{"prompt":{},"confirm":{},"aspect_ratio":{"enum":["1:1","16:9","4:5"]},)"
+                R"("model":{"enum":["imagen-4","flux-pro"],"default":"imagen-4","x-enum-labels":{"imagen-4":"Imagen 4","flux-pro":"Flux Pro"},)"
+                R"("x-enum-hints":{"imagen-4":"Clean light, true colours","flux-pro":"Sharp detail"}}}})"),
+            stagedTool("image_sketch", R"({"type":"object","properties":{"prompt":{},"model":{"enum":["sketch-2"],"x-enum-labels":{"sketch-2":"Sketch 2"}}}})"),
+        };
+        return createControls(CreationKind::image, tools,
+            [](GenerationDraft &draft) {
+                draft.prompt = QStringLiteral("A lighthouse keeper's cottage at dusk, warm windows, sea mist");
+                draft.aspectRatio = QStringLiteral("16:9");
+            },
+            24, QSize(1000, 560), [](CreateControls &controls) { controls.engineChip()->setMenuOpen(true); });
+    }
+
+    Staged createVideoShots()
+    {
+        std::vector<MCPTool> tools{stagedTool("generate_video",
+            R"({"type":"object","properties":{"prompt":{},"confirm":{},"is_public":{},"aspect_ratio":{"enum":["16:9","9:16"]},)"
+            R"("duration":{"enum":[5,10]},"model":{"enum":["kling-2"],"default":"kling-2","x-enum-labels":{"kling-2":"Kling 2"},)"
+            R"("x-model-inputs":{"kling-2":{"multi_prompt":4}}}}})")};
+        return createControls(CreationKind::video, tools,
+            [](GenerationDraft &draft) {
+                draft.model = QStringLiteral("kling-2");
+                draft.toolName = QStringLiteral("generate_video");
+                draft.aspectRatio = QStringLiteral("16:9");
+                draft.videoShots = {VideoShot{QUuid::createUuid(), QStringLiteral("The boat leaves the harbour at dawn"), 5},
+                    VideoShot{QUuid::createUuid(), QStringLiteral("Gulls over the wake"), 5},
+                    VideoShot{QUuid::createUuid(), QStringLiteral("The lighthouse fades into the mist"), 5}};
+            },
+            36, QSize(1000, 360));
+    }
+
+    Staged createMusicOptions()
+    {
+        std::vector<MCPTool> tools{stagedTool("generate_music",
+            R"({"type":"object","properties":{"prompt":{},"confirm":{},"style":{},"lyrics":{},)"
+            R"("vocal_gender":{"enum":["m","f"],"x-enum-labels":{"m":"Male voice","f":"Female voice"}}}})")};
+        return createControls(CreationKind::music, tools,
+            [](GenerationDraft &draft) {
+                draft.prompt = QStringLiteral("A slow folk song about the harbour lights");
+                draft.instrumental = false;
+                draft.vocalGender = QStringLiteral("f");
+                draft.musicStyle = QStringLiteral("folk, fiddle, warm voice");
+                draft.lyrics = QStringLiteral("The lamp is lit, the boats are late\nThe harbour holds its breath");
+            },
+            std::nullopt, QSize(1000, 520), [](CreateControls &controls) { controls.lyricsToggle()->setChecked(true); });
     }
 
     // Where the stand-in serves its seeded media over https (showcase examples take https addresses only): its https

@@ -1,0 +1,948 @@
+#include "Tessary/create/screen/CreateControls.h"
+
+#include "Tessary/billing/BillingViewStyle.h"
+#include "Tessary/billing/Credits.h"
+#include "Tessary/create/screen/CreateQuotes.h"
+#include "Tessary/directors/DirectorsHome.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/ProviderConnections.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/ui/AspectRatioPreview.h"
+#include "Tessary/ui/ChipButton.h"
+#include "Tessary/ui/FlowLayout.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/ShellRequests.h"
+#include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+namespace {
+
+constexpr int kButtonMinimumWidth = 132;
+constexpr int kButtonHeight = 42;
+constexpr int kButtonPadding = 18;
+constexpr qreal kButtonRadius = 12;
+constexpr qreal kDisabledOpacity = 0.38;
+constexpr int kFieldHeight = 30;
+
+bool isBusy(const GenerationState &state)
+{
+    using enum GenerationState::Case;
+    return state.which == preparing || state.which == quoting || state.which == running;
+}
+
+void setInk(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+        palette.setColor(role, color);
+        palette.setColor(QPalette::Disabled, role, withOpacity(color, 0.4));
+    }
+    widget->setPalette(palette);
+}
+
+QLabel *smallLabel(qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal)
+{
+    auto *label = new QLabel(parent);
+    label->setFont(uiFont(px, weight));
+    return label;
+}
+
+QString withSeconds(QString text, qint64 seconds)
+{
+    return text.replace(QLatin1String("%lld"), QString::number(seconds));
+}
+
+} // namespace
+
+// --- CreateButton
+
+CreateButton::CreateButton(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setFont(uiFont(13, QFont::DemiBold));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void CreateButton::setFree(bool free)
+{
+    if (free != m_free) {
+        m_free = free;
+        update();
+    }
+}
+
+void CreateButton::setBusy(bool busy)
+{
+    if (busy != m_busy) {
+        m_busy = busy;
+        updateGeometry();
+        update();
+    }
+}
+
+QSize CreateButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int spinner = m_busy ? 12 + 8 : 0;
+    return {std::max(kButtonMinimumWidth, metrics.horizontalAdvance(text()) + spinner + 2 * kButtonPadding), kButtonHeight};
+}
+
+void CreateButton::paintEvent(QPaintEvent *)
+{
+    const ColorScheme scheme = colorSchemeOf(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isEnabled() ? 1 : kDisabledOpacity);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), kButtonRadius, kButtonRadius);
+    painter.fillPath(shape, namedColor(m_free ? NamedColor::systemGreen : NamedColor::appAccent, scheme));
+    const QColor white(Qt::white);
+    const QFontMetrics metrics(font());
+    const int textWidth = metrics.horizontalAdvance(text());
+    const int spinner = m_busy ? 12 + 8 : 0;
+    int x = (width() - textWidth - spinner) / 2;
+    if (m_busy) {
+        // A still mark of work in progress: three quarters of a ring.
+        painter.setPen(QPen(white, 1.6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(QRectF(x, (height() - 12) / 2.0, 12, 12), 90 * 16, 270 * 16);
+        x += spinner;
+    }
+    painter.setPen(white);
+    painter.setFont(font());
+    painter.drawText(QRect(x, 0, textWidth + 1, height()), int(Qt::AlignLeading | Qt::AlignVCenter), text());
+}
+
+// --- VideoShotsEditor
+
+VideoShotsEditor::VideoShotsEditor(AppModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(&model)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 12, 14, 0);
+    column->setSpacing(8);
+    m_rows = new QVBoxLayout;
+    m_rows->setSpacing(8);
+    column->addLayout(m_rows);
+    auto *footer = new QHBoxLayout;
+    footer->setSpacing(10);
+    m_add = new QToolButton(this);
+    m_add->setObjectName(QStringLiteral("VideoShotsEditor.add"));
+    m_add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_add->setAutoRaise(true);
+    m_add->setFont(uiFont(12, QFont::DemiBold));
+    m_add->setIcon(symbolIcon(QStringLiteral("plus"), namedColor(NamedColor::appAccent)));
+    m_add->setText(model.localized(QStringLiteral("Add shot")));
+    setInk(m_add, namedColor(NamedColor::appAccent));
+    connect(m_add, &QToolButton::clicked, this, [this] {
+        const qint64 maximum = m_maximum;
+        edit([maximum](std::vector<VideoShot> shots) { return addShot(std::move(shots), maximum); });
+    });
+    footer->addWidget(m_add);
+    footer->addStretch(1);
+    m_total = new QLabel(this);
+    m_total->setObjectName(QStringLiteral("VideoShotsEditor.total"));
+    m_total->setFont(monospaceFont(11));
+    footer->addWidget(m_total);
+    column->addLayout(footer);
+}
+
+void VideoShotsEditor::edit(const std::function<std::vector<VideoShot>(std::vector<VideoShot>)> &change)
+{
+    if (!m_model)
+        return;
+    GenerationDraft draft = m_model->draft();
+    std::vector<VideoShot> shots = change(draft.videoShots);
+    if (shots == draft.videoShots)
+        return;
+    draft.videoShots = std::move(shots);
+    m_model->setDraft(std::move(draft));
+}
+
+void VideoShotsEditor::showShots(const std::vector<VideoShot> &shots, qint64 maximum)
+{
+    m_maximum = maximum;
+    std::vector<QUuid> ids;
+    for (const VideoShot &shot : shots)
+        ids.push_back(shot.id);
+    if (ids != m_shown)
+        rebuildRows(shots);
+    // Fields being typed in keep their text; the seconds follow the draft.
+    const QList<QLineEdit *> prompts = promptFields();
+    const QList<QSpinBox *> seconds = secondsFields();
+    for (std::size_t index = 0; index < shots.size() && int(index) < prompts.size(); ++index) {
+        if (prompts[int(index)]->text() != shots[index].prompt)
+            prompts[int(index)]->setText(shots[index].prompt);
+        const QSignalBlocker blocker(seconds[int(index)]);
+        seconds[int(index)]->setValue(int(shots[index].seconds));
+    }
+    for (QToolButton *remove : removeButtons())
+        remove->setEnabled(shots.size() >= 3);
+    m_add->setVisible(showsAddShot(shots, maximum));
+    m_add->setEnabled(canAddShot(shots, maximum));
+    const qint64 total = shotsTotal(shots);
+    QString format = m_model ? m_model->localized(QStringLiteral("%lld of %lld s")) : QStringLiteral("%lld of %lld s");
+    for (const qint64 number : {total, kShotsTotalLimit}) {
+        if (const qsizetype at = format.indexOf(QLatin1String("%lld")); at >= 0)
+            format.replace(at, 4, QString::number(number));
+    }
+    m_total->setText(format);
+    setInk(m_total, total > kShotsTotalLimit ? namedColor(NamedColor::appCoral) : secondaryColor(colorSchemeOf(this)));
+}
+
+void VideoShotsEditor::rebuildRows(const std::vector<VideoShot> &shots)
+{
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    m_shown.clear();
+    const QString placeholder = m_model ? m_model->localized(QStringLiteral("Shot %lld: what happens"))
+                                        : QStringLiteral("Shot %lld: what happens");
+    for (std::size_t index = 0; index < shots.size(); ++index) {
+        const QUuid id = shots[index].id;
+        m_shown.push_back(id);
+        auto *row = new QWidget(this);
+        row->setObjectName(QStringLiteral("VideoShotsEditor.row.%1").arg(index));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        QLabel *number = smallLabel(11, row, QFont::DemiBold);
+        number->setFont(monospaceFont(11, QFont::DemiBold));
+        number->setFixedWidth(16);
+        number->setText(QString::number(index + 1));
+        setInk(number, secondaryColor(colorSchemeOf(this)));
+        line->addWidget(number);
+        auto *prompt = new QLineEdit(row);
+        prompt->setFont(uiFont(14));
+        prompt->setPlaceholderText(withSeconds(placeholder, qint64(index) + 1));
+        prompt->setText(shots[index].prompt);
+        connect(prompt, &QLineEdit::textEdited, this, [this, id](const QString &text) {
+            edit([&](std::vector<VideoShot> all) { return setShotPrompt(std::move(all), id, text); });
+        });
+        line->addWidget(prompt, 1);
+        auto *seconds = new QSpinBox(row);
+        seconds->setRange(int(kShotMinimumSeconds), int(kShotMaximumSeconds));
+        seconds->setSuffix(QStringLiteral(" s"));
+        seconds->setFont(monospaceFont(12));
+        seconds->setValue(int(shots[index].seconds));
+        connect(seconds, &QSpinBox::valueChanged, this, [this, id](int value) {
+            edit([&](std::vector<VideoShot> all) { return setShotSeconds(std::move(all), id, value); });
+        });
+        line->addWidget(seconds);
+        auto *remove = new QToolButton(row);
+        remove->setAutoRaise(true);
+        remove->setIcon(symbolIcon(QStringLiteral("xmark"), secondaryColor(colorSchemeOf(this))));
+        remove->setToolTip(m_model ? m_model->localized(QStringLiteral("Remove the shot")) : QString());
+        connect(remove, &QToolButton::clicked, this, [this, id] {
+            edit([&](std::vector<VideoShot> all) { return removeShot(std::move(all), id); });
+        });
+        line->addWidget(remove);
+        m_rows->addWidget(row);
+    }
+}
+
+QList<QLineEdit *> VideoShotsEditor::promptFields() const
+{
+    QList<QLineEdit *> fields;
+    for (int index = 0; index < m_rows->count(); ++index) {
+        if (QWidget *row = m_rows->itemAt(index)->widget())
+            fields.append(row->findChild<QLineEdit *>());
+    }
+    return fields;
+}
+
+QList<QSpinBox *> VideoShotsEditor::secondsFields() const
+{
+    QList<QSpinBox *> fields;
+    for (int index = 0; index < m_rows->count(); ++index) {
+        if (QWidget *row = m_rows->itemAt(index)->widget())
+            fields.append(row->findChild<QSpinBox *>());
+    }
+    return fields;
+}
+
+QList<QToolButton *> VideoShotsEditor::removeButtons() const
+{
+    QList<QToolButton *> buttons;
+    for (int index = 0; index < m_rows->count(); ++index) {
+        if (QWidget *row = m_rows->itemAt(index)->widget())
+            buttons.append(row->findChild<QToolButton *>());
+    }
+    return buttons;
+}
+
+// --- CreateControls
+
+CreateControls::CreateControls(AppModel &model, CreationKind page, QWidget *parent,
+    std::optional<CreateQuotes::Services> quotes)
+    : QWidget(parent)
+    , m_model(&model)
+    , m_runs(GenerationRuns::of(model))
+    , m_credits(Credits::of(model))
+    , m_page(page)
+    , m_quotes(new CreateQuotes(quotes ? std::move(*quotes) : CreateQuotes::program(model), this))
+{
+    m_quotes->followModel(model);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 16, 24, 16);
+    column->setSpacing(8);
+
+    m_prompt = new QPlainTextEdit(this);
+    m_prompt->setObjectName(QStringLiteral("CreateControls.prompt"));
+    m_prompt->setFont(uiFont(14));
+    m_prompt->setPlaceholderText(text("Describe what to make"));
+    m_prompt->setFixedHeight(96);
+    m_prompt->setPlainText(model.draft().prompt);
+    connect(m_prompt, &QPlainTextEdit::textChanged, this, [this] {
+        const QString typed = m_prompt->toPlainText();
+        editDraft([&typed](GenerationDraft &draft) { draft.prompt = typed; });
+    });
+    column->addWidget(m_prompt);
+
+    m_shots = new VideoShotsEditor(model, this);
+    m_shots->setObjectName(QStringLiteral("CreateControls.shots"));
+    column->addWidget(m_shots);
+
+    buildMusicPanel(column);
+    buildControlRow();
+    column->addWidget(m_row);
+
+    m_problem = smallLabel(11, this);
+    m_problem->setObjectName(QStringLiteral("CreateControls.problem"));
+    m_problem->setWordWrap(true);
+    setInk(m_problem, namedColor(NamedColor::appCoral));
+    column->addWidget(m_problem);
+
+    m_notice = new QWidget(this);
+    m_notice->setObjectName(QStringLiteral("CreateControls.priceUnknown"));
+    auto *notice = new QHBoxLayout(m_notice);
+    notice->setContentsMargins(0, 0, 0, 0);
+    notice->setSpacing(8);
+    QLabel *unknown = smallLabel(11, m_notice);
+    unknown->setText(text("Price unknown for this engine — pick another"));
+    setInk(unknown, namedColor(NamedColor::appCoral));
+    notice->addWidget(unknown);
+    auto *retry = new QToolButton(m_notice);
+    retry->setAutoRaise(true);
+    retry->setFont(uiFont(11, QFont::DemiBold));
+    retry->setText(text("Try again"));
+    setInk(retry, namedColor(NamedColor::appAccent));
+    connect(retry, &QToolButton::clicked, this, [this] { m_quotes->retry(settingsKeyNow()); });
+    m_retry = retry;
+    notice->addWidget(retry);
+    notice->addStretch(1);
+    column->addWidget(m_notice);
+    column->addStretch(1);
+
+    const auto refreshLater = [this] { scheduleRefresh(); };
+    connect(&model, &AppModel::generationChanged, this, refreshLater);
+    connect(&model, &AppModel::providersChanged, this, refreshLater);
+    connect(&model, &AppModel::connectionStatusChanged, this, refreshLater);
+    connect(&model, &AppModel::configurationChanged, this, refreshLater);
+    if (m_credits) {
+        connect(m_credits, &Credits::balanceChanged, this, refreshLater);
+        connect(m_credits, &Credits::purchaseChanged, this, refreshLater);
+        connect(m_credits, &Credits::ratesChanged, this, refreshLater);
+    }
+    connect(m_quotes, &CreateQuotes::changed, this, refreshLater);
+    if (ProviderConnections *connections = ProviderConnections::of(model))
+        connect(connections, &ProviderConnections::serverInfoChanged, this, refreshLater);
+    refresh();
+}
+
+QString CreateControls::text(const char *key) const
+{
+    const QString source = QString::fromUtf8(key);
+    return m_model ? m_model->localized(source) : source;
+}
+
+void CreateControls::editDraft(const std::function<void(GenerationDraft &)> &change)
+{
+    if (!m_model)
+        return;
+    GenerationDraft draft = m_model->draft();
+    change(draft);
+    if (draft != m_model->draft())
+        m_model->setDraft(std::move(draft));
+}
+
+void CreateControls::buildMusicPanel(QVBoxLayout *column)
+{
+    m_musicPanel = new QWidget(this);
+    m_musicPanel->setObjectName(QStringLiteral("CreateControls.musicOptions"));
+    auto *rows = new QVBoxLayout(m_musicPanel);
+    rows->setContentsMargins(14, 0, 14, 12);
+    rows->setSpacing(8);
+
+    m_style = new QLineEdit(m_musicPanel);
+    m_style->setFont(uiFont(12));
+    m_style->setFixedHeight(kFieldHeight);
+    m_style->setPlaceholderText(text("Style (optional), e.g. lo-fi hip hop, warm piano"));
+    connect(m_style, &QLineEdit::textEdited, this, [this](const QString &typed) {
+        editDraft([&typed](GenerationDraft &draft) { draft.musicStyle = typed; });
+    });
+    rows->addWidget(m_style);
+
+    m_voiceRow = new QWidget(m_musicPanel);
+    auto *voices = new QHBoxLayout(m_voiceRow);
+    voices->setContentsMargins(0, 0, 0, 0);
+    voices->setSpacing(6);
+    QLabel *voice = smallLabel(11, m_voiceRow);
+    voice->setText(text("Voice"));
+    setInk(voice, secondaryColor(colorSchemeOf(this)));
+    voices->addWidget(voice);
+    for (const char *value : {"", "m", "f"}) {
+        auto *button = new ChipButton(m_voiceRow);
+        button->setFont(uiFont(11, QFont::DemiBold));
+        const QString stored = QString::fromLatin1(value);
+        connect(button, &ChipButton::clicked, this, [this, stored] {
+            editDraft([&stored](GenerationDraft &draft) { draft.vocalGender = stored; });
+        });
+        m_voiceButtons.append(button);
+        voices->addWidget(button);
+    }
+    voices->addStretch(1);
+    rows->addWidget(m_voiceRow);
+
+    m_lyricsToggle = new QToolButton(m_musicPanel);
+    m_lyricsToggle->setCheckable(true);
+    m_lyricsToggle->setAutoRaise(true);
+    m_lyricsToggle->setFont(uiFont(12));
+    m_lyricsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_lyricsToggle->setIcon(symbolIcon(QStringLiteral("chevron.down")));
+    rows->addWidget(m_lyricsToggle, 0, Qt::AlignLeft);
+    m_lyrics = new QPlainTextEdit(m_musicPanel);
+    m_lyrics->setFont(uiFont(12));
+    m_lyrics->setMinimumHeight(70);
+    m_lyrics->setMaximumHeight(160);
+    connect(m_lyrics, &QPlainTextEdit::textChanged, this, [this] {
+        const QString typed = m_lyrics->toPlainText();
+        editDraft([&typed](GenerationDraft &draft) { draft.lyrics = typed; });
+    });
+    rows->addWidget(m_lyrics);
+    m_lyricsNote = smallLabel(10, m_musicPanel);
+    m_lyricsNote->setText(text("Sung exactly as written."));
+    setInk(m_lyricsNote, tertiaryColor(colorSchemeOf(this)));
+    rows->addWidget(m_lyricsNote);
+    connect(m_lyricsToggle, &QToolButton::toggled, this, [this] { scheduleRefresh(); });
+    column->addWidget(m_musicPanel);
+}
+
+void CreateControls::buildControlRow()
+{
+    m_row = new QWidget(this);
+    auto *line = new QHBoxLayout(m_row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    auto *chips = new QWidget(m_row);
+    m_flow = new FlowLayout(6, chips);
+    line->addWidget(chips, 1, Qt::AlignVCenter);
+
+    const auto chip = [this](const char *name, const char *tip) {
+        auto *made = new ChipButton(this);
+        made->setObjectName(QStringLiteral("CreateControls.") + QLatin1String(name));
+        if (tip)
+            made->setToolTip(text(tip));
+        return made;
+    };
+    m_engine = chip("engine", "The engine is picked for you; take another one here");
+    m_engine->setMenuItems([this] { return engineItems(); });
+    m_shape = chip("shape", "The shape of the result");
+    m_shape->setMenuItems([this] { return shapeItems(); });
+    m_size = chip("size", "The size of the result. It changes the price.");
+    m_size->setMenuItems([this] { return sizeItems(); });
+    m_length = chip("length", "How long the clip is. It changes the price.");
+    m_length->setMenuItems([this] { return lengthItems(); });
+    m_shotMode = chip("shotMode", "Several shots in one clip, each with its own text and length, 15 s in all");
+    m_shotMode->setMenuItems([this] { return shotModeItems(); });
+    m_visibility = chip("visibility", nullptr);
+    connect(m_visibility, &ChipButton::clicked, this, [this] {
+        editDraft([](GenerationDraft &draft) { draft.videoIsPublic = !draft.videoIsPublic; });
+    });
+    m_relaxed = chip("relaxed", nullptr);
+    connect(m_relaxed, &ChipButton::clicked, this, [this] {
+        editDraft([](GenerationDraft &draft) { draft.videoRelaxed = !draft.videoRelaxed; });
+    });
+    m_instrumental = chip("instrumental", "No vocals");
+    connect(m_instrumental, &ChipButton::clicked, this, [this] {
+        editDraft([](GenerationDraft &draft) { draft.instrumental = !draft.instrumental; });
+    });
+
+    m_create = new CreateButton(m_row);
+    m_create->setObjectName(QStringLiteral("CreateControls.create"));
+    m_create->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    connect(m_create, &QAbstractButton::clicked, this, [this] {
+        if (canSubmit(buttonInputs()))
+            submit();
+    });
+    line->addWidget(m_create, 0, Qt::AlignBottom);
+}
+
+void CreateControls::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void CreateControls::scheduleRefresh()
+{
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshQueued = false;
+        refresh();
+    });
+}
+
+QString CreateControls::settingsKeyNow() const
+{
+    if (!m_runs)
+        return {};
+    return settingsKey(priceKeyInputs(*m_runs, m_page));
+}
+
+bool CreateControls::hasPricingPage() const
+{
+    // The credits' own road to the pricing page (the workspace's, as the program installs it).
+    return m_credits && m_credits->pricingPageURL && m_credits->pricingPageURL().has_value();
+}
+
+CreateButtonInputs CreateControls::buttonInputs() const
+{
+    CreateButtonInputs inputs;
+    if (!m_model || !m_runs)
+        return inputs;
+    const GenerationDraft &draft = m_model->draft();
+    inputs.busy = isBusy(m_model->generationState());
+    inputs.invalid = m_runs->validateDraft().has_value();
+    inputs.hasTool = m_runs->selectedTool().has_value();
+    inputs.kind = draft.kind;
+    inputs.videoRelaxed = draft.videoRelaxed;
+    inputs.durationSeconds = draft.durationSeconds;
+    for (const VideoShot &shot : draft.videoShots)
+        inputs.shotSeconds.push_back(shot.seconds);
+    inputs.status = m_quotes->status(settingsKeyNow());
+    if (m_credits)
+        inputs.balance = m_credits->storyChatBalance();
+    inputs.hasPricingPage = hasPricingPage();
+    return inputs;
+}
+
+void CreateControls::submit()
+{
+    if (!m_runs)
+        return;
+    const CreateButtonInputs inputs = buttonInputs();
+    const SubmitDecision decision = submitDecision(inputs);
+    if (decision.which == SubmitDecision::Case::buyCredits) {
+        if (!m_credits)
+            return;
+        m_credits->setPurchaseNeed(decision.price);
+        const QPointer<CreateControls> self(this);
+        m_credits->setAfterPurchase([self] {
+            if (self)
+                self->afterPurchase();
+        });
+        m_credits->showBuyCredits();
+        return;
+    }
+    m_runs->beginAwaitingCreateResult();
+    // The price on the button goes with the run; the run asks for its own quote, and the confirmation shows it
+    // before anything is charged.
+    m_runs->startGeneration(decision.price);
+}
+
+void CreateControls::afterPurchase()
+{
+    // The balance that let the purchase resume has already dropped every price (CreateQuotes follows it), so the
+    // button is asking afresh for the settings in force; the person presses again to start.
+    scheduleRefresh();
+}
+
+void CreateControls::refresh()
+{
+    if (!m_model || !m_runs)
+        return;
+    const GenerationDraft &draft = m_model->draft();
+    const QString key = settingsKeyNow();
+    if (isVisible())
+        m_quotes->request(key);
+
+    const bool video = draft.kind == CreationKind::video;
+    const bool multiShot = video && !draft.videoShots.empty();
+    if (m_prompt->toPlainText() != draft.prompt) {
+        const QSignalBlocker blocker(m_prompt);
+        m_prompt->setPlainText(draft.prompt);
+    }
+    m_prompt->setVisible(!multiShot);
+    m_shots->setVisible(multiShot);
+    const SettingControls controls = settingControls(*m_runs);
+    if (multiShot)
+        m_shots->showShots(draft.videoShots, controls.shotLimit.value_or(2));
+    refreshChips(controls);
+    refreshMusic();
+
+    const CreateButtonInputs inputs = buttonInputs();
+    const QString language = billingview::interfaceLanguage(*m_model);
+    const CreateTexts texts = [this](const QString &textKey) { return m_model ? m_model->localized(textKey) : textKey; };
+    m_create->setText(createButtonTitle(inputs, texts, language));
+    m_create->setEnabled(canSubmit(inputs));
+    m_create->setFree(relaxedFree(inputs));
+    m_create->setBusy(inputs.busy || (inputs.status.which == PriceStatus::Case::asking && !inputs.invalid && inputs.hasTool));
+    const std::optional<QString> problem = m_runs->validateDraft();
+    m_create->setToolTip(problem ? m_model->localized(*problem) : text("Nothing is spent until you confirm this price"));
+    m_problem->setText(problem && !draft.prompt.trimmed().isEmpty() ? m_model->localized(*problem) : QString());
+    m_problem->setVisible(!m_problem->text().isEmpty());
+    m_notice->setVisible(inputs.status.which == PriceStatus::Case::failed && !relaxedFree(inputs));
+    m_create->updateGeometry();
+}
+
+void CreateControls::refreshChips(const SettingControls &controls)
+{
+    const GenerationDraft &draft = m_model->draft();
+    const bool visual = isVisual(draft.kind);
+    const bool video = draft.kind == CreationKind::video;
+    const bool multiShot = video && !draft.videoShots.empty();
+    const ColorScheme scheme = colorSchemeOf(this);
+
+    const std::vector<ModelOption> options = engineOptions(*m_runs);
+    m_engine->setVisible(!options.empty());
+    m_engine->setTitle(engineTitle(options).value_or(text("Model")));
+
+    m_shape->setVisible(visual && controls.showsShape());
+    if (draft.aspectRatio.isEmpty()) {
+        m_shape->setPicture({});
+        m_shape->setTitle(text("Format"));
+    } else {
+        m_shape->setPicture(aspectRatioGlyphIcon(draft.aspectRatio));
+        m_shape->setTitle(aspectRatioTitle(draft.aspectRatio));
+    }
+
+    m_size->setVisible(visual && controls.showsSize());
+    const QString size = video ? draft.videoResolution : draft.imageResolution;
+    const auto match = std::find_if(controls.sizes.begin(), controls.sizes.end(),
+        [&size](const StudioChoiceConfiguration &choice) { return choice.value == size; });
+    m_size->setTitle(m_model->localized(match != controls.sizes.end() ? match->label : size));
+
+    refreshOptionChips(controls);
+
+    m_length->setVisible(video && !multiShot && controls.showsLength());
+    m_length->setTitle(withSeconds(text("%lld s"), draft.durationSeconds));
+    m_shotMode->setVisible(video && controls.shotMode);
+    m_shotMode->setTitle(multiShot ? text("Multi-shot") : text("Single shot"));
+
+    m_visibility->setVisible(video && controls.visibility);
+    if (draft.videoIsPublic) {
+        m_visibility->setPicture(symbolIcon(QStringLiteral("globe")));
+        m_visibility->setTitle(text("Public"));
+        m_visibility->setColors(std::nullopt, std::nullopt);
+        m_visibility->setToolTip(text("Others can see this clip in the public gallery"));
+    } else {
+        const QColor accent = namedColor(NamedColor::appAccent, scheme);
+        m_visibility->setPicture(symbolIcon(QStringLiteral("lock.fill")));
+        m_visibility->setTitle(text("Private"));
+        m_visibility->setColors(accent, withOpacity(accent, 0.10));
+        m_visibility->setToolTip(text("Only you can see this clip"));
+    }
+
+    const std::optional<RelaxedQueueStatus> relaxed = m_runs->relaxedQueueStatus();
+    m_relaxed->setVisible(video && controls.relaxed);
+    m_relaxed->setPicture(symbolIcon(QStringLiteral("clock")));
+    m_relaxed->setTitle(text("Relaxed"));
+    if (draft.videoRelaxed) {
+        const QColor green = namedColor(NamedColor::systemGreen, scheme);
+        m_relaxed->setColors(green, withOpacity(green, 0.12));
+    } else {
+        m_relaxed->setColors(secondaryColor(scheme), withOpacity(primaryColor(scheme), 0.05));
+    }
+    m_relaxed->setToolTip(relaxed && relaxed->maximumSeconds
+            ? withSeconds(text("Free, in a slow queue. Up to %lld s, without references."), *relaxed->maximumSeconds)
+            : text("Free, in a slow queue. Without references."));
+
+    m_instrumental->setVisible(draft.kind == CreationKind::music);
+    m_instrumental->setTitle(text("Instrumental"));
+    m_instrumental->setPicture(draft.instrumental ? symbolIcon(QStringLiteral("checkmark")) : QIcon());
+    m_instrumental->setColors(draft.instrumental ? primaryColor(scheme) : secondaryColor(scheme), std::nullopt);
+}
+
+void CreateControls::refreshOptionChips(const SettingControls &controls)
+{
+    const GenerationDraft &draft = m_model->draft();
+    const bool visual = isVisual(draft.kind);
+    QStringList names;
+    for (const ToolFormField &field : controls.optionFields)
+        names.append(field.name);
+    if (!visual)
+        names.clear();
+    if (names != m_optionNames || m_flow->count() == 0) {
+        qDeleteAll(m_optionChips);
+        m_optionChips.clear();
+        m_optionNames = names;
+        for (const QString &name : names) {
+            auto *made = new ChipButton(this);
+            made->setObjectName(QStringLiteral("CreateControls.option.") + name);
+            made->setMenuItems([this, name] { return optionItems(name); });
+            m_optionChips.append(made);
+        }
+        // The row in its order: engine, shape, size, the engine's own choices, then the rest.
+        while (QLayoutItem *item = m_flow->takeAt(0))
+            delete item;
+        QList<QWidget *> order{m_engine, m_shape, m_size};
+        for (ChipButton *option : std::as_const(m_optionChips))
+            order.append(option);
+        order << m_length << m_shotMode << m_visibility << m_relaxed << m_instrumental;
+        for (QWidget *widget : order)
+            m_flow->addWidget(widget);
+    }
+    for (int index = 0; index < m_optionChips.size(); ++index) {
+        const ToolFormField &field = controls.optionFields[std::size_t(index)];
+        const QString value = modelOptionValue(field, draft);
+        const auto option = std::find_if(field.options.begin(), field.options.end(),
+            [&value](const ToolFormField::Option &each) { return each.value == value; });
+        m_optionChips[index]->setTitle(option != field.options.end() ? option->label : value);
+        m_optionChips[index]->setToolTip(field.help.value_or(field.title));
+    }
+}
+
+void CreateControls::refreshMusic()
+{
+    const GenerationDraft &draft = m_model->draft();
+    const bool music = draft.kind == CreationKind::music;
+    const MusicRows rows = music ? musicRows(m_runs->selectedTool(), draft.instrumental) : MusicRows{};
+    m_musicPanel->setVisible(rows.panel());
+    m_style->setVisible(rows.style);
+    if (m_style->text() != draft.musicStyle)
+        m_style->setText(draft.musicStyle);
+    m_voiceRow->setVisible(rows.voice);
+    const CreateTexts texts = [this](const QString &key) { return m_model ? m_model->localized(key) : key; };
+    const ColorScheme scheme = colorSchemeOf(this);
+    const QStringList values{QString(), QStringLiteral("m"), QStringLiteral("f")};
+    for (int index = 0; index < m_voiceButtons.size(); ++index) {
+        ChipButton *button = m_voiceButtons[index];
+        button->setTitle(vocalGenderTitle(values[index], rows.voiceLabels, texts));
+        if (draft.vocalGender == values[index])
+            button->setColors(primaryColor(scheme), withOpacity(namedColor(NamedColor::appAccent, scheme), 0.16));
+        else
+            button->setColors(secondaryColor(scheme), std::nullopt);
+    }
+    m_lyricsToggle->setVisible(rows.lyrics);
+    m_lyricsToggle->setText(draft.lyrics.isEmpty() ? text("Lyrics (optional)") : text("Lyrics"));
+    const bool lyricsOpen = rows.lyrics && m_lyricsToggle->isChecked();
+    m_lyrics->setVisible(lyricsOpen);
+    m_lyricsNote->setVisible(lyricsOpen);
+    if (m_lyrics->toPlainText() != draft.lyrics) {
+        const QSignalBlocker blocker(m_lyrics);
+        m_lyrics->setPlainText(draft.lyrics);
+    }
+}
+
+QList<PopoverMenuItem> CreateControls::engineItems() const
+{
+    QList<PopoverMenuItem> items;
+    if (!m_runs || !m_model)
+        return items;
+    const std::vector<ModelOption> options = engineOptions(*m_runs);
+    if (options.empty()) {
+        PopoverMenuItem none;
+        none.title = text("No model for this kind on the connected services");
+        none.disabled = true;
+        items.append(none);
+        return items;
+    }
+    const QPointer<GenerationRuns> runs = m_runs;
+    for (const ModelGrouping::Section &section :
+        ModelGrouping::sections(options, m_model->draft().kind == CreationKind::video)) {
+        bool first = true;
+        for (const QString &id : section.ids) {
+            const auto option = std::find_if(options.begin(), options.end(),
+                [&id](const ModelOption &each) { return each.id() == id; });
+            if (option == options.end())
+                continue;
+            PopoverMenuItem item;
+            item.title = option->label;
+            if (option->recommended)
+                item.title += QStringLiteral(" · ") + text("Recommended");
+            if (!option->quotable && !option->selected)
+                item.title += QStringLiteral(" — ") + text("price unknown");
+            item.checked = option->selected;
+            item.detail = option->hint;
+            item.disabled = !option->enabled();
+            if (first && !section.title.isEmpty())
+                item.section = m_model->localized(section.title);
+            first = false;
+            item.action = [runs, chosen = *option] {
+                if (runs)
+                    runs->selectSource(chosen.providerID, chosen.toolName, chosen.model);
+            };
+            items.append(item);
+        }
+    }
+    return items;
+}
+
+QList<PopoverMenuItem> CreateControls::shapeItems() const
+{
+    QList<PopoverMenuItem> items;
+    if (!m_runs || !m_model)
+        return items;
+    const QPointer<GenerationRuns> runs = m_runs;
+    const QPointer<AppModel> model = m_model;
+    for (const QString &ratio : m_runs->aspectRatioChoices()) {
+        PopoverMenuItem item;
+        item.title = aspectRatioTitle(ratio);
+        item.checked = ratio == m_model->draft().aspectRatio;
+        item.action = [runs, model, ratio] {
+            if (!model || !runs)
+                return;
+            GenerationDraft draft = model->draft();
+            draft.aspectRatio = ratio;
+            model->setDraft(draft);
+            runs->conformDraftToEngine();
+        };
+        items.append(item);
+    }
+    return items;
+}
+
+QList<PopoverMenuItem> CreateControls::sizeItems() const
+{
+    QList<PopoverMenuItem> items;
+    if (!m_runs || !m_model)
+        return items;
+    const bool video = m_model->draft().kind == CreationKind::video;
+    const QString current = video ? m_model->draft().videoResolution : m_model->draft().imageResolution;
+    const QPointer<AppModel> model = m_model;
+    for (const StudioChoiceConfiguration &choice :
+        video ? m_runs->videoResolutionChoices() : m_runs->imageResolutionChoices()) {
+        PopoverMenuItem item;
+        item.title = m_model->localized(choice.label);
+        item.checked = choice.value == current;
+        item.action = [model, video, value = choice.value] {
+            if (!model)
+                return;
+            if (const auto &defaults = model->environment().defaults)
+                defaults->setValue(QStringLiteral("home.sizePicked"), true);
+            GenerationDraft draft = model->draft();
+            (video ? draft.videoResolution : draft.imageResolution) = value;
+            model->setDraft(draft);
+        };
+        items.append(item);
+    }
+    return items;
+}
+
+QList<PopoverMenuItem> CreateControls::optionItems(const QString &fieldName) const
+{
+    QList<PopoverMenuItem> items;
+    if (!m_runs || !m_model)
+        return items;
+    const std::vector<ToolFormField> fields = settingControls(*m_runs).optionFields;
+    const auto field = std::find_if(fields.begin(), fields.end(),
+        [&fieldName](const ToolFormField &each) { return each.name == fieldName; });
+    if (field == fields.end())
+        return items;
+    const QString current = modelOptionValue(*field, m_model->draft());
+    const QPointer<AppModel> model = m_model;
+    for (const ToolFormField::Option &option : field->options) {
+        PopoverMenuItem item;
+        item.title = option.label;
+        item.checked = option.value == current;
+        item.detail = option.hint;
+        item.action = [model, fieldName, value = option.value] {
+            if (!model)
+                return;
+            GenerationDraft draft = model->draft();
+            draft.modelOptions[fieldName] = value;
+            model->setDraft(draft);
+        };
+        items.append(item);
+    }
+    return items;
+}
+
+QList<PopoverMenuItem> CreateControls::lengthItems() const
+{
+    QList<PopoverMenuItem> items;
+    if (!m_runs || !m_model)
+        return items;
+    const QPointer<AppModel> model = m_model;
+    for (const qint64 seconds : settingControls(*m_runs).durations) {
+        PopoverMenuItem item;
+        item.title = withSeconds(text("%lld s"), seconds);
+        item.checked = seconds == m_model->draft().durationSeconds;
+        item.action = [model, seconds] {
+            if (!model)
+                return;
+            GenerationDraft draft = model->draft();
+            draft.durationSeconds = seconds;
+            model->setDraft(draft);
+        };
+        items.append(item);
+    }
+    PopoverMenuItem film;
+    film.title = text("Longer: make a film…");
+    film.divider = !items.isEmpty();
+    film.action = [model] {
+        if (!model)
+            return;
+        const QString idea = model->draft().prompt.trimmed();
+        if (DirectorsHome *directors = DirectorsHome::of(*model); directors && !idea.isEmpty())
+            directors->requestDirector(QStringLiteral("default"), idea, std::nullopt, std::nullopt);
+        if (ShellRequests *shell = ShellRequests::of(*model))
+            shell->requestTool(AppTool::films);
+    };
+    items.append(film);
+    return items;
+}
+
+QList<PopoverMenuItem> CreateControls::shotModeItems() const
+{
+    QList<PopoverMenuItem> items;
+    if (!m_model)
+        return items;
+    const bool multiShot = !m_model->draft().videoShots.empty();
+    const QPointer<AppModel> model = m_model;
+    PopoverMenuItem single;
+    single.title = text("Single shot");
+    single.checked = !multiShot;
+    single.action = [model] {
+        if (!model)
+            return;
+        GenerationDraft draft = model->draft();
+        draft.videoShots.clear();
+        model->setDraft(draft);
+    };
+    PopoverMenuItem multi;
+    multi.title = text("Multi-shot");
+    multi.checked = multiShot;
+    multi.action = [model] {
+        if (!model || !model->draft().videoShots.empty())
+            return;
+        GenerationDraft draft = model->draft();
+        draft.videoShots = multiShotStart(draft.prompt);
+        model->setDraft(draft);
+    };
+    items << single << multi;
+    return items;
+}
+
+} // namespace tessary

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "Tessary/config/CreationKind.h"
+#include "Tessary/create/screen/CreateQuotes.h"
+#include "Tessary/create/screen/CreateRules.h"
+#include "Tessary/ui/PopoverMenu.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tessary {
+
+class AppModel;
+class ChipButton;
+class Credits;
+class FlowLayout;
+class GenerationRuns;
+
+// The Create button's face: a busy spinner mark and the label in semibold 13 px white, padded 18 px, at least
+// 132 × 42, on the accent (the system green for a free relaxed run) as a rounded rectangle of radius 12; drawn at
+// 38 % when disabled.
+class CreateButton final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit CreateButton(QWidget *parent = nullptr);
+
+    void setFree(bool free);
+    [[nodiscard]] bool isFree() const { return m_free; }
+    void setBusy(bool busy);
+    [[nodiscard]] bool isBusy() const { return m_busy; }
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_free = false;
+    bool m_busy = false;
+};
+
+// The shots of a multi-shot clip: one line per shot (its number, its text, its seconds from 3 to 15 and a remove
+// button while more than two are left), "Add shot" while fewer than the engine's most are there (enabled while a
+// 3 s shot still fits in 15 s) and the running total, red above 15 s. It writes the draft's shots through the model.
+class VideoShotsEditor final : public QWidget {
+    Q_OBJECT
+
+public:
+    VideoShotsEditor(AppModel &model, QWidget *parent = nullptr);
+
+    // Shows the draft's shots with `maximum` as the engine's most.
+    void showShots(const std::vector<VideoShot> &shots, qint64 maximum);
+
+    [[nodiscard]] QList<QLineEdit *> promptFields() const;
+    [[nodiscard]] QList<QSpinBox *> secondsFields() const;
+    [[nodiscard]] QList<QToolButton *> removeButtons() const;
+    [[nodiscard]] QToolButton *addButton() const { return m_add; }
+    [[nodiscard]] QLabel *totalLabel() const { return m_total; }
+
+private:
+    void edit(const std::function<std::vector<VideoShot>(std::vector<VideoShot>)> &change);
+    void rebuildRows(const std::vector<VideoShot> &shots);
+
+    QPointer<AppModel> m_model;
+    QVBoxLayout *m_rows;
+    QToolButton *m_add;
+    QLabel *m_total;
+    std::vector<QUuid> m_shown;
+    qint64 m_maximum = 2;
+};
+
+// The making controls of a creation page: the prompt (a plain text field), the shot editor in
+// its place for a multi-shot clip, the music options the engine's schema names, the row of setting chips (engine,
+// shape, size, the engine's extra choices, length, single or multi-shot, visibility, relaxed queue, instrumental),
+// the draft's problem, the "Price unknown" notice and the Create button with the quoted price. It keeps no setting
+// of its own: every chip reads and writes the model's draft (an engine through the runs' selectSource), and the
+// price of the current settings key comes from its CreateQuotes. A priced press goes to the runs' start, whose
+// quote confirmation asks before anything is charged; a press short of credits goes to the credit purchase first
+// and comes back only to a fresh price.
+class CreateControls final : public QWidget {
+    Q_OBJECT
+
+public:
+    // `quotes`: where prices come from (none: the program's, CreateQuotes::program).
+    CreateControls(AppModel &model, CreationKind page, QWidget *parent = nullptr,
+        std::optional<CreateQuotes::Services> quotes = std::nullopt);
+
+    [[nodiscard]] CreationKind page() const { return m_page; }
+    [[nodiscard]] CreateQuotes &quotes() const { return *m_quotes; }
+    [[nodiscard]] QString settingsKeyNow() const;
+    [[nodiscard]] CreateButtonInputs buttonInputs() const;
+    // Every start from this page: the buy-credits detour, or the run with the price shown on the button.
+    void submit();
+
+    [[nodiscard]] CreateButton *createButton() const { return m_create; }
+    [[nodiscard]] QPlainTextEdit *promptField() const { return m_prompt; }
+    [[nodiscard]] ChipButton *engineChip() const { return m_engine; }
+    [[nodiscard]] ChipButton *shapeChip() const { return m_shape; }
+    [[nodiscard]] ChipButton *sizeChip() const { return m_size; }
+    [[nodiscard]] const QList<ChipButton *> &optionChips() const { return m_optionChips; }
+    [[nodiscard]] ChipButton *lengthChip() const { return m_length; }
+    [[nodiscard]] ChipButton *shotModeChip() const { return m_shotMode; }
+    [[nodiscard]] ChipButton *visibilityChip() const { return m_visibility; }
+    [[nodiscard]] ChipButton *relaxedChip() const { return m_relaxed; }
+    [[nodiscard]] ChipButton *instrumentalChip() const { return m_instrumental; }
+    [[nodiscard]] QWidget *musicPanel() const { return m_musicPanel; }
+    [[nodiscard]] QLineEdit *styleField() const { return m_style; }
+    [[nodiscard]] QWidget *voiceRow() const { return m_voiceRow; }
+    [[nodiscard]] const QList<ChipButton *> &voiceButtons() const { return m_voiceButtons; }
+    [[nodiscard]] QToolButton *lyricsToggle() const { return m_lyricsToggle; }
+    [[nodiscard]] QPlainTextEdit *lyricsField() const { return m_lyrics; }
+    [[nodiscard]] VideoShotsEditor *shotsEditor() const { return m_shots; }
+    [[nodiscard]] QWidget *priceNotice() const { return m_notice; }
+    [[nodiscard]] QAbstractButton *retryButton() const { return m_retry; }
+    [[nodiscard]] QLabel *problemLabel() const { return m_problem; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildControlRow();
+    void buildMusicPanel(QVBoxLayout *column);
+    void scheduleRefresh();
+    void refresh();
+    void refreshChips(const SettingControls &controls);
+    void refreshOptionChips(const SettingControls &controls);
+    void refreshMusic();
+    void editDraft(const std::function<void(GenerationDraft &)> &change);
+    [[nodiscard]] QString text(const char *key) const;
+    [[nodiscard]] QList<PopoverMenuItem> engineItems() const;
+    [[nodiscard]] QList<PopoverMenuItem> shapeItems() const;
+    [[nodiscard]] QList<PopoverMenuItem> sizeItems() const;
+    [[nodiscard]] QList<PopoverMenuItem> optionItems(const QString &fieldName) const;
+    [[nodiscard]] QList<PopoverMenuItem> lengthItems() const;
+    [[nodiscard]] QList<PopoverMenuItem> shotModeItems() const;
+    [[nodiscard]] bool hasPricingPage() const;
+    // After a purchase: the button shows a fresh price (the balance changed, so the prices went); nothing starts.
+    void afterPurchase();
+
+    QPointer<AppModel> m_model;
+    QPointer<GenerationRuns> m_runs;
+    QPointer<Credits> m_credits;
+    CreationKind m_page;
+    CreateQuotes *m_quotes;
+    bool m_refreshQueued = false;
+
+    QPlainTextEdit *m_prompt;
+    VideoShotsEditor *m_shots;
+    QWidget *m_musicPanel = nullptr;
+    QLineEdit *m_style = nullptr;
+    QWidget *m_voiceRow = nullptr;
+    QList<ChipButton *> m_voiceButtons;
+    QToolButton *m_lyricsToggle = nullptr;
+    QPlainTextEdit *m_lyrics = nullptr;
+    QLabel *m_lyricsNote = nullptr;
+    QWidget *m_row;
+    FlowLayout *m_flow;
+    ChipButton *m_engine;
+    ChipButton *m_shape;
+    ChipButton *m_size;
+    QList<ChipButton *> m_optionChips;
+    QStringList m_optionNames;
+    ChipButton *m_length;
+    ChipButton *m_shotMode;
+    ChipButton *m_visibility;
+    ChipButton *m_relaxed;
+    ChipButton *m_instrumental;
+    QLabel *m_problem;
+    QWidget *m_notice;
+    QAbstractButton *m_retry;
+    CreateButton *m_create;
+};
+
+} // namespace tessary

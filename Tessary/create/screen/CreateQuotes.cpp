@@ -1,0 +1,193 @@
+#include "Tessary/create/screen/CreateQuotes.h"
+
+#include "Tessary/billing/Credits.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/platform/Logging.h"
+#include "Tessary/platform/TextForms.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <exception>
+
+namespace tessary {
+
+namespace {
+
+// A price as the log writes it: the shortest decimal form with at least one fraction digit (12 is 12.0).
+QString loggedPrice(double credits)
+{
+    QString text = plainNumberText(credits);
+    if (!text.contains(u'.') && !text.contains(u'e'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QString errorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace
+
+CreateQuotes::Services CreateQuotes::program(AppModel &model)
+{
+    Services services;
+    const QPointer<AppModel> owner(&model);
+    services.quote = [owner]() -> QCoro::Task<std::optional<double>> {
+        GenerationRuns *runs = owner ? GenerationRuns::of(*owner) : nullptr;
+        if (!runs)
+            co_return std::nullopt;
+        const CreationKind kind = owner->draft().kind;
+        const std::optional<double> price = co_await runs->quoteDraft();
+        // A picture's price is kept as the cheapest seen, for the credits' own texts.
+        if (price && owner && owner->draft().kind == CreationKind::image && kind == CreationKind::image) {
+            if (Credits *credits = Credits::of(*owner))
+                credits->noteImagePrice(*price);
+        }
+        co_return price;
+    };
+    services.sleeper = model.environment().sleeper;
+    services.clock = model.environment().clock;
+    return services;
+}
+
+CreateQuotes::CreateQuotes(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+    if (!m_services.clock)
+        m_services.clock = std::shared_ptr<Clock>(&systemClock(), [](Clock *) {});
+    if (!m_services.sleeper)
+        m_services.sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
+}
+
+void CreateQuotes::followModel(AppModel &model)
+{
+    const auto drop = [this] { expirePrices(m_current); };
+    connect(&model, &AppModel::providersChanged, this, drop);
+    connect(&model, &AppModel::configurationChanged, this, drop);
+    if (Credits *credits = Credits::of(model)) {
+        m_balance = credits->storyChatBalance();
+        const QPointer<Credits> held(credits);
+        connect(credits, &Credits::balanceChanged, this, [this, held] {
+            if (!held || held->storyChatBalance() == m_balance)
+                return;
+            m_balance = held->storyChatBalance();
+            expirePrices(m_current);
+        });
+    }
+}
+
+bool CreateQuotes::isFresh(const Priced &priced) const
+{
+    return m_services.clock->now() - priced.at < kPriceLifetime;
+}
+
+PriceStatus CreateQuotes::status(const QString &key) const
+{
+    if (const auto priced = m_cache.find(key); priced != m_cache.end() && isFresh(priced->second))
+        return PriceStatus::priced(priced->second.credits);
+    if (m_failed.contains(key))
+        return PriceStatus::failed();
+    return PriceStatus::asking();
+}
+
+void CreateQuotes::request(const QString &key)
+{
+    m_current = key;
+    if (const auto priced = m_cache.find(key); priced != m_cache.end()) {
+        if (isFresh(priced->second)) {
+            m_pause.cancel();
+            m_waiting.reset();
+            return;
+        }
+        m_cache.erase(priced);
+    }
+    if (m_failed.contains(key) || m_asking.contains(key)) {
+        m_pause.cancel();
+        m_waiting.reset();
+        return;
+    }
+    // Already waiting for this key: the pause runs on from its start.
+    if (m_waiting == key && m_pause.isRunning())
+        return;
+    m_waiting = key;
+    const std::shared_ptr<Sleeper> sleeper = m_services.sleeper;
+    const QPointer<CreateQuotes> self(this);
+    m_pause.start([sleeper, self, key](CancellationToken token) -> QCoro::Task<> {
+        try {
+            co_await sleeper->sleepFor(kDebounce, token);
+        } catch (const CancellationError &) {
+            qCInfo(lcPrice).noquote() << "quote skipped, settings changed" << key;
+            throw;
+        }
+        if (!self || self->m_asking.contains(key) || self->m_cache.count(key) || self->m_failed.contains(key))
+            co_return;
+        self->m_asking.insert(key);
+        emit self->changed();
+        self->m_calls.start(key, [self, key](CancellationToken) { return self->quotePrice(key, {}); });
+    });
+}
+
+QCoro::Task<> CreateQuotes::quotePrice(QString key, CancellationToken)
+{
+    qCInfo(lcPrice).noquote() << "quote start" << key;
+    const QPointer<CreateQuotes> self(this);
+    std::optional<double> credits;
+    std::optional<QString> failure;
+    // Once the call is sent its answer is taken in whatever happens meanwhile: its outcome belongs to its key.
+    try {
+        auto quote = m_services.quote;
+        credits = co_await quote();
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (self)
+        self->file(key, credits, failure);
+}
+
+void CreateQuotes::file(const QString &key, std::optional<double> credits, const std::optional<QString> &failure)
+{
+    m_asking.remove(key);
+    if (failure) {
+        qCInfo(lcPrice).noquote() << "quote failed" << *failure << key;
+        m_failed.insert(key);
+    } else if (!credits) {
+        qCInfo(lcPrice).noquote() << "quote gave no price" << key;
+        m_failed.insert(key);
+    } else {
+        qCInfo(lcPrice).noquote() << "quote ok" << loggedPrice(*credits) << key;
+        m_cache[key] = Priced{*credits, m_services.clock->now()};
+        // Once the price has aged out the screen hears it and asks again. Its age is the clock's; the wake-up only
+        // tells the screen to look (a test clock that leaps ahead shows the price stale without it).
+        QTimer::singleShot(kPriceLifetime, this, [this] { emit changed(); });
+    }
+    emit changed();
+}
+
+void CreateQuotes::retry(const QString &key)
+{
+    m_failed.remove(key);
+    emit changed();
+    request(key);
+}
+
+void CreateQuotes::expirePrices(const std::optional<QString> &current)
+{
+    if (m_cache.empty())
+        return;
+    m_cache.clear();
+    emit changed();
+    if (current)
+        request(*current);
+}
+
+} // namespace tessary

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Tessary/create/screen/CreateRules.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/platform/async/TaskSlot.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace tessary {
+
+class AppModel;
+
+// The Create screen's prices, one per settings key: unknown → asking → priced or failed. A key is asked 0.3 s after
+// it was last requested, so a burst of changes (a slider dragged through its values) asks only for where it settled;
+// one call per key is in flight at a time, and every answer is filed under the key its request was made for, even
+// when the settings changed meanwhile. A price is kept 300 s, and every price goes at once when the balance, the
+// providers or the configuration change (a price that may be out of date is never shown). A failed key stays
+// failed until retried. One line in "tessary.price" for each step of a quote. Main thread only.
+class CreateQuotes final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds kDebounce{300};
+    static constexpr std::chrono::seconds kPriceLifetime{300};
+
+    struct Services {
+        // The price of the current draft on the engine the router chooses; none when the engine names none.
+        std::function<QCoro::Task<std::optional<double>>()> quote;
+        std::shared_ptr<Sleeper> sleeper;
+        std::shared_ptr<Clock> clock;
+    };
+    // The program's: the generation runs' quoteDraft, the environment's sleeper and clock; the prices are dropped
+    // on the credits' balance changes and the model's provider and configuration changes.
+    static Services program(AppModel &model);
+
+    CreateQuotes(Services services, QObject *parent = nullptr);
+    // Follows the model (and its credits) for the changes that make prices stale.
+    void followModel(AppModel &model);
+
+    // The key is in use: ask for its price after the pause unless it is priced, failed or being asked.
+    void request(const QString &key);
+    // "Try again": forgets the key's failure and asks again after the pause.
+    void retry(const QString &key);
+    // Forgets every price (kept failures stay) and asks again for `current` when given.
+    void expirePrices(const std::optional<QString> &current = std::nullopt);
+
+    [[nodiscard]] PriceStatus status(const QString &key) const;
+    [[nodiscard]] bool isAsking(const QString &key) const { return m_asking.contains(key); }
+    [[nodiscard]] bool isFailed(const QString &key) const { return m_failed.contains(key); }
+    // The last key requested (what the screen shows now).
+    [[nodiscard]] const std::optional<QString> &currentKey() const { return m_current; }
+
+signals:
+    void changed();
+
+private:
+    struct Priced {
+        double credits = 0;
+        std::chrono::steady_clock::time_point at;
+    };
+    [[nodiscard]] bool isFresh(const Priced &priced) const;
+    QCoro::Task<> quotePrice(QString key, CancellationToken token);
+    void file(const QString &key, std::optional<double> credits, const std::optional<QString> &failure);
+
+    Services m_services;
+    std::map<QString, Priced> m_cache;
+    QSet<QString> m_failed;
+    QSet<QString> m_asking;
+    std::optional<QString> m_current;
+    // The key the pause waits for.
+    std::optional<QString> m_waiting;
+    std::optional<double> m_balance;
+    // The waiting request: a newer key replaces it before it asks.
+    TaskSlot m_pause;
+    // Calls in flight: each runs to its end, whatever the key in use.
+    KeyedTaskSlots<QString> m_calls;
+};
+
+} // namespace tessary

@@ -1,0 +1,436 @@
+#include "Tessary/create/screen/CreateRules.h"
+
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/model/ModelInputs.h"
+#include "Tessary/model/ModelRules.h"
+#include "Tessary/platform/TextForms.h"
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+QString withValue(QString text, const QString &placeholder, const QString &value)
+{
+    return text.replace(placeholder, value);
+}
+
+QString withSeconds(QString text, qint64 seconds)
+{
+    return withValue(std::move(text), QStringLiteral("%lld"), QString::number(seconds));
+}
+
+QString withCredits(QString text, const QString &credits)
+{
+    return withValue(std::move(text), QStringLiteral("%@"), credits);
+}
+
+qint64 sumOf(const std::vector<qint64> &values)
+{
+    qint64 sum = 0;
+    for (qint64 value : values)
+        sum += value;
+    return sum;
+}
+
+const JSONValue::Object *schemaProperties(const JSONValue &schema)
+{
+    return schema.isObject() ? schema[QStringLiteral("properties")].asObject() : nullptr;
+}
+
+// An "x-enum-requires" entry as texts: strings as they are, numbers in plain form, Bools as "true"/"false".
+QStringList requiredInputs(const JSONValue &entry)
+{
+    QStringList names;
+    const auto *items = entry.asArray();
+    if (!items)
+        return names;
+    for (const JSONValue &item : *items) {
+        if (item.asString() || item.asNumber() || item.asBool()) {
+            if (const auto text = item.plainText())
+                names.append(*text);
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+// --- Engine choice
+
+QString ModelOption::id() const
+{
+    return uuidText(providerID) + u'/' + toolName + u'/' + model;
+}
+
+bool toolTakesConfirmation(const MCPTool &tool, const QString &confirmField)
+{
+    const auto *properties = schemaProperties(tool.inputSchema);
+    return !confirmField.isEmpty() && properties && properties->count(confirmField) > 0;
+}
+
+QString effectiveModel(const GenerationRuns &runs)
+{
+    const GenerationDraft &draft = runs.model().draft();
+    const std::optional<MCPTool> tool = runs.selectedTool();
+    if (!tool)
+        return draft.model;
+    const MCPProvider *provider = runs.selectedProvider();
+    const GenerationRouter router = runs.generationRouter(provider ? provider->id : runs.model().selectedProviderID());
+    const QStringList values = router.modelOptions(*tool);
+    if (!draft.model.isEmpty() && (values.isEmpty() || values.contains(draft.model)))
+        return draft.model;
+    if (const auto fallback = router.defaultModel(*tool); fallback && values.contains(*fallback))
+        return *fallback;
+    return values.isEmpty() ? QString() : values.front();
+}
+
+bool needsFirstFrame(const JSONValue &schema, const QString &model)
+{
+    if (const auto inputs = ModelInputs::parse(schema, model)) {
+        const auto rule = inputs->rules.find(QStringLiteral("first_frame_url"));
+        if (rule != inputs->rules.end() && rule->second.which == ModelInputs::Rule::Case::required)
+            return true;
+    }
+    const auto *properties = schemaProperties(schema);
+    if (!properties)
+        return false;
+    const auto modelProperty = properties->find(QStringLiteral("model"));
+    if (modelProperty == properties->end())
+        return false;
+    const auto *requires_ = modelProperty->second[QStringLiteral("x-enum-requires")].asObject();
+    if (!requires_)
+        return false;
+    const auto entry = requires_->find(model);
+    return entry != requires_->end() && requiredInputs(entry->second).contains(QStringLiteral("first_frame_url"));
+}
+
+std::vector<ModelOption> engineOptions(const GenerationRuns &runs)
+{
+    const AppModel &model = runs.model();
+    const QString confirmField = model.configuration().routing.confirmation.confirmField;
+    const QString current = effectiveModel(runs);
+    std::vector<ModelOption> options;
+    for (const MCPProvider &provider : model.providers()) {
+        const GenerationRouter router = runs.generationRouter(provider.id);
+        for (const MCPTool &tool : runs.rankedTools(model.draft().kind, provider.id)) {
+            const bool quotable = toolTakesConfirmation(tool, confirmField);
+            const std::optional<QString> recommended = router.defaultModel(tool);
+            for (const QString &value : router.modelOptions(tool)) {
+                ModelOption option;
+                option.providerID = provider.id;
+                option.toolName = tool.name;
+                option.model = value;
+                option.label = router.modelLabel(value, tool).value_or(value);
+                option.selected = provider.id == model.selectedProviderID() && value == current;
+                option.quotable = quotable;
+                option.hint = router.modelHint(value, tool);
+                option.recommended = recommended == value;
+                option.photoOnly = needsFirstFrame(tool.inputSchema, value);
+                options.push_back(std::move(option));
+            }
+        }
+    }
+    return options;
+}
+
+std::optional<QString> engineTitle(const std::vector<ModelOption> &options)
+{
+    const auto selected = std::find_if(options.begin(), options.end(), [](const ModelOption &option) { return option.selected; });
+    return selected == options.end() ? std::nullopt : std::optional(selected->label);
+}
+
+namespace ModelGrouping {
+
+std::vector<Section> sections(const std::vector<ModelOption> &options, bool isVideo)
+{
+    constexpr std::size_t kUngroupedMost = 6;
+    if (!isVideo || options.size() <= kUngroupedMost) {
+        Section single;
+        for (const ModelOption &option : options)
+            single.ids.append(option.id());
+        return {single};
+    }
+    struct Family {
+        const char *prefix;
+        const char *title;
+    };
+    static constexpr Family kFamilies[] = {{"kling", "Kling"}, {"seedance", "Seedance"}, {"grok", "Grok"}, {"veo", "Veo"}};
+    std::vector<Section> grouped;
+    for (const Family &family : kFamilies)
+        grouped.push_back(Section{QString::fromLatin1(family.title), {}});
+    grouped.push_back(Section{QStringLiteral("Other"), {}});
+    grouped.push_back(Section{QString::fromUtf8(kPhotoOnlyTitle), {}});
+    for (const ModelOption &option : options) {
+        std::size_t place = std::size(kFamilies); // Other
+        if (option.photoOnly) {
+            place = grouped.size() - 1;
+        } else {
+            const QString value = option.model.toLower();
+            for (std::size_t index = 0; index < std::size(kFamilies); ++index) {
+                if (value.startsWith(QLatin1String(kFamilies[index].prefix))) {
+                    place = index;
+                    break;
+                }
+            }
+        }
+        grouped[place].ids.append(option.id());
+    }
+    std::erase_if(grouped, [](const Section &section) { return section.ids.isEmpty(); });
+    return grouped;
+}
+
+} // namespace ModelGrouping
+
+// --- Price key and the Create button
+
+PriceKeyInputs priceKeyInputs(const GenerationRuns &runs, std::optional<CreationKind> pageKind)
+{
+    PriceKeyInputs inputs;
+    inputs.pageKind = pageKind;
+    inputs.connected = runs.isSelectedProviderConnected();
+    if (const MCPServerInfo *info = runs.selectedServerInfo())
+        inputs.toolCount = qint64(info->tools.size());
+    inputs.effectiveModel = effectiveModel(runs);
+    inputs.providerID = runs.model().selectedProviderID();
+    inputs.draft = runs.model().draft();
+    return inputs;
+}
+
+QString settingsKey(const PriceKeyInputs &inputs)
+{
+    if (!inputs.pageKind)
+        return QStringLiteral("film");
+    const GenerationDraft &draft = inputs.draft;
+    QStringList shots;
+    for (const VideoShot &shot : draft.videoShots)
+        shots.append(QString::number(shot.seconds));
+    QStringList options;
+    // std::map keeps its keys in ascending order.
+    for (const auto &[key, value] : draft.modelOptions)
+        options.append(key + u'=' + value);
+    const QStringList parts{
+        rawValue(*inputs.pageKind),
+        inputs.connected ? QStringLiteral("on") : QStringLiteral("off"),
+        QString::number(inputs.toolCount),
+        inputs.effectiveModel,
+        draft.toolName,
+        uuidText(inputs.providerID),
+        draft.musicMode == MusicMode::sounds ? QStringLiteral("sound") : QStringLiteral("song"),
+        draft.videoResolution,
+        draft.imageResolution,
+        draft.imageQuality,
+        draft.aspectRatio,
+        QString::number(draft.durationSeconds),
+        QString::number(draft.imageCount),
+        draft.videoGenerateAudio ? QStringLiteral("sound") : QStringLiteral("silent"),
+        draft.videoIsPublic ? QStringLiteral("public") : QStringLiteral("private"),
+        shots.join(u'+'),
+        options.join(u','),
+    };
+    return parts.join(u'|');
+}
+
+bool relaxedFree(const CreateButtonInputs &inputs)
+{
+    return inputs.kind == CreationKind::video && inputs.videoRelaxed;
+}
+
+std::optional<double> shortfall(const CreateButtonInputs &inputs)
+{
+    const auto price = inputs.status.price();
+    if (relaxedFree(inputs) || !price || !inputs.balance || !(*price > *inputs.balance))
+        return std::nullopt;
+    return *price - *inputs.balance;
+}
+
+bool canSubmit(const CreateButtonInputs &inputs)
+{
+    if (inputs.busy || inputs.invalid || !inputs.hasTool)
+        return false;
+    if (relaxedFree(inputs))
+        return true;
+    return inputs.status.which == PriceStatus::Case::price || inputs.status.which == PriceStatus::Case::notApplicable;
+}
+
+QString createButtonTitle(const CreateButtonInputs &inputs, const CreateTexts &texts, const QString &language)
+{
+    if (inputs.busy)
+        return texts(QStringLiteral("Creating"));
+    if (relaxedFree(inputs))
+        return texts(QStringLiteral("Create · free, relaxed"));
+    if (const auto missing = shortfall(inputs); missing && inputs.hasPricingPage)
+        return withCredits(texts(QStringLiteral("Buy credits · %@ cr short")), formatPrice(*missing, language));
+    if (const auto price = inputs.status.price()) {
+        const QString credits = formatPrice(*price, language);
+        if (inputs.kind == CreationKind::video) {
+            const qint64 seconds = inputs.shotSeconds.empty() ? inputs.durationSeconds : sumOf(inputs.shotSeconds);
+            return withCredits(withSeconds(texts(QStringLiteral("Create · %lld s · %@ cr")), seconds), credits);
+        }
+        return withCredits(texts(QStringLiteral("Create · %@ cr")), credits);
+    }
+    return texts(QStringLiteral("Create"));
+}
+
+QString anotherVariantTitle(const CreateButtonInputs &inputs, const CreateTexts &texts, const QString &language)
+{
+    if (relaxedFree(inputs))
+        return texts(QStringLiteral("Another variant · free, relaxed"));
+    if (const auto price = inputs.status.price())
+        return withCredits(texts(QStringLiteral("Another variant · %@ cr")), formatPrice(*price, language));
+    return texts(QStringLiteral("Another variant"));
+}
+
+SubmitDecision submitDecision(const CreateButtonInputs &inputs)
+{
+    const auto price = inputs.status.price();
+    if (shortfall(inputs) && inputs.hasPricingPage && price)
+        return SubmitDecision{SubmitDecision::Case::buyCredits, price};
+    return SubmitDecision{SubmitDecision::Case::start, price};
+}
+
+// --- Setting controls
+
+SettingControls settingControls(const GenerationRuns &runs)
+{
+    const GenerationDraft &draft = runs.model().draft();
+    SettingControls controls;
+    const bool video = draft.kind == CreationKind::video;
+    controls.aspectRatios = runs.aspectRatioChoices();
+    controls.sizes = video ? runs.videoResolutionChoices() : runs.imageResolutionChoices();
+    for (const ToolFormField &field : runs.extraOptionFields()) {
+        if (field.kind == ToolFormField::Kind::choice)
+            controls.optionFields.push_back(field);
+    }
+    if (video) {
+        if (const auto capabilities = runs.selectedToolCapabilities())
+            controls.durations = capabilities->durations;
+        controls.shotLimit = runs.multiShotLimit();
+        controls.shotMode = controls.shotLimit && *controls.shotLimit >= 2;
+        controls.visibility = runs.supportsPublicSharing();
+    }
+    controls.relaxed = runs.relaxedQueueStatus().has_value();
+    return controls;
+}
+
+QString modelOptionValue(const ToolFormField &field, const GenerationDraft &draft)
+{
+    if (const auto stored = draft.modelOptions.find(field.name); stored != draft.modelOptions.end())
+        return stored->second;
+    if (field.defaultValue) {
+        const JSONValue &fallback = *field.defaultValue;
+        if (fallback.asString() || fallback.asNumber() || fallback.asBool()) {
+            if (const auto text = fallback.plainText())
+                return *text;
+        }
+    }
+    return field.options.empty() ? QString() : field.options.front().value;
+}
+
+QString aspectRatioTitle(const QString &ratio)
+{
+    return ratio.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0 ? QStringLiteral("Auto") : ratio;
+}
+
+// --- Music options
+
+MusicRows musicRows(const std::optional<MCPTool> &tool, bool instrumental)
+{
+    MusicRows rows;
+    const auto *properties = tool ? schemaProperties(tool->inputSchema) : nullptr;
+    if (!properties)
+        return rows;
+    const bool style = properties->count(QStringLiteral("style")) > 0;
+    const bool lyrics = properties->count(QStringLiteral("lyrics")) > 0;
+    if (!style && !lyrics)
+        return rows;
+    rows.style = style;
+    rows.lyrics = lyrics && !instrumental;
+    if (const auto voice = properties->find(QStringLiteral("vocal_gender")); voice != properties->end() && !instrumental) {
+        rows.voice = true;
+        if (voice->second.isObject())
+            rows.voiceLabels = voice->second[QStringLiteral("x-enum-labels")];
+    }
+    return rows;
+}
+
+QString vocalGenderTitle(const QString &value, const JSONValue &labels, const CreateTexts &texts)
+{
+    if (value.isEmpty())
+        return texts(QStringLiteral("Any"));
+    if (const auto *table = labels.asObject()) {
+        if (const auto entry = table->find(value); entry != table->end()) {
+            const JSONValue &label = entry->second;
+            if (label.asString() || label.asNumber() || label.asBool()) {
+                if (const auto text = label.stringValue())
+                    return *text;
+            }
+        }
+    }
+    return value.toUpper();
+}
+
+// --- Shots
+
+qint64 shotsTotal(const std::vector<VideoShot> &shots)
+{
+    qint64 total = 0;
+    for (const VideoShot &shot : shots)
+        total += shot.seconds;
+    return total;
+}
+
+std::vector<VideoShot> multiShotStart(const QString &prompt)
+{
+    return {VideoShot{QUuid::createUuid(), prompt.trimmed(), kNewShotSeconds},
+        VideoShot{QUuid::createUuid(), QString(), kNewShotSeconds}};
+}
+
+bool showsAddShot(const std::vector<VideoShot> &shots, qint64 maximum)
+{
+    return qint64(shots.size()) < maximum;
+}
+
+bool canAddShot(const std::vector<VideoShot> &shots, qint64 maximum)
+{
+    return showsAddShot(shots, maximum) && shotsTotal(shots) + kShotMinimumSeconds <= kShotsTotalLimit;
+}
+
+std::vector<VideoShot> addShot(std::vector<VideoShot> shots, qint64 maximum)
+{
+    if (!canAddShot(shots, maximum))
+        return shots;
+    const qint64 seconds = std::clamp(kShotsTotalLimit - shotsTotal(shots), kShotMinimumSeconds, kNewShotSeconds);
+    shots.push_back(VideoShot{QUuid::createUuid(), QString(), seconds});
+    return shots;
+}
+
+std::vector<VideoShot> removeShot(std::vector<VideoShot> shots, const QUuid &id)
+{
+    if (shots.size() < 3)
+        return shots;
+    std::erase_if(shots, [&id](const VideoShot &shot) { return shot.id == id; });
+    return shots;
+}
+
+std::vector<VideoShot> setShotSeconds(std::vector<VideoShot> shots, const QUuid &id, qint64 seconds)
+{
+    for (VideoShot &shot : shots) {
+        if (shot.id == id)
+            shot.seconds = std::clamp(seconds, kShotMinimumSeconds, kShotMaximumSeconds);
+    }
+    return shots;
+}
+
+std::vector<VideoShot> setShotPrompt(std::vector<VideoShot> shots, const QUuid &id, const QString &prompt)
+{
+    for (VideoShot &shot : shots) {
+        if (shot.id == id)
+            shot.prompt = prompt;
+    }
+    return shots;
+}
+
+} // namespace tessary

@@ -1,0 +1,222 @@
+#pragma once
+
+#include "Tessary/config/CreationKind.h"
+#include "Tessary/generation/data/GenerationDraft.h"
+#include "Tessary/generation/routing/ToolFormFields.h"
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/MCPTool.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+class GenerationRuns;
+
+// The Create screen's decisions without a screen: the engine list, the price key and the Create button, which
+// setting controls show, the music rows and the shot rules. Everything here reads the draft and the generation
+// runs' queries and changes nothing; the views only bind to these results.
+
+// --- Engine choice
+
+// One alternative of the engine menu: one model value of one ranked tool of one provider.
+struct ModelOption {
+    QUuid providerID;
+    QString toolName;
+    QString model;
+    QString label;
+    // The engine the draft uses now (the provider is the selected one and the value is the effective model; the
+    // tool is not compared).
+    bool selected = false;
+    // The tool takes the confirmation field, so its price can be asked before anything is spent.
+    bool quotable = false;
+    std::optional<QString> hint;
+    // The value is the tool's default.
+    bool recommended = false;
+    // The value needs a first frame.
+    bool photoOnly = false;
+
+    // "<PROVIDER UUID>/<tool>/<model>": how menu sections refer to an option.
+    [[nodiscard]] QString id() const;
+    // A row can be chosen unless it is neither quotable nor the one in use.
+    [[nodiscard]] bool enabled() const { return quotable || selected; }
+    bool operator==(const ModelOption &) const = default;
+};
+
+// Whether a tool's input schema names the confirmation field among its properties.
+[[nodiscard]] bool toolTakesConfirmation(const MCPTool &tool, const QString &confirmField);
+// The model value the draft will use: the draft's own when the selected tool lists it (or lists none), else the
+// tool's default when listed, else its first value; the draft's own when no tool serves the draft.
+[[nodiscard]] QString effectiveModel(const GenerationRuns &runs);
+// Whether a model value of a tool needs a first frame: its input rules require "first_frame_url", or the schema's
+// "model" property lists "first_frame_url" among the value's "x-enum-requires".
+[[nodiscard]] bool needsFirstFrame(const JSONValue &schema, const QString &model);
+// Every provider in stored order, its tools ranked for the draft's kind, each tool's model values.
+[[nodiscard]] std::vector<ModelOption> engineOptions(const GenerationRuns &runs);
+// The label of the first selected option; none when no option is selected (the face then reads "Model").
+[[nodiscard]] std::optional<QString> engineTitle(const std::vector<ModelOption> &options);
+
+namespace ModelGrouping {
+
+// A section of the engine menu: its title (a text key; empty for the one ungrouped section) and option ids.
+struct Section {
+    QString title;
+    QStringList ids;
+    bool operator==(const Section &) const = default;
+};
+
+inline constexpr char kPhotoOnlyTitle[] = "Photo only · needs a first frame";
+
+// Long video lists (7 or more options) by family of the model value's lower-cased prefix ("Kling", "Seedance",
+// "Grok", "Veo", else "Other"), the photo-only options in a last section of their own; empty sections left out.
+// Any other list is one untitled section in list order.
+[[nodiscard]] std::vector<Section> sections(const std::vector<ModelOption> &options, bool isVideo);
+
+} // namespace ModelGrouping
+
+// --- Price key and the Create button
+
+// What the price key is made of, gathered from the model (priceKeyInputs) or set by a test.
+struct PriceKeyInputs {
+    // None: the films page, whose key is "film".
+    std::optional<CreationKind> pageKind;
+    bool connected = false;
+    qint64 toolCount = 0;
+    QString effectiveModel;
+    QUuid providerID;
+    GenerationDraft draft;
+};
+
+[[nodiscard]] PriceKeyInputs priceKeyInputs(const GenerationRuns &runs, std::optional<CreationKind> pageKind);
+// "film" on the films page; otherwise 17 parts joined by "|": page kind, connection, tool count, model, tool,
+// provider, music mode, both resolutions, quality, shape, length, picture count, sound, visibility, shot lengths
+// ("5+5") and the model options sorted by key ("a=1,b=2"). Numbers are written in the plain form, whatever the
+// locale. Nothing else of the draft (prompt, references, relaxed queue, music texts) enters it.
+[[nodiscard]] QString settingsKey(const PriceKeyInputs &inputs);
+
+// Where the price of the current key stands.
+struct PriceStatus {
+    enum class Case { price, notApplicable, failed, asking };
+    Case which = Case::asking;
+    double credits = 0; // price
+
+    static PriceStatus priced(double credits) { return {Case::price, credits}; }
+    static PriceStatus notApplicable() { return {Case::notApplicable, 0}; }
+    static PriceStatus failed() { return {Case::failed, 0}; }
+    static PriceStatus asking() { return {Case::asking, 0}; }
+    [[nodiscard]] std::optional<double> price() const
+    {
+        return which == Case::price ? std::optional(credits) : std::nullopt;
+    }
+    bool operator==(const PriceStatus &) const = default;
+};
+
+// What the Create button and a press decide on.
+struct CreateButtonInputs {
+    // The run is preparing, quoting or running.
+    bool busy = false;
+    // The draft's check (validateDraft) found a problem.
+    bool invalid = false;
+    // A tool serves the draft.
+    bool hasTool = false;
+    CreationKind kind = CreationKind::image;
+    bool videoRelaxed = false;
+    qint64 durationSeconds = 0;
+    std::vector<qint64> shotSeconds;
+    PriceStatus status;
+    std::optional<double> balance;
+    bool hasPricingPage = false;
+};
+
+// A video in the relaxed queue is free and never priced on the button.
+[[nodiscard]] bool relaxedFree(const CreateButtonInputs &inputs);
+// The credits missing for the shown price; none when free, unpriced or the balance is unknown.
+[[nodiscard]] std::optional<double> shortfall(const CreateButtonInputs &inputs);
+// Whether a start may be made now: not busy, a valid draft with a tool, and free, priced or not priced at all.
+[[nodiscard]] bool canSubmit(const CreateButtonInputs &inputs);
+
+using CreateTexts = std::function<QString(const QString &key)>;
+// The button's label, first rule that applies: "Creating"; "Create · free, relaxed"; "Buy credits · %@ cr short";
+// "Create · %lld s · %@ cr" for a priced video (the shots' sum with shots); "Create · %@ cr"; "Create". Keys go
+// through `texts` before the numbers are put in; prices are written for `language`.
+[[nodiscard]] QString createButtonTitle(const CreateButtonInputs &inputs, const CreateTexts &texts, const QString &language);
+// The label of "one more with the same settings".
+[[nodiscard]] QString anotherVariantTitle(const CreateButtonInputs &inputs, const CreateTexts &texts, const QString &language);
+
+// What a press does: take the person to buy credits for the whole price, or start the run with the price shown
+// (none when there is none to show).
+struct SubmitDecision {
+    enum class Case { buyCredits, start };
+    Case which = Case::start;
+    std::optional<double> price;
+    bool operator==(const SubmitDecision &) const = default;
+};
+[[nodiscard]] SubmitDecision submitDecision(const CreateButtonInputs &inputs);
+
+// --- Setting controls
+
+// Which controls of the control row show for the draft and its engine.
+struct SettingControls {
+    QStringList aspectRatios;       // shape: shown with two or more
+    std::vector<StudioChoiceConfiguration> sizes; // size: shown when not empty
+    std::vector<ToolFormField> optionFields;      // the engine's choice fields only
+    std::vector<qint64> durations;  // length: a video with two or more
+    bool shotMode = false;          // a video whose engine makes two or more shots
+    std::optional<qint64> shotLimit;
+    bool visibility = false;        // a video whose engine takes "is_public"
+    bool relaxed = false;           // the relaxed queue is offered
+    [[nodiscard]] bool showsShape() const { return aspectRatios.size() >= 2; }
+    [[nodiscard]] bool showsSize() const { return !sizes.empty(); }
+    [[nodiscard]] bool showsLength() const { return durations.size() >= 2; }
+};
+[[nodiscard]] SettingControls settingControls(const GenerationRuns &runs);
+
+// The value an engine choice shows: the draft's, else the field's default in plain form, else the first option's.
+[[nodiscard]] QString modelOptionValue(const ToolFormField &field, const GenerationDraft &draft);
+// "Auto" for "auto" in any case, else the ratio itself.
+[[nodiscard]] QString aspectRatioTitle(const QString &ratio);
+
+// --- Music options
+
+struct MusicRows {
+    bool style = false;
+    bool voice = false;
+    bool lyrics = false;
+    // The vocal gender labels ("x-enum-labels" of "vocal_gender"); null when absent.
+    JSONValue voiceLabels;
+    [[nodiscard]] bool panel() const { return style || lyrics; }
+};
+// The music panel's rows for the selected tool's schema: style when named; voice and lyrics when named and the
+// music is not instrumental; none of them without "style" or "lyrics", or when "properties" is not an object.
+[[nodiscard]] MusicRows musicRows(const std::optional<MCPTool> &tool, bool instrumental);
+// A voice button's title: "Any" for the empty value; a label of `labels` (text as written, a number in the display
+// form, a Bool as "true"/"false"); else the value in upper case.
+[[nodiscard]] QString vocalGenderTitle(const QString &value, const JSONValue &labels, const CreateTexts &texts);
+
+// --- Shots
+
+inline constexpr qint64 kShotMinimumSeconds = 3;
+inline constexpr qint64 kShotMaximumSeconds = 15;
+inline constexpr qint64 kShotsTotalLimit = 15;
+inline constexpr qint64 kNewShotSeconds = 5;
+
+[[nodiscard]] qint64 shotsTotal(const std::vector<VideoShot> &shots);
+// Two 5 s shots, the first holding the trimmed prompt.
+[[nodiscard]] std::vector<VideoShot> multiShotStart(const QString &prompt);
+// Whether "Add shot" shows (fewer than `maximum` shots) and whether it is enabled (room for a 3 s shot).
+[[nodiscard]] bool showsAddShot(const std::vector<VideoShot> &shots, qint64 maximum);
+[[nodiscard]] bool canAddShot(const std::vector<VideoShot> &shots, qint64 maximum);
+// The shots with one more of 15 − total seconds, kept within 3 to 5; unchanged when there is no room.
+[[nodiscard]] std::vector<VideoShot> addShot(std::vector<VideoShot> shots, qint64 maximum);
+// Without the shot of `id`; unchanged when only two remain.
+[[nodiscard]] std::vector<VideoShot> removeShot(std::vector<VideoShot> shots, const QUuid &id);
+// The shot of `id` set to `seconds` within 3 to 15; unchanged when the id is gone.
+[[nodiscard]] std::vector<VideoShot> setShotSeconds(std::vector<VideoShot> shots, const QUuid &id, qint64 seconds);
+[[nodiscard]] std::vector<VideoShot> setShotPrompt(std::vector<VideoShot> shots, const QUuid &id, const QString &prompt);
+
+} // namespace tessary

@@ -1,0 +1,211 @@
+// The Create page's controls in the program, signed in to the stand-in with its priced generation tools: choosing
+// an engine and a shape shows the quoted price on the button, a press opens the quote confirmation over the main
+// window and the confirmed run carries that price; a press short of credits goes to the credit purchase first and
+// comes back to a fresh price without starting anything.
+#include "tests/app/service/ProgramOnStandIn.h"
+
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootNavigator.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/billing/Credits.h"
+#include "Tessary/billing/QuoteConfirmation.h"
+#include "Tessary/config/RoutingConfiguration.h"
+#include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/ui/ChipButton.h"
+#include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/ShellRequests.h"
+
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+// The program on the stand-in's raw generation tools at `price` credits, with the routing they need, the main
+// window showing the image page.
+struct CreateOnStandIn {
+    explicit CreateOnStandIn(int price, QJsonObject knobs = {})
+        : standIn(ProgramOnStandIn::Setup{withPrice(std::move(knobs), price), {}, {}})
+        , model(*standIn.program->model())
+    {
+        const JSONValue served = JSONValue::parse(
+            standIn.service.controlRequest("GET", QStringLiteral("/config/tessary-config-v1.json?routing=generation")));
+        TessaryRemoteConfiguration document = model.configuration();
+        document.routing = RoutingConfiguration::fromJSON(served[QStringLiteral("routing")]);
+        model.setConfiguration(document);
+        MCPStoredCredential key;
+        key.secret = standIn.service.key();
+        run(ProviderConnections::of(model)->connect(model.selectedProviderID(), key, true, true));
+        credits = Credits::of(model);
+        run(credits->refreshBalance());
+
+        model.setRequiresWelcome(false);
+        model.setShowsFirstFilmIntro(false);
+        MainWindow &window = standIn.program->window();
+        window.show();
+        window.root().navigator().open(AppTool::image);
+        controls = window.root().detail() ? window.root().detail()->findChild<CreateControls *>() : nullptr;
+    }
+
+    static QJsonObject withPrice(QJsonObject knobs, int price)
+    {
+        knobs.insert(QStringLiteral("rawGenerationTools"), true);
+        knobs.insert(QStringLiteral("generationPrice"), price);
+        return knobs;
+    }
+
+    // The calls of generate_image the stand-in received: asking a price (no confirm) or confirmed.
+    [[nodiscard]] std::vector<QJsonObject> imageCalls(bool confirmed) const
+    {
+        std::vector<QJsonObject> calls;
+        for (const auto &entry : standIn.service.log(0, QStringLiteral("/mcp"))) {
+            const auto body = QJsonDocument::fromJson(entry.body).object();
+            const auto params = body.value(QStringLiteral("params")).toObject();
+            if (body.value(QStringLiteral("method")).toString() != QLatin1String("tools/call")
+                || params.value(QStringLiteral("name")).toString() != QLatin1String("generate_image"))
+                continue;
+            const QJsonObject arguments = params.value(QStringLiteral("arguments")).toObject();
+            if ((arguments.value(QStringLiteral("confirm")) == QJsonValue(true)) == confirmed)
+                calls.push_back(arguments);
+        }
+        return calls;
+    }
+    [[nodiscard]] int totalCharges() const
+    {
+        return standIn.shown("/__generation").value(QStringLiteral("totalCharges")).toInt(-1);
+    }
+
+    // Opens a chip's menu and chooses the row whose title starts with `title`.
+    static bool choose(ChipButton *chip, const QString &title)
+    {
+        chip->click();
+        for (PopoverMenuRow *row : chip->menuRows()) {
+            if (row->text().startsWith(title) && row->isEnabled()) {
+                row->click();
+                QCoreApplication::processEvents();
+                return true;
+            }
+        }
+        chip->setMenuOpen(false);
+        return false;
+    }
+
+    bool buttonReads(const QString &title) const
+    {
+        return waitUntil([&] { return controls->createButton()->text() == title && controls->createButton()->isEnabled(); },
+            std::chrono::seconds(20));
+    }
+
+    ProgramOnStandIn standIn;
+    AppModel &model;
+    Credits *credits = nullptr;
+    CreateControls *controls = nullptr;
+};
+
+} // namespace
+
+TEST(CreateControlsProgramService, ChosenEngineAndShapeShowThePriceAndTheConfirmedRunCarriesIt)
+{
+    CreateOnStandIn create(42);
+    ASSERT_NE(create.controls, nullptr) << "the image page shows the making controls";
+    create.controls->promptField()->setPlainText(QStringLiteral("A lighthouse at dusk"));
+    ASSERT_TRUE(create.choose(create.controls->engineChip(), QStringLiteral("Flux Pro")));
+    ASSERT_TRUE(create.choose(create.controls->shapeChip(), QStringLiteral("16:9")));
+    EXPECT_EQ(create.model.draft().toolName, QStringLiteral("generate_image"));
+    EXPECT_EQ(create.model.draft().model, QStringLiteral("flux-pro"));
+    ASSERT_TRUE(create.buttonReads(QStringLiteral("Create · 42 cr")));
+    EXPECT_EQ(create.controls->engineChip()->title(), QStringLiteral("Flux Pro"));
+
+    const std::vector<QJsonObject> asked = create.imageCalls(false);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().value(QStringLiteral("model")), QJsonValue(QStringLiteral("flux-pro")));
+    EXPECT_EQ(asked.back().value(QStringLiteral("aspect_ratio")), QJsonValue(QStringLiteral("16:9")));
+    EXPECT_EQ(create.totalCharges(), 0) << "asking a price charges nothing";
+
+    // The press: the run asks its own quote, which needs a yes here (42 of a balance of 120).
+    create.controls->createButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return create.model.showingQuote(); }, std::chrono::seconds(20)));
+    QuoteConfirmationView *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QuoteConfirmationView *view : create.standIn.program->window().findChildren<QuoteConfirmationView *>()) {
+            if (view->isVisible())
+                sheet = view;
+        }
+        return sheet != nullptr;
+    }, std::chrono::seconds(10))) << "the confirmation sheet is over the main window";
+    EXPECT_EQ(sheet->quotedCredits(), std::optional<double>(42));
+    EXPECT_EQ(create.imageCalls(false).size(), asked.size() + 1) << "one quote of the run itself";
+    EXPECT_TRUE(create.imageCalls(true).empty());
+    EXPECT_EQ(create.totalCharges(), 0);
+
+    sheet->confirm();
+    ASSERT_TRUE(waitUntil([&] { return create.imageCalls(true).size() == 1; }, std::chrono::seconds(20)));
+    const QJsonObject confirmed = create.imageCalls(true).front();
+    EXPECT_EQ(confirmed.value(QStringLiteral("expected_cost")), QJsonValue(42));
+    EXPECT_EQ(confirmed.value(QStringLiteral("model")), QJsonValue(QStringLiteral("flux-pro")));
+    ASSERT_TRUE(waitUntil([&] { return create.totalCharges() == 1; }, std::chrono::seconds(10)));
+    EXPECT_EQ(create.imageCalls(false).size(), asked.size() + 1);
+}
+
+TEST(CreateControlsProgramService, ShortOfCreditsBuysFirstAndComesBackToAFreshPriceWithoutStarting)
+{
+    CreateOnStandIn create(150);
+    ASSERT_NE(create.controls, nullptr);
+    std::vector<QUrl> opened;
+    create.credits->pricingPageURL = [] { return std::optional(QUrl(QStringLiteral("https://pricing.example/pricing"))); };
+    create.credits->openURL = [&opened](const QUrl &url) {
+        opened.push_back(url);
+        return true;
+    };
+    ASSERT_EQ(create.credits->storyChatBalance(), std::optional<double>(120));
+    create.controls->promptField()->setPlainText(QStringLiteral("A lighthouse at dusk"));
+    ASSERT_TRUE(create.buttonReads(QStringLiteral("Buy credits · 30 cr short")));
+    const std::size_t asked = create.imageCalls(false).size();
+
+    create.controls->createButton()->click();
+    EXPECT_EQ(create.credits->purchaseNeed(), std::optional<double>(150)) << "the whole price, not the shortfall";
+    EXPECT_TRUE(create.credits->hasAfterPurchase());
+    EXPECT_TRUE(create.credits->showingWebCredits() || opened.size() == 1u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(create.model.generationState().which, GenerationState::Case::idle);
+    EXPECT_EQ(create.imageCalls(false).size(), asked) << "nothing is asked for a run";
+
+    // While the purchase runs the person picks another shape: a new price is asked for it.
+    ASSERT_TRUE(create.choose(create.controls->shapeChip(), QStringLiteral("16:9")));
+    ASSERT_TRUE(waitUntil([&] { return create.imageCalls(false).size() == asked + 1; }, std::chrono::seconds(20)));
+
+    // The purchase lands: the balance covers the price. The button shows the new shape's price asked afresh;
+    // nothing starts, on the old price or the new.
+    create.standIn.steer("/__billing", QJsonObject{{QStringLiteral("balance"), 500}});
+    EXPECT_EQ(run(create.credits->refreshBalance()), std::optional<double>(500));
+    ASSERT_TRUE(waitUntil([&] { return !create.credits->hasAfterPurchase(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(create.buttonReads(QStringLiteral("Create · 150 cr")));
+    EXPECT_EQ(create.imageCalls(false).size(), asked + 2) << "the price of the settings in force, asked again once";
+    EXPECT_EQ(create.imageCalls(false).back().value(QStringLiteral("aspect_ratio")), QJsonValue(QStringLiteral("16:9")));
+    EXPECT_TRUE(create.imageCalls(true).empty());
+    EXPECT_EQ(create.totalCharges(), 0);
+    EXPECT_EQ(create.model.generationState().which, GenerationState::Case::idle);
+    EXPECT_FALSE(GenerationRuns::of(create.model)->createAwaiting());
+}
+
+TEST(CreateControlsProgramService, AFailedQuoteLeavesThePriceUnknownUntilTryAgain)
+{
+    CreateOnStandIn create(42, QJsonObject{{QStringLiteral("generationQuoteFails"), true}});
+    ASSERT_NE(create.controls, nullptr);
+    create.controls->promptField()->setPlainText(QStringLiteral("A lighthouse at dusk"));
+    ASSERT_TRUE(waitUntil([&] { return create.controls->priceNotice()->isVisible(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(create.controls->createButton()->text(), QStringLiteral("Create"));
+    EXPECT_FALSE(create.controls->createButton()->isEnabled()) << "a price that could not be read is never 0";
+    const std::size_t asked = create.imageCalls(false).size();
+
+    create.standIn.service.setScenario(QJsonObject{{QStringLiteral("generationQuoteFails"), false}});
+    create.controls->retryButton()->click();
+    ASSERT_TRUE(create.buttonReads(QStringLiteral("Create · 42 cr")));
+    EXPECT_FALSE(create.controls->priceNotice()->isVisible());
+    EXPECT_EQ(create.imageCalls(false).size(), asked + 1);
+    EXPECT_EQ(create.totalCharges(), 0);
+}

@@ -1,0 +1,256 @@
+// The making controls offscreen over a model with the runs and scripted prices: the engine menu across two
+// providers, the chips each engine shows, the shot editor, the music rows and the "Price unknown" notice.
+#include "Tessary/create/screen/CreateControls.h"
+
+#include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/ui/ChipButton.h"
+#include "tests/generation/runs/RunsTestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void drainControls()
+{
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+}
+
+constexpr char kVideoTool[] = R"({"type":"object","properties":{"prompt":{"type":"string"},"confirm":{"type":"boolean"},
+  "aspect_ratio":{"type":"string","enum":["16:9","9:16"]},"duration":{"type":"integer","enum":[5,10]},
+  "is_public":{"type":"boolean"},
+  "model":{"type":"string","enum":["kling-2","veo-3"],"default":"kling-2",
+    "x-model-inputs":{"kling-2":{"multi_prompt":4},"veo-3":{"first_frame_url":"required"}}}}})";
+constexpr char kMusicTool[] = R"({"type":"object","properties":{"prompt":{"type":"string"},"confirm":{"type":"boolean"},
+  "style":{"type":"string"},"lyrics":{"type":"string"},
+  "vocal_gender":{"type":"string","enum":["m","f"],"x-enum-labels":{"m":"Male voice","f":"Female voice"}}}})";
+
+// The controls of a page over the runs fixture, priced by a script that counts its calls.
+struct ControlsFixture : RunsFixture {
+    explicit ControlsFixture(CreationKind page)
+        : RunsFixture(configured())
+        , clock(std::make_shared<TestClock>())
+        , sleeper(std::make_shared<TestSleeper>(*clock, TestSleeper::Mode::Manual))
+    {
+        CreateQuotes::Services services;
+        services.quote = [this]() -> QCoro::Task<std::optional<double>> {
+            ++quoteCalls;
+            if (quoteFails)
+                throw std::runtime_error("the price service is unavailable");
+            co_return price;
+        };
+        services.sleeper = sleeper;
+        services.clock = clock;
+        editDraft([page](GenerationDraft &draft) {
+            draft.kind = page;
+            draft.prompt = QStringLiteral("A lighthouse at dusk");
+        });
+        controls = std::make_unique<CreateControls>(*model, page, nullptr, services);
+        controls->resize(900, 420);
+        controls->show();
+        drainControls();
+    }
+    ~ControlsFixture()
+    {
+        controls.reset();
+        drainControls();
+    }
+    static TessaryRemoteConfiguration configured()
+    {
+        TessaryRemoteConfiguration document = runsConfiguration();
+        document.routing.aliases.aspectRatio = {QStringLiteral("aspect_ratio")};
+        document.routing.aliases.duration = {QStringLiteral("duration")};
+        document.routing.confirmation.confirmField = QStringLiteral("confirm");
+        document.routing.matchRules[QStringLiteral("Music")] = {{50, {}, {QStringLiteral("music")}, {}}};
+        return document;
+    }
+    void settle()
+    {
+        drainControls();
+        sleeper->advance(300ms);
+        drainControls();
+    }
+    static QStringList rowTitles(ChipButton *chip)
+    {
+        chip->setMenuOpen(true);
+        QStringList titles;
+        for (PopoverMenuRow *row : chip->menuRows())
+            titles.append((row->checkMark().value_or(false) ? QStringLiteral("✓ ") : QString()) + row->text());
+        chip->setMenuOpen(false);
+        return titles;
+    }
+    static void choose(ChipButton *chip, const QString &title)
+    {
+        chip->setMenuOpen(true);
+        for (PopoverMenuRow *row : chip->menuRows()) {
+            if (row->text() == title)
+                row->click();
+        }
+        drainControls();
+    }
+
+    std::shared_ptr<TestClock> clock;
+    std::shared_ptr<TestSleeper> sleeper;
+    int quoteCalls = 0;
+    bool quoteFails = false;
+    std::optional<double> price = 12;
+    std::unique_ptr<CreateControls> controls;
+};
+
+} // namespace
+
+TEST(CreateControlsWidget, EngineMenuAcrossProvidersAndTheChipsOfAVideoEngine)
+{
+    ControlsFixture fixture(CreationKind::video);
+    fixture.connectTools({runsTool("make_video", kVideoTool)});
+    const MCPProvider other{QUuid::createUuid(), QStringLiteral("Other"), QUrl(QStringLiteral("https://other.example/mcp")),
+        MCPProvider::Authentication(MCPProvider::Authentication::Kind::bearer), false};
+    auto providers = fixture.model->providers();
+    providers.push_back(other);
+    fixture.model->setProviders(providers);
+    fixture.model->setSelectedProviderID(fixture.provider.id);
+    fixture.connections->setServerInfo(other.id, MCPServerInfo{QStringLiteral("other"), std::nullopt, std::nullopt,
+        {runsTool("other_video", R"({"type":"object","properties":{"prompt":{},"model":{"enum":["grok-v"]}}})")}});
+    fixture.settle();
+    CreateControls &controls = *fixture.controls;
+
+    EXPECT_EQ(ControlsFixture::rowTitles(controls.engineChip()),
+        (QStringList{"✓ kling-2 · Recommended", "veo-3", "grok-v — price unknown"}));
+    controls.engineChip()->setMenuOpen(true);
+    const QList<PopoverMenuRow *> rows = controls.engineChip()->menuRows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_FALSE(rows[2]->isEnabled()) << "no price can be asked before spending";
+    controls.engineChip()->setMenuOpen(false);
+    EXPECT_EQ(controls.engineChip()->title(), QStringLiteral("kling-2"));
+    // Chosen by name, the engine's own rules (up to 4 shots) apply.
+    ControlsFixture::choose(controls.engineChip(), QStringLiteral("kling-2 · Recommended"));
+    EXPECT_EQ(fixture.model->draft().model, QStringLiteral("kling-2"));
+    fixture.settle();
+
+    EXPECT_TRUE(controls.shapeChip()->isVisibleTo(&controls));
+    EXPECT_TRUE(controls.lengthChip()->isVisibleTo(&controls));
+    EXPECT_TRUE(controls.shotModeChip()->isVisibleTo(&controls)) << "the engine makes up to 4 shots";
+    EXPECT_TRUE(controls.visibilityChip()->isVisibleTo(&controls));
+    EXPECT_FALSE(controls.instrumentalChip()->isVisibleTo(&controls));
+    EXPECT_EQ(ControlsFixture::rowTitles(controls.lengthChip()),
+        (QStringList{"✓ 5 s", "10 s", QString::fromUtf8("Longer: make a film…")}));
+    EXPECT_EQ(controls.createButton()->text(), QStringLiteral("Create · 5 s · 12 cr"));
+    EXPECT_TRUE(controls.createButton()->isEnabled());
+
+    // A photo-only engine: the draft needs a first frame, so the button stays off.
+    ControlsFixture::choose(controls.engineChip(), QStringLiteral("veo-3"));
+    EXPECT_EQ(fixture.model->draft().model, QStringLiteral("veo-3"));
+    EXPECT_EQ(fixture.model->draft().toolName, QStringLiteral("make_video"));
+    fixture.settle();
+    EXPECT_FALSE(controls.createButton()->isEnabled());
+    EXPECT_TRUE(controls.problemLabel()->isVisibleTo(&controls));
+
+    // Multi-shot: the editor takes the prompt's place, the length goes; at 15 s another shot does nothing.
+    ControlsFixture::choose(controls.engineChip(), QStringLiteral("kling-2 · Recommended"));
+    ControlsFixture::choose(controls.shotModeChip(), QStringLiteral("Multi-shot"));
+    fixture.settle();
+    ASSERT_EQ(fixture.model->draft().videoShots.size(), 2u);
+    EXPECT_EQ(fixture.model->draft().videoShots[0].prompt, QStringLiteral("A lighthouse at dusk"));
+    VideoShotsEditor *shots = controls.shotsEditor();
+    EXPECT_TRUE(shots->isVisibleTo(&controls));
+    EXPECT_FALSE(controls.promptField()->isVisibleTo(&controls));
+    EXPECT_FALSE(controls.lengthChip()->isVisibleTo(&controls));
+    EXPECT_EQ(shots->totalLabel()->text(), QStringLiteral("10 of 15 s"));
+    shots->addButton()->click();
+    drainControls();
+    ASSERT_EQ(fixture.model->draft().videoShots.size(), 3u);
+    EXPECT_EQ(shots->totalLabel()->text(), QStringLiteral("15 of 15 s"));
+    EXPECT_FALSE(shots->addButton()->isEnabled());
+    shots->addButton()->click();
+    drainControls();
+    EXPECT_EQ(fixture.model->draft().videoShots.size(), 3u);
+    shots->secondsFields().front()->setValue(12);
+    drainControls();
+    EXPECT_EQ(shots->totalLabel()->text(), QStringLiteral("22 of 15 s"));
+    EXPECT_FALSE(controls.createButton()->isEnabled()) << "the shots add up to more than 15 s";
+}
+
+TEST(CreateControlsWidget, MusicRowsFollowTheSchemaAndTheInstrumentalSwitch)
+{
+    ControlsFixture fixture(CreationKind::music);
+    fixture.connectTools({runsTool("make_music", kMusicTool)});
+    fixture.settle();
+    CreateControls &controls = *fixture.controls;
+    ASSERT_TRUE(fixture.model->draft().instrumental);
+    EXPECT_TRUE(controls.instrumentalChip()->isVisibleTo(&controls));
+    EXPECT_TRUE(controls.musicPanel()->isVisibleTo(&controls));
+    EXPECT_TRUE(controls.styleField()->isVisibleTo(&controls));
+    EXPECT_FALSE(controls.voiceRow()->isVisibleTo(&controls));
+    EXPECT_FALSE(controls.lyricsToggle()->isVisibleTo(&controls));
+    EXPECT_FALSE(controls.shapeChip()->isVisibleTo(&controls));
+
+    controls.instrumentalChip()->click();
+    drainControls();
+    EXPECT_FALSE(fixture.model->draft().instrumental);
+    EXPECT_TRUE(controls.voiceRow()->isVisibleTo(&controls));
+    QStringList voices;
+    for (ChipButton *button : controls.voiceButtons())
+        voices.append(button->title());
+    EXPECT_EQ(voices, (QStringList{"Any", "Male voice", "Female voice"}));
+    controls.voiceButtons()[2]->click();
+    drainControls();
+    EXPECT_EQ(fixture.model->draft().vocalGender, QStringLiteral("f"));
+    EXPECT_EQ(controls.lyricsToggle()->text(), QStringLiteral("Lyrics (optional)"));
+    controls.lyricsToggle()->click();
+    drainControls();
+    controls.lyricsField()->setPlainText(QStringLiteral("The lamp is lit"));
+    drainControls();
+    EXPECT_EQ(fixture.model->draft().lyrics, QStringLiteral("The lamp is lit"));
+    EXPECT_EQ(controls.lyricsToggle()->text(), QStringLiteral("Lyrics"));
+    EXPECT_EQ(fixture.quoteCalls, 1) << "the music texts are not part of the price";
+
+    // A schema whose properties are not an object hides the rows; what was typed stays in the draft.
+    fixture.connectTools({runsTool("make_music", R"({"type":"object","properties":["style","lyrics"]})")});
+    drainControls();
+    EXPECT_FALSE(controls.musicPanel()->isVisibleTo(&controls));
+    EXPECT_EQ(fixture.model->draft().lyrics, QStringLiteral("The lamp is lit"));
+}
+
+TEST(CreateControlsWidget, AnUnreadablePriceShowsTheNoticeAndTryAgainAsksOnce)
+{
+    ControlsFixture fixture(CreationKind::image);
+    fixture.quoteFails = true;
+    fixture.connectTools({runsTool("make_image", R"({"type":"object","properties":{"prompt":{},"confirm":{}}})")});
+    fixture.settle();
+    CreateControls &controls = *fixture.controls;
+    EXPECT_EQ(fixture.quoteCalls, 1);
+    EXPECT_TRUE(controls.priceNotice()->isVisibleTo(&controls));
+    EXPECT_EQ(controls.createButton()->text(), QStringLiteral("Create"));
+    EXPECT_FALSE(controls.createButton()->isEnabled()) << "an unknown price is never 0";
+
+    // The key stays failed: redraws ask nothing until "Try again".
+    fixture.editDraft([](GenerationDraft &draft) { draft.prompt = QStringLiteral("Another prompt"); });
+    fixture.settle();
+    EXPECT_EQ(fixture.quoteCalls, 1);
+    fixture.quoteFails = false;
+    fixture.price = 3;
+    controls.retryButton()->click();
+    fixture.settle();
+    EXPECT_EQ(fixture.quoteCalls, 2);
+    EXPECT_FALSE(controls.priceNotice()->isVisibleTo(&controls));
+    EXPECT_EQ(controls.createButton()->text(), QStringLiteral("Create · 3 cr"));
+
+    // A price the engine does not name is unknown too.
+    fixture.price.reset();
+    ControlsFixture::choose(controls.shapeChip(), QStringLiteral("16:9"));
+    fixture.settle();
+    EXPECT_EQ(fixture.quoteCalls, 3);
+    EXPECT_TRUE(controls.priceNotice()->isVisibleTo(&controls));
+}

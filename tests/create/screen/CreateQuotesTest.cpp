@@ -1,0 +1,184 @@
+// The price quotes per settings key on a manual test sleeper: the pause before asking, one call per key, answers
+// filed under their own key, the lifetime of a price and what drops prices.
+#include "Tessary/create/screen/CreateQuotes.h"
+
+#include "Tessary/platform/async/Completion.h"
+#include "Tessary/platform/async/TestSleeper.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <stdexcept>
+
+using namespace tessary;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Completions and sleeps resume their waiters on later turns of the event loop.
+void drain()
+{
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+}
+
+// A quote service whose calls wait until the test answers them, oldest first.
+struct ScriptedQuotes {
+    struct Call {
+        Completion<std::optional<double>> answer;
+        bool fails = false;
+    };
+    int calls = 0;
+    std::deque<std::shared_ptr<Call>> waiting;
+
+    std::function<QCoro::Task<std::optional<double>>()> service()
+    {
+        return [this]() -> QCoro::Task<std::optional<double>> {
+            ++calls;
+            auto call = std::make_shared<Call>();
+            waiting.push_back(call);
+            const std::optional<double> price = co_await call->answer.wait();
+            if (call->fails)
+                throw std::runtime_error("the engine is busy");
+            co_return price;
+        };
+    }
+    void answer(std::optional<double> price, bool fails = false)
+    {
+        ASSERT_FALSE(waiting.empty());
+        auto call = waiting.front();
+        waiting.pop_front();
+        call->fails = fails;
+        call->answer.complete(price);
+        drain();
+    }
+};
+
+struct QuotesFixture {
+    QuotesFixture()
+        : clock(std::make_shared<TestClock>())
+        , sleeper(std::make_shared<TestSleeper>(*clock, TestSleeper::Mode::Manual))
+        , owned(std::make_unique<CreateQuotes>(CreateQuotes::Services{scripted.service(), sleeper, clock}))
+        , quotes(*owned)
+    {
+    }
+    // Cancelled sleeps and calls end on later turns of the event loop.
+    ~QuotesFixture()
+    {
+        owned.reset();
+        while (!scripted.waiting.empty())
+            scripted.answer(std::nullopt);
+        drain();
+    }
+    void pass(std::chrono::milliseconds time)
+    {
+        sleeper->advance(time);
+        drain();
+    }
+
+    ScriptedQuotes scripted;
+    std::shared_ptr<TestClock> clock;
+    std::shared_ptr<TestSleeper> sleeper;
+    std::unique_ptr<CreateQuotes> owned;
+    CreateQuotes &quotes;
+};
+
+} // namespace
+
+TEST(CreateQuotes, OnlyTheSettledKeyOfABurstIsAsked)
+{
+    // Three keys within the pause, and a slider dragged through ten values: one call for where it settled.
+    for (const int changes : {3, 10}) {
+        SCOPED_TRACE(changes);
+        QuotesFixture fixture;
+        for (int value = 1; value <= changes; ++value) {
+            fixture.quotes.request(QStringLiteral("length-%1").arg(value));
+            fixture.pass(100ms);
+        }
+        EXPECT_EQ(fixture.scripted.calls, 0);
+        fixture.pass(200ms);
+        EXPECT_EQ(fixture.scripted.calls, 1);
+        const QString last = QStringLiteral("length-%1").arg(changes);
+        EXPECT_TRUE(fixture.quotes.isAsking(last));
+        fixture.scripted.answer(14);
+        EXPECT_EQ(fixture.quotes.status(last), PriceStatus::priced(14));
+        EXPECT_EQ(fixture.quotes.status(QStringLiteral("length-1")), PriceStatus::asking()) << "never asked";
+
+        // Back to a priced key: nothing is asked.
+        fixture.quotes.request(QStringLiteral("length-1"));
+        fixture.quotes.request(last);
+        fixture.pass(1s);
+        EXPECT_EQ(fixture.scripted.calls, 1);
+    }
+
+    // The same key asked again while it waits keeps its pause from the first request.
+    QuotesFixture fixture;
+    fixture.quotes.request(QStringLiteral("same"));
+    fixture.pass(200ms);
+    fixture.quotes.request(QStringLiteral("same"));
+    fixture.pass(100ms);
+    EXPECT_EQ(fixture.scripted.calls, 1);
+}
+
+TEST(CreateQuotes, AnAnswerAfterAChangeIsFiledUnderItsOwnKey)
+{
+    QuotesFixture fixture;
+    fixture.quotes.request(QStringLiteral("a"));
+    fixture.pass(300ms);
+    ASSERT_EQ(fixture.scripted.calls, 1);
+    // The settings change while the call for "a" is out; "a" is not asked twice while it is.
+    fixture.quotes.request(QStringLiteral("b"));
+    fixture.quotes.request(QStringLiteral("a"));
+    fixture.pass(300ms);
+    EXPECT_EQ(fixture.scripted.calls, 1);
+    fixture.quotes.request(QStringLiteral("b"));
+    fixture.pass(300ms);
+    ASSERT_EQ(fixture.scripted.calls, 2);
+
+    fixture.scripted.answer(std::nullopt, true);
+    EXPECT_EQ(fixture.quotes.status(QStringLiteral("a")), PriceStatus::failed());
+    EXPECT_EQ(fixture.quotes.status(QStringLiteral("b")), PriceStatus::asking());
+    fixture.scripted.answer(7);
+    EXPECT_EQ(fixture.quotes.status(QStringLiteral("b")), PriceStatus::priced(7));
+
+    // A failed key stays failed until "Try again", which asks after the pause.
+    fixture.quotes.request(QStringLiteral("a"));
+    fixture.pass(1s);
+    EXPECT_EQ(fixture.scripted.calls, 2);
+    fixture.quotes.retry(QStringLiteral("a"));
+    EXPECT_EQ(fixture.quotes.status(QStringLiteral("a")), PriceStatus::asking());
+    fixture.pass(300ms);
+    EXPECT_EQ(fixture.scripted.calls, 3);
+    fixture.scripted.answer(std::nullopt);
+    EXPECT_EQ(fixture.quotes.status(QStringLiteral("a")), PriceStatus::failed()) << "no price is no price, never 0";
+}
+
+TEST(CreateQuotes, PricesAgeOutAndGoOnDrops)
+{
+    QuotesFixture fixture;
+    fixture.quotes.request(QStringLiteral("a"));
+    fixture.pass(300ms);
+    fixture.scripted.answer(10);
+    ASSERT_EQ(fixture.quotes.status(QStringLiteral("a")), PriceStatus::priced(10));
+
+    fixture.pass(299s);
+    EXPECT_EQ(fixture.quotes.status(QStringLiteral("a")), PriceStatus::priced(10));
+    fixture.pass(1s);
+    EXPECT_EQ(fixture.quotes.status(QStringLiteral("a")), PriceStatus::asking()) << "older than 300 s";
+    fixture.quotes.request(QStringLiteral("a"));
+    fixture.pass(300ms);
+    EXPECT_EQ(fixture.scripted.calls, 2);
+    fixture.scripted.answer(11);
+    EXPECT_EQ(fixture.quotes.status(QStringLiteral("a")), PriceStatus::priced(11));
+
+    // A balance change (or providers, or configuration) drops every price and asks again for the key in use.
+    fixture.quotes.expirePrices(QStringLiteral("a"));
+    EXPECT_EQ(fixture.quotes.status(QStringLiteral("a")), PriceStatus::asking());
+    fixture.pass(300ms);
+    EXPECT_EQ(fixture.scripted.calls, 3);
+    fixture.scripted.answer(12);
+    EXPECT_EQ(fixture.quotes.status(QStringLiteral("a")), PriceStatus::priced(12));
+}
