@@ -287,6 +287,13 @@ export function applyFreeAction(storyboardID, action, parameters) {
     } else if (scene && action === 'set_scene_keyframe_ref' && typeof parameters.use_keyframe === 'boolean') {
       scene.keyframe_as_reference = parameters.use_keyframe;
       changed = true;
+    } else if (scene && action === 'regenerate_scene_text') {
+      // The scene's text written again: new prompts, numbered by how often it was rewritten.
+      scene.text_rewrites = (scene.text_rewrites ?? 0) + 1;
+      const number = (scene.pos ?? 0) + 1;
+      scene.image_prompt = `Scene ${number}, written again (${scene.text_rewrites}): the street holds its breath under the rain.`;
+      scene.video_prompt = `Slow push in, take ${scene.text_rewrites}.`;
+      changed = true;
     }
   }
   if (changed) film.updated_at = new Date().toISOString();
