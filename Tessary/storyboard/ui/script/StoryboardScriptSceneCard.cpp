@@ -209,7 +209,13 @@ void StoryboardScriptSceneCard::build()
             blockLayout->addWidget(text);
             m_speakers.append(speaker);
             m_lineTexts.append(text);
-            lines->addWidget(block, 0, Qt::AlignHCenter);
+            // Centred at most 480 px wide; the row's stretches take the rest, so the lines wrap at the width
+            // they get.
+            auto *row = new QHBoxLayout;
+            row->addStretch(1);
+            row->addWidget(block, 1000);
+            row->addStretch(1);
+            lines->addLayout(row);
         }
         layout->addLayout(lines);
     }

@@ -11,7 +11,6 @@
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,9 +20,10 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
-#include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace tessary {
 
@@ -45,21 +45,69 @@ ColorScheme scheme()
     return Appearance::instance().colorScheme();
 }
 
-// A multi-line text field on the faint rounded ground of the editor's prompt sections, its text 6 px in.
+// The height of an editor's text wrapped at the editor's width, counted in lines (at least one).
+int wrappedLines(const QPlainTextEdit &editor)
+{
+    const int width = std::max(1, editor.viewport()->width() - int(editor.document()->documentMargin() * 2));
+    const QString text = editor.toPlainText();
+    if (text.isEmpty())
+        return 1;
+    const QRect bounds = editor.fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text);
+    return std::max(1, int(std::ceil(qreal(bounds.height()) / editor.fontMetrics().lineSpacing())));
+}
+
+// A text field that grows with its text between `fewest` and `most` lines, then scrolls.
+class GrowingField final : public QPlainTextEdit {
+public:
+    GrowingField(int fewest, int most, QWidget *parent)
+        : QPlainTextEdit(parent)
+        , m_fewest(fewest)
+        , m_most(most)
+    {
+        setFont(uiFont(12));
+        setTabChangesFocus(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(this, &QPlainTextEdit::textChanged, this, [this] { fit(); });
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPlainTextEdit::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit()
+    {
+        const int lines = std::clamp(wrappedLines(*this), m_fewest, m_most);
+        const int height = fontMetrics().lineSpacing() * lines + int(document()->documentMargin() * 2)
+            + frameWidth() * 2 + 2;
+        if (height != this->height())
+            setFixedHeight(height);
+    }
+
+    int m_fewest;
+    int m_most;
+};
+
+// A prompt section's field: a growing text field on the faint rounded ground, its text 6 px in.
 class PromptField final : public QWidget {
 public:
     PromptField(int minimumHeight, QWidget *parent)
         : QWidget(parent)
-        , m_editor(new QPlainTextEdit(this))
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(6, 6, 6, 6);
+        // At least the section's height, growing with the text up to twelve lines.
+        const int fewest = std::max(1, (minimumHeight - 12) / QFontMetrics(uiFont(12)).lineSpacing());
+        m_editor = new GrowingField(fewest, 12, this);
         layout->addWidget(m_editor);
         m_editor->setFrameShape(QFrame::NoFrame);
-        m_editor->setFont(uiFont(12));
         m_editor->viewport()->setAutoFillBackground(false);
         m_editor->setAutoFillBackground(false);
-        m_editor->setTabChangesFocus(true);
         setMinimumHeight(minimumHeight);
     }
 
@@ -76,37 +124,7 @@ protected:
     }
 
 private:
-    QPlainTextEdit *m_editor;
-};
-
-// A text field that grows with its text from one to four lines, then scrolls.
-class LineField final : public QPlainTextEdit {
-public:
-    explicit LineField(QWidget *parent)
-        : QPlainTextEdit(parent)
-    {
-        setFont(uiFont(12));
-        setTabChangesFocus(true);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { fit(); });
-        fit();
-    }
-
-private:
-    void fit()
-    {
-        int lines = 0;
-        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-            lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-        lines = std::clamp(lines, 1, 4);
-        const int height = fontMetrics().lineSpacing() * lines + int(document()->documentMargin() * 2)
-            + frameWidth() * 2 + 2;
-        if (height != this->height())
-            setFixedHeight(height);
-    }
+    QPlainTextEdit *m_editor = nullptr;
 };
 
 QLabel *sectionTitle(QWidget *parent)
@@ -290,7 +308,7 @@ void StoryboardScriptSceneEditor::rebuildLines()
             }
         });
 
-        auto *text = new LineField(row);
+        auto *text = new GrowingField(1, 4, row);
         text->setObjectName(QStringLiteral("scriptSceneLineText"));
         text->setPlaceholderText(localText("Line"));
         text->setPlainText(line.text);
