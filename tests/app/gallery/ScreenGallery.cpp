@@ -28,11 +28,16 @@
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/ProviderLibraryParser.h"
 #include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
+#include "Tessary/storyboard/ui/script/ScriptPreviewState.h"
+#include "Tessary/storyboard/ui/script/ScriptSceneRules.h"
+#include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
+#include "Tessary/storyboard/ui/script/StoryboardScriptSceneCard.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/media/QtPlayerEngine.h"
 #include "Tessary/music/creation/MusicStudioForm.h"
@@ -154,6 +159,9 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("The same preparation log scrolled to its end: the agent's steps and the takes")},
         {QStringLiteral("providerBarOpen"),
             QStringLiteral("The storyboard's provider bar open: its three columns under their titles")},
+        {QStringLiteral("scriptReview"),
+            QStringLiteral("Rainy Street under review as a freshly written script: a scene card in screenplay type, the "
+                           "scene editor open under it")},
     };
     return scenes;
 }
@@ -358,6 +366,8 @@ public:
             return preparationLog(true);
         if (scene.id == u"providerBarOpen")
             return providerBarOpen();
+        if (scene.id == u"scriptReview")
+            return scriptReview();
         return Staged{};
     }
 
@@ -466,6 +476,40 @@ private:
         staged.undo = [state, undo] {
             if (state)
                 state->setOpen(false);
+            if (undo)
+                undo();
+        };
+        return staged;
+    }
+
+    // The storyboards destination with the seeded storyboard marked for review: its script as scene cards, the editor
+    // open on the second scene. The undo closes the editor, drops the mark and closes the storyboard.
+    Staged scriptReview()
+    {
+        Staged staged = storyboardScreen();
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        Defaults *defaults = m_model.environment().defaults.get();
+        if (!production || !defaults)
+            return staged;
+        const QString key = scriptReviewKey(production->project().id);
+        defaults->setValue(key, true);
+        production->refreshContent();
+        StoryboardScriptPreview *preview = production->scriptPreview();
+        if (!preview)
+            return staged;
+        waitFor([preview] { return preview->cards().size() >= 2; }, std::chrono::seconds(20));
+        if (preview->cards().size() >= 2)
+            preview->state().setEditing(preview->cards().at(1)->scene().uid);
+        const QPointer<StoryboardProductionView> held(production);
+        const QPointer<StoryboardScriptPreview> shown(preview);
+        std::function<void()> undo = std::move(staged.undo);
+        staged.undo = [held, shown, defaults, key, undo] {
+            if (shown)
+                shown->state().setEditing(std::nullopt);
+            defaults->remove(key);
+            if (held)
+                held->refreshContent();
             if (undo)
                 undo();
         };
