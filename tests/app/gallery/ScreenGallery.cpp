@@ -38,6 +38,7 @@
 #include "Tessary/storyboard/ui/script/ScriptSceneRules.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneCard.h"
+#include "Tessary/storyboard/ui/script/StoryboardScriptSceneEditor.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/media/QtPlayerEngine.h"
 #include "Tessary/music/creation/MusicStudioForm.h"
@@ -68,6 +69,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <map>
@@ -499,8 +501,11 @@ private:
         if (!preview)
             return staged;
         waitFor([preview] { return preview->cards().size() >= 2; }, std::chrono::seconds(20));
-        if (preview->cards().size() >= 2)
-            preview->state().setEditing(preview->cards().at(1)->scene().uid);
+        // As the person opens it: the scene is read in full, then the editor comes.
+        if (preview->cards().size() >= 2) {
+            preview->cards().at(1)->editButton()->click();
+            waitFor([preview] { return preview->editor() != nullptr; }, std::chrono::seconds(20));
+        }
         const QPointer<StoryboardProductionView> held(production);
         const QPointer<StoryboardScriptPreview> shown(preview);
         std::function<void()> undo = std::move(staged.undo);

@@ -1,8 +1,8 @@
 // The script review in the program as main() puts it together, signed in to the seeded stand-in: the storyboard
 // "Rainy Street" marked for review opens on the storyboards destination as a screenplay of scene cards. Writing one
 // scene again sends one free production action, drops its receipt once the turn completes and shows the new text
-// after the reload; a failing rewrite says why under the cards. Editing a scene's length in place sends one
-// edit_scene carrying only the length.
+// after the reload; a failing rewrite says why under the cards. Editing a scene's length in place (the editor starts
+// from the scene read in full) sends one edit_scene carrying only the length.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/app/RootView.h"
@@ -31,6 +31,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,6 +169,10 @@ TEST(ScriptReviewProgramService, RewritesOneSceneForFreeAndEditsALengthInPlace)
     reviewCard(preview, "scene-street-3")->editButton()->click();
     ASSERT_TRUE(waitUntil([&] { return preview.editor() != nullptr; }));
     StoryboardScriptSceneEditor *editor = preview.editor();
+    // The editor starts from the scene read in full, not from the list's brief of it.
+    EXPECT_EQ(editor->imagePromptEditor()->toPlainText(),
+        QStringLiteral("A tram passes; its windows light both faces for a moment."));
+    EXPECT_EQ(editor->videoPromptEditor()->toPlainText(), QStringLiteral("Light sweeps left to right."));
     editor->durationStepper()->setValue(int(length + 2));
     editor->saveButton()->click();
     ASSERT_TRUE(waitUntil([&] { return preview.editor() == nullptr; }, std::chrono::seconds(30)));

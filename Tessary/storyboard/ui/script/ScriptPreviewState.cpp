@@ -67,6 +67,16 @@ void ScriptPreviewState::setFailure(std::optional<QString> failure)
     Q_EMIT changed();
 }
 
+QCoro::Task<> ScriptPreviewState::openEditor(StoryboardScene scene)
+{
+    const QPointer<ScriptPreviewState> self(this);
+    StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    if (projects && projects->selectedStoryboardID() == m_storyboardID)
+        co_await projects->reloadScene(scene);
+    if (self)
+        setEditing(scene.uid);
+}
+
 QCoro::Task<QString> ScriptPreviewState::ensureThread(QString scope)
 {
     WorkspaceToolHub *hub = m_model ? WorkspaceToolHub::of(*m_model) : nullptr;

@@ -37,6 +37,9 @@ public:
     [[nodiscard]] const std::optional<QString> &failure() const { return m_failure; }
     // Opening another scene's editor closes the open one without saving.
     void setEditing(std::optional<QString> sceneUID);
+    // Opens the scene's editor once the scene has been read again in full: a list read may carry only a preview of
+    // its prompt and none of its lines, and an editor started from those would save over what the service holds.
+    QCoro::Task<> openEditor(StoryboardScene scene);
     [[nodiscard]] SceneFreeAction &sceneText() const { return *m_sceneText; }
 
     // The id of the film's story-chat thread for the account `scope` names; throws the call's error, or

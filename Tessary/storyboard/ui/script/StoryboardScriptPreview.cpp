@@ -163,9 +163,11 @@ void StoryboardScriptPreview::rebuild()
         regeneration.thisScene = state.regenerating() == scene.uid;
         auto *card = new StoryboardScriptSceneCard(scene, firstLastFrame(), regeneration, m_column);
         const QPointer<ScriptPreviewState> owner(m_state);
-        connect(card, &StoryboardScriptSceneCard::editRequested, this, [owner, uid = scene.uid] {
-            if (owner)
-                owner->setEditing(uid);
+        connect(card, &StoryboardScriptSceneCard::editRequested, this, [this, owner, scene] {
+            m_opening.start([owner, scene](CancellationToken) -> QCoro::Task<> {
+                if (owner)
+                    co_await owner->openEditor(scene);
+            });
         });
         connect(card, &StoryboardScriptSceneCard::regenerateRequested, this, [this, owner, scene] {
             m_rewrite.start([owner, scene](CancellationToken) -> QCoro::Task<> {

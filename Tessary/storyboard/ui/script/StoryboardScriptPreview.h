@@ -61,6 +61,7 @@ private:
     QLabel *m_failure = nullptr;
     QPointer<StoryboardScriptSceneEditor> m_editor;
     TaskSlot m_rewrite;
+    TaskSlot m_opening;
 };
 
 } // namespace tessary

@@ -165,8 +165,10 @@ void StoryboardScriptSceneCard::build()
     slugRow->addWidget(m_edit);
     layout->addLayout(slugRow);
 
-    if (!m_scene.imagePrompt.isEmpty()) {
-        m_action = textLabel(scriptActionText(m_scene.imagePrompt), screenplayFont(13, QFont::Normal, true),
+    // A scene read in brief has only the preview of its prompt: the card shows what there is.
+    const QString &frame = m_scene.imagePrompt.isEmpty() ? m_scene.promptPreview : m_scene.imagePrompt;
+    if (!frame.isEmpty()) {
+        m_action = textLabel(scriptActionText(frame), screenplayFont(13, QFont::Normal, true),
             secondaryColor(colors), this);
         m_action->setObjectName(QStringLiteral("scriptSceneAction"));
         layout->addWidget(new ActionParagraph(m_action, this));
