@@ -171,6 +171,40 @@ test("regenerate_scene_text rewrites the scene's prompts when its turn completes
   });
 });
 
+test('a drawn reference reaches the board after the reads the knob names, a redrawn one replaces its picture', async () => {
+  await control('POST', '/__storyboard', {
+    films: [{
+      storyboard_id: 'f1', scenes: [{ uid: 'a' }],
+      board: {
+        cards: [{ id: 'r1', title: 'Bakery', image_url: 'https://media.vemaris.com/old.png' }],
+        slots: [{ name: 'Tram', prompt: 'An old green tram', asset_type: 'vehicle', scene_indices: [0] }],
+      },
+    }],
+    referencePictureReads: 1,
+  });
+  await control('POST', '/__storychat-actions', { completeAfterPolls: 1 });
+  await withClient(async (client) => {
+    const { thread_id: thread } = (await call(client, 'storychat_ensure_thread', { storyboard_id: 'f1' })).value;
+    const draw = async (parameters, op) => {
+      const quoted = await call(client, 'storychat_production_action', { thread_id: thread, action: 'generate_reference', parameters, op_id: op });
+      assert.equal(quoted.value.confirm_required, true);
+      const started = await call(client, 'storychat_production_action', {
+        thread_id: thread, action: 'generate_reference', parameters, op_id: op, confirm: true, expected_cost: 10,
+      });
+      assert.equal((await call(client, 'storychat_turn_status', { turn_id: started.value.turn_id })).value.status, 'completed');
+    };
+    const board = async () => (await call(client, 'read_reference_board', { storyboard_id: 'f1' })).value;
+    await draw({ suggestion: { name: 'Tram', prompt: 'An old green tram', asset_type: 'vehicle' } }, 'OP-D1');
+    assert.equal((await board()).slots.length, 1);
+    const drawn = await board();
+    assert.equal(drawn.slots.length, 0);
+    assert.equal(drawn.cards[1].title, 'Tram');
+    await control('POST', '/__storyboard', { referencePictureReads: 0 });
+    await draw({ suggestion: { name: 'Bakery', prompt: 'Bakery', asset_type: 'place' }, replace_url: 'https://media.vemaris.com/old.png' }, 'OP-D2');
+    assert.notEqual((await board()).cards[0].image_url, 'https://media.vemaris.com/old.png');
+  });
+});
+
 test('the studio film has three shot scenes on the own media route, and a failed edit_scene comes once', async () => {
   const { film } = await control('POST', '/__studio-film', { narration: { narration_mix: 'over' } });
   assert.equal(film.aspect_ratio, '9:16');
