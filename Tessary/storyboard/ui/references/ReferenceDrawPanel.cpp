@@ -47,6 +47,24 @@ std::optional<QString> projectProvider(const AppModel *model)
     return production ? production->projectImageProvider() : std::nullopt;
 }
 
+// Reads the open storyboard again (not quietly: it shows that it is reloading), then the project list.
+QCoro::Task<> reloadBoard(QPointer<AppModel> model)
+{
+    const QPointer<StoryboardProjects> projects(model ? StoryboardProjects::of(*model) : nullptr);
+    if (!projects)
+        co_return;
+    const std::optional<QString> id = projects->selectedStoryboardID();
+    const std::optional<QString> scene = projects->selectedStoryboardSceneID();
+    if (id) {
+        auto loading = projects->loadStoryboard(*id, scene, false);
+        co_await loading;
+    }
+    if (projects) {
+        auto listing = projects->loadStoryboardProjects();
+        co_await listing;
+    }
+}
+
 } // namespace
 
 QCoro::Task<int> awaitReferencePicture(Sleeper &sleeper, std::function<QCoro::Task<>()> reload,
@@ -248,17 +266,7 @@ void ReferenceDrawPanel::startWaiting()
     std::shared_ptr<Sleeper> sleeper = m_model->environment().sleeper;
     m_checks = 0;
     m_wait.start([self, model, sleeper](CancellationToken token) -> QCoro::Task<> {
-        const auto reload = [model]() -> QCoro::Task<> {
-            StoryboardProjects *projects = model ? StoryboardProjects::of(*model) : nullptr;
-            if (!projects)
-                co_return;
-            const QPointer<StoryboardProjects> held(projects);
-            // Not quietly: the storyboard shows that it is reloading.
-            if (const std::optional<QString> id = projects->selectedStoryboardID())
-                co_await projects->loadStoryboard(*id, projects->selectedStoryboardSceneID(), false);
-            if (held)
-                co_await held->loadStoryboardProjects();
-        };
+        const auto reload = [model]() { return reloadBoard(model); };
         const auto waiting = [self] { return self && self->stillWaiting(); };
         const int checks = co_await awaitReferencePicture(*sleeper, reload, waiting, token);
         if (!self)
