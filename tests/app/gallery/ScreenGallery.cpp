@@ -34,6 +34,10 @@
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
+#include "Tessary/billing/PaidProductionButton.h"
+#include "Tessary/storyboard/ui/references/ReferenceDrawPanel.h"
+#include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
+#include "Tessary/storyboard/ui/references/ReferenceSlotsBatch.h"
 #include "Tessary/storyboard/ui/script/ScriptPreviewState.h"
 #include "Tessary/storyboard/ui/script/ScriptSceneRules.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
@@ -161,6 +165,9 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("The same preparation log scrolled to its end: the agent's steps and the takes")},
         {QStringLiteral("providerBarOpen"),
             QStringLiteral("The storyboard's provider bar open: its three columns under their titles")},
+        {QStringLiteral("referenceDraw"),
+            QStringLiteral("Rainy Street's board: the draw panel of its first proposal with the model picker and the "
+                           "priced draw button, and the row of its proposals priced as one batch")},
         {QStringLiteral("scriptReview"),
             QStringLiteral("Rainy Street under review as a freshly written script: a scene card in screenplay type, the "
                            "scene editor open under it")},
@@ -370,6 +377,8 @@ public:
             return providerBarOpen();
         if (scene.id == u"scriptReview")
             return scriptReview();
+        if (scene.id == u"referenceDraw")
+            return referenceDraw();
         return Staged{};
     }
 
@@ -519,6 +528,54 @@ private:
                 undo();
         };
         return staged;
+    }
+
+    // The seeded storyboard open, and in a window of its own the draw panel of its first proposal (priced) over the
+    // row of all its proposals priced as one batch. The undo closes the window and the storyboard.
+    Staged referenceDraw()
+    {
+        Staged screen = storyboardScreen();
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        if (!projects)
+            return screen;
+        waitFor([projects] { return !projects->storyboardReferenceBoard().referenceSlots.empty(); },
+            std::chrono::seconds(20));
+        const std::vector<StoryboardReferenceSlot> proposals = projects->storyboardReferenceBoard().referenceSlots;
+        const std::optional<QString> film = projects->selectedStoryboardID();
+        if (proposals.empty() || !film)
+            return screen;
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(host);
+        layout->setContentsMargins(24, 20, 24, 20);
+        layout->setSpacing(16);
+        auto *panel = new ReferenceDrawPanel(m_model,
+            {*film, proposals.front().jsonValue(), std::nullopt, [] {}, false}, host);
+        layout->addWidget(panel);
+        auto *row = new QLabel(host);
+        row->setObjectName(QStringLiteral("referenceBatchRow"));
+        layout->addWidget(row);
+        layout->addStretch(1);
+        auto *batch = new ReferenceSlotsBatch(m_model, host);
+        auto quoting = std::make_shared<QCoro::Task<bool>>(batch->quote(proposals, std::nullopt, *film));
+        host->resize(520, 360);
+        host->show();
+        waitFor(
+            [panel, batch] {
+                return panel->drawButton() && panel->drawButton()->priceCredits().has_value() && !batch->busy()
+                    && (!batch->items().empty() || batch->failure());
+            },
+            std::chrono::seconds(20));
+        row->setText(batch->failure().value_or(referenceBatchSummary(qsizetype(batch->items().size()),
+            batch->totalCredits(), QStringLiteral("en"))));
+        QPointer<QWidget> held(host);
+        std::function<void()> undo = std::move(screen.undo);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, quoting, undo] {
+                          delete held.data();
+                          if (undo)
+                              undo();
+                      }};
     }
 
     // The catalogue's view of the place on its own, in a window of its own of a size that suits its kind.

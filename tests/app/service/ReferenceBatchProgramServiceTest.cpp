@@ -3,7 +3,7 @@
 // them with one charge each; a batch made again after a restart resumes its stored request without a second charge;
 // a changed price stops the run at the first item and the storyboard is read again; a run under another account
 // than the one that priced it is refused and sends nothing. The draw panel prices one proposal on its button, draws
-// it once confirmed and shows that it is drawing until its wait ends.
+// it once confirmed and stops waiting at the first check that finds the picture on the board.
 #include "tests/app/service/ProgramOnStandIn.h"
 
 #include "Tessary/billing/PaidProductionButton.h"
@@ -184,10 +184,9 @@ TEST(ReferenceBatchProgramService, ARunUnderAnotherAccountThanThePricingOneIsRef
     EXPECT_TRUE(stand.ledger().isEmpty());
 }
 
-TEST(ReferenceBatchProgramService, TheDrawPanelPricesOneProposalOnItsButtonAndDrawsItOnceConfirmed)
+TEST(ReferenceBatchProgramService, TheDrawPanelPricesOneProposalAndStopsWaitingOnceItsPictureIsOnTheBoard)
 {
     BoardOnStandIn stand;
-    stand.steer("/__storyboard", {{QStringLiteral("referencePictureReads"), 2}});
     const StoryboardReferenceSlot tram = stand.proposals().front();
     ReferenceDrawPanel panel(*stand.program->model(), {QStringLiteral("f1"), tram.jsonValue(), std::nullopt, [] {}, false});
     panel.resize(360, 200);
@@ -204,10 +203,10 @@ TEST(ReferenceBatchProgramService, TheDrawPanelPricesOneProposalOnItsButtonAndDr
     panel.drawButton()->dialogButton(QStringLiteral("Confirm · 10 cr"))->click();
     ASSERT_TRUE(waitUntil([&] { return panel.drawing(); }, std::chrono::seconds(20)));
     EXPECT_TRUE(panel.drawingRow()->isVisible());
-    // The wait runs out on the test sleeper at once; its checks end with the drawing state either way.
+    // The picture is on the board with the read that follows the draw: the first check ends the wait.
     ASSERT_TRUE(waitUntil([&] { return !panel.drawing(); }, std::chrono::seconds(30)));
-    EXPECT_GE(panel.checks(), 1);
-    EXPECT_LE(panel.checks(), kReferencePictureChecks);
+    EXPECT_EQ(panel.checks(), 1);
+    EXPECT_FALSE(panel.stillWaiting());
     EXPECT_FALSE(panel.drawingRow()->isVisible());
     EXPECT_EQ(stand.ledger().size(), 1);
 }
