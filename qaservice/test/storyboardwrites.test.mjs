@@ -141,6 +141,70 @@ test("set_scene_keyframe_ref runs as a free action turn and sets the scene's key
   assert.equal(films[0].scenes[0].keyframe_as_reference, undefined);
 });
 
+test("regenerate_scene_text rewrites the scene's prompts when its turn completes, or fails as told", async () => {
+  await control('POST', '/__storyboard', {
+    films: [{ storyboard_id: 'f1', scenes: [{ uid: 'a', image_prompt: 'Old.' }, { uid: 'b', image_prompt: 'Kept.' }] }],
+  });
+  await control('POST', '/__storychat-actions', { completeAfterPolls: 2 });
+  await withClient(async (client) => {
+    const { thread_id: thread } = (await call(client, 'storychat_ensure_thread', { storyboard_id: 'f1' })).value;
+    const run = (op) => call(client, 'storychat_production_action', {
+      thread_id: thread, action: 'regenerate_scene_text', parameters: { scene_index: 0 }, op_id: op,
+    });
+    const started = await run('OP-R1');
+    assert.equal((await call(client, 'storychat_turn_status', { turn_id: started.value.turn_id })).value.status, 'queued');
+    let { films } = await control('GET', '/__storyboard');
+    assert.equal(films[0].scenes[0].image_prompt, 'Old.');
+    assert.equal((await call(client, 'storychat_turn_status', { turn_id: started.value.turn_id })).value.status, 'completed');
+    ({ films } = await control('GET', '/__storyboard'));
+    assert.match(films[0].scenes[0].image_prompt, /^Scene 1, written again \(1\)/);
+    assert.equal(films[0].scenes[1].image_prompt, 'Kept.');
+
+    await control('POST', '/__storychat-actions', { failing: { regenerate_scene_text: 'The writer is resting.' } });
+    const failed = await run('OP-R2');
+    assert.equal(failed.isError, true);
+    assert.deepEqual(failed.value, { error: 'ACTION_FAILED', detail: 'The writer is resting.' });
+    const refused = await fetch(`${base}/__storychat-actions`, {
+      method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ failing: { x: 1 } }),
+    });
+    assert.equal(refused.status, 400);
+  });
+});
+
+test('a drawn reference reaches the board after the reads the knob names, a redrawn one replaces its picture', async () => {
+  await control('POST', '/__storyboard', {
+    films: [{
+      storyboard_id: 'f1', scenes: [{ uid: 'a' }],
+      board: {
+        cards: [{ id: 'r1', title: 'Bakery', image_url: 'https://media.vemaris.com/old.png' }],
+        slots: [{ name: 'Tram', prompt: 'An old green tram', asset_type: 'vehicle', scene_indices: [0] }],
+      },
+    }],
+    referencePictureReads: 1,
+  });
+  await control('POST', '/__storychat-actions', { completeAfterPolls: 1 });
+  await withClient(async (client) => {
+    const { thread_id: thread } = (await call(client, 'storychat_ensure_thread', { storyboard_id: 'f1' })).value;
+    const draw = async (parameters, op) => {
+      const quoted = await call(client, 'storychat_production_action', { thread_id: thread, action: 'generate_reference', parameters, op_id: op });
+      assert.equal(quoted.value.confirm_required, true);
+      const started = await call(client, 'storychat_production_action', {
+        thread_id: thread, action: 'generate_reference', parameters, op_id: op, confirm: true, expected_cost: 10,
+      });
+      assert.equal((await call(client, 'storychat_turn_status', { turn_id: started.value.turn_id })).value.status, 'completed');
+    };
+    const board = async () => (await call(client, 'read_reference_board', { storyboard_id: 'f1' })).value;
+    await draw({ suggestion: { name: 'Tram', prompt: 'An old green tram', asset_type: 'vehicle' } }, 'OP-D1');
+    assert.equal((await board()).slots.length, 1);
+    const drawn = await board();
+    assert.equal(drawn.slots.length, 0);
+    assert.equal(drawn.cards[1].title, 'Tram');
+    await control('POST', '/__storyboard', { referencePictureReads: 0 });
+    await draw({ suggestion: { name: 'Bakery', prompt: 'Bakery', asset_type: 'place' }, replace_url: 'https://media.vemaris.com/old.png' }, 'OP-D2');
+    assert.notEqual((await board()).cards[0].image_url, 'https://media.vemaris.com/old.png');
+  });
+});
+
 test('the studio film has three shot scenes on the own media route, and a failed edit_scene comes once', async () => {
   const { film } = await control('POST', '/__studio-film', { narration: { narration_mix: 'over' } });
   assert.equal(film.aspect_ratio, '9:16');

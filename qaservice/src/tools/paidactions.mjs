@@ -120,6 +120,26 @@ const PAID_ACTION_SCHEMAS = {
     },
   },
   export_film: { type: 'object', properties: { without_narration: { type: 'boolean' }, storyboard_id: { type: 'string' } } },
+  // One picture of the board: a proposal (or a card's suggestion), the image model, the picture it replaces.
+  generate_reference: {
+    type: 'object',
+    properties: {
+      suggestion: {
+        type: 'object',
+        properties: {
+          name: { type: 'string' },
+          prompt: { type: 'string' },
+          asset_type: { type: 'string' },
+          scene_indices: { type: 'array', items: { type: 'integer', minimum: 0 } },
+        },
+        required: ['name', 'prompt'],
+      },
+      image_provider: { type: 'string' },
+      replace_url: { type: 'string' },
+      storyboard_id: { type: 'string' },
+    },
+    required: ['suggestion'],
+  },
 };
 
 export function paidActionSchema(action) {

@@ -85,6 +85,7 @@ function patchSchema(full) {
   const fields = {
     image_prompt: z.string().optional(),
     video_prompt: z.string().optional(),
+    last_frame_prompt: z.string().optional(),
     duration: z.number().optional(),
     dialogue: z.array(line).optional(),
     own_audio: z.boolean().optional(),

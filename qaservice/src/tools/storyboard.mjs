@@ -50,6 +50,8 @@ function resetWorkspace() {
   workspace.createCost = null;
   workspace.nextId = 1000;
   workspace.settingWrites = [];
+  // Board reads after a drawn reference's turn completed before its picture is on the board (0: the next read).
+  workspace.referencePictureReads = 0;
   workspace.styles = [
     { name: 'Cinematic', slug: 'cinematic', label: 'Cinematic', thumbnail_url: 'https://cdn.vemaris.com/styles/cinematic.jpg' },
     { name: 'Anime', id: 12 },
@@ -267,6 +269,15 @@ export function applyFreeAction(storyboardID, action, parameters) {
       film.ai_effort = parameters.effort;
       changed = true;
     }
+  } else if (action === 'generate_reference') {
+    // The picture is drawn: it reaches the board after as many board reads as the knob says.
+    const suggestion = parameters.suggestion;
+    if (suggestion === null || typeof suggestion !== 'object' || Array.isArray(suggestion)) return false;
+    film.pendingPictures = [...(film.pendingPictures ?? []), {
+      suggestion, replace_url: typeof parameters.replace_url === 'string' ? parameters.replace_url : null,
+      readsLeft: workspace.referencePictureReads,
+    }];
+    return true;
   } else if (action === 'stop_character_portrait') {
     const character = film.characters[parameters.character_index];
     if (character) {
@@ -286,6 +297,13 @@ export function applyFreeAction(storyboardID, action, parameters) {
       changed = true;
     } else if (scene && action === 'set_scene_keyframe_ref' && typeof parameters.use_keyframe === 'boolean') {
       scene.keyframe_as_reference = parameters.use_keyframe;
+      changed = true;
+    } else if (scene && action === 'regenerate_scene_text') {
+      // The scene's text written again: new prompts, numbered by how often it was rewritten.
+      scene.text_rewrites = (scene.text_rewrites ?? 0) + 1;
+      const number = (scene.pos ?? 0) + 1;
+      scene.image_prompt = `Scene ${number}, written again (${scene.text_rewrites}): the street holds its breath under the rain.`;
+      scene.video_prompt = `Slow push in, take ${scene.text_rewrites}.`;
       changed = true;
     }
   }
@@ -360,6 +378,29 @@ export function notePreparationStep(storyboardID, uid, step) {
   const steps = Array.isArray(report.steps) ? report.steps : [];
   scene.agent_prep = { ...report, steps: [...steps, step] };
   return true;
+}
+
+// Puts the drawn pictures whose wait is over on the board: a proposal becomes a card (and leaves the proposals),
+// a redrawn card gets a new picture.
+function revealDrawnPictures(film) {
+  const waiting = [];
+  for (const pending of film.pendingPictures ?? []) {
+    if (pending.readsLeft > 0) {
+      waiting.push({ ...pending, readsLeft: pending.readsLeft - 1 });
+      continue;
+    }
+    const { name = '', prompt = '', asset_type: assetType = 'general' } = pending.suggestion;
+    film.nextDrawn = (film.nextDrawn ?? 0) + 1;
+    const picture = `https://media.vemaris.com/references/${encodeURIComponent(film.storyboard_id)}-${film.nextDrawn}.png`;
+    if (pending.replace_url !== null) {
+      const card = film.board.cards.find((each) => each.image_url === pending.replace_url);
+      if (card) card.image_url = picture;
+      continue;
+    }
+    film.board.slots = film.board.slots.filter((slot) => slot.name !== name || slot.prompt !== prompt);
+    film.board.cards.push({ id: `ref-drawn-${film.nextDrawn}`, title: name, image_url: picture, description: prompt, asset_type: assetType });
+  }
+  film.pendingPictures = waiting;
 }
 
 export function findFilm(id) {
@@ -516,6 +557,7 @@ export function register(server, { state }) {
       const film = findFilm(storyboard_id);
       if (!film) return errorResult('NOT_FOUND', 'No such film.');
       const board = film.board;
+      revealDrawnPictures(film);
       const answer = {
         cards: board.cards.slice(offset, offset + limit),
         // The proposed slots come with the first page only.
@@ -616,6 +658,7 @@ export function replaceStyles(styles) {
 // {"faults": {tool: {error: {code, detail}, delayMs, gather}}} replaces the faults; {"styles": [...]} replaces the
 // styles list_styles answers with; {"detailNoAgent": bool} makes a scene's full read fail as for a film without a
 // director; {"createCost": n} makes create_film ask to confirm n credits first ({"createCost": null}: free again);
+// {"referencePictureReads": n} keeps a drawn reference's picture off the board for n board reads after its turn;
 // GET /__storyboard shows the state, every settings write and every creation that made a film.
 export function storyboardRoutes() {
   return featureControlRoute('/__storyboard', {
@@ -628,6 +671,7 @@ export function storyboardRoutes() {
       settingWrites: workspace.settingWrites,
       creations: workspace.creations,
       createCost: workspace.createCost,
+      referencePictureReads: workspace.referencePictureReads,
     }),
     apply: (body) => {
       if (body.films !== undefined) {
@@ -646,6 +690,11 @@ export function storyboardRoutes() {
         if (!Array.isArray(body.styles) || !body.styles.every((style) => style && typeof style === 'object'))
           throw new SteeringRefusal('styles must be an array of objects');
         replaceStyles(body.styles);
+      }
+      if (body.referencePictureReads !== undefined) {
+        if (!Number.isInteger(body.referencePictureReads) || body.referencePictureReads < 0)
+          throw new SteeringRefusal('referencePictureReads must be a whole number of board reads');
+        workspace.referencePictureReads = body.referencePictureReads;
       }
       if (body.detailNoAgent !== undefined) {
         if (typeof body.detailNoAgent !== 'boolean') throw new SteeringRefusal('detailNoAgent must be a boolean');

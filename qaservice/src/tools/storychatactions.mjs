@@ -30,6 +30,8 @@ function resetActions() {
   // Members a completed settings action stores over the parameters it was sent (a film whose service keeps other
   // values than asked, so that reading the settings back differs): {language: "de"}, {effort: "low"}...
   actions.storedDifferently = null;
+  // action name → the detail of the error result storychat_production_action answers for it (no turn starts).
+  actions.failing = {};
 }
 
 // The film settings actions: their completion writes the film's idea settings.
@@ -85,6 +87,8 @@ export function register(server, { state }) {
       const paid = paidProductionAnswer({ action, confirm, op_id, expected_cost, repeated: actions.runs.has(op_id) });
       if (paid.reply) return paid.reply;
       if (actions.confirmRequired) return text({ confirm_required: true, estimated_credits: 12 });
+      if (typeof action === 'string' && Object.hasOwn(actions.failing, action))
+        return errorResult({ error: 'ACTION_FAILED', detail: actions.failing[action] });
       const known = op_id === undefined ? undefined : actions.runs.get(op_id);
       if (known) {
         const payload = { error: 'DUPLICATE', detail: 'This op_id was already accepted.' };
@@ -141,7 +145,8 @@ export function register(server, { state }) {
 
 // POST /__storychat-actions (loopback only), each member optional: {"completeAfterPolls": n, "finalStatus": text,
 // "finalError": text|null, "duplicateWithTurn": bool, "confirmRequired": bool, "result": object,
-// "storedDifferently": object|null}. GET shows the runs by op_id and the turns' poll counts.
+// "storedDifferently": object|null, "failing": {action: detail text, ...} (those actions answer an error result
+// with the detail and start no turn; {} for none)}. GET shows the runs by op_id and the turns' poll counts.
 export function storychatActionRoutes() {
   return featureControlRoute('/__storychat-actions', {
     show: () => ({ runs: Object.fromEntries(actions.runs), turns: Object.fromEntries(actions.turns) }),
@@ -154,6 +159,12 @@ export function storychatActionRoutes() {
       if (typeof body.duplicateWithTurn === 'boolean') actions.duplicateWithTurn = body.duplicateWithTurn;
       if (typeof body.confirmRequired === 'boolean') actions.confirmRequired = body.confirmRequired;
       if (body.result && typeof body.result === 'object' && !Array.isArray(body.result)) actions.result = body.result;
+      if (body.failing !== undefined) {
+        if (body.failing === null || typeof body.failing !== 'object' || Array.isArray(body.failing)
+          || Object.values(body.failing).some((detail) => typeof detail !== 'string'))
+          throw new SteeringRefusal('failing must be an object of action names and detail texts');
+        actions.failing = { ...body.failing };
+      }
       if (body.storedDifferently === null) actions.storedDifferently = null;
       else if (body.storedDifferently !== undefined) {
         if (typeof body.storedDifferently !== 'object' || Array.isArray(body.storedDifferently))

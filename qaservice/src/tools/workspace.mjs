@@ -216,6 +216,8 @@ const FREE_ACTION_SCHEMAS = {
     properties: { scene_index: sceneIndex, use_keyframe: { type: 'boolean' } },
     required: ['scene_index', 'use_keyframe'],
   },
+  // A scene's text written again (free).
+  regenerate_scene_text: { type: 'object', properties: { scene_index: sceneIndex }, required: ['scene_index'] },
   // A film's new title.
   rename_project: { type: 'object', properties: { title: { type: 'string' } }, required: ['title'] },
   // The film settings a free action may change, each on its own: the engines of the storyboard screens and the

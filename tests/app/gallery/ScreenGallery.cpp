@@ -30,11 +30,21 @@
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/ProviderLibraryParser.h"
 #include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
+#include "Tessary/billing/PaidProductionButton.h"
+#include "Tessary/storyboard/ui/references/ReferenceDrawPanel.h"
+#include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
+#include "Tessary/storyboard/ui/references/ReferenceSlotsBatch.h"
+#include "Tessary/storyboard/ui/script/ScriptPreviewState.h"
+#include "Tessary/storyboard/ui/script/ScriptSceneRules.h"
+#include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
+#include "Tessary/storyboard/ui/script/StoryboardScriptSceneCard.h"
+#include "Tessary/storyboard/ui/script/StoryboardScriptSceneEditor.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/media/QtPlayerEngine.h"
 #include "Tessary/music/creation/MusicStudioForm.h"
@@ -166,6 +176,12 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("createMusicOptions"),
             QStringLiteral("The music page's controls with vocals: the style line, the voice row (female chosen) "
                            "and the lyrics open; below, a picture engine whose price is unknown")},
+        {QStringLiteral("referenceDraw"),
+            QStringLiteral("Rainy Street's board: the draw panel of its first proposal with the model picker and the "
+                           "priced draw button, and the row of its proposals priced as one batch")},
+        {QStringLiteral("scriptReview"),
+            QStringLiteral("Rainy Street under review as a freshly written script: a scene card in screenplay type, the "
+                           "scene editor open under it")},
     };
     return scenes;
 }
@@ -376,6 +392,10 @@ public:
             return createVideoShots();
         if (scene.id == u"createMusicOptions")
             return createMusicOptions();
+        if (scene.id == u"scriptReview")
+            return scriptReview();
+        if (scene.id == u"referenceDraw")
+            return referenceDraw();
         return Staged{};
     }
 
@@ -488,6 +508,91 @@ private:
                 undo();
         };
         return staged;
+    }
+
+    // The storyboards destination with the seeded storyboard marked for review: its script as scene cards, the editor
+    // open on the second scene. The undo closes the editor, drops the mark and closes the storyboard.
+    Staged scriptReview()
+    {
+        Staged staged = storyboardScreen();
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        Defaults *defaults = m_model.environment().defaults.get();
+        if (!production || !defaults)
+            return staged;
+        const QString key = scriptReviewKey(production->project().id);
+        defaults->setValue(key, true);
+        production->refreshContent();
+        StoryboardScriptPreview *preview = production->scriptPreview();
+        if (!preview)
+            return staged;
+        waitFor([preview] { return preview->cards().size() >= 2; }, std::chrono::seconds(20));
+        // As the person opens it: the scene is read in full, then the editor comes.
+        if (preview->cards().size() >= 2) {
+            preview->cards().at(1)->editButton()->click();
+            waitFor([preview] { return preview->editor() != nullptr; }, std::chrono::seconds(20));
+        }
+        const QPointer<StoryboardProductionView> held(production);
+        const QPointer<StoryboardScriptPreview> shown(preview);
+        std::function<void()> undo = std::move(staged.undo);
+        staged.undo = [held, shown, defaults, key, undo] {
+            if (shown)
+                shown->state().setEditing(std::nullopt);
+            defaults->remove(key);
+            if (held)
+                held->refreshContent();
+            if (undo)
+                undo();
+        };
+        return staged;
+    }
+
+    // The seeded storyboard open, and in a window of its own the draw panel of its first proposal (priced) over the
+    // row of all its proposals priced as one batch. The undo closes the window and the storyboard.
+    Staged referenceDraw()
+    {
+        Staged screen = storyboardScreen();
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        if (!projects)
+            return screen;
+        waitFor([projects] { return !projects->storyboardReferenceBoard().referenceSlots.empty(); },
+            std::chrono::seconds(20));
+        const std::vector<StoryboardReferenceSlot> proposals = projects->storyboardReferenceBoard().referenceSlots;
+        const std::optional<QString> film = projects->selectedStoryboardID();
+        if (proposals.empty() || !film)
+            return screen;
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(host);
+        layout->setContentsMargins(24, 20, 24, 20);
+        layout->setSpacing(16);
+        auto *panel = new ReferenceDrawPanel(m_model,
+            {*film, proposals.front().jsonValue(), std::nullopt, [] {}, false}, host);
+        layout->addWidget(panel);
+        auto *row = new QLabel(host);
+        row->setObjectName(QStringLiteral("referenceBatchRow"));
+        layout->addWidget(row);
+        layout->addStretch(1);
+        auto *batch = new ReferenceSlotsBatch(m_model, host);
+        auto quoting = std::make_shared<QCoro::Task<bool>>(batch->quote(proposals, std::nullopt, *film));
+        host->resize(520, 360);
+        host->show();
+        waitFor(
+            [panel, batch] {
+                return panel->drawButton() && panel->drawButton()->priceCredits().has_value() && !batch->busy()
+                    && (!batch->items().empty() || batch->failure());
+            },
+            std::chrono::seconds(20));
+        row->setText(batch->failure().value_or(referenceBatchSummary(qsizetype(batch->items().size()),
+            batch->totalCredits(), QStringLiteral("en"))));
+        QPointer<QWidget> held(host);
+        std::function<void()> undo = std::move(screen.undo);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, quoting, undo] {
+                          delete held.data();
+                          if (undo)
+                              undo();
+                      }};
     }
 
     // The catalogue's view of the place on its own, in a window of its own of a size that suits its kind.

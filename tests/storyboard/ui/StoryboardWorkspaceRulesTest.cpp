@@ -62,6 +62,7 @@ TEST(StoryboardPalette, EveryEntryHasItsValueAndTheAliasesShareThem)
         {StoryboardPalette::brightGreen(), rgba(74, 222, 128)},
         {StoryboardPalette::mossGreen(), rgba(76, 175, 80)},
         {StoryboardPalette::ink(), rgba(8, 8, 14, 0.92)},
+        {StoryboardPalette::sky(), rgba(96, 165, 250)},
         // The other screens' names for the same values.
         {StoryboardPalette::ember(), rgba(232, 90, 79)},
         {StoryboardPalette::blush(), rgba(255, 152, 142)},

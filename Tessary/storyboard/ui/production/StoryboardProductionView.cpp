@@ -10,7 +10,10 @@
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/projects/StoryboardLoadRules.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
+#include "Tessary/storyboard/ui/script/ScriptSceneRules.h"
+#include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/ShellRequests.h"
@@ -242,13 +245,27 @@ void StoryboardProductionView::refreshContent()
         notice = unsupportedModeSentence(state.text);
     m_notice->setText(notice);
     m_notice->setVisible(!notice.isEmpty());
-    m_stage->setVisible(notice.isEmpty());
+    const bool review = notice.isEmpty() && showsScriptReview();
+    if (review && !m_scriptPreview) {
+        m_scriptPreview = new StoryboardScriptPreview(*m_model, m_project, this);
+        static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_stage), m_scriptPreview, 1);
+    }
+    if (m_scriptPreview)
+        m_scriptPreview->setVisible(review);
+    m_stage->setVisible(notice.isEmpty() && !review);
     if (m_providerBarFrame)
-        m_providerBarFrame->setVisible(notice.isEmpty());
+        m_providerBarFrame->setVisible(notice.isEmpty() && !review);
     m_stage->setTitle(text(stageName(m_state->stage().activeStage)));
     m_stage->setDetail(state.which == StoryboardWorkspaceState::Case::loading
             ? state.text
             : text("The steps of this stage are not available in this version yet."));
+}
+
+bool StoryboardProductionView::showsScriptReview() const
+{
+    if (m_options.embeddedStage || !m_model || !m_model->environment().defaults)
+        return false;
+    return m_model->environment().defaults->boolean(scriptReviewKey(m_project.id));
 }
 
 void StoryboardProductionView::setProject(const StoryboardProject &project)
@@ -258,6 +275,8 @@ void StoryboardProductionView::setProject(const StoryboardProject &project)
         m_title->setText(project.title);
     if (m_providerBar)
         m_providerBar->setProject(project);
+    if (m_scriptPreview)
+        m_scriptPreview->setProject(project);
 }
 
 void StoryboardProductionView::setEmbeddedStage(std::optional<QString> stage)

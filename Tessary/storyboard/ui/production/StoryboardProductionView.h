@@ -21,6 +21,7 @@ namespace tessary {
 
 class AppModel;
 class StoryboardProviderBar;
+class StoryboardScriptPreview;
 
 // A stand-in panel: a symbol, a title and a line under it, centred. For the parts of the storyboard screens whose
 // views have not landed.
@@ -82,6 +83,9 @@ public:
     [[nodiscard]] ProductionPlaceholder *stagePlaceholder() const { return m_stage; }
     // The film's engine and settings bar over the web-style layout (the stand-alone form only).
     [[nodiscard]] StoryboardProviderBar *providerBar() const { return m_providerBar; }
+    // The review of the film's freshly written script, shown in place of the working area while the film is marked
+    // for review (the stand-alone form only); none otherwise.
+    [[nodiscard]] StoryboardScriptPreview *scriptPreview() const { return m_scriptPreview; }
 
     // Re-reads what the model holds (the notice, the stand-in's stage); the model's changes call it.
     void refreshContent();
@@ -99,6 +103,7 @@ private:
     void followModel();
     void followWindow();
     void openDirectorPicker();
+    [[nodiscard]] bool showsScriptReview() const;
     [[nodiscard]] QString text(const char *english) const;
 
     QPointer<AppModel> m_model;
@@ -114,6 +119,7 @@ private:
     ProductionPlaceholder *m_stage = nullptr;
     QWidget *m_providerBarFrame = nullptr;
     StoryboardProviderBar *m_providerBar = nullptr;
+    StoryboardScriptPreview *m_scriptPreview = nullptr;
     QPointer<QWindow> m_window;
     QPointer<QDialog> m_directorPicker;
 };

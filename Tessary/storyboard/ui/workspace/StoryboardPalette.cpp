@@ -41,6 +41,7 @@ constexpr Entry kEntries[] = {
     {76, 175, 80, 1},   // mossGreen
     {8, 8, 14, 0.92},   // ink
     {230, 162, 60, 1},  // honey
+    {96, 165, 250, 1},  // sky
 };
 static_assert(std::size(kEntries) == std::size(kAllStoryboardColors));
 

@@ -32,6 +32,7 @@ enum class StoryboardColor {
     mossGreen,
     ink,
     honey,
+    sky,
 };
 
 // Every entry, in declaration order (for tables and tests).
@@ -40,7 +41,8 @@ inline constexpr StoryboardColor kAllStoryboardColors[] = {StoryboardColor::cora
     StoryboardColor::pink, StoryboardColor::green, StoryboardColor::emerald, StoryboardColor::amber,
     StoryboardColor::indigo, StoryboardColor::blue, StoryboardColor::red, StoryboardColor::grey,
     StoryboardColor::cardFill, StoryboardColor::hairline, StoryboardColor::faintHairline, StoryboardColor::leafGreen,
-    StoryboardColor::brightGreen, StoryboardColor::mossGreen, StoryboardColor::ink, StoryboardColor::honey};
+    StoryboardColor::brightGreen, StoryboardColor::mossGreen, StoryboardColor::ink, StoryboardColor::honey,
+    StoryboardColor::sky};
 
 // An entry as an sRGB colour. Pure; any thread.
 [[nodiscard]] QColor storyboardColor(StoryboardColor color);
@@ -88,6 +90,8 @@ public:
     [[nodiscard]] static QColor ink() { return storyboardColor(StoryboardColor::ink); }
     // sRGB 230, 162, 60: the cast panel's outline of a card still drawing or missing its portrait.
     [[nodiscard]] static QColor honey() { return storyboardColor(StoryboardColor::honey); }
+    // sRGB 96, 165, 250: the narrator's lines of a script.
+    [[nodiscard]] static QColor sky() { return storyboardColor(StoryboardColor::sky); }
 
     // Aliases of the web editor's pieces and of the sheets.
     [[nodiscard]] static QColor ember() { return coralDeep(); }

@@ -1,0 +1,167 @@
+#include "Tessary/storyboard/ui/script/ScriptPreviewState.h"
+
+#include "Tessary/billing/PaidProductionButton.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/storyboard/actions/SceneFreeAction.h"
+#include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
+#include "Tessary/storyboard/editing/StoryboardEditing.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+
+namespace tessary {
+
+namespace {
+
+// One tool call of a rewrite, for the account the rewrite started under; nothing is sent once the hub is gone.
+QCoro::Task<JSONValue::Object> callHub(QPointer<WorkspaceToolHub> hub, QString scope, QString name,
+    JSONValue::Object arguments)
+{
+    if (!hub)
+        throw CancellationError();
+    JSONValue::Object answer = co_await hub->callWorkspaceTool(std::move(name), std::move(arguments), std::move(scope));
+    co_return answer;
+}
+
+} // namespace
+
+ScriptPreviewState::ScriptPreviewState(AppModel &model, QString storyboardID, QObject *parent)
+    : QObject(parent)
+    , m_model(&model)
+    , m_storyboardID(std::move(storyboardID))
+    , m_defaults(model.environment().defaults)
+    , m_sleeper(model.environment().sleeper)
+{
+    if (m_defaults && m_sleeper)
+        m_sceneText = new SceneFreeAction(*m_defaults, *m_sleeper, this);
+}
+
+ScriptPreviewState::~ScriptPreviewState()
+{
+    // The action refers to the defaults and the sleeper held here: it goes first.
+    delete m_sceneText;
+}
+
+void ScriptPreviewState::setEditing(std::optional<QString> sceneUID)
+{
+    if (m_editing == sceneUID)
+        return;
+    m_editing = std::move(sceneUID);
+    Q_EMIT changed();
+}
+
+void ScriptPreviewState::setRegenerating(std::optional<QString> sceneUID)
+{
+    if (m_regenerating == sceneUID)
+        return;
+    m_regenerating = std::move(sceneUID);
+    Q_EMIT changed();
+}
+
+void ScriptPreviewState::setFailure(std::optional<QString> failure)
+{
+    if (m_failure == failure)
+        return;
+    m_failure = std::move(failure);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> ScriptPreviewState::openEditor(StoryboardScene scene)
+{
+    const QPointer<ScriptPreviewState> self(this);
+    StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    if (projects && projects->selectedStoryboardID() == m_storyboardID)
+        co_await projects->reloadScene(scene);
+    if (self)
+        setEditing(scene.uid);
+}
+
+QCoro::Task<QString> ScriptPreviewState::ensureThread(QString scope)
+{
+    WorkspaceToolHub *hub = m_model ? WorkspaceToolHub::of(*m_model) : nullptr;
+    if (!hub)
+        throw MCPClientError::invalidResponse();
+    const JSONValue::Object arguments{{QStringLiteral("storyboard_id"), JSONValue(m_storyboardID)}};
+    const JSONValue::Object answer
+        = co_await hub->callWorkspaceTool(QStringLiteral("storychat_ensure_thread"), arguments, std::move(scope));
+    co_return ensuredThreadID(answer);
+}
+
+QCoro::Task<> ScriptPreviewState::regenerateSceneText(StoryboardScene scene)
+{
+    const QPointer<ScriptPreviewState> self(this);
+    const QPointer<WorkspaceToolHub> hub(m_model ? WorkspaceToolHub::of(*m_model) : nullptr);
+    if (!hub || !m_sceneText || m_regenerating)
+        co_return;
+    // The scope is read once: every call of the rewrite carries it, so a reply for another account is refused.
+    const std::optional<QString> scope = hub->accountScope();
+    if (!scope)
+        co_return;
+    setFailure(std::nullopt);
+    setRegenerating(scene.uid);
+
+    QString threadID;
+    try {
+        threadID = co_await ensureThread(*scope);
+    } catch (...) {
+        const QString message = actionFailureMessage(std::current_exception());
+        if (self) {
+            setFailure(message);
+            setRegenerating(std::nullopt);
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+
+    const QString action = QString::fromLatin1(kRegenerateSceneText);
+    const JSONValue::Object parameters{{QStringLiteral("scene_index"), JSONValue(double(scene.position))}};
+    WorkspaceToolCaller call = [hub, scope = *scope](QString name, JSONValue::Object arguments) {
+        return callHub(hub, scope, std::move(name), std::move(arguments));
+    };
+    const QPointer<SceneFreeAction> sceneText(m_sceneText);
+    co_await sceneText->run(action, parameters, threadID, *scope, scene.uid, std::move(call));
+    if (!self || !sceneText)
+        co_return;
+    if (sceneText->error()) {
+        setFailure(*sceneText->error());
+        setRegenerating(std::nullopt);
+        co_return;
+    }
+    if (sceneText->complete()) {
+        // The rewrite is done: a later one is sent afresh, not resumed from this receipt.
+        sceneText->acknowledge(action, threadID, *scope, scene.uid);
+    }
+    // The new text comes with the reload; the screen keeps what it shows meanwhile.
+    if (StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr) {
+        if (projects->selectedStoryboardID() == m_storyboardID) {
+            co_await projects->loadStoryboard(m_storyboardID, projects->selectedStoryboardSceneID(), true);
+        }
+    }
+    if (self)
+        setRegenerating(std::nullopt);
+}
+
+QCoro::Task<> ScriptPreviewState::saveScene(StoryboardScene scene, JSONValue::Object patch)
+{
+    const QPointer<ScriptPreviewState> self(this);
+    if (patch.empty()) {
+        setEditing(std::nullopt);
+        co_return;
+    }
+    StoryboardEditing *editing = m_model ? StoryboardEditing::of(*m_model) : nullptr;
+    std::optional<QString> failure = QStringLiteral("The scene was not saved.");
+    if (editing) {
+        // The edit's own failure text: the status line it also writes may hold another operation's by now.
+        failure = co_await editing->applySceneSettingsOrFailure(scene, std::move(patch));
+        if (failure && failure->isEmpty())
+            failure = QStringLiteral("The scene was not saved.");
+    }
+    if (failure)
+        throw MCPClientError::transport(0, *failure);
+    if (self && m_editing == scene.uid)
+        setEditing(std::nullopt);
+}
+
+} // namespace tessary

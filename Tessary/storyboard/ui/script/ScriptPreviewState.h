@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Tessary/mcp/JSONValue.h"
+#include "Tessary/storyboard/data/StoryboardScene.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace tessary {
+
+class AppModel;
+class Defaults;
+class SceneFreeAction;
+class Sleeper;
+
+// The script review's state of its scenes, for the life of the review: which scene is being edited, which one is
+// being written again (one at a time) and the last failure of such a rewrite, and the free action that rewrites.
+// Main thread only.
+class ScriptPreviewState final : public QObject {
+    Q_OBJECT
+
+public:
+    // The free rewrite of one scene's text.
+    static constexpr char kRegenerateSceneText[] = "regenerate_scene_text";
+
+    ScriptPreviewState(AppModel &model, QString storyboardID, QObject *parent = nullptr);
+    ~ScriptPreviewState() override;
+
+    [[nodiscard]] const QString &storyboardID() const { return m_storyboardID; }
+    [[nodiscard]] const std::optional<QString> &editing() const { return m_editing; }
+    [[nodiscard]] const std::optional<QString> &regenerating() const { return m_regenerating; }
+    [[nodiscard]] const std::optional<QString> &failure() const { return m_failure; }
+    // Opening another scene's editor closes the open one without saving.
+    void setEditing(std::optional<QString> sceneUID);
+    // Opens the scene's editor once the scene has been read again in full: a list read may carry only a preview of
+    // its prompt and none of its lines, and an editor started from those would save over what the service holds.
+    QCoro::Task<> openEditor(StoryboardScene scene);
+    [[nodiscard]] SceneFreeAction &sceneText() const { return *m_sceneText; }
+
+    // The id of the film's story-chat thread for the account `scope` names; throws the call's error, or
+    // MCPClientError::invalidResponse for a reply without a usable "thread_id".
+    QCoro::Task<QString> ensureThread(QString scope);
+    // Writes the scene's text again, free: nothing without an account or while another scene is being written;
+    // a failure is published in failure(); a completed rewrite drops its receipt and reloads the storyboard.
+    QCoro::Task<> regenerateSceneText(StoryboardScene scene);
+    // The editor's save: an empty patch closes the editor; otherwise the scene edit, which closes it when accepted
+    // and throws MCPClientError with the service's text (or "The scene was not saved.") when not.
+    QCoro::Task<> saveScene(StoryboardScene scene, JSONValue::Object patch);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void setRegenerating(std::optional<QString> sceneUID);
+    void setFailure(std::optional<QString> failure);
+
+    QPointer<AppModel> m_model;
+    QString m_storyboardID;
+    std::shared_ptr<Defaults> m_defaults;
+    std::shared_ptr<Sleeper> m_sleeper;
+    SceneFreeAction *m_sceneText = nullptr;
+    std::optional<QString> m_editing;
+    std::optional<QString> m_regenerating;
+    std::optional<QString> m_failure;
+};
+
+} // namespace tessary
