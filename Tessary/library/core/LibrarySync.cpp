@@ -372,34 +372,48 @@ QCoro::Task<> LibrarySync::readConnectedAccount(QUuid providerID, std::shared_pt
     QPointer<LibrarySync> self(this);
     // The call keeps its own copy of the seam, whose callable must outlive it.
     const auto call = callTool;
+    const SharedTask<MCPCallResult> profileCall = SharedTask<MCPCallResult>::start(
+        [call, client] { return call(client, LibraryToolCall{kProfileTool, {}, kProfileTimeout, true}); });
+    // The balance read that the account's arrival starts takes this answer instead of asking again.
+    QPointer<Credits> credits = Credits::of(*m_model);
+    if (credits)
+        credits->setStoryChatProfileTask(profileCall);
     std::optional<JSONValue> payload;
     try {
-        const MCPCallResult result = co_await call(client, LibraryToolCall{kProfileTool, {}, kProfileTimeout, true});
+        const MCPCallResult result = co_await profileCall;
         payload = ProviderLibraryParser::payload(result);
     } catch (const std::exception &error) {
         qCWarning(lcConnections) << "the account of the connection could not be read:" << error.what();
     } catch (...) {
     }
-    if (!self || !m_model || !payload)
+    if (!self || !m_model) {
+        if (credits)
+            credits->setStoryChatProfileTask({});
         co_return;
-    // Only for the connection it was read on: a newer one reads its own.
-    const auto current = m_model->clients().find(providerID);
-    if (current == m_model->clients().end() || current->second != client)
-        co_return;
-    const MCPProvider *provider = m_model->provider(providerID);
-    const ProviderLibraryParser parser{providerID, provider ? provider->name : QString(), profileNames(providerID),
-        ProviderLibraryParser::linkSchemes(m_model->configuration().routing.media.allowedSchemes)};
-    const std::optional<ConnectedAccountProfile> profile = parser.profile(*payload);
-    if (!profile)
-        co_return;
-    // A refresh under way keeps what it fetched (an account switch puts it back); none keeps this one.
-    const bool refreshing = m_model->library().libraryIsLoading();
-    storeProfile(providerID, *profile);
-    if (!refreshing)
-        m_fetched.clear();
+    }
+    const auto stored = [&]() -> bool {
+        // Only for the connection it was read on: a newer one reads its own.
+        const auto current = m_model->clients().find(providerID);
+        if (!payload || current == m_model->clients().end() || current->second != client)
+            return false;
+        const MCPProvider *provider = m_model->provider(providerID);
+        const ProviderLibraryParser parser{providerID, provider ? provider->name : QString(), profileNames(providerID),
+            ProviderLibraryParser::linkSchemes(m_model->configuration().routing.media.allowedSchemes)};
+        const std::optional<ConnectedAccountProfile> profile = parser.profile(*payload);
+        if (!profile)
+            return false;
+        // A refresh under way keeps what it fetched (an account switch puts it back); none keeps this one.
+        const bool refreshing = m_model->library().libraryIsLoading();
+        storeProfile(providerID, *profile);
+        if (!refreshing)
+            m_fetched.clear();
+        return true;
+    }();
+    if (credits)
+        credits->setStoryChatProfileTask({});
     const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
     const auto workspace = projects ? projects->currentStoryboardWorkspace() : std::nullopt;
-    if (Credits *credits = Credits::of(*m_model); credits && workspace && workspace->providerId == providerID)
+    if (stored && credits && workspace && workspace->providerId == providerID)
         credits->applyBalance(payload);
 }
 
