@@ -52,9 +52,9 @@ LibrarySync *LibrarySync::attach(AppModel &model)
     auto *sync = new LibrarySync(model);
     model.addFeature(sync);
     connections->refreshRemoteLibrary = [sync = QPointer<LibrarySync>(sync)] { return refreshThrough(sync); };
-    // A connection shows in the server information; a provider becomes the workspace's by the selection or the
+    // A provider connected now, or one connected before that becomes the workspace's by the selection or the
     // configuration.
-    QObject::connect(connections, &ProviderConnections::serverInfoChanged, sync, &LibrarySync::followWorkspaceAccount);
+    QObject::connect(connections, &ProviderConnections::providerConnected, sync, &LibrarySync::providerConnected);
     QObject::connect(&model, &AppModel::providersChanged, sync, &LibrarySync::followWorkspaceAccount);
     QObject::connect(&model, &AppModel::configurationChanged, sync, &LibrarySync::followWorkspaceAccount);
     return sync;
@@ -360,11 +360,23 @@ void LibrarySync::followWorkspaceAccount()
     if (client == m_model->clients().end() || !client->second || info == connections->serverInfo().end()
         || !listsTool(info->second, kProfileTool))
         return;
-    if (m_accountReadFor.lock() == client->second)
+    const auto toRead = m_accountsToRead.find(providerID);
+    if (toRead == m_accountsToRead.end() || toRead->second.lock() != client->second)
         return;
-    m_accountReadFor = client->second;
+    m_accountsToRead.erase(toRead);
     [](QCoro::Task<> reading) -> QCoro::Task<> { co_await std::move(reading); }(
         readConnectedAccount(providerID, client->second));
+}
+
+void LibrarySync::providerConnected(const QUuid &providerID)
+{
+    if (!m_model)
+        return;
+    const auto client = m_model->clients().find(providerID);
+    if (client == m_model->clients().end() || !client->second)
+        return;
+    m_accountsToRead[providerID] = client->second;
+    followWorkspaceAccount();
 }
 
 QCoro::Task<> LibrarySync::readConnectedAccount(QUuid providerID, std::shared_ptr<MCPClient> client)
