@@ -8,11 +8,11 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/PalettePanel.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QAbstractButton>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,11 +99,6 @@ CommandPaletteView::CommandPaletteView(PaletteSources sources, ShellRequests *re
 {
     setObjectName(QStringLiteral("commandPalette"));
     setFixedWidth(kWidth);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.35));
-    shadow->setBlurRadius(28);
-    shadow->setOffset(0, 12);
-    setGraphicsEffect(shadow);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -124,6 +119,8 @@ CommandPaletteView::CommandPaletteView(PaletteSources sources, ShellRequests *re
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_search->setStyleSheet(QStringLiteral("background: transparent;"));
     headerLayout->addWidget(m_search, 1);
+    // Whoever focuses the palette (the panel as it opens) puts the keys in its field.
+    setFocusProxy(m_search);
     layout->addWidget(header);
     layout->addWidget(makeDivider(this));
 
@@ -276,7 +273,8 @@ void CommandPaletteView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), PalettePanel::kCornerRadius,
+        PalettePanel::kCornerRadius);
     painter.fillPath(shape, namedColor(NamedColor::studioLevel2));
     painter.setPen(QPen(withOpacity(primaryColor(Appearance::instance().colorScheme()), 0.1), 1));
     painter.drawPath(shape);

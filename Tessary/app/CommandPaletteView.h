@@ -13,12 +13,13 @@ class QVBoxLayout;
 
 namespace tessary {
 
-// The command palette: 520 px wide on the studio's second level, rounded 14 with a hairline and a shadow; a
-// 48 px header with the search field (focused when shown) over up to 340 px of 32 px rows, or "Nothing with this
-// name". Typing narrows the rows; Return opens the first one (nothing without rows). There is no arrow-key
-// selection. Opening a row closes the palette first, then a storyboard is asked for through the shell's project
-// request (storyboard view) and every other row goes to its action. Following a model, it reads the sources again
-// whenever the films, storyboards, open scenes, library, configuration or open film change.
+// The command palette: 520 px wide on the studio's second level, rounded 14 with a hairline (the panel it opens in
+// draws its shadow); a 48 px header with the search field (focused when shown, and the palette's focus proxy) over
+// up to 340 px of 32 px rows, or "Nothing with this name". Typing narrows the rows; Return opens the first one
+// (nothing without rows). There is no arrow-key selection. Opening a row closes the palette first, then a
+// storyboard is asked for through the shell's project request (storyboard view) and every other row goes to its
+// action. Following a model, it reads the sources again whenever the films, storyboards, open scenes, library,
+// configuration or open film change.
 class CommandPaletteView final : public QFrame {
     Q_OBJECT
 

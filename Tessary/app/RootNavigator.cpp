@@ -214,13 +214,20 @@ void RootNavigator::startNewFilm()
 void RootNavigator::handleMenuCommand(std::optional<AppCommand> command)
 {
     ShellRequests *shell = requests();
-    // While the Studio fills the window the main layout is not there to act.
-    if (!command || m_studioOpen || (m_services.inFront && !m_services.inFront()))
+    if (!command || (m_services.inFront && !m_services.inFront()))
         return;
     const auto take = [shell] {
         if (shell)
             shell->setMenuCommand(std::nullopt);
     };
+    // While the Studio fills the window the main layout is not there to act: Back leaves the Studio (the history
+    // stays as it was), every other command is dropped, so that the same command posted later counts again.
+    if (m_studioOpen) {
+        take();
+        if (*command == AppCommand::back)
+            setStudioOpen(false);
+        return;
+    }
     const bool gated = requiresWelcome();
     switch (*command) {
     case AppCommand::newFilm:
@@ -289,9 +296,11 @@ void RootNavigator::toolRequested()
     m_toolRequestSerial = shell->toolRequestSerial();
     if (m_services.inFront && !m_services.inFront())
         return;
-    // A request made during the welcome (or while the Studio is open) is dropped, never carried out later.
-    if (!shell->toolRequest() || requiresWelcome() || m_studioOpen)
+    // A request made during the welcome is dropped, never carried out later. One made while the Studio fills the
+    // window (the Go menu, the account menu) leaves the Studio for that destination.
+    if (!shell->toolRequest() || requiresWelcome())
         return;
+    setStudioOpen(false);
     open(*shell->toolRequest());
 }
 

@@ -6,6 +6,7 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/generation/runs/RunningWorkViews.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -22,6 +23,7 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPropertyAnimation>
@@ -179,6 +181,8 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
     m_welcomeSlot = emptySlot("root.welcome", m_faces);
     m_faces->addWidget(m_studioSlot);
     m_faces->addWidget(m_welcomeSlot);
+    // An Escape that nothing in the Studio took leaves it.
+    m_studioSlot->installEventFilter(this);
     buildMainLayout();
 
     m_palette = new PalettePanel(
@@ -350,6 +354,11 @@ void RootView::updateFace()
     case Face::studio:
         m_faces->setCurrentWidget(m_studioSlot);
         stopAccountWork();
+        // The keys go to the Studio, so that its own keys and its way out by Escape work from the start.
+        if (QLayoutItem *item = m_studioSlot->layout()->itemAt(0); item && item->widget())
+            item->widget()->setFocus(Qt::OtherFocusReason);
+        else
+            m_studioSlot->setFocus(Qt::OtherFocusReason);
         break;
     case Face::welcome:
         m_faces->setCurrentWidget(m_welcomeSlot);
@@ -454,24 +463,17 @@ void RootView::updateReadyBanner()
         return;
     delete m_readyBanner.data();
     m_readyBannerAsset = assetID;
-    // The banner of the generation runs takes this place when it lands: the asset, open and close.
-    m_readyBanner = bannerCapsule("readyBanner", m_bannerLayer);
-    bannerGlyph(QStringLiteral("checkmark"), namedColor(NamedColor::appMint), m_readyBanner);
-    const QString title = notice->title.isEmpty() ? notice->prompt : notice->title;
-    QLabel *text = bannerText(m_model->localized(QStringLiteral("Ready")) + QStringLiteral(" · ") + title, m_readyBanner);
-    text->setMaximumWidth(420);
-    text->setText(text->fontMetrics().elidedText(text->text(), Qt::ElideRight, 420));
-    QToolButton *open = bannerButton({}, m_model->localized(QStringLiteral("Open")), {}, m_readyBanner);
-    open->setObjectName(QStringLiteral("readyBanner.open"));
-    QToolButton *close = bannerButton(QStringLiteral("xmark"), {}, m_model->localized(QStringLiteral("Close")), m_readyBanner);
-    close->setObjectName(QStringLiteral("readyBanner.close"));
+    // The running work's own banner: the asset, open and close.
+    const auto &language = m_model->environment().interfaceLanguage;
+    auto *banner = new ReadyBanner(*notice, language ? language() : QStringLiteral("en"), m_bannerLayer);
+    m_readyBanner = banner;
     QPointer<GenerationRuns> owner(runs);
-    connect(open, &QToolButton::clicked, this, [this, owner, asset = *notice] {
+    connect(banner, &ReadyBanner::openRequested, this, [this, owner, asset = *notice] {
         setNotifiedAsset(asset);
         if (owner)
             owner->setReadyNotice(std::nullopt);
     });
-    connect(close, &QToolButton::clicked, this, [owner] {
+    connect(banner, &ReadyBanner::closeRequested, this, [owner] {
         if (owner)
             owner->setReadyNotice(std::nullopt);
     });
@@ -614,6 +616,12 @@ bool RootView::event(QEvent *event)
 
 bool RootView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_studioSlot && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier && face() == Face::studio) {
+        m_navigator->setStudioOpen(false);
+        return true;
+    }
     if (watched == m_bannerLayer && event->type() == QEvent::LayoutRequest)
         placeOverlays();
     if (watched == m_screenArea && event->type() == QEvent::Resize) {

@@ -38,13 +38,13 @@ class UsageConsentQuestion;
 [[nodiscard]] QString rootWindowTitle(const RootScreen &screen, const HomeMode &mode, const AppModel *model);
 
 // The content of a main window, over its navigator. Three faces: the Studio (from the Studio's open request until
-// its leave action), the welcome and sign-in screen (while the model requires the welcome), and the main layout:
-// a kTopStripHeight strip over the screen area, which shows the film workspace on the film screen and a sidebar
-// beside the screen's detail otherwise. Over the screen area floats the banner layer; over everything, while the
-// model shows it and no welcome is due, the first-film intro; and the command palette's panel. Views come from
-// the catalogue, made fresh when their place changes. The window's activation clears the dock badge and reloads an
-// open film that is older than 20 s. Once signed in, the usage-statistics consent is asked while it is pending.
-// Main thread only.
+// its leave action, an Escape that nothing in it took, Back or a destination of the Go menu), the welcome and
+// sign-in screen (while the model requires the welcome), and the main layout: a kTopStripHeight strip over the
+// screen area, which shows the film workspace on the film screen and a sidebar beside the screen's detail
+// otherwise. Over the screen area floats the banner layer; over everything, while the model shows it and no
+// welcome is due, the first-film intro; and the command palette's panel. Views come from the catalogue, made fresh
+// when their place changes. The window's activation clears the dock badge and reloads an open film that is older
+// than 20 s. Once signed in, the usage-statistics consent is asked while it is pending. Main thread only.
 class RootView final : public QWidget {
     Q_OBJECT
 

@@ -38,6 +38,7 @@ const QColor kAccentCoral = QColor::fromRgbF(1.0f, 0.435f, 0.38f);
 const QColor kAccentSalmon = QColor::fromRgbF(1.0f, 0.46f, 0.40f);
 const QColor kSuccessMint = QColor::fromRgbF(0.49f, 0.88f, 0.76f);
 constexpr int kCardHeight = 400;
+constexpr int kStripChipWidth = 76;
 constexpr qreal kDragStart = 24;
 
 QColor primaryNow()
@@ -678,7 +679,7 @@ void DirectorShowcaseView::rebuildStrip()
         chip->setToolTip(director.name);
         chip->setAccessibleName(director.name);
         chip->setFocusPolicy(Qt::NoFocus);
-        chip->setFixedWidth(76);
+        chip->setFixedWidth(kStripChipWidth);
         auto *chipLayout = new QVBoxLayout(chip);
         chipLayout->setContentsMargins(0, 0, 0, 0);
         chipLayout->setSpacing(5);
@@ -690,6 +691,8 @@ void DirectorShowcaseView::rebuildStrip()
         chipLayout->addWidget(ringed, 0, Qt::AlignHCenter);
         QLabel *name = textLabel(director.name, 11, selected ? QFont::DemiBold : QFont::Normal, chip, !selected);
         name->setWordWrap(false);
+        // A name longer than the chip ends in an ellipsis inside it; the whole name is the chip's tooltip.
+        name->setText(name->fontMetrics().elidedText(director.name, Qt::ElideRight, kStripChipWidth));
         name->setAlignment(Qt::AlignHCenter);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         chipLayout->addWidget(name);

@@ -271,6 +271,7 @@ QCoro::Task<> ProviderConnections::connectProvider(QUuid providerID, std::option
     }
     if (hasLibrary || (isStoryboardWorkspaceProvider && isStoryboardWorkspaceProvider(providerID)))
         refreshLibraryInBackground();
+    emit providerConnected(providerID);
     emit connectionsChanged();
 }
 

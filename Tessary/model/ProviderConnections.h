@@ -141,6 +141,8 @@ public:
 signals:
     void serverInfoChanged();
     void connectionsChanged();
+    // An attempt of `connect` succeeded: the provider's new client and server information are in place.
+    void providerConnected(const QUuid &providerID);
 
 private:
     explicit ProviderConnections(AppModel &model);

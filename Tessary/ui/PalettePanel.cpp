@@ -6,17 +6,42 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPropertyAnimation>
+
+#include <cmath>
 
 namespace tessary {
 
 namespace {
 
-// The dimmed backdrop: one button over the whole panel, so a click anywhere outside the palette closes it.
+// The palette's shadow: its shape grown ring by ring to the shadow's width, each ring adding the same faint black,
+// so that the rings pile up to the full opacity under the palette and thin out towards the edge.
+void paintSoftShadow(QPainter &painter, const QRectF &shape)
+{
+    const int rings = PalettePanel::kShadowRadius;
+    const qreal layer = 1 - std::pow(1 - PalettePanel::kShadowOpacity, 1.0 / (rings + 1));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(0, 0, 0, float(layer)));
+    const QRectF dropped = shape.translated(0, PalettePanel::kShadowDrop);
+    for (int ring = rings; ring >= 0; --ring) {
+        QPainterPath path;
+        const qreal radius = PalettePanel::kCornerRadius + ring;
+        path.addRoundedRect(dropped.adjusted(-ring, -ring, ring, ring), radius, radius);
+        painter.drawPath(path);
+    }
+    painter.restore();
+}
+
+// The dimmed backdrop: one button over the whole panel, so a click anywhere outside the palette closes it. It
+// draws the palette's shadow as well.
 class PaletteBackdrop final : public QAbstractButton {
 public:
-    explicit PaletteBackdrop(QWidget *parent)
-        : QAbstractButton(parent)
+    explicit PaletteBackdrop(PalettePanel *panel)
+        : QAbstractButton(panel)
+        , m_panel(panel)
     {
         setFocusPolicy(Qt::NoFocus);
         setAccessibleName(QStringLiteral("Close"));
@@ -28,7 +53,13 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, PalettePanel::kBackdropOpacity));
+        // The backdrop covers the panel, so the palette's place in the panel is its place here.
+        if (QWidget *palette = m_panel->palette(); palette && !palette->isHidden())
+            paintSoftShadow(painter, QRectF(palette->geometry()));
     }
+
+private:
+    PalettePanel *m_panel;
 };
 
 } // namespace
@@ -127,6 +158,8 @@ void PalettePanel::placePalette()
     const QSize size = wanted.boundedTo(QSize(width(), qMax(0, height() - kTopInset)));
     m_palette->setGeometry((width() - size.width()) / 2, kTopInset, size.width(), size.height());
     m_palette->raise();
+    // Its shadow follows it.
+    m_backdrop->update();
 }
 
 } // namespace tessary

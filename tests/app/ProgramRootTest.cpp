@@ -3,6 +3,10 @@
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/app/AppController.h"
+#include "Tessary/app/CommandPaletteView.h"
+#include "Tessary/app/CommandRegistry.h"
+#include "Tessary/app/RootTopBar.h"
+#include "Tessary/platform/AnalyticsQueue.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/document/EditStudioHandOff.h"
@@ -17,6 +21,7 @@
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/tools/runs/ToolRunModel.h"
 #include "Tessary/ui/PalettePanel.h"
+#include "Tessary/ui/Popover.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -24,7 +29,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QGraphicsEffect>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTest>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -57,6 +68,86 @@ TEST(ProgramRoot, TheMainWindowNavigatesOverTheProgramsModel)
     // Ctrl+K opens the palette over the window.
     ShellRequests::of(model)->post(AppCommand::commandPalette);
     EXPECT_TRUE(root.palettePanel().isShown());
+}
+
+namespace {
+
+// Keeps what Qt says about painting while it lives: an effect drawn inside another makes it complain on every
+// repaint (and then draw nothing).
+class PaintingComplaints {
+public:
+    PaintingComplaints() { s_previous = qInstallMessageHandler(&PaintingComplaints::handle); }
+    ~PaintingComplaints()
+    {
+        qInstallMessageHandler(s_previous);
+        s_messages.clear();
+    }
+    [[nodiscard]] QStringList messages() const { return s_messages; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.contains(QLatin1String("QPainter")) || message.contains(QLatin1String("paint device"))
+            || message.contains(QLatin1String("QWidgetEffectSource")))
+            s_messages.append(message);
+        else if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QStringList s_messages;
+};
+
+} // namespace
+
+// In a shown window Ctrl+K puts the keys in the palette's field, so typing narrows the rows at once; the palette
+// fades in and is drawn without a word from the painter.
+TEST(ProgramRoot, CtrlKPutsTheKeysInThePalettesFieldAndItDrawsQuietly)
+{
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
+    Program program(environment);
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    model.setRequiresWelcome(false);
+    model.setShowsFirstFilmIntro(false);
+    RootView &root = program.window().root();
+    // Answered before, so that no question stands over the window.
+    program.controller().analytics()->setConsent(false);
+    const PaintingComplaints complaints;
+    program.window().show();
+    QApplication::setActiveWindow(&program.window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&program.window()));
+
+    QTest::keyClick(program.window().windowHandle(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(root.palettePanel().isShown());
+    auto *palette = qobject_cast<CommandPaletteView *>(root.palettePanel().palette());
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), palette->searchField());
+    const auto all = palette->rowWidgets().size();
+    ASSERT_GT(all, 1);
+    // Typed where the keys go, not into the field by hand.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("my wo"));
+    EXPECT_EQ(palette->searchField()->text(), QStringLiteral("my wo"));
+    ASSERT_EQ(palette->rowWidgets().size(), 1);
+    EXPECT_EQ(palette->rows().front().title, QStringLiteral("My work"));
+
+    // Drawn through the fade and once more at rest.
+    const auto *fade = qobject_cast<QGraphicsOpacityEffect *>(root.palettePanel().graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        program.window().repaint();
+        return fade->opacity() >= 1.0;
+    }));
+    program.window().repaint();
+    EXPECT_TRUE(palette->isVisible());
+    EXPECT_EQ(palette->graphicsEffect(), nullptr);
+    EXPECT_TRUE(complaints.messages().isEmpty()) << complaints.messages().join(u'\n').toStdString();
+
+    // Escape closes it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(root.palettePanel().isShown());
 }
 
 // Ctrl+0 opens the Studio's start screen in place of the main layout, with the Studio's Edit commands in the Edit
@@ -123,6 +214,112 @@ TEST(ProgramRoot, TheStudioOpensFromTheGoMenuAndFromAHandOver)
 
     root.navigator().setStudioOpen(false);
     EXPECT_EQ(root.face(), RootView::Face::main);
+}
+
+// The Studio never traps the window: its start screen's Back, an Escape that nothing in it takes, a destination
+// of the Go menu and the Go menu's Back each lead back to the main layout. With a project open, Escape is the
+// Studio's own key and the Go menu still leads out.
+TEST(ProgramRoot, TheStudioIsLeftByEachOfItsWays)
+{
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
+    Program program(environment);
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    model.setRequiresWelcome(false);
+    model.setShowsFirstFilmIntro(false);
+    RootView &root = program.window().root();
+    program.controller().analytics()->setConsent(false);
+    program.window().show();
+    QApplication::setActiveWindow(&program.window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&program.window()));
+    CommandRegistry &commands = program.controller().commands();
+    const auto openStudio = [&] {
+        commands.action(QStringLiteral("go.studio"))->trigger();
+        return root.face() == RootView::Face::studio;
+    };
+    commands.action(QStringLiteral("go.library"))->trigger();
+    ASSERT_EQ(root.detailID(), QStringLiteral("library"));
+
+    ASSERT_TRUE(openStudio());
+    auto *back = program.window().findChild<QPushButton *>(QStringLiteral("studio.back"));
+    ASSERT_NE(back, nullptr);
+    back->click();
+    EXPECT_EQ(root.face(), RootView::Face::main);
+    EXPECT_EQ(root.detailID(), QStringLiteral("library"));
+
+    ASSERT_TRUE(openStudio());
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(program.window().findChild<editstudio::EditLabView *>()->isAncestorOf(focused)
+        || qobject_cast<editstudio::EditLabView *>(focused));
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_EQ(root.face(), RootView::Face::main);
+
+    ASSERT_TRUE(openStudio());
+    commands.action(QStringLiteral("go.music"))->trigger();
+    EXPECT_EQ(root.face(), RootView::Face::main);
+    EXPECT_EQ(root.detailID(), QStringLiteral("music"));
+
+    // Back leaves the Studio without moving through the history.
+    const std::vector<NavPoint> history = root.navigator().backStack();
+    ASSERT_TRUE(openStudio());
+    commands.action(QStringLiteral("go.back"))->trigger();
+    EXPECT_EQ(root.face(), RootView::Face::main);
+    EXPECT_EQ(root.detailID(), QStringLiteral("music"));
+    EXPECT_EQ(root.navigator().backStack(), history);
+    // The command was taken: Back works in the main layout afterwards.
+    commands.action(QStringLiteral("go.back"))->trigger();
+    EXPECT_EQ(root.detailID(), QStringLiteral("library"));
+
+    // A project open: Escape belongs to it; a destination still leads out.
+    auto *handOff = editlab::EditStudioHandOff::of(model);
+    handOff->post(std::make_unique<editlab::EditLabDocument>(EditRecipe(),
+        QDir(folder.path()).filePath(QStringLiteral("Open.editlab.json")), editlab::EditLabEnvironment::forModel(model)));
+    ASSERT_TRUE(openStudio());
+    auto *entry = program.window().findChild<editstudio::EditLabView *>();
+    ASSERT_NE(entry->document(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(root.face(), RootView::Face::studio);
+    commands.action(QStringLiteral("go.home"))->trigger();
+    EXPECT_EQ(root.face(), RootView::Face::main);
+    EXPECT_EQ(root.detailID(), QStringLiteral("home"));
+}
+
+// "Open Film…" shows the picker of every film under the brand; the film title's chevron does the same on the film
+// screen.
+TEST(ProgramRoot, OpenFilmShowsTheFilmPicker)
+{
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
+    Program program(environment);
+    ASSERT_NE(program.model(), nullptr);
+    program.model()->setRequiresWelcome(false);
+    program.model()->setShowsFirstFilmIntro(false);
+    RootView &root = program.window().root();
+    program.window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&program.window()));
+
+    QAction *openFilm = program.controller().commands().action(QStringLiteral("file.openFilm"));
+    ASSERT_NE(openFilm, nullptr);
+    EXPECT_TRUE(openFilm->isEnabled());
+    openFilm->trigger();
+    EXPECT_TRUE(root.navigator().filmPickerShown());
+    Popover *popover = root.topBar()->filmPickerPopover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_NE(popover->content(), nullptr);
+    popover->dismiss();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !root.navigator().filmPickerShown(); }));
+
+    root.navigator().show(RootScreen::film());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root.topBar()->filmTitleButton()->isVisible(); }));
+    root.topBar()->filmTitleButton()->click();
+    EXPECT_TRUE(root.navigator().filmPickerShown());
+    EXPECT_NE(root.topBar()->filmPickerPopover(), nullptr);
 }
 
 TEST(ProgramRoot, ACatalogueRunWaitingInTheRecoveryQueueIsKeptAtLaunch)

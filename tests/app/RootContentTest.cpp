@@ -19,6 +19,7 @@
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/films/RenameFilmSheet.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/generation/runs/RunningWorkViews.h"
 #include "Tessary/generation/runs/GenerationSettingsView.h"
 #include "Tessary/model/DockBadge.h"
 #include "Tessary/model/LibraryState.h"
@@ -145,6 +146,8 @@ struct ContentShell : StoryboardFixture {
         GeneratedAsset made;
         made.id = QUuid::createUuid();
         made.title = QString::fromLatin1(title);
+        made.prompt = made.title;
+        made.kind = MediaKind::image;
         return made;
     }
 
@@ -315,16 +318,26 @@ TEST(RootContent, ReadyBannerKeepsTwelveSecondsPerAsset)
     const GeneratedAsset first = shell.asset("Harbour at dusk");
     const GeneratedAsset second = shell.asset("Rain on glass");
 
+    // The running work's own banner, with the asset's prompt under its title.
+    const auto banner = [&root] { return qobject_cast<ReadyBanner *>(root.readyBanner()); };
+    const auto bannerPrompt = [&] {
+        const QList<QLabel *> labels = banner() ? banner()->findChildren<QLabel *>() : QList<QLabel *>();
+        QStringList texts;
+        for (const QLabel *label : labels)
+            texts << label->text();
+        return texts.join(u'|');
+    };
     shell.runs->setReadyNotice(first);
-    ASSERT_NE(root.readyBanner(), nullptr);
-    EXPECT_TRUE(shell.bannerText(root.readyBanner()).contains(QStringLiteral("Harbour at dusk")));
+    ASSERT_NE(banner(), nullptr);
+    EXPECT_EQ(banner()->title(), QStringLiteral("Image ready"));
+    EXPECT_TRUE(bannerPrompt().contains(QStringLiteral("Harbour at dusk")));
     shell.sleeper->advance(5s);
     shell.settle();
 
     // The second replaces the first and its time starts again; the first wait never clears it.
     shell.runs->setReadyNotice(second);
     shell.settle();
-    EXPECT_TRUE(shell.bannerText(root.readyBanner()).contains(QStringLiteral("Rain on glass")));
+    EXPECT_TRUE(bannerPrompt().contains(QStringLiteral("Rain on glass")));
     EXPECT_EQ(shell.sleeper->pendingCount(), 1);
     shell.sleeper->advance(8s);
     shell.settle();
@@ -339,9 +352,8 @@ TEST(RootContent, ReadyBannerKeepsTwelveSecondsPerAsset)
 
     // Closed early: cleared at once; the ended wait changes nothing.
     shell.runs->setReadyNotice(first);
-    auto *close = root.readyBanner()->findChild<QAbstractButton *>(QStringLiteral("readyBanner.close"));
-    ASSERT_NE(close, nullptr);
-    close->click();
+    ASSERT_NE(banner(), nullptr);
+    banner()->closeButton()->click();
     shell.settle();
     EXPECT_EQ(shell.runs->readyNotice(), std::nullopt);
     EXPECT_EQ(shell.sleeper->pendingCount(), 0);
@@ -349,7 +361,8 @@ TEST(RootContent, ReadyBannerKeepsTwelveSecondsPerAsset)
 
     // Opening it shows the asset in the viewer and takes the notice down.
     shell.runs->setReadyNotice(second);
-    root.readyBanner()->findChild<QAbstractButton *>(QStringLiteral("readyBanner.open"))->click();
+    ASSERT_NE(banner(), nullptr);
+    banner()->openButton()->click();
     EXPECT_EQ(shell.runs->readyNotice(), std::nullopt);
     EXPECT_EQ(root.notifiedAsset(), second);
 }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -288,4 +289,28 @@ TEST(DirectorShowcase, TheExampleVideoFollowsTheWindowAndReturnStartsWithAnEmpty
 
     fixture.key(fixture.view->ideaField(), Qt::Key_Return);
     EXPECT_EQ(fixture.starts, QStringList{QStringLiteral("one|")});
+}
+
+// A name wider than its strip chip ends in an ellipsis inside the chip, read from its start; a short one stands
+// whole. The chip's tooltip keeps the whole name.
+TEST(DirectorShowcase, StripNamesEndInAnEllipsisInsideTheirChip)
+{
+    AccountDirector longName = showcaseDirector("long");
+    longName.name = QStringLiteral("Maximiliana Featherstonehaugh-Whittingham");
+    ShowcaseFixture fixture({showcaseDirector("A"), longName});
+    ASSERT_EQ(fixture.view->stripChips().size(), 2u);
+    for (QPushButton *chip : fixture.view->stripChips()) {
+        const QString whole = chip->toolTip();
+        const QList<QLabel *> labels = chip->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(labels.size(), 1);
+        const QLabel &name = *labels.front();
+        EXPECT_LE(name.fontMetrics().horizontalAdvance(name.text()), chip->width()) << whole.toStdString();
+        EXPECT_LE(name.sizeHint().width(), chip->width()) << whole.toStdString();
+        if (whole == QStringLiteral("Director A")) {
+            EXPECT_EQ(name.text(), whole);
+        } else {
+            EXPECT_TRUE(name.text().endsWith(QChar(0x2026))) << name.text().toStdString();
+            EXPECT_TRUE(whole.startsWith(name.text().chopped(1))) << name.text().toStdString();
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ProviderConnections.h"
+#include "Tessary/platform/Logging.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/SharedTask.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -19,6 +20,7 @@ namespace tessary {
 namespace {
 
 constexpr double kProfileTimeout = 20;
+const QString kProfileTool = QStringLiteral("account_profile");
 // A gallery of one kind: enough pieces for this many feed items (counted within the first 24), from at most this
 // many pages of 20 s each.
 constexpr qsizetype kEnoughKindItems = 12;
@@ -50,6 +52,11 @@ LibrarySync *LibrarySync::attach(AppModel &model)
     auto *sync = new LibrarySync(model);
     model.addFeature(sync);
     connections->refreshRemoteLibrary = [sync = QPointer<LibrarySync>(sync)] { return refreshThrough(sync); };
+    // A provider connected now, or one connected before that becomes the workspace's by the selection or the
+    // configuration.
+    QObject::connect(connections, &ProviderConnections::providerConnected, sync, &LibrarySync::providerConnected);
+    QObject::connect(&model, &AppModel::providersChanged, sync, &LibrarySync::followWorkspaceAccount);
+    QObject::connect(&model, &AppModel::configurationChanged, sync, &LibrarySync::followWorkspaceAccount);
     return sync;
 }
 
@@ -336,6 +343,105 @@ void LibrarySync::applyPage(const QUuid &providerID, const ProviderLibraryPage &
     assets.insert(assets.end(), page.assets.begin(), page.assets.end());
     library.setRemoteLibraryAssets(std::move(assets));
     library.applyLibraryPage(page, providerID);
+}
+
+void LibrarySync::followWorkspaceAccount()
+{
+    if (!m_model)
+        return;
+    const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
+    const ProviderConnections *connections = ProviderConnections::of(*m_model);
+    const auto workspace = projects ? projects->currentStoryboardWorkspace() : std::nullopt;
+    if (!workspace || !connections)
+        return;
+    const QUuid providerID = workspace->providerId;
+    const auto client = m_model->clients().find(providerID);
+    const auto info = connections->serverInfo().find(providerID);
+    if (client == m_model->clients().end() || !client->second || info == connections->serverInfo().end()
+        || !listsTool(info->second, kProfileTool))
+        return;
+    const auto toRead = m_accountsToRead.find(providerID);
+    if (toRead == m_accountsToRead.end() || toRead->second.lock() != client->second)
+        return;
+    m_accountsToRead.erase(toRead);
+    [](QCoro::Task<> reading) -> QCoro::Task<> { co_await std::move(reading); }(
+        readConnectedAccount(providerID, client->second));
+}
+
+void LibrarySync::providerConnected(const QUuid &providerID)
+{
+    if (!m_model)
+        return;
+    const auto client = m_model->clients().find(providerID);
+    if (client == m_model->clients().end() || !client->second)
+        return;
+    m_accountsToRead[providerID] = client->second;
+    followWorkspaceAccount();
+}
+
+QCoro::Task<> LibrarySync::readConnectedAccount(QUuid providerID, std::shared_ptr<MCPClient> client)
+{
+    QPointer<LibrarySync> self(this);
+    // The call keeps its own copy of the seam, whose callable must outlive it.
+    const auto call = callTool;
+    const SharedTask<MCPCallResult> profileCall = SharedTask<MCPCallResult>::start(
+        [call, client] { return call(client, LibraryToolCall{kProfileTool, {}, kProfileTimeout, true}); });
+    // The balance read that the account's arrival starts takes this answer instead of asking again.
+    QPointer<Credits> credits = Credits::of(*m_model);
+    if (credits)
+        credits->setStoryChatProfileTask(profileCall);
+    std::optional<JSONValue> payload;
+    try {
+        const MCPCallResult result = co_await profileCall;
+        payload = ProviderLibraryParser::payload(result);
+    } catch (const std::exception &error) {
+        qCWarning(lcConnections) << "the account of the connection could not be read:" << error.what();
+    } catch (...) {
+    }
+    if (!self || !m_model) {
+        if (credits)
+            credits->setStoryChatProfileTask({});
+        co_return;
+    }
+    const auto stored = [&]() -> bool {
+        // Only for the connection it was read on: a newer one reads its own.
+        const auto current = m_model->clients().find(providerID);
+        if (!payload || current == m_model->clients().end() || current->second != client)
+            return false;
+        const MCPProvider *provider = m_model->provider(providerID);
+        const ProviderLibraryParser parser{providerID, provider ? provider->name : QString(), profileNames(providerID),
+            ProviderLibraryParser::linkSchemes(m_model->configuration().routing.media.allowedSchemes)};
+        const std::optional<ConnectedAccountProfile> profile = parser.profile(*payload);
+        if (!profile)
+            return false;
+        // A refresh under way keeps what it fetched (an account switch puts it back); none keeps this one.
+        const bool refreshing = m_model->library().libraryIsLoading();
+        storeProfile(providerID, *profile);
+        if (!refreshing)
+            m_fetched.clear();
+        return true;
+    }();
+    if (credits)
+        credits->setStoryChatProfileTask({});
+    const StoryboardProjects *projects = StoryboardProjects::of(*m_model);
+    const auto workspace = projects ? projects->currentStoryboardWorkspace() : std::nullopt;
+    if (stored && credits && workspace && workspace->providerId == providerID)
+        credits->applyBalance(payload);
+}
+
+ProviderLibraryConfiguration LibrarySync::profileNames(const QUuid &providerID) const
+{
+    for (const LibrarySource &source : librarySources()) {
+        if (source.id == providerID && source.library)
+            return *source.library;
+    }
+    ProviderLibraryConfiguration names;
+    names.result.account = {QStringLiteral("account"), QStringLiteral("user"), QStringLiteral("profile")};
+    names.result.accountID = {QStringLiteral("id"), QStringLiteral("user_id"), QStringLiteral("account_id")};
+    names.result.email = {QStringLiteral("email")};
+    names.result.accountName = {QStringLiteral("name"), QStringLiteral("display_name"), QStringLiteral("username")};
+    names.result.avatarURL = {QStringLiteral("avatar_url"), QStringLiteral("avatar")};
+    return names;
 }
 
 void LibrarySync::storeProfile(const QUuid &providerID, const ConnectedAccountProfile &profile)

@@ -38,8 +38,13 @@ struct LibraryToolCall {
 // signed-in account of each, gathered into the model's library state (`model.library()`), which keeps the paging,
 // publishes the state and saves the cache at the end. Sources are read one after another; within one the page
 // and the profile call run at once. A refresh asked for while a refresh or a load of further pages runs is
-// dropped. Nothing throws: failures become the lines of the sync error, in order. A feature object attached after
-// the credits; it installs itself as the connections' library refresh. Main thread only.
+// dropped. Nothing throws: failures become the lines of the sync error, in order. Beside the refresh, every
+// connection made through the connections' `connect` has its account read once, when its provider is or becomes
+// the storyboard workspace's (by the selection or the configuration): the provider's `account_profile` (20 s, one
+// more attempt after a lost connection, its answer shared with the balance read it brings about), stored as that
+// provider's connected account as the refresh stores it, and its balance handed to the credits. So the account,
+// its scope and its balance are known whether or not the provider publishes a library. A feature object attached
+// after the credits; it installs itself as the connections' library refresh. Main thread only.
 class LibrarySync final : public QObject {
     Q_OBJECT
 
@@ -96,6 +101,12 @@ private:
     };
 
     QCoro::Task<> readSource(LibrarySource source, QStringList &problems, bool &anyPage);
+    // Starts the account read of the workspace provider's connection when that connection has had none.
+    void followWorkspaceAccount();
+    void providerConnected(const QUuid &providerID);
+    QCoro::Task<> readConnectedAccount(QUuid providerID, std::shared_ptr<MCPClient> client);
+    // The names under which a provider's profile lies: its library configuration's, else the usual ones.
+    [[nodiscard]] ProviderLibraryConfiguration profileNames(const QUuid &providerID) const;
     void applyPage(const QUuid &providerID, const ProviderLibraryPage &page);
     void storeProfile(const QUuid &providerID, const ConnectedAccountProfile &profile);
     [[nodiscard]] Fetched &fetched(const QUuid &providerID);
@@ -106,6 +117,9 @@ private:
 
     QPointer<AppModel> m_model;
     std::vector<Fetched> m_fetched;
+    // Per provider, the connection made since whose account has not been read yet (a new connection is a new
+    // client).
+    std::map<QUuid, std::weak_ptr<MCPClient>> m_accountsToRead;
     std::map<QString, std::vector<GeneratedAsset>> m_libraryByKind;
     QSet<QString> m_libraryKindLoading;
 };

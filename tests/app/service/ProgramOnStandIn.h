@@ -75,14 +75,11 @@ struct ProgramOnStandIn {
         MCPStoredCredential key;
         key.secret = setup.key.value_or(service.key());
         run(connections.connect(standIn.id, key, true));
-        // The account the stand-in's profile names, as the account refresh keeps it.
-        const JSONValue payload = run(connections.callTool(standIn.id, QStringLiteral("account_profile"), {}));
-        const JSONValue profileAnswer(storyboardObject(MCPCallResult::fromPayload(payload)));
-        ConnectedAccountProfile profile;
-        profile.providerID = standIn.id;
-        profile.accountID = profileAnswer["account"]["id"].plainText();
-        model.library().setConnectedAccount(standIn.id, profile);
+        // The program reads the account after the connection; the tools run for its scope once it is known (a key
+        // the stand-in refuses connects nothing, and then there is no account to wait for).
         hub = WorkspaceToolHub::of(model);
+        if (model.hasClient(standIn.id))
+            (void)waitUntil([this] { return hub->accountScope().has_value(); }, std::chrono::seconds(20));
     }
 
     // A tool caller over the program's hub for the account signed in now, as a screen makes one.
