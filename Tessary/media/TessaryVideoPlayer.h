@@ -72,6 +72,9 @@ public:
     [[nodiscard]] bool silentPreviewBadgeShown() const;
     [[nodiscard]] QString silentPreviewBadgeText() const { return m_badge->accessibleName(); }
     [[nodiscard]] bool playMarkShown() const;
+    // The message that the clip cannot be played, over the picture.
+    [[nodiscard]] bool failureShown() const;
+    [[nodiscard]] QString failureText() const;
     [[nodiscard]] QString currentTimeText() const;
     [[nodiscard]] QSlider *positionSlider() const { return m_slider; }
     [[nodiscard]] VideoSurface *surface() const { return m_surface; }
@@ -102,6 +105,7 @@ private:
     CachedImageView *m_posterView = nullptr;
     QWidget *m_playMark = nullptr;
     QWidget *m_badge = nullptr;
+    QLabel *m_failure = nullptr;
     QWidget *m_controls = nullptr;
     QWidget *m_bar = nullptr;
     QToolButton *m_playButton = nullptr;
