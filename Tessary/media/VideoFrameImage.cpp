@@ -126,7 +126,10 @@ void applyColorDetails(SwsContext *scaler, const QVideoFrameFormat &format, int 
 // Unmaps on every way out.
 class MappedFrame {
 public:
-    explicit MappedFrame(QVideoFrame frame) : m_frame(std::move(frame)) { m_mapped = m_frame.map(QVideoFrame::ReadOnly); }
+    explicit MappedFrame(QVideoFrame frame) : m_frame(std::move(frame))
+    {
+        m_mapped = m_frame.map(QVideoFrame::ReadOnly);
+    }
     ~MappedFrame()
     {
         if (m_mapped)

@@ -102,7 +102,8 @@ TEST(CacheModes, EarlierModesAreNarrowedWithoutFollowingLinks)
     for (const char *folder : {"", "images", "strips", "strips/k", "updates"})
         QFile::setPermissions(root.filePath(QString::fromLatin1(folder)), kOpenFolder);
     QFile::setPermissions(outside.path(), kOpenFolder);
-    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("mine.txt")), root.filePath(QStringLiteral("images/link.jpg"))));
+    ASSERT_TRUE(
+        QFile::link(outside.filePath(QStringLiteral("mine.txt")), root.filePath(QStringLiteral("images/link.jpg"))));
     ASSERT_TRUE(QFile::link(outside.path(), root.filePath(QStringLiteral("strips/elsewhere"))));
 
     narrowTreeToOwner(root.path());

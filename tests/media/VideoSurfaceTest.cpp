@@ -1,3 +1,4 @@
+#include "Tessary/media/StyleLoopPlayer.h"
 #include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/media/VideoFrameImage.h"
 #include "Tessary/media/VideoSurface.h"
@@ -224,4 +225,29 @@ TEST(VideoPlayerView, FailuresTheEngineCannotRepairShowAMessage)
             EXPECT_FALSE(player.controller().isPlaying()) << "an item whose frames cannot be seen stops";
         }
     }
+}
+
+TEST(StyleLoopPlayerFrames, UnreadableFramesFailTheClipAndKeepTheStillBeneath)
+{
+    QVideoSink sink;
+    QPointer<FakePlayerEngine> engine;
+    StyleLoopPlayer loop(QUrl::fromLocalFile(QStringLiteral("/clips/loop.mp4")), true, nullptr, [&] {
+        auto fake = std::make_unique<FakePlayerEngine>();
+        fake->sink = &sink;
+        engine = fake.get();
+        return fake;
+    });
+    loop.resize(160, 90);
+    loop.show();
+    sink.setVideoFrame(QVideoFrame(Format(QSize(16, 8), Format::Format_IMC1)));
+    ASSERT_TRUE(test::waitUntil([&] { return loop.hasFailed(); }));
+    EXPECT_FALSE(loop.surfaceShown());
+    EXPECT_EQ(engine->calls.filter(QStringLiteral("unreadable frames")).size(), 1);
+
+    // A new address starts afresh, and readable frames fade in.
+    loop.setURL(QUrl::fromLocalFile(QStringLiteral("/clips/other.mp4")));
+    EXPECT_FALSE(loop.hasFailed());
+    sink.setVideoFrame(paintedFrame(Format::Format_YUV420P, kLeft, kRight));
+    ASSERT_TRUE(test::waitUntil([&] { return loop.surfaceShown(); }));
+    EXPECT_FALSE(loop.hasFailed());
 }
