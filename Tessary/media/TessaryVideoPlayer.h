@@ -41,7 +41,8 @@ struct ControlBarItems {
 
 // The program's video view: a clip on black with a poster until playback has been seen running, and either a play
 // mark with a silent preview while the pointer rests on it (thumbnail) or a control bar with play, position,
-// times, mute and full screen (full). All playback logic is in its controller.
+// times, mute and full screen (full). A clip that cannot be played (its frames unreadable among the causes) shows a
+// message over the picture. All playback logic is in its controller.
 class TessaryVideoPlayer final : public QWidget {
     Q_OBJECT
 
