@@ -100,7 +100,7 @@ QCoro::Task<std::optional<QUrl>> ClipCache::download(QUrl clip, QString destinat
     const QList<QUrl> candidates
         = mediaURLCandidates(clip, m_settings.prefersStorageHost(), m_settings.storage);
     try {
-        auto fetch = fetchFirstCandidate(m_network, candidates, destination);
+        auto fetch = fetchFirstCandidate(m_network, candidates, destination, kMaxMediaBodyBytes);
         const MediaFetchResult result = co_await fetch;
         if (result.isSaved())
             co_return QUrl::fromLocalFile(destination);

@@ -2,6 +2,7 @@
 
 #include "Tessary/media/ClipCache.h"
 #include "Tessary/media/FrameGrabber.h"
+#include "Tessary/platform/OwnerOnlyFiles.h"
 #include "Tessary/platform/TextForms.h"
 
 #include <QBuffer>
@@ -34,7 +35,10 @@ QString frameFileName(int index)
 void writeWholeFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.setPermissions(kOwnerOnlyFile);
+    if (file.write(bytes) != bytes.size())
         return;
     file.commit();
 }
@@ -82,7 +86,7 @@ std::optional<FilmstripCache::Strip> makeStrip(const QUrl &source, int count, co
         const double duration = grabber.duration();
         if (!std::isfinite(duration) || duration <= 0)
             return std::nullopt;
-        QDir().mkpath(folder);
+        makeOwnerOnlyFolder(folder);
         const QDir dir(folder);
         FilmstripCache::Strip strip{duration, {}};
         for (int index = 0; index < count; ++index) {

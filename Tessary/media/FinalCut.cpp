@@ -4,8 +4,10 @@
 #include "Tessary/media/FFmpegHandles.h"
 #include "Tessary/media/FrameGrabber.h"
 #include "Tessary/media/MediaInput.h"
+#include "Tessary/platform/OwnerOnlyFiles.h"
 #include "Tessary/platform/TextForms.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -468,16 +470,34 @@ private:
     std::int64_t m_audioSamples = 0;
 };
 
-QThreadPool &cutPool()
+// The worker that makes cuts, and what stops it when the program quits.
+struct CutWork {
+    QThreadPool pool;
+    CancellationSource quit;
+
+    // Every cut being made stops (its reads are interrupted, its partial file removed) and the worker is left idle.
+    void stop()
+    {
+        quit.cancel();
+        pool.waitForDone();
+    }
+};
+
+CutWork &cutWork()
 {
-    // Encoding is heavy: one cut at a time keeps the other cores for playback and the rest of the program.
-    static QThreadPool *pool = [] {
-        auto *made = new QThreadPool();
-        made->setMaxThreadCount(1);
-        made->setExpiryTimeout(5'000);
+    // Encoding is heavy: one cut at a time keeps the other cores for playback and the rest of the program. Made
+    // on the main thread (by make()), for the whole run; a cut that waits on a slow server never holds up the end
+    // of the program.
+    static CutWork *work = [] {
+        auto *made = new CutWork();
+        made->pool.setMaxThreadCount(1);
+        made->pool.setExpiryTimeout(5'000);
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QObject::connect(application, &QCoreApplication::aboutToQuit, [made] { made->stop(); });
+        qAddPostRoutine([] { cutWork().stop(); });
         return made;
     }();
-    return *pool;
+    return *work;
 }
 
 } // namespace
@@ -500,7 +520,7 @@ void FinalCut::write(const QUrl &source, const QList<StoryboardCut> &windows, co
                      const QString &caFile, const CancellationToken &token)
 {
     const QString folder = QFileInfo(destination).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!makeOwnerOnlyFolder(folder))
         throw FinalCutError(QStringLiteral("The folder %1 could not be made.").arg(folder));
     const QString temporary = destination + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
     try {
@@ -513,7 +533,9 @@ void FinalCut::write(const QUrl &source, const QList<StoryboardCut> &windows, co
             throw CancellationError();
         throw;
     }
-    // One rename: a reader sees the whole cut or none (and a cut made meanwhile by another is the same).
+    // Like every cache file, the owner's alone; then one rename: a reader sees the whole cut or none (and a cut made
+    // meanwhile by another is the same).
+    QFile::setPermissions(temporary, kOwnerOnlyFile);
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(destination).constData()) != 0) {
         QFile::remove(temporary);
         throw FinalCutError(QStringLiteral("The cut could not be stored at %1.").arg(destination));
@@ -525,17 +547,23 @@ QCoro::Task<FinalCut> FinalCut::make(QUrl url, QList<StoryboardCut> windows, Set
 {
     const QUrl source = settings.localClipURL ? settings.localClipURL(url) : url;
     const QString destination = QDir(settings.folder).filePath(fileNameFor(url, windows));
-    if (QFileInfo(destination).isFile())
+    // An empty file (what a power cut can leave of the rename) is no cut: it is made again over it.
+    if (const QFileInfo made(destination); made.isFile() && made.size() > 0)
         co_return FinalCut{QUrl::fromLocalFile(destination), windows};
     const QString caFile = settings.caFile;
-    QFuture<std::exception_ptr> writing = QtConcurrent::run(&cutPool(), [source, windows, destination, caFile, token] {
-        try {
-            write(source, windows, destination, caFile, token);
-        } catch (...) {
-            return std::current_exception();
-        }
-        return std::exception_ptr();
-    });
+    CutWork &work = cutWork();
+    QFuture<std::exception_ptr> writing
+        = QtConcurrent::run(&work.pool, [source, windows, destination, caFile, token, quit = work.quit.token()] {
+              // Stopped by the caller's token and by the program's end alike.
+              CancellationSource stop(token);
+              const CancellationRegistration link = quit.onCancel([stop]() mutable { stop.cancel(); });
+              try {
+                  write(source, windows, destination, caFile, stop.token());
+              } catch (...) {
+                  return std::current_exception();
+              }
+              return std::exception_ptr();
+          });
     const std::exception_ptr error = co_await writing;
     if (error)
         std::rethrow_exception(error);

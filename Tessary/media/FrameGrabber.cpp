@@ -256,10 +256,13 @@ std::optional<QImage> FrameGrabber::frameAt(double seconds, QSize box)
     return d->convert(last.get(), box);
 }
 
-std::optional<QImage> FrameGrabber::grab(const QUrl &source, double seconds, int box)
+std::optional<QImage> FrameGrabber::grab(const QUrl &source, double seconds, int box,
+                                         const CancellationToken &token)
 {
     try {
-        FrameGrabber grabber(source);
+        Options options;
+        options.token = token;
+        FrameGrabber grabber(source, options);
         return grabber.frameAt(seconds, box);
     } catch (const FrameGrabError &) {
         return std::nullopt;

@@ -64,8 +64,10 @@ public:
     // The clip's length in seconds (the container's, else the picture's), or NaN when it does not say.
     [[nodiscard]] double duration() const;
 
-    // The first frame of `source` at `seconds`, or none for any failure; what posters use.
-    [[nodiscard]] static std::optional<QImage> grab(const QUrl &source, double seconds, int box);
+    // The first frame of `source` at `seconds`, or none for any failure (a cancellation by `token` among them);
+    // what posters use.
+    [[nodiscard]] static std::optional<QImage> grab(const QUrl &source, double seconds, int box,
+                                                    const CancellationToken &token = {});
 
 private:
     struct Private;

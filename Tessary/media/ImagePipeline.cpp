@@ -3,6 +3,7 @@
 #include "Tessary/media/ClipCache.h"
 #include "Tessary/media/FrameGrabber.h"
 #include "Tessary/media/MediaFetch.h"
+#include "Tessary/platform/OwnerOnlyFiles.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -81,9 +82,12 @@ void writeDiskCopy(const QString &path, const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    makeOwnerOnlyFolder(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.setPermissions(kOwnerOnlyFile);
+    if (file.write(bytes) != bytes.size())
         return;
     file.commit();
 }
@@ -104,10 +108,14 @@ ImagePipeline::ImagePipeline(Settings settings, QObject *parent)
       m_memory(m_settings.memoryLimit)
 {
     m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &ImagePipeline::cancelLoads);
 }
 
 ImagePipeline::~ImagePipeline()
 {
+    // A poster read that waits on a silent server ends now rather than at its own time limit.
+    m_cancel.cancel();
     m_pool.waitForDone();
 }
 
@@ -230,7 +238,7 @@ QCoro::Task<std::optional<QByteArray>> ImagePipeline::fetchFirstData(QList<QUrl>
             continue;
         // The body goes through a scratch file so that the fetch keeps the media rules (timeouts, same-origin
         // redirects, whole answers only) and the main thread never holds a large body.
-        auto fetch = fetchFirstCandidate(m_network, {candidate}, scratchPath);
+        auto fetch = fetchFirstCandidate(m_network, {candidate}, scratchPath, kMaxPictureBodyBytes);
         const MediaFetchResult fetched = co_await fetch;
         if (!self)
             co_return std::nullopt;
@@ -299,9 +307,13 @@ QCoro::Task<std::optional<QImage>> ImagePipeline::videoPoster(QUrl url, double m
     }
     const PosterFrame posterFrame = m_settings.posterFrame;
     const int box = decodeBox(maxPixel);
-    QFuture<std::optional<QImage>> grabbing = QtConcurrent::run(&m_pool, [posterFrame, candidates, box] {
+    const CancellationToken token = m_cancel.token();
+    QFuture<std::optional<QImage>> grabbing = QtConcurrent::run(&m_pool, [posterFrame, candidates, box, token] {
         for (const QUrl &candidate : candidates) {
-            if (std::optional<QImage> frame = posterFrame(candidate, kPosterSeconds, box); frame && !frame->isNull())
+            if (token.isCancelled())
+                break;
+            if (std::optional<QImage> frame = posterFrame(candidate, kPosterSeconds, box, token);
+                frame && !frame->isNull())
                 return frame;
         }
         return std::optional<QImage>();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/media/MediaCache.h"
+#include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/SharedLoads.h"
 
 #include <QCache>
@@ -36,8 +37,10 @@ class ImagePipeline final : public QObject {
 
 public:
     // The frame of the clip at `source` shown at `seconds`, fitted into a `box` × `box` square, or none. Called on
-    // a worker thread once per candidate address, in order, until one gives a frame.
-    using PosterFrame = std::function<std::optional<QImage>(const QUrl &source, double seconds, int box)>;
+    // a worker thread once per candidate address, in order, until one gives a frame; it gives up, with none, once
+    // `token` is cancelled (the pipeline goes, or the program quits).
+    using PosterFrame = std::function<std::optional<QImage>(const QUrl &source, double seconds, int box,
+                                                            const CancellationToken &token)>;
 
     struct Settings {
         MediaCacheSettings cache;            // the "images" folder and the media rules
@@ -48,8 +51,12 @@ public:
     };
     [[nodiscard]] static Settings programSettings();
 
+    // Loads stop when the pipeline goes and when the program quits, so neither waits for a silent server.
     explicit ImagePipeline(Settings settings, QObject *parent = nullptr);
     ~ImagePipeline() override;
+    // Stops the reads running on the pool (poster frames of remote clips); their requests give nothing. Later
+    // poster requests give nothing at once.
+    void cancelLoads() { m_cancel.cancel(); }
 
     // The program's one pipeline, made on first use on the main thread and destroyed with the application.
     [[nodiscard]] static ImagePipeline &shared();
@@ -85,6 +92,7 @@ private:
 
     Settings m_settings;
     QThreadPool m_pool;
+    CancellationSource m_cancel;
     QNetworkAccessManager *m_network;
     QCache<QString, QImage> m_memory;
     SharedLoads<QString, std::optional<QImage>> m_inFlight;

@@ -33,9 +33,12 @@ QString cutToUTF8Bytes(const QString &text, qsizetype maxBytes)
     return text.left(kept);
 }
 
+// An empty file is what a power cut can leave of a copy's rename (or of any file being written): it holds no media
+// and counts as absent.
 bool isExistingFile(const QString &path)
 {
-    return QFileInfo(path).isFile();
+    const QFileInfo file(path);
+    return file.isFile() && file.size() > 0;
 }
 
 QString copyPath(const GeneratedAsset &asset, const MediaCacheSettings &settings)
@@ -123,7 +126,7 @@ QCoro::Task<QUrl> localMediaFile(GeneratedAsset asset, MediaCacheSettings settin
     }
     const QList<QUrl> candidates = mediaURLCandidates(*source, settings.prefersStorageHost(), settings.storage);
     const QString destination = copyPath(asset, settings);
-    auto fetch = fetchFirstCandidate(network, candidates, destination);
+    auto fetch = fetchFirstCandidate(network, candidates, destination, kMaxMediaBodyBytes);
     const MediaFetchResult result = co_await fetch;
     switch (result.outcome) {
     case MediaFetchResult::Outcome::saved:

@@ -42,8 +42,8 @@ private:
 // The program's media-files cache folder and rules.
 [[nodiscard]] MediaCacheSettings localMediaFileSettings();
 
-// A local file of the asset's media that exists now (its own local file, else its copy), or none. Never touches
-// the network.
+// A local file of the asset's media that exists now (its own local file, else its copy), or none; an empty file
+// counts as absent. Never touches the network.
 [[nodiscard]] std::optional<QUrl> existingLocalMediaFile(const GeneratedAsset &asset);
 [[nodiscard]] std::optional<QUrl> existingLocalMediaFile(const GeneratedAsset &asset, const MediaCacheSettings &settings);
 

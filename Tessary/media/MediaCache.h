@@ -10,8 +10,13 @@
 namespace tessary {
 
 // The folder of one cache: `<cache>/<bundle id>/<name>/`. Nothing is created here: each owner makes its folder
-// right before it writes there. Caches are never trimmed by the program.
+// (owner-only, 0700) right before it writes there, and its files are 0600. Caches are never trimmed by the program.
+// The first call of a run narrows the cache root and everything below it to the owner (see repairCacheModes).
 [[nodiscard]] QUrl cachesFolderURL(const QString &name);
+
+// Narrows the cache root and everything below it to its owner, once per run, on a worker thread: what earlier
+// builds left readable by others (0755 folders, 0644 files) becomes 0700 and 0600. It stops when the program quits.
+void repairCacheModesOnce(const QString &root);
 
 // The file-name rule of every cache: the lower-case hexadecimal SHA-256 of the key's UTF-8 bytes.
 [[nodiscard]] QString sha256Hex(QStringView key);

@@ -160,7 +160,7 @@ QCoro::Task<> MediaDownload::saveWithPanel(QUrl source, QString suggestedName)
         if (self)
             self->setProgress(fraction(received, total));
     };
-    auto fetch = fetchFirstCandidate(network, candidates, destination, onProgress);
+    auto fetch = fetchFirstCandidate(network, candidates, destination, kMaxMediaBodyBytes, onProgress);
     const MediaFetchResult result = co_await fetch;
     if (!self)
         co_return;

@@ -1,6 +1,7 @@
 #include "Tessary/media/MediaFetch.h"
 
 #include "Tessary/mcp/HTTPExchange.h" // isSameOriginRedirect
+#include "Tessary/platform/OwnerOnlyFiles.h"
 #include "Tessary/platform/async/NetworkAwait.h"
 
 #include <QCoreApplication>
@@ -56,15 +57,35 @@ int statusOf(const QNetworkReply *reply)
 // that a power cut leaves short is refetched (the readers treat an empty file as absent).
 class BodySink {
 public:
-    explicit BodySink(QString destinationPath) : m_destinationPath(std::move(destinationPath)) {}
+    BodySink(QString destinationPath, qint64 maxBytes)
+        : m_destinationPath(std::move(destinationPath)), m_maxBytes(maxBytes)
+    {
+    }
+
+    // Refuses a 2xx answer whose head announces more than the cap, before any of its body is read.
+    void checkHead(const QNetworkReply *reply)
+    {
+        if (m_failed || m_tooLarge || !isSuccessStatus(statusOf(reply)))
+            return;
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > m_maxBytes)
+            refuseSize();
+    }
 
     // Moves what has arrived into the file; other answers' bodies are dropped.
     void take(QNetworkReply *reply)
     {
-        if (m_failed)
+        if (m_failed || m_tooLarge)
             return;
         if (!isSuccessStatus(statusOf(reply))) {
             reply->readAll();
+            return;
+        }
+        checkHead(reply);
+        if (m_tooLarge)
+            return;
+        if (m_written + reply->bytesAvailable() > m_maxBytes) {
+            refuseSize();
             return;
         }
         if (!open())
@@ -99,6 +120,7 @@ public:
     }
 
     [[nodiscard]] bool writeFailed() const { return m_failed; }
+    [[nodiscard]] bool tooLarge() const { return m_tooLarge; }
     [[nodiscard]] const QString &writeError() const { return m_error; }
     [[nodiscard]] qint64 written() const { return m_written; }
 
@@ -110,7 +132,8 @@ private:
         if (m_file)
             return true;
         const QFileInfo destination(m_destinationPath);
-        if (!QDir().mkpath(destination.absolutePath())) {
+        // Folders made here are the owner's alone, like the file (a temporary file is made 0600).
+        if (!makeOwnerOnlyFolder(destination.absolutePath())) {
             fail(QStringLiteral("Cannot create the folder %1").arg(destination.absolutePath()));
             return false;
         }
@@ -122,6 +145,12 @@ private:
         return true;
     }
 
+    void refuseSize()
+    {
+        m_tooLarge = true;
+        m_file.reset(); // discards what had come
+    }
+
     void fail(QString error)
     {
         m_failed = true;
@@ -130,9 +159,11 @@ private:
     }
 
     QString m_destinationPath;
+    qint64 m_maxBytes;
     std::unique_ptr<QTemporaryFile> m_file;
     qint64 m_written = 0;
     bool m_failed = false;
+    bool m_tooLarge = false;
     QString m_error;
 };
 
@@ -162,10 +193,11 @@ struct CandidateFailure {
     QString writeError;
     int httpStatus = 0;
     QString transferError;
+    bool tooLarge = false;
 };
 
 QCoro::Task<CandidateOutcome> fetchCandidate(QNetworkAccessManager *network, QUrl url, QString destinationPath,
-                                             CandidateFailure *failure, MediaFetchProgress progress)
+                                             qint64 maxBytes, CandidateFailure *failure, MediaFetchProgress progress)
 {
     for (int redirects = 0;; ++redirects) {
         if (!isFetchableMediaURL(url))
@@ -175,11 +207,16 @@ QCoro::Task<CandidateOutcome> fetchCandidate(QNetworkAccessManager *network, QUr
         request.setTransferTimeout(kMediaTransferTimeoutMilliseconds);
         const ReplyGuard reply(network->get(request));
         reply->setReadBufferSize(kReadBufferBytes);
-        const auto sink = std::make_shared<BodySink>(destinationPath);
+        const auto sink = std::make_shared<BodySink>(destinationPath, maxBytes);
         QNetworkReply *const raw = reply.get();
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, sink] {
+            sink->checkHead(raw);
+            if (sink->tooLarge())
+                raw->abort();
+        });
         QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, sink] {
             sink->take(raw);
-            if (sink->writeFailed())
+            if (sink->writeFailed() || sink->tooLarge())
                 raw->abort();
         });
         if (progress) {
@@ -196,6 +233,12 @@ QCoro::Task<CandidateOutcome> fetchCandidate(QNetworkAccessManager *network, QUr
             co_return CandidateOutcome::writeFailed;
         }
         const int status = statusOf(raw);
+        if (sink->tooLarge()) {
+            failure->httpStatus = 0;
+            failure->tooLarge = true;
+            failure->transferError = QStringLiteral("The answer is larger than %1 bytes.").arg(maxBytes);
+            co_return CandidateOutcome::failed;
+        }
         failure->httpStatus = isSuccessStatus(status) ? 0 : status;
         failure->transferError = raw->error() != QNetworkReply::NoError ? raw->errorString() : QString();
         if (status >= 300 && status <= 399) {
@@ -212,6 +255,11 @@ QCoro::Task<CandidateOutcome> fetchCandidate(QNetworkAccessManager *network, QUr
         if (!isSuccessStatus(status) || raw->error() != QNetworkReply::NoError)
             co_return CandidateOutcome::failed;
         sink->take(raw);
+        if (sink->tooLarge()) {
+            failure->tooLarge = true;
+            failure->transferError = QStringLiteral("The answer is larger than %1 bytes.").arg(maxBytes);
+            co_return CandidateOutcome::failed;
+        }
         const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
         if (announced.isValid() && announced.toLongLong() != sink->written() && !sink->writeFailed())
             co_return CandidateOutcome::failed;
@@ -226,12 +274,12 @@ QCoro::Task<CandidateOutcome> fetchCandidate(QNetworkAccessManager *network, QUr
 } // namespace
 
 QCoro::Task<MediaFetchResult> fetchFirstCandidate(QNetworkAccessManager *network, QList<QUrl> candidates,
-                                                  QString destinationPath, MediaFetchProgress progress)
+                                                  QString destinationPath, qint64 maxBytes, MediaFetchProgress progress)
 {
     MediaFetchResult result;
     for (const QUrl &candidate : candidates) {
         CandidateFailure failure;
-        auto attempt = fetchCandidate(network, candidate, destinationPath, &failure, progress);
+        auto attempt = fetchCandidate(network, candidate, destinationPath, maxBytes, &failure, progress);
         const CandidateOutcome outcome = co_await attempt;
         if (outcome == CandidateOutcome::saved) {
             result.outcome = MediaFetchResult::Outcome::saved;
@@ -245,6 +293,7 @@ QCoro::Task<MediaFetchResult> fetchFirstCandidate(QNetworkAccessManager *network
         }
         result.httpStatus = failure.httpStatus;
         result.transferError = failure.transferError;
+        result.tooLarge = failure.tooLarge;
     }
     co_return result;
 }

@@ -16,6 +16,7 @@ inline constexpr char kUnmute[] = "Unmute";
 inline constexpr char kFullScreen[] = "Full screen";
 inline constexpr char kPlaybackPosition[] = "Playback position";
 inline constexpr char kSilentPreview[] = "Silent preview";
+inline constexpr char kCannotPlay[] = "This video can't be played.";
 } // namespace playertexts
 
 namespace downloadtexts {

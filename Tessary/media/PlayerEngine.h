@@ -36,6 +36,8 @@ public:
     virtual void setLooping(bool looping) = 0;
     // Where the frames go; none for an engine that shows nothing.
     [[nodiscard]] virtual QVideoSink *videoSink() const { return nullptr; }
+    // What shows the frames could not read them: the item fails like one the platform cannot play.
+    virtual void reportUnreadableFrames() { Q_EMIT failed(); }
 
 Q_SIGNALS:
     void playingChanged();

@@ -105,6 +105,13 @@ void QtPlayerEngine::followAudioOutputs()
     }
 }
 
+void QtPlayerEngine::reportUnreadableFrames()
+{
+    // Nothing the item plays could be seen: it stops where it is instead of running on unseen.
+    m_player.pause();
+    reportFailure();
+}
+
 void QtPlayerEngine::reportFailure()
 {
     if (m_failed)

@@ -39,6 +39,7 @@ public:
     void setMuted(bool muted) override;
     void setLooping(bool looping) override;
     [[nodiscard]] QVideoSink *videoSink() const override { return m_sink; }
+    void reportUnreadableFrames() override;
 
     [[nodiscard]] QMediaPlayer &mediaPlayer() { return m_player; }
     [[nodiscard]] bool hasAudioOutput() const { return m_audio != nullptr; }

@@ -215,9 +215,9 @@ void ShapeCache::writeNow()
     QJsonObject object;
     for (auto shape = m_shapes.constBegin(); shape != m_shapes.constEnd(); ++shape)
         object.insert(shape.key(), shape.value());
-    QDir().mkpath(QFileInfo(m_settings.file).absolutePath());
+    makeOwnerOnlyFolder(QFileInfo(m_settings.file).absolutePath());
     try {
-        storefiles::writeBytes(m_settings.file, QJsonDocument(object).toJson(QJsonDocument::Compact), false);
+        storefiles::writeBytes(m_settings.file, QJsonDocument(object).toJson(QJsonDocument::Compact), true);
     } catch (const LocalStoreError &error) {
         // The shapes stay in memory; the next change tries again.
         qCWarning(lcGrid) << "the shapes could not be saved:" << error.message();

@@ -18,6 +18,10 @@ StyleLoopPlayer::StyleLoopPlayer(const QUrl &url, bool playing, QWidget *parent,
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_surface->setFillsBackground(false);
     connect(m_surface, &VideoSurface::firstFrame, this, &StyleLoopPlayer::fadeIn);
+    connect(m_surface, &VideoSurface::framesUnreadable, this, [this] {
+        if (m_engine)
+            m_engine->reportUnreadableFrames();
+    });
     rebuild();
 }
 
@@ -89,6 +93,11 @@ void StyleLoopPlayer::rebuild()
     m_surface->setGraphicsEffect(nullptr);
     m_surface->setVideoSink(nullptr);
     m_engine = m_makeEngine();
+    m_failed = false;
+    connect(m_engine.get(), &PlayerEngine::failed, this, [this] {
+        m_failed = true;
+        m_surface->hide();
+    });
     m_engine->setMuted(true);
     m_engine->setLooping(true);
     m_engine->setSource(m_url);

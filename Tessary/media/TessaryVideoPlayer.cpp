@@ -3,6 +3,7 @@
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/media/ClipPoster.h"
 #include "Tessary/media/VideoSurface.h"
+#include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 
@@ -189,6 +190,11 @@ void TessaryVideoPlayer::build()
     m_surface = new VideoSurface(this);
     m_surface->setVideoSink(m_controller->player()->videoSink());
     m_surface->setPassThrough(m_style == Style::thumbnail);
+    // Frames that cannot be shown end the item as a failure, which the view then reports.
+    connect(m_surface, &VideoSurface::framesUnreadable, this, [this] {
+        if (PlayerEngine *player = m_controller->player())
+            player->reportUnreadableFrames();
+    });
 
     m_posterView = new CachedImageView(1024, this);
     m_posterView->setContentMode(ImageContentMode::fit);
@@ -198,6 +204,12 @@ void TessaryVideoPlayer::build()
 
     m_playMark = new PlayMark(this);
     m_badge = new SilentPreviewBadge(this);
+    m_failure = new QLabel(this);
+    m_failure->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_failure->setAlignment(Qt::AlignCenter);
+    m_failure->setWordWrap(true);
+    m_failure->setFont(uiFont(m_style == Style::thumbnail ? 11 : 13, QFont::Medium));
+    m_failure->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 214); background: transparent;"));
 
     m_controls = new ControlsBackdrop(this);
     m_bar = new QWidget(m_controls);
@@ -249,6 +261,7 @@ void TessaryVideoPlayer::build()
     connect(m_controller, &TessaryVideoPlayerController::currentTimeChanged, this, &TessaryVideoPlayer::refresh);
     connect(m_controller, &TessaryVideoPlayerController::durationChanged, this, &TessaryVideoPlayer::refresh);
     connect(m_controller, &TessaryVideoPlayerController::mutedChanged, this, &TessaryVideoPlayer::refresh);
+    connect(m_controller, &TessaryVideoPlayerController::failedChanged, this, &TessaryVideoPlayer::refresh);
     m_started = m_controller->isPlaying();
     retranslate();
     layoutChildren();
@@ -262,6 +275,7 @@ void TessaryVideoPlayer::retranslate()
     static_cast<SilentPreviewBadge *>(m_badge)->setText(mediaText(playertexts::kSilentPreview));
     m_fullScreenButton->setAccessibleName(mediaText(playertexts::kFullScreen));
     m_fullScreenButton->setToolTip(mediaText(playertexts::kFullScreen));
+    m_failure->setText(mediaText(playertexts::kCannotPlay));
     refresh();
 }
 
@@ -271,6 +285,7 @@ void TessaryVideoPlayer::setStyle(Style style)
         return;
     m_style = style;
     m_surface->setPassThrough(m_style == Style::thumbnail);
+    m_failure->setFont(uiFont(m_style == Style::thumbnail ? 11 : 13, QFont::Medium));
     layoutChildren();
     refresh();
 }
@@ -323,14 +338,26 @@ bool TessaryVideoPlayer::playMarkShown() const
     return !m_playMark->isHidden();
 }
 
+bool TessaryVideoPlayer::failureShown() const
+{
+    return !m_failure->isHidden();
+}
+
+QString TessaryVideoPlayer::failureText() const
+{
+    return m_failure->text();
+}
+
 void TessaryVideoPlayer::refresh()
 {
     const bool playing = m_controller->isPlaying();
     m_posterView->setHidden(!m_poster || m_started);
     const bool thumbnail = m_style == Style::thumbnail;
     const bool previewing = thumbnail && m_hovering && playing;
+    const bool failed = m_controller->hasFailed();
+    m_failure->setHidden(!failed);
     m_badge->setHidden(!previewing);
-    m_playMark->setHidden(!thumbnail || previewing);
+    m_playMark->setHidden(!thumbnail || previewing || failed);
     m_controls->setHidden(thumbnail || !showsControls(m_hovering, playing, m_scrubbing));
 
     const ControlBarItems items = controlBarItems(width());
@@ -375,12 +402,14 @@ void TessaryVideoPlayer::layoutChildren()
     QRect mark(QPoint(), m_playMark->size());
     mark.moveCenter(area.center());
     m_playMark->setGeometry(mark);
+    m_failure->setGeometry(area.adjusted(kBadgeInset, kBadgeInset, -kBadgeInset, -kBadgeInset));
     m_badge->move(area.right() - kBadgeInset - m_badge->width() + 1, area.top() + kBadgeInset);
     const int controlsHeight = kGradientHeight + kBarHeight;
     m_controls->setGeometry(0, height() - controlsHeight, width(), controlsHeight);
     m_bar->setGeometry(0, kGradientHeight, width(), kBarHeight);
     m_badge->raise();
     m_playMark->raise();
+    m_failure->raise();
     m_controls->raise();
 }
 

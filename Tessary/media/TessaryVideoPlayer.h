@@ -41,7 +41,8 @@ struct ControlBarItems {
 
 // The program's video view: a clip on black with a poster until playback has been seen running, and either a play
 // mark with a silent preview while the pointer rests on it (thumbnail) or a control bar with play, position,
-// times, mute and full screen (full). All playback logic is in its controller.
+// times, mute and full screen (full). A clip that cannot be played (its frames unreadable among the causes) shows a
+// message over the picture. All playback logic is in its controller.
 class TessaryVideoPlayer final : public QWidget {
     Q_OBJECT
 
@@ -72,6 +73,9 @@ public:
     [[nodiscard]] bool silentPreviewBadgeShown() const;
     [[nodiscard]] QString silentPreviewBadgeText() const { return m_badge->accessibleName(); }
     [[nodiscard]] bool playMarkShown() const;
+    // The message that the clip cannot be played, over the picture.
+    [[nodiscard]] bool failureShown() const;
+    [[nodiscard]] QString failureText() const;
     [[nodiscard]] QString currentTimeText() const;
     [[nodiscard]] QSlider *positionSlider() const { return m_slider; }
     [[nodiscard]] VideoSurface *surface() const { return m_surface; }
@@ -102,6 +106,7 @@ private:
     CachedImageView *m_posterView = nullptr;
     QWidget *m_playMark = nullptr;
     QWidget *m_badge = nullptr;
+    QLabel *m_failure = nullptr;
     QWidget *m_controls = nullptr;
     QWidget *m_bar = nullptr;
     QToolButton *m_playButton = nullptr;

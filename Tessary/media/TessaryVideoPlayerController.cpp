@@ -109,6 +109,14 @@ void TessaryVideoPlayerController::setIsMuted(bool muted)
     Q_EMIT mutedChanged();
 }
 
+void TessaryVideoPlayerController::setHasFailed(bool failed)
+{
+    if (failed == m_hasFailed)
+        return;
+    m_hasFailed = failed;
+    Q_EMIT failedChanged();
+}
+
 void TessaryVideoPlayerController::onTick()
 {
     if (!m_player)
@@ -140,11 +148,12 @@ void TessaryVideoPlayerController::onFailed()
     if (!m_player)
         return;
     // The kept cut is our own file; only a clip address can be moved to another host.
-    if (m_showsFinalCut)
+    const std::optional<QUrl> contentURL
+        = m_showsFinalCut ? std::nullopt : contentHostURL(m_player->source(), m_services.storage);
+    if (!contentURL) {
+        setHasFailed(true);
         return;
-    const std::optional<QUrl> contentURL = contentHostURL(m_player->source(), m_services.storage);
-    if (!contentURL)
-        return;
+    }
     const bool wasPlaying = m_player->isPlayRequested();
     m_player->setSource(*contentURL);
     if (wasPlaying)
@@ -215,6 +224,7 @@ QCoro::Task<> TessaryVideoPlayerController::assembleFinalCut()
         co_return;
     m_player->setSource(cut->source);
     m_showsFinalCut = true;
+    setHasFailed(false);
     setCurrentTime(0);
     setDuration(m_player->duration());
 }
@@ -246,6 +256,7 @@ void TessaryVideoPlayerController::installClip()
         return;
     m_player->setSource(m_services.localClipURL ? m_services.localClipURL(*m_sourceURL) : *m_sourceURL);
     m_showsFinalCut = false;
+    setHasFailed(false);
 }
 
 void TessaryVideoPlayerController::toggleMute()

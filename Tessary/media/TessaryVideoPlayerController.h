@@ -53,6 +53,8 @@ public:
     [[nodiscard]] bool isMuted() const { return m_isMuted; }
     [[nodiscard]] bool isPreviewing() const { return m_isPreviewing; }
     [[nodiscard]] bool showsFinalCut() const { return m_showsFinalCut; }
+    // The item failed and no other address is left to try: the view says it cannot be played.
+    [[nodiscard]] bool hasFailed() const { return m_hasFailed; }
     [[nodiscard]] const std::optional<QUrl> &sourceURL() const { return m_sourceURL; }
     [[nodiscard]] const QList<StoryboardCut> &keep() const { return m_keep; }
 
@@ -74,6 +76,7 @@ Q_SIGNALS:
     void durationChanged();
     void playingChanged();
     void mutedChanged();
+    void failedChanged();
 
 private:
     void observe();
@@ -84,6 +87,7 @@ private:
     void setDuration(double seconds);
     void setIsPlaying(bool playing);
     void setIsMuted(bool muted);
+    void setHasFailed(bool failed);
     void onTick();
     void onEnded();
     void onFailed();
@@ -102,6 +106,7 @@ private:
     std::optional<QUrl> m_sourceURL;
     QList<StoryboardCut> m_keep;
     bool m_showsFinalCut = false;
+    bool m_hasFailed = false;
 };
 
 } // namespace tessary

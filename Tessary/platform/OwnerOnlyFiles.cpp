@@ -1,8 +1,11 @@
 #include "Tessary/platform/OwnerOnlyFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace tessary {
 
@@ -31,6 +34,35 @@ void applyOwnerOnly(const QString &path)
 {
     if (QFileInfo::exists(path))
         QFile::setPermissions(path, kOwnerOnlyFile);
+}
+
+namespace {
+
+void narrowEntry(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) != 0 || S_ISLNK(status.st_mode))
+        return;
+    const mode_t current = status.st_mode & 07777;
+    const mode_t wanted = S_ISDIR(status.st_mode) ? mode_t(S_IRWXU) : mode_t(current & S_IRWXU);
+    if (current != wanted)
+        ::chmod(name.constData(), wanted);
+}
+
+} // namespace
+
+void narrowTreeToOwner(const QString &root, const CancellationToken &token)
+{
+    const QFileInfo top(root);
+    if (!top.isDir() || top.isSymLink())
+        return;
+    narrowEntry(top.absoluteFilePath());
+    // Without FollowSymlinks the walk never enters a linked folder.
+    QDirIterator entries(top.absoluteFilePath(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext() && !token.isCancelled())
+        narrowEntry(entries.next());
 }
 
 } // namespace tessary

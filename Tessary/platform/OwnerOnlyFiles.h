@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tessary/platform/async/Cancellation.h"
+
 #include <QFileDevice>
 #include <QString>
 
@@ -14,5 +16,10 @@ inline constexpr QFileDevice::Permissions kOwnerOnlyFolder =
 bool makeOwnerOnlyFolder(const QString &path);
 // Narrows an existing file to its owner (nothing happens when there is no file).
 void applyOwnerOnly(const QString &path);
+// Narrows `root` and everything below it to its owner: folders become 0700, and every other entry loses the group's
+// and others' bits (an ordinary 0644 file becomes 0600; the owner's own bits stay). Symbolic links are neither
+// followed nor changed. Blocks while it walks: call it off the main thread for a large tree. Stops early once
+// `token` is cancelled.
+void narrowTreeToOwner(const QString &root, const CancellationToken &token = {});
 
 } // namespace tessary

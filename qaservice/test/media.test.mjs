@@ -111,3 +111,39 @@ test('rules: status, wrong type, html page and a body cut short', async () => {
   await control('DELETE', '/__media');
   assert.equal((await get('/media/u/a.png')).status, 404);
 });
+
+// Reads until `enough` bytes came, then hangs up; resolves with the head and the count read.
+function readThenHangUp(path, enough, timeoutMs = 10000) {
+  return new Promise((resolve, reject) => {
+    const request = http.request(base + path, (response) => {
+      let received = 0;
+      const done = () => {
+        clearTimeout(timer);
+        request.destroy();
+        resolve({ status: response.statusCode, headers: response.headers, received });
+      };
+      const timer = setTimeout(done, timeoutMs);
+      response.on('data', (chunk) => {
+        received += chunk.length;
+        if (received >= enough) done();
+      });
+      response.on('end', done);
+    });
+    request.on('error', (error) => (error.code === 'ECONNRESET' ? undefined : reject(error)));
+    request.end();
+  });
+}
+
+test('rules: a body without end and a size announced but never sent', async () => {
+  await control('POST', '/__media/rules', JSON.stringify({ path: '/media/u/endless.png', endless: true }));
+  const endless = await readThenHangUp('/media/u/endless.png', 8 * 1024 * 1024);
+  assert.equal(endless.status, 200);
+  assert.equal(endless.headers['content-length'], undefined);
+  assert.ok(endless.received >= 8 * 1024 * 1024, `read ${endless.received}`);
+
+  await control('POST', '/__media/rules', JSON.stringify({ path: '/media/u/huge.mp4', declaredBytes: 5 * 1024 ** 3 }));
+  const huge = await readThenHangUp('/media/u/huge.mp4', 1, 500);
+  assert.equal(huge.status, 200);
+  assert.equal(huge.headers['content-length'], String(5 * 1024 ** 3));
+  assert.equal(huge.received, 0);
+});

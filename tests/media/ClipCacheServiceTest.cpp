@@ -161,15 +161,16 @@ TEST_F(ClipCacheService, FetchWalksCandidatesAndRefusesCrossOriginRedirects)
     QNetworkAccessManager network;
     const QString destination = m_folder.filePath(QStringLiteral("walk/out.png"));
     const QList<QUrl> candidates{mediaURL(QStringLiteral("u/missing.png")), mediaURL(QStringLiteral("u/second.png"))};
-    const MediaFetchResult found = test::run(fetchFirstCandidate(&network, candidates, destination));
+    const MediaFetchResult found
+        = test::run(fetchFirstCandidate(&network, candidates, destination, kMaxPictureBodyBytes));
     EXPECT_EQ(found.outcome, MediaFetchResult::Outcome::saved);
     EXPECT_EQ(found.source, candidates.at(1));
     EXPECT_EQ(test::fileBytes(destination), QByteArray("SECOND"));
 
     // Redirects: followed by our code within the origin; one to another origin fails that candidate unfollowed.
     addMediaRule(m_service, {{"path", "/media/u/moved.png"}, {"redirect", "/media/u/second.png"}});
-    const MediaFetchResult followed
-        = test::run(fetchFirstCandidate(&network, {mediaURL(QStringLiteral("u/moved.png"))}, destination + u'1'));
+    const MediaFetchResult followed = test::run(fetchFirstCandidate(
+        &network, {mediaURL(QStringLiteral("u/moved.png"))}, destination + u'1', kMaxPictureBodyBytes));
     EXPECT_EQ(followed.outcome, MediaFetchResult::Outcome::saved);
     EXPECT_EQ(test::fileBytes(destination + u'1'), QByteArray("SECOND"));
 
@@ -177,11 +178,56 @@ TEST_F(ClipCacheService, FetchWalksCandidatesAndRefusesCrossOriginRedirects)
     otherOrigin.setHost(QStringLiteral("localhost"));
     addMediaRule(m_service, {{"path", "/media/u/away.png"}, {"redirect", otherOrigin.toString()}});
     const qint64 before = m_service.log().constLast().sequence;
-    const MediaFetchResult refused
-        = test::run(fetchFirstCandidate(&network, {mediaURL(QStringLiteral("u/away.png"))}, destination + u'2'));
+    const MediaFetchResult refused = test::run(fetchFirstCandidate(
+        &network, {mediaURL(QStringLiteral("u/away.png"))}, destination + u'2', kMaxPictureBodyBytes));
     EXPECT_EQ(refused.outcome, MediaFetchResult::Outcome::noAnswer);
     EXPECT_FALSE(QFileInfo::exists(destination + u'2'));
     EXPECT_EQ(m_service.log(before).size(), 1);
+}
+
+// A body past the cap fails its candidate and leaves nothing: an announced size at once, else the bytes as they
+// pass it (a body without end among them); a body of exactly the cap is saved.
+TEST_F(ClipCacheService, FetchRefusesBodiesPastItsCap)
+{
+    constexpr qint64 cap = 64 * 1024;
+    m_service.controlRequest("POST", QStringLiteral("/__media/objects/u/fits.bin?bytes=%1").arg(cap));
+    m_service.controlRequest("POST", QStringLiteral("/__media/objects/u/over.bin?bytes=%1").arg(cap + 1));
+    m_service.controlRequest("POST", QStringLiteral("/__media/objects/u/chunked.bin?bytes=%1").arg(cap * 4));
+    addMediaRule(m_service, {{"path", "/media/u/endless.bin"}, {"endless", true}});
+    addMediaRule(m_service, {{"path", "/media/u/announced.bin"}, {"declaredBytes", double(qint64(5) << 30)}});
+    addMediaRule(m_service, {{"path", "/media/u/chunked.bin"}, {"unknownLength", true}});
+    struct Case {
+        const char *key;
+        qint64 maxBytes;
+        bool saved;
+    };
+    QNetworkAccessManager network;
+    const QDir folder(m_folder.filePath(QStringLiteral("capped")));
+    for (const Case &row : {Case{"u/fits.bin", cap, true}, Case{"u/over.bin", cap, false},
+                            Case{"u/chunked.bin", cap, false}, Case{"u/endless.bin", cap, false},
+                            Case{"u/announced.bin", kMaxMediaBodyBytes, false}}) {
+        SCOPED_TRACE(row.key);
+        const QString destination = folder.filePath(QString::fromLatin1(row.key).section(u'/', -1));
+        const MediaFetchResult result = test::run(
+            fetchFirstCandidate(&network, {mediaURL(QString::fromLatin1(row.key))}, destination, row.maxBytes));
+        EXPECT_EQ(result.isSaved(), row.saved);
+        EXPECT_EQ(result.tooLarge, !row.saved);
+        if (row.saved) {
+            EXPECT_EQ(QFileInfo(destination).size(), cap);
+            continue;
+        }
+        EXPECT_EQ(result.outcome, MediaFetchResult::Outcome::noAnswer);
+        EXPECT_FALSE(QFileInfo::exists(destination));
+        EXPECT_EQ(requestsFor(m_service, QStringLiteral("/media/") + QString::fromLatin1(row.key)), 1);
+    }
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).size(), 1) << folder.entryList().join(u' ').toStdString();
+    // The server saw the client hang up on the bodies it would have sent without end.
+    for (const QString path : {QStringLiteral("/media/u/endless.bin"), QStringLiteral("/media/u/announced.bin")}) {
+        EXPECT_TRUE(test::waitUntil([&] {
+            const auto entries = m_service.log(0, path);
+            return entries.size() == 1 && entries.first().closedEarly;
+        })) << path.toStdString();
+    }
 }
 
 // The media fixtures the stand-in makes with ffmpeg arrive byte for byte, whole files of the kind their name says.
@@ -200,7 +246,8 @@ TEST_F(ClipCacheService, MediaFixturesArriveWhole)
     QNetworkAccessManager network;
     const QString still = m_folder.filePath(QStringLiteral("stills/alpha.png"));
     const MediaFetchResult fetched
-        = test::run(fetchFirstCandidate(&network, {mediaURL(QStringLiteral("alpha.png"))}, still));
+        = test::run(fetchFirstCandidate(&network, {mediaURL(QStringLiteral("alpha.png"))}, still,
+                                        kMaxPictureBodyBytes));
     EXPECT_EQ(fetched.outcome, MediaFetchResult::Outcome::saved);
     EXPECT_EQ(test::fileBytes(still), test::fileBytes(fixtures.filePath(QStringLiteral("alpha.png"))));
     EXPECT_TRUE(test::fileBytes(still).startsWith("\x89PNG\r\n\x1a\n"));
@@ -242,7 +289,8 @@ TEST_F(MediaHostsNetworkNamespace, StorageHostMissFallsBackToContentHost)
     // The fixtures answer on the real hosts too.
     const QString still = folder.filePath(QStringLiteral("stills/photo.webp"));
     const MediaFetchResult fetched = test::run(
-        fetchFirstCandidate(&network, {QUrl(QStringLiteral("https://media.vemaris.com/photo.webp"))}, still));
+        fetchFirstCandidate(&network, {QUrl(QStringLiteral("https://media.vemaris.com/photo.webp"))}, still,
+                            kMaxPictureBodyBytes));
     EXPECT_EQ(fetched.outcome, MediaFetchResult::Outcome::saved);
     const QByteArray webp = test::fileBytes(still);
     EXPECT_EQ(webp.left(4), QByteArray("RIFF"));

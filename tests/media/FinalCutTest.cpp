@@ -183,6 +183,11 @@ TEST_F(FinalCutTest, ExistingCutIsReusedAndFailuresAreReported)
     EXPECT_EQ(QFileInfo(again.source.toLocalFile()).lastModified(), written);
     EXPECT_NE(FinalCut::fileNameFor(QUrl::fromLocalFile(clip), {{0, 1}}),
               FinalCut::fileNameFor(QUrl::fromLocalFile(clip), {{0, 1.5}}));
+    // An empty file where the cut belongs is no cut: it is made again in its place.
+    ASSERT_TRUE(QFile::resize(first.source.toLocalFile(), 0));
+    EXPECT_EQ(make(clip, windows), first);
+    EXPECT_TRUE(shapeOf(first.source.toLocalFile()).video);
+    EXPECT_GT(QFileInfo(first.source.toLocalFile()).size(), 0);
 
     const QString junk = m_folder.filePath(QStringLiteral("junk.mp4"));
     QFile file(junk);

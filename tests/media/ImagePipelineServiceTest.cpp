@@ -1,5 +1,6 @@
 #include "Tessary/media/FrameGrabber.h"
 #include "Tessary/media/ImagePipeline.h"
+#include "Tessary/media/MediaFetch.h"
 #include "tests/editlab/support/TestMediaKit.h"
 #include "tests/media/support/MediaHostsNetworkNamespace.h"
 #include "tests/qaservice/QAService.h"
@@ -115,6 +116,27 @@ TEST(ImagePipelineService, ClosingMidTransferUnwindsTheWaitingFetch)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+}
+
+// A picture's body is capped: one without end, or one announced larger than a picture can be, gives nothing and
+// leaves no file behind.
+TEST(ImagePipelineService, PictureBodiesPastTheCapGiveNothing)
+{
+    const QAService service;
+    service.reset();
+    QTemporaryDir folder;
+    addPipelineRule(service, {{"path", "/media/u/endless.png"}, {"endless", true}});
+    addPipelineRule(service, {{"path", "/media/u/announced.png"}, {"declaredBytes", double(kMaxPictureBodyBytes + 1)}});
+    ImagePipeline pipeline(pipelineSettings(folder.path()));
+    for (const QString key : {QStringLiteral("u/endless.png"), QStringLiteral("u/announced.png")}) {
+        const QUrl url = service.httpBase().resolved(QUrl(QStringLiteral("/media/") + key));
+        EXPECT_FALSE(test::run(pipeline.image(url, 320))) << key.toStdString();
+        EXPECT_TRUE(test::waitUntil([&] {
+            const auto requests = service.log(0, url.path());
+            return requests.size() == 1 && requests.first().closedEarly;
+        })) << key.toStdString();
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 // The real host names: media.vemaris.com reaches the stand-in on port 443.

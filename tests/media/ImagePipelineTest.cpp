@@ -73,7 +73,8 @@ protected:
         settings.cache = {m_folder.filePath(QStringLiteral("images")), ContentStorage::service(),
             [] { return QStringLiteral("en"); }};
         settings.memoryLimit = memoryLimit;
-        settings.posterFrame = [this](const QUrl &source, double seconds, int box) -> std::optional<QImage> {
+        settings.posterFrame = [this](const QUrl &source, double seconds, int box,
+                                      const CancellationToken &) -> std::optional<QImage> {
             ++m_posterCalls;
             m_posterSeconds = seconds;
             m_posterBox = box;

@@ -69,6 +69,13 @@ TEST_F(LocalMediaFilesService, DownloadsOnceAndReusesTheCopy)
     EXPECT_EQ(fetch(made), copy);
     EXPECT_EQ(m_service.log().size(), 1);
     EXPECT_EQ(existingLocalMediaFile(made, settings()), copy);
+
+    // An empty copy (what a power cut can leave of the rename) is no copy: it is fetched again and replaced.
+    QFile::resize(copy.toLocalFile(), 0);
+    EXPECT_EQ(existingLocalMediaFile(made, settings()), std::nullopt);
+    EXPECT_EQ(fetch(made), copy);
+    EXPECT_EQ(m_service.log().size(), 2);
+    EXPECT_EQ(test::fileBytes(copy.toLocalFile()), QByteArray("JPEGBYTES"));
 }
 
 TEST_F(LocalMediaFilesService, FailuresTellTheirCaseAndLeaveNoFile)

@@ -132,6 +132,12 @@ TEST(LocalMediaFileNames, ExistingFileLookup)
     writeMediaTestFile(own);
     asset.localURL = QUrl::fromLocalFile(own);
     EXPECT_EQ(existingLocalMediaFile(asset, settings), QUrl::fromLocalFile(own));
+    // An empty file is absent, the asset's own as well as the copy.
+    QFile::resize(own, 0);
+    EXPECT_EQ(existingLocalMediaFile(asset, settings), QUrl::fromLocalFile(copy));
+    QFile::resize(copy, 0);
+    EXPECT_EQ(existingLocalMediaFile(asset, settings), std::nullopt);
+    writeMediaTestFile(copy);
 
     // A new title names another copy; the earlier file stays.
     asset.localURL.reset();

@@ -43,7 +43,7 @@ protected:
         settings.cache.storage = ContentStorage::service();
         settings.cache.interfaceLanguage = [] { return QStringLiteral("en"); };
         // A clip's poster that takes its time: its answer comes after a picture asked later.
-        settings.posterFrame = [this](const QUrl &, double, int) -> std::optional<QImage> {
+        settings.posterFrame = [this](const QUrl &, double, int, const CancellationToken &) -> std::optional<QImage> {
             ++m_posterCalls;
             QThread::msleep(300);
             return flatPicture(Qt::red);

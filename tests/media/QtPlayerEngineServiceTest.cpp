@@ -3,11 +3,14 @@
 #include "Tessary/media/TessaryVideoPlayer.h"
 #include "Tessary/media/VideoSurface.h"
 #include "Tessary/media/TessaryVideoPlayerController.h"
+#include "Tessary/media/VideoFrameImage.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -19,13 +22,17 @@ using tessary::test::QAService;
 
 namespace {
 
-// The red level of a frame of the stand-in's red-time fixture tells its time: 20 + 100·t.
-double redLevelSeconds(const QVideoFrame &frame)
+// The red level of a picture of the stand-in's red-time fixture tells its time: 20 + 100·t.
+double redLevelSeconds(const QImage &image)
 {
-    const QImage image = frame.toImage();
     if (image.isNull())
         return std::nan("");
     return (qRed(image.pixel(image.width() / 2, image.height() / 2)) - 20) / 100.0;
+}
+
+double redLevelSeconds(const QVideoFrame &frame)
+{
+    return redLevelSeconds(videoFrameImage(frame).value_or(QImage()));
 }
 
 } // namespace
@@ -50,6 +57,11 @@ protected:
     [[nodiscard]] QUrl fixture(const QString &name) const
     {
         return m_service.httpBase().resolved(QUrl(QStringLiteral("/media/") + name));
+    }
+    // The same fixture as a local file.
+    [[nodiscard]] static QUrl localFixture(const QString &name)
+    {
+        return QUrl::fromLocalFile(QDir(QAService::fixtureStateDir()).filePath(QStringLiteral("media/") + name));
     }
 
     QAService m_service;
@@ -193,4 +205,50 @@ TEST_F(QtPlayerEngineService, KeptWindowsPlayAsTheirCut)
     ASSERT_FALSE(shown.isEmpty());
     for (const double seconds : shown)
         EXPECT_TRUE((seconds > 0.45 && seconds < 1.05) || (seconds > 1.45 && seconds < 2.05)) << seconds;
+}
+
+// Runs offscreen and, under in-xvfb.sh, on a real X server with OpenGL: the surface shows the clip running on.
+TEST_F(QtPlayerEngineService, LocalClipPlaysPastItsFirstFrame)
+{
+    SCOPED_TRACE(QGuiApplication::platformName().toStdString());
+    TessaryVideoPlayer::Services services;
+    services.makeEngine = [] { return std::make_unique<QtPlayerEngine>(); };
+    TessaryVideoPlayer player(localFixture(QStringLiteral("red-time.mp4")), TessaryVideoPlayerStyle::full, false, {},
+                              std::nullopt, nullptr, services);
+    player.resize(320, 240);
+    player.show();
+    QList<double> shown;
+    QObject::connect(player.surface(), &VideoSurface::firstFrame, &player, [&] {
+        shown << redLevelSeconds(player.surface()->currentFrame());
+    });
+    player.controller().togglePlayPause();
+    ASSERT_TRUE(test::waitUntil([&] { return player.surface()->hasFrame(); }, std::chrono::seconds(15)));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            shown << redLevelSeconds(player.surface()->currentFrame());
+            return player.controller().currentTime() >= 1.0 && shown.last() >= 1.0;
+        },
+        std::chrono::seconds(15)))
+        << "position " << player.controller().currentTime() << ", surface at " << shown.last() << " s after "
+        << player.surface()->shownFrameCount() << " frames";
+    EXPECT_LT(shown.first(), 0.2) << "the first frame is the clip's start";
+    EXPECT_GE(player.surface()->shownFrameCount(), 10);
+    EXPECT_FALSE(player.failureShown());
+    ASSERT_TRUE(test::waitUntil([&] { return !player.controller().isPlaying(); }, std::chrono::seconds(15)));
+    EXPECT_EQ(player.controller().currentTime(), 0) << "it played to the end and rewound";
+    EXPECT_FALSE(player.failureShown());
+}
+
+TEST_F(QtPlayerEngineService, BrokenClipShowsTheFailure)
+{
+    TessaryVideoPlayer::Services services;
+    services.makeEngine = [] { return std::make_unique<QtPlayerEngine>(); };
+    TessaryVideoPlayer player(localFixture(QStringLiteral("corrupt.mp4")), TessaryVideoPlayerStyle::full, false, {},
+                              std::nullopt, nullptr, services);
+    player.resize(320, 240);
+    player.show();
+    player.controller().togglePlayPause();
+    ASSERT_TRUE(test::waitUntil([&] { return player.failureShown(); }, std::chrono::seconds(15)));
+    EXPECT_EQ(player.failureText(), QStringLiteral("This video can't be played."));
+    EXPECT_FALSE(player.controller().isPlaying());
 }

@@ -239,7 +239,8 @@ QCoro::Task<QString> download(QNetworkAccessManager *network, QUrl address, QStr
     if (existing.exists() && (!existing.isFile() || existing.size() > 0))
         co_return target;
 
-    auto fetching = fetchFirstCandidate(network ? network : sharedMediaNetwork(), {address}, target);
+    auto fetching
+        = fetchFirstCandidate(network ? network : sharedMediaNetwork(), {address}, target, kMaxMediaBodyBytes);
     const MediaFetchResult result = co_await fetching;
     switch (result.outcome) {
     case MediaFetchResult::Outcome::saved:

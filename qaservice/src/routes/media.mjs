@@ -13,7 +13,10 @@
 //                                           "delayMs"?: 0, "dropAfterBytes"?: N, "wrongType"?: true, "noType"?: true
 //                                           (no Content-Type at all), "html"?: true,
 //                                           "redirect"?: "<Location>" (a 302), "unknownLength"?: true (the body
-//                                           sent in chunks without a Content-Length)}
+//                                           sent in chunks without a Content-Length), "endless"?: true (a 200 whose
+//                                           generated body streams without end, in chunks, until the client goes),
+//                                           "declaredBytes"?: N (the head announces a Content-Length of N, then
+//                                           nothing more is sent until the client goes)}
 //                                           a rule for requests of that path (and host); the newest rule wins
 //   DELETE /__media                         objects and rules back to the fixtures only (also on /__reset)
 import fs from 'node:fs';
@@ -112,6 +115,33 @@ export function parseRange(header, size) {
 
 const ERROR_PAGE = '<!doctype html><html><head><title>Error</title></head><body><h1>Something went wrong</h1></body></html>\n';
 
+// A 200 whose body never ends: generated chunks as fast as the client takes them, until it closes the connection.
+async function streamWithoutEnd(req, res) {
+  res.status(200).set('Content-Type', 'application/octet-stream');
+  if (req.method === 'HEAD') {
+    res.end();
+    return;
+  }
+  const chunk = generatedBytes(64 * 1024);
+  let open = true;
+  res.on('close', () => {
+    open = false;
+  });
+  while (open) {
+    if (!res.write(chunk)) {
+      await new Promise((resolve) => {
+        const done = () => {
+          res.off('drain', done);
+          res.off('close', done);
+          resolve();
+        };
+        res.on('drain', done);
+        res.on('close', done);
+      });
+    }
+  }
+}
+
 export function mediaRoutes({ state, fixturesDir }) {
   const objects = new Map();
   let rules = [];
@@ -192,6 +222,21 @@ export function mediaRoutes({ state, fixturesDir }) {
     }
     if (rule?.html) {
       res.status(rule.status ?? 200).type('text/html').send(ERROR_PAGE);
+      return;
+    }
+    if (rule?.endless) {
+      await streamWithoutEnd(req, res);
+      return;
+    }
+    if (Number.isInteger(rule?.declaredBytes) && rule.declaredBytes >= 0) {
+      res.status(200).set('Content-Type', contentTypeOf(key)).set('Content-Length', String(rule.declaredBytes));
+      res.flushHeaders();
+      if (req.method === 'HEAD') {
+        res.end();
+        return;
+      }
+      // The body never comes: the client either gives up on the announced size or waits.
+      await new Promise((resolve) => res.on('close', resolve));
       return;
     }
     const body = objectFor(key);

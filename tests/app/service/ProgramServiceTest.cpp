@@ -275,7 +275,8 @@ TEST(ProgramService, ReadsTheSeededMediaOfAStandInStartedWithoutHttps)
     // The picture comes through the program's media fetch.
     ASSERT_TRUE(scenes[0].imageURL);
     const QString copy = QDir(folder.path()).filePath(QStringLiteral("scene-1.png"));
-    const MediaFetchResult fetched = run(fetchFirstCandidate(sharedMediaNetwork(), {*scenes[0].imageURL}, copy));
+    const MediaFetchResult fetched
+        = run(fetchFirstCandidate(sharedMediaNetwork(), {*scenes[0].imageURL}, copy, kMaxPictureBodyBytes));
     ASSERT_TRUE(fetched.isSaved());
     QFile picture(copy);
     ASSERT_TRUE(picture.open(QIODevice::ReadOnly));

@@ -3,6 +3,7 @@
 #include "Tessary/media/PlayerEngine.h"
 
 #include <QStringList>
+#include <QVideoSink>
 
 namespace tessary::test {
 
@@ -79,8 +80,16 @@ public:
         Q_EMIT ended();
     }
     void reportFailure() { Q_EMIT failed(); }
+    [[nodiscard]] QVideoSink *videoSink() const override { return sink; }
+    void reportUnreadableFrames() override
+    {
+        calls << QStringLiteral("unreadable frames");
+        pause();
+        Q_EMIT failed();
+    }
 
     QStringList calls;
+    QVideoSink *sink = nullptr; // where a test hands frames, when it wants any shown
     bool runsWhenPlayed = true;
 
 private:
