@@ -1,4 +1,5 @@
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/JSONValueBlocks.h"
 
 #include "Tessary/platform/TextForms.h"
 

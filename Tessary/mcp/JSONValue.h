@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Tessary/mcp/JSONValueBlocks.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHashFunctions>
@@ -125,8 +123,7 @@ public:
     using key_type = QString;
     using mapped_type = JSONValue;
     using value_type = std::pair<QString, JSONValue>;
-    // From the value blocks of a large read while one is being built on this thread (JSONValueBlocks.h).
-    using Storage = std::vector<value_type, json::ValueAllocator<value_type>>;
+    using Storage = std::vector<value_type>;
     using iterator = Storage::iterator;
     using const_iterator = Storage::const_iterator;
     using size_type = std::size_t;

@@ -13,7 +13,7 @@ namespace {
 // (one long text, say) maps little; each next block is twice as large, up to one huge page.
 constexpr std::size_t kFirstBlock = std::size_t(64) << 10;
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
-// Larger allocations (the members of a very large object) come from the heap, so that no block is mostly one.
+// Larger allocations come from the heap, so that no block is mostly one.
 constexpr std::size_t kLargestInBlock = kHugePage / 8;
 constexpr std::size_t kPage = 4096;
 // The word before every allocation: its block, or none for the heap.

@@ -7,7 +7,7 @@
 namespace tessary::json {
 
 // The memory of one large read's value tree, taken from a few large blocks instead of hundreds of thousands of small
-// heap allocations: the members of its objects and the shared holders of its objects and arrays. A block is mapped
+// heap allocations: the shared holders of its objects and arrays (JSONValue's allocate_shared). A block is mapped
 // on its own (the large ones in huge pages where the system offers them), so a read faults in a few dozen pages
 // instead of tens of thousands; it goes back to the system as soon as the last value in it is released, so nothing
 // of a read stays behind once its values are gone. While a ValueBlocks is open on a thread, the allocations of
