@@ -133,7 +133,10 @@ void LibraryState::setSelectedAssetID(std::optional<QUuid> id)
 
 void LibraryState::setRemoteLibraryAssets(std::vector<GeneratedAsset> assets)
 {
-    finishSnapshotNow();
+    if (finishSnapshotNow() && m_remoteLibraryAssets == assets) {
+        emit changed(); // the rest of the snapshot is in, and the list is as asked
+        return;
+    }
     if (!assignChanged(m_remoteLibraryAssets, std::move(assets)))
         return;
     ++m_remoteLibraryRevision;
@@ -148,15 +151,20 @@ void LibraryState::setLibraryIsLoading(bool loading)
 
 void LibraryState::setConnectedAccount(const QUuid &providerID, std::optional<ConnectedAccountProfile> profile)
 {
-    finishSnapshotNow();
+    const bool finished = finishSnapshotNow();
     const auto found = m_connectedAccounts.find(providerID);
     if (!profile) {
-        if (found == m_connectedAccounts.end())
+        if (found == m_connectedAccounts.end()) {
+            if (finished)
+                emit changed();
             return;
+        }
         m_connectedAccounts.erase(found);
     } else if (found == m_connectedAccounts.end()) {
         m_connectedAccounts.emplace(providerID, std::move(*profile));
     } else if (!assignChanged(found->second, std::move(*profile))) {
+        if (finished)
+            emit changed();
         return;
     }
     ++m_remoteLibraryRevision;
@@ -230,15 +238,16 @@ void LibraryState::scheduleNextSnapshotSlice()
     });
 }
 
-void LibraryState::finishSnapshotNow()
+bool LibraryState::finishSnapshotNow()
 {
     if (!m_snapshotRest)
-        return;
+        return false;
     SnapshotRest &rest = *m_snapshotRest;
     std::move(rest.assets.begin() + std::ptrdiff_t(rest.installed), rest.assets.end(),
         std::back_inserter(m_remoteLibraryAssets));
     m_snapshotRest.reset();
     ++m_remoteLibraryRevision;
+    return true;
 }
 
 void LibraryState::openAccountStores()
@@ -299,10 +308,10 @@ void LibraryState::setLibraryAccountID(std::optional<QString> account)
 
 void LibraryState::restoreLibraryAccount()
 {
-    finishSnapshotNow();
     const auto &defaults = m_model->environment().defaults;
     if (!defaults || m_libraryAccountID)
         return;
+    finishSnapshotNow();
     const QString remembered = defaults->value(QString::fromLatin1(kLibraryAccountKey)).toString();
     if (remembered.isEmpty())
         return;
@@ -393,7 +402,8 @@ void LibraryState::forgetProvider(const QUuid &providerID)
 
 QCoro::Task<> LibraryState::saveLibraryCache()
 {
-    finishSnapshotNow();
+    if (finishSnapshotNow())
+        emit changed();
     if (!m_remoteLibraryStore)
         co_return;
     try {
@@ -418,7 +428,8 @@ QCoro::Task<> LibraryState::saveLibraryCache()
 
 QCoro::Task<> LibraryState::loadMoreLibrary()
 {
-    finishSnapshotNow();
+    if (finishSnapshotNow())
+        emit changed();
     // Tested and set before the first wait, so two loads never overlap.
     if (m_libraryIsLoading || m_libraryProvidersWithMore.isEmpty())
         co_return;

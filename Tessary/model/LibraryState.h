@@ -152,8 +152,9 @@ private:
     void installSnapshot(const RemoteLibraryCacheSnapshot &snapshot);
     void scheduleNextSnapshotSlice();
     void installNextSnapshotSlice();
-    // Installs every slice of the snapshot still due, without a signal of its own.
-    void finishSnapshotNow();
+    // Installs every slice of the snapshot still due, without a signal of its own (the caller's change sends one);
+    // whether there were any.
+    bool finishSnapshotNow();
 
     AppModel *m_model;
     std::unique_ptr<AssetStore> m_assetStore;
