@@ -1,5 +1,6 @@
 #include "Tessary/mcp/JSONBackends.h"
 #include "Tessary/mcp/JSONDocument.h"
+#include "Tessary/mcp/JSONValueBlocks.h"
 #include "Tessary/mcp/LargeParserPool.h"
 
 #include <QJsonArray>
@@ -543,6 +544,11 @@ JSONValue read(QByteArrayView utf8)
         ? lease.emplace(LargeParserPool::shared().take(std::size_t(utf8.size()))).parser()
         : threadParser();
     const simdjson::dom::element root = parseRoot(parser, utf8);
+    // A large document's tree is built in a few large blocks: a read in a process that has not just read one
+    // would otherwise fault its memory in page by page, which costs more than building it.
+    std::optional<ValueBlocks> blocks;
+    if (lease)
+        blocks.emplace();
     ValueBuilder builder(std::size_t(utf8.size()));
     return builder.value(root);
 }

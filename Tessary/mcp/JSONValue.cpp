@@ -1,4 +1,5 @@
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/JSONValueBlocks.h"
 
 #include "Tessary/platform/TextForms.h"
 
@@ -168,9 +169,16 @@ JSONObject::size_type JSONObject::erase(QStringView key)
     return 1;
 }
 
-JSONValue::JSONValue(Object members) : m_value(std::make_shared<const Object>(std::move(members))) {}
+// The shared holders come from the value blocks of a large read too (JSONValueBlocks.h).
+JSONValue::JSONValue(Object members)
+    : m_value(std::allocate_shared<const Object>(json::ValueAllocator<Object>(), std::move(members)))
+{
+}
 
-JSONValue::JSONValue(Array elements) : m_value(std::make_shared<const Array>(std::move(elements))) {}
+JSONValue::JSONValue(Array elements)
+    : m_value(std::allocate_shared<const Array>(json::ValueAllocator<Array>(), std::move(elements)))
+{
+}
 
 JSONValue JSONValue::object(std::initializer_list<std::pair<QString, JSONValue>> members)
 {

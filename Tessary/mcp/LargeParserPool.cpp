@@ -3,8 +3,48 @@
 #include "Tessary/platform/FreedMemory.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include <sys/mman.h>
 
 namespace tessary::json {
+
+namespace {
+
+// Asks for huge pages over the whole pages of a buffer: a large document's parse touches tens of megabytes of its
+// parser's buffers, which a new parser otherwise faults in 4 KB at a time. Only a hint; small buffers are left.
+void adviseHugePages(const void *buffer, std::size_t bytes)
+{
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kPage = 4096;
+    if (!buffer || bytes < (std::size_t(4) << 20))
+        return;
+    const auto start = (reinterpret_cast<std::uintptr_t>(buffer) + kPage - 1) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(buffer) + bytes) & ~(kPage - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)buffer;
+    (void)bytes;
+#endif
+}
+
+// A new parser with its buffers allocated for `documentSize` bytes (as its first parse would allocate them) and
+// asked to be backed by huge pages. A parser that cannot allocate is left to its parse, which reports it.
+std::unique_ptr<simdjson::dom::parser> newParser(std::size_t documentSize)
+{
+    auto parser = std::make_unique<simdjson::dom::parser>();
+    if (parser->allocate(documentSize) != simdjson::SUCCESS || parser->doc.allocate(documentSize) != simdjson::SUCCESS)
+        return parser;
+    // The sizes simdjson gives its document's tape and text buffers and its structural indexes.
+    adviseHugePages(parser->doc.tape.get(), (documentSize + 3 + 64) * sizeof(std::uint64_t));
+    adviseHugePages(parser->doc.string_buf.get(), 5 * documentSize / 3);
+    if (parser->implementation)
+        adviseHugePages(parser->implementation->structural_indexes.get(), documentSize * sizeof(std::uint32_t));
+    return parser;
+}
+
+} // namespace
 
 LargeParserPool::Lease::Lease(LargeParserPool &pool, std::unique_ptr<simdjson::dom::parser> parser)
     : m_pool(&pool), m_parser(std::move(parser))
@@ -64,7 +104,7 @@ LargeParserPool::Lease LargeParserPool::take(std::size_t documentSize)
         }
     }
     if (!taken)
-        taken = std::make_unique<simdjson::dom::parser>();
+        taken = newParser(documentSize);
     return Lease(*this, std::move(taken));
 }
 

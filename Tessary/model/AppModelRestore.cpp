@@ -11,6 +11,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace tessary {
 
@@ -37,14 +38,22 @@ QCoro::Task<> AppModel::restoreSavedWork()
     if (const RemoteLibraryStore *store = m_library->remoteLibraryStore()) {
         const QString libraryCache = store->fileURL();
         const quint64 revision = m_library->remoteLibraryRevision();
-        QFuture<RemoteLibraryStore::ReadOutcome> reading =
-            QtConcurrent::run([libraryCache] { return RemoteLibraryStore::read(libraryCache); });
+        std::function<void()> beforeRead;
+#ifdef TESSARY_TEST_HOOKS
+        beforeRead = m_library->beforeLaunchCacheRead;
+#endif
+        QFuture<RemoteLibraryStore::ReadOutcome> reading = QtConcurrent::run([libraryCache, beforeRead] {
+            if (beforeRead)
+                beforeRead();
+            return RemoteLibraryStore::read(libraryCache);
+        });
         RemoteLibraryStore::ReadOutcome cached = co_await reading;
         if (!self)
             co_return;
+        // A large library goes in a slice at a time (LibraryState::applySnapshot).
         if (m_library->remoteLibraryRevision() == revision && m_library->remoteLibraryStore()) {
-            if (const auto snapshot = m_library->remoteLibraryStore()->finishLoad(std::move(cached)))
-                m_library->applySnapshot(*snapshot);
+            if (auto snapshot = m_library->remoteLibraryStore()->finishLoad(std::move(cached)))
+                m_library->applySnapshot(std::move(*snapshot));
         }
     }
 

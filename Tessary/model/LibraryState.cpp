@@ -16,6 +16,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace tessary {
 
@@ -132,6 +133,10 @@ void LibraryState::setSelectedAssetID(std::optional<QUuid> id)
 
 void LibraryState::setRemoteLibraryAssets(std::vector<GeneratedAsset> assets)
 {
+    if (finishSnapshotNow() && m_remoteLibraryAssets == assets) {
+        emit changed(); // the rest of the snapshot is in, and the list is as asked
+        return;
+    }
     if (!assignChanged(m_remoteLibraryAssets, std::move(assets)))
         return;
     ++m_remoteLibraryRevision;
@@ -146,14 +151,20 @@ void LibraryState::setLibraryIsLoading(bool loading)
 
 void LibraryState::setConnectedAccount(const QUuid &providerID, std::optional<ConnectedAccountProfile> profile)
 {
+    const bool finished = finishSnapshotNow();
     const auto found = m_connectedAccounts.find(providerID);
     if (!profile) {
-        if (found == m_connectedAccounts.end())
+        if (found == m_connectedAccounts.end()) {
+            if (finished)
+                emit changed();
             return;
+        }
         m_connectedAccounts.erase(found);
     } else if (found == m_connectedAccounts.end()) {
         m_connectedAccounts.emplace(providerID, std::move(*profile));
     } else if (!assignChanged(found->second, std::move(*profile))) {
+        if (finished)
+            emit changed();
         return;
     }
     ++m_remoteLibraryRevision;
@@ -177,10 +188,66 @@ void LibraryState::installSnapshot(const RemoteLibraryCacheSnapshot &snapshot)
     ++m_remoteLibraryRevision;
 }
 
-void LibraryState::applySnapshot(const RemoteLibraryCacheSnapshot &snapshot)
+void LibraryState::applySnapshot(RemoteLibraryCacheSnapshot snapshot)
 {
-    installSnapshot(snapshot);
+    m_snapshotRest.reset(); // a newer snapshot replaces the rest of an older one
+    const std::size_t first = std::min(snapshot.assets.size(), kSnapshotSlice);
+    if (first < snapshot.assets.size()) {
+        m_snapshotRest = std::make_unique<SnapshotRest>();
+        m_snapshotRest->assets = std::move(snapshot.assets);
+        m_snapshotRest->installed = first;
+        snapshot.assets.clear();
+        snapshot.assets.reserve(m_snapshotRest->assets.size());
+        std::move(m_snapshotRest->assets.begin(), m_snapshotRest->assets.begin() + std::ptrdiff_t(first),
+            std::back_inserter(snapshot.assets));
+    }
+    m_remoteLibraryAssets = std::move(snapshot.assets);
+    m_connectedAccounts = std::move(snapshot.accounts);
+    m_libraryTotals = std::move(snapshot.totals);
+    sumTotals();
+    m_libraryLastSyncedAt = snapshot.syncedAt;
+    ++m_remoteLibraryRevision;
+    if (m_snapshotRest)
+        scheduleNextSnapshotSlice();
     emit changed();
+}
+
+void LibraryState::installNextSnapshotSlice()
+{
+    if (!m_snapshotRest)
+        return;
+    SnapshotRest &rest = *m_snapshotRest;
+    const std::size_t end = std::min(rest.assets.size(), rest.installed + kSnapshotSlice);
+    std::move(rest.assets.begin() + std::ptrdiff_t(rest.installed), rest.assets.begin() + std::ptrdiff_t(end),
+        std::back_inserter(m_remoteLibraryAssets));
+    rest.installed = end;
+    if (end == rest.assets.size())
+        m_snapshotRest.reset();
+    else
+        scheduleNextSnapshotSlice();
+    ++m_remoteLibraryRevision;
+    emit changed();
+}
+
+void LibraryState::scheduleNextSnapshotSlice()
+{
+    // Only for the snapshot still going in: one that replaced it, or a change that finished it, leaves it be.
+    QTimer::singleShot(0, this, [this, rest = m_snapshotRest.get()] {
+        if (m_snapshotRest.get() == rest)
+            installNextSnapshotSlice();
+    });
+}
+
+bool LibraryState::finishSnapshotNow()
+{
+    if (!m_snapshotRest)
+        return false;
+    SnapshotRest &rest = *m_snapshotRest;
+    std::move(rest.assets.begin() + std::ptrdiff_t(rest.installed), rest.assets.end(),
+        std::back_inserter(m_remoteLibraryAssets));
+    m_snapshotRest.reset();
+    ++m_remoteLibraryRevision;
+    return true;
 }
 
 void LibraryState::openAccountStores()
@@ -207,6 +274,7 @@ void LibraryState::rememberLibraryAccount()
 
 void LibraryState::clearRemoteLibrary()
 {
+    finishSnapshotNow();
     m_remoteLibraryAssets.clear();
     m_connectedAccounts.clear();
     m_libraryTotals.clear();
@@ -243,6 +311,7 @@ void LibraryState::restoreLibraryAccount()
     const auto &defaults = m_model->environment().defaults;
     if (!defaults || m_libraryAccountID)
         return;
+    finishSnapshotNow();
     const QString remembered = defaults->value(QString::fromLatin1(kLibraryAccountKey)).toString();
     if (remembered.isEmpty())
         return;
@@ -256,6 +325,7 @@ void LibraryState::restoreLibraryAccount()
 
 void LibraryState::beginLibraryRefresh()
 {
+    finishSnapshotNow();
     m_libraryIsLoading = true;
     m_librarySyncError.reset();
     m_libraryCursors.clear();
@@ -266,6 +336,7 @@ void LibraryState::beginLibraryRefresh()
 
 void LibraryState::applyLibraryPage(const ProviderLibraryPage &page, const QUuid &providerID)
 {
+    finishSnapshotNow();
     if (page.hasMore && page.nextCursor) {
         m_libraryCursors[providerID] = *page.nextCursor;
         m_libraryProvidersWithMore.insert(providerID);
@@ -283,6 +354,7 @@ void LibraryState::applyLibraryPage(const ProviderLibraryPage &page, const QUuid
 
 void LibraryState::finishLibrarySync(bool succeeded, const QStringList &problems)
 {
+    finishSnapshotNow();
     if (succeeded)
         m_libraryLastSyncedAt = m_model->now();
     m_librarySyncError = problems.isEmpty() ? std::nullopt : std::optional<QString>(problems.join(u'\n'));
@@ -304,6 +376,7 @@ void LibraryState::saveLibraryCacheLater()
 
 void LibraryState::showSignedOutLibrary()
 {
+    finishSnapshotNow();
     m_libraryAccountID.reset();
     rememberLibraryAccount();
     openAccountStores();
@@ -315,6 +388,7 @@ void LibraryState::showSignedOutLibrary()
 
 void LibraryState::forgetProvider(const QUuid &providerID)
 {
+    finishSnapshotNow();
     std::erase_if(m_remoteLibraryAssets,
         [&providerID](const GeneratedAsset &asset) { return asset.sourceProviderID == providerID; });
     m_libraryCursors.erase(providerID);
@@ -328,6 +402,8 @@ void LibraryState::forgetProvider(const QUuid &providerID)
 
 QCoro::Task<> LibraryState::saveLibraryCache()
 {
+    if (finishSnapshotNow())
+        emit changed();
     if (!m_remoteLibraryStore)
         co_return;
     try {
@@ -352,6 +428,8 @@ QCoro::Task<> LibraryState::saveLibraryCache()
 
 QCoro::Task<> LibraryState::loadMoreLibrary()
 {
+    if (finishSnapshotNow())
+        emit changed();
     // Tested and set before the first wait, so two loads never overlap.
     if (m_libraryIsLoading || m_libraryProvidersWithMore.isEmpty())
         co_return;

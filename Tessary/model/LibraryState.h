@@ -89,8 +89,20 @@ public:
     // Counts every change of the remote library's state (pages, profiles, account switches); a cache read that
     // started before a change must not be installed over it.
     [[nodiscard]] quint64 remoteLibraryRevision() const { return m_remoteLibraryRevision; }
-    // Installs the cached remote library read at launch: assets, accounts, totals, their sum, the sync time.
-    void applySnapshot(const RemoteLibraryCacheSnapshot &snapshot);
+    // Installs the cached remote library read at launch: accounts, totals, their sum and the sync time at once, the
+    // assets kSnapshotSlice at a time, the first slice at once and each further one from its own turn of the event
+    // loop, so that a library of tens of thousands of pieces never holds the window up for long; `changed` follows
+    // every slice. Any other change of the remote library (and a cache save) installs the slices still due first,
+    // so it meets the whole snapshot, as if it had been installed at once.
+    void applySnapshot(RemoteLibraryCacheSnapshot snapshot);
+    static constexpr std::size_t kSnapshotSlice = 2000;
+    // Slices of a snapshot are still to be installed.
+    [[nodiscard]] bool isApplyingSnapshot() const { return m_snapshotRest != nullptr; }
+#ifdef TESSARY_TEST_HOOKS
+    // Test build only: runs on the worker thread just before the launch restore reads the library cache, so that a
+    // test can hold the read there.
+    std::function<void()> beforeLaunchCacheRead;
+#endif
     // Starts a refresh: marks the library loading, clears the sync error and forgets every cursor and provider
     // with more pages. Assets, accounts and totals stay until the new pages replace them.
     void beginLibraryRefresh();
@@ -138,6 +150,11 @@ private:
     void rememberLibraryAccount();
     void clearRemoteLibrary();
     void installSnapshot(const RemoteLibraryCacheSnapshot &snapshot);
+    void scheduleNextSnapshotSlice();
+    void installNextSnapshotSlice();
+    // Installs every slice of the snapshot still due, without a signal of its own (the caller's change sends one);
+    // whether there were any.
+    bool finishSnapshotNow();
 
     AppModel *m_model;
     std::unique_ptr<AssetStore> m_assetStore;
@@ -157,6 +174,12 @@ private:
     std::optional<QString> m_librarySyncError;
     bool m_libraryIsLoading = false;
     quint64 m_remoteLibraryRevision = 0;
+    // The assets of a snapshot being installed slice by slice, and how many of them are in already.
+    struct SnapshotRest {
+        std::vector<GeneratedAsset> assets;
+        std::size_t installed = 0;
+    };
+    std::unique_ptr<SnapshotRest> m_snapshotRest;
     // The last cache write started: the next one waits for it. Its value is the failure text, empty on success.
     SharedTask<QString> m_cacheWrite;
     QSet<QString> m_hiddenAssetKeys;

@@ -7,13 +7,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <simdjson.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -387,20 +392,173 @@ void reportSideBySide(const char *name, const QByteArray &bytes, int rounds)
                 (readMedian + releaseMedian) / simdjsonMedian, rounds, warmUp, median(freshFaults), median(readFaults));
 }
 
+// --- The one-off read, as the program meets it: once at start-up and once after each sync, each time in a process
+// that has not just read the same document.
+
+struct OneOff {
+    double cpuMs = 0;
+    double wallMs = 0;
+    double faults = 0;
+    double residentBefore = 0;
+    double residentDuring = 0;
+    double residentAfter = 0;
+};
+
+double wallMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// One read of `bytes` now: the whole read into a JSONValue, or simdjson's parse with a parser made for it.
+OneOff readOnce(const QByteArray &bytes, bool wholeRead)
+{
+    OneOff result;
+    result.residentBefore = residentMB();
+    const double faultsBefore = threadPageFaults();
+    const double cpuStart = threadMilliseconds();
+    const double wallStart = wallMilliseconds();
+    if (wholeRead) {
+        auto parsed = std::make_unique<JSONValue>(JSONValue::parse(bytes));
+        benchmark::DoNotOptimize(parsed.get());
+        result.cpuMs = threadMilliseconds() - cpuStart;
+        result.wallMs = wallMilliseconds() - wallStart;
+        result.faults = threadPageFaults() - faultsBefore;
+        result.residentDuring = residentMB();
+    } else {
+        simdjson::dom::parser fresh;
+        simdjson::dom::element root;
+        if (fresh.parse(bytes.constData(), size_t(bytes.size()), true).get(root))
+            std::abort();
+        benchmark::DoNotOptimize(root);
+        result.cpuMs = threadMilliseconds() - cpuStart;
+        result.wallMs = wallMilliseconds() - wallStart;
+        result.faults = threadPageFaults() - faultsBefore;
+        result.residentDuring = residentMB();
+    }
+    result.residentAfter = residentMB();
+    return result;
+}
+
+// The child's side: reads the file named once, as the program's first read of its library cache, and prints what
+// it measured on one line: CPU and wall time in ms, page faults, resident MB before, with the value, after.
+int runOneOffChild(const char *mode, const char *path)
+{
+    keepFreedMemoryForReuse(); // as the program's main does
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return 2;
+    const QByteArray bytes = file.readAll();
+    // On a thread of its own, as the program reads its library cache on a worker thread.
+    OneOff result;
+    std::thread([&] { result = readOnce(bytes, std::strcmp(mode, "read") == 0); }).join();
+    std::printf("%f %f %f %f %f %f\n", result.cpuMs, result.wallMs, result.faults, result.residentBefore,
+                result.residentDuring, result.residentAfter);
+    return 0;
+}
+
+OneOff oneOffInChild(const QString &self, const QString &path, bool wholeRead)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(self, {QStringLiteral("--one-off"), wholeRead ? QStringLiteral("read") : QStringLiteral("simdjson"),
+                          path});
+    if (!child.waitForFinished(120'000) || child.exitCode() != 0)
+        qFatal("the one-off reader did not finish");
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 6)
+        qFatal("the one-off reader answered badly");
+    return {fields[0].toDouble(), fields[1].toDouble(), fields[2].toDouble(), fields[3].toDouble(),
+            fields[4].toDouble(), fields[5].toDouble()};
+}
+
+template<typename Field>
+double medianOf(const std::vector<OneOff> &results, Field field)
+{
+    std::vector<double> values;
+    for (const OneOff &result : results)
+        values.push_back(result.*field);
+    return median(values);
+}
+
+void printOneOff(const char *name, const std::vector<OneOff> &reads, const std::vector<OneOff> &parses)
+{
+    const double read = medianOf(reads, &OneOff::cpuMs);
+    const double parse = medianOf(parses, &OneOff::cpuMs);
+    std::printf("%-26s whole read %.1f ms (wall %.1f ms), simdjson with a fresh parser %.1f ms (wall %.1f ms): "
+                "%.2fx; page faults %.0f against %.0f; resident %.1f MB before, %.1f MB with the value, %.1f MB "
+                "once it is released (CPU time, medians of %zu)\n",
+                name, read, medianOf(reads, &OneOff::wallMs), parse, medianOf(parses, &OneOff::wallMs), read / parse,
+                medianOf(reads, &OneOff::faults), medianOf(parses, &OneOff::faults),
+                medianOf(reads, &OneOff::residentBefore), medianOf(reads, &OneOff::residentDuring),
+                medianOf(reads, &OneOff::residentAfter), reads.size());
+}
+
+// Each round starts two processes, one for the whole read and one for simdjson's parse, in alternating order.
+void reportOneOffInFreshProcesses(const char *name, const QByteArray &bytes, int rounds)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("library.json"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    file.close();
+    const QString self = QStringLiteral("/proc/%1/exe").arg(getpid());
+    std::vector<OneOff> reads, parses;
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2) {
+            parses.push_back(oneOffInChild(self, path, false));
+            reads.push_back(oneOffInChild(self, path, true));
+        } else {
+            reads.push_back(oneOffInChild(self, path, true));
+            parses.push_back(oneOffInChild(self, path, false));
+        }
+    }
+    printOneOff(name, reads, parses);
+}
+
+// In this long-lived process: each round reads, waits until the large-parser pool's sweep has handed everything
+// kept for the next read back, and then reads once more; that second read is the one measured.
+void reportOneOffAfterIdlePause(const char *name, const QByteArray &bytes, int rounds)
+{
+    const auto pause = json::LargeParserPool::shared().idleLifetime() + std::chrono::seconds(1);
+    std::vector<OneOff> reads, parses;
+    for (int round = 0; round < rounds; ++round) {
+        benchmark::DoNotOptimize(JSONValue::parse(bytes));
+        std::this_thread::sleep_for(pause);
+        reads.push_back(readOnce(bytes, true));
+        std::this_thread::sleep_for(pause);
+        parses.push_back(readOnce(bytes, false));
+    }
+    printOneOff(name, reads, parses);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--one-off") == 0)
+        return runOneOffChild(argv[2], argv[3]);
+    QCoreApplication application(argc, argv);
     // As the program's main does, before anything is allocated: what is measured is what the program does.
     keepFreedMemoryForReuse();
     // Build the documents before anything is measured.
     std::printf("document: %.1f MB, %zu assets; the same with unsorted members: %.1f MB\n",
                 double(document().size()) / 1e6, value()["assets"].asArray()->size(),
                 double(unsortedDocument().size()) / 1e6);
+    // First the case the program meets: the one-off read. JSON_BENCH_ONE_OFF_ROUNDS sets the rounds of fresh
+    // processes, JSON_BENCH_PAUSES those after an idle pause (each pause lasts the pool's idle lifetime and a second).
+    const auto setting = [](const char *name, int otherwise) {
+        return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : otherwise;
+    };
+    if (const int oneOffRounds = setting("JSON_BENCH_ONE_OFF_ROUNDS", 9); oneOffRounds > 0)
+        reportOneOffInFreshProcesses("one-off, fresh process", document(), oneOffRounds);
+    if (const int pauses = setting("JSON_BENCH_PAUSES", 3); pauses > 0)
+        reportOneOffAfterIdlePause("one-off, after idle pause", document(), pauses);
     reportResidentSize();
-    // JSON_BENCH_ROUNDS sets the number of side-by-side rounds (0 leaves them out).
-    const int rounds =
-        qEnvironmentVariableIsSet("JSON_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("JSON_BENCH_ROUNDS") : 15;
+    // Then the warm repeat. JSON_BENCH_ROUNDS sets the number of side-by-side rounds (0 leaves them out).
+    const int rounds = setting("JSON_BENCH_ROUNDS", 15);
     if (rounds > 0) {
         reportSideBySide("sorted", document(), rounds);
         reportSideBySide("unsorted", unsortedDocument(), rounds);

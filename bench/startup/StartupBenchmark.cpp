@@ -1,44 +1,49 @@
-// First paint of the main window with a large cached library: the program is composed as main() composes it
-// (launch tasks on), over a data folder that holds the library cache, and the time from start() to the window's
-// first paint is measured, then the time until the cached library is in the model.
+// Start-up as a person meets it: each round starts a fresh process that composes the program as main() does
+// (launch tasks on) over a data folder holding the cached library of an account, with no library and with 43,000
+// assets (about 20 MB), on the offscreen platform and on X (a virtual display of its own when none is set). Measured
+// from the moment the process is started: when main() is reached, when the main window first paints, when the
+// cached library is all in the model, and the longest the event loop was held up from the first paint until a
+// moment after that.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
-#include "Tessary/config/RemoteConfigurationError.h"
 #include "Tessary/model/AppModel.h"
-#include "bench/BuiltInOnlySource.h"
-#include "Tessary/model/ConfigurationSource.h"
 #include "Tessary/model/DataFolders.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/LocalStores.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/FreedMemory.h"
+#include "bench/BuiltInOnlySource.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
+
+#include <time.h>
 
 using namespace tessary;
 
 namespace {
 
-class FirstPaint final : public QObject {
-public:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && !painted) {
-            painted = true;
-            elapsedMs = timer.nsecsElapsed() / 1e6;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-    QElapsedTimer timer;
-    bool painted = false;
-    double elapsedMs = 0;
-};
+constexpr char kStartedAt[] = "STARTUP_BENCH_STARTED_NS";
+constexpr char kBundleId[] = "com.vemaris.tessary.startup-bench";
+constexpr char kAccount[] = "bench";
+
+qint64 monotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 RemoteLibraryCacheSnapshot library(int count)
 {
@@ -69,41 +74,88 @@ RemoteLibraryCacheSnapshot library(int count)
     return snapshot;
 }
 
-struct Round {
-    double firstPaintMs = 0;
-    double libraryMs = 0;
-};
-
-Round measure(const QString &root, int assets)
+AppEnvironment environmentOver(const QString &root)
 {
     AppEnvironment environment = AppEnvironment::forTests(root);
+    environment.appInfo.bundleId = QString::fromLatin1(kBundleId);
     environment.configurationSource = std::make_shared<bench::BuiltInOnlySource>();
     environment.doNotStartLaunchTasks = false;
-    if (assets > 0) {
-        const DataFolders folders(environment.dataRoot, environment.appInfo.bundleId);
-        QDir().mkpath(folders.accountFolder());
-        RemoteLibraryStore(folders.accountFolder(), {}).save(library(assets));
-    }
-
-    Round round;
-    FirstPaint watcher;
-    Program program(environment);
-    program.window().installEventFilter(&watcher);
-    watcher.timer.start();
-    program.start();
-    const auto libraryIn = [&] { return assets == 0 || !program.model()->library().remoteLibraryAssets().empty(); };
-    while (!watcher.painted || !libraryIn()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (libraryIn() && round.libraryMs == 0)
-            round.libraryMs = watcher.timer.nsecsElapsed() / 1e6;
-        if (watcher.timer.elapsed() > 60'000)
-            break;
-    }
-    if (round.libraryMs == 0)
-        round.libraryMs = watcher.timer.nsecsElapsed() / 1e6;
-    round.firstPaintMs = watcher.elapsedMs;
-    return round;
+    environment.defaults->setValue(QStringLiteral("library.account"), QString::fromLatin1(kAccount));
+    return environment;
 }
+
+// --- One round, in a process of its own.
+
+class FirstPaint final : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && at == 0)
+            at = monotonicNanoseconds();
+        return QObject::eventFilter(watched, event);
+    }
+    qint64 at = 0;
+};
+
+// Prints: ms from the process's start to main(), to the first paint, to the whole library in the model, and the
+// longest event-loop gap (ms) from the first paint to half a second after the library is in.
+int runRound(int argc, char *argv[], const QString &root, int assets)
+{
+    const qint64 started = qEnvironmentVariable(kStartedAt).toLongLong();
+    const qint64 mainAt = monotonicNanoseconds();
+    keepFreedMemoryForReuse(); // as main() does
+    QApplication application(argc, argv);
+    FirstPaint paint;
+    qint64 libraryAt = 0;
+    qint64 longestGap = 0;
+    {
+        Program program(environmentOver(root));
+        program.window().installEventFilter(&paint);
+        program.start();
+        const LibraryState &library = program.model()->library();
+        const auto libraryIn = [&] {
+            return assets == 0
+                || (library.remoteLibraryAssets().size() == std::size_t(assets) && !library.isApplyingSnapshot());
+        };
+        // A timer that should fire every millisecond: the longest wait between two of its turns is the longest
+        // the event loop was held up.
+        QTimer ticks;
+        ticks.setTimerType(Qt::PreciseTimer);
+        ticks.setInterval(1);
+        qint64 lastTick = 0;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const qint64 now = monotonicNanoseconds();
+            if (paint.at != 0 && lastTick != 0)
+                longestGap = std::max(longestGap, now - lastTick);
+            lastTick = now;
+        });
+        ticks.start();
+        QElapsedTimer limit;
+        limit.start();
+        qint64 settledAt = 0;
+        while (limit.elapsed() < 60'000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            if (paint.at != 0 && libraryAt == 0 && libraryIn())
+                libraryAt = monotonicNanoseconds();
+            if (libraryAt != 0 && settledAt == 0)
+                settledAt = limit.elapsed();
+            if (settledAt != 0 && limit.elapsed() - settledAt > 500)
+                break;
+        }
+    }
+    const auto ms = [started](qint64 at) { return at == 0 ? -1.0 : double(at - started) / 1e6; };
+    std::printf("%f %f %f %f\n", ms(mainAt), ms(paint.at), ms(libraryAt), double(longestGap) / 1e6);
+    return 0;
+}
+
+// --- The runs.
+
+struct Round {
+    double mainMs = 0;
+    double paintMs = 0;
+    double libraryMs = 0;
+    double gapMs = 0;
+};
 
 double median(std::vector<double> values)
 {
@@ -111,26 +163,103 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+Round runInChild(const QString &root, int assets, const QString &platform, const QString &display)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("TESSARY_TEST_RUN"), QStringLiteral("1")); // credentials in memory only
+    environment.insert(QString::fromLatin1(kStartedAt), QString::number(monotonicNanoseconds()));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--round"), root, QString::number(assets)});
+    if (!child.waitForFinished(120'000) || child.exitCode() != 0)
+        qFatal("a start-up round did not finish");
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    if (fields.size() != 4)
+        qFatal("a start-up round answered badly");
+    return {fields[0].toDouble(), fields[1].toDouble(), fields[2].toDouble(), fields[3].toDouble()};
+}
+
+// A virtual X display of our own when none is set; none when Xvfb is missing.
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+    {
+        if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+            m_name = qEnvironmentVariable("DISPLAY");
+            return;
+        }
+        for (int number = 77; number < 99 && m_name.isEmpty(); ++number) {
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+                continue;
+            const QString name = QStringLiteral(":%1").arg(number);
+            m_server.start(QStringLiteral("Xvfb"), {name, QStringLiteral("-screen"), QStringLiteral("0"),
+                                                       QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                                                       QStringLiteral("tcp")});
+            if (!m_server.waitForStarted(5000))
+                return;
+            for (int wait = 0; wait < 50 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); ++wait)
+                QThread::msleep(100);
+            if (m_server.state() == QProcess::Running)
+                m_name = name;
+        }
+    }
+    ~VirtualDisplay()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            m_server.waitForFinished(5000);
+        }
+    }
+    [[nodiscard]] const QString &name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    qputenv("TESSARY_TEST_RUN", "1"); // credentials in memory, never the person's keychain
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--round") == 0)
+        return runRound(argc, argv, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    QCoreApplication application(argc, argv);
     const int rounds = std::max(1, qEnvironmentVariableIntValue("STARTUP_BENCH_ROUNDS") ?: 5);
-    std::printf("%-8s %8s %18s %22s\n", "assets", "rounds", "first paint (ms)", "library in model (ms)");
+    VirtualDisplay display;
+    std::printf("%-9s %7s %7s %15s %17s %17s %22s\n", "platform", "assets", "rounds", "main() (ms)",
+                "first paint (ms)", "library in (ms)", "longest gap (ms)");
     for (const int assets : {0, 43000}) {
-        std::vector<double> paints;
-        std::vector<double> libraries;
-        for (int i = 0; i < rounds; ++i) {
-            QTemporaryDir root;
-            const Round round = measure(root.path(), assets);
-            paints.push_back(round.firstPaintMs);
-            libraries.push_back(round.libraryMs);
+        QTemporaryDir root;
+        if (assets > 0) {
+            const AppEnvironment environment = environmentOver(root.path());
+            const DataFolders folders(environment.dataRoot, environment.appInfo.bundleId);
+            const QString folder = folders.accountFolder(QString::fromLatin1(kAccount));
+            QDir().mkpath(folder);
+            RemoteLibraryStore(folder, {}).save(library(assets));
         }
-        std::printf("%-8d %8d %18.1f %22.1f\n", assets, rounds, median(paints), median(libraries));
+        for (const QString &platform : {QStringLiteral("offscreen"), QStringLiteral("xcb")}) {
+            if (platform == QStringLiteral("xcb") && display.name().isEmpty()) {
+                std::printf("%-9s (no X display and no Xvfb)\n", "xcb");
+                continue;
+            }
+            std::vector<double> mains, paints, libraries, gaps;
+            for (int i = 0; i < rounds; ++i) {
+                const Round round = runInChild(root.path(), assets, platform, display.name());
+                mains.push_back(round.mainMs);
+                paints.push_back(round.paintMs);
+                libraries.push_back(round.libraryMs);
+                gaps.push_back(round.gapMs);
+            }
+            std::printf("%-9s %7d %7d %15.1f %17.1f %17.1f %22.1f\n", qPrintable(platform), assets, rounds,
+                        median(mains), median(paints), median(libraries), median(gaps));
+            std::fflush(stdout);
+        }
     }
+    std::printf("(medians; times from the start of the process; the longest gap is the longest the event loop was "
+                "held up from the first paint until half a second after the library is in)\n");
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "Tessary/mcp/JSONBackends.h"
 #include "Tessary/mcp/JSONDocument.h"
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/JSONValueBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,49 @@ TEST(JSONReading, LargeDocumentsLeaveTheThreadsParserSmall)
     EXPECT_EQ(readDocument("{\"a\":[1,2]}"), JSONValue::object({{"a", JSONValue::array({1, 2})}}));
     EXPECT_GT(json::keptParserCapacity(), 0u);
     EXPECT_LE(json::keptParserCapacity(), std::size_t(1) << 20);
+}
+
+TEST(JSONReading, ALargeReadsTreeLivesInBlocksThatGoWithItsLastValue)
+{
+    // About 3 MB of small objects, in both member orders: a tree of a few megabytes.
+    QByteArray large = "{\"items\":[";
+    for (int i = 0; i < 20000; ++i) {
+        const QByteArray id = QByteArray::number(i);
+        if (i % 2)
+            large += "{\"id\":" + id + ",\"tags\":[\"a\",\"b\"],\"size\":{\"w\":1,\"h\":2}},";
+        else
+            large += "{\"size\":{\"w\":1,\"h\":2},\"tags\":[\"a\",\"b\"],\"id\":" + id + "},";
+        large += "{\"note\":\"" + QByteArray(100, 'n') + "\"},";
+    }
+    large += "null],\"total\":20000}";
+    ASSERT_GT(large.size(), 3000000);
+    const std::size_t blocksBefore = json::ValueBlocks::mappedBlocks();
+
+    auto value = std::make_unique<JSONValue>(JSONValue::parse(large));
+    EXPECT_GT(json::ValueBlocks::mappedBlocks(), blocksBefore);
+    const JSONValue expectedItem = JSONValue::object(
+        {{"id", 19999}, {"size", JSONValue::object({{"h", 2}, {"w", 1}})}, {"tags", JSONValue::array({"a", "b"})}});
+    EXPECT_EQ((*value)["items"].at(39998), expectedItem);
+    // One member kept (in the blocks), and a copy of another changed (its own members on the heap), outlive the
+    // rest of the tree.
+    JSONValue kept = (*value)["items"].at(39998);
+    JSONValue::Object changed = *(*value)["items"].at(4).asObject();
+    changed.insert_or_assign(QStringLiteral("added"), JSONValue(true));
+    changed.erase(QStringLiteral("tags"));
+    value.reset();
+    EXPECT_GT(json::ValueBlocks::mappedBlocks(), blocksBefore);
+    EXPECT_EQ(kept, expectedItem);
+    EXPECT_EQ(JSONValue(changed), JSONValue::object({{"added", true}, {"id", 2},
+                                      {"size", JSONValue::object({{"h", 2}, {"w", 1}})}}));
+    changed.clear(); // its "size" was still the tree's
+
+    // Released on another thread, the last value takes the last blocks with it.
+    std::thread([held = std::move(kept)]() mutable { held = JSONValue(); }).join();
+    EXPECT_EQ(json::ValueBlocks::mappedBlocks(), blocksBefore);
+
+    // Small replies never map a block.
+    EXPECT_EQ(readDocument("{\"a\":[{\"b\":1}]}"), JSONValue::object({{"a", JSONValue::array({JSONValue::object({{"b", 1}})})}}));
+    EXPECT_EQ(json::ValueBlocks::mappedBlocks(), blocksBefore);
 }
 
 TEST(JSONReading, MembersInAnyOrderGiveTheSameObject)

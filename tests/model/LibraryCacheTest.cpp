@@ -15,7 +15,10 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -217,4 +220,61 @@ TEST(LibraryCache, ALaunchReadOvertakenByAChangeOfTheLibraryIsNotInstalled)
     ASSERT_EQ(library.remoteLibraryAssets().size(), 1u);
     EXPECT_EQ(library.remoteLibraryAssets()[0].title, QStringLiteral("fresh"));
     EXPECT_EQ(library.libraryRemoteTotal(), 0);
+}
+
+TEST(LibraryCache, ALargeSnapshotGoesInSlicesAndAnyChangeMeanwhileMeetsItWhole)
+{
+    ModelFixture fixture;
+    const auto model = fixture.makeModel();
+    LibraryState &library = model->library();
+    library.setLibraryAccountID(QStringLiteral("acct"));
+    // Two and a half slices, from two providers taking turns.
+    const QUuid other = QUuid::createUuid();
+    RemoteLibraryCacheSnapshot snapshot = cacheSnapshotOf("first", 7, "a@b");
+    const std::size_t count = LibraryState::kSnapshotSlice * 5 / 2;
+    for (std::size_t i = 1; i < count; ++i) {
+        snapshot.assets.push_back(cachedAsset("piece"));
+        if (i % 2)
+            snapshot.assets.back().sourceProviderID = other;
+    }
+    snapshot.totals[other] = 3;
+    std::vector<std::size_t> sizesSeen;
+    QObject::connect(&library, &LibraryState::changed, &library,
+        [&] { sizesSeen.push_back(library.remoteLibraryAssets().size()); });
+
+    // The first slice with everything else at once; the rest one slice per turn of the event loop.
+    library.applySnapshot(snapshot);
+    EXPECT_EQ(library.remoteLibraryAssets().size(), LibraryState::kSnapshotSlice);
+    EXPECT_EQ(library.connectedAccounts(), snapshot.accounts);
+    EXPECT_EQ(library.libraryRemoteTotal(), 10);
+    EXPECT_EQ(library.libraryLastSyncedAt(), snapshot.syncedAt);
+    EXPECT_TRUE(library.isApplyingSnapshot());
+    ASSERT_TRUE(waitUntil([&] { return !library.isApplyingSnapshot(); }));
+    EXPECT_EQ(shownCacheSnapshot(library), snapshot);
+    EXPECT_EQ(sizesSeen, (std::vector<std::size_t>{LibraryState::kSnapshotSlice, 2 * LibraryState::kSnapshotSlice, count}));
+
+    // A change before the last slice is in meets the whole snapshot: forgetting a provider keeps all of the
+    // other's pieces, in order.
+    library.applySnapshot(snapshot);
+    ASSERT_TRUE(library.isApplyingSnapshot());
+    library.forgetProvider(other);
+    EXPECT_FALSE(library.isApplyingSnapshot());
+    std::vector<GeneratedAsset> kept;
+    std::copy_if(snapshot.assets.begin(), snapshot.assets.end(), std::back_inserter(kept),
+        [](const GeneratedAsset &asset) { return asset.sourceProviderID == kCacheProvider; });
+    EXPECT_EQ(library.remoteLibraryAssets(), kept);
+    EXPECT_EQ(library.libraryRemoteTotal(), 7);
+
+    // So does a save: the file holds the whole library, never the slices in so far.
+    library.applySnapshot(snapshot);
+    ASSERT_TRUE(library.isApplyingSnapshot());
+    run(library.saveLibraryCache());
+    EXPECT_EQ(library.remoteLibraryStore()->load(), snapshot);
+    // And a snapshot installed over one still going in replaces it whole.
+    library.applySnapshot(snapshot);
+    const RemoteLibraryCacheSnapshot small = cacheSnapshotOf("small", 1, "a@b");
+    library.applySnapshot(small);
+    EXPECT_FALSE(library.isApplyingSnapshot());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownCacheSnapshot(library), small);
 }
