@@ -193,11 +193,11 @@ bool isConnectionError(QNetworkReply::NetworkError error)
 bool endedBeforeItsBody(const QNetworkReply &reply, int statusCode, qsizetype bodySize, bool errorSignalled)
 {
     const QNetworkReply::NetworkError error = reply.error();
-    if (isConnectionError(error) || error == QNetworkReply::ContentReSendError
-        || error == QNetworkReply::OperationCanceledError)
+    if (isConnectionError(error))
         return true;
-    // An answer below 400 that ends whole carries no error at all; statuses of 400 and up carry their own.
-    if (statusCode < 400 && (error != QNetworkReply::NoError || errorSignalled))
+    // A success that ends whole carries no error at all. (A redirect may carry one of the stack's own, when it
+    // cannot send the body again; statuses of 400 and up carry their own.)
+    if (statusCode >= 200 && statusCode < 300 && (error != QNetworkReply::NoError || errorSignalled))
         return true;
     // Fewer bytes than announced. A body the stack unpacked is counted after unpacking, so its length says nothing;
     // the stack does not read the body of a redirect, whose announced length then says nothing either.
@@ -371,10 +371,7 @@ QCoro::Task<HTTPResponse> performHTTPExchange(QNetworkAccessManager *session, QN
         if (*stopReason == StopReason::timedOut)
             throw URLError(URLFailure::timedOut, describe(URLFailure::timedOut));
         if (!status.isValid()) {
-            // Not our own abort (that ended above or as CancellationError): the server reset the stream.
-            const URLFailure failure = reply->error() == QNetworkReply::OperationCanceledError
-                ? URLFailure::networkConnectionLost
-                : urlFailureFromReplyError(reply->error());
+            const URLFailure failure = urlFailureFromReplyError(reply->error());
             throw URLError(failure, describe(failure) + u" (" + reply->errorString() + u')');
         }
 
