@@ -612,6 +612,9 @@ QCoro::Task<void> MCPClient::stepUpAuthorization(QStringList scopes, Cancellatio
     if (!self)
         throw CancellationError();
     MCPStoredCredential updated = m_credential ? *m_credential : MCPStoredCredential{};
+    // Other clients still holding the credential it replaces take this one rather than renewing theirs over it.
+    if (updated.oauth)
+        m_renewals->noteReplaced(m_credentialAccount, *updated.oauth, fresh);
     updated.oauth = std::move(fresh);
     m_credential = updated;
     if (m_services.save)

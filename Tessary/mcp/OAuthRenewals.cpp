@@ -32,12 +32,22 @@ SharedTask<MCPOAuthCredential> OAuthRenewals::renewal(const QString &account, co
 QCoro::Task<MCPOAuthCredential> OAuthRenewals::run(QString account, QByteArray from, Renew renew)
 {
     MCPOAuthCredential renewed = co_await renew();
+    record(account, from, renewed);
+    co_return renewed;
+}
+
+void OAuthRenewals::noteReplaced(const QString &account, const MCPOAuthCredential &older, const MCPOAuthCredential &newer)
+{
+    record(account, digest(older.accessToken), newer);
+}
+
+void OAuthRenewals::record(const QString &account, const QByteArray &replaced, const MCPOAuthCredential &newest)
+{
     Entry &entry = m_entries[account];
     // Whatever was replaced before stays replaced: an older credential is older than the newest too.
-    entry.replaced.insert(from);
-    entry.replaced.remove(digest(renewed.accessToken));
-    entry.newest = renewed;
-    co_return renewed;
+    entry.replaced.insert(replaced);
+    entry.replaced.remove(digest(newest.accessToken));
+    entry.newest = newest;
 }
 
 } // namespace tessary

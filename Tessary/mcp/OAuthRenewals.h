@@ -29,6 +29,9 @@ public:
     // `renew`. It runs to its end whoever stops waiting for it; on success its credential becomes the newest.
     [[nodiscard]] SharedTask<MCPOAuthCredential> renewal(const QString &account, const MCPOAuthCredential &oauth, Renew renew);
 
+    // Records that `newer` took the place of `older` under `account` without a renewal (a new sign-in).
+    void noteReplaced(const QString &account, const MCPOAuthCredential &older, const MCPOAuthCredential &newer);
+
 private:
     struct Entry {
         QSet<QByteArray> replaced;
@@ -39,6 +42,7 @@ private:
 
     static QByteArray digest(const QString &accessToken);
     QCoro::Task<MCPOAuthCredential> run(QString account, QByteArray from, Renew renew);
+    void record(const QString &account, const QByteArray &replaced, const MCPOAuthCredential &newest);
 
     QHash<QString, Entry> m_entries;
 };
