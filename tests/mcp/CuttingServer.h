@@ -6,6 +6,7 @@
 // written with literal fields only). It keeps the body of every request it was sent.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
