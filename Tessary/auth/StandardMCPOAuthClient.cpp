@@ -344,6 +344,12 @@ QCoro::Task<QUrl> StandardMCPOAuthClient::waitForBrowser(LoopbackOAuthReceiver &
 
 QCoro::Task<MCPStoredCredential> StandardMCPOAuthClient::authorize(MCPProvider provider, CancellationToken token) const
 {
+    return authorize(std::move(provider), QStringList(), std::move(token));
+}
+
+QCoro::Task<MCPStoredCredential> StandardMCPOAuthClient::authorize(MCPProvider provider, QStringList scopes,
+                                                                   CancellationToken token) const
+{
     const QUrl endpoint = provider.endpoint;
     const std::optional<MCPOAuthClientConfiguration> configuration = provider.authentication.oauth;
 
@@ -377,9 +383,10 @@ QCoro::Task<MCPStoredCredential> StandardMCPOAuthClient::authorize(MCPProvider p
     parameters.state = state;
     parameters.resource = resourceIndicator(resourceMetadata.resource, endpoint);
     const QStringList configuredScopes = configuration ? configuration->scopes.value_or(QStringList()) : QStringList();
-    parameters.scopes = chooseScopes(challenge.scopes, configuredScopes,
-                                     resourceMetadata.scopesSupported.value_or(QStringList()),
-                                     serverMetadata.scopesSupported.value_or(QStringList()));
+    parameters.scopes = !scopes.isEmpty()
+        ? chooseScopes(scopes, {}, {}, {})
+        : chooseScopes(challenge.scopes, configuredScopes, resourceMetadata.scopesSupported.value_or(QStringList()),
+                       serverMetadata.scopesSupported.value_or(QStringList()));
     const auto url = authorizationURL(serverMetadata.authorizationEndpoint, parameters);
     if (!url)
         throw MCPAuthorizationError::oauthBrowserFailed();

@@ -58,6 +58,10 @@ public:
     // set. Throws MCPAuthorizationError, a URLError of the probe, registration or code exchange, or
     // CancellationError when `token` is cancelled (the wait for the browser ends at once).
     [[nodiscard]] QCoro::Task<MCPStoredCredential> authorize(MCPProvider provider, CancellationToken token = {}) const;
+    // The same sign-in asking for exactly `scopes` (a step-up after a refusal that named them); empty chooses as
+    // a first sign-in does.
+    [[nodiscard]] QCoro::Task<MCPStoredCredential> authorize(MCPProvider provider, QStringList scopes,
+                                                             CancellationToken token) const;
 
     // Posts an unauthenticated initialize to the endpoint and reads its WWW-Authenticate answer, whatever the
     // status.

@@ -98,14 +98,30 @@ void EventStreamReader::append(QByteArrayView bytes)
 
 void EventStreamReader::finish()
 {
-    if (!m_pending.isEmpty())
-        takeLine(m_pending);
+    if (!m_pending.isEmpty()) {
+        // A last line without its break is taken only when it is a whole message: anything else stopped in the
+        // middle of what the server was writing.
+        const auto value = dataValue(m_pending);
+        if (value && JSONValue::tryParse(*value))
+            takeLine(m_pending);
+        else
+            m_endedInsideEvent = true;
+    }
+    if (m_inEvent)
+        m_endedInsideEvent = true;
     m_pending.clear();
     m_skipLineFeed = false;
 }
 
 void EventStreamReader::takeLine(QByteArrayView line)
 {
+    // A blank line ends an event; a comment belongs to none.
+    if (line.isEmpty()) {
+        m_inEvent = false;
+        return;
+    }
+    if (!line.startsWith(':'))
+        m_inEvent = true;
     if (auto value = dataValue(line)) {
         m_hasData = true;
         if (!isServerMessage(*value))

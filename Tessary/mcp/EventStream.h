@@ -28,6 +28,10 @@ public:
     // The value of the last `id:` field (raw bytes, one leading space dropped); none when there was none or
     // the last one was empty.
     [[nodiscard]] const std::optional<QByteArray> &lastEventID() const { return m_lastEventID; }
+    // After finish(): the stream ended inside an event, in the middle of a line (other than a data line holding a
+    // whole message) or before the blank line that ends an event. A stream cut short ends so; a whole one ends
+    // between events.
+    [[nodiscard]] bool endedInsideEvent() const { return m_endedInsideEvent; }
     // The last `retry:` field that was a whole number of milliseconds.
     [[nodiscard]] std::optional<qint64> retryMilliseconds() const { return m_retryMilliseconds; }
 
@@ -37,6 +41,8 @@ private:
     QByteArray m_pending;
     bool m_skipLineFeed = false;
     bool m_hasData = false;
+    bool m_inEvent = false;
+    bool m_endedInsideEvent = false;
     std::optional<QByteArray> m_reply;
     std::optional<QByteArray> m_lastEventID;
     std::optional<qint64> m_retryMilliseconds;

@@ -186,6 +186,28 @@ bool isConnectionError(QNetworkReply::NetworkError error)
         && error < QNetworkReply::ProxyConnectionRefusedError;
 }
 
+// Whether an HTTP answer ended before its whole body, judged from what arrived rather than from which way the
+// network stack happened to notice the end: it reports a connection closed in the middle of a body as an error
+// or as a normal end depending on when the close is read, and it ends an HTTP/2 stream reset or GOAWAY "with an
+// error" whose code may be no error at all.
+bool endedBeforeItsBody(const QNetworkReply &reply, int statusCode, qsizetype bodySize, bool errorSignalled)
+{
+    const QNetworkReply::NetworkError error = reply.error();
+    if (isConnectionError(error))
+        return true;
+    // A success that ends whole carries no error at all. (A redirect may carry one of the stack's own, when it
+    // cannot send the body again; statuses of 400 and up carry their own.)
+    if (statusCode >= 200 && statusCode < 300 && (error != QNetworkReply::NoError || errorSignalled))
+        return true;
+    // Fewer bytes than announced. A body the stack unpacked is counted after unpacking, so its length says nothing;
+    // the stack does not read the body of a redirect, whose announced length then says nothing either.
+    if (statusCode == 204 || (statusCode >= 300 && statusCode < 400) || reply.hasRawHeader("Content-Encoding"))
+        return false;
+    bool announced = false;
+    const qint64 length = reply.rawHeader("Content-Length").trimmed().toLongLong(&announced);
+    return announced && bodySize < length;
+}
+
 // A request body that can be read once only. Qt sends a request again by itself when its connection drops
 // before an answer, which would run a priced call twice; it cannot rewind this device, so it fails the reply
 // instead (ContentReSendError) and the caller decides whether a repeat is safe.
@@ -309,6 +331,9 @@ QCoro::Task<HTTPResponse> performHTTPExchange(QNetworkAccessManager *session, QN
         auto restartIdle = [&idle] { idle.start(); };
         QObject::connect(reply, &QNetworkReply::uploadProgress, &idle, restartIdle);
         QObject::connect(reply, &QNetworkReply::downloadProgress, &idle, restartIdle);
+        // Any error the stack reports, even "no error": that is how it ends an HTTP/2 stream the server reset.
+        auto errorSignalled = std::make_shared<bool>(false);
+        QObject::connect(reply, &QNetworkReply::errorOccurred, reply, [errorSignalled] { *errorSignalled = true; });
         // Bounded memory: the body is collected as it comes and the transfer stops as soon as it passes the limit.
         const auto isComplete = options.isComplete;
         QObject::connect(reply, &QNetworkReply::readyRead, reply,
@@ -323,7 +348,7 @@ QCoro::Task<HTTPResponse> performHTTPExchange(QNetworkAccessManager *session, QN
                 reply->abort();
                 return;
             }
-            if (isComplete && isComplete(*received)) {
+            if (isComplete && isComplete(*received, reply->rawHeader("Content-Type"))) {
                 *stopReason = StopReason::complete;
                 reply->abort();
             }
@@ -352,7 +377,7 @@ QCoro::Task<HTTPResponse> performHTTPExchange(QNetworkAccessManager *session, QN
 
         // An HTTP answer, whatever Qt thinks of its status; unless the connection ended in the middle of it.
         received->append(reply->readAll());
-        if (isConnectionError(reply->error())) {
+        if (endedBeforeItsBody(*reply, statusCode, received->size(), *errorSignalled)) {
             if (!options.returnCutReplies) {
                 throw URLError(URLFailure::networkConnectionLost,
                                describe(URLFailure::networkConnectionLost) + u" (" + reply->errorString() + u')');

@@ -70,8 +70,8 @@ struct HTTPResponse {
     QByteArray body;
     // The body passed the size limit: the transfer was stopped there and `body` holds only its start.
     bool bodyTooLarge = false;
-    // The connection ended before the whole body arrived (fewer bytes than announced, or an unfinished chunked
-    // body): `body` holds what came. Only handed back when the exchange was asked to; otherwise it is a lost
+    // The answer ended before its whole body arrived (the connection closed with fewer bytes than announced or
+    // inside a chunked body, or an HTTP/2 stream was reset or given up with GOAWAY): `body` holds what came. Only handed back when the exchange was asked to; otherwise it is a lost
     // connection.
     bool cutShort = false;
 
@@ -100,9 +100,10 @@ struct HTTPExchangeOptions {
     CancellationToken cancellation;
     // Hand back a reply cut short (HTTPResponse::cutShort) instead of failing with a lost connection.
     bool returnCutReplies = false;
-    // Called with the body received so far whenever more arrives; answering true ends the transfer there and
-    // the exchange returns what came (for streams that stay open after the part the caller needs).
-    std::function<bool(const QByteArray &received)> isComplete;
+    // Called with the body received so far and the reply's content type whenever more arrives; answering true
+    // ends the transfer there and the exchange returns what came (for streams that stay open after the part the
+    // caller needs).
+    std::function<bool(const QByteArray &received, const QByteArray &contentType)> isComplete;
 };
 
 // Whether a redirect from `from` to `to` may be followed: same scheme and host (both compared lower-cased)

@@ -2,6 +2,7 @@
 
 #include "Tessary/mcp/EventStream.h"
 #include "Tessary/mcp/MCPWireConstants.h"
+#include "Tessary/mcp/OAuthRenewals.h"
 #include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/platform/Logging.h"
 #include "Tessary/platform/TextForms.h"
@@ -9,6 +10,8 @@
 #include "Tessary/platform/async/Sleeper.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QRegularExpression>
 #include <QNetworkAccessManager>
 #include <QSet>
 #include <QStringDecoder>
@@ -25,6 +28,7 @@ constexpr double kDefaultRequestTimeoutSeconds = 60;
 constexpr double kDefaultDeadlineSeconds = 185;
 constexpr double kDeadlineMarginSeconds = 5;
 constexpr double kHandshakeTimeoutSeconds = 20;
+constexpr double kCancelNoticeTimeoutSeconds = 20;
 constexpr double kSharedReadTimeoutSeconds = 20;
 constexpr qint64 kSharedReadReuseMilliseconds = 3000;
 constexpr qint64 kRefreshThresholdMilliseconds = 60'000;
@@ -88,6 +92,63 @@ bool isEventStream(const HTTPResponse &response)
     return QString::fromUtf8(response.header("Content-Type").value_or(QByteArray())).toLower().contains(u"text/event-stream");
 }
 
+// Whether a JSON text stops inside a string, an object or an array: the end of a reply whose connection closed
+// before the server had written all of it. A whole text, even a malformed one, closes what it opens.
+bool endsInsideJSONValue(QByteArrayView text)
+{
+    qsizetype depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"')
+            inString = true;
+        else if (c == '{' || c == '[')
+            ++depth;
+        else if ((c == '}' || c == ']') && depth > 0)
+            --depth;
+    }
+    return inString || depth > 0;
+}
+
+// A JSON answer whose length was not announced (chunked, or ended by closing) and that stops inside a value was
+// cut on the way, whatever the network stack made of the close.
+bool isUnannouncedJSONCutShort(const HTTPResponse &response)
+{
+    if (response.statusCode < 200 || response.statusCode > 299 || response.body.isEmpty())
+        return false;
+    if (response.header("Content-Length") && !response.header("Content-Encoding"))
+        return false;
+    const QByteArray type = response.header("Content-Type").value_or(QByteArray()).toLower();
+    if (!type.isEmpty() && !type.contains("json"))
+        return false;
+    return endsInsideJSONValue(response.body);
+}
+
+// One parameter of a WWW-Authenticate challenge (name="value", or name=token), names matched without regard to
+// case; none when absent or empty.
+std::optional<QString> challengeParameter(const QString &challenge, QStringView name)
+{
+    const QRegularExpression pattern(QStringLiteral("(?:^|[, ]+)") + QRegularExpression::escape(name.toString())
+                                         + QStringLiteral(R"re(\s*=\s*(?:"([^"]*)"|([^\s,"]+)))re"),
+                                     QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(challenge);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString value = match.hasCaptured(1) ? match.captured(1) : match.captured(2);
+    if (value.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
 // What the server hands out and the client sends back as a header value: visible ASCII only.
 bool isVisibleASCII(QByteArrayView value)
 {
@@ -139,6 +200,7 @@ MCPClient::MCPClient(MCPProvider provider, std::optional<MCPStoredCredential> cr
     , m_services(std::move(services))
     , m_credentialAccount(credentialAccount ? *credentialAccount : u"mcp:" + uuidText(m_provider.id))
     , m_makeSession(makeSession ? std::move(makeSession) : SessionFactory(&MCPClient::makeMCPSession))
+    , m_renewals(m_services.renewals ? m_services.renewals : std::make_shared<OAuthRenewals>())
 {
     m_session = m_makeSession();
     if (m_session)
@@ -293,6 +355,9 @@ QCoro::Task<HTTPResponse> MCPClient::exchange(QNetworkRequest request, QByteArra
     // A client deleted meanwhile (its sessions and their replies with it) ends its operations as cancelled.
     if (!self)
         throw CancellationError();
+    if (response && !response->cutShort && !response->bodyTooLarge && !isEventStream(*response)
+        && isUnannouncedJSONCutShort(*response))
+        response->cutShort = true;
     // A reply cut short is a lost connection, unless it is an event stream, which may be resumed.
     if (response && response->cutShort && !isEventStream(*response)) {
         urlError = URLError(URLFailure::networkConnectionLost,
@@ -335,7 +400,7 @@ QCoro::Task<QByteArray> MCPClient::send(RPCRequest request, bool expectsReply, b
                                         CancellationToken cancellation)
 {
     co_return co_await sendAttempt(std::move(request), expectsReply, retryOnUnauthorized, timeout, allowSiteFallback,
-                                   std::move(cancellation));
+                                   std::move(cancellation), true);
 }
 
 QNetworkRequest MCPClient::makeRequest(const QUrl &url, std::optional<double> timeout, bool carriesMessage) const
@@ -376,14 +441,14 @@ void MCPClient::takeSessionID(const HTTPResponse &response)
 
 QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsReply, bool retryOnUnauthorized,
                                                std::optional<double> timeout, bool allowSiteFallback,
-                                               CancellationToken cancellation)
+                                               CancellationToken cancellation, bool allowStepUp)
 {
     cancellation.throwIfCancelled();
     // One rule for every endpoint: https anywhere, http only to the loopback host.
     if (!isAllowedEndpointURL(m_provider.endpoint))
         throw MCPClientError::invalidEndpoint();
 
-    co_await refreshCredential(false);
+    co_await refreshCredential(false, std::nullopt, cancellation);
     cancellation.throwIfCancelled();
 
     // The token this request carries: a refusal of it needs a renewal only if nobody renewed it meanwhile.
@@ -402,9 +467,28 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
     const auto started = clock().now();
     std::optional<HTTPResponse> response;
     std::optional<MCPClientError> lost;
+    // An event stream may stay open after the reply: the reading stops as soon as the reply is in.
+    auto streamReader = std::make_shared<EventStreamReader>();
+    auto streamConsumed = std::make_shared<qsizetype>(0);
     try {
         HTTPExchangeOptions options;
         options.cancellation = cancellation;
+        if (expectsReply) {
+            options.isComplete = [streamReader, streamConsumed](const QByteArray &received, const QByteArray &type) {
+                if (!QString::fromUtf8(type).toLower().contains(u"text/event-stream"))
+                    return false;
+                // A new body after a redirect is read from its start.
+                if (received.size() < *streamConsumed) {
+                    *streamReader = EventStreamReader();
+                    *streamConsumed = 0;
+                }
+                streamReader->append(QByteArrayView(received).sliced(*streamConsumed));
+                *streamConsumed = received.size();
+                return streamReader->reply().has_value();
+            };
+        }
+        if (message.id)
+            m_postedRequestIDs.insert(*message.id);
         auto exchanged = exchange(request, body, deadline, std::move(options), labelOf(message));
         response = co_await exchanged;
     } catch (const MCPClientError &error) {
@@ -420,7 +504,7 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
                    qUtf8Printable(lost->text()));
             siteDomain().switchAway(host);
             co_return co_await sendAttempt(std::move(message), expectsReply, retryOnUnauthorized, timeout, false,
-                                           std::move(cancellation));
+                                           std::move(cancellation), allowStepUp);
         }
         if (failure == URLFailure::timedOut) {
             // Runs on its own; the failed call does not wait for it. Probing on the client's own session counts
@@ -452,8 +536,29 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
     if (status == 401 && retryOnUnauthorized && m_provider.authentication.type == MCPProvider::Authentication::Kind::oauth
         && m_credential && m_credential->oauth && m_credential->oauth->refreshToken
         && !m_credential->oauth->refreshToken->isEmpty()) {
-        co_await refreshCredential(true, sentAccessToken);
-        co_return co_await sendAttempt(std::move(message), expectsReply, false, timeout, true, std::move(cancellation));
+        co_await refreshCredential(true, sentAccessToken, cancellation);
+        co_return co_await sendAttempt(std::move(message), expectsReply, false, timeout, true, std::move(cancellation),
+                                       allowStepUp);
+    }
+    if (status == 403) {
+        // A credential that was accepted but lacks scopes: a new sign-in asking for the scopes the refusal names
+        // (once per message), else a refusal that says what the account cannot reach.
+        std::optional<QString> challenge;
+        if (const auto header = response->header("WWW-Authenticate"))
+            challenge = QString::fromLatin1(*header);
+        if (challenge && challengeParameter(*challenge, u"error") == u"insufficient_scope") {
+            const QStringList scopes = challengeParameter(*challenge, u"scope")
+                                           .value_or(QString())
+                                           .split(u' ', Qt::SkipEmptyParts);
+            const bool canStepUp = m_provider.authentication.type == MCPProvider::Authentication::Kind::oauth
+                && m_credential && m_credential->oauth && m_services.authorizeScopes && !scopes.isEmpty();
+            if (canStepUp && allowStepUp) {
+                co_await stepUpAuthorization(scopes, cancellation);
+                co_return co_await sendAttempt(std::move(message), expectsReply, retryOnUnauthorized, timeout, true,
+                                               std::move(cancellation), false);
+            }
+            throw MCPClientError::noAccess(scopes.join(u' '), canStepUp);
+        }
     }
     if (status == 401 || status == 403)
         throw MCPClientError::unauthorized();
@@ -474,18 +579,46 @@ QCoro::Task<QByteArray> MCPClient::sendAttempt(RPCRequest message, bool expectsR
     if (!isEventStream(*response))
         co_return std::move(response->body);
 
-    EventStreamReader reader;
-    reader.append(response->body);
+    EventStreamReader &reader = *streamReader;
+    reader.append(QByteArrayView(response->body).sliced(std::min(*streamConsumed, response->body.size())));
     reader.finish();
     if (reader.reply())
         co_return *reader.reply();
     // A whole stream that says nothing usable is an unreadable answer; one that ended before its result (cut
-    // short, or closed by the server) lost the reply on the way, and is picked up where it ended when it can be.
-    if (!reader.hasData() && !response->cutShort && !reader.lastEventID())
+    // short, stopped inside an event, or closed by the server) lost the reply on the way, and is picked up where
+    // it ended when it can be.
+    if (!reader.hasData() && !response->cutShort && !reader.endedInsideEvent() && !reader.lastEventID())
         throw MCPClientError::invalidResponse();
     StreamPosition position{reader.lastEventID(), reader.retryMilliseconds()};
     co_return co_await resumeEventStream(url, timeout, deadline, started, generation, std::move(position),
                                          std::move(cancellation));
+}
+
+QCoro::Task<void> MCPClient::stepUpAuthorization(QStringList scopes, CancellationToken cancellation)
+{
+    // The scopes already granted are asked for again, so that the new token set loses none of them.
+    QStringList requested = scopes;
+    if (m_credential && m_credential->oauth && m_credential->oauth->scope) {
+        for (const QString &granted : m_credential->oauth->scope->split(u' ', Qt::SkipEmptyParts)) {
+            if (!requested.contains(granted))
+                requested.append(granted);
+        }
+    }
+    requested.removeDuplicates();
+    qCInfo(lcConnections, "step-up %s: %s", qUtf8Printable(m_provider.name), qUtf8Printable(scopes.join(u' ')));
+    const QPointer<MCPClient> self(this);
+    auto authorizing = m_services.authorizeScopes(m_provider, requested, cancellation);
+    MCPOAuthCredential fresh = co_await authorizing;
+    if (!self)
+        throw CancellationError();
+    MCPStoredCredential updated = m_credential ? *m_credential : MCPStoredCredential{};
+    // Other clients still holding the credential it replaces take this one rather than renewing theirs over it.
+    if (updated.oauth)
+        m_renewals->noteReplaced(m_credentialAccount, *updated.oauth, fresh);
+    updated.oauth = std::move(fresh);
+    m_credential = updated;
+    if (m_services.save)
+        m_services.save(updated.keychainValue(), m_credentialAccount);
 }
 
 QCoro::Task<QByteArray> MCPClient::resumeEventStream(QUrl url, std::optional<double> timeout, double deadline,
@@ -516,7 +649,7 @@ QCoro::Task<QByteArray> MCPClient::resumeEventStream(QUrl url, std::optional<dou
         HTTPExchangeOptions options;
         options.method = "GET";
         options.cancellation = cancellation;
-        options.isComplete = [reader, consumed](const QByteArray &received) {
+        options.isComplete = [reader, consumed](const QByteArray &received, const QByteArray &) {
             reader->append(QByteArrayView(received).sliced(*consumed));
             *consumed = received.size();
             return reader->reply().has_value();
@@ -551,17 +684,31 @@ QCoro::Task<JSONValue> MCPClient::request(QString method, std::optional<JSONValu
     // Numbered before any wait, so ids are unique and rise in the order requests start.
     const RPCRequest message{QStringLiteral("2.0"), ++m_requestID, std::move(method), std::move(params)};
 
+    const QPointer<MCPClient> self(this);
+    // Whether the message went out is noted by the transport; the note goes with the request however it ends.
+    const auto forgetPosted = qScopeGuard([self, id = *message.id] {
+        if (self)
+            self->m_postedRequestIDs.remove(id);
+    });
     QByteArray bytes;
-    bool resend = false;
     try {
-        bytes = co_await send(message, true, true, timeout, true, cancellation);
-    } catch (const MCPClientError &error) {
-        if (!isConnectionLost(error) || !retryOnLostConnection)
-            throw;
-        resend = true;
+        bool resend = false;
+        try {
+            bytes = co_await send(message, true, true, timeout, true, cancellation);
+        } catch (const MCPClientError &error) {
+            if (!isConnectionLost(error) || !retryOnLostConnection)
+                throw;
+            resend = true;
+        }
+        if (resend)
+            bytes = co_await send(message, true, true, timeout, true, cancellation);
+    } catch (const CancellationError &) {
+        // The server may still be working on it: it is told, as the protocol asks. The opening request is the one
+        // a client may not cancel so.
+        if (self && m_postedRequestIDs.contains(*message.id) && message.method != u"initialize")
+            notifyCancelled(*message.id);
+        throw;
     }
-    if (resend)
-        bytes = co_await send(message, true, true, timeout, true, cancellation);
 
     const RPCEnvelope envelope = RPCEnvelope::read(bytes);
     if (envelope.error) {
@@ -574,7 +721,23 @@ QCoro::Task<JSONValue> MCPClient::request(QString method, std::optional<JSONValu
     throw MCPClientError::missingResult();
 }
 
-QCoro::Task<MCPServerInfo> MCPClient::initializeSession()
+void MCPClient::notifyCancelled(qint64 requestID)
+{
+    RPCRequest notice{QStringLiteral("2.0"), std::nullopt, QStringLiteral("notifications/cancelled"),
+                      JSONValue::object({{QStringLiteral("requestId"), requestID},
+                                         {QStringLiteral("reason"), QStringLiteral("The request was cancelled.")}})};
+    // Not awaited: the cancelled call ends at once, the notice goes out on its own and its failure is ignored.
+    [](QPointer<MCPClient> client, RPCRequest message) -> QCoro::Task<void> {
+        if (!client)
+            co_return;
+        try {
+            co_await client->send(std::move(message), false, false, kCancelNoticeTimeoutSeconds, false);
+        } catch (...) {
+        }
+    }(this, std::move(notice));
+}
+
+QCoro::Task<MCPServerInfo> MCPClient::initializeSession(CancellationToken cancellation)
 {
     const JSONValue initialize = JSONValue::object({
         {QStringLiteral("protocolVersion"), QString::fromLatin1(mcp::kProtocolVersion)},
@@ -585,7 +748,8 @@ QCoro::Task<MCPServerInfo> MCPClient::initializeSession()
     });
     // Arguments of awaited calls are named locals: GCC 12 mishandles temporaries inside co_await expressions.
     QString initializeMethod = QStringLiteral("initialize");
-    const JSONValue result = co_await request(std::move(initializeMethod), initialize, kHandshakeTimeoutSeconds, true);
+    const JSONValue result
+        = co_await request(std::move(initializeMethod), initialize, kHandshakeTimeoutSeconds, true, cancellation);
     // Sent back as a header, so in the plain form: a number never takes the locale's grouping. Anything but
     // visible ASCII could split or forge headers: such an answer is not read.
     std::optional<QString> protocolVersion = result[u"protocolVersion"].plainText();
@@ -596,7 +760,7 @@ QCoro::Task<MCPServerInfo> MCPClient::initializeSession()
     RPCRequest initialized{QStringLiteral("2.0"), std::nullopt, QStringLiteral("notifications/initialized"),
                            JSONValue(JSONValue::Object{})};
     try {
-        co_await send(std::move(initialized), false, true, kHandshakeTimeoutSeconds, true);
+        co_await send(std::move(initialized), false, true, kHandshakeTimeoutSeconds, true, cancellation);
     } catch (const CancellationError &) {
         throw;
     } catch (...) {
@@ -609,7 +773,8 @@ QCoro::Task<MCPServerInfo> MCPClient::initializeSession()
     do {
         JSONValue params = cursor ? JSONValue::object({{QStringLiteral("cursor"), *cursor}}) : JSONValue(JSONValue::Object{});
         QString listMethod = QStringLiteral("tools/list");
-        const JSONValue page = co_await request(std::move(listMethod), std::move(params), kHandshakeTimeoutSeconds, true);
+        const JSONValue page
+            = co_await request(std::move(listMethod), std::move(params), kHandshakeTimeoutSeconds, true, cancellation);
         ++pages;
         cursor.reset();
         if (page.isObject()) {
@@ -761,50 +926,48 @@ QCoro::Task<MCPCallResult> MCPClient::runSharedRead(QString key, qint64 generati
 
 // MARK: - Credential refresh
 
-QCoro::Task<void> MCPClient::refreshCredential(bool force, std::optional<QString> refusedAccessToken)
+QCoro::Task<void> MCPClient::refreshCredential(bool force, std::optional<QString> refusedAccessToken,
+                                               CancellationToken cancellation)
 {
-    const QPointer<MCPClient> self(this);
-    // The token seen before waiting for another caller's renewal: once it has changed, that renewal served us.
-    std::optional<QString> waitedOn;
-    while (true) {
-        if (m_provider.authentication.type != MCPProvider::Authentication::Kind::oauth)
+    cancellation.throwIfCancelled();
+    if (m_provider.authentication.type != MCPProvider::Authentication::Kind::oauth)
+        co_return;
+    if (!m_credential || !m_credential->oauth)
+        co_return;
+    const MCPOAuthCredential current = *m_credential->oauth;
+    if (force) {
+        if (refusedAccessToken && current.accessToken != *refusedAccessToken)
             co_return;
-        if (!m_credential || !m_credential->oauth)
+    } else {
+        if (!current.expiresAt)
             co_return;
-        const MCPOAuthCredential &current = *m_credential->oauth;
-        if (waitedOn && current.accessToken != *waitedOn)
+        if (clock().currentDateTime().msecsTo(*current.expiresAt) >= kRefreshThresholdMilliseconds)
             co_return;
-        if (force) {
-            if (refusedAccessToken && current.accessToken != *refusedAccessToken)
-                co_return;
-        } else {
-            if (!current.expiresAt)
-                co_return;
-            if (clock().currentDateTime().msecsTo(*current.expiresAt) >= kRefreshThresholdMilliseconds)
-                co_return;
-        }
-        if (m_renewal.isValid() && !m_renewal.isFinished()) {
-            // Joins the renewal under way (its failure is ours too); then the token is read again.
-            waitedOn = current.accessToken;
-            const SharedTask<> running = m_renewal;
-            co_await running;
-            if (!self)
-                throw CancellationError();
-            if (force)
-                co_return;
-            continue;
-        }
-        const MCPOAuthCredential oauth = current;
-        m_renewal = SharedTask<>::start([this, oauth] { return renewCredential(oauth); });
-        const SharedTask<> renewal = m_renewal;
-        co_await renewal;
-        if (!self)
-            throw CancellationError();
+    }
+
+    OAuthRenewals &renewals = *m_renewals;
+    // Another client of the same stored credential renewed it already: its successor serves, without a grant.
+    if (const auto newer = renewals.newerThan(m_credentialAccount, current)) {
+        m_credential->oauth = *newer;
         co_return;
     }
+    const QPointer<MCPClient> self(this);
+    const SharedTask<MCPOAuthCredential> renewal
+        = renewals.renewal(m_credentialAccount, current, [self, current]() -> QCoro::Task<MCPOAuthCredential> {
+              if (!self)
+                  throw CancellationError();
+              return self->renewCredential(current);
+          });
+    // This caller may stop waiting; the renewal runs on for whoever else needs it.
+    const MCPOAuthCredential renewed = co_await renewal.wait(cancellation);
+    if (!self)
+        throw CancellationError();
+    // Taken only over the credential it renewed: one renewed or replaced meanwhile stays.
+    if (m_credential && m_credential->oauth && m_credential->oauth->accessToken == current.accessToken)
+        m_credential->oauth = renewed;
 }
 
-QCoro::Task<void> MCPClient::renewCredential(MCPOAuthCredential oauth)
+QCoro::Task<MCPOAuthCredential> MCPClient::renewCredential(MCPOAuthCredential oauth)
 {
     if (!m_services.refresh)
         throw MCPClientError::unauthorized();
@@ -840,12 +1003,13 @@ QCoro::Task<void> MCPClient::renewCredential(MCPOAuthCredential oauth)
         std::rethrow_exception(failure);
     }
 
-    MCPStoredCredential updated = *m_credential;
+    MCPStoredCredential updated = m_credential ? *m_credential : MCPStoredCredential{};
     updated.oauth = *renewed;
     qCInfo(lcConnections, "refresh ok %s", qUtf8Printable(m_provider.name));
     m_credential = updated;
     if (m_services.save)
         m_services.save(updated.keychainValue(), m_credentialAccount);
+    co_return *renewed;
 }
 
 } // namespace tessary

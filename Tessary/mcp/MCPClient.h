@@ -29,6 +29,7 @@ class QNetworkAccessManager;
 namespace tessary {
 
 class Clock;
+class OAuthRenewals;
 class SiteDomain;
 class Sleeper;
 
@@ -74,8 +75,9 @@ public:
     // no cache, redirects left to the client.
     [[nodiscard]] static QNetworkAccessManager *makeMCPSession();
 
-    // Opens the session and lists every tool of the server.
-    QCoro::Task<MCPServerInfo> initializeSession();
+    // Opens the session and lists every tool of the server. Cancelling `cancellation` ends it at once with
+    // CancellationError, its exchange aborted.
+    QCoro::Task<MCPServerInfo> initializeSession(CancellationToken cancellation = {});
     // Calls a tool. `shared` marks a read whose answer may be shared with identical calls made while it runs
     // and for 3 s after. Cancelling `cancellation` aborts the exchange at once and ends the call with
     // CancellationError; a shared call runs on for the others who wait for it, only this caller stops waiting.
@@ -84,6 +86,7 @@ public:
                                         bool retryOnLostConnection = false, bool shared = false,
                                         CancellationToken cancellation = {});
     // One JSON-RPC request: its result, or MCPClientError / the reading failure of the reply, or CancellationError.
+    // A request cancelled while under way is also cancelled at the server (notifications/cancelled with its id).
     QCoro::Task<JSONValue> request(QString method, std::optional<JSONValue> params,
                                    std::optional<double> timeout = std::nullopt, bool retryOnLostConnection = false,
                                    CancellationToken cancellation = {});
@@ -101,10 +104,14 @@ public:
                                        HTTPExchangeOptions options, std::pair<QString, QString> logLabel);
     QCoro::Task<HTTPResponse> exchange(QNetworkRequest request, QByteArray body, double deadline);
     // Renews an OAuth token that expires within a minute (at once when `force`), in the client and the keychain.
-    // One renewal at a time per client: whoever needs one while it runs waits for it and then reads the token
-    // again, so a refresh token is never sent twice (servers that see one reused revoke the whole grant). A
-    // forced renewal for a refused `refusedAccessToken` is not made when the token has changed meanwhile.
-    QCoro::Task<void> refreshCredential(bool force, std::optional<QString> refusedAccessToken = std::nullopt);
+    // One renewal runs per stored credential across every client sharing the services' OAuthRenewals (the
+    // program's clients do; a client given none keeps its own): whoever needs
+    // one while it runs waits for it, and a client whose credential another one renewed takes that one, so a
+    // refresh token is never sent twice (servers that see one reused revoke the whole grant). A forced renewal
+    // for a refused `refusedAccessToken` is not made when the token has changed meanwhile. Cancelling
+    // `cancellation` ends the wait at once with CancellationError; the renewal runs on for the others.
+    QCoro::Task<void> refreshCredential(bool force, std::optional<QString> refusedAccessToken = std::nullopt,
+                                        CancellationToken cancellation = {});
 
     // Forgets every remembered shared answer and shared call under way, as a call that is not a read does; `cause`
     // names what made them stale in the log. For a server that says its data changed since they were read.
@@ -163,16 +170,21 @@ private:
         QNetworkAccessManager *m_counted;
     };
 
-    // The one renewal of `oauth` that refreshCredential shares.
-    QCoro::Task<void> renewCredential(MCPOAuthCredential oauth);
+    // The one renewal of `oauth` that refreshCredential shares: the refresh grant and the keychain write.
+    QCoro::Task<MCPOAuthCredential> renewCredential(MCPOAuthCredential oauth);
+    // Tells the server that the request `requestID` was cancelled (notifications/cancelled), without waiting.
+    void notifyCancelled(qint64 requestID);
     QCoro::Task<MCPCallResult> callToolUnshared(QString name, JSONValue::Object arguments,
                                                 std::optional<double> timeout, bool retryOnLostConnection,
                                                 CancellationToken cancellation);
     QCoro::Task<MCPCallResult> runSharedRead(QString key, qint64 generation, QString name, JSONValue::Object arguments,
                                              double timeout);
+    // `allowStepUp`: a refusal for lack of scopes may be answered by one new sign-in asking for them.
     QCoro::Task<QByteArray> sendAttempt(RPCRequest request, bool expectsReply, bool retryOnUnauthorized,
                                         std::optional<double> timeout, bool allowSiteFallback,
-                                        CancellationToken cancellation);
+                                        CancellationToken cancellation, bool allowStepUp);
+    // Signs in again for `scopes` (and the scopes already granted), in the client and the keychain.
+    QCoro::Task<void> stepUpAuthorization(QStringList scopes, CancellationToken cancellation);
     QCoro::Task<QByteArray> resumeEventStream(QUrl url, std::optional<double> timeout, double deadline,
                                               std::chrono::steady_clock::time_point started, qint64 generation,
                                               StreamPosition position, CancellationToken cancellation);
@@ -194,6 +206,8 @@ private:
     const MCPCredentialServices m_services;
     const QString m_credentialAccount;
     const SessionFactory m_makeSession;
+    // Where renewals of the stored credential are shared: the services' when given, else the client's own.
+    const std::shared_ptr<OAuthRenewals> m_renewals;
     QPointer<QNetworkAccessManager> m_session;
     qint64 m_sessionGeneration = 0;
     qint64 m_requestID = 0;
@@ -201,10 +215,10 @@ private:
     std::optional<QString> m_protocolVersion;
     QHash<QString, SharedRead> m_sharedReads;
     QHash<QString, SharedTask<MCPCallResult>> m_sharedInFlight;
-    // The token renewal under way, shared by everyone who needs it.
-    SharedTask<> m_renewal;
     qint64 m_writeGeneration = 0;
     std::optional<URLFailure> m_lastConnectionFailure;
+    // Requests of which at least one attempt was posted: a cancelled one is announced to the server.
+    QSet<qint64> m_postedRequestIDs;
 
     QPointer<SiteDomain> m_siteDomain;
     bool m_ownSiteDomain = false;

@@ -92,6 +92,14 @@ MCPClientError MCPClientError::unauthorized()
     return MCPClientError(Case::unauthorized, 0, {}, std::nullopt);
 }
 
+MCPClientError MCPClientError::noAccess(QString what, bool afterNewSignIn)
+{
+    MCPClientError error(Case::unauthorized, 403, std::move(what), std::nullopt);
+    error.m_afterNewSignIn = afterNewSignIn;
+    error.m_what = error.message().toUtf8();
+    return error;
+}
+
 MCPClientError MCPClientError::invalidEndpoint()
 {
     return MCPClientError(Case::invalidEndpoint, 0, {}, std::nullopt);
@@ -114,6 +122,10 @@ QString MCPClientError::message() const
     case Case::missingResult:
         return clientText(texts::kMissingResult);
     case Case::unauthorized:
+        if (m_statusCode == 403) {
+            const QString what = m_text.isEmpty() ? clientText(texts::kThisService) : m_text;
+            return fillFormat(clientText(m_afterNewSignIn ? texts::kStillNoAccess : texts::kNoAccess), {what});
+        }
         return clientText(texts::kUnauthorized);
     case Case::invalidEndpoint:
         return clientText(texts::kInvalidEndpoint);

@@ -42,12 +42,16 @@ public:
     [[nodiscard]] static MCPClientError invalidResponse();
     [[nodiscard]] static MCPClientError missingResult();
     [[nodiscard]] static MCPClientError unauthorized();
+    // An `unauthorized` refusal (HTTP 403) of a credential that was accepted but lacks the access `what` names
+    // (the scopes of the refusal, or empty for the service as a whole), where no new sign-in can help, or after
+    // the new sign-in asked for them was refused again.
+    [[nodiscard]] static MCPClientError noAccess(QString what, bool afterNewSignIn);
     [[nodiscard]] static MCPClientError invalidEndpoint();
 
     [[nodiscard]] Case errorCase() const { return m_case; }
-    // The status code of `transport` (0 for the other cases).
+    // The status code of `transport`, 403 for a `noAccess` refusal (0 for the other cases).
     [[nodiscard]] qint64 statusCode() const { return m_statusCode; }
-    // The body of `transport`, the diagnostic of `connectionLost`; empty otherwise.
+    // The body of `transport`, the diagnostic of `connectionLost`, what a `noAccess` refusal names; empty otherwise.
     [[nodiscard]] const QString &text() const { return m_text; }
     // The payload of `rpc`.
     [[nodiscard]] const std::optional<RPCErrorPayload> &payload() const { return m_payload; }
@@ -59,7 +63,7 @@ public:
     bool operator==(const MCPClientError &other) const
     {
         return m_case == other.m_case && m_statusCode == other.m_statusCode && m_text == other.m_text
-            && m_payload == other.m_payload;
+            && m_payload == other.m_payload && m_afterNewSignIn == other.m_afterNewSignIn;
     }
 
     // The readable text of a server's error body: its "detail", else "message", else "error" (with "_" as spaces,
@@ -73,6 +77,7 @@ private:
     qint64 m_statusCode = 0;
     QString m_text;
     std::optional<RPCErrorPayload> m_payload;
+    bool m_afterNewSignIn = false;
     QByteArray m_what;
 };
 

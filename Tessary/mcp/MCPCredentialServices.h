@@ -1,12 +1,15 @@
 #pragma once
 
 #include "Tessary/mcp/MCPProvider.h"
+#include "Tessary/platform/async/Cancellation.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -14,6 +17,7 @@ class QNetworkAccessManager;
 
 namespace tessary {
 
+class OAuthRenewals;
 struct MCPOAuthCredential;
 struct MCPStoredCredential;
 
@@ -31,9 +35,19 @@ struct MCPCredentialServices {
     // Stores a credential's keychain text under an account; throws when the keychain refuses.
     using SaveCredential = std::function<void(const QString &keychainValue, const QString &account)>;
 
+    // Signs the person in to an OAuth provider again, asking for `scopes` (a server refused a call for lack of
+    // them), and returns the new token set; throws the sign-in's failure, or CancellationError. Absent where no
+    // new sign-in can be asked for.
+    using AuthorizeScopes = std::function<QCoro::Task<MCPOAuthCredential>(MCPProvider provider, QStringList scopes,
+                                                                          CancellationToken cancellation)>;
+
     CredentialHeaders credentialHeaders;
     OAuthRefresh refresh;
     SaveCredential save;
+    AuthorizeScopes authorizeScopes;
+    // Where clients share the renewals of their stored credentials (every client of the program gets the same);
+    // a client given none keeps renewals of its own.
+    std::shared_ptr<OAuthRenewals> renewals;
 };
 
 // The services every client gets unless it is given others. Set once at start-up by the sign-in code.

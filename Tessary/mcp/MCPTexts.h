@@ -16,6 +16,10 @@ inline constexpr char kConnectionLost[] = "The server is not answering.";
 inline constexpr char kInvalidResponse[] = "The server's answer could not be read.";
 inline constexpr char kMissingResult[] = "The server returned nothing.";
 inline constexpr char kUnauthorized[] = "This key was not accepted.";
+inline constexpr char kNoAccess[] = "This account has no access to %@.";
+inline constexpr char kStillNoAccess[] = "This account still has no access to %@ after signing in again.";
+// What a refusal names when it names no scope.
+inline constexpr char kThisService[] = "this service";
 inline constexpr char kInvalidEndpoint[] = "Enter a valid HTTPS address.";
 inline constexpr char kDeadlineExpired[] = "Vemaris did not answer in %lld seconds.";
 inline constexpr char kNoConfirmedCreditQuote[] =

@@ -9,6 +9,7 @@
 #include "Tessary/config/ToolPolicy.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/OAuthRenewals.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ProviderStatus.h"
 #include "Tessary/model/SavedWork.h"
@@ -140,11 +141,13 @@ QCoro::Task<> ProviderConnections::connect(QUuid providerID, std::optional<MCPSt
     }
     // A running attempt is superseded: its result is dropped by the generation check when it ends.
     const qint64 generation = ++m_connectGenerations[providerID];
-    SharedTask<> task = SharedTask<>::start([self, providerID, credential, persistCredential, generation]() -> QCoro::Task<> {
+    CancellationSource stop;
+    const CancellationToken stopToken = stop.token();
+    SharedTask<> task = SharedTask<>::start([self, providerID, credential, persistCredential, generation, stopToken]() -> QCoro::Task<> {
         if (self)
-            co_await self->connectProvider(providerID, credential, persistCredential, generation);
+            co_await self->connectProvider(providerID, credential, persistCredential, generation, stopToken);
     });
-    m_connectTasks[providerID] = Attempt{generation, task};
+    m_connectTasks[providerID] = Attempt{generation, task, std::move(stop)};
     co_await task;
     if (!self)
         co_return;
@@ -200,7 +203,7 @@ MCPServerInfo ProviderConnections::applyToolPolicies(MCPServerInfo info, const Q
 }
 
 QCoro::Task<> ProviderConnections::connectProvider(QUuid providerID, std::optional<MCPStoredCredential> credential,
-    bool persistCredential, qint64 generation)
+    bool persistCredential, qint64 generation, CancellationToken stop)
 {
     QPointer<ProviderConnections> self(this);
     if (!m_model)
@@ -211,13 +214,17 @@ QCoro::Task<> ProviderConnections::connectProvider(QUuid providerID, std::option
     const MCPProvider provider = *found;
     m_model->setConnectionStatus(providerID, ConnectionStatus::connecting());
 
-    auto client = std::make_shared<MCPClient>(provider, credential, signInCredentialServices(m_model->keychain()),
+    MCPCredentialServices services = signInCredentialServices(m_model->keychain());
+    if (provider.authentication.type == MCPProvider::Authentication::Kind::oauth)
+        services.authorizeScopes = stepUpSignIn();
+    services.renewals = m_renewals;
+    auto client = std::make_shared<MCPClient>(provider, credential, std::move(services),
         KeychainStore::providerAccount(providerID), mcpSessionFactory);
     client->setSiteDomain(m_model->environment().siteDomain.get());
     std::optional<MCPServerInfo> info;
     std::exception_ptr failure;
     try {
-        info = co_await client->initializeSession();
+        info = co_await client->initializeSession(stop);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -233,7 +240,8 @@ QCoro::Task<> ProviderConnections::connectProvider(QUuid providerID, std::option
 
     MCPServerInfo policed = applyToolPolicies(std::move(*info), providerID);
     try {
-        keepCredential(providerID, credential, persistCredential);
+        // The credential the client ended with: a token renewed during the handshake replaced the one it was given.
+        keepCredential(providerID, client->credential(), persistCredential);
     } catch (...) {
         recordFailure(providerID, provider, std::current_exception());
         co_return;
@@ -281,6 +289,9 @@ void ProviderConnections::keepCredential(const QUuid &providerID, const std::opt
     if (!credential || !credential->isUsable())
         return;
     const QString account = KeychainStore::providerAccount(providerID);
+    // A credential renewed since (by another client of the same stored one) is never written over.
+    if (credential->oauth && m_renewals->newerThan(account, *credential->oauth))
+        return;
     if (!persistCredential) {
         // Only an item still in the older plain form is rewritten; a provider without an item gets none here.
         const auto stored = m_model->keychain().read(account);
@@ -362,6 +373,30 @@ void ProviderConnections::setAuthenticationPhase(const QUuid &id, std::optional<
     else
         m_authenticationPhase.erase(id);
     emit connectionsChanged();
+}
+
+MCPCredentialServices::AuthorizeScopes ProviderConnections::stepUpSignIn() const
+{
+    QPointer<const ProviderConnections> self(this);
+    return [self](MCPProvider provider, QStringList scopes, CancellationToken token) -> QCoro::Task<MCPOAuthCredential> {
+        if (!self || !self->m_model)
+            throw CancellationError();
+        std::optional<MCPStoredCredential> credential;
+        if (self->oauthScopeSignIn) {
+            credential = co_await self->oauthScopeSignIn(std::move(provider), std::move(scopes), std::move(token));
+        } else {
+            const AppEnvironment &environment = self->m_model->environment();
+            if (!environment.browserOpener || !environment.sleeper || !environment.clock)
+                throw MCPAuthorizationError::oauthBrowserFailed();
+            std::unique_ptr<QNetworkAccessManager> session(StandardMCPOAuthClient::makeSession());
+            const StandardMCPOAuthClient client(
+                session.get(), *environment.browserOpener, *environment.sleeper, *environment.clock);
+            credential = co_await client.authorize(std::move(provider), std::move(scopes), std::move(token));
+        }
+        if (!credential || !credential->oauth)
+            throw MCPAuthorizationError::oauthTokenResponseInvalid();
+        co_return *credential->oauth;
+    };
 }
 
 QCoro::Task<> ProviderConnections::authorizeWithOAuth(QUuid providerID, CancellationToken token)
@@ -479,9 +514,15 @@ QCoro::Task<> ProviderConnections::restoreConnection(MCPProvider provider)
 
 void ProviderConnections::endRunningAttempt(const QUuid &id)
 {
-    // Advancing the generation drops the attempt's outcome when it ends.
-    if (m_connectTasks.erase(id) > 0)
-        ++m_connectGenerations[id];
+    // Advancing the generation drops the attempt's outcome when it ends; stopping it ends its exchanges with the
+    // old settings at once.
+    const auto running = m_connectTasks.find(id);
+    if (running == m_connectTasks.end())
+        return;
+    CancellationSource stop = running->second.stop;
+    m_connectTasks.erase(running);
+    ++m_connectGenerations[id];
+    stop.cancel();
 }
 
 void ProviderConnections::forgetConnection(const QUuid &id)

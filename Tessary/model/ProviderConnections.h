@@ -2,9 +2,11 @@
 
 #include "Tessary/config/TessaryRemoteConfiguration.h"
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/mcp/MCPCredentialServices.h"
 #include "Tessary/mcp/MCPProvider.h"
 #include "Tessary/mcp/MCPStoredCredential.h"
 #include "Tessary/mcp/MCPTool.h"
+#include "Tessary/mcp/OAuthRenewals.h"
 #include "Tessary/platform/async/SharedTask.h"
 
 #include <QCoroTask>
@@ -124,6 +126,10 @@ public:
     // The browser sign-in of an OAuth provider: a credential holding the new token set. The program's own
     // OAuth client when empty (it needs the environment's browser opener, sleeper and clock).
     std::function<QCoro::Task<MCPStoredCredential>(MCPProvider provider, CancellationToken token)> oauthSignIn;
+    // The same sign-in asking for the scopes a server refused a call for (step-up); the program's own OAuth
+    // client when empty.
+    std::function<QCoro::Task<MCPStoredCredential>(MCPProvider provider, QStringList scopes, CancellationToken token)>
+        oauthScopeSignIn;
     // Later parts: the create form's source selection and the account library.
     std::function<void()> applySourceSelection;
     std::function<QCoro::Task<>()> refreshRemoteLibrary;
@@ -148,7 +154,9 @@ private:
     explicit ProviderConnections(AppModel &model);
 
     QCoro::Task<> connectProvider(QUuid providerID, std::optional<MCPStoredCredential> credential,
-        bool persistCredential, qint64 generation);
+        bool persistCredential, qint64 generation, CancellationToken stop);
+    // What a client of an OAuth provider calls for a step-up sign-in.
+    [[nodiscard]] MCPCredentialServices::AuthorizeScopes stepUpSignIn() const;
     void keepCredential(const QUuid &providerID, const std::optional<MCPStoredCredential> &credential,
         bool persistCredential) const;
     void recordFailure(const QUuid &providerID, const MCPProvider &provider, std::exception_ptr error);
@@ -163,9 +171,13 @@ private:
     struct Attempt {
         qint64 generation = 0;
         SharedTask<> task;
+        // Ends the attempt's exchanges when it is superseded by settings that changed or a sign-out.
+        CancellationSource stop;
     };
     std::map<QUuid, Attempt> m_connectTasks;
     std::map<QUuid, qint64> m_connectGenerations;
+    // The renewals of stored OAuth credentials, shared by every client made here.
+    std::shared_ptr<OAuthRenewals> m_renewals = std::make_shared<OAuthRenewals>();
     std::map<QUuid, QString> m_pendingSignInKeys;
     std::map<QUuid, QString> m_authenticationPhase;
     bool m_switchingLanguage = false;

@@ -178,6 +178,7 @@ std::vector<FeatureHooks> hookTable()
         {QStringLiteral("Tessary/model/ProviderConnections.h"),
             {emptyHook("mcpSessionFactory", "each client makes its own session"),
                 emptyHook("oauthSignIn", "the program's own OAuth client signs in"),
+                emptyHook("oauthScopeSignIn", "the program's own OAuth client signs in for the scopes asked"),
                 installedHook("applySourceSelection", &ProviderConnections::applySourceSelection),
                 installedHook("refreshRemoteLibrary", &ProviderConnections::refreshRemoteLibrary),
                 installedHook("isStoryboardWorkspaceProvider", &ProviderConnections::isStoryboardWorkspaceProvider),

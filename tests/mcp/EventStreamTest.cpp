@@ -112,3 +112,32 @@ TEST(EventStream, InvalidUTF8IsReplacedNotRefused)
     ASSERT_TRUE(value);
     EXPECT_EQ(QString::fromUtf8(*value), QStringLiteral(u"{\"a\":\"\uFFFD\"}"));
 }
+
+TEST(EventStream, TellsAStreamThatEndedInsideAnEventFromOneThatEndedBetweenEvents)
+{
+    const QByteArray reply = R"({"jsonrpc":"2.0","id":1,"result":{}})";
+    struct EndCase {
+        const char *name;
+        QByteArray body;
+        bool insideEvent;
+        std::optional<QByteArray> reply;
+    };
+    const EndCase cases[] = {
+        {"whole events", "event: message\ndata: " + reply + "\n\n", false, reply},
+        {"a keep-alive comment after the last event", "data: " + reply + "\n\n: ping\n", false, reply},
+        {"cut inside a data line", "event: message\ndata: " + reply.left(20), true, std::nullopt},
+        {"cut after the event line", "event: message\n", true, std::nullopt},
+        {"cut inside the event line", "event: mess", true, std::nullopt},
+        {"a whole message on a last line without its break", "data: " + reply, true, reply},
+        {"the reply's line whole, its blank line missing", "data: " + reply + "\n", true, reply},
+        {"empty body", "", false, std::nullopt},
+    };
+    for (const EndCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const qsizetype piece : {0, 3}) {
+            const EventStreamReader reader = read(c.body, piece);
+            EXPECT_EQ(reader.endedInsideEvent(), c.insideEvent);
+            EXPECT_EQ(reader.reply(), c.reply);
+        }
+    }
+}

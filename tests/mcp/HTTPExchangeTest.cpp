@@ -1,6 +1,7 @@
 #include "Tessary/mcp/HTTPExchange.h"
 #include "Tessary/mcp/MCPClient.h"
 
+#include "tests/mcp/CuttingServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -179,4 +180,103 @@ TEST(HTTPExchange, HeadersMatchWithoutCaseAndPhrasesCoverEveryStatus)
     EXPECT_EQ(httpReasonPhrase(404), QStringLiteral("not found"));
     for (const int status : {302, 418, 531, 599})
         EXPECT_FALSE(httpReasonPhrase(status).isEmpty());
+}
+
+namespace {
+
+using Cut = test::CuttingServer::Cut;
+
+// HTTP/2 error codes.
+constexpr quint32 kNoError = 0x0;
+constexpr quint32 kInternalError = 0x2;
+constexpr quint32 kCancel = 0x8;
+constexpr quint32 kEnhanceYourCalm = 0xb;
+
+struct CutCase {
+    const char *name;
+    Cut cut;
+    quint32 errorCode = kNoError;
+};
+
+const CutCase kCutCases[] = {
+    {"a body shorter than its Content-Length", Cut::shortContentLength},
+    {"a chunked body without its last chunk", Cut::chunkedWithoutLastChunk},
+    {"an event stream ending inside an event", Cut::eventStreamMidEvent},
+    {"HTTP/2 RST_STREAM NO_ERROR mid-body", Cut::http2StreamReset, kNoError},
+    {"HTTP/2 RST_STREAM CANCEL mid-body", Cut::http2StreamReset, kCancel},
+    {"HTTP/2 RST_STREAM INTERNAL_ERROR mid-body", Cut::http2StreamReset, kInternalError},
+    {"HTTP/2 GOAWAY NO_ERROR mid-body", Cut::http2GoAway, kNoError},
+    {"HTTP/2 GOAWAY ENHANCE_YOUR_CALM mid-body", Cut::http2GoAway, kEnhanceYourCalm},
+};
+
+std::unique_ptr<QNetworkAccessManager> sessionFor(const test::CuttingServer &server)
+{
+    if (server.speaksHTTP2())
+        return std::make_unique<test::HTTP2PriorKnowledgeSession>();
+    return std::make_unique<QNetworkAccessManager>();
+}
+
+} // namespace
+
+// The exchange itself: a body shorter than announced, or an HTTP/2 stream reset or given up before its end, is
+// never a whole answer, however the network stack reported its end.
+TEST(HTTPExchange, AnAnswerEndedBeforeItsBodyIsNeverAWholeOne)
+{
+    for (const CutCase &c : kCutCases) {
+        // A close-delimited or chunked body has no length to hold it against: the MCP client judges those.
+        if (c.cut == Cut::eventStreamMidEvent || c.cut == Cut::chunkedWithoutLastChunk)
+            continue;
+        SCOPED_TRACE(c.name);
+        for (const bool returnCut : {false, true}) {
+            test::CuttingServer server(c.cut, c.errorCode);
+            const auto session = sessionFor(server);
+            HTTPExchangeOptions options;
+            options.returnCutReplies = returnCut;
+            try {
+                const HTTPResponse response = test::run(performHTTPExchange(
+                    session.get(), QNetworkRequest(server.url()), R"({"jsonrpc":"2.0","id":1,"method":"x"})",
+                    HTTPExchangeLimits{}, options));
+                EXPECT_TRUE(returnCut) << "a cut answer came back as a whole one";
+                EXPECT_TRUE(response.cutShort);
+                EXPECT_EQ(response.statusCode, 200);
+                EXPECT_LT(response.body.size(), test::CuttingServer::replyBody().size());
+            } catch (const URLError &error) {
+                EXPECT_FALSE(returnCut);
+                EXPECT_EQ(error.failure(), URLFailure::networkConnectionLost);
+            }
+            EXPECT_EQ(server.requests().size(), 1);
+        }
+    }
+}
+
+// Through the MCP client: every cut is a lost connection, the call's one resend goes out with the same id, and
+// the second cut ends the call. The server cuts at a fixed byte, so nothing here depends on timing.
+TEST(HTTPExchange, ARequestCutAtAFixedByteIsALostConnectionAndSentExactlyTwice)
+{
+    MCPCredentialServices services;
+    services.credentialHeaders = [](const MCPProvider::Authentication &, const std::optional<MCPStoredCredential> &) {
+        return QList<std::pair<QString, QString>>{};
+    };
+    for (const CutCase &c : kCutCases) {
+        SCOPED_TRACE(c.name);
+        test::CuttingServer server(c.cut, c.errorCode);
+        MCPProvider provider;
+        provider.id = QUuid::createUuid();
+        provider.endpoint = server.url();
+        provider.authentication = MCPProvider::Authentication(MCPProvider::Authentication::Kind::none);
+        const bool http2 = server.speaksHTTP2();
+        MCPClient client(provider, std::nullopt, services, std::nullopt, [http2]() -> QNetworkAccessManager * {
+            return http2 ? new test::HTTP2PriorKnowledgeSession : new QNetworkAccessManager;
+        });
+        try {
+            test::run(client.request(QStringLiteral("tools/call"), std::nullopt, std::nullopt, true));
+            ADD_FAILURE() << "the cut reply was read as an answer";
+        } catch (const MCPClientError &error) {
+            EXPECT_EQ(error.errorCase(), MCPClientError::Case::connectionLost) << error.message().toStdString();
+        }
+        ASSERT_EQ(server.requests().size(), 2);
+        for (const QByteArray &body : server.requests())
+            EXPECT_EQ(JSONValue::parse(body)[u"id"], JSONValue(1));
+        EXPECT_EQ(client.lastConnectionFailure(), URLFailure::networkConnectionLost);
+    }
 }

@@ -515,6 +515,12 @@ TEST_F(MCPClientTest, CancellingAbortsTheExchangeAtOnce)
     // A cancellation is no connection failure.
     EXPECT_EQ(client->lastConnectionFailure(), std::nullopt);
     EXPECT_EQ(client->sessionGeneration(), 0);
+    // The server is told which request was cancelled.
+    ASSERT_TRUE(test::waitUntil([&] { return posts().size() == 2; })) << loggedRequests();
+    const JSONValue notice = bodyOf(posts().at(1));
+    EXPECT_EQ(notice[u"method"], JSONValue(QStringLiteral("notifications/cancelled")));
+    EXPECT_EQ(notice[u"params"][u"requestId"], JSONValue(1));
+    EXPECT_EQ(notice.find(u"id"), nullptr);
 
     // A token cancelled beforehand sends nothing.
     service().reset();

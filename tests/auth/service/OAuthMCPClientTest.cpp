@@ -10,6 +10,7 @@
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPProvider.h"
 #include "Tessary/mcp/MCPStoredCredential.h"
+#include "Tessary/mcp/OAuthRenewals.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
@@ -205,6 +206,38 @@ TEST_F(OAuthMCPClient, CallsAtTheSameTimeShareOneRenewal)
     std::sort(statuses.begin(), statuses.end());
     EXPECT_EQ(statuses, (QList<int>{200, 200, 401, 401}));
     EXPECT_EQ(keychain.read(account), client->credential()->keychainValue());
+}
+
+TEST_F(OAuthMCPClient, TwoClientsOfOneStoredCredentialRenewItWithOneGrant)
+{
+    qa.setScenario({{QStringLiteral("oauthTokenLifetime"), 30}});
+    const MCPStoredCredential signedIn = signIn();
+    keychain.save(signedIn.keychainValue(), account);
+    qa.setScenario({{QStringLiteral("oauthTokenLifetime"), 3600}});
+    const qint64 since = lastSequence();
+
+    // The program's clients share one table of renewals.
+    MCPCredentialServices services = signInCredentialServices(keychain, clock);
+    services.renewals = std::make_shared<OAuthRenewals>();
+    std::vector<std::unique_ptr<MCPClient>> clients;
+    for (int i = 0; i < 2; ++i) {
+        clients.push_back(std::make_unique<MCPClient>(provider, signedIn, services, account));
+        clients.back()->setClock(&clock);
+    }
+    {
+        auto first = clients[0]->initializeSession();
+        auto second = clients[1]->initializeSession();
+        test::run(std::move(first));
+        test::run(std::move(second));
+    }
+    // One refresh grant: a refresh token sent twice could revoke the grant at the server.
+    EXPECT_EQ(grants(since), QStringList{QStringLiteral("refresh_token")});
+    const MCPStoredCredential renewed = *clients[0]->credential();
+    EXPECT_NE(renewed.oauth->accessToken, signedIn.oauth->accessToken);
+    EXPECT_EQ(clients[1]->credential(), renewed);
+    EXPECT_EQ(keychain.read(account), renewed.keychainValue());
+    for (const auto &entry : qa.log(since, QStringLiteral("/mcp-oauth")))
+        EXPECT_EQ(entry.header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + renewed.oauth->accessToken);
 }
 
 TEST_F(OAuthMCPClient, FailedRenewalKeepsTheStoredCredential)

@@ -2,13 +2,16 @@
 // keeping credentials, the launch restore, the welcome, the OAuth sign-in of a provider and tool calls.
 #include "ConnectionsServiceSupport.h"
 
+#include "Tessary/auth/BrowserOpener.h"
 #include "Tessary/auth/KeychainError.h"
 #include "Tessary/auth/MCPAuthorizationError.h"
 #include "Tessary/auth/ProviderAuthenticationError.h"
+#include "Tessary/auth/StandardMCPOAuthClient.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/model/ProviderConnections.h"
+#include "Tessary/platform/async/TestSleeper.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 #include <QJsonObject>
 #include <qcoro/qcorotimer.h>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -426,9 +430,75 @@ TEST(ProviderConnectionsService, AManagedProviderMovedToAnotherEndpointEndsItsRu
     EXPECT_TRUE(fixture.model->hasClient(id));
     EXPECT_EQ(fixture.initializeCount(), 1); // the stand-in saw exactly the new attempt's handshake
 
-    // The superseded attempt ends once its server goes away, and changes nothing.
-    silent.close();
-    held.clear();
-    ASSERT_TRUE(waitUntil([&] { return oldAttemptDone; }, std::chrono::seconds(30)));
+    // The superseded attempt is stopped, not left talking to the old endpoint: its connection there ends while
+    // that server still holds it open, and the attempt changes nothing.
+    // (Well within the handshake's own 20 s limit, which would end it anyway.)
+    ASSERT_TRUE(waitUntil([&] { return oldAttemptDone; }, std::chrono::seconds(10)));
+    ASSERT_FALSE(held.empty());
+    EXPECT_TRUE(waitUntil([&] { return held.front()->state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(fixture.model->connectionStatus().at(id).state, ConnectionStatus::State::connected);
+}
+
+namespace {
+
+// Follows the authorization page's redirect to the loopback receiver, as the person's browser would.
+class RedirectFollowingOpener final : public BrowserOpener {
+public:
+    bool open(const QUrl &url) override
+    {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply *page = m_network.get(request);
+        QObject::connect(page, &QNetworkReply::finished, page, [this, page] {
+            page->deleteLater();
+            QNetworkReply *callback = m_network.get(QNetworkRequest(QUrl::fromEncoded(page->rawHeader("Location"))));
+            QObject::connect(callback, &QNetworkReply::finished, callback, &QObject::deleteLater);
+        });
+        return true;
+    }
+
+private:
+    QNetworkAccessManager m_network;
+};
+
+} // namespace
+
+TEST(ProviderConnectionsService, TheKeychainKeepsTheCredentialTheFirstConnectionRenewed)
+{
+    ServiceFixture fixture;
+    const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration::setDefaultConfiguration(fixture.service.sslConfigurationTrustingTestCa());
+    auto &connections = fixture.start();
+    MCPProvider provider{QUuid::createUuid(), QStringLiteral("OAuth stand-in"),
+        QUrl(fixture.service.httpsBase().toString() + QStringLiteral("/mcp-oauth")),
+        MCPProvider::Authentication(MCPProvider::Authentication::Kind::oauth), false};
+    auto list = fixture.model->providers();
+    list.push_back(provider);
+    fixture.model->setProviders(list);
+
+    // A real sign-in whose token lives 30 s: less than the client's minute of margin, so the first connection
+    // renews it before its first message.
+    fixture.service.setScenario({{QStringLiteral("oauthTokenLifetime"), 30}});
+    std::unique_ptr<QNetworkAccessManager> session(StandardMCPOAuthClient::makeSession());
+    RedirectFollowingOpener opener;
+    TestClock clock;
+    TestSleeper sleeper(clock, TestSleeper::Mode::Manual);
+    const StandardMCPOAuthClient signInClient(session.get(), opener, sleeper, clock);
+    const MCPStoredCredential signedIn = run(signInClient.authorize(provider));
+    ASSERT_TRUE(signedIn.oauth);
+    fixture.service.setScenario({{QStringLiteral("oauthTokenLifetime"), 3600}});
+
+    connections.oauthSignIn = [signedIn](MCPProvider, CancellationToken) -> QCoro::Task<MCPStoredCredential> {
+        co_return signedIn;
+    };
+    run(connections.authorizeWithOAuth(provider.id));
+    QSslConfiguration::setDefaultConfiguration(previous);
+    ASSERT_EQ(fixture.model->connectionStatus().at(provider.id).state, ConnectionStatus::State::connected);
+
+    // The keychain holds what the client ended with, never the credential whose refresh token the server replaced.
+    const auto client = fixture.model->clients().at(provider.id);
+    ASSERT_TRUE(client && client->credential() && client->credential()->oauth);
+    EXPECT_NE(client->credential()->oauth->accessToken, signedIn.oauth->accessToken);
+    EXPECT_NE(client->credential()->oauth->refreshToken, signedIn.oauth->refreshToken);
+    EXPECT_EQ(fixture.model->storedCredential(provider.id), client->credential());
 }

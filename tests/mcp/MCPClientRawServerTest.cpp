@@ -1,0 +1,376 @@
+// The MCP client against a scripted HTTP/1.1 server in the test itself: streams that stay open, requests that
+// are never answered, refusals that name scopes, and token renewals shared between calls and clients.
+#include "Tessary/mcp/MCPClient.h"
+#include "Tessary/mcp/OAuthRenewals.h"
+#include "Tessary/platform/async/Completion.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QNetworkAccessManager>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <functional>
+#include <memory>
+
+using namespace tessary;
+
+namespace {
+
+using Kind = MCPProvider::Authentication::Kind;
+
+// One request as the server read it.
+struct ScriptedRequest {
+    QByteArray head;
+    QByteArray body;
+
+    [[nodiscard]] QByteArray header(const QByteArray &name) const
+    {
+        for (const QByteArray &line : head.split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+                return line.mid(colon + 1).trimmed();
+        }
+        return {};
+    }
+    [[nodiscard]] JSONValue json() const { return JSONValue::parse(body); }
+};
+
+// Answers each request with the bytes its script gives (none: the request is held unanswered, the connection
+// open). The connection stays open after an answer unless the script closes it.
+class ScriptedServer {
+public:
+    struct Answer {
+        QByteArray bytes;
+        bool close = false;
+    };
+    using Script = std::function<std::optional<Answer>(const ScriptedRequest &)>;
+
+    explicit ScriptedServer(Script script) : m_script(std::move(script))
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    [[nodiscard]] QUrl url() const { return QUrl(u"http://127.0.0.1:" + QString::number(m_server.serverPort()) + u"/mcp"); }
+    [[nodiscard]] const QList<ScriptedRequest> &requests() const { return m_requests; }
+
+    static Answer json(const QByteArray &body, int status = 200, const QByteArray &extraHeaders = {})
+    {
+        return {"HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: "
+                    + QByteArray::number(body.size()) + "\r\n" + extraHeaders + "\r\n" + body};
+    }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            for (;;) {
+                const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
+                if (headEnd < 0)
+                    return;
+                ScriptedRequest request{buffer->left(headEnd), {}};
+                const qsizetype length = request.header("Content-Length").toLongLong();
+                if (buffer->size() < headEnd + 4 + length)
+                    return;
+                request.body = buffer->mid(headEnd + 4, length);
+                buffer->remove(0, headEnd + 4 + length);
+                m_requests.append(request);
+                const std::optional<Answer> answer = m_script(request);
+                if (!answer)
+                    continue;
+                socket->write(answer->bytes);
+                if (answer->close)
+                    socket->disconnectFromHost();
+            }
+        });
+    }
+
+    QTcpServer m_server;
+    Script m_script;
+    QList<ScriptedRequest> m_requests;
+};
+
+const QByteArray kResult = R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":"done"}]}})";
+
+MCPOAuthCredential expiringCredential(const QDateTime &now)
+{
+    MCPOAuthCredential oauth;
+    oauth.accessToken = QStringLiteral("old-access");
+    oauth.tokenType = QStringLiteral("Bearer");
+    oauth.refreshToken = QStringLiteral("old-refresh");
+    oauth.expiresAt = now.addSecs(10);
+    oauth.scope = QStringLiteral("files:read");
+    oauth.tokenEndpoint = QUrl(QStringLiteral("https://auth.example/token"));
+    oauth.clientID = QStringLiteral("client");
+    oauth.resource = QStringLiteral("https://mcp.example/");
+    return oauth;
+}
+
+class MCPClientRawServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        services.credentialHeaders = [](const MCPProvider::Authentication &,
+                                        const std::optional<MCPStoredCredential> &credential) {
+            QList<std::pair<QString, QString>> headers;
+            if (credential && credential->oauth)
+                headers.append({QStringLiteral("Authorization"), u"Bearer " + credential->oauth->accessToken});
+            return headers;
+        };
+        // A token endpoint that answers when the test lets it.
+        services.refresh = [this](MCPOAuthCredential credential, QNetworkAccessManager *) -> QCoro::Task<MCPOAuthCredential> {
+            ++refreshGrants;
+            const Completion<> gate = tokenEndpoint;
+            co_await gate.wait();
+            credential.accessToken = QStringLiteral("new-access");
+            credential.refreshToken = QStringLiteral("new-refresh");
+            credential.expiresAt = QDateTime::currentDateTimeUtc().addSecs(3600);
+            co_return credential;
+        };
+        services.save = [this](const QString &value, const QString &account) { saved.append({account, value}); };
+        // Shared by every client of a test, as the program's clients share theirs.
+        services.renewals = std::make_shared<OAuthRenewals>();
+    }
+
+    std::unique_ptr<MCPClient> makeClient(const QUrl &endpoint, Kind kind, std::optional<MCPStoredCredential> credential,
+                                          const QString &account)
+    {
+        MCPProvider provider;
+        provider.id = QUuid::createUuid();
+        provider.name = QStringLiteral("Scripted");
+        provider.endpoint = endpoint;
+        provider.authentication = MCPProvider::Authentication(kind);
+        return std::make_unique<MCPClient>(provider, std::move(credential), services, account);
+    }
+
+    std::unique_ptr<MCPClient> makeOAuthClient(const QUrl &endpoint, const QString &account)
+    {
+        MCPStoredCredential credential;
+        credential.oauth = expiringCredential(QDateTime::currentDateTimeUtc());
+        return makeClient(endpoint, Kind::oauth, credential, account);
+    }
+
+    static QString freshAccount() { return u"mcp:" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+    MCPCredentialServices services;
+    Completion<> tokenEndpoint;
+    int refreshGrants = 0;
+    QList<std::pair<QString, QString>> saved;
+};
+
+QString accessTokenSaved(const QString &keychainValue)
+{
+    const auto credential = MCPStoredCredential::fromKeychainValue(keychainValue);
+    return credential && credential->oauth ? credential->oauth->accessToken : QString();
+}
+
+} // namespace
+
+// MARK: - Event streams and cancellation
+
+TEST_F(MCPClientRawServerTest, AResultOnAnEventStreamThatStaysOpenEndsTheCallAtOnce)
+{
+    ScriptedServer server([](const ScriptedRequest &) -> std::optional<ScriptedServer::Answer> {
+        // No length, no end: the server keeps the stream open after the result.
+        return ScriptedServer::Answer{
+            "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n\r\n"
+            "event: message\ndata: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\",\"params\":{\"progress\":1}}\n\n"
+            "event: message\ndata: " + kResult + "\n\n"};
+    });
+    auto client = makeClient(server.url(), Kind::none, std::nullopt, freshAccount());
+    // A time limit far beyond the test's own: reaching it would fail the test by its length, not pass it.
+    const JSONValue result = test::run(client->request(QStringLiteral("tools/call"), std::nullopt, 600.0, true));
+    EXPECT_EQ(result, JSONValue::parse(kResult)[u"result"]);
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(client->lastConnectionFailure(), std::nullopt);
+}
+
+TEST_F(MCPClientRawServerTest, CancellingARequestInFlightTellsTheServerItsId)
+{
+    // Requests are never answered; notifications are accepted.
+    ScriptedServer server([](const ScriptedRequest &request) -> std::optional<ScriptedServer::Answer> {
+        if (request.json().find(u"id"))
+            return std::nullopt;
+        return ScriptedServer::Answer{"HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"};
+    });
+    auto client = makeClient(server.url(), Kind::none, std::nullopt, freshAccount());
+    const QString name = QStringLiteral("start_scene");
+    CancellationSource cancelledBeforehand;
+    cancelledBeforehand.cancel();
+    EXPECT_THROW(test::run(client->request(QStringLiteral("ping"), std::nullopt, std::nullopt, false,
+                                           cancelledBeforehand.token())),
+                 CancellationError);
+    // A request cancelled before it went out is not announced.
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    CancellationSource cancellation;
+    auto running = client->callTool(name, {}, std::nullopt, false, false, cancellation.token());
+    ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == 1; }));
+    cancellation.cancel();
+    EXPECT_THROW(test::run(std::move(running)), CancellationError);
+    ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == 2; }));
+    const JSONValue call = server.requests().at(0).json();
+    const JSONValue notice = server.requests().at(1).json();
+    EXPECT_EQ(notice[u"jsonrpc"], JSONValue(QStringLiteral("2.0")));
+    EXPECT_EQ(notice[u"method"], JSONValue(QStringLiteral("notifications/cancelled")));
+    EXPECT_EQ(notice[u"params"][u"requestId"], call[u"id"]);
+    EXPECT_EQ(notice.find(u"id"), nullptr);
+}
+
+// MARK: - Token renewal
+
+TEST_F(MCPClientRawServerTest, ACancelledCallStopsWaitingForItsTokenRefreshWhichCompletesForTheOtherCaller)
+{
+    ScriptedServer server([](const ScriptedRequest &) { return std::optional(ScriptedServer::json(kResult)); });
+    const QString account = freshAccount();
+    auto client = makeOAuthClient(server.url(), account);
+
+    CancellationSource cancellation;
+    auto cancelled = client->request(QStringLiteral("tools/call"), std::nullopt, std::nullopt, false, cancellation.token());
+    auto other = client->request(QStringLiteral("tools/call"), std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return refreshGrants == 1; }));
+    // The token endpoint has not answered: the cancelled call ends now, not when it does.
+    cancellation.cancel();
+    EXPECT_THROW(test::run(std::move(cancelled)), CancellationError);
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    tokenEndpoint.complete();
+    EXPECT_EQ(test::run(std::move(other)), JSONValue::parse(kResult)[u"result"]);
+    EXPECT_EQ(refreshGrants, 1);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().at(0).header("Authorization"), QByteArray("Bearer new-access"));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(accessTokenSaved(saved.at(0).second), QStringLiteral("new-access"));
+}
+
+TEST_F(MCPClientRawServerTest, ClientsOfOneStoredCredentialRenewItWithOneGrant)
+{
+    ScriptedServer server([](const ScriptedRequest &) { return std::optional(ScriptedServer::json(kResult)); });
+    const QString account = freshAccount();
+    auto first = makeOAuthClient(server.url(), account);
+    auto second = makeOAuthClient(server.url(), account);
+
+    auto firstCall = first->request(QStringLiteral("tools/call"), std::nullopt);
+    auto secondCall = second->request(QStringLiteral("tools/call"), std::nullopt);
+    tokenEndpoint.complete();
+    test::run(std::move(firstCall));
+    test::run(std::move(secondCall));
+    EXPECT_EQ(refreshGrants, 1);
+    for (const auto *client : {first.get(), second.get()})
+        EXPECT_EQ(client->credential()->oauth->accessToken, QStringLiteral("new-access"));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.at(0).first, account);
+    EXPECT_EQ(accessTokenSaved(saved.at(0).second), QStringLiteral("new-access"));
+
+    // A client made later with the credential that was replaced takes its successor, without a grant.
+    auto late = makeOAuthClient(server.url(), account);
+    test::run(late->request(QStringLiteral("tools/call"), std::nullopt));
+    EXPECT_EQ(refreshGrants, 1);
+    EXPECT_EQ(late->credential()->oauth->accessToken, QStringLiteral("new-access"));
+    EXPECT_EQ(server.requests().last().header("Authorization"), QByteArray("Bearer new-access"));
+    EXPECT_EQ(services.renewals->newerThan(account, expiringCredential(QDateTime::currentDateTimeUtc()))->accessToken,
+              QStringLiteral("new-access"));
+    EXPECT_FALSE(services.renewals->newerThan(account, *late->credential()->oauth));
+}
+
+// MARK: - Refusals for lack of scopes
+
+TEST_F(MCPClientRawServerTest, ARefusalNamingScopesStartsOneNewSignInForThemAndRepeatsTheCallOnce)
+{
+    const QByteArray challenge
+        = R"(WWW-Authenticate: Bearer error="insufficient_scope", scope="files:write media:read", error_description="more")"
+          "\r\n";
+    struct Case {
+        const char *name;
+        Kind kind;
+        bool grantsScopes;
+        bool canSignIn;
+        qsizetype posts;
+        int signIns;
+        QString message;
+    };
+    const Case cases[] = {
+        {"the new sign-in is accepted", Kind::oauth, true, true, 2, 1, {}},
+        {"refused again after the new sign-in", Kind::oauth, false, true, 2, 1,
+         QStringLiteral("This account still has no access to files:write media:read after signing in again.")},
+        {"a key cannot be signed in again", Kind::bearer, true, true, 1, 0,
+         QStringLiteral("This account has no access to files:write media:read.")},
+        {"no sign-in to ask for", Kind::oauth, true, false, 1, 0,
+         QStringLiteral("This account has no access to files:write media:read.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server([&](const ScriptedRequest &request) {
+            if (c.grantsScopes && request.header("Authorization") == "Bearer stepped-up")
+                return std::optional(ScriptedServer::json(kResult));
+            return std::optional(ScriptedServer::json(R"({"error":"insufficient_scope"})", 403, challenge));
+        });
+        QList<QStringList> signIns;
+        services.authorizeScopes = nullptr;
+        if (c.canSignIn) {
+            services.authorizeScopes = [&signIns](MCPProvider, QStringList scopes,
+                                                  CancellationToken) -> QCoro::Task<MCPOAuthCredential> {
+                signIns.append(scopes);
+                MCPOAuthCredential stepped = expiringCredential(QDateTime::currentDateTimeUtc());
+                stepped.accessToken = QStringLiteral("stepped-up");
+                stepped.expiresAt = QDateTime::currentDateTimeUtc().addSecs(3600);
+                co_return stepped;
+            };
+        }
+        saved.clear();
+        MCPStoredCredential credential;
+        credential.oauth = expiringCredential(QDateTime::currentDateTimeUtc());
+        credential.oauth->expiresAt = QDateTime::currentDateTimeUtc().addSecs(3600);
+        auto client = makeClient(server.url(), c.kind, credential, freshAccount());
+        try {
+            const JSONValue result = test::run(client->request(QStringLiteral("tools/call"), std::nullopt));
+            EXPECT_TRUE(c.message.isEmpty());
+            EXPECT_EQ(result, JSONValue::parse(kResult)[u"result"]);
+            ASSERT_EQ(saved.size(), 1);
+            EXPECT_EQ(accessTokenSaved(saved.at(0).second), QStringLiteral("stepped-up"));
+        } catch (const MCPClientError &error) {
+            EXPECT_EQ(error.errorCase(), MCPClientError::Case::unauthorized);
+            EXPECT_EQ(error.message(), c.message);
+        }
+        EXPECT_EQ(server.requests().size(), c.posts);
+        ASSERT_EQ(signIns.size(), c.signIns);
+        // The scopes the refusal names, and the one already granted so that the new token set keeps it.
+        if (c.signIns == 1)
+            EXPECT_EQ(signIns.at(0), (QStringList{QStringLiteral("files:write"), QStringLiteral("media:read"),
+                                                  QStringLiteral("files:read")}));
+        // Both attempts of one message carry the same id.
+        for (const ScriptedRequest &request : server.requests())
+            EXPECT_EQ(request.json()[u"id"], JSONValue(1));
+    }
+}
+
+TEST_F(MCPClientRawServerTest, AForbiddenAnswerWithoutAScopeRefusalKeepsItsOwnMessage)
+{
+    ScriptedServer server([](const ScriptedRequest &) { return std::optional(ScriptedServer::json("{}", 403)); });
+    MCPStoredCredential credential;
+    credential.oauth = expiringCredential(QDateTime::currentDateTimeUtc());
+    credential.oauth->expiresAt = QDateTime::currentDateTimeUtc().addSecs(3600);
+    bool signedIn = false;
+    services.authorizeScopes = [&signedIn](MCPProvider, QStringList, CancellationToken) -> QCoro::Task<MCPOAuthCredential> {
+        signedIn = true;
+        co_return MCPOAuthCredential{};
+    };
+    auto client = makeClient(server.url(), Kind::oauth, credential, freshAccount());
+    try {
+        test::run(client->request(QStringLiteral("tools/call"), std::nullopt));
+        ADD_FAILURE() << "a 403 was accepted";
+    } catch (const MCPClientError &error) {
+        EXPECT_EQ(error, MCPClientError::unauthorized());
+    }
+    EXPECT_FALSE(signedIn);
+    EXPECT_EQ(server.requests().size(), 1);
+}
