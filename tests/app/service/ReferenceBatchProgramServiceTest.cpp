@@ -128,11 +128,18 @@ TEST(ReferenceBatchProgramService, ABatchMadeAgainAfterARestartResumesWithoutASe
     auto *first = new ReferenceSlotsBatch(*stand.program->model());
     ASSERT_TRUE(run(first->quote(one, std::nullopt, QStringLiteral("f1"))));
     auto running = first->run();
-    ASSERT_TRUE(waitUntil([&] { return stand.ledger().size() == 1; }, std::chrono::seconds(20)));
+    // Quit only once the charge's answer is in the receipt (its turn): quitting while the answer is still on its way
+    // makes the next start ask again with the same operation, which is sound but sends a second confirmed call.
+    Defaults &defaults = *stand.program->model()->environment().defaults;
+    const auto answered = [&] {
+        const QStringList keys = defaults.keys().filter(QStringLiteral("scene.paid."));
+        return keys.size() == 1 && QJsonDocument::fromJson(defaults.data(keys.front())).object().contains(u"turn");
+    };
+    ASSERT_TRUE(waitUntil([&] { return stand.ledger().size() == 1 && answered(); }, std::chrono::seconds(20)));
     // The program quits: the batch goes; the confirmed receipt stays.
     delete first;
     const QString charged = stand.ledger().begin().key();
-    ASSERT_EQ(stand.program->model()->environment().defaults->keys().filter(QStringLiteral("scene.paid.")).size(), 1);
+    ASSERT_EQ(defaults.keys().filter(QStringLiteral("scene.paid.")).size(), 1);
 
     stand.steer("/__storychat-actions", {{QStringLiteral("completeAfterPolls"), 1}});
     ReferenceSlotsBatch second(*stand.program->model());

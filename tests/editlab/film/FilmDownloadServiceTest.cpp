@@ -120,7 +120,9 @@ TEST_F(FilmDownloadService, FailuresCarryTheirCauseAndLeaveNoFile)
     const std::optional<QString> cut = failure(mediaURL(QStringLiteral("u/cut.mp4")));
     ASSERT_TRUE(cut);
     EXPECT_TRUE(cut->startsWith(QStringLiteral("Scene clip could not be fetched: "))) << cut->toStdString();
-    EXPECT_EQ(requests(QStringLiteral("u/cut.mp4")), 1);
+    // We ask once; the network stack may send a GET once more by itself when a reused connection drops under it.
+    EXPECT_GE(requests(QStringLiteral("u/cut.mp4")), 1);
+    EXPECT_LE(requests(QStringLiteral("u/cut.mp4")), 2);
     EXPECT_EQ(files(), QStringList());
 }
 
