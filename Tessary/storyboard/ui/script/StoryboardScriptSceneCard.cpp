@@ -1,7 +1,6 @@
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneCard.h"
 
-#include "Tessary/config/AppLanguage.h"
-#include "Tessary/config/LocalizedText.h"
+#include "Tessary/storyboard/ui/script/ScriptSceneCardLook.h"
 #include "Tessary/storyboard/ui/script/ScriptSceneRules.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardCard.h"
@@ -21,21 +20,10 @@ namespace tessary {
 
 namespace {
 
-constexpr qreal kRadius = 20;
-constexpr int kPadding = 18;
-constexpr int kSpacing = 12;
+using namespace script_scene_card;
+
 constexpr int kLineWidth = 480;
 constexpr int kSymbol = 12;
-
-QString localText(const char *key)
-{
-    return applicationText(QString::fromUtf8(key), AppLanguage::current());
-}
-
-ColorScheme scheme()
-{
-    return Appearance::instance().colorScheme();
-}
 
 QFont screenplayFont(qreal px, QFont::Weight weight = QFont::Normal, bool italic = false)
 {

@@ -1,8 +1,7 @@
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneEditor.h"
 
-#include "Tessary/config/AppLanguage.h"
-#include "Tessary/config/LocalizedText.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
+#include "Tessary/storyboard/ui/script/ScriptSceneCardLook.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardCard.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Appearance.h"
@@ -29,21 +28,10 @@ namespace tessary {
 
 namespace {
 
-constexpr qreal kRadius = 20;
-constexpr int kPadding = 18;
-constexpr int kSpacing = 12;
+using namespace script_scene_card;
+
 constexpr int kSpeakerWidth = 150;
 constexpr int kPickerWidth = 160;
-
-QString localText(const char *key)
-{
-    return applicationText(QString::fromUtf8(key), AppLanguage::current());
-}
-
-ColorScheme scheme()
-{
-    return Appearance::instance().colorScheme();
-}
 
 // The height of an editor's text wrapped at the editor's width, counted in lines (at least one).
 int wrappedLines(const QPlainTextEdit &editor)
