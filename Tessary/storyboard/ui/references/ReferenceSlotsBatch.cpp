@@ -9,29 +9,9 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
+#include "Tessary/storyboard/ui/workspace/HubToolCaller.h"
 
 namespace tessary {
-
-namespace {
-
-// One tool call of the batch for the account it priced under; nothing is sent once the hub is gone.
-QCoro::Task<JSONValue::Object> callHub(QPointer<WorkspaceToolHub> hub, QString scope, QString name,
-    JSONValue::Object arguments)
-{
-    if (!hub)
-        throw CancellationError();
-    JSONValue::Object answer = co_await hub->callWorkspaceTool(std::move(name), std::move(arguments), std::move(scope));
-    co_return answer;
-}
-
-WorkspaceToolCaller callerFor(QPointer<WorkspaceToolHub> hub, QString scope)
-{
-    return [hub, scope](QString name, JSONValue::Object arguments) {
-        return callHub(hub, scope, std::move(name), std::move(arguments));
-    };
-}
-
-} // namespace
 
 ReferenceSlotsBatch::ReferenceSlotsBatch(AppModel &model, QObject *parent)
     : QObject(parent)
@@ -136,7 +116,7 @@ QCoro::Task<bool> ReferenceSlotsBatch::quote(std::vector<StoryboardReferenceSlot
         auto *action = new ScenePaidAction(*m_defaults, *m_sleeper, this);
         const QPointer<ScenePaidAction> held(action);
         co_await action->quote(QString::fromLatin1(kAction), std::move(parameters), *thread, *scope, target,
-            callerFor(hub, *scope));
+            hubToolCaller(hub, *scope));
         if (!self)
             co_return false;
         if (!held) {
@@ -184,7 +164,7 @@ QCoro::Task<> ReferenceSlotsBatch::run()
         if (!action)
             break;
         co_await action->run(QString::fromLatin1(kAction), item.credits, thread, *scope, item.target,
-            callerFor(hub, *scope));
+            hubToolCaller(hub, *scope));
         if (!self)
             co_return;
         if (!action) {

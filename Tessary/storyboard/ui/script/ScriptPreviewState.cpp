@@ -9,22 +9,9 @@
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storyboard/ui/workspace/HubToolCaller.h"
 
 namespace tessary {
-
-namespace {
-
-// One tool call of a rewrite, for the account the rewrite started under; nothing is sent once the hub is gone.
-QCoro::Task<JSONValue::Object> callHub(QPointer<WorkspaceToolHub> hub, QString scope, QString name,
-    JSONValue::Object arguments)
-{
-    if (!hub)
-        throw CancellationError();
-    JSONValue::Object answer = co_await hub->callWorkspaceTool(std::move(name), std::move(arguments), std::move(scope));
-    co_return answer;
-}
-
-} // namespace
 
 ScriptPreviewState::ScriptPreviewState(AppModel &model, QString storyboardID, QObject *parent)
     : QObject(parent)
@@ -117,9 +104,7 @@ QCoro::Task<> ScriptPreviewState::regenerateSceneText(StoryboardScene scene)
 
     const QString action = QString::fromLatin1(kRegenerateSceneText);
     const JSONValue::Object parameters{{QStringLiteral("scene_index"), JSONValue(double(scene.position))}};
-    WorkspaceToolCaller call = [hub, scope = *scope](QString name, JSONValue::Object arguments) {
-        return callHub(hub, scope, std::move(name), std::move(arguments));
-    };
+    WorkspaceToolCaller call = hubToolCaller(hub, *scope);
     const QPointer<SceneFreeAction> sceneText(m_sceneText);
     co_await sceneText->run(action, parameters, threadID, *scope, scene.uid, std::move(call));
     if (!self || !sceneText)

@@ -1,0 +1,28 @@
+#include "Tessary/storyboard/ui/workspace/HubToolCaller.h"
+
+#include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+
+namespace tessary {
+
+namespace {
+
+QCoro::Task<JSONValue::Object> callHub(QPointer<WorkspaceToolHub> hub, QString scope, QString name,
+    JSONValue::Object arguments)
+{
+    if (!hub)
+        throw CancellationError();
+    JSONValue::Object answer = co_await hub->callWorkspaceTool(std::move(name), std::move(arguments), std::move(scope));
+    co_return answer;
+}
+
+} // namespace
+
+WorkspaceToolCaller hubToolCaller(QPointer<WorkspaceToolHub> hub, QString scope)
+{
+    return [hub, scope = std::move(scope)](QString name, JSONValue::Object arguments) {
+        return callHub(hub, scope, std::move(name), std::move(arguments));
+    };
+}
+
+} // namespace tessary
