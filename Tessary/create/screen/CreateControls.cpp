@@ -6,6 +6,7 @@
 #include "Tessary/directors/DirectorsHome.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/DraftEdit.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/ui/AspectRatioPreview.h"
@@ -376,12 +377,8 @@ QString CreateControls::text(const char *key) const
 
 void CreateControls::editDraft(const std::function<void(GenerationDraft &)> &change)
 {
-    if (!m_model)
-        return;
-    GenerationDraft draft = m_model->draft();
-    change(draft);
-    if (draft != m_model->draft())
-        m_model->setDraft(std::move(draft));
+    if (m_model)
+        editModelDraft(*m_model, change);
 }
 
 void CreateControls::buildMusicPanel(QVBoxLayout *column)

@@ -5,6 +5,7 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/DraftEdit.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
@@ -253,12 +254,8 @@ void MusicOperations::selectMusicVoice(const std::optional<MusicVoice> &voice)
 
 void MusicOperations::updateDraft(const std::function<void(GenerationDraft &)> &change)
 {
-    if (!m_model)
-        return;
-    GenerationDraft draft = m_model->draft();
-    change(draft);
-    if (draft != m_model->draft())
-        m_model->setDraft(std::move(draft));
+    if (m_model)
+        editModelDraft(*m_model, change);
 }
 
 // --- Tracks and routes
