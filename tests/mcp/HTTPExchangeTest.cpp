@@ -2,6 +2,7 @@
 #include "Tessary/mcp/MCPClient.h"
 
 #include "tests/mcp/CuttingServer.h"
+#include "tests/mcp/ScriptedServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,68 +16,39 @@ using namespace tessary;
 
 namespace {
 
-// A bare HTTP/1.1 server on the loopback address that reads each request whole and drops the connection instead
-// of answering the first `drops` of them; the others get a small JSON-RPC result. It counts what it was sent.
+// A server that reads each request whole and drops the connection instead of answering the first `drops` of them;
+// the others get a small JSON-RPC result. It counts what it was sent.
 class DroppingServer {
 public:
     enum class Drop { close, reset };
 
-    DroppingServer(int drops, Drop how) : m_dropsLeft(drops), m_how(how)
+    DroppingServer(int drops, Drop how)
+        : m_server([dropsLeft = drops, how](const test::ScriptedRequest &) mutable -> std::optional<test::ScriptedServer::Answer> {
+            if (dropsLeft > 0) {
+                --dropsLeft;
+                return test::ScriptedServer::Answer{{}, how == Drop::close, how == Drop::reset};
+            }
+            return test::ScriptedServer::json(R"({"jsonrpc":"2.0","id":1,"result":{"ok":true}})");
+        })
     {
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
-                serve(socket);
-        });
-        m_server.listen(QHostAddress::LocalHost, 0);
     }
 
-    [[nodiscard]] QUrl url() const { return QUrl(u"http://127.0.0.1:" + QString::number(m_server.serverPort()) + u"/mcp"); }
-    [[nodiscard]] const QList<QByteArray> &requestLines() const { return m_requestLines; }
+    [[nodiscard]] QUrl url() const { return m_server.url(); }
+    [[nodiscard]] QList<QByteArray> requestLines() const
+    {
+        QList<QByteArray> lines;
+        for (const test::ScriptedRequest &request : m_server.requests())
+            lines.append(request.requestLine());
+        return lines;
+    }
     [[nodiscard]] int posts() const
     {
-        return int(std::count_if(m_requestLines.begin(), m_requestLines.end(),
-                                 [](const QByteArray &line) { return line.startsWith("POST "); }));
+        const QList<QByteArray> lines = requestLines();
+        return int(std::count_if(lines.begin(), lines.end(), [](const QByteArray &line) { return line.startsWith("POST "); }));
     }
 
 private:
-    void serve(QTcpSocket *socket)
-    {
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        auto buffer = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-            buffer->append(socket->readAll());
-            for (;;) {
-                const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
-                if (headEnd < 0)
-                    return;
-                qsizetype length = 0;
-                for (const QByteArray &line : buffer->left(headEnd).split('\n')) {
-                    if (line.toLower().startsWith("content-length:"))
-                        length = line.mid(15).trimmed().toLongLong();
-                }
-                if (buffer->size() < headEnd + 4 + length)
-                    return;
-                m_requestLines.append(buffer->left(buffer->indexOf("\r\n")));
-                buffer->remove(0, headEnd + 4 + length);
-                if (m_dropsLeft > 0) {
-                    --m_dropsLeft;
-                    if (m_how == Drop::reset)
-                        socket->abort();
-                    else
-                        socket->disconnectFromHost();
-                    return;
-                }
-                const QByteArray body = R"({"jsonrpc":"2.0","id":1,"result":{"ok":true}})";
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                              + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-            }
-        });
-    }
-
-    QTcpServer m_server;
-    int m_dropsLeft;
-    Drop m_how;
-    QList<QByteArray> m_requestLines;
+    test::ScriptedServer m_server;
 };
 
 } // namespace

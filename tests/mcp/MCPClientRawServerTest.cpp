@@ -4,6 +4,7 @@
 #include "Tessary/mcp/OAuthRenewals.h"
 #include "Tessary/platform/async/Completion.h"
 
+#include "tests/mcp/ScriptedServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,83 +22,8 @@ namespace {
 
 using Kind = MCPProvider::Authentication::Kind;
 
-// One request as the server read it.
-struct ScriptedRequest {
-    QByteArray head;
-    QByteArray body;
-
-    [[nodiscard]] QByteArray header(const QByteArray &name) const
-    {
-        for (const QByteArray &line : head.split('\n')) {
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-                return line.mid(colon + 1).trimmed();
-        }
-        return {};
-    }
-    [[nodiscard]] JSONValue json() const { return JSONValue::parse(body); }
-};
-
-// Answers each request with the bytes its script gives (none: the request is held unanswered, the connection
-// open). The connection stays open after an answer unless the script closes it.
-class ScriptedServer {
-public:
-    struct Answer {
-        QByteArray bytes;
-        bool close = false;
-    };
-    using Script = std::function<std::optional<Answer>(const ScriptedRequest &)>;
-
-    explicit ScriptedServer(Script script) : m_script(std::move(script))
-    {
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
-                serve(socket);
-        });
-        m_server.listen(QHostAddress::LocalHost, 0);
-    }
-
-    [[nodiscard]] QUrl url() const { return QUrl(u"http://127.0.0.1:" + QString::number(m_server.serverPort()) + u"/mcp"); }
-    [[nodiscard]] const QList<ScriptedRequest> &requests() const { return m_requests; }
-
-    static Answer json(const QByteArray &body, int status = 200, const QByteArray &extraHeaders = {})
-    {
-        return {"HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: "
-                    + QByteArray::number(body.size()) + "\r\n" + extraHeaders + "\r\n" + body};
-    }
-
-private:
-    void serve(QTcpSocket *socket)
-    {
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        auto buffer = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-            buffer->append(socket->readAll());
-            for (;;) {
-                const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
-                if (headEnd < 0)
-                    return;
-                ScriptedRequest request{buffer->left(headEnd), {}};
-                const qsizetype length = request.header("Content-Length").toLongLong();
-                if (buffer->size() < headEnd + 4 + length)
-                    return;
-                request.body = buffer->mid(headEnd + 4, length);
-                buffer->remove(0, headEnd + 4 + length);
-                m_requests.append(request);
-                const std::optional<Answer> answer = m_script(request);
-                if (!answer)
-                    continue;
-                socket->write(answer->bytes);
-                if (answer->close)
-                    socket->disconnectFromHost();
-            }
-        });
-    }
-
-    QTcpServer m_server;
-    Script m_script;
-    QList<ScriptedRequest> m_requests;
-};
+using test::ScriptedRequest;
+using test::ScriptedServer;
 
 const QByteArray kResult = R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":"done"}]}})";
 
