@@ -13,6 +13,7 @@
 #include "Tessary/mcp/OAuthRenewals.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "tests/qaservice/QAService.h"
+#include "tests/support/RedirectFollowingOpener.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,25 +29,7 @@ namespace {
 using test::QAService;
 using namespace std::chrono_literals;
 
-// Follows the authorization page's redirect to the loopback receiver, as the person's browser would.
-class RedirectFollowingOpener final : public BrowserOpener {
-public:
-    bool open(const QUrl &url) override
-    {
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        QNetworkReply *page = m_network.get(request);
-        QObject::connect(page, &QNetworkReply::finished, page, [this, page] {
-            page->deleteLater();
-            QNetworkReply *callback = m_network.get(QNetworkRequest(QUrl::fromEncoded(page->rawHeader("Location"))));
-            QObject::connect(callback, &QNetworkReply::finished, callback, &QObject::deleteLater);
-        });
-        return true;
-    }
-
-private:
-    QNetworkAccessManager m_network;
-};
+using test::RedirectFollowingOpener;
 
 class OAuthMCPClient : public ::testing::Test {
 protected:

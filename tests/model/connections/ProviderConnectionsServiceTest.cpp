@@ -12,6 +12,7 @@
 #include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/platform/async/TestSleeper.h"
+#include "tests/support/RedirectFollowingOpener.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -438,30 +439,6 @@ TEST(ProviderConnectionsService, AManagedProviderMovedToAnotherEndpointEndsItsRu
     EXPECT_TRUE(waitUntil([&] { return held.front()->state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(fixture.model->connectionStatus().at(id).state, ConnectionStatus::State::connected);
 }
-
-namespace {
-
-// Follows the authorization page's redirect to the loopback receiver, as the person's browser would.
-class RedirectFollowingOpener final : public BrowserOpener {
-public:
-    bool open(const QUrl &url) override
-    {
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        QNetworkReply *page = m_network.get(request);
-        QObject::connect(page, &QNetworkReply::finished, page, [this, page] {
-            page->deleteLater();
-            QNetworkReply *callback = m_network.get(QNetworkRequest(QUrl::fromEncoded(page->rawHeader("Location"))));
-            QObject::connect(callback, &QNetworkReply::finished, callback, &QObject::deleteLater);
-        });
-        return true;
-    }
-
-private:
-    QNetworkAccessManager m_network;
-};
-
-} // namespace
 
 TEST(ProviderConnectionsService, TheKeychainKeepsTheCredentialTheFirstConnectionRenewed)
 {
