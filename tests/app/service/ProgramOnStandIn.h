@@ -2,14 +2,18 @@
 
 // The program put together as main() puts it together on a test environment, signed in to the stand-in: the
 // workspace tool hub, tool callers over it and the stand-in's control routes, for the tests of what screens do
-// through the hub.
+// through the hub; or started with its window shown, for the tests that go through the screens.
+#include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/StoryboardObject.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/ConfigurationSource.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/QAOverride.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/ideas/ProductionReader.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
@@ -17,9 +21,12 @@
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -117,6 +124,41 @@ struct ProgramOnStandIn {
     QTemporaryDir folder;
     std::unique_ptr<Program> program;
     WorkspaceToolHub *hub = nullptr;
+};
+
+// The program as main() starts it, on a test environment with the stored configuration: its window shown past the
+// welcome and the first-film intro, signed in to the seeded stand-in through the QA variables.
+struct StartedProgramOnStandIn {
+    // Resets and seeds the stand-in, lets `steer` set the stand-in's knobs, starts the program and returns once the
+    // account's four seeded films are listed (a fatal failure otherwise: call it in ASSERT_NO_FATAL_FAILURE).
+    void start(const std::function<void(QAService &)> &steer = {})
+    {
+        qa.reset();
+        qa.seed();
+        if (steer)
+            steer(qa);
+        AppEnvironment environment = AppEnvironment::forTests(folder.path());
+        environment.configurationSource = std::make_shared<StoreConfigurationSource>();
+        program = std::make_unique<Program>(environment);
+        ASSERT_NE(program->model(), nullptr);
+        AppModel &model = *program->model();
+        QAOverride::of(model)->environmentVariable = standInQAVariables(qa);
+        program->start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->window()));
+        model.setRequiresWelcome(false);
+        model.setShowsFirstFilmIntro(false);
+        StoryChatLists *lists = StoryChatLists::of(model);
+        ASSERT_NE(lists, nullptr);
+        ASSERT_TRUE(waitUntil([lists] { return lists->storyChatFilms().size() == 4; }, std::chrono::seconds(30)));
+    }
+
+    [[nodiscard]] AppModel &model() const { return *program->model(); }
+    [[nodiscard]] MainWindow &window() const { return program->window(); }
+
+    QAService qa;
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    std::unique_ptr<Program> program;
 };
 
 } // namespace tessary::test

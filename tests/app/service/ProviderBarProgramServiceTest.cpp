@@ -7,17 +7,13 @@
 #include "Tessary/app/Program.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/model/AppModel.h"
-#include "Tessary/model/ConfigurationSource.h"
-#include "Tessary/model/QAOverride.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
-#include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/ui/ShellRequests.h"
-#include "tests/app/RuntimeFolder.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
@@ -28,7 +24,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tessary;
@@ -69,29 +64,16 @@ QStringList chipTexts(const StoryboardProviderBar &bar)
 
 TEST(ProviderBarProgramService, TheSeededStoryboardShowsItsEngineAndPriceAndWritesThroughTheBar)
 {
-    QAService qa;
-    qa.reset();
-    qa.seed();
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<StoreConfigurationSource>();
-    Program program(environment);
-    ASSERT_NE(program.model(), nullptr);
-    AppModel &model = *program.model();
-    QAOverride::of(model)->environmentVariable = standInQAVariables(qa);
-    program.start();
-    MainWindow &window = program.window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    model.setRequiresWelcome(false);
-    model.setShowsFirstFilmIntro(false);
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    QAService &qa = started.qa;
+    AppModel &model = started.model();
+    MainWindow &window = started.window();
     RootView &root = window.root();
     StoryboardProjects *projects = StoryboardProjects::of(model);
     StoryboardRendering *rendering = StoryboardRendering::of(model);
-    StoryChatLists *lists = StoryChatLists::of(model);
     ShellRequests *requests = ShellRequests::of(model);
-    ASSERT_TRUE(projects && rendering && lists && requests);
-    ASSERT_TRUE(waitUntil([&] { return lists->storyChatFilms().size() == 4; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(projects && rendering && requests);
 
     // The storyboards destination, then the storyboard made in the editor, as the palette opens it.
     requests->requestTool(AppTool::storyboards);

@@ -7,8 +7,6 @@
 #include "Tessary/app/Program.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/model/AppModel.h"
-#include "Tessary/model/ConfigurationSource.h"
-#include "Tessary/model/QAOverride.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
@@ -18,10 +16,8 @@
 #include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneCard.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneEditor.h"
-#include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
-#include "tests/app/RuntimeFolder.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
@@ -33,7 +29,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -76,29 +71,16 @@ QStringList freeReceiptKeys(const Defaults &defaults)
 
 TEST(ScriptReviewProgramService, RewritesOneSceneForFreeAndEditsALengthInPlace)
 {
-    QAService qa;
-    qa.reset();
-    qa.seed();
-    qa.controlRequest("POST", QStringLiteral("/__storychat-actions"), R"({"completeAfterPolls": 2})");
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<StoreConfigurationSource>();
-    Program program(environment);
-    ASSERT_NE(program.model(), nullptr);
-    AppModel &model = *program.model();
-    QAOverride::of(model)->environmentVariable = standInQAVariables(qa);
-    program.start();
-    MainWindow &window = program.window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    model.setRequiresWelcome(false);
-    model.setShowsFirstFilmIntro(false);
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start([](QAService &service) {
+        service.controlRequest("POST", QStringLiteral("/__storychat-actions"), R"({"completeAfterPolls": 2})");
+    }));
+    QAService &qa = started.qa;
+    AppModel &model = started.model();
+    MainWindow &window = started.window();
     RootView &root = window.root();
     StoryboardProjects *projects = StoryboardProjects::of(model);
     ASSERT_NE(projects, nullptr);
-    StoryChatLists *lists = StoryChatLists::of(model);
-    ASSERT_NE(lists, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return lists->storyChatFilms().size() == 4; }, std::chrono::seconds(30)));
     Defaults &defaults = *model.environment().defaults;
     // The film whose script was just written is marked for review.
     defaults.setValue(scriptReviewKey(kReviewedFilm), true);

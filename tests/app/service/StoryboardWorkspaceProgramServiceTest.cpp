@@ -8,15 +8,11 @@
 #include "Tessary/app/RootView.h"
 #include "Tessary/app/CommandPaletteView.h"
 #include "Tessary/model/AppModel.h"
-#include "Tessary/model/ConfigurationSource.h"
-#include "Tessary/model/QAOverride.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
-#include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/ui/PalettePanel.h"
 #include "Tessary/ui/ShellRequests.h"
-#include "tests/app/RuntimeFolder.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
@@ -26,7 +22,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tessary;
@@ -47,29 +42,14 @@ const StoryboardScene *sceneOf(const StoryboardProjects &projects, const char *u
 
 TEST(StoryboardWorkspaceProgramService, ThePalettesStoryboardRowOpensItsProductionViewAndTheRunningClipFinishesThere)
 {
-    QAService qa;
-    qa.reset();
-    qa.seed();
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<StoreConfigurationSource>();
-    Program program(environment);
-    ASSERT_NE(program.model(), nullptr);
-    AppModel &model = *program.model();
-    QAOverride::of(model)->environmentVariable = standInQAVariables(qa);
-    program.start();
-    MainWindow &window = program.window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    model.setRequiresWelcome(false);
-    model.setShowsFirstFilmIntro(false);
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    QAService &qa = started.qa;
+    AppModel &model = started.model();
+    MainWindow &window = started.window();
     RootView &root = window.root();
     StoryboardProjects *projects = StoryboardProjects::of(model);
     ASSERT_NE(projects, nullptr);
-    // Signed in once the account's films are listed.
-    StoryChatLists *lists = StoryChatLists::of(model);
-    ASSERT_NE(lists, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return lists->storyChatFilms().size() == 4; }, std::chrono::seconds(30)));
 
     // Ctrl+3: the storyboards destination, nothing open yet: the home, and the list is read once.
     ShellRequests *requests = ShellRequests::of(model);
