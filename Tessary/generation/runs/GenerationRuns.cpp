@@ -4,6 +4,7 @@
 #include "Tessary/model/AppEnvironment.h"
 
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/DraftEdit.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/ModelRules.h"
 #include "Tessary/model/ProviderConnections.h"
@@ -172,10 +173,7 @@ GenerationRuns::DraftQueries &GenerationRuns::draftQueries() const
 
 void GenerationRuns::updateDraft(const std::function<void(GenerationDraft &)> &change)
 {
-    GenerationDraft draft = model().draft();
-    change(draft);
-    if (draft != model().draft())
-        model().setDraft(std::move(draft));
+    editModelDraft(model(), change);
 }
 
 // --- Engine queries

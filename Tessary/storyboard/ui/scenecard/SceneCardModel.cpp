@@ -15,6 +15,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/storyboard/ui/workspace/HubToolCaller.h"
 
 #include <QPointer>
 
@@ -68,16 +69,6 @@ std::vector<StoryboardCut> sendableCuts(std::vector<StoryboardCut> cuts)
             sendable.push_back(cut);
     }
     return sendable;
-}
-
-// One tool call of the keyframe action for the account the run started under; nothing is sent once the hub is gone.
-QCoro::Task<JSONValue::Object> callHub(QPointer<WorkspaceToolHub> hub, QString scope, QString name,
-    JSONValue::Object arguments)
-{
-    if (!hub)
-        throw CancellationError();
-    JSONValue::Object answer = co_await hub->callWorkspaceTool(std::move(name), std::move(arguments), std::move(scope));
-    co_return answer;
 }
 
 // --- The card callbacks, each on the model only while it is there
@@ -346,9 +337,8 @@ QCoro::Task<> setSceneKeyframe(StoryboardScene scene, QString storyboardID, bool
 
     const JSONValue::Object parameters{{QStringLiteral("scene_index"), JSONValue(double(scene.position))},
         {QStringLiteral("use_keyframe"), JSONValue(useKeyframe)}};
-    WorkspaceToolCaller call = [hub, scope = *scope](QString name, JSONValue::Object arguments) {
-        return callHub(hub, scope, std::move(name), std::move(arguments));
-    };
+    // The calls go to the account the run started under; nothing is sent once the hub is gone.
+    WorkspaceToolCaller call = hubToolCaller(hub, *scope);
     co_await action->run(kKeyframeAction, parameters, threadID, *scope, scene.uid, std::move(call));
     if (!owner || !action || !action->complete())
         co_return;
