@@ -121,10 +121,14 @@ TEST(ScriptReviewProgramService, RewritesOneSceneForFreeAndEditsALengthInPlace)
     EXPECT_EQ(sent.back().value(QStringLiteral("parameters")).toObject(),
         (QJsonObject{{QStringLiteral("scene_index"), 0}}));
     EXPECT_TRUE(freeReceiptKeys(defaults).isEmpty()) << freeReceiptKeys(defaults).join(u' ').toStdString();
+    // The quiet reload that follows the rewrite may still be on its way.
+    ASSERT_TRUE(waitUntil([&] {
+        const StoryboardScene *scene = reviewedScene(*projects, "scene-street-1");
+        return scene && scene->imagePrompt.startsWith(QLatin1String("Scene 1, written again (1)"));
+    }, std::chrono::seconds(30)));
     const StoryboardScene *rewritten = reviewedScene(*projects, "scene-street-1");
     ASSERT_NE(rewritten, nullptr);
     EXPECT_NE(rewritten->imagePrompt, before);
-    EXPECT_TRUE(rewritten->imagePrompt.startsWith(QLatin1String("Scene 1, written again (1)")));
     ASSERT_TRUE(waitUntil([&] {
         StoryboardScriptSceneCard *card = reviewCard(preview, "scene-street-1");
         return card && card->actionLabel() && card->actionLabel()->text() == rewritten->imagePrompt;
