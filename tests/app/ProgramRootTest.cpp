@@ -40,6 +40,8 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 
+#include <optional>
+
 using namespace tessary;
 using namespace tessary::test;
 
@@ -97,21 +99,33 @@ private:
     static inline QStringList s_messages;
 };
 
+// The program past its welcome and first-film intro, over a test configuration, not yet shown.
+struct MainLayoutProgram {
+    MainLayoutProgram()
+    {
+        environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
+        program.emplace(environment);
+        if (program->model() == nullptr)
+            return;
+        program->model()->setRequiresWelcome(false);
+        program->model()->setShowsFirstFilmIntro(false);
+    }
+
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    std::optional<Program> program;
+};
+
 } // namespace
 
 // In a shown window Ctrl+K puts the keys in the palette's field, so typing narrows the rows at once; the palette
 // fades in and is drawn without a word from the painter.
 TEST(ProgramRoot, CtrlKPutsTheKeysInThePalettesFieldAndItDrawsQuietly)
 {
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
-    Program program(environment);
-    ASSERT_NE(program.model(), nullptr);
-    AppModel &model = *program.model();
-    model.setRequiresWelcome(false);
-    model.setShowsFirstFilmIntro(false);
+    MainLayoutProgram started;
+    ASSERT_NE(started.program->model(), nullptr);
+    Program &program = *started.program;
     RootView &root = program.window().root();
     // Answered before, so that no question stands over the window.
     program.controller().analytics()->setConsent(false);
@@ -221,15 +235,10 @@ TEST(ProgramRoot, TheStudioOpensFromTheGoMenuAndFromAHandOver)
 // Studio's own key and the Go menu still leads out.
 TEST(ProgramRoot, TheStudioIsLeftByEachOfItsWays)
 {
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
-    Program program(environment);
-    ASSERT_NE(program.model(), nullptr);
+    MainLayoutProgram started;
+    ASSERT_NE(started.program->model(), nullptr);
+    Program &program = *started.program;
     AppModel &model = *program.model();
-    model.setRequiresWelcome(false);
-    model.setShowsFirstFilmIntro(false);
     RootView &root = program.window().root();
     program.controller().analytics()->setConsent(false);
     program.window().show();
@@ -277,7 +286,7 @@ TEST(ProgramRoot, TheStudioIsLeftByEachOfItsWays)
     // A project open: Escape belongs to it; a destination still leads out.
     auto *handOff = editlab::EditStudioHandOff::of(model);
     handOff->post(std::make_unique<editlab::EditLabDocument>(EditRecipe(),
-        QDir(folder.path()).filePath(QStringLiteral("Open.editlab.json")), editlab::EditLabEnvironment::forModel(model)));
+        QDir(started.folder.path()).filePath(QStringLiteral("Open.editlab.json")), editlab::EditLabEnvironment::forModel(model)));
     ASSERT_TRUE(openStudio());
     auto *entry = program.window().findChild<editstudio::EditLabView *>();
     ASSERT_NE(entry->document(), nullptr);
@@ -292,14 +301,9 @@ TEST(ProgramRoot, TheStudioIsLeftByEachOfItsWays)
 // screen.
 TEST(ProgramRoot, OpenFilmShowsTheFilmPicker)
 {
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
-    Program program(environment);
-    ASSERT_NE(program.model(), nullptr);
-    program.model()->setRequiresWelcome(false);
-    program.model()->setShowsFirstFilmIntro(false);
+    MainLayoutProgram started;
+    ASSERT_NE(started.program->model(), nullptr);
+    Program &program = *started.program;
     RootView &root = program.window().root();
     program.window().show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&program.window()));
