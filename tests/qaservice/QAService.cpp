@@ -302,12 +302,24 @@ void QAService::setScenario(const QJsonObject &knobs) const
     control("POST", QStringLiteral("/__scenario"), QJsonDocument(knobs).toJson(QJsonDocument::Compact));
 }
 
+namespace {
+
+// A call that names a session the stand-in no longer knows is refused with 404 before it reaches a tool. Such calls
+// come from a program of an earlier test whose requests were still on their way when the stand-in was reset, so they
+// are not counted as tool calls.
+bool reachedSession(const QAServiceLogEntry &entry)
+{
+    return entry.status != 404;
+}
+
+} // namespace
+
 int QAService::toolCalls(QLatin1String name) const
 {
     int count = 0;
     for (const QAServiceLogEntry &entry : log()) {
         const QJsonObject body = QJsonDocument::fromJson(entry.body).object();
-        if (body.value(QStringLiteral("method")).toString() == QLatin1String("tools/call")
+        if (reachedSession(entry) && body.value(QStringLiteral("method")).toString() == QLatin1String("tools/call")
             && body.value(QStringLiteral("params")).toObject().value(QStringLiteral("name")).toString() == name)
             ++count;
     }
@@ -320,7 +332,7 @@ std::vector<QJsonObject> QAService::toolArguments(QLatin1String name) const
     for (const QAServiceLogEntry &entry : log(0, QStringLiteral("/mcp"))) {
         const QJsonObject body = QJsonDocument::fromJson(entry.body).object();
         const QJsonObject params = body.value(QStringLiteral("params")).toObject();
-        if (body.value(QStringLiteral("method")).toString() == QLatin1String("tools/call")
+        if (reachedSession(entry) && body.value(QStringLiteral("method")).toString() == QLatin1String("tools/call")
             && params.value(QStringLiteral("name")).toString() == name)
             calls.push_back(params.value(QStringLiteral("arguments")).toObject());
     }

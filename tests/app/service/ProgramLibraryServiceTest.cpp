@@ -21,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -33,21 +32,6 @@ namespace {
 
 constexpr char kProgramService[] = "{7c7c7c7c-0000-4000-8000-00000000000c}";
 constexpr char kProgramNotes[] = "{8d8d8d8d-0000-4000-8000-00000000000d}";
-
-// Tool calls that reached a session of this test. The program of the test before may still have calls on their way
-// when it goes; they arrive after the reset, name a session the stand-in no longer knows and are refused with 404
-// without reaching a tool, so they are not this test's calls.
-int sessionToolCalls(const QAService &qa, QLatin1String name)
-{
-    int count = 0;
-    for (const QAServiceLogEntry &entry : qa.log()) {
-        const QJsonObject body = QJsonDocument::fromJson(entry.body).object();
-        if (entry.status != 404 && body.value(QStringLiteral("method")).toString() == QLatin1String("tools/call")
-            && body.value(QStringLiteral("params")).toObject().value(QStringLiteral("name")).toString() == name)
-            ++count;
-    }
-    return count;
-}
 
 ProviderLibraryConfiguration programLibrary(const char *listTool, const char *profileTool)
 {
@@ -143,7 +127,7 @@ TEST(ProgramLibraryService, ConnectingSyncsBothLibrariesLoadsMoreShowsProblemsAn
         EXPECT_EQ(programRemoteIDs(library), (QStringList{"lib-1", "lib-2"}));
         EXPECT_EQ(library.libraryAccountID(), QStringLiteral("acct-1"));
         run(connections.connect(notes, programKey(qa), false));
-        ASSERT_TRUE(waitUntil([&] { return sessionToolCalls(qa, QLatin1String("list_media")) == 1 && !library.libraryIsLoading(); }));
+        ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("list_media")) == 1 && !library.libraryIsLoading(); }));
         EXPECT_EQ(programRemoteIDs(library), (QStringList{"lib-1", "lib-2", "note-media-1", "note-media-2"}));
         EXPECT_EQ(library.libraryRemoteTotal(), 8);
         EXPECT_EQ(library.connectedAccounts().at(notes).accountID, QStringLiteral("notes-user-7"));
@@ -310,13 +294,13 @@ TEST(ProgramLibraryService, MyWorksQueryFollowsBothLibrariesPageByPage)
 
     connections.selectProvider(main);
     run(connections.connect(main, programKey(qa), false));
-    ASSERT_TRUE(waitUntil([&] { return sessionToolCalls(qa, QLatin1String("list_library")) == 1 && !library.libraryIsLoading(); }))
-        << "list_library calls: " << sessionToolCalls(qa, QLatin1String("list_library"))
+    ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("list_library")) == 1 && !library.libraryIsLoading(); }))
+        << "list_library calls: " << qa.toolCalls(QLatin1String("list_library"))
         << ", loading: " << library.libraryIsLoading();
     EXPECT_GE(changed.count(), 1);
     EXPECT_EQ(programTitles(query.visibleAssets()), (QStringList{"Night drive", "Harbour at dawn"}));
     run(connections.connect(notes, programKey(qa), false));
-    ASSERT_TRUE(waitUntil([&] { return sessionToolCalls(qa, QLatin1String("list_media")) == 1 && !library.libraryIsLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("list_media")) == 1 && !library.libraryIsLoading(); }));
     run(library.loadMoreLibrary());
     run(library.loadMoreLibrary());
     ASSERT_FALSE(library.libraryHasMore());
