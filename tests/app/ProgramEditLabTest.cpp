@@ -1,7 +1,8 @@
 // What the program hands the Studio's documents: the environment made from the program's model draws transitions,
 // effects and animations with the looks' picture services, in the preview and the export alike, hears captions
 // through the program's transcriber and speaks titles with the program's synthesiser; it reverses clips with the
-// media layer and finds beats in a sound's levels, and records voiceovers from the default microphone.
+// media layer, finds beats in a sound's levels, measures clips' colours through the media layer and records
+// voiceovers from the default microphone.
 #include "Tessary/app/Program.h"
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/document/EditLabEnvironment.h"
@@ -201,6 +202,50 @@ TEST(ProgramEditLab, AStudioDocumentReversesClipsAndMarksBeatsWithTheProgramsEng
     document->markBeats(QStringLiteral("clicks.wav"), false, 0, 0);
     // Every click after the first (the first step of a sound is never a beat).
     EXPECT_EQ(document->recipe().markers, (QList<double>{0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5}));
+    document.reset();
+    QCoreApplication::processEvents();
+}
+
+TEST(ProgramEditLab, AStudioDocumentMatchesColoursWithTheProgramsEngines)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed (scripts/packages.txt lists it)";
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment given = AppEnvironment::forTests(folder.path());
+    given.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
+    Program program(given);
+    ASSERT_NE(program.model(), nullptr);
+
+    // A mid grey reference and a darker grey clip, 2 s each.
+    const QString project = folder.filePath(QStringLiteral("Project"));
+    ASSERT_TRUE(QDir().mkpath(project));
+    const QStringList quiet{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error")};
+    for (const auto &[name, colour] : {std::pair{"reference.mp4", "0x808080"}, std::pair{"dark.mp4", "0x404040"}}) {
+        ASSERT_TRUE(runTool(QStringLiteral("ffmpeg"),
+                            quiet + QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                QStringLiteral("color=c=%1:s=160x90:r=10:d=2").arg(colour),
+                                                QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                                                QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                                                QDir(project).filePath(QString::fromUtf8(name))}));
+    }
+    const QString projectFile = QDir(project).filePath(QStringLiteral("film.editlab.json"));
+    {
+        QFile file(projectFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"segments": [{"file": "reference.mp4"}, {"file": "dark.mp4", "start": 0.5, "end": 1.5}]})");
+    }
+    auto document = editlab::EditLabDocument::open(projectFile, editlab::EditLabEnvironment::forModel(*program.model()));
+    QCoro::waitFor(document->matchColours(0));
+    EXPECT_EQ(document->failure(), std::nullopt);
+    EXPECT_FALSE(document->matching());
+    // The darker clip is brought most of the way up: 80 % of the way from 64 to 128 is a gain of 1.8.
+    const std::optional<EditRecipe::Look> look = document->recipe().segments.at(1).look;
+    ASSERT_TRUE(look && look->gain);
+    ASSERT_EQ(look->gain->size(), 3);
+    for (const double gain : *look->gain)
+        EXPECT_NEAR(gain, 1.8, 0.03);
+    EXPECT_EQ(document->recipe().segments.at(0).look, std::nullopt);
     document.reset();
     QCoreApplication::processEvents();
 }
