@@ -126,6 +126,8 @@ TEST(InterchangeExport, CopiesEachClipOnceBesideTheDocument)
     EXPECT_EQ(inodeOf(media.filePath(QStringLiteral("beach.mp4"))), copied);
     EXPECT_EQ(inodeOf(media.filePath(QStringLiteral("beach 2.mp4"))), numbered);
     EXPECT_TRUE(readText(target).contains(QStringLiteral("<project name=\"Harbour\">")));
+    EXPECT_EQ(test::xmllintProblems(target, true), QStringList());
+    EXPECT_EQ(test::structuralProblems(readText(target)), QStringList());
 }
 
 TEST(InterchangeExport, ACancelledPanelOrATrackWithoutClipsWritesNothing)
