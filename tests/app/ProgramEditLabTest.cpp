@@ -1,10 +1,12 @@
 // What the program hands the Studio's documents: the environment made from the program's model draws transitions,
 // effects and animations with the looks' picture services, in the preview and the export alike, hears captions
 // through the program's transcriber and speaks titles with the program's synthesiser; it reverses clips with the
-// media layer and finds beats in a sound's levels, and records voiceovers from the default microphone.
+// media layer, finds beats in a sound's levels, measures clips' colours through the media layer, records voiceovers
+// from the default microphone and exports its scenes as FCPXML through the program's file chooser.
 #include "Tessary/app/Program.h"
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/document/EditLabEnvironment.h"
+#include "Tessary/editlab/film/InterchangeExport.h"
 #include "Tessary/editlab/jobs/StandardMediaJobs.h"
 #include "Tessary/editlab/jobs/StandardSoundColourJobs.h"
 #include "Tessary/editlab/jobs/VoiceRecorder.h"
@@ -12,7 +14,9 @@
 #include "Tessary/media/PocketsphinxTranscriber.h"
 #include "Tessary/model/AppModel.h"
 #include "tests/app/RuntimeFolder.h"
+#include "tests/editlab/film/FcpxmlChecks.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/ScriptedFileChooser.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +205,100 @@ TEST(ProgramEditLab, AStudioDocumentReversesClipsAndMarksBeatsWithTheProgramsEng
     document->markBeats(QStringLiteral("clicks.wav"), false, 0, 0);
     // Every click after the first (the first step of a sound is never a beat).
     EXPECT_EQ(document->recipe().markers, (QList<double>{0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5}));
+    document.reset();
+    QCoreApplication::processEvents();
+}
+
+TEST(ProgramEditLab, AStudioDocumentMatchesColoursWithTheProgramsEngines)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed (scripts/packages.txt lists it)";
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment given = AppEnvironment::forTests(folder.path());
+    given.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
+    Program program(given);
+    ASSERT_NE(program.model(), nullptr);
+
+    // A mid grey reference and a darker grey clip, 2 s each.
+    const QString project = folder.filePath(QStringLiteral("Project"));
+    ASSERT_TRUE(QDir().mkpath(project));
+    const QStringList quiet{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error")};
+    for (const auto &[name, colour] : {std::pair{"reference.mp4", "0x808080"}, std::pair{"dark.mp4", "0x404040"}}) {
+        ASSERT_TRUE(runTool(QStringLiteral("ffmpeg"),
+                            quiet + QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                QStringLiteral("color=c=%1:s=160x90:r=10:d=2").arg(colour),
+                                                QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                                                QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                                                QDir(project).filePath(QString::fromUtf8(name))}));
+    }
+    const QString projectFile = QDir(project).filePath(QStringLiteral("film.editlab.json"));
+    {
+        QFile file(projectFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"segments": [{"file": "reference.mp4"}, {"file": "dark.mp4", "start": 0.5, "end": 1.5}]})");
+    }
+    auto document = editlab::EditLabDocument::open(projectFile, editlab::EditLabEnvironment::forModel(*program.model()));
+    QCoro::waitFor(document->matchColours(0));
+    EXPECT_EQ(document->failure(), std::nullopt);
+    EXPECT_FALSE(document->matching());
+    // The darker clip is brought most of the way up: 80 % of the way from 64 to 128 is a gain of 1.8.
+    const std::optional<EditRecipe::Look> look = document->recipe().segments.at(1).look;
+    ASSERT_TRUE(look && look->gain);
+    ASSERT_EQ(look->gain->size(), 3);
+    for (const double gain : *look->gain)
+        EXPECT_NEAR(gain, 1.8, 0.03);
+    EXPECT_EQ(document->recipe().segments.at(0).look, std::nullopt);
+    document.reset();
+    QCoreApplication::processEvents();
+}
+
+TEST(ProgramEditLab, AStudioDocumentExportsItsScenesForOtherVideoEditors)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed (scripts/packages.txt lists it)";
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment given = AppEnvironment::forTests(folder.path());
+    given.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    given.fileChooser = chooser;
+    Program program(given);
+    ASSERT_NE(program.model(), nullptr);
+
+    // Three generated clips, one scene each.
+    const QString project = folder.filePath(QStringLiteral("Project"));
+    ASSERT_TRUE(QDir().mkpath(project));
+    const QStringList quiet{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error")};
+    for (const char *name : {"dawn", "noon", "dusk"}) {
+        ASSERT_TRUE(runTool(QStringLiteral("ffmpeg"),
+                            quiet + QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                QStringLiteral("testsrc=size=64x36:rate=25:duration=1"),
+                                                QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                                                QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                                                QDir(project).filePath(QString::fromUtf8(name) + ".mp4")}));
+    }
+    const QString projectFile = QDir(project).filePath(QStringLiteral("film.editlab.json"));
+    {
+        QFile file(projectFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"segments": [{"file": "dawn.mp4", "scene": "a"}, {"file": "noon.mp4", "scene": "b"},
+                                    {"file": "dusk.mp4", "scene": "c"}]})");
+    }
+    const QString target = folder.filePath(QStringLiteral("Out/film.fcpxml"));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("Out"))));
+    chooser->standing = target;
+    auto document = editlab::EditLabDocument::open(projectFile, editlab::EditLabEnvironment::forModel(*program.model()));
+    EXPECT_EQ(QCoro::waitFor(editlab::InterchangeExport::exportInterchange(*document)), target);
+    EXPECT_EQ(chooser->requests.size(), 1);
+
+    EXPECT_EQ(xmllintProblems(target, true), QStringList());
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    EXPECT_EQ(structuralProblems(text), QStringList());
+    EXPECT_EQ(spineClipNames(text), (QStringList{"Scene 1", "Scene 2", "Scene 3"}));
+    EXPECT_EQ(QDir(folder.filePath(QStringLiteral("Out/film Media"))).entryList(QDir::Files).size(), 3);
     document.reset();
     QCoreApplication::processEvents();
 }

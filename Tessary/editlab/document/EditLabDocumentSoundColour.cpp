@@ -4,6 +4,7 @@
 
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/jobs/EditLabSoundColourJobs.h"
+#include "Tessary/editlab/looks/CubeFiles.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/editlab/recipe/EditLabLook.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
@@ -258,8 +259,8 @@ QCoro::Task<> EditLabDocument::chooseFilmLUT()
     const std::optional<QString> chosen = co_await chooser->openFile(request);
     if (!self || !chosen || chosen->isEmpty())
         co_return;
-    const std::optional<QByteArray> bytes = readBounded(*chosen, jobs::kLargestCubeFile);
-    const std::optional<QString> text = bytes ? decodeUTF8(*bytes) : std::nullopt;
+    // The grading chain's own reader: a regular file within the size bound, as UTF-8.
+    const std::optional<QString> text = readCubeText(*chosen);
     if (!text || !EditLabLook::parseCube(*text)) {
         self->setFailure(QStringLiteral("This is not a 3D .cube LUT Studio can read (sizes 2…64)."));
         co_return;

@@ -17,8 +17,9 @@
 
 namespace tessary::editlab {
 
-StandardSoundColourJobs::StandardSoundColourJobs(std::shared_ptr<Transcriber> transcriber)
-    : m_transcriber(std::move(transcriber))
+StandardSoundColourJobs::StandardSoundColourJobs(std::shared_ptr<Transcriber> transcriber, ColourFramesOpener frames)
+    : m_transcriber(std::move(transcriber)),
+      m_frames(std::move(frames))
 {
 }
 
@@ -97,7 +98,9 @@ QCoro::Task<QList<EditLabCaptions::Line>> StandardSoundColourJobs::transcribe(QS
 QCoro::Task<std::optional<jobs::Colour>> StandardSoundColourJobs::averageColour(QString file, double from,
                                                                                 std::optional<double> to)
 {
-    co_return co_await m_missing.averageColour(std::move(file), from, to);
+    QFuture<std::optional<jobs::Colour>> measuring = QtConcurrent::run(
+        [frames = m_frames, file = std::move(file), from, to] { return measureColour(frames, file, from, to); });
+    co_return co_await measuring;
 }
 
 QList<double> StandardSoundColourJobs::detectBeats(const QList<float> &levels, int rate, double threshold)

@@ -430,6 +430,11 @@ void grain(WorkImage &image, qint64 seed, double amount)
     });
 }
 
+void sharpenLuminance(WorkImage &image, double amount, double pixelScale)
+{
+    sharpen(image, amount, pixelScale);
+}
+
 void scanlines(WorkImage &image, double amount, double lineHeight)
 {
     const float alpha = float(std::clamp(0.45 * amount, 0.0, 1.0));

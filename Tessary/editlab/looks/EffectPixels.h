@@ -26,6 +26,10 @@ void dissolve(const WorkImage &from, const WorkImage &to, double amount, WorkIma
 // overlay blend. An amount of 0 or less leaves the picture as it is.
 void grain(WorkImage &image, qint64 seed, double amount);
 
+// Luminance sharpening: each pixel moved `amount` times its luminance's distance from a blurred luminance
+// (radius 1.69 render pixels, times `pixelScale`). An amount of 0 or less leaves the picture as it is.
+void sharpenLuminance(WorkImage &image, double amount, double pixelScale);
+
 // Dark lines across the picture: every other band of `lineHeight` pixels, counted from the bottom, black at
 // 0.45 × amount opacity.
 void scanlines(WorkImage &image, double amount, double lineHeight);

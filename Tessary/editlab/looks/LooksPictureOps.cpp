@@ -2,6 +2,7 @@
 
 #include "Tessary/editlab/looks/EffectMaths.h"
 #include "Tessary/editlab/looks/EffectPixels.h"
+#include "Tessary/editlab/looks/LookGrading.h"
 
 #include <cmath>
 
@@ -25,7 +26,10 @@ void LooksPictureOps::chromaKey(WorkImage &image, const std::optional<EditRecipe
 void LooksPictureOps::look(WorkImage &image, const std::optional<EditRecipe::Look> &look,
                            const QString &baseFolder) const
 {
-    m_neutral.look(image, look, baseFolder);
+    if (!look || look->isNeutral() || image.isEmpty())
+        return;
+    const QString cubePath = look->lut ? resolvedCubePath(*look->lut, baseFolder) : QString();
+    cachedBakedLook(*look, cubePath)->apply(image, m_pixelScale);
 }
 
 PictureOps::Coverage LooksPictureOps::crop(const std::optional<QList<double>> &crop, const QRectF &extent) const

@@ -4,10 +4,11 @@
 
 namespace tessary::editlab {
 
-// The program's picture services: the catalogue's transitions and effects drawn on the compositor's pictures and
-// the in, out and loop animations of pictures and titles. Looks, chroma key, person cut-out, crop and mask keep the
-// neutral answers for now. Grain and shake depend on the frame number alone, so the preview and the export draw the
-// same frame. Keeps no state; any thread, several frames at once.
+// The program's picture services: looks graded through baked lookup tables (LookGrading.h), the catalogue's
+// transitions and effects drawn on the compositor's pictures and the in, out and loop animations of pictures and
+// titles. Chroma key, person cut-out, crop and mask keep the neutral answers for now. Grain and shake depend on
+// the frame number alone, so the preview and the export draw the same frame. Keeps no state of its own (baked looks
+// and .cube tables live in process-wide caches); any thread, several frames at once.
 class LooksPictureOps final : public PictureOps {
 public:
     // `pixelScale`: the drawn pictures' size over the render size (1 for the export).

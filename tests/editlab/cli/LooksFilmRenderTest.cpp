@@ -1,12 +1,14 @@
 // The program's own film render command (`tessary editlab-render`) draws the catalogue's transitions and effects:
 // a two-clip project with a push and a VHS effect, probed at known frames against the same project exported
-// neutral (a dissolve and no effect) and against a second export of its own.
+// neutral (a dissolve and no effect) and against a second export of its own. It grades looks: a warm clip under a
+// film LUT kept beside the project.
 #include "Tessary/editlab/media/VideoFrameSource.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
 #include "Tessary/editlab/render/FilmRender.h"
 #include "tests/editlab/support/TestMediaKit.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -136,6 +138,53 @@ TEST(FilmRenderProgram, TheStudiosProgramDrawsTransitionsAndEffectsTheSameEachTi
     // A second export is the same film, bit for bit, at every probe.
     for (const int frame : {15, 40, 45, 50, 70, 75, 80})
         EXPECT_EQ(frameOfFilm(first, frame), frameOfFilm(second, frame)) << frame;
+}
+
+TEST(FilmRenderProgram, TheStudiosProgramGradesAWarmClipUnderTheFilmsLUT)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString grey = colourClip(QStringLiteral("0x808080"));
+    ASSERT_FALSE(grey.isEmpty());
+    // The film's LUT swaps red and blue; it lies beside the project and is named relative to it.
+    QByteArray cube = "LUT_3D_SIZE 2\n";
+    for (int b = 0; b < 2; ++b)
+        for (int g = 0; g < 2; ++g)
+            for (int r = 0; r < 2; ++r)
+                cube += QByteArray::number(b) + ' ' + QByteArray::number(g) + ' ' + QByteArray::number(r) + '\n';
+    QFile cubeFile(QDir(folder.path()).filePath(QStringLiteral("swap.cube")));
+    ASSERT_TRUE(cubeFile.open(QIODevice::WriteOnly));
+    cubeFile.write(cube);
+    cubeFile.close();
+
+    EditRecipe recipe;
+    EditRecipe::Segment clip;
+    clip.file = grey;
+    clip.start = 0.0;
+    clip.end = 1.0;
+    EditRecipe::Look warm;
+    warm.warmth = 0.8;
+    clip.look = warm;
+    recipe.segments = {clip};
+    EditRecipe::Look film;
+    film.lut = QStringLiteral("swap.cube");
+    recipe.look = film;
+    recipe.output = EditRecipe::Output{qint64(kLooksFilmWidth), qint64(kLooksFilmHeight), qint64(30), std::nullopt};
+    const QString project = QDir(folder.path()).filePath(QStringLiteral("graded.editlab.json"));
+    recipe.writeProjectFile(project);
+
+    const QString graded = QDir(folder.path()).filePath(QStringLiteral("graded.mp4"));
+    ASSERT_TRUE(renderWithProgram(project, graded));
+    const QString neutral = QDir(folder.path()).filePath(QStringLiteral("neutral.mp4"));
+    EXPECT_NEAR(renderFilm(EditRenderer(recipe, folder.path()), neutral).duration, 1, 1e-9);
+
+    const QRgb plain = frameOfFilm(neutral, 15).pixel(80, 45);
+    const QRgb probed = frameOfFilm(graded, 15).pixel(80, 45);
+    // Neutral: grey. Graded: warmed first (red above blue), then the film's LUT swaps the two, so blue leads.
+    EXPECT_NEAR(qRed(plain), qBlue(plain), 3);
+    EXPECT_GT(qBlue(probed), qRed(probed) + 12);
+    EXPECT_GT(qBlue(probed), qBlue(plain) + 6);
+    EXPECT_LT(qRed(probed), qRed(plain) - 6);
 }
 
 } // namespace

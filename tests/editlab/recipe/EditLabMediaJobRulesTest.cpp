@@ -86,6 +86,28 @@ TEST(EditLabCube, AcceptsThreeDimensionalTablesOfTwoToSixtyFour)
         {"non-finite value drops the entry", cubeText(2, 7) + QStringLiteral("nan 0 1\n"), 0},
         {"later size line wins", cubeText(2, 8, QStringLiteral("LUT_3D_SIZE 3\n")), 2},
         {"empty", QString(), 0},
+        {"lower-case keyword", cubeText(17, 17 * 17 * 17).replace(QStringLiteral("LUT_3D_SIZE"),
+                                                                  QStringLiteral("lut_3d_size")), 17},
+        {"runs of spaces before the size", cubeText(2, 8).replace(QStringLiteral("SIZE 2"),
+                                                                  QStringLiteral("SIZE   2")), 2},
+        {"a tab after a space", cubeText(2, 8).replace(QStringLiteral("SIZE 2"), QStringLiteral("SIZE \t2")), 0},
+        {"a size that is not only digits", cubeText(2, 8).replace(QStringLiteral("SIZE 2"),
+                                                                  QStringLiteral("SIZE 2x")), 0},
+        {"a size line without a number", cubeText(2, 8).replace(QStringLiteral("SIZE 2"), QStringLiteral("SIZE")), 0},
+        {"a word among three numbers", cubeText(2, 7) + QStringLiteral("0.1 red 0.2 0.3\n"), 2},
+        {"tabs between numbers", cubeText(2, 7) + QStringLiteral("0.1\t0.2\t\t0.3\n"), 2},
+        {"two numbers", cubeText(2, 7) + QStringLiteral("0.1 0.2\n"), 0},
+        {"four numbers", cubeText(2, 7) + QStringLiteral("0.1 0.2 0.3 0.4\n"), 0},
+        {"data starting with - + .", cubeText(2, 5) + QStringLiteral("-0.1 0 0\n+0.5 0 0\n.5 0 0\n"), 2},
+        {"keyword and comment lines anywhere", cubeText(2, 4) + QStringLiteral("# note\n\nDOMAIN_MAX 1 1 1\n"
+                                                                               "LUT_1D_SIZE 4\n\u00c9t\u00e9 1 1\n")
+                                                   + cubeText(2, 4).section('\n', 4), 2},
+        {"a letter beyond the basic plane starts a keyword", cubeText(2, 8) + QStringLiteral("\U0001D400 0 0 0\n"),
+         2},
+        {"inf is no number", cubeText(2, 7) + QStringLiteral("inf 0 1\n"), 0},
+        {"beyond a float's range", cubeText(2, 7) + QStringLiteral("1e39 0 1\n"), 0},
+        {"CRLF and form feed breaks", cubeText(2, 8).replace(QStringLiteral("\n"), QStringLiteral("\r\n\f")), 2},
+        {"a 1D table", QStringLiteral("LUT_1D_SIZE 2\n0 0 0\n1 1 1\n"), 0},
     };
     for (const Case &c : cases) {
         const std::optional<EditLabLook::Cube> cube = EditLabLook::parseCube(c.text);
