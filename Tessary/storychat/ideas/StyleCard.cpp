@@ -120,6 +120,7 @@ StyleCard::StyleCard(QString title, const std::optional<QUrl> &url, const std::o
         m_picture = new CachedImageView(kPictureMaxPixel, this);
         m_picture->setContentMode(ImageContentMode::fill);
         m_picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_picture->setPlaceholderColor(namedColor(NamedColor::appCard));
         auto *placeholder = new QLabel;
         placeholder->setAlignment(Qt::AlignCenter);
         placeholder->setPixmap(symbolIcon(QStringLiteral("photo"), SymbolTone::secondary).pixmap(QSize(28, 28)));
