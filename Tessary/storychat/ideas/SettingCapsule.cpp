@@ -308,8 +308,9 @@ void SettingCapsule::setExpanded(bool expanded)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
     scroll->setWidget(list);
+    // The list lies on the popover's own background (setWidget turns the fill on).
+    list->setAutoFillBackground(false);
     scroll->setFixedHeight(std::min(list->sizeHint().height(), kListMaximumHeight));
     column->addWidget(scroll);
     popover->setContent(content);

@@ -160,12 +160,13 @@ StyleChooser::StyleChooser(StoryChatIdeaState &state, std::vector<StoryboardCrea
     m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->viewport()->setAutoFillBackground(false);
     m_row = new QWidget;
-    m_row->setAutoFillBackground(false);
     auto *cards = new QHBoxLayout(m_row);
     cards->setContentsMargins(0, 2, 0, 16);
     cards->setSpacing(10);
     cards->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_strip->setWidget(m_row);
+    // The strip lies on the background of whatever holds it (setWidget turns the fill on).
+    m_row->setAutoFillBackground(false);
     m_strip->setFixedHeight(StyleCard::kHeight + 18 + m_strip->horizontalScrollBar()->sizeHint().height());
     column->addWidget(m_strip);
 
