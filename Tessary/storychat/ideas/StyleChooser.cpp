@@ -264,7 +264,8 @@ void StyleChooser::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_scrolledOnce) {
         m_scrolledOnce = true;
-        scrollToStyle(m_state.saved().style);
+        // Once the strip has its size and the cards their places.
+        QMetaObject::invokeMethod(this, [this] { scrollToStyle(m_state.saved().style); }, Qt::QueuedConnection);
     }
 }
 
@@ -274,7 +275,7 @@ void StyleChooser::scrollToStyle(const QString &style)
     for (qsizetype index = 0; index < m_cards.size(); ++index) {
         if (!isStyleOptionSelected(m_options[std::size_t(index)], style))
             continue;
-        m_row->adjustSize();
+        m_row->layout()->activate();
         const StyleCard *card = m_cards[index];
         const int centre = card->geometry().center().x();
         m_strip->horizontalScrollBar()->setValue(centre - m_strip->viewport()->width() / 2);

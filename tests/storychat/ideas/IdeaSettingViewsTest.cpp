@@ -24,6 +24,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -431,6 +433,50 @@ TEST(StyleChooser, CardsFollowTheStyleAndTheCustomSheetTrimsAndLimitsTheText)
     QTest::mouseClick(chooser->customStyleEditor()->cancelButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return !chooser->isCustomStyleShown(); }));
     EXPECT_EQ(state.settings().style, u"Noir");
+}
+
+TEST(StyleChooser, TheStripFollowsTheStyleReadFromTheServiceNotTheEditedOne)
+{
+    installApplicationUi(false);
+    IdeaStateFixture fixture;
+    StoryChatIdeaState &state = *fixture.state;
+    PicturePipeline pictures;
+    addStylePictures(pictures);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *chooser = new StyleChooser(state, threeStyles(), [](const QString &key) { return key; });
+    chooser->setImagePipeline(pictures.get());
+    layout->addWidget(chooser);
+    window.resize(300, 320);
+    window.show();
+    QCoreApplication::processEvents();
+    QScrollBar *scroll = chooser->strip()->horizontalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    EXPECT_EQ(scroll->value(), 0);
+
+    const auto loadStyle = [&](const char *style) {
+        fixture.service.settings[QStringLiteral("metadata")] = JSONValue(objectOf(
+            QStringLiteral(R"({"style": "%1", "scenario_model": "", "ai_effort": "low"})").arg(QLatin1String(style)).toUtf8()));
+        fixture.load();
+        QCoreApplication::processEvents();
+    };
+    const auto centredOn = [&](int card) {
+        const int centre = chooser->styleCards()[card]->geometry().center().x() - scroll->value();
+        return std::abs(centre - chooser->strip()->viewport()->width() / 2) <= 1;
+    };
+    loadStyle("clay");
+    EXPECT_EQ(state.saved().style, u"clay");
+    EXPECT_TRUE(centredOn(2));
+    const int atClay = scroll->value();
+    EXPECT_GT(atClay, 0);
+    // Editing the style does not move the strip.
+    chooser->chooseStyle(threeStyles()[0]);
+    EXPECT_EQ(state.settings().style, u"noir");
+    EXPECT_EQ(scroll->value(), atClay);
+    // A new saved style does.
+    loadStyle("watercolour");
+    EXPECT_TRUE(centredOn(1));
+    EXPECT_LT(scroll->value(), atClay);
 }
 
 TEST(IdeaSettingViews, CapsulesAndStyleCardsArePicturedInBothAppearances)
