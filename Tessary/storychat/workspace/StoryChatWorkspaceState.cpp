@@ -1,5 +1,6 @@
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 
+#include "Tessary/directors/AccountScopeWatch.h"
 #include "Tessary/directors/AgentRunState.h"
 #include "Tessary/directors/DirectorDecisions.h"
 #include "Tessary/model/AppEnvironment.h"
@@ -38,11 +39,94 @@ StoryChatWorkspaceState::StoryChatWorkspaceState(AppModel &model, StoryChatWorks
     m_agentRun = new AgentRunState(this);
     m_idea = new StoryChatIdeaState(*m_defaults, m_bootClock, *m_sleeper, this);
     m_decisions = new DirectorDecisions(*m_defaults, *m_sleeper, this);
+    m_scopeWatch = new AccountScopeWatch(model, this);
+    connect(m_scopeWatch, &AccountScopeWatch::scopeChanged, this, &StoryChatWorkspaceState::startAccountTask);
 }
 
 StoryChatWorkspaceState::~StoryChatWorkspaceState()
 {
+    m_accountTask.cancel();
     m_filmTask.cancel();
+    m_decisionsTask.cancel();
+    m_outageTask.cancel();
+}
+
+void StoryChatWorkspaceState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    startAccountTask();
+    startFilmTask();
+    startDecisionsTask();
+    startOutageTask();
+}
+
+void StoryChatWorkspaceState::startAccountTask()
+{
+    if (!m_started)
+        return;
+    QPointer<StoryChatWorkspaceState> self(this);
+    m_accountTask.start(accountScope(), [self](CancellationToken token) -> QCoro::Task<> {
+        if (!self || !self->m_steps.handOverBrief)
+            co_return;
+        const auto step = self->m_steps.handOverBrief;
+        co_await step(token);
+    });
+}
+
+void StoryChatWorkspaceState::startFilmTask()
+{
+    if (!m_started)
+        return;
+    if (!m_selected) {
+        m_filmTask.cancel();
+        return;
+    }
+    const StoryChatConversation opened = *m_selected;
+    QPointer<StoryChatWorkspaceState> self(this);
+    m_filmTask.start(
+        opened.id,
+        [self, opened](CancellationToken token) -> QCoro::Task<std::vector<StoryChatMessage>> {
+            if (!self || !self->m_steps.loadSelectedFilm)
+                co_return std::vector<StoryChatMessage>{};
+            const auto load = self->m_steps.loadSelectedFilm;
+            co_return co_await load(opened, token);
+        },
+        [self](std::vector<StoryChatMessage> messages) {
+            if (self)
+                self->setMessages(std::move(messages));
+        });
+}
+
+void StoryChatWorkspaceState::startDecisionsTask()
+{
+    if (!m_started)
+        return;
+    QStringList ids;
+    for (const StoryChatMessage &message : m_messages)
+        ids << message.id;
+    QPointer<StoryChatWorkspaceState> self(this);
+    m_decisionsTask.start(ids, [self, ids](CancellationToken token) -> QCoro::Task<> {
+        if (!self || !self->m_steps.refreshDecisions)
+            co_return;
+        const auto step = self->m_steps.refreshDecisions;
+        co_await step(ids, token);
+    });
+}
+
+void StoryChatWorkspaceState::startOutageTask()
+{
+    if (!m_started)
+        return;
+    QPointer<StoryChatWorkspaceState> self(this);
+    const bool outage = m_outage;
+    m_outageTask.start(outage, [self, outage](CancellationToken token) -> QCoro::Task<> {
+        if (!self || !self->m_steps.retryWhileOutage)
+            co_return;
+        const auto step = self->m_steps.retryWhileOutage;
+        co_await step(outage, token);
+    });
 }
 
 QString StoryChatWorkspaceState::stageKey(const QString &threadID)
@@ -60,24 +144,7 @@ void StoryChatWorkspaceState::setSelected(std::optional<StoryChatConversation> f
 {
     const bool changed = film != m_selected;
     m_selected = std::move(film);
-    if (!m_selected) {
-        m_filmTask.cancel();
-    } else {
-        const StoryChatConversation opened = *m_selected;
-        QPointer<StoryChatWorkspaceState> self(this);
-        m_filmTask.start(
-            opened.id,
-            [self, opened](CancellationToken token) -> QCoro::Task<std::vector<StoryChatMessage>> {
-                if (!self || !self->m_steps.loadSelectedFilm)
-                    co_return std::vector<StoryChatMessage>{};
-                const auto load = self->m_steps.loadSelectedFilm;
-                co_return co_await load(opened, token);
-            },
-            [self](std::vector<StoryChatMessage> messages) {
-                if (self)
-                    self->setMessages(std::move(messages));
-            });
-    }
+    startFilmTask();
     if (changed)
         emit filmChanged();
 }
@@ -85,6 +152,7 @@ void StoryChatWorkspaceState::setSelected(std::optional<StoryChatConversation> f
 void StoryChatWorkspaceState::setMessages(std::vector<StoryChatMessage> messages)
 {
     m_messages = std::move(messages);
+    startDecisionsTask();
     emit messagesChanged();
 }
 
@@ -103,6 +171,7 @@ void StoryChatWorkspaceState::setOutage(bool outage)
     if (outage == m_outage)
         return;
     m_outage = outage;
+    startOutageTask();
     emit healthChanged();
 }
 
@@ -192,6 +261,7 @@ QCoro::Task<> StoryChatWorkspaceState::retryAfterOutage()
     m_error.reset();
     m_outage = false;
     m_recovering = false;
+    startOutageTask();
     emit healthChanged();
 }
 

@@ -20,6 +20,7 @@
 
 namespace tessary {
 
+class AccountScopeWatch;
 class AgentRunState;
 class Clock;
 class Defaults;
@@ -60,6 +61,12 @@ struct StoryChatWorkspaceSteps {
     std::function<QCoro::Task<>()> loadAgent;
     // Opens a film when none is open, else refreshes the open one.
     std::function<QCoro::Task<>()> restoreFilm;
+    // Runs whenever the account changes (and when the screen first shows): the brief, the film list, the director.
+    std::function<QCoro::Task<>(CancellationToken token)> handOverBrief;
+    // Runs whenever the ids of the loaded messages change: the director's open decision cards.
+    std::function<QCoro::Task<>(QStringList messageIDs, CancellationToken token)> refreshDecisions;
+    // Runs whenever the outage starts or ends: the automatic Retry while it lasts.
+    std::function<QCoro::Task<>(bool outage, CancellationToken token)> retryWhileOutage;
     // The messages of the film just selected (its first page), for that film only.
     std::function<QCoro::Task<std::vector<StoryChatMessage>>(StoryChatConversation film, CancellationToken token)>
         loadSelectedFilm;
@@ -74,8 +81,10 @@ struct StoryChatWorkspaceSteps {
 // and the screen's state objects (navigation, request session, compaction, director run, idea, decisions), made once
 // with the standard defaults. Lives as long as the screen; main thread only.
 //
-// The film task is keyed by the open film's thread id: selecting the same film again does not restart it; another
-// film cancels it, and what the cancelled load read is dropped.
+// Four tasks are keyed by a value, started when the screen shows (start()) and started again, cancelling the one
+// running, whenever their value changes: the account (handOverBrief), the open film's thread id (loadSelectedFilm,
+// whose messages are dropped when another film replaced it), the ids of the loaded messages (refreshDecisions) and
+// the outage (retryWhileOutage). An equal value restarts nothing.
 class StoryChatWorkspaceState final : public QObject {
     Q_OBJECT
 
@@ -99,6 +108,10 @@ public:
     [[nodiscard]] StoryChatIdeaState *idea() const { return m_idea; }
     [[nodiscard]] DirectorDecisions *decisions() const { return m_decisions; }
 
+    // Starts the keyed tasks for the values in force; later changes restart them. Once; later calls do nothing.
+    void start();
+    [[nodiscard]] bool isStarted() const { return m_started; }
+
     // Film group.
     [[nodiscard]] const std::optional<StoryChatConversation> &selected() const { return m_selected; }
     // Starts the film task for a new film (not for the one already open); none cancels it.
@@ -106,6 +119,7 @@ public:
     [[nodiscard]] const std::vector<StoryChatMessage> &messages() const { return m_messages; }
     void setMessages(std::vector<StoryChatMessage> messages);
     [[nodiscard]] bool isFilmTaskRunning() const { return m_filmTask.isRunning(); }
+    [[nodiscard]] const std::optional<std::optional<QString>> &accountTaskKey() const { return m_accountTask.key(); }
 
     // Health group.
     [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
@@ -160,6 +174,11 @@ signals:
     void directorChanged();
 
 private:
+    void startAccountTask();
+    void startFilmTask();
+    void startDecisionsTask();
+    void startOutageTask();
+
     QPointer<AppModel> m_model;
     StoryChatWorkspaceInputs m_inputs;
     StoryChatWorkspaceSteps m_steps;
@@ -176,7 +195,12 @@ private:
 
     std::optional<StoryChatConversation> m_selected;
     std::vector<StoryChatMessage> m_messages;
+    bool m_started = false;
+    AccountScopeWatch *m_scopeWatch;
+    KeyedTaskSlot<std::optional<QString>> m_accountTask;
     KeyedTaskSlot<QString> m_filmTask;
+    KeyedTaskSlot<QStringList> m_decisionsTask;
+    KeyedTaskSlot<bool> m_outageTask;
     std::optional<QString> m_error;
     bool m_outage = false;
     bool m_recovering = false;

@@ -162,6 +162,12 @@ void StoryChatWorkspaceView::restyle()
     setTextColour(m_error, namedColor(NamedColor::appCoral, scheme));
 }
 
+void StoryChatWorkspaceView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_state->start();
+}
+
 void StoryChatWorkspaceView::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)

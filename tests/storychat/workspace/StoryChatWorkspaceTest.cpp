@@ -1,4 +1,4 @@
-// The film screen's state and frame: the film task keyed by the open film, the refusals of send, the stage kept per
+// The film screen's state and frame: the tasks keyed by the account, the open film, the message ids and the outage, the refusals of send, the stage kept per
 // film, the Retry after an outage, and the frame's status line. Pictures of the frame with and without the outage
 // banner go to TESSARY_UI_SCREENSHOTS.
 #include "Tessary/platform/Defaults.h"
@@ -69,7 +69,7 @@ struct WorkspaceFixture : StoryboardFixture {
 
 } // namespace
 
-TEST(StoryChatWorkspace, TheFilmTaskRestartsForAnotherFilmOnlyAndDropsWhatACancelledLoadRead)
+TEST(StoryChatWorkspace, KeyedTasksRestartOnlyForANewValueAndACancelledFilmLoadIsDropped)
 {
     WorkspaceFixture fixture;
     StoryChatWorkspaceState &state = *fixture.state;
@@ -87,8 +87,30 @@ TEST(StoryChatWorkspace, TheFilmTaskRestartsForAnotherFilmOnlyAndDropsWhatACance
         co_await load->release.wait();
         co_return load->messages;
     };
+    std::vector<QStringList> decisionRefreshes;
+    state.steps().refreshDecisions = [&decisionRefreshes](QStringList ids, CancellationToken) -> QCoro::Task<> {
+        decisionRefreshes.push_back(ids);
+        co_return;
+    };
+    std::vector<bool> outageTasks;
+    state.steps().retryWhileOutage = [&outageTasks](bool outage, CancellationToken) -> QCoro::Task<> {
+        outageTasks.push_back(outage);
+        co_return;
+    };
+    int handOvers = 0;
+    state.steps().handOverBrief = [&handOvers](CancellationToken) -> QCoro::Task<> {
+        ++handOvers;
+        co_return;
+    };
 
+    // Nothing runs before the screen shows.
     state.setSelected(WorkspaceFixture::film("th-a"));
+    EXPECT_TRUE(loads.empty());
+    state.start();
+    state.start();
+    EXPECT_EQ(handOvers, 1);
+    EXPECT_EQ(decisionRefreshes, std::vector<QStringList>{QStringList()});
+    EXPECT_EQ(outageTasks, std::vector<bool>{false});
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_TRUE(state.isFilmTaskRunning());
     // The same film again (another copy of it) starts nothing.
@@ -108,6 +130,16 @@ TEST(StoryChatWorkspace, TheFilmTaskRestartsForAnotherFilmOnlyAndDropsWhatACance
     ASSERT_TRUE(waitUntil([&] { return !state.messages().empty(); }));
     EXPECT_EQ(state.messages().front().id, u"from-b");
     EXPECT_FALSE(state.isFilmTaskRunning());
+    // The decisions follow the message ids: new ids restart them, the same ids do not.
+    EXPECT_EQ(decisionRefreshes.back(), QStringList{QStringLiteral("from-b")});
+    const std::size_t refreshes = decisionRefreshes.size();
+    state.setMessages({WorkspaceFixture::message("from-b")});
+    EXPECT_EQ(decisionRefreshes.size(), refreshes);
+    // The outage task follows the outage.
+    state.setOutage(true);
+    state.setOutage(true);
+    state.setOutage(false);
+    EXPECT_EQ(outageTasks, (std::vector<bool>{false, true, false}));
     // Once ended, the same film still does not restart; no film cancels, and then it starts afresh.
     state.setSelected(WorkspaceFixture::film("th-b"));
     EXPECT_EQ(loads.size(), 2u);
