@@ -60,4 +60,6 @@ TEST(FilmWorkspaceProgramService, ThePalettesFilmRowOpensTheFilmScreenWithTheWor
     EXPECT_NE(workspace->state().idea(), nullptr);
     EXPECT_NE(workspace->state().session(), nullptr);
     EXPECT_NE(workspace->state().decisions(), nullptr);
+    // The root's account work (the film list it reads on its own) ends before the program does.
+    EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
 }
