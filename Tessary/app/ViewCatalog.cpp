@@ -24,6 +24,7 @@
 #include "Tessary/films/FilmRenaming.h"
 #include "Tessary/films/RenameFilmSheet.h"
 #include "Tessary/films/StartSidePanel.h"
+#include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "Tessary/billing/Credits.h"
@@ -251,7 +252,13 @@ ViewSlot filmWorkspaceSlot()
         inputs.onBriefConsumed = actions.briefConsumed;
         inputs.onNewFilm = actions.startNewFilm;
         inputs.onBrowseFilms = actions.browseFilms;
-        return new StoryChatWorkspaceView(new StoryChatWorkspaceState(*context.model, std::move(inputs)), parent);
+        auto *state = new StoryChatWorkspaceState(*context.model, std::move(inputs));
+        // The model's reconnect of the workspace provider (the library's), for the outage banner's Retry.
+        state->steps().reconnectWorkspace = [model = QPointer<AppModel>(context.model)]() -> QCoro::Task<> {
+            if (LibraryActions *library = model ? LibraryActions::of(*model) : nullptr)
+                co_await library->reconnectWorkspace();
+        };
+        return new StoryChatWorkspaceView(state, parent);
     };
     return slot;
 }

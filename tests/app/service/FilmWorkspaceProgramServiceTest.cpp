@@ -9,6 +9,7 @@
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "Tessary/ui/PalettePanel.h"
 #include "Tessary/ui/ShellRequests.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "tests/app/service/ProgramOnStandIn.h"
 #include "tests/support/TestSupport.h"
 
@@ -60,6 +61,14 @@ TEST(FilmWorkspaceProgramService, ThePalettesFilmRowOpensTheFilmScreenWithTheWor
     EXPECT_NE(workspace->state().idea(), nullptr);
     EXPECT_NE(workspace->state().session(), nullptr);
     EXPECT_NE(workspace->state().decisions(), nullptr);
+    // Its Retry reconnects the workspace provider through the model, and a Retry that loses nothing clears the
+    // banner.
+    EXPECT_TRUE(workspace->state().steps().reconnectWorkspace);
+    workspace->state().setOutage(true);
+    EXPECT_TRUE(workspace->outageBanner()->isVisible());
+    QTest::mouseClick(workspace->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !workspace->state().recovering(); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(workspace->outageBanner()->isVisible());
     // The root's account work (the film list it reads on its own) ends before the program does.
     EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
 }
