@@ -169,6 +169,14 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
     // The views this root makes live inside it, so their actions may reach it directly.
     m_actions.openFilm = [this](const StoryChatConversation &film) { openFilm(film); };
     m_actions.showFilmPicker = [navigator = m_navigator] { navigator->setFilmPickerShown(true); };
+    m_actions.storyChatBrief = [this] { return m_storyChatBrief; };
+    m_actions.briefConsumed = [this] { briefConsumed(); };
+    m_actions.startNewFilm = [this, navigator = m_navigator] {
+        navigator->setFilmPickerShown(false);
+        briefConsumed();
+        navigator->startNewFilm();
+    };
+    m_actions.browseFilms = [navigator = m_navigator] { navigator->setFilmPickerShown(true); };
     m_actions.openScene = [this](const StoryboardScene &) { openSceneFromPalette(); };
     m_actions.openAsset = [this](const GeneratedAsset &asset) { setNotifiedAsset(asset); };
 

@@ -24,6 +24,9 @@
 #include "Tessary/films/FilmRenaming.h"
 #include "Tessary/films/RenameFilmSheet.h"
 #include "Tessary/films/StartSidePanel.h"
+#include "Tessary/library/core/LibraryActions.h"
+#include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
+#include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/billing/QuoteConfirmation.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
@@ -234,6 +237,30 @@ ViewSlot startSidePanel()
             return new StartSidePanel(context.model, &context.metrics, tools, StartSidePanel::Options{},
                 std::move(actions), parent);
         });
+}
+
+// The film screen: the workspace frame with its state, given the root's brief and its ways back.
+ViewSlot filmWorkspaceSlot()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::filmWorkspace, "film", "film", "Film", "");
+    slot.factory = [fallback = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        if (!context.model)
+            return fallback(context, parent);
+        const RootActions &actions = context.actions;
+        StoryChatWorkspaceInputs inputs;
+        inputs.brief = actions.storyChatBrief ? actions.storyChatBrief() : std::nullopt;
+        inputs.onBriefConsumed = actions.briefConsumed;
+        inputs.onNewFilm = actions.startNewFilm;
+        inputs.onBrowseFilms = actions.browseFilms;
+        auto *state = new StoryChatWorkspaceState(*context.model, std::move(inputs));
+        // The model's reconnect of the workspace provider (the library's), for the outage banner's Retry.
+        state->steps().reconnectWorkspace = [model = QPointer<AppModel>(context.model)]() -> QCoro::Task<> {
+            if (LibraryActions *library = model ? LibraryActions::of(*model) : nullptr)
+                co_await library->reconnectWorkspace();
+        };
+        return new StoryChatWorkspaceView(state, parent);
+    };
+    return slot;
 }
 
 // The picker of every film, shown by the top bar under the brand or the film switcher.
@@ -573,7 +600,7 @@ std::vector<ViewSlot> buildCatalog()
 
         welcomeSignIn(),
         studioEntry(),
-        placeholderSlot(filmWorkspace, "film", "film", "Film", ""),
+        filmWorkspaceSlot(),
         startSidePanel(),
         firstFilmIntroSlot(),
         viewSlot(palette, "palette", "magnifyingglass", "Find a film, a piece of work or a tool", "",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/directors/DirectorBrief.h"
 #include "Tessary/ui/WindowMetrics.h"
 
 #include <QCoroTask>
@@ -44,6 +45,13 @@ struct RootActions {
     std::function<void(const StoryChatConversation &film)> openFilm;
     // Shows the picker of every film.
     std::function<void()> showFilmPicker;
+    // The film screen's ways back to the root: the brief another screen left for it (none without one), clearing
+    // it once taken over, a new film (the start screen in film mode, the picker closed, the brief cleared), and the
+    // film picker.
+    std::function<std::optional<StoryChatBrief>()> storyChatBrief;
+    std::function<void()> briefConsumed;
+    std::function<void()> startNewFilm;
+    std::function<void()> browseFilms;
     std::function<void(const StoryboardScene &scene)> openScene;
     std::function<void(const GeneratedAsset &asset)> openAsset;
     std::function<void()> closePalette;

@@ -2,6 +2,7 @@
 
 #include "Tessary/directors/AccountScopeWatch.h"
 #include "Tessary/directors/AgentPassportEditor.h"
+#include "Tessary/directors/DirectorAvatarView.h"
 #include "Tessary/directors/DirectorTools.h"
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/mcp/MCPTexts.h"
@@ -45,17 +46,6 @@ const std::pair<const char *, const char *> kScopes[] = {
 
 } // namespace
 
-QString directorInitials(const QString &name)
-{
-    QString initials;
-    for (const QString &word : name.split(u' ', Qt::SkipEmptyParts)) {
-        initials += word.front().toUpper();
-        if (initials.size() == 2)
-            break;
-    }
-    return initials;
-}
-
 AgentPassportEditor *makePassportEditor(AppModel &model, AccountDirector agent, QString language, QObject *parent)
 {
     QPointer<AppModel> modelPointer(&model);
@@ -80,10 +70,8 @@ AgentPassportView::AgentPassportView(AgentPassportEditor *editor, OpenTraining o
     layout->setContentsMargins(24, 24, 24, 24);
 
     auto *header = new QHBoxLayout();
-    auto *avatar = new QLabel(directorInitials(m_editor->agent().name), this);
-    avatar->setFixedSize(42, 42);
-    avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("border-radius: 21px; background: palette(mid);"));
+    auto *avatar = new DirectorAvatarView(42, this);
+    avatar->setDirector(m_editor->agent().name, std::nullopt, false);
     header->addWidget(avatar);
     m_name = new QLabel(this);
     QFont nameFont = m_name->font();

@@ -22,9 +22,6 @@ namespace tessary {
 class AgentPassportEditor;
 class AppModel;
 
-// Two letters standing in for a director's picture until the story-chat workspace brings its avatar.
-[[nodiscard]] QString directorInitials(const QString &name);
-
 // The passport editor over the account's workspace: read_agent and edit_agent through the hub with the scope read
 // when each operation starts, every readable save counted on DirectorChanges.
 [[nodiscard]] AgentPassportEditor *makePassportEditor(AppModel &model, AccountDirector agent, QString language,

@@ -1,14 +1,14 @@
 #include "Tessary/directors/DirectorAvatarView.h"
 
-#include "Tessary/directors/AgentPassportView.h"
-#include "Tessary/media/CachedImageView.h"
+#include "Tessary/storyboard/data/StoryboardReading.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 
-#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
 
 namespace tessary {
 
@@ -43,28 +43,26 @@ QPixmap mirelPortrait(int size)
     return pixmap;
 }
 
-DirectorAvatarView::DirectorAvatarView(int size, QWidget *parent) : QWidget(parent), m_size(size)
+QString avatarInitials(const QString &name)
+{
+    QString initials;
+    int taken = 0;
+    for (const QString &word : name.split(u' ', Qt::SkipEmptyParts)) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
+        const qsizetype end = finder.toNextBoundary();
+        initials += word.left(end < 0 ? word.size() : end);
+        if (++taken == 2)
+            break;
+    }
+    return initials.toUpper();
+}
+
+DirectorAvatarView::DirectorAvatarView(int size, QWidget *parent)
+    : QWidget(parent)
+    , m_size(size)
 {
     setFixedSize(size, size);
-    m_image = new CachedImageView(size * 2, this);
-    m_image->setGeometry(0, 0, size, size);
-    m_image->setMask(QRegion(0, 0, size, size, QRegion::Ellipse));
-    m_initials = new QLabel;
-    m_initials->setAlignment(Qt::AlignCenter);
-    QFont font;
-    font.setPixelSize(qMax(1, qRound(size * 0.36)));
-    font.setWeight(QFont::DemiBold);
-    m_initials->setFont(font);
-    m_initials->setAutoFillBackground(true);
-    QPalette palette = m_initials->palette();
-    QColor fill = primaryColor(Appearance::instance().colorScheme());
-    fill.setAlphaF(0.12f);
-    palette.setColor(QPalette::Window, fill);
-    m_initials->setPalette(palette);
-    m_image->setPlaceholder(m_initials);
-    m_portrait = new QLabel(this);
-    m_portrait->setGeometry(0, 0, size, size);
-    m_portrait->hide();
+    connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, [this] { update(); });
 }
 
 void DirectorAvatarView::setDirector(const QString &name, const std::optional<QUrl> &url, bool persona)
@@ -72,14 +70,100 @@ void DirectorAvatarView::setDirector(const QString &name, const std::optional<QU
     m_name = name;
     m_persona = persona;
     setAccessibleName(name);
-    m_initials->setText(directorInitials(name));
-    if (persona) {
-        m_portrait->setPixmap(mirelPortrait(m_size));
-        m_portrait->show();
-        m_image->setURL(std::nullopt);
+    m_portrait = persona ? mirelPortrait(m_size) : QPixmap();
+    const std::optional<QUrl> accepted = url ? httpsURL(*url) : std::nullopt;
+    if (accepted != m_url) {
+        m_url = accepted;
+        restartLoad();
+    }
+    update();
+}
+
+void DirectorAvatarView::setConnected(std::optional<bool> connected)
+{
+    m_connected = connected;
+    update();
+}
+
+void DirectorAvatarView::setFaceLift(qreal faceLift)
+{
+    m_faceLift = faceLift;
+    update();
+}
+
+QRectF DirectorAvatarView::dotRect() const
+{
+    // Its 2 px outline stays inside the avatar's square.
+    return QRectF(m_size - kDotSide - 1, m_size - kDotSide - 1, kDotSide, kDotSide);
+}
+
+void DirectorAvatarView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    restartLoad();
+}
+
+void DirectorAvatarView::hideEvent(QHideEvent *event)
+{
+    m_load.cancel();
+    QWidget::hideEvent(event);
+}
+
+void DirectorAvatarView::restartLoad()
+{
+    const bool had = !m_picture.isNull();
+    m_picture = QImage();
+    if (!m_url || !isVisible()) {
+        m_load.cancel();
     } else {
-        m_portrait->hide();
-        m_image->setURL(url);
+        m_load.start(*m_url, kPictureMaxPixel, [this](std::optional<QImage> picture) {
+            if (!picture)
+                return;
+            m_picture = *picture;
+            update();
+            emit pictureChanged();
+        });
+    }
+    if (had)
+        emit pictureChanged();
+    update();
+}
+
+void DirectorAvatarView::paintEvent(QPaintEvent *)
+{
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    const QColor tint = namedColor(NamedColor::appCoral, scheme);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF square(0, 0, m_size, m_size);
+    QPainterPath circle;
+    circle.addEllipse(square);
+
+    painter.save();
+    painter.setClipPath(circle);
+    painter.fillPath(circle, withOpacity(tint, 0.12));
+    QFont font = uiFont(m_size * 0.32, QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(tint);
+    painter.drawText(square, Qt::AlignCenter, initials());
+    // The pictures fill the circle, moved down by the face lift; a loaded remote picture covers the persona's.
+    const QRect lifted = square.translated(0, m_size * m_faceLift).toAlignedRect();
+    if (!m_portrait.isNull())
+        drawPicture(painter, lifted, m_portrait, ImageContentMode::fill);
+    if (!m_picture.isNull())
+        drawPicture(painter, lifted, QPixmap::fromImage(m_picture), ImageContentMode::fill);
+    painter.restore();
+
+    painter.setPen(QPen(withOpacity(tint, 0.8), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(square.adjusted(0.75, 0.75, -0.75, -0.75));
+
+    if (m_connected) {
+        const QColor fill = *m_connected ? namedColor(NamedColor::appMint, scheme) : secondaryColor(scheme);
+        painter.setPen(QPen(namedColor(NamedColor::appPanel, scheme), 2));
+        painter.setBrush(fill);
+        painter.drawEllipse(dotRect());
     }
 }
 

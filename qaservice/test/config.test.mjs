@@ -5,7 +5,7 @@ import { after, before, test } from 'node:test';
 
 import express from 'express';
 
-import { GENERATION_ROUTING, configRouter } from '../src/routes/config.mjs';
+import { GENERATION_ROUTING, STORYBOARD_WORKSPACE, configRouter } from '../src/routes/config.mjs';
 
 let server;
 let base;
@@ -56,4 +56,22 @@ test('query knobs: status, size, raw bytes, invalid document', async () => {
   const invalid = JSON.parse((await get('/config/tessary-config-v1.json?invalid=1')).bytes);
   assert.equal(invalid.providers[0].endpoint, 'http://vemaris.com/api/mcp');
   assert.equal((await get('/config/tessary-config-v1.json?status=abc')).status, 400);
+});
+
+test('workspace=storychat brings the storyboard workspace with its models; workspace=plain the same without them', async () => {
+  const plain = JSON.parse((await get('/config/tessary-config-v1.json')).bytes);
+  assert.equal(plain.workspaces, undefined);
+  const story = JSON.parse((await get('/config/tessary-config-v1.json?workspace=storychat')).bytes);
+  assert.deepEqual(story.workspaces, [STORYBOARD_WORKSPACE]);
+  assert.equal(story.workspaces[0].providerId, story.providers[0].id);
+  assert.deepEqual(story.workspaces[0].storyChat.models.map((model) => model.id), ['director-fast', 'director-deep']);
+  const fields = story.workspaces[0].creation.steps.flatMap((step) => step.fields);
+  assert.deepEqual(fields.find((field) => field.argument === 'language').options.map((option) => option.value), ['en-US', 'de', 'ru']);
+  const styles = fields.find((field) => field.type === 'styleGallery').options;
+  assert.equal(styles.length, 3);
+  for (const style of styles) assert.match(style.thumbnailURL, /^https:\/\/media\.vemaris\.com\/seed\//);
+  const without = JSON.parse((await get('/config/tessary-config-v1.json?workspace=plain')).bytes);
+  assert.equal(without.workspaces.length, 1);
+  assert.equal(without.workspaces[0].storyChat, undefined);
+  assert.deepEqual({ ...without.workspaces[0], storyChat: STORYBOARD_WORKSPACE.storyChat }, STORYBOARD_WORKSPACE);
 });

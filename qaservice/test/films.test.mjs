@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 
+import { FILM_LANGUAGES } from '../src/tools/storyboard.mjs';
 import { connectClient, controlRequest, startService, stopService } from './support.mjs';
 
 const KEY = 'test-key-films-0123';
@@ -128,4 +129,17 @@ test('a film hand-off given to a chat message reads as made once chat_make_film 
     body: JSON.stringify({ filmHandoff: { chat_id: 'chat-1', message_id: 'nope', handoff } }),
   });
   assert.equal(refused.status, 400);
+});
+
+test('create_film advertises the languages of new films as its schema enum', async () => {
+  const { client, transport } = await connectClient(`${base}/mcp`, KEY, 'films-languages-test');
+  try {
+    const { tools } = await client.listTools();
+    const language = tools.find((tool) => tool.name === 'create_film').inputSchema.properties.language;
+    assert.deepEqual(language.enum, FILM_LANGUAGES);
+    assert.ok(FILM_LANGUAGES.includes('de') && FILM_LANGUAGES.includes('ru'));
+  } finally {
+    await transport.terminateSession().catch(() => {});
+    await client.close();
+  }
 });

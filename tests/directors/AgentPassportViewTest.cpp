@@ -2,6 +2,7 @@
 // unconfirmed-save lock and the shared director's notices.
 #include "Tessary/directors/AgentPassportEditor.h"
 #include "Tessary/directors/AgentPassportView.h"
+#include "Tessary/directors/DirectorAvatarView.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "tests/support/TestSupport.h"
 
@@ -74,7 +75,7 @@ TEST(AgentPassportView, EditingTeachingAndClosing)
     fixture.answers[QStringLiteral("read_agent")] = {kPassportAnswer};
     fixture.view->show();
     ASSERT_TRUE(waitUntil([&] { return fixture.view->editor().draft().has_value() && !fixture.view->editor().busy(); }));
-    EXPECT_EQ(directorInitials(QStringLiteral("Noir Director")), QStringLiteral("ND"));
+    EXPECT_EQ(fixture.view->findChild<DirectorAvatarView *>()->initials(), QStringLiteral("ND"));
     ASSERT_EQ(fixture.cardEditors().size(), 2);
     EXPECT_TRUE(fixture.view->teachButton()->isEnabled());
     EXPECT_FALSE(fixture.view->saveButton()->isEnabled());

@@ -11,13 +11,81 @@
 //     ?raw=<text>       exactly these bytes (UTF-8), as application/json
 //     ?delayMs=N        wait this long before answering
 //     ?routing=generation  the routing section fits the stand-in's generation tools (GENERATION_ROUTING)
+//     ?workspace=storychat the storyboard workspace with its own story-chat models, a language field and a style
+//                          gallery (STORYBOARD_WORKSPACE); ?workspace=plain the same workspace without story-chat
+//                          models (the client then offers its bundled ones)
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import express from 'express';
 
 export const CONFIG_PROVIDER_ID = '6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9';
 
-export function configurationDocument({ schemaVersion = 1, revision = '100', invalid = false, routing } = {}) {
+// The storyboard workspace of the film settings: its own scenario models, and a creation form whose language field
+// and style gallery the settings offer. Style pictures and the preview clip are the seeded media fixtures on the
+// content host.
+export const STORYBOARD_WORKSPACE = {
+  id: 'storyboard',
+  kind: 'storyboard',
+  title: 'Storyboards',
+  providerId: CONFIG_PROVIDER_ID,
+  enabled: true,
+  requiredTools: ['list_films', 'read_scenes'],
+  tools: {},
+  stages: [],
+  storyChat: {
+    version: 1,
+    models: [
+      { id: 'director-fast', label: 'Director Fast' },
+      { id: 'director-deep', label: 'Director Deep' },
+    ],
+  },
+  creation: {
+    version: 1,
+    title: 'New film',
+    subtitle: '',
+    submitLabel: 'Create film',
+    steps: [
+      {
+        id: 'idea',
+        title: 'Your idea',
+        subtitle: '',
+        symbol: 'lightbulb',
+        fields: [
+          { id: 'idea', argument: 'prompt', type: 'longText', label: 'What is the film about?', required: true, defaultValue: null },
+          {
+            id: 'language', argument: 'language', type: 'choice', label: 'Language', required: false, defaultValue: 'en-US',
+            options: [
+              { id: 'english', label: 'English', value: 'en-US' },
+              { id: 'german', label: 'German', value: 'de' },
+              { id: 'russian', label: 'Russian', value: 'ru' },
+            ],
+          },
+        ],
+      },
+      {
+        id: 'look',
+        title: 'The look',
+        subtitle: '',
+        symbol: 'paintpalette',
+        fields: [
+          {
+            id: 'style', argument: 'style', type: 'styleGallery', label: 'Visual style', required: false, defaultValue: null,
+            options: [
+              { id: 'noir', label: 'Film noir', value: 'noir', orientation: 'portrait', thumbnailURL: 'https://media.vemaris.com/seed/scene-3.png' },
+              { id: 'watercolour', label: 'Watercolour', value: 'watercolour', orientation: 'square', thumbnailURL: 'https://media.vemaris.com/seed/scene-2.png' },
+              {
+                id: 'documentary', label: 'Documentary', value: 'documentary', orientation: 'landscape',
+                thumbnailURL: 'https://media.vemaris.com/seed/scene-4.png', videoURL: 'https://media.vemaris.com/seed/scene-4.mp4',
+              },
+            ],
+          },
+        ],
+      },
+    ],
+  },
+};
+
+export function configurationDocument({ schemaVersion = 1, revision = '100', invalid = false, routing, workspace } = {}) {
   const document = {
     schemaVersion,
     revision,
@@ -77,6 +145,11 @@ export function configurationDocument({ schemaVersion = 1, revision = '100', inv
     localizations: { de: { Hello: 'Hallo' } },
   };
   if (routing === 'generation') document.routing = GENERATION_ROUTING;
+  if (workspace === 'storychat') document.workspaces = [STORYBOARD_WORKSPACE];
+  if (workspace === 'plain') {
+    const { storyChat, ...plain } = STORYBOARD_WORKSPACE;
+    document.workspaces = [plain];
+  }
   return document;
 }
 
@@ -153,6 +226,7 @@ export function configRouter() {
       revision: typeof req.query.revision === 'string' ? req.query.revision : '100',
       invalid: req.query.invalid === '1',
       routing: req.query.routing,
+      workspace: req.query.workspace,
     });
     let body = Buffer.from(JSON.stringify(document), 'utf8');
     if (bytes !== undefined) {

@@ -12,6 +12,8 @@ const PAGE_LIMIT = 50;
 // How long the calls of a gathering wait at most for the rest, so that a client that never sends them all ends.
 const GATHER_BOUND_MS = 20000;
 const BOARD_PAGE_LIMIT = 100;
+// The languages create_film accepts, advertised as its schema's "language" enum.
+export const FILM_LANGUAGES = ['en', 'en-US', 'en-GB', 'de', 'fr-FR', 'es-ES', 'it', 'ja', 'pt-BR', 'ru', 'uk'];
 // The workflows the storyboard screens edit; read_scenes refuses the others.
 const SUPPORTED_MODES = new Set(['video', 'video_voiceover', 'voiceover', 'voice_first', 'first_last_frame']);
 
@@ -579,6 +581,8 @@ export function register(server, { state }) {
         confirm: z.boolean().optional(),
         expected_cost: z.number().optional(),
         title: z.string().optional(),
+        // The languages new films are offered in (clients list them as a film's language choices).
+        language: z.enum(FILM_LANGUAGES).optional(),
         style: z.any().optional(),
         duration: z.number().optional(),
         output_mode: z.string().optional(),

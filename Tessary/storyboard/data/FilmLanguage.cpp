@@ -1,9 +1,9 @@
-#include "Tessary/editlab/film/FilmLanguage.h"
+#include "Tessary/storyboard/data/FilmLanguage.h"
 
 #include <algorithm>
 #include <array>
 
-namespace tessary::editlab {
+namespace tessary {
 
 namespace {
 
@@ -155,4 +155,4 @@ QString FilmLanguage::preferred(const QList<FilmLanguage> &options, const QStrin
     return codes.isEmpty() ? QStringLiteral("en") : codes.first();
 }
 
-} // namespace tessary::editlab
+} // namespace tessary

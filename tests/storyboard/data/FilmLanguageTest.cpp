@@ -1,9 +1,9 @@
 // The film languages a workspace's server offers, and the one preselected for the person's languages.
-#include "Tessary/editlab/film/FilmLanguage.h"
+#include "Tessary/storyboard/data/FilmLanguage.h"
 
 #include <gtest/gtest.h>
 
-namespace tessary::editlab {
+namespace tessary {
 namespace {
 
 MCPTool tool(const char *name, const char *schema)
@@ -98,4 +98,4 @@ TEST(FilmLanguage, ThePreferredOptionFollowsThePersonsLanguages)
 }
 
 } // namespace
-} // namespace tessary::editlab
+} // namespace tessary

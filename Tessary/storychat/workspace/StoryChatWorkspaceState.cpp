@@ -1,0 +1,324 @@
+#include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
+
+#include "Tessary/directors/AccountScopeWatch.h"
+#include "Tessary/directors/AgentRunState.h"
+#include "Tessary/directors/DirectorDecisions.h"
+#include "Tessary/model/AppEnvironment.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/DefaultsKey.h"
+#include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storyboard/actions/SceneFreeAction.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storychat/StoryChatSession.h"
+#include "Tessary/storychat/ideas/StoryChatIdeaState.h"
+
+namespace tessary {
+
+StoryChatWorkspaceState::StoryChatWorkspaceState(AppModel &model, StoryChatWorkspaceInputs inputs, QObject *parent)
+    : QObject(parent)
+    , m_model(&model)
+    , m_inputs(std::move(inputs))
+{
+    const AppEnvironment &environment = model.environment();
+    m_defaults = environment.standardDefaults ? environment.standardDefaults : environment.defaults;
+    if (!m_defaults)
+        m_defaults = std::make_shared<MemoryDefaults>();
+    m_sleeper = environment.sleeper;
+    if (!m_sleeper)
+        m_sleeper = std::shared_ptr<Sleeper>(&systemSleeper(), [](Sleeper *) {});
+    m_bootClock = environment.bootClock;
+    if (!m_bootClock)
+        m_bootClock = std::shared_ptr<Clock>(&bootClock(), [](Clock *) {});
+
+    m_navigationState = new StoryChatNavigationState(this);
+    m_session = new StoryChatSession(*m_defaults, *m_sleeper, this);
+    m_compacting = new SceneFreeAction(*m_defaults, *m_sleeper, this);
+    m_agentRun = new AgentRunState(this);
+    m_idea = new StoryChatIdeaState(*m_defaults, m_bootClock, *m_sleeper, this);
+    m_decisions = new DirectorDecisions(*m_defaults, *m_sleeper, this);
+    m_scopeWatch = new AccountScopeWatch(model, this);
+    connect(m_scopeWatch, &AccountScopeWatch::scopeChanged, this, &StoryChatWorkspaceState::startAccountTask);
+}
+
+StoryChatWorkspaceState::~StoryChatWorkspaceState()
+{
+    m_accountTask.cancel();
+    m_filmTask.cancel();
+    m_decisionsTask.cancel();
+    m_outageTask.cancel();
+}
+
+void StoryChatWorkspaceState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    startAccountTask();
+    startFilmTask();
+    startDecisionsTask();
+    startOutageTask();
+}
+
+void StoryChatWorkspaceState::startAccountTask()
+{
+    if (!m_started)
+        return;
+    QPointer<StoryChatWorkspaceState> self(this);
+    m_accountTask.start(accountScope(), [self](CancellationToken token) -> QCoro::Task<> {
+        if (!self || !self->m_steps.handOverBrief)
+            co_return;
+        const auto step = self->m_steps.handOverBrief;
+        co_await step(token);
+    });
+}
+
+void StoryChatWorkspaceState::startFilmTask()
+{
+    if (!m_started)
+        return;
+    if (!m_selected) {
+        m_filmTask.cancel();
+        return;
+    }
+    const StoryChatConversation opened = *m_selected;
+    QPointer<StoryChatWorkspaceState> self(this);
+    m_filmTask.start(
+        opened.id,
+        [self, opened](CancellationToken token) -> QCoro::Task<std::vector<StoryChatMessage>> {
+            if (!self || !self->m_steps.loadSelectedFilm)
+                co_return std::vector<StoryChatMessage>{};
+            const auto load = self->m_steps.loadSelectedFilm;
+            co_return co_await load(opened, token);
+        },
+        [self](std::vector<StoryChatMessage> messages) {
+            if (self)
+                self->setMessages(std::move(messages));
+        });
+}
+
+void StoryChatWorkspaceState::startDecisionsTask()
+{
+    if (!m_started)
+        return;
+    QStringList ids;
+    for (const StoryChatMessage &message : m_messages)
+        ids << message.id;
+    QPointer<StoryChatWorkspaceState> self(this);
+    m_decisionsTask.start(ids, [self, ids](CancellationToken token) -> QCoro::Task<> {
+        if (!self || !self->m_steps.refreshDecisions)
+            co_return;
+        const auto step = self->m_steps.refreshDecisions;
+        co_await step(ids, token);
+    });
+}
+
+void StoryChatWorkspaceState::startOutageTask()
+{
+    if (!m_started)
+        return;
+    QPointer<StoryChatWorkspaceState> self(this);
+    const bool outage = m_outage;
+    m_outageTask.start(outage, [self, outage](CancellationToken token) -> QCoro::Task<> {
+        if (!self || !self->m_steps.retryWhileOutage)
+            co_return;
+        const auto step = self->m_steps.retryWhileOutage;
+        co_await step(outage, token);
+    });
+}
+
+QString StoryChatWorkspaceState::stageKey(const QString &threadID)
+{
+    return QStringLiteral("storychat.stage.") + defaultsKeyPart(threadID);
+}
+
+std::optional<QString> StoryChatWorkspaceState::accountScope() const
+{
+    const WorkspaceToolHub *hub = m_model ? WorkspaceToolHub::of(*m_model) : nullptr;
+    return hub ? hub->accountScope() : std::nullopt;
+}
+
+void StoryChatWorkspaceState::setSelected(std::optional<StoryChatConversation> film)
+{
+    const bool changed = film != m_selected;
+    m_selected = std::move(film);
+    startFilmTask();
+    if (changed)
+        emit filmChanged();
+}
+
+void StoryChatWorkspaceState::setMessages(std::vector<StoryChatMessage> messages)
+{
+    m_messages = std::move(messages);
+    startDecisionsTask();
+    emit messagesChanged();
+}
+
+void StoryChatWorkspaceState::setError(std::optional<QString> error)
+{
+    if (error == m_error)
+        return;
+    m_error = std::move(error);
+    emit healthChanged();
+}
+
+void StoryChatWorkspaceState::setOutage(bool outage)
+{
+    if (outage)
+        m_sawOutage = true;
+    if (outage == m_outage)
+        return;
+    m_outage = outage;
+    startOutageTask();
+    emit healthChanged();
+}
+
+void StoryChatWorkspaceState::setSawOutage(bool saw)
+{
+    m_sawOutage = saw;
+}
+
+void StoryChatWorkspaceState::setMessageText(QString text)
+{
+    if (text == m_messageText)
+        return;
+    m_messageText = std::move(text);
+    emit composerChanged();
+}
+
+void StoryChatWorkspaceState::setAttachments(std::vector<StoryChatAttachment> attachments)
+{
+    if (attachments == m_attachments)
+        return;
+    m_attachments = std::move(attachments);
+    emit composerChanged();
+}
+
+void StoryChatWorkspaceState::setQuotingMessage(std::optional<PendingChatMessage> message)
+{
+    m_quotingMessage = std::move(message);
+    emit composerChanged();
+}
+
+void StoryChatWorkspaceState::setAgent(std::optional<AccountDirector> agent)
+{
+    m_agent = std::move(agent);
+    emit directorChanged();
+}
+
+void StoryChatWorkspaceState::setAgentError(std::optional<QString> error)
+{
+    m_agentError = std::move(error);
+    emit directorChanged();
+}
+
+void StoryChatWorkspaceState::saveStage(StoryChatStage stage)
+{
+    if (const std::optional<QString> &thread = m_navigationState->threadID())
+        m_navigationState->open(*thread, stage);
+    if (m_selected)
+        m_defaults->setValue(stageKey(m_selected->id), storyChatStageRawValue(stage));
+}
+
+StoryChatStage StoryChatWorkspaceState::storedStage(const QString &threadID) const
+{
+    return storyChatStageFromRawValue(m_defaults->string(stageKey(threadID))).value_or(StoryChatStage::idea);
+}
+
+QCoro::Task<> StoryChatWorkspaceState::retryAfterOutage()
+{
+    if (m_recovering)
+        co_return;
+    QPointer<StoryChatWorkspaceState> self(this);
+    m_recovering = true;
+    m_sawOutage = false;
+    emit healthChanged();
+    const StoryChatWorkspaceSteps steps = m_steps;
+    if (steps.reconnectWorkspace)
+        co_await steps.reconnectWorkspace();
+    if (!self)
+        co_return;
+    const StoryChatLists *lists = m_model ? StoryChatLists::of(*m_model) : nullptr;
+    if ((!lists || lists->storyChatFilms().empty()) && steps.reloadThreads) {
+        co_await steps.reloadThreads();
+        if (!self)
+            co_return;
+    }
+    if (!m_sawOutage && (!m_agent || m_agentError) && steps.loadAgent) {
+        co_await steps.loadAgent();
+        if (!self)
+            co_return;
+    }
+    if (m_sawOutage) {
+        m_recovering = false;
+        emit healthChanged();
+        co_return;
+    }
+    if (steps.restoreFilm)
+        QCoro::connect(steps.restoreFilm(), this, [] {});
+    m_error.reset();
+    m_outage = false;
+    m_recovering = false;
+    startOutageTask();
+    emit healthChanged();
+}
+
+bool StoryChatWorkspaceState::canSend() const
+{
+    if (!m_selected || !accountScope())
+        return false;
+    if (m_quotingMessage)
+        return false;
+    if (m_session->pending() || m_session->running())
+        return false;
+    return !m_idea->hasUnsavedChanges();
+}
+
+bool StoryChatWorkspaceState::send(const QString &text)
+{
+    const std::optional<QString> scope = accountScope();
+    if (!scope || !m_selected || !canSend())
+        return false;
+    const QString trimmed = text.trimmed();
+    QStringList imageIDs;
+    for (const StoryChatAttachment &attachment : m_attachments) {
+        if (attachment.uploadedID)
+            imageIDs << *attachment.uploadedID;
+    }
+    m_quotingMessage = PendingChatMessage::make(trimmed);
+    m_messageText.clear();
+    if (!imageIDs.isEmpty()) {
+        std::erase_if(m_attachments, [&](const StoryChatAttachment &attachment) {
+            return attachment.uploadedID && imageIDs.contains(*attachment.uploadedID);
+        });
+    }
+    emit composerChanged();
+    if (m_steps.sendMessage) {
+        QCoro::connect(m_steps.sendMessage(*m_selected, *scope, trimmed,
+                           imageIDs.isEmpty() ? std::nullopt : std::optional<QStringList>(imageIDs)),
+            this, [] {});
+    }
+    return true;
+}
+
+QCoro::Task<> StoryChatWorkspaceState::loadIdea(bool force)
+{
+    const std::optional<QString> scope = accountScope();
+    if (!scope || !m_selected)
+        co_return;
+    QPointer<WorkspaceToolHub> hub(WorkspaceToolHub::of(*m_model));
+    const QString account = *scope;
+    WorkspaceToolCaller call = [hub, account](QString name, JSONValue::Object arguments) -> QCoro::Task<JSONValue::Object> {
+        if (!hub)
+            throw CancellationError();
+        co_return co_await hub->callWorkspaceTool(std::move(name), std::move(arguments), account);
+    };
+    const std::optional<QString> projectID =
+        m_selected->project.id.isEmpty() ? std::nullopt : std::optional<QString>(m_selected->project.id);
+    // A forced load reads everything again quietly over what is shown; a plain one shows its progress.
+    co_await m_idea->load(account, m_selected->id, projectID, force, std::move(call));
+}
+
+} // namespace tessary

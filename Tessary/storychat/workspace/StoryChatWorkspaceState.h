@@ -1,0 +1,215 @@
+#pragma once
+
+#include "Tessary/chat/core/PendingChatMessage.h"
+#include "Tessary/directors/AccountDirector.h"
+#include "Tessary/directors/DirectorBrief.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/platform/async/KeyedTaskSlot.h"
+#include "Tessary/storychat/StoryChatValues.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+class AccountScopeWatch;
+class AgentRunState;
+class Clock;
+class Defaults;
+class DirectorDecisions;
+class SceneFreeAction;
+class Sleeper;
+class StoryChatIdeaState;
+class StoryChatSession;
+
+// A picture attached in the film conversation's composer: the local file and, once uploaded, the service's id.
+struct StoryChatAttachment {
+    QUuid id = QUuid::createUuid();
+    QUrl file;
+    std::optional<QString> uploadedID;
+    std::optional<QString> failure;
+    bool operator==(const StoryChatAttachment &) const = default;
+};
+
+// What the root view hands the film screen: the brief another screen left for it, and its ways back to the root.
+struct StoryChatWorkspaceInputs {
+    std::optional<StoryChatBrief> brief;
+    // Clears the root's brief once the workspace took it over.
+    std::function<void()> onBriefConsumed;
+    // The start screen in film mode, the film picker closed and the brief cleared.
+    std::function<void()> onNewFilm;
+    // Opens the root's film picker.
+    std::function<void()> onBrowseFilms;
+};
+
+// The work of the film screen that the frame starts but that belongs to other parts of the screen (the film list,
+// the director check, the thread reader, the priced send). Each is filled by its part; an empty one does nothing.
+struct StoryChatWorkspaceSteps {
+    // Drops the workspace provider's connection and makes it again.
+    std::function<QCoro::Task<>()> reconnectWorkspace;
+    // The first page of the film list; sets sawOutage when the connection is lost.
+    std::function<QCoro::Task<>()> reloadThreads;
+    // The director of the open film; may set sawOutage.
+    std::function<QCoro::Task<>()> loadAgent;
+    // Opens a film when none is open, else refreshes the open one.
+    std::function<QCoro::Task<>()> restoreFilm;
+    // Runs whenever the account changes (and when the screen first shows): the brief, the film list, the director.
+    std::function<QCoro::Task<>(CancellationToken token)> handOverBrief;
+    // Runs whenever the ids of the loaded messages change: the director's open decision cards.
+    std::function<QCoro::Task<>(QStringList messageIDs, CancellationToken token)> refreshDecisions;
+    // Runs whenever the outage starts or ends: the automatic Retry while it lasts.
+    std::function<QCoro::Task<>(bool outage, CancellationToken token)> retryWhileOutage;
+    // The messages of the film just selected (its first page), for that film only.
+    std::function<QCoro::Task<std::vector<StoryChatMessage>>(StoryChatConversation film, CancellationToken token)>
+        loadSelectedFilm;
+    // Prices the text and hands it to the session.
+    std::function<QCoro::Task<>(StoryChatConversation film, QString scope, QString text,
+        std::optional<QStringList> imageIDs)>
+        sendMessage;
+};
+
+// The state of the film screen: which film is open and where it stands, the health of the service as the screen
+// sees it (error line, outage banner, a Retry under way), the composer's text and pictures, the open film's director,
+// and the screen's state objects (navigation, request session, compaction, director run, idea, decisions), made once
+// with the standard defaults. Lives as long as the screen; main thread only.
+//
+// Four tasks are keyed by a value, started when the screen shows (start()) and started again, cancelling the one
+// running, whenever their value changes: the account (handOverBrief), the open film's thread id (loadSelectedFilm,
+// whose messages are dropped when another film replaced it), the ids of the loaded messages (refreshDecisions) and
+// the outage (retryWhileOutage). An equal value restarts nothing.
+class StoryChatWorkspaceState final : public QObject {
+    Q_OBJECT
+
+public:
+    StoryChatWorkspaceState(AppModel &model, StoryChatWorkspaceInputs inputs, QObject *parent = nullptr);
+    ~StoryChatWorkspaceState() override;
+
+    // Where the stage last shown for a film is kept: "storychat.stage." + the thread id (through defaultsKeyPart).
+    [[nodiscard]] static QString stageKey(const QString &threadID);
+
+    [[nodiscard]] const StoryChatWorkspaceInputs &inputs() const { return m_inputs; }
+    [[nodiscard]] StoryChatWorkspaceSteps &steps() { return m_steps; }
+    [[nodiscard]] AppModel &model() const { return *m_model; }
+    [[nodiscard]] std::optional<QString> accountScope() const;
+
+    // State objects.
+    [[nodiscard]] StoryChatNavigationState *navigationState() const { return m_navigationState; }
+    [[nodiscard]] StoryChatSession *session() const { return m_session; }
+    [[nodiscard]] SceneFreeAction *compacting() const { return m_compacting; }
+    [[nodiscard]] AgentRunState *agentRun() const { return m_agentRun; }
+    [[nodiscard]] StoryChatIdeaState *idea() const { return m_idea; }
+    [[nodiscard]] DirectorDecisions *decisions() const { return m_decisions; }
+
+    // Starts the keyed tasks for the values in force; later changes restart them. Once; later calls do nothing.
+    void start();
+    [[nodiscard]] bool isStarted() const { return m_started; }
+
+    // Film group.
+    [[nodiscard]] const std::optional<StoryChatConversation> &selected() const { return m_selected; }
+    // Starts the film task for a new film (not for the one already open); none cancels it.
+    void setSelected(std::optional<StoryChatConversation> film);
+    [[nodiscard]] const std::vector<StoryChatMessage> &messages() const { return m_messages; }
+    void setMessages(std::vector<StoryChatMessage> messages);
+    [[nodiscard]] bool isFilmTaskRunning() const { return m_filmTask.isRunning(); }
+    [[nodiscard]] const std::optional<std::optional<QString>> &accountTaskKey() const { return m_accountTask.key(); }
+
+    // Health group.
+    [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
+    void setError(std::optional<QString> error);
+    [[nodiscard]] bool outage() const { return m_outage; }
+    // An outage is also seen by the Retry under way (sawOutage).
+    void setOutage(bool outage);
+    [[nodiscard]] bool recovering() const { return m_recovering; }
+    [[nodiscard]] bool sawOutage() const { return m_sawOutage; }
+    void setSawOutage(bool saw);
+
+    // Composer group.
+    [[nodiscard]] const QString &messageText() const { return m_messageText; }
+    void setMessageText(QString text);
+    [[nodiscard]] const std::vector<StoryChatAttachment> &attachments() const { return m_attachments; }
+    void setAttachments(std::vector<StoryChatAttachment> attachments);
+    [[nodiscard]] const std::optional<PendingChatMessage> &quotingMessage() const { return m_quotingMessage; }
+    void setQuotingMessage(std::optional<PendingChatMessage> message);
+
+    // Director group.
+    [[nodiscard]] const std::optional<AccountDirector> &agent() const { return m_agent; }
+    void setAgent(std::optional<AccountDirector> agent);
+    [[nodiscard]] const std::optional<QString> &agentError() const { return m_agentError; }
+    void setAgentError(std::optional<QString> error);
+
+    // Opens `stage`: shown when a thread is open, remembered for the selected film.
+    void saveStage(StoryChatStage stage);
+    // The stage remembered for a film; the Idea stage when none is, or what is stored names no stage.
+    [[nodiscard]] StoryChatStage storedStage(const QString &threadID) const;
+
+    // The Retry of the outage banner: reconnects, reloads what failed, and only when nothing was lost again clears
+    // the error and the outage and restores the film. A Retry while one runs does nothing.
+    QCoro::Task<> retryAfterOutage();
+
+    // Whether a text may go to the director now, whatever the composer holds: a film is open, an account is signed
+    // in, no message waits for its price or confirmation, no request is pending or running and the film settings
+    // are saved.
+    [[nodiscard]] bool canSend() const;
+    // Sends a text (trimmed) with the pictures uploaded so far: refused (false, nothing happens) without an
+    // account, without an open film or when canSend is false.
+    bool send(const QString &text);
+
+    // Loads the open film's idea state through the workspace tools under the current account; nothing without an
+    // account or an open film.
+    QCoro::Task<> loadIdea(bool force);
+
+signals:
+    void filmChanged();
+    void messagesChanged();
+    void healthChanged();
+    void composerChanged();
+    void directorChanged();
+
+private:
+    void startAccountTask();
+    void startFilmTask();
+    void startDecisionsTask();
+    void startOutageTask();
+
+    QPointer<AppModel> m_model;
+    StoryChatWorkspaceInputs m_inputs;
+    StoryChatWorkspaceSteps m_steps;
+    std::shared_ptr<Defaults> m_defaults;
+    std::shared_ptr<Sleeper> m_sleeper;
+    std::shared_ptr<Clock> m_bootClock;
+
+    StoryChatNavigationState *m_navigationState;
+    StoryChatSession *m_session;
+    SceneFreeAction *m_compacting;
+    AgentRunState *m_agentRun;
+    StoryChatIdeaState *m_idea;
+    DirectorDecisions *m_decisions;
+
+    std::optional<StoryChatConversation> m_selected;
+    std::vector<StoryChatMessage> m_messages;
+    bool m_started = false;
+    AccountScopeWatch *m_scopeWatch;
+    KeyedTaskSlot<std::optional<QString>> m_accountTask;
+    KeyedTaskSlot<QString> m_filmTask;
+    KeyedTaskSlot<QStringList> m_decisionsTask;
+    KeyedTaskSlot<bool> m_outageTask;
+    std::optional<QString> m_error;
+    bool m_outage = false;
+    bool m_recovering = false;
+    bool m_sawOutage = false;
+    QString m_messageText;
+    std::vector<StoryChatAttachment> m_attachments;
+    std::optional<PendingChatMessage> m_quotingMessage;
+    std::optional<AccountDirector> m_agent;
+    std::optional<QString> m_agentError;
+};
+
+} // namespace tessary

@@ -1,0 +1,178 @@
+#include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
+
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
+#include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QCoroTask>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+namespace {
+
+void fill(QWidget *widget, const QColor &colour)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+}
+
+void setTextColour(QLabel *label, const QColor &colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+QWidget *hairline(QWidget *parent, Qt::Orientation orientation)
+{
+    auto *line = new QWidget(parent);
+    if (orientation == Qt::Vertical)
+        line->setFixedWidth(1);
+    else
+        line->setFixedHeight(1);
+    return line;
+}
+
+} // namespace
+
+StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("storyChatWorkspace"));
+    m_state->setParent(this);
+    auto *mainRow = new QHBoxLayout(this);
+    mainRow->setContentsMargins(0, 0, 0, 0);
+    mainRow->setSpacing(0);
+
+    m_rail = new QWidget(this);
+    m_rail->setObjectName(QStringLiteral("storyChatWorkspace.rail"));
+    m_rail->setFixedWidth(kRailWidth);
+    new QVBoxLayout(m_rail);
+    m_rail->layout()->setContentsMargins(0, 0, 0, 0);
+    mainRow->addWidget(m_rail);
+    m_railLine = hairline(this, Qt::Vertical);
+    mainRow->addWidget(m_railLine);
+
+    auto *content = new QVBoxLayout;
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+    mainRow->addLayout(content, 1);
+
+    m_banner = new QWidget(this);
+    m_banner->setObjectName(QStringLiteral("storyChatWorkspace.outage"));
+    auto *bannerRow = new QHBoxLayout(m_banner);
+    bannerRow->setContentsMargins(18, 18, 18, 18);
+    bannerRow->setSpacing(10);
+    m_spinner = new SpinnerView([] { return secondaryColor(Appearance::instance().colorScheme()); }, 1, m_banner);
+    m_spinner->setFixedSize(16, 16);
+    bannerRow->addWidget(m_spinner);
+    m_bannerText = new QLabel(m_banner);
+    m_bannerText->setFont(uiFont(12));
+    bannerRow->addWidget(m_bannerText);
+    m_retry = new TessaryButton(ButtonKind::secondary, m_banner);
+    m_retry->setObjectName(QStringLiteral("storyChatWorkspace.retry"));
+    bannerRow->addWidget(m_retry);
+    bannerRow->addStretch(1);
+    content->addWidget(m_banner);
+
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("storyChatWorkspace.error"));
+    m_error->setFont(uiFont(12));
+    m_error->setWordWrap(true);
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_error->setContentsMargins(18, 18, 18, 18);
+    content->addWidget(m_error);
+
+    m_stage = new QWidget(this);
+    m_stage->setObjectName(QStringLiteral("storyChatWorkspace.stage"));
+    m_stage->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_stage->setMinimumHeight(0);
+    new QVBoxLayout(m_stage);
+    m_stage->layout()->setContentsMargins(0, 0, 0, 0);
+    content->addWidget(m_stage, 1);
+
+    m_requestBar = new QWidget(this);
+    m_requestBar->setObjectName(QStringLiteral("storyChatWorkspace.requestBar"));
+    auto *barColumn = new QVBoxLayout(m_requestBar);
+    barColumn->setContentsMargins(0, 0, 0, 0);
+    barColumn->setSpacing(0);
+    m_requestLine = hairline(m_requestBar, Qt::Horizontal);
+    barColumn->addWidget(m_requestLine);
+    m_request = new QWidget(m_requestBar);
+    auto *requestColumn = new QVBoxLayout(m_request);
+    requestColumn->setContentsMargins(26, 12, 26, 12);
+    requestColumn->setSpacing(10);
+    barColumn->addWidget(m_request);
+    content->addWidget(m_requestBar);
+
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        // Not re-entrant: a press while a Retry runs finds it recovering and returns.
+        QCoro::connect(m_state->retryAfterOutage(), this, [] {});
+    });
+    connect(m_state, &StoryChatWorkspaceState::healthChanged, this, &StoryChatWorkspaceView::refresh);
+    connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, &StoryChatWorkspaceView::restyle);
+    retranslate();
+    restyle();
+    refresh();
+}
+
+void StoryChatWorkspaceView::setRailCompact(bool compact)
+{
+    m_rail->setFixedWidth(compact ? kCompactRailWidth : kRailWidth);
+}
+
+void StoryChatWorkspaceView::refresh()
+{
+    const bool outage = m_state->outage();
+    m_banner->setVisible(outage);
+    m_spinner->setVisible(outage && m_state->recovering());
+    m_retry->setEnabled(!m_state->recovering());
+    const bool showsError = !outage && m_state->error().has_value();
+    m_error->setVisible(showsError);
+    m_error->setText(showsError ? *m_state->error() : QString());
+}
+
+void StoryChatWorkspaceView::retranslate()
+{
+    m_bannerText->setText(AppLanguage::localized(QStringLiteral("Vemaris is not answering right now.")));
+    m_retry->setText(AppLanguage::localized(QStringLiteral("Retry")));
+}
+
+void StoryChatWorkspaceView::restyle()
+{
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    fill(this, namedColor(NamedColor::appBackground, scheme));
+    fill(m_rail, namedColor(NamedColor::railSurface, scheme));
+    fill(m_railLine, namedColor(NamedColor::studioHairline, scheme));
+    fill(m_requestBar, namedColor(NamedColor::appPanel, scheme));
+    fill(m_requestLine, namedColor(NamedColor::studioHairline, scheme));
+    setTextColour(m_bannerText, namedColor(NamedColor::appCoral, scheme));
+    setTextColour(m_error, namedColor(NamedColor::appCoral, scheme));
+}
+
+void StoryChatWorkspaceView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_state->start();
+}
+
+void StoryChatWorkspaceView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+} // namespace tessary

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace tessary {
+
+class SpinnerView;
+class StoryChatWorkspaceState;
+class TessaryButton;
+
+// The frame of the film screen: the films rail (220 px, 58 when compact) on the rail colour, a hairline, and the
+// content column of the status line (the outage banner while the service does not answer, else the error line),
+// the stage pane (all the room left) and the request bar (its natural height, on the panel colour under a
+// hairline). The rail, the stage pane and the request bar are slots their own parts fill. It owns its state.
+class StoryChatWorkspaceView final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kRailWidth = 220;
+    static constexpr int kCompactRailWidth = 58;
+
+    explicit StoryChatWorkspaceView(StoryChatWorkspaceState *state, QWidget *parent = nullptr);
+
+    [[nodiscard]] StoryChatWorkspaceState &state() const { return *m_state; }
+    [[nodiscard]] QWidget *railSlot() const { return m_rail; }
+    [[nodiscard]] QWidget *stageSlot() const { return m_stage; }
+    [[nodiscard]] QWidget *requestSlot() const { return m_request; }
+    [[nodiscard]] QWidget *outageBanner() const { return m_banner; }
+    [[nodiscard]] TessaryButton *retryButton() const { return m_retry; }
+    [[nodiscard]] SpinnerView *retrySpinner() const { return m_spinner; }
+    [[nodiscard]] QLabel *errorLine() const { return m_error; }
+
+    void setRailCompact(bool compact);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+    void retranslate();
+    void restyle();
+
+    StoryChatWorkspaceState *m_state;
+    QWidget *m_rail;
+    QWidget *m_railLine;
+    QWidget *m_banner;
+    SpinnerView *m_spinner;
+    QLabel *m_bannerText;
+    TessaryButton *m_retry;
+    QLabel *m_error;
+    QWidget *m_stage;
+    QWidget *m_requestBar;
+    QWidget *m_requestLine;
+    QWidget *m_request;
+};
+
+} // namespace tessary
