@@ -1,6 +1,7 @@
 #include "Tessary/storyboard/ui/production/ProductionSheets.h"
 
 #include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/ui/cast/CastLibrarySheet.h"
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardExportSheet.h"
 #include "Tessary/ui/Fonts.h"
@@ -108,6 +109,19 @@ std::vector<ProductionSheetEntry> buildTable()
                 return sheet;
             }},
         {script, "Script", byFlag(&Sheets::showingScript), lowering(&Sheets::showingScript), {}},
+        // Characters of the person's other films, for the view's own project; a completed import closes it.
+        {castLibrary, "Characters from your films", byFlag(&Sheets::showingCastLibrary),
+            lowering(&Sheets::showingCastLibrary),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model)
+                    return nullptr;
+                auto *sheet = new CastLibrarySheet(*context.model, context.project.id, parent);
+                QObject::connect(sheet, &CastLibrarySheet::dismissRequested, sheet, [sheet] {
+                    if (auto *dialog = qobject_cast<QDialog *>(sheet->window()))
+                        dialog->reject();
+                });
+                return sheet;
+            }},
     };
     return table;
 }
