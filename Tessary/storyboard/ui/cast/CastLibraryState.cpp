@@ -85,9 +85,16 @@ bool CastLibraryState::canImport(const JSONValue &character) const
     return idle() && (!m_importing || *m_importing == cast::importKey(character));
 }
 
+bool CastLibraryState::requestUnderWay() const
+{
+    // The action keeps its receipt (and says pending) after any failure once the request may have gone out; only
+    // a turn still running when the action stopped following it waits to be resumed.
+    return m_operation && m_operation->pending() && m_operation->error() == actiontext::stillProcessing();
+}
+
 bool CastLibraryState::resumes(const JSONValue &character) const
 {
-    return m_operation && m_operation->pending() && m_importing && *m_importing == cast::importKey(character);
+    return requestUnderWay() && m_importing && *m_importing == cast::importKey(character);
 }
 
 void CastLibraryState::setImporting(std::optional<QString> importing)
@@ -192,9 +199,9 @@ QCoro::Task<> CastLibraryState::importCharacter(JSONValue character)
         Q_EMIT dismissRequested();
         co_return;
     }
-    // Ended without a request still under way (failed or refused): the other rows work again. A pending request
-    // keeps its row, which resumes it under the same receipt.
-    if (!operation->pending())
+    // Ended without a request still under way (failed or refused): the other rows work again; a retry of this one
+    // goes out under the receipt kept for it. A request still under way keeps its row, which resumes it.
+    if (!requestUnderWay())
         setImporting(std::nullopt);
 }
 

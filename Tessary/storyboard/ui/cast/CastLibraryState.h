@@ -63,6 +63,8 @@ public:
     [[nodiscard]] bool idle() const;
     // Whether a row's import button takes a press: nothing running, and no other character's import waiting.
     [[nodiscard]] bool canImport(const JSONValue &character) const;
+    // Whether the last import's request is still being processed by the service (the action stopped following it).
+    [[nodiscard]] bool requestUnderWay() const;
     // Whether a row's import waits to be resumed ("Resume checking").
     [[nodiscard]] bool resumes(const JSONValue &character) const;
 
