@@ -108,14 +108,15 @@ void CastLibrarySheet::build()
     m_scroll->setObjectName(QStringLiteral("castLibraryList"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget(m_scroll);
-    content->setAutoFillBackground(false);
     m_list = new QVBoxLayout(content);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(12);
     m_list->addStretch(1);
     m_scroll->setWidget(content);
+    // The rows lie on the sheet's own ground (setWidget makes the content fill its background).
+    content->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
 }
 
