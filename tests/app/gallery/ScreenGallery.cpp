@@ -71,10 +71,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QLabel>
 #include <QPointer>
@@ -192,8 +188,8 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("Rainy Street's sheet of characters from the person's other films: the lighthouse keeper with "
                            "her picture, her film and Use · free")},
         {QStringLiteral("characterDraw"),
-            QStringLiteral("Rainy Street's first character: her readiness marks and the picture panel, both draw buttons "
-                           "priced at the stand-in's 2 credits a portrait, the upload menu under them")},
+            QStringLiteral("Rainy Street's first character: her readiness marks and the picture panel with its model "
+                           "picker, both draw buttons priced at 2 credits a portrait, the upload menu under them")},
         {QStringLiteral("scriptReview"),
             QStringLiteral("Rainy Street under review as a freshly written script: a scene card in screenplay type, the "
                            "scene editor open under it")},
@@ -640,44 +636,18 @@ private:
         return screen;
     }
 
-    // Sets knobs of the stand-in the program is signed in to, through its loopback control route; false when it
-    // could not be reached.
-    bool steerStandIn(const QJsonObject &knobs)
-    {
-        const QUrl endpoint(QString::fromLocal8Bit(qgetenv("VEMARIS_QA_ENDPOINT")));
-        if (!endpoint.isValid() || endpoint.host().isEmpty())
-            return false;
-        QNetworkAccessManager manager;
-        QNetworkRequest request(endpoint.resolved(QUrl(QStringLiteral("/__scenario"))));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        request.setTransferTimeout(10000);
-        QNetworkReply *reply = manager.post(request, QJsonDocument(knobs).toJson(QJsonDocument::Compact));
-        waitFor([reply] { return reply->isFinished(); }, std::chrono::seconds(15));
-        const bool done = reply->isFinished() && reply->error() == QNetworkReply::NoError;
-        delete reply;
-        return done;
-    }
-
     // The seeded storyboard open, and in a window of its own its first character's readiness marks and picture
-    // panel, priced by the stand-in at 2 credits a portrait. The undo puts the stand-in's prices back, closes the
-    // window and the storyboard.
+    // panel over the program's services, its price question answered with 2 credits (the seeded stand-in prices no
+    // picture, and the screens visited before have found its picture tool without a safe preview). The undo closes
+    // the window and the storyboard.
     Staged characterDraw()
     {
-        const bool priced = steerStandIn(QJsonObject{{QStringLiteral("generationPrice"), 2},
-            {QStringLiteral("generationQuoteForm"), QStringLiteral("creditQuote")}});
         Staged screen = storyboardScreen();
         StoryboardProjects *projects = StoryboardProjects::of(m_model);
         const StoryboardRendering *rendering = StoryboardRendering::of(m_model);
         std::function<void()> closeScreen = screen.undo;
-        const auto unprice = [this, priced] {
-            if (priced)
-                steerStandIn(QJsonObject{{QStringLiteral("generationPrice"), 0},
-                    {QStringLiteral("generationQuoteForm"), QStringLiteral("message")}});
-        };
-        if (!projects || !rendering || projects->storyboardCharacters().empty()) {
-            unprice();
+        if (!projects || !rendering || projects->storyboardCharacters().empty())
             return screen;
-        }
         // The picture tools of the connected services, as the character inspector offers them.
         std::vector<GenerationSourceOption> sources;
         for (const GenerationSourceOption &source : rendering->storyboardGenerationSources(CreationKind::image)) {
@@ -703,8 +673,10 @@ private:
         name->setFont(uiFont(15, QFont::DemiBold));
         layout->addWidget(name);
         layout->addWidget(new CharacterStageReadiness(character, host));
-        auto *panel = new CharacterDrawPanel(m_model, character, sources,
-            sources.empty() ? QString() : sources.front().identity(), host);
+        CharacterDrawServices services = CharacterDrawServices::of(m_model);
+        services.quotePortrait = [](GenerationSourceOption, QString, QString) -> QCoro::Task<double> { co_return 2; };
+        auto *panel = new CharacterDrawPanel(character, sources,
+            sources.empty() ? QString() : sources.front().identity(), std::move(services), host);
         layout->addWidget(panel);
         layout->addStretch(1);
         host->resize(420, 240);
@@ -712,9 +684,8 @@ private:
         waitFor([panel] { return panel->price().has_value() || (panel->priceRequests() > 0 && !panel->pricing()); },
             std::chrono::seconds(20));
         QPointer<QWidget> held(host);
-        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, closeScreen, unprice] {
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, closeScreen] {
                           delete held.data();
-                          unprice();
                           if (closeScreen)
                               closeScreen();
                       }};
