@@ -674,7 +674,7 @@ private:
         layout->addWidget(name);
         layout->addWidget(new CharacterStageReadiness(character, host));
         CharacterDrawServices services = CharacterDrawServices::of(m_model);
-        services.quotePortrait = [](GenerationSourceOption, QString, QString) -> QCoro::Task<double> { co_return 2; };
+        services.quotePortrait = [](GenerationSourceOption, QString, QString) -> QCoro::Task<double> { co_return 2.0; };
         auto *panel = new CharacterDrawPanel(character, sources,
             sources.empty() ? QString() : sources.front().identity(), std::move(services), host);
         layout->addWidget(panel);
