@@ -3,6 +3,7 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/ui/cast/CastLibrarySheet.h"
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
+#include "Tessary/storyboard/ui/sheets/AddCharacterSheet.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardExportSheet.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -94,7 +95,17 @@ std::vector<ProductionSheetEntry> buildTable()
                     return nullptr;
                 return makePreparationLogSheet(*context.model, *context.sheets.reportScene, parent);
             }},
-        {addCharacter, "Add character", byFlag(&Sheets::showingAddCharacter), lowering(&Sheets::showingAddCharacter), {}},
+        {addCharacter, "Add character", byFlag(&Sheets::showingAddCharacter), lowering(&Sheets::showingAddCharacter),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model)
+                    return nullptr;
+                auto *sheet = AddCharacterSheet::make(*context.model, parent);
+                QObject::connect(sheet, &AddCharacterSheet::closeRequested, sheet, [sheet] {
+                    if (auto *dialog = qobject_cast<QDialog *>(sheet->window()))
+                        dialog->reject();
+                });
+                return sheet;
+            }},
         {addReference, "Add reference", byFlag(&Sheets::showingAddReference), lowering(&Sheets::showingAddReference), {}},
         {addScene, "Add scene", byFlag(&Sheets::showingAddScene), lowering(&Sheets::showingAddScene), {}},
         {exportFilm, "Export Settings", byFlag(&Sheets::showingExport), lowering(&Sheets::showingExport),
