@@ -2,7 +2,8 @@
 // storyboard switch of a film started with a director takes the window from the storyboards destination to the
 // film's screen and back (the root carries the requests out); the cast library of "Rainy Street" offers the
 // character of the account's other film, a failed import says why and leaves the row usable, and a completed one
-// closes the sheet with the character in the cast and its receipt gone.
+// closes the sheet with the character in the cast and its receipt gone; with three characters offered, a refused import
+// frees every row, and one still under way when the action stops following it keeps only its own row until resumed.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/app/RootView.h"
@@ -10,6 +11,7 @@
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/storyboard/ui/cast/CastLibrarySheet.h"
 #include "Tessary/storyboard/ui/cast/CastRules.h"
 #include "Tessary/storyboard/ui/cast/ProjectViewSwitch.h"
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -180,4 +183,70 @@ TEST(CastPanelsProgramService, ImportsTheCharacterOfTheAccountsOtherFilmForFree)
             ++imports;
     }
     EXPECT_EQ(imports, 1);
+}
+
+TEST(CastPanelsProgramService, AFailedImportFreesEveryRowAndOneStillUnderWayKeepsOnlyItsOwn)
+{
+    ProgramOnStandIn stand;
+    ASSERT_TRUE(stand.hub && stand.hub->accountScope());
+    AppModel &model = *stand.program->model();
+    const auto character = [](const char *uid, const char *name) {
+        return QJsonObject{{QStringLiteral("uid"), QString::fromLatin1(uid)}, {QStringLiteral("name"), QString::fromLatin1(name)}};
+    };
+    stand.steer("/__storyboard", {{QStringLiteral("films"),
+        QJsonArray{QJsonObject{{QStringLiteral("storyboard_id"), QStringLiteral("film-a")}, {QStringLiteral("title"), QStringLiteral("Target")}},
+            QJsonObject{{QStringLiteral("storyboard_id"), QStringLiteral("film-b")}, {QStringLiteral("title"), QStringLiteral("Harbour")},
+                {QStringLiteral("characters"), QJsonArray{character("b1", "Ada"), character("b2", "Bo")}}},
+            QJsonObject{{QStringLiteral("storyboard_id"), QStringLiteral("film-c")}, {QStringLiteral("title"), QStringLiteral("Orchard")},
+                {QStringLiteral("characters"), QJsonArray{character("c1", "Cy")}}}}}});
+    model.openStoryboard().setSelectedStoryboardID(QStringLiteral("film-a"));
+    CastLibraryState state(QStringLiteral("film-a"), CastLibraryServices::of(model));
+    run(state.load());
+    ASSERT_EQ(state.characters().size(), 3u);
+    const JSONValue ada = state.characters().at(0);
+    const JSONValue bo = state.characters().at(1);
+    const JSONValue cy = state.characters().at(2);
+
+    // Refused: the message, and every row usable again.
+    stand.steer("/__storychat-actions",
+        {{QStringLiteral("failing"), QJsonObject{{QStringLiteral("import_character"), QStringLiteral("Not now.")}}}});
+    run(state.importCharacter(ada));
+    ASSERT_TRUE(state.message().has_value());
+    EXPECT_FALSE(state.importing().has_value());
+    for (const JSONValue &each : {ada, bo, cy}) {
+        EXPECT_TRUE(state.canImport(each));
+        EXPECT_FALSE(state.resumes(each));
+    }
+
+    // Still running when the action stops following it: only that row goes on ("Resume checking").
+    stand.steer("/__storychat-actions", {{QStringLiteral("failing"), QJsonObject{}}, {QStringLiteral("completeAfterPolls"), 200}});
+    int dismissed = 0;
+    QObject::connect(&state, &CastLibraryState::dismissRequested, [&] { ++dismissed; });
+    run(state.importCharacter(bo));
+    EXPECT_TRUE(state.requestUnderWay());
+    EXPECT_EQ(state.importing(), cast::importKey(bo));
+    EXPECT_TRUE(state.resumes(bo));
+    EXPECT_TRUE(state.canImport(bo));
+    EXPECT_FALSE(state.canImport(ada));
+    EXPECT_FALSE(state.canImport(cy));
+    run(state.importCharacter(cy));
+    EXPECT_EQ(state.importing(), cast::importKey(bo));
+
+    // Resumed once the turn can finish: the same request, one character added, the sheet asked to close.
+    stand.steer("/__storychat-actions", {{QStringLiteral("completeAfterPolls"), 1}});
+    run(state.importCharacter(bo));
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_FALSE(state.importing().has_value());
+    const QJsonObject runs = stand.shown("/__storychat-actions").value(QStringLiteral("runs")).toObject();
+    int imports = 0;
+    for (const QJsonValue &each : runs) {
+        if (each.toObject().value(QStringLiteral("action")).toString() == u"import_character")
+            ++imports;
+    }
+    EXPECT_EQ(imports, 1);
+    const QJsonArray films = stand.shown("/__storyboard").value(QStringLiteral("films")).toArray();
+    ASSERT_FALSE(films.isEmpty());
+    const QJsonArray cast = films.at(0).toObject().value(QStringLiteral("characters")).toArray();
+    ASSERT_EQ(cast.size(), 1);
+    EXPECT_EQ(cast.at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Bo"));
 }
