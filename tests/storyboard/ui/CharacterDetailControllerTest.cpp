@@ -2,6 +2,7 @@
 // left out while untouched), the angle direction and picture stage it opens on, the chosen source repaired on
 // opening and never written back otherwise, fields that take no typing until the full character is read, a save
 // that closes on success and keeps every edit on failure, and the removal.
+#include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/storyboard/ui/sheets/CharacterDetailController.h"
 #include "tests/support/TestSupport.h"
@@ -197,4 +198,72 @@ TEST(CharacterDetailController, AFailedReadLeavesTheGivenCharacterAndItsShortene
     EXPECT_TRUE(run(controller.deleteCharacter()));
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(cast.removals, QStringList({QStringLiteral("char-mara"), QStringLiteral("char-mara")}));
+}
+
+TEST(CharacterDetailController, OnlyTheNewestPriceQuestionCountsAndNoSourceSaysWhy)
+{
+    ScriptedCast cast;
+    cast.readGate.complete();
+    std::vector<Completion<double>> answers;
+    QStringList asked;
+    CharacterDetailServices services = cast.services();
+    services.quotePortrait = [&](GenerationSourceOption source, QString prompt, QString aspect) -> QCoro::Task<double> {
+        asked << source.model + u'|' + prompt + u'|' + aspect;
+        Completion<double> answer;
+        answers.push_back(answer);
+        co_return co_await answer.wait();
+    };
+    const std::vector<GenerationSourceOption> sources{source("flux"), source("imagen")};
+    CharacterDetailController controller(mara(), sources, sources.at(0).identity(), services);
+    run(controller.reload());
+    EXPECT_TRUE(controller.portraitPricing());
+
+    QCoro::Task<> first = controller.refreshPortraitPrice();
+    controller.setSelectedSourceID(sources.at(1).identity());
+    QCoro::Task<> second = controller.refreshPortraitPrice();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(asked, QStringList({QStringLiteral("flux|Yellow raincoat, short|4:5"), QStringLiteral("imagen|Yellow raincoat, short|4:5")}));
+    // The newer answer first, then the older one: the older changes nothing.
+    answers.at(1).complete(3.5);
+    run(std::move(second));
+    EXPECT_EQ(controller.portraitPrice(), 3.5);
+    EXPECT_FALSE(controller.portraitPricing());
+    EXPECT_TRUE(controller.canGeneratePortrait());
+    answers.at(0).complete(9);
+    run(std::move(first));
+    EXPECT_EQ(controller.portraitPrice(), 3.5);
+
+    // A blank prompt keeps the price but not the start.
+    CharacterForm blank = controller.form();
+    blank.appearance = QStringLiteral("  ");
+    blank.description = QStringLiteral("\n");
+    controller.setForm(blank);
+    EXPECT_FALSE(controller.canGeneratePortrait());
+
+    // A failed question shows its reason and no price (never a free one).
+    QCoro::Task<> third = controller.refreshPortraitPrice();
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(asked.last(), QStringLiteral("imagen|\n|4:5"));
+    answers.back().fail(std::make_exception_ptr(MCPClientError::transport(0, QStringLiteral("No safe price preview."))));
+    run(std::move(third));
+    EXPECT_FALSE(controller.portraitPrice().has_value());
+    EXPECT_EQ(controller.portraitPriceError(), QStringLiteral("No safe price preview."));
+
+    // Without a source nothing is asked.
+    CharacterDetailController unsourced(mara(), {}, QString(), services);
+    run(unsourced.reload());
+    run(unsourced.refreshPortraitPrice());
+    EXPECT_EQ(answers.size(), 3u);
+    EXPECT_FALSE(unsourced.portraitPricing());
+    EXPECT_EQ(unsourced.portraitPriceError(),
+        QStringLiteral("Connect an image service and select a model to calculate the portrait price."));
+}
+
+TEST(CharacterDetailRules, TheGenerateTitleFollowsThePriceInTheInterfaceLanguage)
+{
+    EXPECT_EQ(portraitGenerateTitle(std::nullopt, true, QStringLiteral("en"), {}), QStringLiteral("Calculating\u2026"));
+    EXPECT_EQ(portraitGenerateTitle(std::nullopt, false, QStringLiteral("en"), {}), QStringLiteral("Check price before generating"));
+    EXPECT_EQ(portraitGenerateTitle(12.5, false, QStringLiteral("en"), {}), QStringLiteral("Generate portrait · ~12.5 cr"));
+    EXPECT_EQ(portraitGenerateTitle(12.5, false, QStringLiteral("de"), {}), QStringLiteral("Generate portrait · ~12,5 cr"));
+    EXPECT_EQ(portraitGenerateTitle(4, true, QStringLiteral("en"), {}), QStringLiteral("Generate portrait · ~4 cr"));
 }

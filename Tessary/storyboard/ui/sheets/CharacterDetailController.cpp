@@ -1,10 +1,15 @@
 #include "Tessary/storyboard/ui/sheets/CharacterDetailController.h"
 
+#include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPTexts.h"
+#include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
+#include "Tessary/storyboard/ui/sheets/SheetBlockRules.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storyboard/data/StoryboardReading.h"
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
 
+#include <QLocale>
 #include <QPointer>
 
 namespace tessary {
@@ -54,6 +59,22 @@ QString offeredSourceID(const std::vector<GenerationSourceOption> &sources, cons
     return sources.empty() ? QString() : sources.front().identity();
 }
 
+QString sheetPortraitPrompt(const CharacterForm &form)
+{
+    return nonEmptyTrimmed(form.appearance) ? form.appearance : form.description;
+}
+
+QString portraitGenerateTitle(std::optional<double> price, bool pricing, const QString &language,
+    const std::function<QString(const QString &)> &localize)
+{
+    const auto text = [&localize](const QString &key) { return localize ? localize(key) : key; };
+    if (!price)
+        return text(pricing ? QStringLiteral("Calculating…") : QStringLiteral("Check price before generating"));
+    // The interface language's decimal sign, at the number's own precision (12.5 reads "12,5" in German).
+    const QString figure = QLocale(language).toString(*price, 'g', QLocale::FloatingPointShortest);
+    return mcp::fillFormat(text(QStringLiteral("Generate portrait · ~%@ cr")), {figure});
+}
+
 CharacterDetailServices CharacterDetailServices::of(AppModel &model)
 {
     const QPointer<StoryboardCastEditing> editing = StoryboardCastEditing::of(model);
@@ -72,6 +93,12 @@ CharacterDetailServices CharacterDetailServices::of(AppModel &model)
         if (!editing)
             co_return false;
         co_return co_await editing->removeCharacter(std::move(character));
+    };
+    const QPointer<GenerationRuns> runs = GenerationRuns::of(model);
+    services.quotePortrait = [runs](GenerationSourceOption source, QString prompt, QString aspect) -> QCoro::Task<double> {
+        if (!runs)
+            throw CancellationError();
+        co_return co_await runs->quotePortrait(std::move(source), std::move(prompt), std::move(aspect));
     };
     return services;
 }
@@ -125,6 +152,53 @@ void CharacterDetailController::setPortraitStage(int stage)
     if (stage == m_portraitStage || stage < 0 || stage > 2)
         return;
     m_portraitStage = stage;
+    Q_EMIT changed();
+}
+
+std::optional<GenerationSourceOption> CharacterDetailController::selectedSource() const
+{
+    return currentSource(m_sources, m_selectedSourceID);
+}
+
+bool CharacterDetailController::canGeneratePortrait() const
+{
+    return selectedSource().has_value() && m_portraitPrice.has_value()
+        && nonEmptyTrimmed(sheetPortraitPrompt(m_form)).has_value();
+}
+
+QCoro::Task<> CharacterDetailController::refreshPortraitPrice()
+{
+    QPointer<CharacterDetailController> self(this);
+    const QUuid token = QUuid::createUuid();
+    m_portraitQuoteRequest = token;
+    m_portraitPrice.reset();
+    m_portraitPricing = true;
+    m_portraitPriceError.reset();
+    Q_EMIT changed();
+    const std::optional<GenerationSourceOption> source = selectedSource();
+    if (!source || !m_services.quotePortrait) {
+        m_portraitPricing = false;
+        m_portraitPriceError = mcp::clientText("Connect an image service and select a model to calculate the portrait price.");
+        Q_EMIT changed();
+        co_return;
+    }
+    const auto quote = m_services.quotePortrait;
+    const QString prompt = sheetPortraitPrompt(m_form);
+    const QString aspect = QStringLiteral("4:5");
+    std::optional<double> price;
+    std::optional<QString> failure;
+    try {
+        price = co_await quote(*source, prompt, aspect);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        failure = actionFailureMessage(error);
+    }
+    // Only the newest question's answer counts.
+    if (!self || m_portraitQuoteRequest != token)
+        co_return;
+    m_portraitPricing = false;
+    m_portraitPrice = price;
+    m_portraitPriceError = price ? std::nullopt : failure;
     Q_EMIT changed();
 }
 

@@ -7,8 +7,10 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tessary {
@@ -43,6 +45,13 @@ struct CharacterForm {
 // The image source the sheet works with: `selected` when a source has that identity, else the first source's,
 // else the empty text.
 [[nodiscard]] QString offeredSourceID(const std::vector<GenerationSourceOption> &sources, const QString &selected);
+// The prompt a portrait is priced and drawn with: the appearance as typed when it holds more than blanks, else the
+// description as typed.
+[[nodiscard]] QString sheetPortraitPrompt(const CharacterForm &form);
+// The generate button's title: "Calculating…" while a price is asked without one known, "Check price before
+// generating" without a price, else "Generate portrait · ~%@ cr" with the price as `language` writes numbers.
+[[nodiscard]] QString portraitGenerateTitle(std::optional<double> price, bool pricing, const QString &language,
+    const std::function<QString(const QString &)> &localize);
 
 // What the character sheet reaches: the character read in full, its edit and its removal (each reports its own
 // failure in the status line and answers whether it went through).
@@ -50,6 +59,8 @@ struct CharacterDetailServices {
     std::function<QCoro::Task<StoryboardCharacter>(StoryboardCharacter character)> loadFull;
     std::function<QCoro::Task<bool>(StoryboardCharacter character, JSONValue::Object patch)> edit;
     std::function<QCoro::Task<bool>(StoryboardCharacter character)> remove;
+    // The price of one picture on a source, nothing started; throws with the reason when none can be had.
+    std::function<QCoro::Task<double>(GenerationSourceOption source, QString prompt, QString aspectRatio)> quotePortrait;
 
     // The model's cast editing.
     [[nodiscard]] static CharacterDetailServices of(AppModel &model);
@@ -83,6 +94,17 @@ public:
     [[nodiscard]] int portraitStage() const { return m_portraitStage; }
     void setPortraitStage(int stage);
 
+    // The source the sheet works with: the chosen one, else the first; none without sources.
+    [[nodiscard]] std::optional<GenerationSourceOption> selectedSource() const;
+    [[nodiscard]] std::optional<double> portraitPrice() const { return m_portraitPrice; }
+    [[nodiscard]] bool portraitPricing() const { return m_portraitPricing; }
+    [[nodiscard]] const std::optional<QString> &portraitPriceError() const { return m_portraitPriceError; }
+    // A portrait can be started: a source, a known price and a prompt that holds more than blanks.
+    [[nodiscard]] bool canGeneratePortrait() const;
+    // Asks the portrait's price again (the pane first shown, another source, "Retry price check"). Several may be
+    // under way: only the answer to the newest counts. Never throws.
+    QCoro::Task<> refreshPortraitPrice();
+
     // The sheet's title: the name as typed, else "Character"; and the delete question's title "Delete %@?".
     [[nodiscard]] QString title(const std::function<QString(const QString &)> &localize) const;
     [[nodiscard]] QString deleteTitle(const std::function<QString(const QString &)> &localize) const;
@@ -107,6 +129,10 @@ private:
     QString m_selectedSourceID;
     QString m_anglePrompt;
     int m_portraitStage = 0;
+    std::optional<double> m_portraitPrice;
+    bool m_portraitPricing = true;
+    std::optional<QString> m_portraitPriceError;
+    QUuid m_portraitQuoteRequest = QUuid::createUuid();
     bool m_editable = false;
     bool m_saving = false;
 };
