@@ -7,10 +7,10 @@
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
-import { advanceScriptedExport, findFilm } from './storyboard.mjs';
+import { advanceScriptedExport, findFilm, workspaceFilms } from './storyboard.mjs';
 import { filmOfThread, registerWorkspaceTool } from './workspace.mjs';
 
-const RESOURCES = new Set(['project', 'project_settings', 'model_preference']);
+const RESOURCES = new Set(['project', 'project_settings', 'model_preference', 'cast_library']);
 // The film settings the provider bar writes as metadata (update_project_settings) and reads back from project_settings.
 const BAR_METADATA_KEYS = [
   'background_music', 'default_lighting', 'seamless_frames', 'image_animation', 'image_animation_intensity', 'seedance2_mode',
@@ -72,9 +72,26 @@ function filmDocuments(film) {
   }
   return {
     project,
+    cast_library: castLibrary(film),
     project_settings: { storyboard_id: film.storyboard_id, aspect_ratio: project.aspect_ratio, language: project.language, metadata: settingsMetadata },
     model_preference: film.scenario_model ?? '',
   };
+}
+
+// The characters of the account's other films, as the cast library lists them: the film, the character's place in
+// its cast, its name, the film's title and its picture (its main picture, else its portrait).
+function castLibrary(film) {
+  const entries = [];
+  for (const other of workspaceFilms()) {
+    if (String(other.storyboard_id) === String(film.storyboard_id)) continue;
+    other.characters.forEach((character, index) => {
+      const entry = { storyboard_id: other.storyboard_id, index, name: character.name ?? '', film: other.title };
+      const picture = character.image_url ?? character.portrait_url;
+      if (typeof picture === 'string') entry.image_url = picture;
+      entries.push(entry);
+    });
+  }
+  return entries;
 }
 
 function documentsOf(threadID) {

@@ -242,8 +242,9 @@ function applyNarration(film, parameters, sceneAt) {
 
 // The free actions of the story-chat action protocol, applied to a film when their turn completes: stopping a
 // frame or a portrait, choosing a clip or a picture the scene already has, changing the film's settings, its
-// title or the director's effort. Scenes are found by their "pos" (their place when they have none), characters by
-// their place in the cast. Unknown actions and targets change nothing.
+// title or the director's effort, taking a character of another film into the cast. Scenes are found by their
+// "pos" (their place when they have none), characters by their place in the cast. Unknown actions and targets
+// change nothing.
 export function applyFreeAction(storyboardID, action, parameters) {
   const film = findFilm(storyboardID);
   if (!film || parameters === null || typeof parameters !== 'object') return false;
@@ -280,6 +281,15 @@ export function applyFreeAction(storyboardID, action, parameters) {
       readsLeft: workspace.referencePictureReads,
     }];
     return true;
+  } else if (action === 'import_character') {
+    // A character of another film joins this one's cast, as a copy with a uid of its own.
+    const source = findFilm(parameters.source_storyboard_id);
+    const index = Number(parameters.character_index);
+    const character = source && Number.isInteger(index) ? source.characters[index] : undefined;
+    if (!character || source === film) return false;
+    const copies = film.characters.filter((each) => String(each.uid).startsWith(`${character.uid}-copy`)).length;
+    film.characters.push({ ...character, uid: `${character.uid}-copy${copies + 1}` });
+    changed = true;
   } else if (action === 'stop_character_portrait') {
     const character = film.characters[parameters.character_index];
     if (character) {
@@ -403,6 +413,10 @@ function revealDrawnPictures(film) {
     film.board.cards.push({ id: `ref-drawn-${film.nextDrawn}`, title: name, image_url: picture, description: prompt, asset_type: assetType });
   }
   film.pendingPictures = waiting;
+}
+
+export function workspaceFilms() {
+  return workspace.films;
 }
 
 export function findFilm(id) {

@@ -216,6 +216,13 @@ const FREE_ACTION_SCHEMAS = {
     properties: { scene_index: sceneIndex, use_keyframe: { type: 'boolean' } },
     required: ['scene_index', 'use_keyframe'],
   },
+  // A character of another film of the account taken into this one's cast (free): the film and the character's
+  // place in its cast, as the cast library lists them.
+  import_character: {
+    type: 'object',
+    properties: { source_storyboard_id: { type: 'string' }, character_index: { type: 'integer', minimum: 0 } },
+    required: ['source_storyboard_id', 'character_index'],
+  },
   // A scene's text written again (free).
   regenerate_scene_text: { type: 'object', properties: { scene_index: sceneIndex }, required: ['scene_index'] },
   // A film's new title.

@@ -32,6 +32,10 @@
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/storyboard/ui/cast/CastLibrarySheet.h"
+#include "Tessary/storyboard/ui/cast/CharacterDrawPanel.h"
+#include "Tessary/storyboard/ui/cast/CharacterStageReadiness.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
@@ -55,6 +59,7 @@
 #include "Tessary/tools/catalogue/AllToolsView.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/Popover.h"
 #include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -179,6 +184,12 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("referenceDraw"),
             QStringLiteral("Rainy Street's board: the draw panel of its first proposal with the model picker and the "
                            "priced draw button, and the row of its proposals priced as one batch")},
+        {QStringLiteral("castLibrary"),
+            QStringLiteral("Rainy Street's sheet of characters from the person's other films: the lighthouse keeper with "
+                           "her picture, her film and Use · free")},
+        {QStringLiteral("characterDraw"),
+            QStringLiteral("Rainy Street's first character: her readiness marks and the picture panel with its model "
+                           "picker, both draw buttons priced at 2 credits a portrait, the upload menu under them")},
         {QStringLiteral("scriptReview"),
             QStringLiteral("Rainy Street under review as a freshly written script: a scene card in screenplay type, the "
                            "scene editor open under it")},
@@ -396,6 +407,10 @@ public:
             return scriptReview();
         if (scene.id == u"referenceDraw")
             return referenceDraw();
+        if (scene.id == u"castLibrary")
+            return castLibrary();
+        if (scene.id == u"characterDraw")
+            return characterDraw();
         return Staged{};
     }
 
@@ -592,6 +607,87 @@ private:
                           delete held.data();
                           if (undo)
                               undo();
+                      }};
+    }
+
+    // The seeded storyboard open with its sheet of characters from the person's other films over it, once the
+    // library is read.
+    Staged castLibrary()
+    {
+        Staged screen = storyboardScreen();
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        if (!production)
+            return screen;
+        production->state().editSheets([](ProductionState::Sheets &fields) { fields.showingCastLibrary = true; });
+        if (SheetDialog *sheet = production->sheets().sheet(ProductionSheet::castLibrary)) {
+            auto *library = qobject_cast<CastLibrarySheet *>(sheet->view());
+            waitFor([library] { return !library || (!library->state().loading() && library->rowCount() > 0); },
+                std::chrono::seconds(20));
+        }
+        const QPointer<StoryboardProductionView> held(production);
+        const std::function<void()> closeScreen = screen.undo;
+        screen.undo = [held, closeScreen] {
+            if (held)
+                held->state().editSheets([](ProductionState::Sheets &fields) { fields.showingCastLibrary = false; });
+            if (closeScreen)
+                closeScreen();
+        };
+        return screen;
+    }
+
+    // The seeded storyboard open, and in a window of its own its first character's readiness marks and picture
+    // panel over the program's services, its price question answered with 2 credits (the seeded stand-in prices no
+    // picture, and the screens visited before have found its picture tool without a safe preview). The undo closes
+    // the window and the storyboard.
+    Staged characterDraw()
+    {
+        Staged screen = storyboardScreen();
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        const StoryboardRendering *rendering = StoryboardRendering::of(m_model);
+        std::function<void()> closeScreen = screen.undo;
+        if (!projects || !rendering || projects->storyboardCharacters().empty())
+            return screen;
+        // The picture tools of the connected services, as the character inspector offers them.
+        std::vector<GenerationSourceOption> sources;
+        for (const GenerationSourceOption &source : rendering->storyboardGenerationSources(CreationKind::image)) {
+            if (!source.isProjectEngine())
+                sources.push_back(source);
+        }
+        // Before the sources are gathered: the stand-in's own picture tool with two of its models.
+        if (sources.empty()) {
+            if (const MCPProvider *provider = m_model.provider(m_model.selectedProviderID())) {
+                for (const auto &[model, label] : {std::pair{"flux-pro", "Flux Pro"}, std::pair{"imagen-4", "Imagen 4"}})
+                    sources.push_back({provider->id, provider->name, QStringLiteral("generate_image"),
+                        QString::fromLatin1(model), QString::fromLatin1(label)});
+            }
+        }
+        const StoryboardCharacter character = projects->storyboardCharacters().front();
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(host);
+        layout->setContentsMargins(24, 20, 24, 20);
+        layout->setSpacing(10);
+        auto *name = new QLabel(character.name, host);
+        name->setFont(uiFont(15, QFont::DemiBold));
+        layout->addWidget(name);
+        layout->addWidget(new CharacterStageReadiness(character, host));
+        CharacterDrawServices services = CharacterDrawServices::of(m_model);
+        services.quotePortrait = [](GenerationSourceOption, QString, QString) -> QCoro::Task<double> { co_return 2.0; };
+        auto *panel = new CharacterDrawPanel(character, sources,
+            sources.empty() ? QString() : sources.front().identity(), std::move(services), host);
+        layout->addWidget(panel);
+        layout->addStretch(1);
+        host->resize(420, 240);
+        host->show();
+        waitFor([panel] { return panel->price().has_value() || (panel->priceRequests() > 0 && !panel->pricing()); },
+            std::chrono::seconds(20));
+        QPointer<QWidget> held(host);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, closeScreen] {
+                          delete held.data();
+                          if (closeScreen)
+                              closeScreen();
                       }};
     }
 

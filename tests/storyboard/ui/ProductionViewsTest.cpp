@@ -5,7 +5,9 @@
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
+#include "Tessary/storyboard/ui/cast/ProjectViewSwitch.h"
 #include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/ShellRequests.h"
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -92,6 +94,39 @@ TEST(StoryboardWorkspaceScreen, ShowsTheProductionViewOfTheProjectTheStoryboardS
     view.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(workspace.fixture.sent("list_films"), 1);
+}
+
+TEST(StoryboardWorkspaceScreen, AFilmOfTheStoryChatCarriesTheSwitchToItsDirectorInTheHeader)
+{
+    Settle settle;
+    Workspace workspace;
+    StoryboardProjects &projects = *workspace.fixture.projects;
+    ShellRequests *requests = ShellRequests::attach(*workspace.fixture.model);
+    StoryboardWorkspaceView view(workspace.fixture.model.get());
+    view.resize(1100, 700);
+    view.show();
+    workspace.select("sb");
+    ASSERT_TRUE(waitUntil([&] { return view.showsProduction(); }));
+    // Made in the storyboard editor: no director to go back to.
+    ASSERT_NE(view.production()->viewSwitch(), nullptr);
+    EXPECT_FALSE(view.production()->viewSwitch()->isVisible());
+
+    workspace.select("chat");
+    projects.setStoryboardViewOfFilm(QStringLiteral("chat"));
+    ASSERT_TRUE(view.showsProduction());
+    ProjectViewSwitch *toggle = view.production()->viewSwitch();
+    ASSERT_TRUE(waitUntil([&] { return toggle->isVisible(); }));
+    EXPECT_EQ(toggle->width(), ProjectViewSwitch::kWidth);
+    EXPECT_EQ(toggle->current(), ProjectView::storyboard);
+    // The lit segment posts nothing; the other asks the root for the film with its director.
+    toggle->segment(ProjectView::storyboard)->click();
+    EXPECT_FALSE(requests->projectViewRequest().has_value());
+    toggle->segment(ProjectView::director)->click();
+    ASSERT_TRUE(requests->projectViewRequest().has_value());
+    EXPECT_EQ(requests->projectViewRequest()->view, ProjectView::director);
+    EXPECT_EQ(requests->projectViewRequest()->project.id, QStringLiteral("chat"));
+    EXPECT_EQ(toggle->segment(ProjectView::director)->text(), QStringLiteral("Director"));
+    EXPECT_EQ(toggle->segment(ProjectView::director)->toolTip(), QStringLiteral("Open this project with the director"));
 }
 
 TEST(StoryboardWorkspaceScreen, AnEmptyListIsReadOnceAndItsFailureShows)

@@ -1,7 +1,9 @@
 #include "Tessary/storyboard/ui/production/ProductionSheets.h"
 
 #include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/ui/cast/CastLibrarySheet.h"
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
+#include "Tessary/storyboard/ui/sheets/AddCharacterSheet.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardExportSheet.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -93,7 +95,17 @@ std::vector<ProductionSheetEntry> buildTable()
                     return nullptr;
                 return makePreparationLogSheet(*context.model, *context.sheets.reportScene, parent);
             }},
-        {addCharacter, "Add character", byFlag(&Sheets::showingAddCharacter), lowering(&Sheets::showingAddCharacter), {}},
+        {addCharacter, "Add character", byFlag(&Sheets::showingAddCharacter), lowering(&Sheets::showingAddCharacter),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model)
+                    return nullptr;
+                auto *sheet = AddCharacterSheet::make(*context.model, parent);
+                QObject::connect(sheet, &AddCharacterSheet::closeRequested, sheet, [sheet] {
+                    if (auto *dialog = qobject_cast<QDialog *>(sheet->window()))
+                        dialog->reject();
+                });
+                return sheet;
+            }},
         {addReference, "Add reference", byFlag(&Sheets::showingAddReference), lowering(&Sheets::showingAddReference), {}},
         {addScene, "Add scene", byFlag(&Sheets::showingAddScene), lowering(&Sheets::showingAddScene), {}},
         {exportFilm, "Export Settings", byFlag(&Sheets::showingExport), lowering(&Sheets::showingExport),
@@ -108,6 +120,19 @@ std::vector<ProductionSheetEntry> buildTable()
                 return sheet;
             }},
         {script, "Script", byFlag(&Sheets::showingScript), lowering(&Sheets::showingScript), {}},
+        // Characters of the person's other films, for the view's own project; a completed import closes it.
+        {castLibrary, "Characters from your films", byFlag(&Sheets::showingCastLibrary),
+            lowering(&Sheets::showingCastLibrary),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model)
+                    return nullptr;
+                auto *sheet = new CastLibrarySheet(*context.model, context.project.id, parent);
+                QObject::connect(sheet, &CastLibrarySheet::dismissRequested, sheet, [sheet] {
+                    if (auto *dialog = qobject_cast<QDialog *>(sheet->window()))
+                        dialog->reject();
+                });
+                return sheet;
+            }},
     };
     return table;
 }

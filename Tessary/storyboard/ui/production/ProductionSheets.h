@@ -41,6 +41,7 @@ enum class ProductionSheet {
     addScene,
     exportFilm,
     script,
+    castLibrary,
 };
 
 // What a sheet's factory is given: the model (none without one), the view's project and the sheet fields as they are

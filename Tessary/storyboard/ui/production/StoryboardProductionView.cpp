@@ -11,6 +11,7 @@
 #include "Tessary/storyboard/projects/StoryboardLoadRules.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/storyboard/ui/cast/ProjectViewSwitch.h"
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
 #include "Tessary/storyboard/ui/script/ScriptSceneRules.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
@@ -168,6 +169,11 @@ void StoryboardProductionView::build()
         m_title->setFont(uiFont(17, QFont::DemiBold));
         m_title->setTextFormat(Qt::PlainText);
         bar->addWidget(m_title, 1);
+        // A film started with a director can go back to its story chat.
+        m_viewSwitch = new ProjectViewSwitch(m_model.data(), ProjectView::storyboard, m_project, m_header);
+        m_viewSwitch->setFixedWidth(ProjectViewSwitch::kWidth);
+        bar->addWidget(m_viewSwitch, 0, Qt::AlignVCenter);
+        syncViewSwitch();
         layout->addWidget(m_header);
         // The web-style layout opens with the film's engine and settings bar.
         m_providerBarFrame = new QWidget(this);
@@ -245,6 +251,8 @@ void StoryboardProductionView::refreshContent()
         notice = unsupportedModeSentence(state.text);
     m_notice->setText(notice);
     m_notice->setVisible(!notice.isEmpty());
+    // The films list may name the project's origin after the view was made.
+    syncViewSwitch();
     const bool review = notice.isEmpty() && showsScriptReview();
     if (review && !m_scriptPreview) {
         m_scriptPreview = new StoryboardScriptPreview(*m_model, m_project, this);
@@ -261,6 +269,16 @@ void StoryboardProductionView::refreshContent()
             : text("The steps of this stage are not available in this version yet."));
 }
 
+void StoryboardProductionView::syncViewSwitch()
+{
+    if (!m_viewSwitch)
+        return;
+    m_viewSwitch->setProject(m_project);
+    const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    const ProjectOrigin origin = projects ? projects->origin(m_project) : m_project.origin.value_or(ProjectOrigin::storyboard);
+    m_viewSwitch->setVisible(origin == ProjectOrigin::storychat);
+}
+
 bool StoryboardProductionView::showsScriptReview() const
 {
     if (m_options.embeddedStage || !m_model || !m_model->environment().defaults)
@@ -273,6 +291,7 @@ void StoryboardProductionView::setProject(const StoryboardProject &project)
     m_project = project;
     if (m_title)
         m_title->setText(project.title);
+    syncViewSwitch();
     if (m_providerBar)
         m_providerBar->setProject(project);
     if (m_scriptPreview)

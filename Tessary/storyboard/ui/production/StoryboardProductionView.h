@@ -20,6 +20,7 @@ class QWindow;
 namespace tessary {
 
 class AppModel;
+class ProjectViewSwitch;
 class StoryboardProviderBar;
 class StoryboardScriptPreview;
 
@@ -79,6 +80,9 @@ public:
     // load; the stand-in of the stage content.
     [[nodiscard]] QWidget *headerBar() const { return m_header; }
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
+    // The switch to the film's story chat with its director, in the header of a film started with a director (the
+    // stand-alone form only); none otherwise.
+    [[nodiscard]] ProjectViewSwitch *viewSwitch() const { return m_viewSwitch; }
     [[nodiscard]] QLabel *notice() const { return m_notice; }
     [[nodiscard]] ProductionPlaceholder *stagePlaceholder() const { return m_stage; }
     // The film's engine and settings bar over the web-style layout (the stand-alone form only).
@@ -103,6 +107,7 @@ private:
     void followModel();
     void followWindow();
     void openDirectorPicker();
+    void syncViewSwitch();
     [[nodiscard]] bool showsScriptReview() const;
     [[nodiscard]] QString text(const char *english) const;
 
@@ -115,6 +120,7 @@ private:
     ProductionConfirmations *m_confirmations = nullptr;
     QWidget *m_header = nullptr;
     QLabel *m_title = nullptr;
+    ProjectViewSwitch *m_viewSwitch = nullptr;
     QLabel *m_notice = nullptr;
     ProductionPlaceholder *m_stage = nullptr;
     QWidget *m_providerBarFrame = nullptr;
