@@ -108,7 +108,6 @@ AdaptiveCardGrid::AdaptiveCardGrid(int minimumColumnWidth, int spacing, QWidget 
 {
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setSpacing(spacing);
-    m_grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 }
 
 int AdaptiveCardGrid::columnsFor(int width, int minimumColumnWidth, int spacing)
@@ -148,7 +147,7 @@ void AdaptiveCardGrid::arrange(int columns)
         m_grid->setColumnStretch(column, column < columns ? 1 : 0);
     m_columns = columns;
     for (qsizetype index = 0; index < m_cards.size(); ++index) {
-        m_grid->addWidget(m_cards[index], int(index / columns), int(index % columns), Qt::AlignTop);
+        m_grid->addWidget(m_cards[index], int(index / columns), int(index % columns));
         m_cards[index]->show();
     }
 }
