@@ -12,7 +12,10 @@
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/create/welcome/WelcomeSignInView.h"
 #include "Tessary/chat/core/ChatMessages.h"
+#include "Tessary/films/FilmBoardView.h"
 #include "Tessary/films/FilmHandoffCard.h"
+#include "Tessary/films/FinalFilmRules.h"
+#include "Tessary/films/FinalFilmShare.h"
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/directors/DirectorsHomeView.h"
 #include "Tessary/directors/FirstFilmIntro.h"
@@ -258,6 +261,37 @@ ViewSlot filmHandoffCard()
         FilmHandoffCardState::Host host{context.actions.openFilm, context.actions.openTool, card->refresh, {}};
         return new FilmHandoffCard(*context.model, *card->message.filmHandoff,
             ChatHandoffLink{context.threadID, card->message.id}, std::move(host), parent);
+    };
+    return slot;
+}
+
+// The world board of the film the context gives: its worlds, the linked world's entries, linking and making a world.
+// Without a model or a film the place shows what it is.
+ViewSlot filmWorldBoard()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::filmCard, "worldBoard", "globe", "Film board", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        const FilmCardContext *card = context.filmCard;
+        if (!context.model || !card)
+            return base(context, parent);
+        return new FilmBoardView(*context.model, card->film.project.id, parent);
+    };
+    return slot;
+}
+
+// The actions under the finished film the context gives (its MP4's address, title and shape): saving a copy,
+// showing it in its folder, copying or dragging the file, and the vertical copy for Reels. Without a model or a
+// finished film the place shows what it is.
+ViewSlot finalFilmShare()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::filmCard, "finalFilmShare", "square.and.arrow.up", "Share the film", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        const FilmCardContext *card = context.filmCard;
+        if (!context.model || !card || !card->finalFilmURL)
+            return base(context, parent);
+        const StoryboardProject &project = card->film.project;
+        return new FinalFilmShare(context.model, *card->finalFilmURL, project.title,
+            finalFilmAspect(project.aspectRatio), FinalFilmSharing::Services::program(*context.model), parent);
     };
     return slot;
 }
@@ -617,6 +651,9 @@ std::vector<ViewSlot> buildCatalog()
 
         // The cards under chat messages.
         filmHandoffCard(),
+        // The cards of one film.
+        filmWorldBoard(),
+        finalFilmShare(),
     };
 }
 

@@ -12,6 +12,8 @@
 #include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/ui/ChipButton.h"
+#include "Tessary/films/FilmBoard.h"
+#include "Tessary/films/FilmBoardView.h"
 #include "Tessary/films/FilmHandoffCard.h"
 #include "Tessary/editstudio/kit/StudioKitGallery.h"
 #include "Tessary/directors/AccountAgentCatalogue.h"
@@ -113,6 +115,8 @@ QString kindName(ViewKind kind)
         return QStringLiteral("palette");
     case ViewKind::chatCard:
         return QStringLiteral("chatCard");
+    case ViewKind::filmCard:
+        return QStringLiteral("filmCard");
     }
     return QStringLiteral("place");
 }
@@ -354,6 +358,8 @@ public:
             return banner(slot);
         case ViewKind::chatCard:
             return chatCard(slot);
+        case ViewKind::filmCard:
+            return filmCard(slot);
         case ViewKind::topBarItem:
             break;
         }
@@ -655,6 +661,43 @@ private:
             waitFor([handoffCard] { return handoffCard->state().director().has_value(); }, std::chrono::seconds(10));
         QPointer<QWidget> held(host);
         return Staged{host, std::nullopt, QStringLiteral("alone"), [held, metrics, card, message] { delete held.data(); }};
+    }
+
+    // A card of the seeded first film on its own surface: its world board once read (linked to the harbour's world,
+    // whose entries' pictures have come), or the share row of its finished film. The row is shown for the film as a
+    // vertical one, so that the picture holds every action; its address is a clip of the stand-in's seeded media.
+    Staged filmCard(const ViewSlot &slot)
+    {
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(host);
+        const bool board = slot.id == u"worldBoard";
+        layout->setContentsMargins(board ? 0 : 24, board ? 0 : 20, board ? 0 : 24, board ? 0 : 20);
+        auto film = std::make_shared<StoryChatConversation>(m_film.value_or(StoryChatConversation{}));
+        if (!board)
+            film->project.aspectRatio = QStringLiteral("9:16");
+        std::optional<QUrl> finalFilm;
+        if (film->coverURL)
+            finalFilm = film->coverURL->resolved(QUrl(QStringLiteral("scene-4.mp4")));
+        auto card = std::make_shared<FilmCardContext>(FilmCardContext{*film, finalFilm});
+        auto metrics = std::make_shared<WindowMetrics>();
+        ViewContext context{&m_model, m_program.controller().actions(), *metrics, film->id, nullptr, card.get()};
+        QWidget *view = slot.factory ? slot.factory(context, host) : nullptr;
+        if (view)
+            layout->addWidget(view);
+        if (!board)
+            layout->addStretch(1);
+        host->resize(board ? QSize(1040, 900) : QSize(380, 260));
+        host->show();
+        if (auto *boardView = qobject_cast<FilmBoardView *>(view)) {
+            waitFor([boardView] { return boardView->board().loaded() && !boardView->board().loading(); },
+                std::chrono::seconds(20));
+            // The entries' pictures come through the image pipeline.
+            settleFor(std::chrono::milliseconds(1500));
+        }
+        QPointer<QWidget> held(host);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, metrics, card, film] { delete held.data(); }};
     }
 
     // The Studio control kit in the appearance of the pass, every piece in its sample states.
