@@ -32,6 +32,8 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/generation/runs/GenerationSettingsView.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/music/tracks/MusicActionSheet.h"
+#include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/storyboard/projects/PerfSignposts.h"
 #include "Tessary/model/ManagedAccountSignIn.h"
 #include "Tessary/library/core/AssetFileActions.h"
@@ -406,6 +408,24 @@ ViewSlot filmExportSheet()
         });
 }
 
+// A paid action on one of the person's tracks, while a track's menu asks for one: its form, price, confirmation and
+// run. Its Cancel and Done lower the request, which closes the sheet; the run goes on with the music operations.
+ViewSlot musicActionSheet()
+{
+    return featureSheet("musicAction", "music.note", "Music action", [](AppModel &model, QWidget *parent) -> QWidget * {
+        MusicOperations *music = MusicOperations::of(model);
+        if (!music || !music->showingAction())
+            return nullptr;
+        const MusicOperations::ShowingAction showing = *music->showingAction();
+        auto *sheet = new MusicActionSheet(model, *music, showing.track, showing.action, showing.tracks, parent);
+        QObject::connect(sheet, &MusicActionSheet::closeRequested, sheet, [music = QPointer<MusicOperations>(music)] {
+            if (music)
+                music->setShowingAction(std::nullopt);
+        });
+        return sheet;
+    });
+}
+
 // The question whether the chat model may use a folder, while one waits (none: the place shows what it is). It
 // answers the model's file access, and closes the sheet it lies in once the question is answered.
 ViewSlot fileConsentSheet()
@@ -648,6 +668,7 @@ std::vector<ViewSlot> buildCatalog()
         fileConsentSheet(),
         toolRunSheet(),
         serviceToolConsentSheet(),
+        musicActionSheet(),
 
         // The cards under chat messages.
         filmHandoffCard(),
