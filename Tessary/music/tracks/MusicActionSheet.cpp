@@ -218,10 +218,12 @@ QWidget *MusicActionSheet::fieldView(MusicActionField field, QWidget *parent)
     auto *header = new QHBoxLayout;
     header->setSpacing(3);
     QLabel *name = label(uiFont(11, QFont::DemiBold), view);
+    name->setWordWrap(false);
     name->setText(text(musicActionFieldLabel(m_action, field)));
     header->addWidget(name);
     if (!isRequiredMusicField(m_action, field)) {
         QLabel *optional = label(uiFont(10), view);
+        optional->setWordWrap(false);
         optional->setText(text(QStringLiteral("(optional)")));
         optional->setStyleSheet(colorRule(tertiaryColor(scheme)));
         header->addWidget(optional);

@@ -52,6 +52,9 @@
 #include "Tessary/music/creation/MusicStudioForm.h"
 #include "Tessary/music/tracks/MusicPlayer.h"
 #include "Tessary/music/tracks/MusicPlayerBar.h"
+#include "Tessary/music/tracks/MusicActionRun.h"
+#include "Tessary/music/tracks/MusicActionSheet.h"
+#include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicTrackList.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/tools/catalogue/AllToolsView.h"
@@ -60,6 +63,7 @@
 #include "Tessary/ui/Popover.h"
 #include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/ShellRequests.h"
 
 #include <QApplication>
@@ -1254,6 +1258,8 @@ private:
             return openFileConsent();
         if (id == u"serviceToolConsent")
             return openServiceToolConsent();
+        if (id == u"musicAction")
+            return openMusicAction();
         if (id == u"toolRun") {
             CatalogueService *catalogue = CatalogueService::of(m_model);
             if (!catalogue)
@@ -1348,6 +1354,54 @@ private:
                 access->denyWaitingQuestion();
             if (held)
                 held->reject();
+        };
+    }
+
+    // The seeded song's section replaced: the form filled (seconds 1.5 to 4 of it, new words, style, title and the
+    // lyrics with the new part) and
+    // the stand-in's price asked, so the sheet shows its form with the quote and the Confirm button.
+    std::function<void()> openMusicAction()
+    {
+        MusicOperations *music = MusicOperations::of(m_model);
+        ProviderConnections *connections = ProviderConnections::of(m_model);
+        if (!music || !connections || !connections->refreshRemoteLibrary)
+            return {};
+        auto reading = std::make_shared<QCoro::Task<>>(connections->refreshRemoteLibrary());
+        const auto song = [music]() -> std::optional<GeneratedAsset> {
+            for (const GeneratedAsset &track : music->audioAssets()) {
+                if (track.remoteID == QStringLiteral("gen-seed-8"))
+                    return track;
+            }
+            return std::nullopt;
+        };
+        waitFor([&] { return song().has_value() && music->musicActionTool().has_value(); }, std::chrono::seconds(20));
+        const std::optional<GeneratedAsset> track = song();
+        if (!track)
+            return {};
+        music->setShowingAction(MusicOperations::ShowingAction{*track, MusicTrackAction::replaceSection, music->audioAssets()});
+        MusicActionSheet *sheet = nullptr;
+        waitFor([&] {
+            sheet = m_window.findChild<MusicActionSheet *>();
+            return sheet != nullptr;
+        }, std::chrono::seconds(10));
+        if (sheet) {
+            MusicActionFormValues values;
+            values.start = QStringLiteral("1,5");
+            values.end = QStringLiteral("4");
+            values.fullLyrics = QStringLiteral("Down by the water the boats come in\nThe lights come on, one by one, "
+                                               "along the harbour wall\nAnd the keeper counts them home");
+            values.prompt = QStringLiteral("The lights come on, one by one, along the harbour wall");
+            values.style = QStringLiteral("Folk, warm voice, fiddle");
+            values.title = QStringLiteral("Harbour Lights");
+            sheet->setValues(values);
+            sheet->priceButton()->click();
+            waitFor([sheet] { return sheet->run()->stage().which == MusicActionRun::Stage::Case::quoted; },
+                std::chrono::seconds(20));
+        }
+        QPointer<MusicOperations> held(music);
+        return [held, reading] {
+            if (held)
+                held->setShowingAction(std::nullopt);
         };
     }
 
