@@ -4,6 +4,7 @@
 
 #include "Tessary/billing/Credits.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -46,6 +47,12 @@ void RootView::bindSheets()
                 {[tools] { return tools->serviceToolConsent().has_value(); },
                     [tools] { tools->answerServiceToolConsent(false); }},
                 sheetView("serviceToolConsent")));
+        }
+        // A paid action on a track; the sheet's close (Escape included) lowers the request, the run goes on.
+        if (MusicOperations *music = MusicOperations::of(*model)) {
+            m_sheets.push_back(SheetBinding::bind(host, music, &MusicOperations::showingActionChanged,
+                {[music] { return music->showingAction().has_value(); }, [music] { music->setShowingAction(std::nullopt); }},
+                sheetView("musicAction")));
         }
         if (Credits *credits = Credits::of(*model)) {
             m_sheets.push_back(SheetBinding::bind(host, credits, &Credits::purchaseChanged,

@@ -12,7 +12,10 @@
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/create/welcome/WelcomeSignInView.h"
 #include "Tessary/chat/core/ChatMessages.h"
+#include "Tessary/films/FilmBoardView.h"
 #include "Tessary/films/FilmHandoffCard.h"
+#include "Tessary/films/FinalFilmRules.h"
+#include "Tessary/films/FinalFilmShare.h"
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/directors/DirectorsHomeView.h"
 #include "Tessary/directors/FirstFilmIntro.h"
@@ -32,6 +35,8 @@
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/generation/runs/GenerationSettingsView.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/music/tracks/MusicActionSheet.h"
+#include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/storyboard/projects/PerfSignposts.h"
 #include "Tessary/model/ManagedAccountSignIn.h"
 #include "Tessary/library/core/AssetFileActions.h"
@@ -289,6 +294,37 @@ ViewSlot filmHandoffCard()
     return slot;
 }
 
+// The world board of the film the context gives: its worlds, the linked world's entries, linking and making a world.
+// Without a model or a film the place shows what it is.
+ViewSlot filmWorldBoard()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::filmCard, "worldBoard", "globe", "Film board", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        const FilmCardContext *card = context.filmCard;
+        if (!context.model || !card)
+            return base(context, parent);
+        return new FilmBoardView(*context.model, card->film.project.id, parent);
+    };
+    return slot;
+}
+
+// The actions under the finished film the context gives (its MP4's address, title and shape): saving a copy,
+// showing it in its folder, copying or dragging the file, and the vertical copy for Reels. Without a model or a
+// finished film the place shows what it is.
+ViewSlot finalFilmShare()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::filmCard, "finalFilmShare", "square.and.arrow.up", "Share the film", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        const FilmCardContext *card = context.filmCard;
+        if (!context.model || !card || !card->finalFilmURL)
+            return base(context, parent);
+        const StoryboardProject &project = card->film.project;
+        return new FinalFilmShare(context.model, *card->finalFilmURL, project.title,
+            finalFilmAspect(project.aspectRatio), FinalFilmSharing::Services::program(*context.model), parent);
+    };
+    return slot;
+}
+
 // A sheet whose view works on the model's features: `make` gives none when one is missing (no model, a feature not
 // attached), and the place then shows what it is.
 ViewSlot featureSheet(const char *id, const char *symbol, const char *title,
@@ -397,6 +433,24 @@ ViewSlot filmExportSheet()
                 film = projects->selectedStoryboardProject();
             return film ? StoryboardExportSheet::make(model, *film, parent) : nullptr;
         });
+}
+
+// A paid action on one of the person's tracks, while a track's menu asks for one: its form, price, confirmation and
+// run. Its Cancel and Done lower the request, which closes the sheet; the run goes on with the music operations.
+ViewSlot musicActionSheet()
+{
+    return featureSheet("musicAction", "music.note", "Music action", [](AppModel &model, QWidget *parent) -> QWidget * {
+        MusicOperations *music = MusicOperations::of(model);
+        if (!music || !music->showingAction())
+            return nullptr;
+        const MusicOperations::ShowingAction showing = *music->showingAction();
+        auto *sheet = new MusicActionSheet(model, *music, showing.track, showing.action, showing.tracks, parent);
+        QObject::connect(sheet, &MusicActionSheet::closeRequested, sheet, [music = QPointer<MusicOperations>(music)] {
+            if (music)
+                music->setShowingAction(std::nullopt);
+        });
+        return sheet;
+    });
 }
 
 // The question whether the chat model may use a folder, while one waits (none: the place shows what it is). It
@@ -641,9 +695,13 @@ std::vector<ViewSlot> buildCatalog()
         fileConsentSheet(),
         toolRunSheet(),
         serviceToolConsentSheet(),
+        musicActionSheet(),
 
         // The cards under chat messages.
         filmHandoffCard(),
+        // The cards of one film.
+        filmWorldBoard(),
+        finalFilmShare(),
     };
 }
 

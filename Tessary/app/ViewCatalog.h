@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <functional>
@@ -65,15 +66,23 @@ struct ChatCardContext {
     std::function<QCoro::Task<>()> refresh;
 };
 
+// What a card of a film is given by the screen that shows it: the film, and for the finished film's share row the
+// address of the film's MP4 (a web address or a local file) once it is finished.
+struct FilmCardContext {
+    const StoryChatConversation &film;
+    std::optional<QUrl> finalFilmURL;
+};
+
 // What a factory of the catalogue gets: the model (none when the configuration could not be read), the shell's
 // actions, the metrics of the window the view goes into, and, for a chat window, the thread it shows (for the rename
-// sheet, the film's thread; for a chat card, its chat), and for a chat card its message.
+// sheet, the film's thread; for a chat card, its chat), for a chat card its message, and for a film's card its film.
 struct ViewContext {
     AppModel *model = nullptr;
     const RootActions &actions;
     WindowMetrics &metrics;
     QString threadID;
     const ChatCardContext *chatCard = nullptr;
+    const FilmCardContext *filmCard = nullptr;
 };
 
 // The places where the program's views plug into the shell.
@@ -92,6 +101,8 @@ enum class ViewKind {
     palette,
     // A card under a chat message, made for the message it is given.
     chatCard,
+    // A card of one film (its world board, the finished film's share row), made for the film it is given.
+    filmCard,
 };
 
 using ViewFactory = std::function<QWidget *(ViewContext &context, QWidget *parent)>;

@@ -1,4 +1,5 @@
 #include "Tessary/app/AppTexts.h"
+#include "Tessary/app/FilmCardDemo.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/editlab/cli/FilmRenderCommand.h"
@@ -53,5 +54,13 @@ int main(int argc, char *argv[])
     }
 
     tessary::Program program(tessary::AppEnvironment::standard());
+#ifdef TESSARY_TEST_HOOKS
+    // The cards of the account's first film in a window of their own, beside the program.
+    if (argc >= 2 && std::strcmp(argv[1], tessary::kFilmCardDemoFlag) == 0) {
+        program.start();
+        tessary::showFilmCardDemo(program);
+        return QApplication::exec();
+    }
+#endif
     return program.run();
 }

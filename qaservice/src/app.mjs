@@ -36,6 +36,7 @@ import { directorRunRoutes } from './tools/directorruns.mjs';
 import { directorRoutes } from './tools/directors.mjs';
 import { workspaceRoutes } from './tools/workspace.mjs';
 import { productionRoutes } from './tools/production.mjs';
+import { filmWorldRoutes } from './tools/filmworlds.mjs';
 
 export const MCP_PATH = '/mcp';
 
@@ -68,6 +69,7 @@ export function createApp({ key, describe = () => ({}), stateDir = null }) {
   app.use(storyboardEditingRoutes());
   app.use(workspaceRoutes());
   app.use(productionRoutes());
+  app.use(filmWorldRoutes());
   app.use(billingRoutes());
   app.use(uploadRoutes());
   app.use(sceneStartRoutes());

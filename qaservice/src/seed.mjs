@@ -13,6 +13,7 @@ import { addDirector } from './tools/directors.mjs';
 import { noteFilmAgent } from './tools/directorruns.mjs';
 import { setGenerations } from './tools/library.mjs';
 import { addRunningRender } from './tools/scenestarts.mjs';
+import { replaceFilmWorlds } from './tools/filmworlds.mjs';
 import { replaceFilms, replaceStyles } from './tools/storyboard.mjs';
 import { addChatThread } from './tools/workspace.mjs';
 
@@ -21,6 +22,8 @@ export const SEED_FILM_ID = '6789a1c0f1e2d3c4b5a69788';
 export const SEED_THREAD_ID = 'th-seed-lighthouse';
 export const SEED_DIRECTOR_ID = 'agent-seed-keeper';
 export const SEED_STORYBOARD_ID = '6789a1c0f1e2d3c4b5a6978c';
+// The world the first film is linked to.
+export const SEED_WORLD_ID = 'world-seed-harbour';
 // How many generation_status polls the seeded storyboard's clip under way takes to be ready.
 export const SEED_STORYBOARD_RENDER_POLLS = 3;
 
@@ -241,7 +244,25 @@ export function seedContent(mediaBase, now = Date.now()) {
     ['Documentary', 'documentary', 'scene-4.png'],
   ].map(([name, slug, picture]) => ({ name, slug, label: name, thumbnail_url: media(picture) }));
   styles[styles.length - 1].video_url = media('scene-4.mp4');
-  return { film, thread, director, library, others, street, styles };
+  // The account's worlds: the first film is linked to the harbour's, which holds its keeper, her lighthouse and a
+  // locked lamp; the other two are not linked to any film.
+  const filmWorlds = {
+    worlds: [
+      { id: 'world-seed-town', name: 'Old Town', description: 'Cobbled lanes, a bakery and the tram line.', entries: [] },
+      {
+        id: SEED_WORLD_ID, name: 'The Harbour', description: 'A fishing harbour on a cold coast and the people who wait there.',
+        entries: [
+          { id: 'entity-seed-ada', kind: 'character', name: 'Ada', description: 'The lighthouse keeper, sixty, weathered and calm.', current_url: media('still-1.png'), locked: true },
+          { id: 'entity-seed-lighthouse', kind: 'place', name: 'The lighthouse', description: 'White tower on the headland, its lamp lit at dusk.', current_url: media('scene-2.png') },
+          { id: 'entity-seed-cottage', kind: 'place', name: 'Keeper\u2019s cottage', description: 'One warm window in the storm.', canon_url: media('scene-3.png') },
+          { id: 'entity-seed-boat', kind: 'prop', name: 'The last boat', description: '', current_url: media('scene-4.png') },
+        ],
+      },
+      { id: 'world-seed-orchard', name: 'Winter Orchard', description: '', entries: [] },
+    ],
+    links: { [SEED_FILM_ID]: SEED_WORLD_ID },
+  };
+  return { film, thread, director, library, others, street, styles, filmWorlds };
 }
 
 let seeded = false;
@@ -249,8 +270,9 @@ let seeded = false;
 // Puts the seeded state in place for the account in effect (the films are replaced; the thread and the director
 // join what is there, replacing an earlier seed's). Returns what it added, counted.
 export function applySeed(mediaBase) {
-  const { film, thread, director, library, others, street, styles } = seedContent(mediaBase);
+  const { film, thread, director, library, others, street, styles, filmWorlds } = seedContent(mediaBase);
   replaceFilms([film, ...others.map((other) => other.film), street]);
+  replaceFilmWorlds(filmWorlds);
   replaceStyles(styles);
   addRunningRender({
     storyboard_id: street.storyboard_id, uid: 'scene-street-2', key: 'video_status', readyAfter: SEED_STORYBOARD_RENDER_POLLS,
@@ -265,7 +287,7 @@ export function applySeed(mediaBase) {
   seeded = true;
   return {
     films: 2 + others.length, scenes: film.scenes.length, threads: 1 + others.length, messages: thread.messages.length,
-    directors: 1, library: library.length,
+    directors: 1, library: library.length, worlds: filmWorlds.worlds.length,
   };
 }
 

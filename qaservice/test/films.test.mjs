@@ -143,3 +143,42 @@ test('create_film advertises the languages of new films as its schema enum', asy
     await client.close();
   }
 });
+
+test('film worlds: listed in the shape asked for, a world read with its entries, linked and made by free actions', async () => {
+  await controlRequest(base, 'POST', '/__film-worlds', {
+    worlds: [
+      { id: 'w1', name: 'Harbour', entries: [{ id: 'e1', name: 'Ada', kind: 'character', current_url: 'https://cdn.vemaris.com/ada.png', locked: true }] },
+      { id: 'w2', name: 'Orchard' },
+    ],
+  });
+  await withClient(async (call) => {
+    const thread = (await call('storychat_ensure_thread', { storyboard_id: 'f1' })).value.thread_id;
+    const read = async (resource, extra = {}) =>
+      JSON.parse((await call('storychat_read_production', { thread_id: thread, resource, offset: 0, ...extra })).value.content);
+    const names = (list) => list.map((world) => world.name);
+    assert.deepEqual(names(await read('film_worlds')), ['Harbour', 'Orchard']);
+    for (const shape of ['rows', 'items']) {
+      await controlRequest(base, 'POST', '/__film-worlds', { shape });
+      assert.deepEqual(names((await read('film_worlds'))[shape]), ['Harbour', 'Orchard']);
+    }
+    assert.deepEqual((await read('film_board', { id: 'w1' })).items.map((entry) => entry.name), ['Ada']);
+    assert.deepEqual((await read('film_board', { id: 'gone' })).items, []);
+    assert.equal((await read('project_settings')).metadata.film_world_id, undefined);
+
+    for (const [action, parameters] of [['film_world_link', { film_world_id: 'w2' }], ['film_world_save', { name: 'Pier' }]]) {
+      const schema = (await call('storychat_action_schema', { action })).value.input_schema;
+      assert.deepEqual(schema.required, Object.keys(parameters));
+      const turn = (await call('storychat_production_action', { thread_id: thread, action, parameters, op_id: `OP-${action}` })).value.turn_id;
+      await call('storychat_turn_status', { turn_id: turn });
+      assert.equal((await call('storychat_turn_status', { turn_id: turn })).value.status, 'completed');
+    }
+    assert.equal((await read('project_settings')).metadata.film_world_id, 'w2');
+    assert.deepEqual(names((await read('film_worlds')).items), ['Harbour', 'Orchard', 'Pier']);
+  });
+  const refused = await fetch(`${base}/__film-worlds`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ shape: 'table' }),
+  });
+  assert.equal(refused.status, 400);
+});

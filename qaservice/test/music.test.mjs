@@ -85,7 +85,8 @@ test('music_result is pending with progress, then ready with https urls or faile
     assert.equal((await call('music_result', ask)).value.progress, 67);
     const ready = (await call('music_result', ask)).value;
     assert.equal(ready.status, 'ready');
-    assert.deepEqual(ready.urls, [`https://media.vemaris.com/music/${ask.job_id}/track.wav`]);
+    assert.deepEqual(ready.urls, [`https://media.vemaris.com/music/${ask.job_id}/track.wav`,
+      `http://media.vemaris.com/music/${ask.job_id}/track.wav`, 'file:///etc/passwd']);
 
     stand.service.state.applyScenario({ musicOutcome: 'failed', musicPendingPolls: 0 });
     const failed = (await call('music_result', ask)).value;
@@ -99,5 +100,19 @@ test('music_voices lists the voices the control route sets', async () => {
   await controlRequest(stand.base, 'POST', '/__music', { voices: [{ id: 'v-9', voice_id: 'p-9', name: 'Nine', ready: true }] });
   await withClient(async (client, call) => {
     assert.deepEqual((await call('music_voices', {})).value, { voices: [{ id: 'v-9', voice_id: 'p-9', name: 'Nine', ready: true }] });
+  });
+});
+
+test('a new track an action makes joins the library once, at the top', async () => {
+  stand.service.state.applyScenario({ musicPendingPolls: 0 });
+  await controlRequest(stand.base, 'POST', '/__library', { items: [{ id: 'gen-1', kind: 'music', title: 'Tide', url: 'https://media.vemaris.com/t.mp3' }] });
+  await withClient(async (client, call) => {
+    const quote = await call('music_action', { action: 'extend', track_id: 'gen-1' });
+    const start = await call('music_action', { action: 'extend', track_id: 'gen-1', confirm: true, expected_cost: 12, op_id: quote.value.op_id });
+    assert.equal(start.value.operation, undefined);
+    for (let poll = 0; poll < 2; poll += 1) assert.equal((await call('music_result', { job_id: start.value.job_id })).value.ready, true);
+    const { items } = await controlRequest(stand.base, 'GET', '/__library');
+    assert.deepEqual(items.map((item) => item.title), ['Tide', 'Tide']);
+    assert.equal(items[0].id, `gen-${start.value.job_id}`);
   });
 });

@@ -84,7 +84,7 @@ describe('seed', () => {
 
   test('the seeded film, thread, director and library read back through the tools, with their media', async () => {
     const counts = await controlRequest(base, 'POST', '/__seed', {});
-    assert.deepEqual(counts, { ok: true, films: 5, scenes: 4, threads: 4, messages: 4, directors: 1, library: 8 });
+    assert.deepEqual(counts, { ok: true, films: 5, scenes: 4, threads: 4, messages: 4, directors: 1, library: 8, worlds: 3 });
 
     await withSession(async () => {
       const { films } = await call('list_films');

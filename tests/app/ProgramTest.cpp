@@ -34,7 +34,10 @@
 #include "Tessary/editlab/film/EditStudioFilmBridge.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/editlab/render/TitleRenderer.h"
+#include "Tessary/films/FilmBoard.h"
+#include "Tessary/films/FilmBoardView.h"
 #include "Tessary/films/FilmShell.h"
+#include "Tessary/films/FinalFilmShare.h"
 #include "Tessary/ui/DialogFileChooser.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
@@ -443,7 +446,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_NE(root.sidebar()->findChild<CreateToolsSection *>(), nullptr);
         ASSERT_NE(root.topBar(), nullptr);
         EXPECT_FALSE(root.topBar()->brandButton()->isHidden());
-        EXPECT_EQ(root.sheets().size(), 10u);
+        EXPECT_EQ(root.sheets().size(), 11u);
         EXPECT_EQ(program.window().windowTitle(), QStringLiteral("Home"));
         GeneratedAsset finished;
         finished.id = QUuid::createUuid();
@@ -633,6 +636,39 @@ TEST(Program, TheChatCardPlaceGivesAMessageWithAFilmHandoffItsCard)
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->state().link(), (ChatHandoffLink{QStringLiteral("chat-3"), QStringLiteral("m-7")}));
     EXPECT_EQ(card->state().handoff(), handoff);
+}
+
+TEST(Program, TheFilmCardPlacesGiveAFilmItsWorldBoardAndItsFinishedFilmItsShareRow)
+{
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    Program program(testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1"))));
+    ASSERT_NE(program.model(), nullptr);
+    const RootActions actions;
+    WindowMetrics metrics;
+    StoryChatConversation film;
+    film.id = QStringLiteral("th-7");
+    film.project.id = QStringLiteral("sb-7");
+    film.project.title = QStringLiteral("Night Ferry");
+    film.project.aspectRatio = QStringLiteral("9:16");
+    FilmCardContext card{film, std::nullopt};
+    ViewContext context{program.model(), actions, metrics, film.id, nullptr, &card};
+
+    std::unique_ptr<QWidget> board(makeView(ViewKind::filmCard, QStringLiteral("worldBoard"), context, nullptr));
+    auto *boardView = qobject_cast<FilmBoardView *>(board.get());
+    ASSERT_NE(boardView, nullptr);
+    EXPECT_EQ(boardView->board().storyboardID(), QStringLiteral("sb-7"));
+
+    // An unfinished film has no share row: the place shows what it is.
+    std::unique_ptr<QWidget> none(makeView(ViewKind::filmCard, QStringLiteral("finalFilmShare"), context, nullptr));
+    EXPECT_NE(qobject_cast<PlaceholderView *>(none.get()), nullptr);
+    card.finalFilmURL = QUrl(QStringLiteral("https://media.vemaris.com/final.mp4"));
+    std::unique_ptr<QWidget> share(makeView(ViewKind::filmCard, QStringLiteral("finalFilmShare"), context, nullptr));
+    auto *shareView = qobject_cast<FinalFilmShare *>(share.get());
+    ASSERT_NE(shareView, nullptr);
+    EXPECT_EQ(shareView->sharing().url(), *card.finalFilmURL);
+    EXPECT_EQ(shareView->sharing().title(), QStringLiteral("Night Ferry"));
+    EXPECT_TRUE(shareView->sharing().isVertical());
 }
 
 TEST(Program, CheckForUpdatesIsOfferedOnlyWithTheBuildsUpdateKeyAndFeed)

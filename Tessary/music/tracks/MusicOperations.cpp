@@ -1,9 +1,11 @@
 #include "Tessary/music/tracks/MusicOperations.h"
+#include "Tessary/music/tracks/MusicActionRun.h"
 
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/StoryboardObject.h"
+#include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/DraftEdit.h"
 #include "Tessary/model/LibraryState.h"
@@ -430,6 +432,53 @@ void MusicOperations::makeSoundtrack(
         draft.prompt = MusicInspo::filmScorePrompt(title, logline).left(kSoundtrackPromptLength);
     });
     runs->requestTool(QStringLiteral("music"));
+}
+
+MusicActionRun *MusicOperations::actionRun(const GeneratedAsset &track, MusicTrackAction action)
+{
+    const QString key = track.id.toString(QUuid::WithoutBraces) + u'|' + action.rawValue();
+    QPointer<MusicActionRun> &kept = m_runs[key];
+    if (kept && kept->isRunning() && kept->track() == track)
+        return kept;
+    delete kept.data();
+    MusicActionRun::Services services;
+    const QPointer<MusicOperations> self(this);
+    services.runAction = [self](QString name, JSONValue::Object arguments,
+                             std::optional<MusicConfirmation> confirmation) -> QCoro::Task<JSONValue::Object> {
+        if (!self)
+            throw MCPClientError::invalidResponse();
+        auto calling = self->runMusicAction(std::move(name), std::move(arguments), std::move(confirmation));
+        JSONValue::Object reply = co_await std::move(calling);
+        co_return reply;
+    };
+    services.result = [self](QString jobID, std::optional<QString> operation) -> QCoro::Task<JSONValue::Object> {
+        if (!self)
+            throw MCPClientError::invalidResponse();
+        auto asking = self->musicResult(std::move(jobID), std::move(operation));
+        JSONValue::Object reply = co_await std::move(asking);
+        co_return reply;
+    };
+    if (m_model) {
+        const QPointer<ProviderConnections> connections = ProviderConnections::of(*m_model);
+        services.reloadLibrary = [connections]() -> QCoro::Task<> {
+            if (connections && connections->refreshRemoteLibrary)
+                co_await connections->refreshRemoteLibrary();
+        };
+        services.sleeper = m_model->environment().sleeper;
+        const QPointer<AppModel> model = m_model;
+        services.text = [model](const QString &english) { return model ? model->localized(english) : english; };
+    }
+    kept = new MusicActionRun(track, action, std::move(services), this);
+    return kept;
+}
+
+void MusicOperations::setShowingAction(std::optional<ShowingAction> showing)
+{
+    const bool same = showing.has_value() == m_showingAction.has_value()
+        && (!showing || (showing->track == m_showingAction->track && showing->action == m_showingAction->action));
+    m_showingAction = std::move(showing);
+    if (!same)
+        emit showingActionChanged();
 }
 
 } // namespace tessary

@@ -6,6 +6,7 @@
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/MCPTool.h"
 #include "Tessary/music/tracks/MusicActionPricing.h"
+#include "Tessary/music/tracks/MusicTrackAction.h"
 #include "Tessary/storyboard/data/StoryboardMediaType.h"
 
 #include <QCoroTask>
@@ -23,6 +24,7 @@
 namespace tessary {
 
 class AppModel;
+class MusicActionRun;
 
 // The music role of the model: the service's music tools (a paid action on a track, first quoted and then started
 // with the quote's price and operation id; the state of a started action; the person's own singing voices) and
@@ -96,6 +98,20 @@ public:
     // three evenly between) as picture inspirations, a film-score prompt, and the music section asked for.
     void makeSoundtrack(const std::vector<QUrl> &frames, const QString &title, const std::optional<QString> &logline);
 
+    // --- Paid actions on tracks
+    // The run of `action` on `track` that is still under way (a sheet opened again shows it), else a new one in its
+    // place. The model keeps the runs: a job goes on being followed when its sheet closes.
+    MusicActionRun *actionRun(const GeneratedAsset &track, MusicTrackAction action);
+    // The action a track's menu asked for, shown in the action sheet with the tracks a mashup may choose from; none
+    // while no sheet shows.
+    struct ShowingAction {
+        GeneratedAsset track;
+        MusicTrackAction action;
+        std::vector<GeneratedAsset> tracks;
+    };
+    [[nodiscard]] const std::optional<ShowingAction> &showingAction() const { return m_showingAction; }
+    void setShowingAction(std::optional<ShowingAction> showing);
+
     // --- Seams (tests replace them)
     // One tool call on a provider, answering the result's payload (ProviderConnections::callTool unless replaced).
     std::function<QCoro::Task<JSONValue>(QUuid providerID, QString name, JSONValue::Object arguments)> callTool;
@@ -104,6 +120,7 @@ public:
 
 signals:
     void musicVoicesChanged();
+    void showingActionChanged();
 
 private:
     explicit MusicOperations(AppModel &model);
@@ -116,6 +133,9 @@ private:
     QPointer<AppModel> m_model;
     std::vector<MusicVoice> m_voices;
     bool m_voicesLoaded = false;
+    std::optional<ShowingAction> m_showingAction;
+    // By "<track id>|<action>".
+    std::map<QString, QPointer<MusicActionRun>> m_runs;
 };
 
 } // namespace tessary

@@ -705,10 +705,19 @@ void MusicTrackList::chooseVariant(const QUuid &groupID, int index)
 
 void MusicTrackList::chooseAction(const GeneratedAsset &track, MusicTrackAction action)
 {
+    MusicOperations *music = m_model ? MusicOperations::of(*m_model) : nullptr;
+    if (!music)
+        return;
     m_running = std::make_pair(track, action);
     Q_EMIT runningChanged();
+    // The shell shows the action's sheet while the request stands; its close lowers it.
+    music->setShowingAction(MusicOperations::ShowingAction{track, action, tracks()});
     const QPointer<MusicTrackList> self(this);
-    openSheet(actionTitle(action), trackTitle(track), [self] {
+    auto *watch = new QObject(this);
+    connect(music, &MusicOperations::showingActionChanged, watch, [self, watch, music] {
+        if (music->showingAction())
+            return;
+        watch->deleteLater();
         if (self && self->m_running) {
             self->m_running.reset();
             Q_EMIT self->runningChanged();

@@ -125,6 +125,16 @@ export function setGenerations(items) {
   generations = items.map((item) => ({ ...item }));
 }
 
+// A piece made by the service, listed first from now on.
+export function addGeneration(item) {
+  generations.unshift({ ...item });
+}
+
+// The piece of list_generations with that id, if any.
+export function findGeneration(id) {
+  return generations.find((item) => item.id === id);
+}
+
 // Both lists' pieces with that id.
 function piecesWithID(id) {
   return [...libraryItems, ...generations].filter((item) => item.id === id);

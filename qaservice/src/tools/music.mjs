@@ -12,6 +12,7 @@ import { randomUUID } from 'node:crypto';
 import { CallToolRequestSchema, ListToolsRequestSchema } from '@modelcontextprotocol/sdk/types.js';
 import { z } from 'zod';
 
+import { addGeneration, findGeneration } from './library.mjs';
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { defineKnob, isIntegerIn } from '../state.mjs';
 import { spendCredits } from './billing.mjs';
@@ -152,7 +153,7 @@ function callMusicAction(args, state) {
     return textResult(quote(action, price, state));
   }
   const jobID = `music-${randomUUID()}`;
-  const job = { action, operation: FILE_ACTIONS[action] ? action : undefined, polls: 0 };
+  const job = { action, operation: FILE_ACTIONS[action] ? action : undefined, polls: 0, trackID: args.track_id };
   music.jobs.set(jobID, job);
   music.charges.set(opID, { action, credits: price, calls: 1, charges: 1, job_id: jobID });
   spendCredits(price);
@@ -176,6 +177,17 @@ function musicResult({ job_id: jobID, operation }, state) {
   }
   const files = job.operation && operation === job.operation ? FILE_ACTIONS[job.action] : ['variant-1.mp3', 'variant-2.mp3'];
   const urls = files.map((file) => `https://media.vemaris.com/music/${jobID}/${file}`);
+  // The files of a file action also name a copy over plain http and a local file, which no client should offer.
+  if (job.operation && operation === job.operation) urls.push(`http://media.vemaris.com/music/${jobID}/${files[0]}`, 'file:///etc/passwd');
+  // A new track joins the library once, at the top.
+  if (!job.operation && !job.added) {
+    job.added = true;
+    const source = findGeneration(job.trackID);
+    addGeneration({
+      id: `gen-${jobID}`, kind: 'music', title: source?.title ?? 'New track', url: urls[0], prompt: `${job.action} of ${job.trackID}`,
+      provider: 'kie', model: 'kie-music-v4_5', status: 'completed', duration: source?.duration ?? 6, created_at: new Date().toISOString(),
+    });
+  }
   return textResult({ job_id: jobID, status: 'ready', ready: true, progress: 100, urls, ...(job.operation ? { operation: job.operation } : {}) });
 }
 

@@ -8,9 +8,10 @@ import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { advanceScriptedExport, findFilm, workspaceFilms } from './storyboard.mjs';
+import { filmBoardDocument, filmWorldOf, filmWorldsDocument, resetFilmWorlds } from './filmworlds.mjs';
 import { filmOfThread, registerWorkspaceTool } from './workspace.mjs';
 
-const RESOURCES = new Set(['project', 'project_settings', 'model_preference', 'cast_library']);
+const RESOURCES = new Set(['project', 'project_settings', 'model_preference', 'cast_library', 'film_worlds', 'film_board']);
 // The film settings the provider bar writes as metadata (update_project_settings) and reads back from project_settings.
 const BAR_METADATA_KEYS = [
   'background_music', 'default_lighting', 'seamless_frames', 'image_animation', 'image_animation_intensity', 'seedance2_mode',
@@ -67,6 +68,9 @@ function filmDocuments(film) {
   // settings the storyboard editor's provider bar keeps as metadata.
   const settingsMetadata = { ...project.metadata, ...(film.export ?? {}), ...(film.narration ?? {}) };
   if (typeof film.settings?.normalize_audio === 'boolean') settingsMetadata.normalize_audio = film.settings.normalize_audio;
+  // The world the film is linked to.
+  const world = filmWorldOf(film.storyboard_id);
+  if (world !== undefined) settingsMetadata.film_world_id = world;
   for (const key of BAR_METADATA_KEYS) {
     if (film.settings !== null && typeof film.settings === 'object' && key in film.settings) settingsMetadata[key] = film.settings[key];
   }
@@ -124,7 +128,7 @@ function nextOffsetValue(offset, next) {
   }
 }
 
-function readProduction({ thread_id, resource, offset = 0, version }) {
+function readProduction({ thread_id, resource, offset = 0, version, id }) {
   production.requests.push({ thread_id, resource, offset, version: version ?? null });
   if (!RESOURCES.has(resource)) return errorResult('UNKNOWN_RESOURCE', `No production resource ${resource}.`);
   // A scripted export moves on as its settings are read from the start (each read, not each page).
@@ -140,7 +144,10 @@ function readProduction({ thread_id, resource, offset = 0, version }) {
     production.version += 1;
     return errorResult('STATE_CHANGED', 'The film changed while it was read. Read it again from the start.');
   }
-  const whole = documentText(documents[resource]);
+  // The worlds belong to the account, not to one film.
+  const document = resource === 'film_worlds' ? filmWorldsDocument()
+    : resource === 'film_board' ? filmBoardDocument(id) : documents[resource];
+  const whole = documentText(document);
   const start = Math.max(0, Math.trunc(Number(offset) || 0));
   const end = start + production.pageSize;
   const page = { content: whole.slice(start, end), version: String(production.version) };
@@ -160,6 +167,7 @@ export function register(server, { state }) {
   if (!state.productionResetHooked) {
     state.productionResetHooked = true;
     state.onReset(resetProduction);
+    state.onReset(resetFilmWorlds);
   }
   registerWorkspaceTool(
     server,

@@ -6,6 +6,7 @@ import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
 import { paidProductionAnswer, productionSchemaExtras, recordPaidRun } from './paidactions.mjs';
+import { applyFilmWorldAction } from './filmworlds.mjs';
 import { advanceFilmExport, applyFreeAction } from './storyboard.mjs';
 import { actionResultMembers, loseReplyIfArmed } from './storychatsession.mjs';
 import { filmOfThread, renameChatThread, setActionResult, setChatModelPreference } from './workspace.mjs';
@@ -134,6 +135,7 @@ export function register(server, { state }) {
         const stored = SETTINGS_ACTIONS.has(action) && actions.storedDifferently !== null && parameters !== null
           && typeof parameters === 'object' ? { ...parameters, ...actions.storedDifferently } : parameters;
         applyFreeAction(filmOfThread(turn.run.thread), action, stored);
+        applyFilmWorldAction(filmOfThread(turn.run.thread), action, parameters);
         // A film's title is also its thread's: the films list shows the new one.
         if (action === 'rename_project' && typeof parameters?.title === 'string')
           renameChatThread(turn.run.thread, parameters.title);

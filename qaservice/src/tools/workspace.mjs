@@ -227,6 +227,9 @@ const FREE_ACTION_SCHEMAS = {
   regenerate_scene_text: { type: 'object', properties: { scene_index: sceneIndex }, required: ['scene_index'] },
   // A film's new title.
   rename_project: { type: 'object', properties: { title: { type: 'string' } }, required: ['title'] },
+  // A film linked to one of the account's worlds, and a new (empty) world.
+  film_world_link: { type: 'object', properties: { film_world_id: { type: 'string' } }, required: ['film_world_id'] },
+  film_world_save: { type: 'object', properties: { name: { type: 'string' } }, required: ['name'] },
   // The film settings a free action may change, each on its own: the engines of the storyboard screens and the
   // idea settings that steer the director.
   update_project_settings: {

@@ -12,6 +12,8 @@
 #include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/ui/ChipButton.h"
+#include "Tessary/films/FilmBoard.h"
+#include "Tessary/films/FilmBoardView.h"
 #include "Tessary/films/FilmHandoffCard.h"
 #include "Tessary/editstudio/kit/StudioKitGallery.h"
 #include "Tessary/directors/AccountAgentCatalogue.h"
@@ -54,6 +56,9 @@
 #include "Tessary/music/creation/MusicStudioForm.h"
 #include "Tessary/music/tracks/MusicPlayer.h"
 #include "Tessary/music/tracks/MusicPlayerBar.h"
+#include "Tessary/music/tracks/MusicActionRun.h"
+#include "Tessary/music/tracks/MusicActionSheet.h"
+#include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicTrackList.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/tools/catalogue/AllToolsView.h"
@@ -63,6 +68,7 @@
 #include "Tessary/ui/Popover.h"
 #include "Tessary/ui/PopoverMenu.h"
 #include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/ShellRequests.h"
 
 #include <QApplication>
@@ -118,6 +124,8 @@ QString kindName(ViewKind kind)
         return QStringLiteral("palette");
     case ViewKind::chatCard:
         return QStringLiteral("chatCard");
+    case ViewKind::filmCard:
+        return QStringLiteral("filmCard");
     }
     return QStringLiteral("place");
 }
@@ -365,6 +373,8 @@ public:
             return banner(slot);
         case ViewKind::chatCard:
             return chatCard(slot);
+        case ViewKind::filmCard:
+            return filmCard(slot);
         case ViewKind::topBarItem:
             break;
         }
@@ -751,6 +761,43 @@ private:
             waitFor([handoffCard] { return handoffCard->state().director().has_value(); }, std::chrono::seconds(10));
         QPointer<QWidget> held(host);
         return Staged{host, std::nullopt, QStringLiteral("alone"), [held, metrics, card, message] { delete held.data(); }};
+    }
+
+    // A card of the seeded first film on its own surface: its world board once read (linked to the harbour's world,
+    // whose entries' pictures have come), or the share row of its finished film. The row is shown for the film as a
+    // vertical one, so that the picture holds every action; its address is a clip of the stand-in's seeded media.
+    Staged filmCard(const ViewSlot &slot)
+    {
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(host);
+        const bool board = slot.id == u"worldBoard";
+        layout->setContentsMargins(board ? 0 : 24, board ? 0 : 20, board ? 0 : 24, board ? 0 : 20);
+        auto film = std::make_shared<StoryChatConversation>(m_film.value_or(StoryChatConversation{}));
+        if (!board)
+            film->project.aspectRatio = QStringLiteral("9:16");
+        std::optional<QUrl> finalFilm;
+        if (film->coverURL)
+            finalFilm = film->coverURL->resolved(QUrl(QStringLiteral("scene-4.mp4")));
+        auto card = std::make_shared<FilmCardContext>(FilmCardContext{*film, finalFilm});
+        auto metrics = std::make_shared<WindowMetrics>();
+        ViewContext context{&m_model, m_program.controller().actions(), *metrics, film->id, nullptr, card.get()};
+        QWidget *view = slot.factory ? slot.factory(context, host) : nullptr;
+        if (view)
+            layout->addWidget(view);
+        if (!board)
+            layout->addStretch(1);
+        host->resize(board ? QSize(1040, 900) : QSize(380, 260));
+        host->show();
+        if (auto *boardView = qobject_cast<FilmBoardView *>(view)) {
+            waitFor([boardView] { return boardView->board().loaded() && !boardView->board().loading(); },
+                std::chrono::seconds(20));
+            // The entries' pictures come through the image pipeline.
+            settleFor(std::chrono::milliseconds(1500));
+        }
+        QPointer<QWidget> held(host);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, metrics, card, film] { delete held.data(); }};
     }
 
     // The Studio control kit in the appearance of the pass, every piece in its sample states.
@@ -1307,6 +1354,8 @@ private:
             return openFileConsent();
         if (id == u"serviceToolConsent")
             return openServiceToolConsent();
+        if (id == u"musicAction")
+            return openMusicAction();
         if (id == u"toolRun") {
             CatalogueService *catalogue = CatalogueService::of(m_model);
             if (!catalogue)
@@ -1401,6 +1450,54 @@ private:
                 access->denyWaitingQuestion();
             if (held)
                 held->reject();
+        };
+    }
+
+    // The seeded song's section replaced: the form filled (seconds 1.5 to 4 of it, new words, style, title and the
+    // lyrics with the new part) and
+    // the stand-in's price asked, so the sheet shows its form with the quote and the Confirm button.
+    std::function<void()> openMusicAction()
+    {
+        MusicOperations *music = MusicOperations::of(m_model);
+        ProviderConnections *connections = ProviderConnections::of(m_model);
+        if (!music || !connections || !connections->refreshRemoteLibrary)
+            return {};
+        auto reading = std::make_shared<QCoro::Task<>>(connections->refreshRemoteLibrary());
+        const auto song = [music]() -> std::optional<GeneratedAsset> {
+            for (const GeneratedAsset &track : music->audioAssets()) {
+                if (track.remoteID == QStringLiteral("gen-seed-8"))
+                    return track;
+            }
+            return std::nullopt;
+        };
+        waitFor([&] { return song().has_value() && music->musicActionTool().has_value(); }, std::chrono::seconds(20));
+        const std::optional<GeneratedAsset> track = song();
+        if (!track)
+            return {};
+        music->setShowingAction(MusicOperations::ShowingAction{*track, MusicTrackAction::replaceSection, music->audioAssets()});
+        MusicActionSheet *sheet = nullptr;
+        waitFor([&] {
+            sheet = m_window.findChild<MusicActionSheet *>();
+            return sheet != nullptr;
+        }, std::chrono::seconds(10));
+        if (sheet) {
+            MusicActionFormValues values;
+            values.start = QStringLiteral("1,5");
+            values.end = QStringLiteral("4");
+            values.fullLyrics = QStringLiteral("Down by the water the boats come in\nThe lights come on, one by one, "
+                                               "along the harbour wall\nAnd the keeper counts them home");
+            values.prompt = QStringLiteral("The lights come on, one by one, along the harbour wall");
+            values.style = QStringLiteral("Folk, warm voice, fiddle");
+            values.title = QStringLiteral("Harbour Lights");
+            sheet->setValues(values);
+            sheet->priceButton()->click();
+            waitFor([sheet] { return sheet->run()->stage().which == MusicActionRun::Stage::Case::quoted; },
+                std::chrono::seconds(20));
+        }
+        QPointer<MusicOperations> held(music);
+        return [held, reading] {
+            if (held)
+                held->setShowingAction(std::nullopt);
         };
     }
 

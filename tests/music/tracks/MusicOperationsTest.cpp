@@ -2,6 +2,7 @@
 // calls go, the balance after a start, the audio tracks, the voices, the inspirations of the music draft and the
 // soundtrack of a film's frames.
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/music/tracks/MusicActionRun.h"
 #include "Tessary/platform/async/Completion.h"
 #include "tests/music/tracks/MusicTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -498,4 +499,39 @@ TEST(MusicOperations, TheMusicRouteAsksForMusicInTheSoundsModeAndTellsWhichInspi
     EXPECT_FALSE(fixture.music->musicRouteAccepts(MusicInspo::Kind::video));
     ASSERT_TRUE(fixture.music->soundRoute());
     EXPECT_EQ(fixture.music->soundRoute()->name, QStringLiteral("generate_sound"));
+}
+
+TEST(MusicOperations, ASheetOpenedAgainFindsTheRunStillUnderWayAndAnIdleOneIsMadeAfresh)
+{
+    MusicFixture fixture;
+    fixture.connectTools(fixture.own.id, {musicActionTool()});
+    fixture.answer = [](const MusicFixture::Call &call) {
+        if (call.name == u"music_result")
+            return reply(R"({"status":"running"})");
+        if (!call.arguments.contains(u"confirm"))
+            return reply(R"({"confirm_required":true,"cost_credits":10,"op_id":"op-1"})");
+        return reply(R"({"job_id":"music-1"})");
+    };
+    MusicOperations &music = *fixture.music;
+    GeneratedAsset track;
+    track.id = QUuid::createUuid();
+    track.kind = MediaKind::audio;
+    track.remoteID = QStringLiteral("t-1");
+
+    MusicActionRun *idle = music.actionRun(track, MusicTrackAction::extend);
+    QPointer<MusicActionRun> replaced(idle);
+    MusicActionRun *fresh = music.actionRun(track, MusicTrackAction::extend);
+    EXPECT_TRUE(replaced.isNull());
+    run(fresh->askPrice(object(R"({"track_id":"t-1","prompt":"longer"})")));
+    run(fresh->start());
+    ASSERT_EQ(fresh->stage().which, MusicActionRun::Stage::Case::waiting);
+    // The sheet closed and opened again: the job followed so far is shown, not a new quote.
+    EXPECT_EQ(music.actionRun(track, MusicTrackAction::extend), fresh);
+    EXPECT_NE(music.actionRun(track, MusicTrackAction::cover), fresh);
+
+    QSignalSpy shown(&music, &MusicOperations::showingActionChanged);
+    music.setShowingAction(MusicOperations::ShowingAction{track, MusicTrackAction::extend, {track}});
+    music.setShowingAction(MusicOperations::ShowingAction{track, MusicTrackAction::extend, {}});
+    music.setShowingAction(std::nullopt);
+    EXPECT_EQ(shown.size(), 2);
 }

@@ -287,7 +287,7 @@ TEST(MusicTrackList, TheChosenVariantIsClampedWhenItsGroupShrinks)
     EXPECT_TRUE(fixture.player->isCurrent(second)) << "the only track left is shown";
 }
 
-TEST(MusicTrackList, ChoosingAnActionOpensItsSheetUntilItCloses)
+TEST(MusicTrackList, ChoosingAnActionAsksForItsSheetUntilItCloses)
 {
     ListFixture fixture;
     fixture.setTracks({audio("song", "Tide", kSong, 0)});
@@ -301,8 +301,13 @@ TEST(MusicTrackList, ChoosingAnActionOpensItsSheetUntilItCloses)
     ASSERT_TRUE(list->running().has_value());
     EXPECT_EQ(list->running()->first.remoteID, QStringLiteral("song"));
     EXPECT_EQ(list->running()->second, MusicTrackAction::extend);
-    ASSERT_NE(list->sheet(), nullptr);
-    list->sheet()->reject();
+    // The shell shows the sheet of the action the music operations name, with the list's tracks to choose from.
+    const auto &showing = fixture.music->showingAction();
+    ASSERT_TRUE(showing.has_value());
+    EXPECT_EQ(showing->track.remoteID, QStringLiteral("song"));
+    EXPECT_EQ(showing->action, MusicTrackAction::extend);
+    EXPECT_EQ(showing->tracks.size(), 1u);
+    fixture.music->setShowingAction(std::nullopt);
     ListFixture::settle();
     EXPECT_FALSE(list->running().has_value());
 

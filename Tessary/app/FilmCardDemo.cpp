@@ -1,0 +1,79 @@
+#include "Tessary/app/FilmCardDemo.h"
+
+#ifdef TESSARY_TEST_HOOKS
+
+#include "Tessary/app/AppController.h"
+#include "Tessary/app/Program.h"
+#include "Tessary/app/ViewCatalog.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/ui/WindowMetrics.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace tessary {
+
+namespace {
+
+// The window of the two cards; it keeps what their context refers to.
+class FilmCardDemoWindow final : public QWidget {
+public:
+    FilmCardDemoWindow(Program &program, StoryChatConversation film)
+        : QWidget(nullptr, Qt::Window)
+        , m_film(std::move(film))
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setAutoFillBackground(true);
+        setWindowTitle(m_film.project.title);
+        // A stand-in film names no finished film of its own: its seeded clip, beside its cover, stands for it.
+        std::optional<QUrl> finalFilm;
+        if (m_film.coverURL)
+            finalFilm = m_film.coverURL->resolved(QUrl(QStringLiteral("scene-4.mp4")));
+        m_card = std::make_unique<FilmCardContext>(FilmCardContext{m_film, finalFilm});
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 20, 20);
+        row->setSpacing(20);
+        ViewContext context{program.model(), program.controller().actions(), m_metrics, m_film.id, nullptr, m_card.get()};
+        if (QWidget *board = makeView(ViewKind::filmCard, QStringLiteral("worldBoard"), context, this))
+            row->addWidget(board, 1);
+        if (QWidget *share = makeView(ViewKind::filmCard, QStringLiteral("finalFilmShare"), context, this)) {
+            share->setFixedWidth(300);
+            row->addWidget(share, 0, Qt::AlignTop);
+        }
+        resize(1280, 820);
+        m_metrics.setSize(size());
+    }
+
+private:
+    StoryChatConversation m_film;
+    std::unique_ptr<FilmCardContext> m_card;
+    WindowMetrics m_metrics;
+};
+
+} // namespace
+
+void showFilmCardDemo(Program &program)
+{
+    AppModel *model = program.model();
+    StoryChatLists *lists = model ? StoryChatLists::of(*model) : nullptr;
+    if (!lists)
+        return;
+    auto shown = std::make_shared<bool>(false);
+    const auto open = [&program, lists = QPointer<StoryChatLists>(lists), shown] {
+        if (*shown || !lists || lists->storyChatFilms().empty())
+            return;
+        *shown = true;
+        auto *window = new FilmCardDemoWindow(program, lists->storyChatFilms().front());
+        window->show();
+    };
+    QObject::connect(lists, &StoryChatLists::storyChatFilmsChanged, lists, open);
+    open();
+}
+
+} // namespace tessary
+
+#endif

@@ -1,0 +1,284 @@
+#include "Tessary/music/tracks/MusicActionRun.h"
+
+#include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/generation/routing/MusicEngineWording.h"
+#include "Tessary/music/tracks/MusicActionForm.h"
+#include "Tessary/platform/async/Sleeper.h"
+
+#include <QPointer>
+
+#include <cmath>
+
+namespace tessary {
+
+namespace {
+
+std::optional<QString> memberText(const JSONValue::Object &reply, const char *key)
+{
+    const auto found = reply.find(QString::fromLatin1(key));
+    return found == reply.end() ? std::nullopt : found->second.plainText();
+}
+
+bool isTrue(const JSONValue::Object &reply, const char *key)
+{
+    const auto found = reply.find(QString::fromLatin1(key));
+    return found != reply.end() && found->second.asBool() == std::optional<bool>(true);
+}
+
+std::optional<double> memberNumber(const JSONValue::Object &reply, const char *key)
+{
+    const auto found = reply.find(QString::fromLatin1(key));
+    if (found == reply.end())
+        return std::nullopt;
+    const std::optional<double> value = found->second.doubleValue();
+    if (!value || !std::isfinite(*value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+MusicActionRun::MusicActionRun(GeneratedAsset track, MusicTrackAction action, Services services, QObject *parent)
+    : QObject(parent)
+    , m_track(std::move(track))
+    , m_action(action)
+    , m_services(std::move(services))
+{
+}
+
+MusicActionRun::~MusicActionRun()
+{
+    m_polling.cancel();
+}
+
+bool MusicActionRun::isRunning() const
+{
+    return m_busy || m_polling.isRunning();
+}
+
+bool MusicActionRun::hasStarted() const
+{
+    using Case = Stage::Case;
+    const Case which = m_stage.which;
+    return which == Case::starting || which == Case::waiting || which == Case::ready || which == Case::newTrack
+        || (which == Case::failed && m_polling.isRunning());
+}
+
+std::optional<QString> MusicActionRun::defaultOperation(MusicTrackAction action)
+{
+    switch (action.value()) {
+    case MusicTrackAction::stems:
+    case MusicTrackAction::stemsSplit:
+        return QStringLiteral("stems");
+    case MusicTrackAction::wav:
+        return QStringLiteral("wav");
+    case MusicTrackAction::midi:
+        return QStringLiteral("midi");
+    case MusicTrackAction::musicVideo:
+        return QStringLiteral("music_video");
+    case MusicTrackAction::albumArt:
+        return QStringLiteral("album_art");
+    default:
+        return std::nullopt;
+    }
+}
+
+QString MusicActionRun::text(const QString &english) const
+{
+    return m_services.text ? m_services.text(english) : english;
+}
+
+void MusicActionRun::setStage(Stage stage)
+{
+    if (stage == m_stage)
+        return;
+    m_stage = std::move(stage);
+    emit stageChanged();
+    using Case = Stage::Case;
+    if (m_stage.which == Case::ready || m_stage.which == Case::newTrack || m_stage.which == Case::failed)
+        emit ended();
+}
+
+void MusicActionRun::fail(const QString &english)
+{
+    setStage(Stage{Stage::Case::failed, 0, std::nullopt, english, {}});
+}
+
+QCoro::Task<> MusicActionRun::checkExistingResult()
+{
+    // The music service keeps the files of these operations per track; a split into every instrument it does not.
+    if (m_action == MusicTrackAction::stemsSplit || !m_action.returnsFiles() || !m_track.remoteID
+        || !m_services.result)
+        co_return;
+    const std::optional<QString> operation = defaultOperation(m_action);
+    QPointer<MusicActionRun> self(this);
+    JSONValue::Object reply;
+    try {
+        auto asking = m_services.result(*m_track.remoteID, operation);
+        reply = co_await std::move(asking);
+    } catch (...) {
+        co_return;
+    }
+    if (!self || m_stage.which != Stage::Case::editing || !isTrue(reply, "ready"))
+        co_return;
+    std::vector<QUrl> urls = musicResultURLs(JSONValue(reply));
+    if (urls.empty())
+        co_return;
+    setStage(Stage{Stage::Case::ready, 0, std::nullopt, {}, std::move(urls)});
+}
+
+QCoro::Task<> MusicActionRun::askPrice(JSONValue::Object arguments)
+{
+    using Case = Stage::Case;
+    if (m_busy || (m_stage.which != Case::editing && m_stage.which != Case::failed) || !m_services.runAction)
+        co_return;
+    QPointer<MusicActionRun> self(this);
+    m_busy = true;
+    m_arguments = std::move(arguments);
+    setStage(Stage{Case::checking, 0, std::nullopt, {}, {}});
+    JSONValue::Object reply;
+    try {
+        auto asking = m_services.runAction(musicActionServerName(m_action), m_arguments, std::nullopt);
+        reply = co_await std::move(asking);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!self)
+            co_return;
+        m_busy = false;
+        fail(classifyFailure(error).message);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    const std::optional<MusicConfirmation> quote = musicConfirmation(reply);
+    if (!quote) {
+        fail(text(QStringLiteral("The server did not name a price for this action")));
+        co_return;
+    }
+    setStage(Stage{Case::quoted, quote->cost, quote->opID, {}, {}});
+}
+
+void MusicActionRun::change()
+{
+    if (m_stage.which == Stage::Case::quoted)
+        setStage(Stage{});
+}
+
+QCoro::Task<> MusicActionRun::start()
+{
+    using Case = Stage::Case;
+    if (m_busy || m_stage.which != Case::quoted || !m_services.runAction)
+        co_return;
+    QPointer<MusicActionRun> self(this);
+    const MusicConfirmation confirmation{m_stage.cost, m_stage.opID};
+    m_busy = true;
+    setStage(Stage{Case::starting, 0, std::nullopt, {}, {}});
+    JSONValue::Object reply;
+    try {
+        auto starting = m_services.runAction(musicActionServerName(m_action), m_arguments, confirmation);
+        reply = co_await std::move(starting);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!self)
+            co_return;
+        m_busy = false;
+        fail(classifyFailure(error).message);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    // A new price: nothing started; the person confirms the new one, under the new quote's operation id.
+    if (isTrue(reply, "confirm_required")) {
+        if (const std::optional<MusicConfirmation> quote = musicConfirmation(reply)) {
+            setStage(Stage{Case::quoted, quote->cost, quote->opID, {}, {}});
+            co_return;
+        }
+    }
+    const std::optional<QString> jobID = memberText(reply, "job_id");
+    if (!jobID) {
+        fail(text(QStringLiteral("The server started nothing and did not say why")));
+        co_return;
+    }
+    // A new track is followed without an operation, whatever the reply names.
+    std::optional<QString> operation;
+    if (m_action.returnsFiles()) {
+        operation = memberText(reply, "operation");
+        if (!operation)
+            operation = defaultOperation(m_action);
+    }
+    setStage(Stage{Case::waiting, 0, std::nullopt, text(QStringLiteral("Working on it…")), {}});
+    m_polling.start([run = QPointer<MusicActionRun>(this), jobID = *jobID, operation](CancellationToken token)
+                        -> QCoro::Task<> {
+        if (!run)
+            co_return;
+        co_await run->follow(jobID, operation);
+        (void)token;
+    });
+}
+
+QCoro::Task<> MusicActionRun::follow(QString jobID, std::optional<QString> operation)
+{
+    using Case = Stage::Case;
+    QPointer<MusicActionRun> self(this);
+    const std::shared_ptr<Sleeper> sleeper = m_services.sleeper;
+    if (m_stage.which != Case::waiting)
+        setStage(Stage{Case::waiting, 0, std::nullopt, text(QStringLiteral("Working on it…")), {}});
+    for (int attempt = 0; attempt < kMaximumPolls; ++attempt) {
+        if (sleeper) {
+            try {
+                co_await sleeper->sleepFor(kPollInterval);
+            } catch (...) {
+                // An interrupted sleep is no error.
+            }
+        }
+        if (!self)
+            co_return;
+        JSONValue::Object reply;
+        try {
+            auto asking = m_services.result(jobID, operation);
+            reply = co_await std::move(asking);
+        } catch (...) {
+            if (!self)
+                co_return;
+            continue;
+        }
+        if (!self)
+            co_return;
+        if (memberText(reply, "status") == QStringLiteral("failed")) {
+            std::optional<QString> failure = memberText(reply, "error");
+            if (!failure)
+                failure = memberText(reply, "detail");
+            fail(musicEngineWording(failure.value_or(text(QStringLiteral("The music service could not do it")))));
+            co_return;
+        }
+        if (const std::optional<double> progress = memberNumber(reply, "progress"); progress && *progress > 0) {
+            const qint64 whole = *progress >= 9.0e18 ? qint64(9000000000000000000LL) : qint64(std::floor(*progress));
+            QString shown = text(QStringLiteral("Working on it… %lld%%"));
+            shown.replace(QLatin1String("%lld"), QString::number(whole)).replace(QLatin1String("%%"), QLatin1String("%"));
+            setStage(Stage{Case::waiting, 0, std::nullopt, shown, {}});
+        }
+        if (isTrue(reply, "ready")) {
+            if (m_action.returnsFiles()) {
+                setStage(Stage{Case::ready, 0, std::nullopt, {}, musicResultURLs(JSONValue(reply))});
+                co_return;
+            }
+            setStage(Stage{Case::newTrack, 0, std::nullopt, {}, {}});
+            if (m_services.reloadLibrary) {
+                try {
+                    auto reloading = m_services.reloadLibrary();
+                    co_await std::move(reloading);
+                } catch (...) {
+                    // The new track shows with the library's next reading.
+                }
+            }
+            co_return;
+        }
+    }
+    setStage(Stage{Case::waiting, 0, std::nullopt,
+        text(QStringLiteral("Still working. It will appear in My tracks when done.")), {}});
+    emit ended();
+}
+
+} // namespace tessary

@@ -1,0 +1,289 @@
+// A paid action on a track, followed from its price to its end over a fake music service and a test clock: the
+// quote (a price that does not read fails with its text), the confirmed start with the quote's price and operation
+// id, a new price asked again under the new operation id, the job followed every 5 s to a new track (the library
+// read again, also when nobody watches the run any more), to https result files, to a failure, or to the end of its
+// 120 polls; and the open-time lookup of files the service made earlier.
+#include "Tessary/music/tracks/MusicActionForm.h"
+#include "Tessary/music/tracks/MusicActionRun.h"
+#include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/platform/async/TestSleeper.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <deque>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+using Case = MusicActionRun::Stage::Case;
+
+// A music service that answers each action call and each result poll from its queues (an error once they run out)
+// and keeps every call.
+struct FakeMusicService {
+    struct ActionCall {
+        QString action;
+        JSONValue::Object arguments;
+        std::optional<MusicConfirmation> confirmation;
+    };
+    struct ResultCall {
+        QString jobID;
+        std::optional<QString> operation;
+    };
+
+    MusicActionRun::Services services()
+    {
+        MusicActionRun::Services made;
+        made.runAction = [this](QString action, JSONValue::Object arguments,
+                             std::optional<MusicConfirmation> confirmation) -> QCoro::Task<JSONValue::Object> {
+            actionCalls.push_back({action, arguments, confirmation});
+            if (actionReplies.empty())
+                throw MCPClientError::transport(0, QStringLiteral("Insufficient credits: 40 required"));
+            const QByteArray reply = actionReplies.front();
+            actionReplies.pop_front();
+            co_return *JSONValue::parse(reply).asObject();
+        };
+        made.result = [this](QString jobID, std::optional<QString> operation) -> QCoro::Task<JSONValue::Object> {
+            resultCalls.push_back({jobID, operation});
+            if (resultReplies.empty())
+                co_return *JSONValue::parse(standingResult).asObject();
+            const QByteArray reply = resultReplies.front();
+            resultReplies.pop_front();
+            if (reply.isEmpty())
+                throw MCPClientError::transport(0, QStringLiteral("lost"));
+            co_return *JSONValue::parse(reply).asObject();
+        };
+        made.reloadLibrary = [this]() -> QCoro::Task<> {
+            ++libraryReloads;
+            co_return;
+        };
+        made.sleeper = sleeper;
+        return made;
+    }
+
+    GeneratedAsset track(const char *remoteID = "remote-1")
+    {
+        GeneratedAsset made;
+        made.id = QUuid::createUuid();
+        made.kind = MediaKind::audio;
+        made.title = QStringLiteral("Harbour Lights");
+        if (remoteID)
+            made.remoteID = QString::fromLatin1(remoteID);
+        return made;
+    }
+
+    TestClock clock;
+    std::shared_ptr<TestSleeper> sleeper = std::make_shared<TestSleeper>(clock);
+    std::deque<QByteArray> actionReplies;
+    std::deque<QByteArray> resultReplies; // an empty entry: that poll fails
+    QByteArray standingResult = R"({"status": "running"})";
+    std::vector<ActionCall> actionCalls;
+    std::vector<ResultCall> resultCalls;
+    int libraryReloads = 0;
+};
+
+JSONValue::Object coverArguments()
+{
+    MusicActionFormValues values;
+    values.prompt = QStringLiteral("Softer");
+    return musicActionArguments(MusicTrackAction::cover, values, QStringLiteral("remote-1"));
+}
+
+} // namespace
+
+TEST(MusicActionRun, AQuotedConfirmedCoverIsFollowedToANewTrackAndTheLibraryIsReadAgain)
+{
+    FakeMusicService service;
+    service.actionReplies = {R"({"confirm_required": true, "cost_credits": "12", "op_id": 4411})",
+        R"({"job_id": 77, "operation": "ignored", "status": "queued"})"};
+    service.resultReplies = {R"({"status": "running", "progress": 0})", "", R"({"status": "running", "progress": 42.9})",
+        R"({"status": "done", "ready": "true"})", R"({"status": "done", "ready": true})"};
+    MusicActionRun job(service.track(), MusicTrackAction::cover, service.services());
+    QStringList waitingTexts;
+    QObject::connect(&job, &MusicActionRun::stageChanged, [&] {
+        if (job.stage().which == Case::waiting)
+            waitingTexts << job.stage().text;
+    });
+
+    run(job.askPrice(coverArguments()));
+    ASSERT_EQ(job.stage().which, Case::quoted);
+    EXPECT_EQ(job.stage().cost, 12.0);
+    EXPECT_EQ(job.stage().opID, QStringLiteral("4411"));
+    ASSERT_EQ(service.actionCalls.size(), 1u);
+    EXPECT_EQ(service.actionCalls[0].action, QStringLiteral("cover"));
+    EXPECT_FALSE(service.actionCalls[0].confirmation.has_value());
+
+    run(job.start());
+    ASSERT_TRUE(waitUntil([&] { return job.stage().which == Case::newTrack; }));
+    ASSERT_EQ(service.actionCalls.size(), 2u);
+    EXPECT_EQ(service.actionCalls[1].confirmation, (MusicConfirmation{12.0, QStringLiteral("4411")}));
+    EXPECT_EQ(JSONValue(service.actionCalls[1].arguments).serialized(), JSONValue(coverArguments()).serialized());
+    // Five polls, 5 s apart; the job id in its plain form and no operation for a new track.
+    ASSERT_EQ(service.resultCalls.size(), 5u);
+    EXPECT_EQ(service.resultCalls[0].jobID, QStringLiteral("77"));
+    EXPECT_FALSE(service.resultCalls[0].operation.has_value());
+    EXPECT_EQ(service.clock.elapsed(), std::chrono::seconds(25));
+    EXPECT_EQ(waitingTexts, (QStringList{QStringLiteral("Working on it…"), QStringLiteral("Working on it… 42%")}));
+    EXPECT_EQ(service.libraryReloads, 1);
+}
+
+TEST(MusicActionRun, APriceThatDoesNotReadOrAFailedRequestFailsWithItsText)
+{
+    struct Case {
+        const char *label;
+        std::optional<QByteArray> reply; // none: the request throws
+        QString failure;
+    };
+    const QString noPrice = QStringLiteral("The server did not name a price for this action");
+    const Case cases[] = {
+        {"no price", QByteArray(R"({"confirm_required": true})"), noPrice},
+        {"a price with a blank", QByteArray(R"({"cost_credits": " 12"})"), noPrice},
+        {"a price with letters", QByteArray(R"({"cost_credits": "12 cr"})"), noPrice},
+        {"a negative price", QByteArray(R"({"cost_credits": -3})"), noPrice},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeMusicService service;
+        if (c.reply)
+            service.actionReplies = {*c.reply};
+        MusicActionRun job(service.track(), MusicTrackAction::cover, service.services());
+        run(job.askPrice(coverArguments()));
+        EXPECT_EQ(job.stage().which, ::Case::failed);
+        EXPECT_EQ(job.stage().text, c.failure);
+        // Nothing was started: no confirmed call, no poll.
+        EXPECT_EQ(service.actionCalls.size(), 1u);
+        EXPECT_TRUE(service.resultCalls.empty());
+    }
+    // A request that throws shows its classified message; the form may ask again from there.
+    FakeMusicService service;
+    MusicActionRun job(service.track(), MusicTrackAction::cover, service.services());
+    run(job.askPrice(coverArguments()));
+    ASSERT_EQ(job.stage().which, ::Case::failed);
+    EXPECT_FALSE(job.stage().text.isEmpty());
+    service.actionReplies = {R"({"cost_credits": 0})"};
+    run(job.askPrice(coverArguments()));
+    EXPECT_EQ(job.stage().which, ::Case::quoted);
+    EXPECT_EQ(job.stage().cost, 0.0);
+}
+
+TEST(MusicActionRun, ANewPriceAtTheStartIsConfirmedAgainUnderItsOwnOperationID)
+{
+    FakeMusicService service;
+    service.actionReplies = {R"({"cost_credits": 12})",
+        R"({"confirm_required": true, "cost_credits": 15, "op_id": "op-2"})", R"({"job_id": "j-1"})"};
+    MusicActionRun job(service.track(), MusicTrackAction::useVoice, service.services());
+    run(job.askPrice(coverArguments()));
+    ASSERT_EQ(job.stage().which, Case::quoted);
+    EXPECT_FALSE(job.stage().opID.has_value());
+    run(job.start());
+    ASSERT_EQ(job.stage().which, Case::quoted);
+    EXPECT_EQ(job.stage().cost, 15.0);
+    EXPECT_TRUE(service.resultCalls.empty());
+    run(job.start());
+    ASSERT_EQ(service.actionCalls.size(), 3u);
+    // The use of an own voice goes out as a cover.
+    for (const auto &call : service.actionCalls)
+        EXPECT_EQ(call.action, QStringLiteral("cover"));
+    EXPECT_EQ(service.actionCalls[1].confirmation, (MusicConfirmation{12.0, std::nullopt}));
+    EXPECT_EQ(service.actionCalls[2].confirmation, (MusicConfirmation{15.0, QStringLiteral("op-2")}));
+    EXPECT_EQ(job.stage().which, Case::waiting);
+
+    // A start that names no job fails with its text.
+    FakeMusicService nothing;
+    nothing.actionReplies = {R"({"cost_credits": 12})", R"({"status": "queued"})"};
+    MusicActionRun idle(nothing.track(), MusicTrackAction::cover, nothing.services());
+    run(idle.askPrice(coverArguments()));
+    run(idle.start());
+    EXPECT_EQ(idle.stage().which, Case::failed);
+    EXPECT_EQ(idle.stage().text, QStringLiteral("The server started nothing and did not say why"));
+}
+
+TEST(MusicActionRun, AFileActionEndsWithItsHttpsFilesOrItsFailure)
+{
+    FakeMusicService service;
+    service.actionReplies = {R"({"cost_credits": 4})", R"({"job_id": "j-9"})"};
+    service.resultReplies = {R"({"ready": true, "urls": ["https://cdn.example/o/vocals.mp3", "file:///etc/passwd",
+        "http://cdn.example/o/music.mp3", "https://cdn.example/o/music.mp3"]})"};
+    MusicActionRun job(service.track(), MusicTrackAction::stemsSplit, service.services());
+    run(job.askPrice(musicActionArguments(MusicTrackAction::stemsSplit, {}, QStringLiteral("remote-1"))));
+    run(job.start());
+    ASSERT_TRUE(waitUntil([&] { return job.stage().which == Case::ready; }));
+    EXPECT_EQ(job.stage().urls, (std::vector<QUrl>{QUrl(QStringLiteral("https://cdn.example/o/vocals.mp3")),
+                                   QUrl(QStringLiteral("https://cdn.example/o/music.mp3"))}));
+    // A split polls under the operation of stems when the start names none.
+    EXPECT_EQ(service.resultCalls.front().operation, QStringLiteral("stems"));
+    EXPECT_EQ(service.libraryReloads, 0);
+
+    FakeMusicService failing;
+    failing.actionReplies = {R"({"cost_credits": 4})", R"({"job_id": "j-9", "operation": "wav_hq"})"};
+    failing.resultReplies = {R"({"status": "failed", "detail": "The track is too short."})"};
+    MusicActionRun wav(failing.track(), MusicTrackAction::wav, failing.services());
+    run(wav.askPrice(musicActionArguments(MusicTrackAction::wav, {}, QStringLiteral("remote-1"))));
+    run(wav.start());
+    ASSERT_TRUE(waitUntil([&] { return wav.stage().which == Case::failed; }));
+    EXPECT_EQ(wav.stage().text, QStringLiteral("The track is too short."));
+    EXPECT_EQ(failing.resultCalls.front().operation, QStringLiteral("wav_hq"));
+}
+
+TEST(MusicActionRun, TheFollowingEndsAfterOneHundredAndTwentyPolls)
+{
+    FakeMusicService service;
+    MusicActionRun job(service.track(), MusicTrackAction::extend, service.services());
+    QSignalSpy ended(&job, &MusicActionRun::ended);
+    run(job.follow(QStringLiteral("j-1"), std::nullopt));
+    EXPECT_EQ(service.resultCalls.size(), 120u);
+    EXPECT_EQ(service.clock.elapsed(), std::chrono::seconds(600));
+    EXPECT_EQ(job.stage().which, Case::waiting);
+    EXPECT_EQ(job.stage().text, QStringLiteral("Still working. It will appear in My tracks when done."));
+    EXPECT_EQ(ended.size(), 1);
+}
+
+TEST(MusicActionRun, ARunNobodyWatchesStillReadsTheLibraryWhenItsTrackIsMade)
+{
+    FakeMusicService service;
+    service.sleeper = std::make_shared<TestSleeper>(service.clock, TestSleeper::Mode::Manual);
+    service.actionReplies = {R"({"cost_credits": 8})", R"({"job_id": "j-3"})"};
+    service.standingResult = R"({"status": "done", "ready": true})";
+    auto *owner = new QObject;
+    auto *job = new MusicActionRun(service.track(), MusicTrackAction::extend, service.services(), owner);
+    {
+        // The sheet watches the job through a guard and goes away while the job runs.
+        auto *sheet = new QObject;
+        QPointer<MusicActionRun> watched(job);
+        QObject::connect(job, &MusicActionRun::stageChanged, sheet, [watched] { (void)watched; });
+        run(job->askPrice(coverArguments()));
+        run(job->start());
+        EXPECT_EQ(job->stage().which, Case::waiting);
+        delete sheet;
+    }
+    EXPECT_EQ(service.sleeper->advance(std::chrono::seconds(5)), 1);
+    ASSERT_TRUE(waitUntil([&] { return job->stage().which == Case::newTrack; }));
+    EXPECT_EQ(service.libraryReloads, 1);
+    delete owner;
+}
+
+TEST(MusicActionRun, OpeningAFileActionOffersTheFilesTheServiceAlreadyHas)
+{
+    FakeMusicService service;
+    service.resultReplies = {R"({"ready": true, "urls": ["https://cdn.example/o/song.wav"]})"};
+    MusicActionRun wav(service.track(), MusicTrackAction::wav, service.services());
+    run(wav.checkExistingResult());
+    ASSERT_EQ(wav.stage().which, Case::ready);
+    ASSERT_EQ(service.resultCalls.size(), 1u);
+    EXPECT_EQ(service.resultCalls[0].jobID, QStringLiteral("remote-1"));
+    EXPECT_EQ(service.resultCalls[0].operation, QStringLiteral("wav"));
+
+    // A split, a new-track action and a track without a remote id ask nothing.
+    for (const MusicTrackAction action : {MusicTrackAction(MusicTrackAction::stemsSplit), MusicTrackAction(MusicTrackAction::cover)}) {
+        MusicActionRun other(service.track(), action, service.services());
+        run(other.checkExistingResult());
+        EXPECT_EQ(other.stage().which, Case::editing);
+    }
+    MusicActionRun local(service.track(nullptr), MusicTrackAction::wav, service.services());
+    run(local.checkExistingResult());
+    EXPECT_EQ(service.resultCalls.size(), 1u);
+}
