@@ -1,30 +1,34 @@
-# tessary_lazy_library(<target> PKG_MODULES <pkg-config modules>... FUNCTIONS <function names>...)
-# A static library that stands in for C libraries which no window needs at start: it defines the named functions,
+# tessary_lazy_library(<target> {PKG_MODULES <pkg-config modules>... | LIBRARIES <library files>...}
+#                      [INCLUDE_DIRECTORIES <folders>...] FUNCTIONS <function names>...)
+# A static library that stands in for shared libraries which no window needs at start: it defines the named functions,
 # and the first call to any of them loads the libraries (by their sonames) and binds every function; until then
 # the process does not load or relocate them. Code links <target> and includes the libraries' headers as before.
-# Every function the code calls must be listed (a missing one fails the link of the program). On processors other
-# than x86-64 the target links the libraries directly.
+# Every function the code calls must be listed (a missing one fails the link of the program; C++ functions by their
+# mangled names), and the code may use no variable of the libraries. On processors other than x86-64 the target
+# links the libraries directly.
 function(tessary_lazy_library target)
-  cmake_parse_arguments(ARG "" "" "PKG_MODULES;FUNCTIONS" ${ARGN})
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(${target}_PKG REQUIRED IMPORTED_TARGET ${ARG_PKG_MODULES})
-  # Some .pc files name include folders that their packages do not install (Debian's pocketsphinx.pc): only
-  # existing ones are kept, since CMake refuses an imported target with a missing folder.
-  set(includes "")
-  foreach(folder IN LISTS ${target}_PKG_INCLUDE_DIRS)
-    if(EXISTS "${folder}")
-      list(APPEND includes "${folder}")
-    endif()
-  endforeach()
-  set_target_properties(PkgConfig::${target}_PKG PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${includes}")
+  cmake_parse_arguments(ARG "" "" "PKG_MODULES;LIBRARIES;INCLUDE_DIRECTORIES;FUNCTIONS" ${ARGN})
+  if(ARG_LIBRARIES)
+    add_library(${target}_files INTERFACE)
+    target_link_libraries(${target}_files INTERFACE ${ARG_LIBRARIES})
+    target_include_directories(${target}_files SYSTEM INTERFACE ${ARG_INCLUDE_DIRECTORIES})
+    set(direct ${target}_files)
+    set(files ${ARG_LIBRARIES})
+    set(includes ${ARG_INCLUDE_DIRECTORIES})
+  else()
+    tessary_lazy_pkg_modules(${target} ${ARG_PKG_MODULES})
+    set(direct PkgConfig::${target}_PKG)
+    set(files ${${target}_PKG_LINK_LIBRARIES})
+    set(includes ${${target}_PKG_EXISTING_INCLUDE_DIRS})
+  endif()
   if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
     add_library(${target} INTERFACE)
-    target_link_libraries(${target} INTERFACE PkgConfig::${target}_PKG)
+    target_link_libraries(${target} INTERFACE ${direct})
     return()
   endif()
-  # The sonames, read from the libraries pkg-config names.
+  # The sonames, read from the library files.
   set(sonames "")
-  foreach(file IN LISTS ${target}_PKG_LINK_LIBRARIES)
+  foreach(file IN LISTS files)
     execute_process(COMMAND "${CMAKE_OBJDUMP}" -p "${file}" OUTPUT_VARIABLE headers RESULT_VARIABLE status)
     if(NOT status EQUAL 0 OR NOT headers MATCHES "SONAME +([^\n]+)")
       message(FATAL_ERROR "tessary_lazy_library(${target}): no soname in ${file}")
@@ -45,5 +49,23 @@ function(tessary_lazy_library target)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_link_libraries(${target} PRIVATE Qt6::Core PUBLIC ${CMAKE_DL_LIBS})
   target_include_directories(${target} SYSTEM INTERFACE ${includes})
-  target_compile_options(${target} INTERFACE ${${target}_PKG_CFLAGS_OTHER})
+  if(NOT ARG_LIBRARIES)
+    target_compile_options(${target} INTERFACE ${${target}_PKG_CFLAGS_OTHER})
+  endif()
 endfunction()
+
+# The pkg-config modules as PkgConfig::<target>_PKG. Some .pc files name include folders that their packages do not
+# install (Debian's pocketsphinx.pc): only existing ones are kept (<target>_PKG_EXISTING_INCLUDE_DIRS), since CMake
+# refuses an imported target with a missing folder.
+macro(tessary_lazy_pkg_modules target)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(${target}_PKG REQUIRED IMPORTED_TARGET ${ARGN})
+  set(${target}_PKG_EXISTING_INCLUDE_DIRS "")
+  foreach(folder IN LISTS ${target}_PKG_INCLUDE_DIRS)
+    if(EXISTS "${folder}")
+      list(APPEND ${target}_PKG_EXISTING_INCLUDE_DIRS "${folder}")
+    endif()
+  endforeach()
+  set_target_properties(PkgConfig::${target}_PKG PROPERTIES INTERFACE_INCLUDE_DIRECTORIES
+    "${${target}_PKG_EXISTING_INCLUDE_DIRS}")
+endmacro()
