@@ -49,6 +49,9 @@ function(tessary_lazy_library target)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_link_libraries(${target} PRIVATE Qt6::Core PUBLIC ${CMAKE_DL_LIBS})
   target_include_directories(${target} SYSTEM INTERFACE ${includes})
+  # A shared library that calls a function missing from the list fails its link, as the program does, instead of
+  # failing at run time.
+  target_link_options(${target} INTERFACE "LINKER:--no-undefined")
   if(NOT ARG_LIBRARIES)
     target_compile_options(${target} INTERFACE ${${target}_PKG_CFLAGS_OTHER})
   endif()
