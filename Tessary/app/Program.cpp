@@ -16,7 +16,7 @@
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/browser/ChatBrowsers.h"
-#include "Tessary/browser/WebTabs.h"
+#include "Tessary/browser/WebTabFactory.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/ChatStreams.h"
 #include "Tessary/chat/core/LocalFileTools.h"

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace tessary {
 
@@ -42,17 +43,20 @@ QCoro::Task<> AppModel::restoreSavedWork()
 #ifdef TESSARY_TEST_HOOKS
         beforeRead = m_library->beforeLaunchCacheRead;
 #endif
-        QFuture<RemoteLibraryStore::ReadOutcome> reading = QtConcurrent::run([libraryCache, beforeRead] {
-            if (beforeRead)
-                beforeRead();
-            return RemoteLibraryStore::read(libraryCache);
-        });
-        RemoteLibraryStore::ReadOutcome cached = co_await reading;
+        // The outcome comes back by pointer: the future hands out copies of its result, and a copy of tens of
+        // thousands of assets (and its later destruction) would cost the main thread what the read saved it.
+        QFuture<std::shared_ptr<RemoteLibraryStore::ReadOutcome>> reading =
+            QtConcurrent::run([libraryCache, beforeRead] {
+                if (beforeRead)
+                    beforeRead();
+                return std::make_shared<RemoteLibraryStore::ReadOutcome>(RemoteLibraryStore::read(libraryCache));
+            });
+        std::shared_ptr<RemoteLibraryStore::ReadOutcome> cached = co_await reading;
         if (!self)
             co_return;
         // A large library goes in a slice at a time (LibraryState::applySnapshot).
         if (m_library->remoteLibraryRevision() == revision && m_library->remoteLibraryStore()) {
-            if (auto snapshot = m_library->remoteLibraryStore()->finishLoad(std::move(cached)))
+            if (auto snapshot = m_library->remoteLibraryStore()->finishLoad(std::move(*cached)))
                 m_library->applySnapshot(std::move(*snapshot));
         }
     }

@@ -12,6 +12,7 @@
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/FreedMemory.h"
+#include "Tessary/platform/async/Sleeper.h"
 #include "bench/BuiltInOnlySource.h"
 
 #include <QApplication>
@@ -80,6 +81,14 @@ AppEnvironment environmentOver(const QString &root)
     environment.appInfo.bundleId = QString::fromLatin1(kBundleId);
     environment.configurationSource = std::make_shared<bench::BuiltInOnlySource>();
     environment.doNotStartLaunchTasks = false;
+    // The real clocks and sleeper, as the program's: a test sleeper returns at once, and the configuration
+    // refresh, failing against the server that is never reached, would retry without a pause on the main thread.
+    const auto unowned = [](auto &object) {
+        return std::shared_ptr<std::remove_reference_t<decltype(object)>>(&object, [](auto *) {});
+    };
+    environment.clock = unowned(systemClock());
+    environment.bootClock = unowned(bootClock());
+    environment.sleeper = unowned(systemSleeper());
     environment.defaults->setValue(QStringLiteral("library.account"), QString::fromLatin1(kAccount));
     return environment;
 }

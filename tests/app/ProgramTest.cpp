@@ -18,7 +18,7 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/browser/ChatBrowser.h"
 #include "Tessary/browser/ChatBrowsers.h"
-#include "Tessary/browser/WebTabs.h"
+#include "Tessary/browser/WebTabFactory.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/LocalFileTools.h"
 #include "Tessary/chat/screen/GeneralChatController.h"

@@ -1,7 +1,7 @@
 // The browser's tabs on the web engine, against a loopback page server: held downloads and their names, pop-ups in
 // place, load errors, history, and the page dialogs of the person's and the model's tabs.
 #include "Tessary/browser/ChatBrowser.h"
-#include "Tessary/browser/WebTabs.h"
+#include "Tessary/browser/web/WebTabs.h"
 #include "Tessary/library/core/AssetFileActions.h"
 #include "Tessary/platform/Defaults.h"
 #include "tests/browser/TestPageServer.h"

@@ -236,7 +236,7 @@ void FinalFilmPlayerArea::setFilm(const QUrl &url, const std::optional<QUrl> &po
     delete m_player;
     m_player = nullptr;
     delete m_poster;
-    m_poster = new FinalFilmPoster(posterImage, posterClip, isHTTPS(url), m_content);
+    m_poster = new FinalFilmPoster(posterImage, posterClip, isHTTPSAddress(url), m_content);
     m_content->layout()->addWidget(m_poster);
     connect(m_poster, &QAbstractButton::clicked, this, &FinalFilmPlayerArea::play);
     m_poster->show();
@@ -244,7 +244,7 @@ void FinalFilmPlayerArea::setFilm(const QUrl &url, const std::optional<QUrl> &po
 
 void FinalFilmPlayerArea::play()
 {
-    if (m_player || !isHTTPS(m_url))
+    if (m_player || !isHTTPSAddress(m_url))
         return;
     m_player = new TessaryVideoPlayer(m_url, TessaryVideoPlayer::Style::full, true, {}, std::nullopt, m_content,
         m_playerServices);
@@ -520,7 +520,7 @@ void FinalVideoPanel::setNote(std::optional<QString> note)
 void FinalVideoPanel::openLink(const std::optional<QUrl> &url)
 {
     // Only the web: a project page from the configuration must not open a file or another program.
-    if (!url || !opensInBrowser(*url) || !m_services.openURL)
+    if (!url || !opensInDesktopBrowser(*url) || !m_services.openURL)
         return;
     (void)m_services.openURL(*url);
 }

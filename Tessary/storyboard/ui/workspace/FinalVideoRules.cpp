@@ -51,12 +51,12 @@ std::optional<FinalVideoInputs> finalVideoInputs(const StoryboardProjects &proje
     return inputs;
 }
 
-bool isHTTPS(const QUrl &url)
+bool isHTTPSAddress(const QUrl &url)
 {
     return url.isValid() && url.scheme().toLower() == u"https";
 }
 
-bool opensInBrowser(const QUrl &url)
+bool opensInDesktopBrowser(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == u"https" || scheme == u"http") && !url.host().isEmpty();
@@ -72,7 +72,7 @@ SoundtrackRoute soundtrackRoute(double duration, const std::vector<StoryboardSce
         const auto inFilm = scene.cardFields.find(QStringLiteral("in_film"));
         if (inFilm != scene.cardFields.end() && inFilm->second.asBool() == false)
             continue;
-        if (scene.imageURL && isHTTPS(*scene.imageURL))
+        if (scene.imageURL && isHTTPSAddress(*scene.imageURL))
             frames.push_back(*scene.imageURL);
     }
     if (frames.empty())
@@ -87,7 +87,7 @@ QString soundtrackNoteText(const QString &language)
 
 bool soundtrackButtonShown(const std::optional<MCPTool> &musicTool, const QUrl &film)
 {
-    if (!musicTool || !isHTTPS(film))
+    if (!musicTool || !isHTTPSAddress(film))
         return false;
     const JSONValue *properties = musicTool->inputSchema.find("properties");
     return properties && properties->isObject() && properties->find("video_url") != nullptr;
@@ -95,7 +95,7 @@ bool soundtrackButtonShown(const std::optional<MCPTool> &musicTool, const QUrl &
 
 std::optional<QUrl> filmWebLink(const QUrl &projectPage, const QString &path, const QUrl &film)
 {
-    if (!opensInBrowser(projectPage) || !isHTTPS(film))
+    if (!opensInDesktopBrowser(projectPage) || !isHTTPSAddress(film))
         return std::nullopt;
     QUrl link = projectPage;
     link.setPath(path);
@@ -103,14 +103,14 @@ std::optional<QUrl> filmWebLink(const QUrl &projectPage, const QString &path, co
     link.setQuery(QStringLiteral("videoUrl=") + QString::fromLatin1(QUrl::toPercentEncoding(film.toString(QUrl::FullyEncoded))),
         QUrl::StrictMode);
     link.setFragment(QString());
-    if (!link.isValid() || !opensInBrowser(link))
+    if (!link.isValid() || !opensInDesktopBrowser(link))
         return std::nullopt;
     return link;
 }
 
 std::optional<FinalVideoLinks> finalVideoLinks(const std::optional<QUrl> &projectPage, const QUrl &film)
 {
-    if (!projectPage || !opensInBrowser(*projectPage))
+    if (!projectPage || !opensInDesktopBrowser(*projectPage))
         return std::nullopt;
     return FinalVideoLinks{*projectPage, filmWebLink(*projectPage, QString::fromLatin1(kSubtitlesPath), film),
         filmWebLink(*projectPage, QString::fromLatin1(kDubPath), film)};

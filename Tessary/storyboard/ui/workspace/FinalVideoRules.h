@@ -40,9 +40,9 @@ struct FinalVideoInputs {
 [[nodiscard]] std::optional<FinalVideoInputs> finalVideoInputs(const StoryboardProjects &projects);
 
 // Whether an address has the scheme (in any case) "https".
-[[nodiscard]] bool isHTTPS(const QUrl &url);
+[[nodiscard]] bool isHTTPSAddress(const QUrl &url);
 // Whether an address may be handed to the desktop's browser: http or https with a host.
-[[nodiscard]] bool opensInBrowser(const QUrl &url);
+[[nodiscard]] bool opensInDesktopBrowser(const QUrl &url);
 
 // The longest film the music tool takes whole, in seconds.
 inline constexpr double kSoundtrackWholeFilmLimit = 241;

@@ -1,4 +1,4 @@
-#include "Tessary/browser/WebTabs.h"
+#include "Tessary/browser/web/WebTabs.h"
 
 #include "Tessary/library/core/AssetFileActions.h"
 #include "Tessary/platform/FileChooser.h"
@@ -403,22 +403,16 @@ QWidget *WebBrowserTab::view() const
     return m_view.data();
 }
 
-// --- WebTabFactory
+// --- WebEngineTabFactory
 
-WebTabFactory::WebTabFactory(Settings settings)
+WebEngineTabFactory::WebEngineTabFactory(WebTabFactory::Settings settings)
     : m_settings(std::move(settings))
 {
 }
 
-WebTabFactory::~WebTabFactory() = default;
+WebEngineTabFactory::~WebEngineTabFactory() = default;
 
-QString WebTabFactory::heldFolder() const
-{
-    return m_settings.storageFolder.isEmpty() ? QString()
-                                              : QDir(m_settings.storageFolder).filePath(QStringLiteral("Held downloads"));
-}
-
-void WebTabFactory::startEngine()
+void WebEngineTabFactory::startEngine()
 {
     if (m_startedEngine)
         return;
@@ -429,12 +423,12 @@ void WebTabFactory::startEngine()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
     // Downloads left held by an earlier run were never saved.
-    const QString held = heldFolder();
+    const QString held = WebTabFactory::heldFolder(m_settings);
     if (!held.isEmpty())
         QDir(held).removeRecursively();
 }
 
-std::shared_ptr<QWebEngineProfile> WebTabFactory::personsProfile()
+std::shared_ptr<QWebEngineProfile> WebEngineTabFactory::personsProfile()
 {
     if (m_personsProfile)
         return m_personsProfile;
@@ -456,7 +450,7 @@ std::shared_ptr<QWebEngineProfile> WebTabFactory::personsProfile()
     return profile;
 }
 
-std::shared_ptr<QWebEngineProfile> WebTabFactory::modelsProfile()
+std::shared_ptr<QWebEngineProfile> WebEngineTabFactory::modelsProfile()
 {
     startEngine();
     // Off the record: the tab's cookies and storage go with it.
@@ -472,11 +466,19 @@ std::shared_ptr<QWebEngineProfile> WebTabFactory::modelsProfile()
     return profile;
 }
 
-std::unique_ptr<BrowserTab> WebTabFactory::makeTab(TabKind kind)
+std::unique_ptr<BrowserTab> WebEngineTabFactory::makeTab(TabKind kind)
 {
     if (kind == TabKind::models)
         return std::make_unique<WebBrowserTab>(true, modelsProfile(), nullptr, QString());
-    return std::make_unique<WebBrowserTab>(false, personsProfile(), m_settings.chooser, heldFolder());
+    return std::make_unique<WebBrowserTab>(false, personsProfile(), m_settings.chooser,
+        WebTabFactory::heldFolder(m_settings));
 }
 
 } // namespace tessary
+
+// The module's entry point: the program's WebTabFactory resolves it by this name when it makes its first tab.
+extern "C" Q_DECL_EXPORT tessary::TabFactory *tessaryMakeWebEngineTabFactory(
+    const tessary::WebTabFactory::Settings &settings)
+{
+    return new tessary::WebEngineTabFactory(settings);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/browser/BrowserTab.h"
+#include "Tessary/browser/WebTabFactory.h"
 
 #include <QPointer>
 #include <QWebEnginePage>
@@ -97,36 +98,22 @@ private:
     bool m_becameDownload = false;
 };
 
-// The program's tabs: the person's share one persistent profile, made on the first tab (the web engine starts
-// then, never with the program); each model's tab gets an off-the-record profile of its own, gone with the tab.
-class WebTabFactory final : public TabFactory {
+// The program's tabs on the web engine, made by the module's entry point for the program's WebTabFactory: the
+// person's share one persistent profile, made on the first tab (the web engine starts then, never with the program);
+// each model's tab gets an off-the-record profile of its own, gone with the tab.
+class WebEngineTabFactory final : public TabFactory {
 public:
-    struct Settings {
-        // The person's website data and the held downloads live below it.
-        QString storageFolder;
-        // The file chooser of the person's pages; none: pages get no files.
-        std::shared_ptr<FileChooser> chooser;
-        // The program's version in the user agent.
-        QString version;
-    };
-
-    explicit WebTabFactory(Settings settings);
-    ~WebTabFactory() override;
+    explicit WebEngineTabFactory(WebTabFactory::Settings settings);
+    ~WebEngineTabFactory() override;
 
     std::unique_ptr<BrowserTab> makeTab(TabKind kind) override;
-
-    // Whether the web engine was started (a profile made) by this factory.
-    [[nodiscard]] bool startedEngine() const { return m_startedEngine; }
-    [[nodiscard]] const Settings &settings() const { return m_settings; }
-    // Where held downloads wait.
-    [[nodiscard]] QString heldFolder() const;
 
 private:
     std::shared_ptr<QWebEngineProfile> personsProfile();
     std::shared_ptr<QWebEngineProfile> modelsProfile();
     void startEngine();
 
-    Settings m_settings;
+    WebTabFactory::Settings m_settings;
     // Kept while the factory lives, so that a saved download goes on after its tab closed.
     std::shared_ptr<QWebEngineProfile> m_personsProfile;
     bool m_startedEngine = false;
