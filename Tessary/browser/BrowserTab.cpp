@@ -1,6 +1,28 @@
 #include "Tessary/browser/BrowserTab.h"
 
+#include <QCoroTask>
+#include <QTimer>
+
 namespace tessary {
+
+namespace {
+
+// Loads `url` again in `tab` once its host's lookup found it reachable.
+QCoro::Task<> reloadWhenReachable(QPointer<BrowserTab> tab, QPointer<PrivateNetworkGuard> guard, QUrl url)
+{
+    if (!guard)
+        co_return;
+    const bool reachable = co_await guard->clear(url);
+    if (reachable && tab)
+        tab->load(url);
+}
+
+} // namespace
+
+std::shared_ptr<const PrivateNetworkPolicy> TabFactory::networkPolicy() const
+{
+    return PrivateNetworkPolicy::standard();
+}
 
 BrowserTab::BrowserTab(bool forModel, QObject *parent)
     : QObject(parent)
@@ -23,6 +45,63 @@ void BrowserTab::setApprovalReloads(int reloads)
         return;
     m_approvalReloads = reloads;
     Q_EMIT stateChanged();
+}
+
+PrivateNetworkGuard *BrowserTab::networkGuard() const
+{
+    return m_guard.data();
+}
+
+void BrowserTab::setNetworkGuard(PrivateNetworkGuard *guard)
+{
+    m_guard = guard;
+}
+
+bool BrowserTab::navigationRequested(const QUrl &url, bool isMainFrame)
+{
+    NavigationRequest request;
+    request.forModel = m_forModel;
+    request.mainFrame = isMainFrame;
+    request.url = url;
+    request.hasOwner = m_owner != nullptr;
+    request.approvalReloads = m_approvalReloads;
+    if (m_forModel) {
+        const PrivateNetworkPolicy &policy = m_guard ? m_guard->policy() : *PrivateNetworkPolicy::standard();
+        const auto standing = m_guard ? m_guard->standing(url) : PrivateNetworkGuard::Standing::reachable;
+        request.hostPrivate = policy.isPrivate(url) || standing == PrivateNetworkGuard::Standing::refused;
+        request.hostCleared = standing == PrivateNetworkGuard::Standing::reachable;
+        request.refusal = m_owner ? m_owner->modelRefusal(url) : policy.refusal(url);
+        request.siteAllowed = m_owner && m_owner->isSiteAllowed(url);
+    }
+    const NavigationDecision decision = decideNavigation(request);
+    Q_EMIT navigationDecided(url, decision);
+    // What follows a cancel starts after the engine has its answer.
+    const QPointer<BrowserTab> self(this);
+    switch (decision) {
+    case NavigationDecision::allow:
+        return true;
+    case NavigationDecision::cancel:
+        break;
+    case NavigationDecision::cancelKeptRedirecting:
+        setLoadError(tr("The page kept redirecting and was stopped."));
+        break;
+    case NavigationDecision::cancelAndResolve:
+        QTimer::singleShot(0, this, [self, guard = m_guard, url] { reloadWhenReachable(self, guard, url); });
+        break;
+    case NavigationDecision::cancelAndAsk:
+        QTimer::singleShot(0, this, [self, url] {
+            if (self && self->m_owner)
+                self->m_owner->approveAndReload(url.host(), self, url);
+        });
+        break;
+    case NavigationDecision::external:
+        QTimer::singleShot(0, this, [self, url] {
+            if (self && self->m_owner)
+                self->m_owner->openElsewhere(url);
+        });
+        break;
+    }
+    return false;
 }
 
 void BrowserTab::setPageState(const QUrl &url, const QString &title, bool isLoading, bool canGoBack, bool canGoForward)
