@@ -5,20 +5,6 @@
 
 namespace tessary {
 
-namespace {
-
-// Loads `url` again in `tab` once its host's lookup found it reachable.
-QCoro::Task<> reloadWhenReachable(QPointer<BrowserTab> tab, QPointer<PrivateNetworkGuard> guard, QUrl url)
-{
-    if (!guard)
-        co_return;
-    const bool reachable = co_await guard->clear(url);
-    if (reachable && tab)
-        tab->load(url);
-}
-
-} // namespace
-
 std::shared_ptr<const PrivateNetworkPolicy> TabFactory::networkPolicy() const
 {
     return PrivateNetworkPolicy::standard();
@@ -73,6 +59,8 @@ bool BrowserTab::navigationRequested(const QUrl &url, bool isMainFrame)
         request.refusal = m_owner ? m_owner->modelRefusal(url) : policy.refusal(url);
         request.siteAllowed = m_owner && m_owner->isSiteAllowed(url);
     }
+    if (isMainFrame)
+        ++m_mainFrameNavigations;
     const NavigationDecision decision = decideNavigation(request);
     Q_EMIT navigationDecided(url, decision);
     // What follows a cancel starts after the engine has its answer.
@@ -86,7 +74,10 @@ bool BrowserTab::navigationRequested(const QUrl &url, bool isMainFrame)
         setLoadError(tr("The page kept redirecting and was stopped."));
         break;
     case NavigationDecision::cancelAndResolve:
-        QTimer::singleShot(0, this, [self, guard = m_guard, url] { reloadWhenReachable(self, guard, url); });
+        QTimer::singleShot(0, this, [self, url, serial = m_mainFrameNavigations] {
+            if (self)
+                self->reloadWhenReachable(url, serial);
+        });
         break;
     case NavigationDecision::cancelAndAsk:
         QTimer::singleShot(0, this, [self, url] {
@@ -102,6 +93,18 @@ bool BrowserTab::navigationRequested(const QUrl &url, bool isMainFrame)
         break;
     }
     return false;
+}
+
+QCoro::Task<> BrowserTab::reloadWhenReachable(QUrl url, quint64 serial)
+{
+    const QPointer<BrowserTab> self(this);
+    const QPointer<PrivateNetworkGuard> guard = m_guard;
+    if (!guard)
+        co_return;
+    const bool reachable = co_await guard->clear(url);
+    // Not when the page went elsewhere while the name was looked up.
+    if (reachable && self && m_mainFrameNavigations == serial)
+        load(url);
 }
 
 void BrowserTab::setPageState(const QUrl &url, const QString &title, bool isLoading, bool canGoBack, bool canGoForward)

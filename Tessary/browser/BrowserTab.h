@@ -122,6 +122,9 @@ protected:
     void setProgress(double progress);
 
 private:
+    // Loads `url` once its host's lookup found it reachable, unless another main-frame navigation came since.
+    QCoro::Task<> reloadWhenReachable(QUrl url, quint64 serial);
+
     QUuid m_id;
     bool m_forModel;
     QUrl m_url;
@@ -134,6 +137,8 @@ private:
     int m_approvalReloads = 0;
     TabOwner *m_owner = nullptr;
     QPointer<PrivateNetworkGuard> m_guard;
+    // Main-frame navigations asked for so far.
+    quint64 m_mainFrameNavigations = 0;
 };
 
 // Which kind of tab to make.

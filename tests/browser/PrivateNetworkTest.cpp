@@ -322,6 +322,27 @@ TEST(ModelTabNavigation, AnUnapprovedSiteIsLookedUpAskedAboutAndLoadedOnceAllowe
     EXPECT_EQ(fixture.resolver->asked, QStringList{QStringLiteral("news.example")});
 }
 
+TEST(ModelTabNavigation, ALookupEndingAfterThePageWentElsewhereLoadsNothing)
+{
+    GuardedBrowser fixture;
+    storeModelBrowserMode(*fixture.defaults, ModelBrowserMode::allowEverything);
+    FakeTab *tab = fixture.modelTab();
+    fixture.resolver->holding = true;
+    tab->load(webAddress("https://news.example/slow"));
+    QCoreApplication::processEvents();
+    tab->load(webAddress("https://93.184.216.34/"));
+    EXPECT_EQ(tab->url(), webAddress("https://93.184.216.34/"));
+    fixture.resolver->release();
+    ASSERT_TRUE(waitUntil([&] {
+        return tab->networkGuard()->standing(webAddress("https://news.example/"))
+            == PrivateNetworkGuard::Standing::reachable;
+    }));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tab->url(), webAddress("https://93.184.216.34/"));
+    EXPECT_EQ(tab->loads.size(), 2U);
+}
+
 TEST(ModelTabNavigation, ADeniedSiteStaysClosedAndAThirdRedirectStops)
 {
     GuardedBrowser fixture;
