@@ -71,6 +71,13 @@ public:
     int requests = 0;
     // The path of every request, in order.
     QList<QByteArray> paths;
+    // The paths asked for, without the engine's own asks for a site icon.
+    [[nodiscard]] QList<QByteArray> pagePaths() const
+    {
+        QList<QByteArray> asked = paths;
+        asked.removeAll(QByteArrayLiteral("/favicon.ico"));
+        return asked;
+    }
     // Pages a test serves: path → HTML.
     QHash<QByteArray, QByteArray> pages;
 

@@ -378,7 +378,7 @@ TEST_F(WebTabs, TheModelsTabReachesNoLoopbackAddressOrLocalNameFromAPage)
     tab->load(secure.url(QStringLiteral("/probes")));
     ASSERT_TRUE(shows(tab, QStringLiteral("blocked blocked blocked loaded")));
     EXPECT_EQ(local.requests, 0);
-    EXPECT_EQ(secure.paths, (QList<QByteArray>{"/probes", "/page/Own"}));
+    EXPECT_EQ(secure.pagePaths(), (QList<QByteArray>{"/probes", "/page/Own"}));
     // The name was looked up (off the engine's request) and stays refused.
     EXPECT_TRUE(resolver->asked.contains(QStringLiteral("loopback.test")));
     EXPECT_TRUE(waitUntil([&] {
@@ -400,7 +400,7 @@ TEST_F(WebTabs, TheModelsTabOpensNoNameThatResolvesToThisComputer)
     // The navigation waited for the lookup and was not tried again.
     tab->load(secure.page(QStringLiteral("After")));
     ASSERT_TRUE(shows(tab, QStringLiteral("After")));
-    EXPECT_EQ(secure.paths, QList<QByteArray>{"/page/After"});
+    EXPECT_EQ(secure.pagePaths(), QList<QByteArray>{"/page/After"});
     ASSERT_GE(decided.count(), 2);
     EXPECT_EQ(decided[0][0].toUrl(), named);
     EXPECT_EQ(decided[0][1].value<NavigationDecision>(), NavigationDecision::cancelAndResolve);
@@ -419,14 +419,14 @@ TEST_F(WebTabs, AnApprovedSiteReloadsInTheModelsTabAndADeniedOneStaysClosed)
     browser->access().answerApproval(HostDecision::deny);
     ASSERT_TRUE(waitUntil([&] { return !browser->access().approval().has_value(); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(secure.requests, 0);
+    EXPECT_TRUE(secure.paths.isEmpty());
 
     tab->load(page);
     ASSERT_TRUE(waitUntil([&] { return browser->access().approval().has_value(); }, kPageWait));
-    EXPECT_EQ(secure.requests, 0);
+    EXPECT_TRUE(secure.paths.isEmpty());
     browser->access().answerApproval(HostDecision::once);
     ASSERT_TRUE(shows(tab, QStringLiteral("Approved")));
-    EXPECT_EQ(secure.paths, QList<QByteArray>{"/page/Approved"});
+    EXPECT_EQ(secure.pagePaths(), QList<QByteArray>{"/page/Approved"});
     // The finished navigation starts the count of approved reloads again.
     EXPECT_EQ(tab->approvalReloads(), 0);
 }
