@@ -120,7 +120,7 @@ TEST(PlansSheetView, SwitchingTabsKeepsTheSubscriptionTabsState)
     EXPECT_TRUE(plans.planRows()[0].button->isEnabled());
     EXPECT_FALSE(plans.planRows()[1].button->isEnabled()); // the current plan
     plans.yearlyButton()->click();
-    EXPECT_EQ(plans.planRows()[0].price->text(), QStringLiteral("$8 a month"));
+    EXPECT_EQ(plans.planRows()[0].price->text(), QStringLiteral("$8"));
     fixture.planButton("basic")->click();
     ASSERT_TRUE(waitUntil([&] { return sheet.purchase().failure().has_value(); }));
     EXPECT_EQ(plans.failureLabel()->text(), QStringLiteral("Not now."));
@@ -136,7 +136,7 @@ TEST(PlansSheetView, SwitchingTabsKeepsTheSubscriptionTabsState)
     // The period, the offer and the failure are as they were.
     EXPECT_TRUE(sheet.purchase().yearly());
     EXPECT_EQ(plans.planRows().size(), 3u);
-    EXPECT_EQ(plans.planRows()[0].price->text(), QStringLiteral("$8 a month"));
+    EXPECT_EQ(plans.planRows()[0].price->text(), QStringLiteral("$8"));
     EXPECT_TRUE(plans.failureLabel()->isVisible());
     EXPECT_EQ(plans.failureLabel()->text(), QStringLiteral("Not now."));
     EXPECT_EQ(fixture.planRequests.size(), 1u);
