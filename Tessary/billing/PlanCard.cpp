@@ -126,6 +126,7 @@ PlanCard::PlanCard(const SubscriptionPlan &plan, bool recommended, const PlanCar
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
+    billingview::setTextColor(divider, faint(primaryColor(Appearance::instance().colorScheme()), 0.12f));
     layout->addWidget(divider);
 
     auto *allowances = new QVBoxLayout;
@@ -157,15 +158,18 @@ PlanCard::PlanCard(const SubscriptionPlan &plan, bool recommended, const PlanCar
     }
     if (!plan.allowances.empty()) {
         allowances->addSpacing(2);
-        m_limits = new QPushButton(applicationText(QStringLiteral("All limits"), language), this);
+        m_limits = new QLabel(this);
         m_limits->setObjectName(QStringLiteral("planCard.allLimits"));
-        m_limits->setFlat(true);
-        m_limits->setCursor(Qt::PointingHandCursor);
+        m_limits->setTextFormat(Qt::RichText);
+        m_limits->setText(QStringLiteral("<a href=\"limits\">%1</a>")
+                              .arg(applicationText(QStringLiteral("All limits"), language).toHtmlEscaped()));
         m_limits->setFont(uiFont(11));
-        m_limits->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        billingview::setTextColor(m_limits, namedColor(NamedColor::appAccent));
+        m_limits->setCursor(Qt::PointingHandCursor);
+        QPalette linkPalette = m_limits->palette();
+        linkPalette.setColor(QPalette::Link, namedColor(NamedColor::appAccent));
+        m_limits->setPalette(linkPalette);
         allowances->addWidget(m_limits, 0, Qt::AlignLeft);
-        connect(m_limits, &QPushButton::clicked, this, &PlanCard::showLimits);
+        connect(m_limits, &QLabel::linkActivated, this, &PlanCard::showLimits);
     }
     layout->addLayout(allowances);
     layout->addStretch(1);
@@ -357,13 +361,18 @@ QSize PlanGrid::sizeHint() const
 
 QSize PlanGrid::minimumSizeHint() const
 {
-    return {196, m_cards.empty() ? 0 : kCardMinimumHeight};
+    // The whole height the cards need at the present width: a sheet around the grid grows to it rather than
+    // squeezing the cards (a window does not follow a height that depends on the width by itself).
+    const int width = this->width() > 0 ? this->width() : 4 * 196 + 3 * kGridSpacing;
+    return {196, heightForWidth(width)};
 }
 
 void PlanGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     place(event->size().width());
+    if (event->oldSize().width() != event->size().width())
+        updateGeometry();
 }
 
 void PlanGrid::place(int width)

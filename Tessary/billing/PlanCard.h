@@ -11,7 +11,6 @@
 #include <vector>
 
 class QLabel;
-class QPushButton;
 class QVBoxLayout;
 
 namespace tessary {
@@ -43,8 +42,8 @@ public:
     [[nodiscard]] QLabel *priceLabel() const { return m_price; }
     [[nodiscard]] QLabel *noteLabel() const { return m_note; }
     [[nodiscard]] const std::vector<QLabel *> &allowanceLabels() const { return m_allowances; }
-    // None when the plan lists no allowances.
-    [[nodiscard]] QPushButton *limitsButton() const { return m_limits; }
+    // "All limits" (a link that opens the plan's limits list); none when the plan lists no allowances.
+    [[nodiscard]] QLabel *limitsLink() const { return m_limits; }
     [[nodiscard]] TessaryButton *actionButton() const { return m_button; }
     // The outline's colour and width.
     [[nodiscard]] QColor borderColor() const;
@@ -74,7 +73,7 @@ private:
     QLabel *m_perMonth;
     QLabel *m_note;
     std::vector<QLabel *> m_allowances;
-    QPushButton *m_limits = nullptr;
+    QLabel *m_limits = nullptr;
     TessaryButton *m_button;
 };
 

@@ -339,3 +339,35 @@ TEST(PlansSheetView, TheCurrentPlanLineManagesThePlanInTheBrowser)
     fixture.offerAnswer = R"({"currency":"usd","plans":[{"plan":"pro","monthly":{"display":"$50"}}]})";
     EXPECT_FALSE(fixture.showSheet().plansTab()->currentPlanLine()->isVisible());
 }
+
+TEST(PlansSheetView, AllLimitsOpensThePlansLimitsGroupedByKind)
+{
+    SubscriptionPlan plan;
+    plan.id = QStringLiteral("creator");
+    plan.name = QStringLiteral("Creator");
+    plan.monthly = QStringLiteral("$20");
+    plan.yearlyPerMonth = QStringLiteral("$16");
+    plan.allowances = {{QStringLiteral("video"), QStringLiteral("other"), QStringLiteral("Other engine"), {}, 7},
+        {QStringLiteral("lipsync"), QStringLiteral("lipsync"), QStringLiteral("Lip sync"), {}, 90}};
+    PlanCard card(plan, false, PlanCardContext{});
+    card.resize(220, 400);
+    card.show();
+    // No Veo or picture row of other ids, but the link.
+    ASSERT_NE(card.limitsLink(), nullptr);
+    EXPECT_EQ(card.allowanceLabels().size(), 1u);
+    Q_EMIT card.limitsLink()->linkActivated(QStringLiteral("limits"));
+    auto *list = card.findChild<PlanLimitsList *>();
+    ASSERT_NE(list, nullptr);
+    QStringList texts;
+    for (QLabel *label : list->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Creator in a month, about")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Video")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Lip sync")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("≈ 1.5 min")));
+    list->close();
+
+    plan.allowances.clear();
+    const PlanCard bare(plan, false, PlanCardContext{});
+    EXPECT_EQ(bare.limitsLink(), nullptr);
+}
