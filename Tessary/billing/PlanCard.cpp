@@ -2,6 +2,7 @@
 
 #include "Tessary/billing/BillingViewStyle.h"
 #include "Tessary/billing/PlanTexts.h"
+#include "Tessary/config/LocalizedText.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -18,8 +19,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include "Tessary/config/LocalizedText.h"
 
 #include <algorithm>
 
