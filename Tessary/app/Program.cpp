@@ -16,6 +16,7 @@
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/browser/ChatBrowsers.h"
+#include "Tessary/browser/OpenElsewhereQuestion.h"
 #include "Tessary/browser/WebTabFactory.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/ChatStreams.h"
@@ -395,6 +396,8 @@ void Program::attachFeatures()
         web.chooser = m_environment.fileChooser;
         web.version = m_environment.appInfo.version;
         browsers->setTabFactory(std::make_shared<WebTabFactory>(std::move(web)));
+        // A mailto: or tel: link of a person's page goes to its application only after the person agreed.
+        browsers->confirmOpenElsewhere = &askToOpenElsewhere;
     }
     // The film bridge reads a film's narration settings and sends narration offsets through the film narrations.
     if (auto *bridge = editlab::EditStudioFilmBridge::of(*m_model))

@@ -252,6 +252,29 @@ QCoro::Task<> PlanPurchase::loadOffer()
     emit changed();
 }
 
+QCoro::Task<> PlanPurchase::manageSubscription(AccountSubscription subscription)
+{
+    QPointer<PlanPurchase> self(this);
+    const QPointer<Credits> credits = m_credits;
+    if (!credits)
+        co_return;
+    std::optional<QUrl> page = subscription.manageURL;
+    if (subscription.managedInPortal) {
+        try {
+            page = co_await credits->manageSubscription();
+        } catch (...) {
+            if (self && !self->m_closed) {
+                m_failure = classifyFailure(std::current_exception()).message;
+                emit changed();
+            }
+            co_return;
+        }
+    }
+    if (!page || page->scheme() != QLatin1String("https") || !credits || !credits->openURL)
+        co_return;
+    (void)credits->openURL(*page);
+}
+
 QCoro::Task<> PlanPurchase::purchase(SubscriptionPlan plan, std::optional<QString> method)
 {
     if (m_working || m_closed || !m_credits)

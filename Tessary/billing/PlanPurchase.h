@@ -107,6 +107,9 @@ public:
     QCoro::Task<> confirmChange(SubscriptionPlan plan);
     // The wait for a payment in the browser, while waitingSince is set; a new waitingSince starts it afresh.
     QCoro::Task<> awaitPlanChange(CancellationToken token);
+    // "Manage" of the current plan: a subscription managed in the payment provider's portal asks the service for the
+    // portal page (its failure becomes the failure text); any other opens its own page. Only an https page opens.
+    QCoro::Task<> manageSubscription(AccountSubscription subscription);
 
 signals:
     void changed();

@@ -2,6 +2,8 @@
 
 #include "Tessary/billing/BillingViewStyle.h"
 #include "Tessary/billing/Credits.h"
+#include "Tessary/billing/PlanCard.h"
+#include "Tessary/billing/PlanCardTexts.h"
 #include "Tessary/billing/PlanPurchase.h"
 #include "Tessary/billing/PlanTexts.h"
 #include "Tessary/config/LocalizedText.h"
@@ -14,6 +16,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -38,20 +42,24 @@ QLabel *textLabel(const QString &text, qreal px, QWidget *parent, QFont::Weight 
     return label;
 }
 
-// The title of a plan's button by the service's action (compared exactly).
-QString actionTitle(const SubscriptionPlan &plan, const QString &language)
-{
-    const char *key = "Subscribe";
-    if (plan.action == QLatin1String("current"))
-        key = "Your plan";
-    else if (plan.action == QLatin1String("upgrade"))
-        key = "Upgrade";
-    else if (plan.action == QLatin1String("downgrade"))
-        key = "Switch";
-    else if (plan.action == QLatin1String("apple"))
-        key = "Change in the App Store";
-    return applicationText(QString::fromUtf8(key), language);
-}
+// The current plan's panel: mint at 8 % behind rounded corners.
+class TintedPanel final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        Q_UNUSED(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor tint = namedColor(NamedColor::appMint);
+        tint.setAlphaF(0.08f);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 12, 12);
+        painter.fillPath(path, tint);
+    }
+};
 
 } // namespace
 
@@ -64,6 +72,27 @@ PlansTab::PlansTab(PlanPurchase &purchase, Credits *credits, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
+
+    m_current = new TintedPanel(this);
+    m_current->setObjectName(QStringLiteral("PlansTab.currentPlan"));
+    auto *currentRow = new QHBoxLayout(m_current);
+    currentRow->setContentsMargins(12, 12, 12, 12);
+    currentRow->setSpacing(10);
+    auto *seal = new QLabel(m_current);
+    seal->setPixmap(symbolIcon(QStringLiteral("checkmark.seal.fill"), namedColor(NamedColor::appMint)).pixmap(18, 18));
+    currentRow->addWidget(seal);
+    auto *currentTexts = new QVBoxLayout;
+    currentTexts->setSpacing(2);
+    m_currentTitle = textLabel({}, 13, m_current, QFont::DemiBold);
+    currentTexts->addWidget(m_currentTitle);
+    m_currentStatus = textLabel({}, 11.5, m_current);
+    billingview::setTextColor(m_currentStatus, secondary);
+    currentTexts->addWidget(m_currentStatus);
+    currentRow->addLayout(currentTexts, 1);
+    m_manage = new TessaryButton(ButtonKind::secondary, text("Manage"), m_current);
+    m_manage->setLabelSize(13);
+    currentRow->addWidget(m_manage);
+    layout->addWidget(m_current);
 
     auto *periodRow = new QHBoxLayout;
     periodRow->setSpacing(12);
@@ -94,12 +123,8 @@ PlansTab::PlansTab(PlanPurchase &purchase, Credits *credits, QWidget *parent)
     m_reading->setMinimumHeight(200);
     layout->addWidget(m_reading);
 
-    m_plans = new QWidget(this);
-    m_plans->setObjectName(QStringLiteral("PlansTab.plans"));
-    m_planList = new QVBoxLayout(m_plans);
-    m_planList->setContentsMargins(0, 0, 0, 0);
-    m_planList->setSpacing(12);
-    layout->addWidget(m_plans);
+    m_grid = new PlanGrid(this);
+    layout->addWidget(m_grid);
     m_note = textLabel(text("A subscription renews by itself every month or year and can be cancelled any time; "
                             "unused monthly credits stay yours while it runs."),
         11, this);
@@ -141,6 +166,7 @@ PlansTab::PlansTab(PlanPurchase &purchase, Credits *credits, QWidget *parent)
         if (m_purchase)
             m_purchase->setYearly(true);
     });
+    connect(m_manage, &QPushButton::clicked, this, &PlansTab::manage);
     // The card page opens in the browser and changes nothing here.
     connect(m_addCard, &QPushButton::clicked, this, [this] {
         const auto page = m_purchase ? m_purchase->cardPage() : std::nullopt;
@@ -151,6 +177,7 @@ PlansTab::PlansTab(PlanPurchase &purchase, Credits *credits, QWidget *parent)
     if (credits) {
         connect(credits, &Credits::balanceChanged, this, &PlansTab::redraw);
         connect(credits, &Credits::purchaseChanged, this, &PlansTab::redraw);
+        connect(credits, &Credits::ratesChanged, this, &PlansTab::redraw);
     }
     redraw();
 }
@@ -160,6 +187,12 @@ QString PlansTab::text(const char *key) const
     return applicationText(QString::fromUtf8(key), m_purchase ? m_purchase->language() : QStringLiteral("en"));
 }
 
+void PlansTab::manage()
+{
+    if (m_purchase && m_purchase->offer() && m_purchase->offer()->current)
+        m_purchase->manageSubscription(*m_purchase->offer()->current);
+}
+
 void PlansTab::rebuildRows()
 {
     const auto &offer = m_purchase->offer();
@@ -167,39 +200,25 @@ void PlansTab::rebuildRows()
     // The plan put forward follows the shortfall of a started step as the balance changes.
     const std::optional<QString> recommended =
         offer ? offer->recommendedPlanID(m_credits ? m_credits->creditShortfall() : std::nullopt) : std::nullopt;
-    if (wanted == m_shownPlans && recommended == m_shownRecommended && m_rows.size() == wanted.size())
+    const std::optional<double> grokRate = m_credits ? m_credits->grokCreditsPerSecond() : std::nullopt;
+    const std::optional<double> filmRate = m_credits ? m_credits->filmCreditsPerSecond() : std::nullopt;
+    if (wanted == m_shownPlans && recommended == m_shownRecommended && grokRate == m_shownGrokRate
+        && filmRate == m_shownFilmRate && m_rows.size() == wanted.size())
         return;
-    for (const PlanRow &row : m_rows) {
-        QWidget *face = row.name->parentWidget();
-        face->hide();
-        face->deleteLater();
-    }
     m_rows.clear();
     m_shownPlans = wanted;
     m_shownRecommended = recommended;
-    if (!offer)
-        return;
-    const QString language = m_purchase->language();
-    for (const SubscriptionPlan &plan : offer->plans) {
-        auto *face = new QWidget(m_plans);
-        auto *line = new QHBoxLayout(face);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(10);
-        auto *name = textLabel(planDisplayName(plan.id, plan.name, language), 17, face, QFont::Bold);
-        name->setWordWrap(false);
-        line->addWidget(name);
-        line->addStretch(1);
-        auto *price = textLabel({}, 13, face, QFont::DemiBold);
-        price->setWordWrap(false);
-        line->addWidget(price);
-        const bool emphasised = plan.popular || recommended == plan.id;
-        auto *button = new TessaryButton(emphasised ? ButtonKind::primary : ButtonKind::secondary,
-            actionTitle(plan, language), face);
-        button->setMinimumWidth(160);
-        line->addWidget(button);
-        m_planList->addWidget(face);
-        const QString id = plan.id;
-        connect(button, &QPushButton::clicked, this, [this, id] {
+    m_shownGrokRate = grokRate;
+    m_shownFilmRate = filmRate;
+    PlanCardContext context;
+    context.language = m_purchase->language();
+    context.yearly = m_purchase->yearly();
+    context.grokRate = grokRate;
+    context.filmRate = filmRate;
+    std::vector<PlanCard *> cards;
+    for (const SubscriptionPlan &plan : wanted) {
+        auto *card = new PlanCard(plan, recommended == plan.id, context, m_grid);
+        connect(card, &PlanCard::actionPressed, this, [this](const QString &id) {
             if (!m_purchase || !m_purchase->offer())
                 return;
             for (const SubscriptionPlan &each : m_purchase->offer()->plans) {
@@ -209,8 +228,10 @@ void PlansTab::rebuildRows()
                 }
             }
         });
-        m_rows.push_back({plan.id, name, price, button});
+        cards.push_back(card);
+        m_rows.push_back({plan.id, card->nameLabel(), card->priceLabel(), card->actionButton(), card});
     }
+    m_grid->setCards(std::move(cards));
 }
 
 void PlansTab::redraw()
@@ -229,15 +250,22 @@ void PlansTab::redraw()
     m_yearly->setText(yearlyTitle);
     m_methods->setVisible(offer && offer->currency == QLatin1String("RUB"));
     m_reading->setVisible(purchase.loading() && !offer);
-    m_plans->setVisible(offer.has_value());
+    m_grid->setVisible(offer.has_value());
     m_note->setVisible(offer.has_value());
+    const bool hasCurrent = offer && offer->current;
+    m_current->setVisible(hasCurrent);
+    if (hasCurrent) {
+        m_currentTitle->setText(currentPlanTitle(*offer, purchase.language()));
+        m_currentStatus->setText(subscriptionStatusText(*offer->current, purchase.language()));
+        m_manage->setVisible(offersManage(*offer->current));
+    }
 
     if (offer) {
         for (size_t index = 0; index < m_rows.size() && index < offer->plans.size(); ++index) {
             const SubscriptionPlan &plan = offer->plans[index];
             const PlanRow &row = m_rows[index];
-            const QString perMonth = purchase.yearly() ? plan.yearlyPerMonth : plan.monthly;
-            row.price->setText(mcp::fillFormat(text("%@ a month"), {perMonth}));
+            row.card->setYearly(purchase.yearly());
+            row.card->setWorking(purchase.working() == plan.id);
             row.button->setEnabled(purchase.canAct(plan));
         }
     }

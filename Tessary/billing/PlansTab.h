@@ -16,12 +16,15 @@ class QVBoxLayout;
 namespace tessary {
 
 class Credits;
+class PlanCard;
+class PlanGrid;
 class PlanPurchase;
 class TessaryButton;
 
-// The plans sheet's "Subscription" tab over the sheet's purchase state: the monthly/yearly switch, the plans of the
-// offer with their prices and buttons, and the lines of a purchase under way (reading, waiting for the browser, a
-// card problem, a failure). It writes only the period; every button goes to the purchase flow.
+// The plans sheet's "Subscription" tab over the sheet's purchase state: the person's current plan with "Manage", the
+// monthly/yearly switch, the plans of the offer as cards in a grid, and the lines of a purchase under way (reading,
+// waiting for the browser, a card problem, a failure). It writes only the period; every plan button goes to the
+// purchase flow, "Manage" to the browser (an https page only).
 class PlansTab final : public QWidget {
     Q_OBJECT
 
@@ -31,8 +34,10 @@ public:
     struct PlanRow {
         QString planID;
         QLabel *name;
+        // The per-month price of the chosen period, as the service writes it.
         QLabel *price;
         TessaryButton *button;
+        PlanCard *card;
     };
     [[nodiscard]] const std::vector<PlanRow> &planRows() const { return m_rows; }
     [[nodiscard]] TessaryButton *monthlyButton() const { return m_monthly; }
@@ -42,20 +47,30 @@ public:
     [[nodiscard]] QWidget *cardProblem() const { return m_card; }
     [[nodiscard]] QPushButton *addCardButton() const { return m_addCard; }
     [[nodiscard]] QLabel *failureLabel() const { return m_failure; }
+    [[nodiscard]] PlanGrid *planGrid() const { return m_grid; }
+    // The current plan's line: shown while the offer names a current subscription.
+    [[nodiscard]] QWidget *currentPlanLine() const { return m_current; }
+    [[nodiscard]] QLabel *currentPlanTitleLabel() const { return m_currentTitle; }
+    [[nodiscard]] QLabel *currentPlanStatusLabel() const { return m_currentStatus; }
+    [[nodiscard]] TessaryButton *manageButton() const { return m_manage; }
 
 private:
     void redraw();
+    void manage();
     void rebuildRows();
     [[nodiscard]] QString text(const char *key) const;
 
     QPointer<PlanPurchase> m_purchase;
     QPointer<Credits> m_credits;
+    QWidget *m_current;
+    QLabel *m_currentTitle;
+    QLabel *m_currentStatus;
+    TessaryButton *m_manage;
     TessaryButton *m_monthly;
     TessaryButton *m_yearly;
     QLabel *m_methods;
     QWidget *m_reading;
-    QWidget *m_plans;
-    QVBoxLayout *m_planList;
+    PlanGrid *m_grid;
     QLabel *m_note;
     QWidget *m_waiting;
     QWidget *m_card;
@@ -64,6 +79,8 @@ private:
     std::vector<PlanRow> m_rows;
     std::vector<SubscriptionPlan> m_shownPlans;
     std::optional<QString> m_shownRecommended;
+    std::optional<double> m_shownGrokRate;
+    std::optional<double> m_shownFilmRate;
 };
 
 } // namespace tessary

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Tessary/browser/NavigationRules.h"
+#include "Tessary/browser/PrivateNetworkGuard.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -11,6 +15,23 @@
 class QWidget;
 
 namespace tessary {
+
+class BrowserTab;
+
+// What a tab asks of the browser it belongs to when one of its pages navigates.
+class TabOwner {
+public:
+    virtual ~TabOwner() = default;
+    // Whether the model may open `url` without asking anybody.
+    [[nodiscard]] virtual bool isSiteAllowed(const QUrl &url) const = 0;
+    // Why the model may not open `url` by its text; none when it may be tried.
+    [[nodiscard]] virtual std::optional<QString> modelRefusal(const QUrl &url) const = 0;
+    // Asks the person whether the model may open the site of `host` and, when allowed, loads `url` in `tab` again.
+    // Started after the navigation was answered.
+    virtual void approveAndReload(const QString &host, BrowserTab *tab, const QUrl &url) = 0;
+    // Offers a mailto: or tel: address of a person's page to the system, after the person confirms.
+    virtual void openElsewhere(const QUrl &url) = 0;
+};
 
 // One download a page of the person's asked for. Nothing reaches the downloads folder before save(): until then the
 // bytes wait (paused) in a private folder of the program's. Main thread only.
@@ -75,8 +96,23 @@ public:
     // The widget that shows the page (the panel takes it into its stack); none for a tab without one.
     [[nodiscard]] virtual QWidget *view() const { return nullptr; }
 
+    // --- Navigation.
+    // The browser the tab belongs to; none once it left it.
+    [[nodiscard]] TabOwner *owner() const { return m_owner; }
+    void setOwner(TabOwner *owner) { m_owner = owner; }
+    // The model's tab: the guard of its requests, whose lookups its navigations wait for (none: names count as
+    // looked up).
+    [[nodiscard]] PrivateNetworkGuard *networkGuard() const;
+    void setNetworkGuard(PrivateNetworkGuard *guard);
+    // Decides a navigation a page of this tab asks for (every frame, redirects included) and carries out what
+    // follows a cancel (the question, the lookup, the message, the other application) after it was answered. True
+    // when the navigation goes on.
+    bool navigationRequested(const QUrl &url, bool isMainFrame);
+
 signals:
     void stateChanged();
+    // Every navigation decided, in order.
+    void navigationDecided(const QUrl &url, tessary::NavigationDecision decision);
     // A page of this tab asked for a download; the browser keeps it in its list (it owns it from here).
     void downloadRequested(tessary::PageDownload *download);
 
@@ -86,6 +122,9 @@ protected:
     void setProgress(double progress);
 
 private:
+    // Loads `url` once its host's lookup found it reachable, unless another main-frame navigation came since.
+    QCoro::Task<> reloadWhenReachable(QUrl url, quint64 serial);
+
     QUuid m_id;
     bool m_forModel;
     QUrl m_url;
@@ -96,6 +135,10 @@ private:
     double m_progress = 0;
     std::optional<QString> m_loadError;
     int m_approvalReloads = 0;
+    TabOwner *m_owner = nullptr;
+    QPointer<PrivateNetworkGuard> m_guard;
+    // Main-frame navigations asked for so far.
+    quint64 m_mainFrameNavigations = 0;
 };
 
 // Which kind of tab to make.
@@ -107,8 +150,11 @@ enum class TabKind { persons, models };
 class TabFactory {
 public:
     virtual ~TabFactory() = default;
-    // A tab that shows nothing yet; none when the factory cannot make one.
+    // A tab that shows nothing yet; none when the factory cannot make one. A model's tab comes with the guard of
+    // its requests, under networkPolicy().
     [[nodiscard]] virtual std::unique_ptr<BrowserTab> makeTab(TabKind kind) = 0;
+    // How the model's tabs judge hosts.
+    [[nodiscard]] virtual std::shared_ptr<const PrivateNetworkPolicy> networkPolicy() const;
 };
 
 } // namespace tessary

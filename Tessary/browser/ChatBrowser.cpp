@@ -1,5 +1,6 @@
 #include "Tessary/browser/ChatBrowser.h"
 
+#include "Tessary/auth/BrowserOpener.h"
 #include "Tessary/browser/AddressInput.h"
 #include "Tessary/browser/BrowserKeys.h"
 #include "Tessary/browser/RecentSites.h"
@@ -77,6 +78,9 @@ ChatBrowser::ChatBrowser(std::shared_ptr<Defaults> defaults, std::shared_ptr<Tab
 
 ChatBrowser::~ChatBrowser()
 {
+    // The tabs go with this browser's children: none of them asks it anything on the way.
+    for (BrowserTab *tab : m_tabs)
+        tab->setOwner(nullptr);
     if (m_shell && m_shell->chatBrowser() == static_cast<ChatBrowserHistory *>(this))
         m_shell->setChatBrowser(nullptr);
 }
@@ -138,6 +142,7 @@ BrowserTab *ChatBrowser::addTab(TabKind kind)
         return nullptr;
     BrowserTab *tab = made.release();
     tab->setParent(this);
+    tab->setOwner(this);
     connect(tab, &BrowserTab::downloadRequested, this, &ChatBrowser::addDownload);
     m_tabs.push_back(tab);
     Q_EMIT tabsChanged();
@@ -182,6 +187,7 @@ void ChatBrowser::close(BrowserTab *tab)
         Q_EMIT modelStateChanged();
     }
     tab->stopLoading();
+    tab->setOwner(nullptr);
     const auto removed = std::stable_partition(m_tabs.begin(), m_tabs.end(), [&id](const BrowserTab *each) {
         return each->id() != id;
     });
@@ -396,6 +402,82 @@ QCoro::Task<LocalToolResult> ChatBrowser::runToolCall(QString callID, QString na
         LocalToolResult::failure(QStringLiteral("This app has no tool named ") + name + u'.');
     setModelBusy(false);
     co_return result;
+}
+
+void ChatBrowser::setOpenElsewhere(std::shared_ptr<BrowserOpener> opener,
+    std::function<QCoro::Task<bool>(QUrl)> confirm)
+{
+    m_opener = std::move(opener);
+    m_confirmElsewhere = std::move(confirm);
+}
+
+std::shared_ptr<const PrivateNetworkPolicy> ChatBrowser::networkPolicy() const
+{
+    return m_tabFactory ? m_tabFactory->networkPolicy() : PrivateNetworkPolicy::standard();
+}
+
+bool ChatBrowser::isSiteAllowed(const QUrl &url) const
+{
+    if (modelRefusal(url) || url.host().isEmpty())
+        return false;
+    return m_access->allowsOpening(url.host().toLower());
+}
+
+std::optional<QString> ChatBrowser::modelRefusal(const QUrl &url) const
+{
+    return networkPolicy()->refusal(url);
+}
+
+QCoro::Task<std::optional<QString>> ChatBrowser::modelAddressCheck(QUrl url)
+{
+    if (auto refusal = modelRefusal(url))
+        co_return refusal;
+    const QPointer<ChatBrowser> self(this);
+    bool reachable = true;
+    if (BrowserTab *tab = modelTab(); tab && tab->networkGuard())
+        reachable = co_await tab->networkGuard()->clear(url);
+    else
+        reachable = !co_await resolvesToPrivateAddress(networkPolicy()->resolver(), url.host());
+    if (!reachable)
+        co_return QString::fromLatin1(kModelPrivateNetworkRefusal);
+    co_return std::nullopt;
+}
+
+namespace {
+
+QCoro::Task<> askAndReload(QPointer<ModelAccessGate> access, QString host, QPointer<BrowserTab> tab, QUrl url)
+{
+    if (!access)
+        co_return;
+    const bool allowed = co_await access->mayOpen(host);
+    if (!allowed || !tab || !tab->owner())
+        co_return;
+    tab->setApprovalReloads(tab->approvalReloads() + 1);
+    tab->load(url);
+}
+
+QCoro::Task<> confirmAndOpen(std::function<QCoro::Task<bool>(QUrl)> confirm, std::shared_ptr<BrowserOpener> opener,
+    QUrl url)
+{
+    if (!co_await confirm(url))
+        co_return;
+    if (!opener->open(url))
+        qWarning("The address could not be handed to another application.");
+}
+
+} // namespace
+
+void ChatBrowser::approveAndReload(const QString &host, BrowserTab *tab, const QUrl &url)
+{
+    askAndReload(m_access, host, tab, url);
+}
+
+void ChatBrowser::openElsewhere(const QUrl &url)
+{
+    // Only what a person's page may offer: never a file, never another scheme.
+    if (!opensInAnotherApplication(url) || !m_opener || !m_confirmElsewhere)
+        return;
+    confirmAndOpen(m_confirmElsewhere, m_opener, url);
 }
 
 void ChatBrowser::setModelBusy(bool busy)

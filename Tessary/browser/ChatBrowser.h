@@ -10,12 +10,14 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace tessary {
 
+class BrowserOpener;
 class Defaults;
 
 // One download of the browser, as its row shows it. A download waits (held) until the person saves or discards it;
@@ -54,7 +56,7 @@ inline constexpr double kDefaultBrowserPanelWidth = 520;
 // own), the selection, the panel's state and width, the recent sites, and the chat model's access to it. While it
 // is open or on screen it is the shell's chat browser, whose selected tab the menu's back and forward move; it
 // gives that place up before it goes. Tabs come from its tab factory; without one no tab is made. Main thread only.
-class ChatBrowser final : public ModelBrowsing, public ChatBrowserHistory {
+class ChatBrowser final : public ModelBrowsing, public ChatBrowserHistory, public TabOwner {
     Q_OBJECT
 
 public:
@@ -63,6 +65,9 @@ public:
     ~ChatBrowser() override;
 
     void setTabFactory(std::shared_ptr<TabFactory> tabFactory) { m_tabFactory = std::move(tabFactory); }
+    // How a mailto: or tel: address of a person's page reaches the system: the person confirms, then the opener
+    // hands it over. Without both such addresses go nowhere.
+    void setOpenElsewhere(std::shared_ptr<BrowserOpener> opener, std::function<QCoro::Task<bool>(QUrl)> confirm);
 
     // --- Tabs, in the order they were added.
     [[nodiscard]] const std::vector<BrowserTab *> &tabs() const { return m_tabs; }
@@ -122,6 +127,18 @@ public:
     // --- The chat model.
     [[nodiscard]] ModelAccessGate &access() const { return *m_access; }
     [[nodiscard]] bool modelBusy() const { return m_modelBusy; }
+    // How the model's tabs judge hosts (the tab factory's).
+    [[nodiscard]] std::shared_ptr<const PrivateNetworkPolicy> networkPolicy() const;
+    // Why the model may not open `url`: its text first, then the addresses its host resolves to (through the
+    // model's tab's guard when there is one); none when it may be opened.
+    QCoro::Task<std::optional<QString>> modelAddressCheck(QUrl url);
+
+    // TabOwner. A site is allowed without asking when the model may open its address at all and the mode allows
+    // everything, or the site is allowed for good or for this message.
+    [[nodiscard]] bool isSiteAllowed(const QUrl &url) const override;
+    [[nodiscard]] std::optional<QString> modelRefusal(const QUrl &url) const override;
+    void approveAndReload(const QString &host, BrowserTab *tab, const QUrl &url) override;
+    void openElsewhere(const QUrl &url) override;
     [[nodiscard]] bool modelStopped() const { return m_modelStopped; }
 
     // ModelBrowsing. No browser tools are offered yet: the definitions are empty and every call is refused.
@@ -164,6 +181,8 @@ private:
     std::shared_ptr<Defaults> m_defaults;
     std::shared_ptr<TabFactory> m_tabFactory;
     QPointer<ShellRequests> m_shell;
+    std::shared_ptr<BrowserOpener> m_opener;
+    std::function<QCoro::Task<bool>(QUrl)> m_confirmElsewhere;
     ModelAccessGate *m_access;
     std::vector<BrowserTab *> m_tabs;
     std::optional<QUuid> m_selectedID;

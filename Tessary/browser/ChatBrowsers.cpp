@@ -8,6 +8,17 @@
 
 namespace tessary {
 
+namespace {
+
+QCoro::Task<bool> askOpenElsewhere(QPointer<ChatBrowsers> browsers, QUrl address)
+{
+    if (!browsers || !browsers->confirmOpenElsewhere)
+        co_return false;
+    co_return co_await browsers->confirmOpenElsewhere(std::move(address));
+}
+
+} // namespace
+
 ChatBrowsers *ChatBrowsers::attach(AppModel &model)
 {
     if (auto *existing = of(model))
@@ -35,12 +46,17 @@ ChatBrowser *ChatBrowsers::browserFor(QObject *screen)
         return found->second;
     std::shared_ptr<Defaults> defaults;
     QPointer<ShellRequests> shell;
+    std::shared_ptr<BrowserOpener> opener;
     if (m_model) {
         const AppEnvironment &environment = m_model->environment();
         defaults = environment.standardDefaults ? environment.standardDefaults : environment.defaults;
         shell = ShellRequests::of(*m_model);
+        opener = environment.browserOpener;
     }
     auto *browser = new ChatBrowser(std::move(defaults), m_tabFactory, std::move(shell), this);
+    browser->setOpenElsewhere(std::move(opener), [self = QPointer<ChatBrowsers>(this)](QUrl address) {
+        return askOpenElsewhere(self, std::move(address));
+    });
     m_browsers.emplace_back(screen, browser);
     // Gone with its screen, at once: it leaves the shell's place before anything can step its tabs.
     if (screen) {

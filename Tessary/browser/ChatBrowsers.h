@@ -2,8 +2,11 @@
 
 #include "Tessary/model/ModelBrowsing.h"
 
+#include <QCoroTask>
 #include <QPointer>
+#include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -33,6 +36,10 @@ public:
     [[nodiscard]] const std::shared_ptr<TabFactory> &tabFactory() const { return m_tabFactory; }
     // Used for every tab made from now on, in the browsers there are and those to come.
     void setTabFactory(std::shared_ptr<TabFactory> tabFactory);
+
+    // Asks the person whether a mailto: or tel: address of one of their pages may go to another application (the
+    // environment's browser opener hands it over); true when they agreed.
+    std::function<QCoro::Task<bool>(QUrl address)> confirmOpenElsewhere;
 
 private:
     explicit ChatBrowsers(AppModel &model);

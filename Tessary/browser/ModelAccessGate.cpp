@@ -42,14 +42,19 @@ ModelBrowserMode ModelAccessGate::mode() const
     return m_defaults ? currentModelBrowserMode(*m_defaults) : ModelBrowserMode::ask;
 }
 
+bool ModelAccessGate::allowsOpening(const QString &host) const
+{
+    if (mode() == ModelBrowserMode::allowEverything)
+        return true;
+    const QString site = siteKey(host.toLower());
+    return m_onceSites.contains(site)
+        || (m_defaults && storedBrowserSites(*m_defaults, kModelBrowserSitesKey).contains(site));
+}
+
 QCoro::Task<bool> ModelAccessGate::mayOpen(QString host)
 {
     const QString site = siteKey(host);
-    if (mode() == ModelBrowserMode::allowEverything)
-        co_return true;
-    if (m_onceSites.contains(site))
-        co_return true;
-    if (m_defaults && storedBrowserSites(*m_defaults, kModelBrowserSitesKey).contains(site))
+    if (allowsOpening(host))
         co_return true;
 
     Q_EMIT questionAsked();

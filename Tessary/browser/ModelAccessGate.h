@@ -65,6 +65,9 @@ public:
 
     [[nodiscard]] ModelBrowserMode mode() const;
 
+    // Whether the model may open `host` without asking anybody: mode allowEverything, or its site allowed for good
+    // or for this message.
+    [[nodiscard]] bool allowsOpening(const QString &host) const;
     // Whether the model may open `host`: at once in mode allowEverything, for a site allowed for good or for this
     // message; otherwise after the person's answer ("once" allows the site until the next message, or for good in
     // mode rememberSites; "always" for good; "everything" switches the mode).

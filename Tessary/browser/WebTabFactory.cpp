@@ -1,5 +1,7 @@
 #include "Tessary/browser/WebTabFactory.h"
 
+#include "Tessary/browser/PrivateNetwork.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -35,6 +37,11 @@ QString WebTabFactory::heldFolder(const Settings &settings)
 {
     return settings.storageFolder.isEmpty() ? QString()
                                             : QDir(settings.storageFolder).filePath(QStringLiteral("Held downloads"));
+}
+
+std::shared_ptr<const PrivateNetworkPolicy> WebTabFactory::networkPolicy() const
+{
+    return m_settings.networkPolicy ? m_settings.networkPolicy : PrivateNetworkPolicy::standard();
 }
 
 std::unique_ptr<BrowserTab> WebTabFactory::makeTab(TabKind kind)

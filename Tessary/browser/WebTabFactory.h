@@ -3,12 +3,16 @@
 #include "Tessary/browser/BrowserTab.h"
 
 #include <QString>
+#ifdef TESSARY_TEST_HOOKS
+#include <QSslCertificate>
+#endif
 
 #include <memory>
 
 namespace tessary {
 
 class FileChooser;
+class PrivateNetworkPolicy;
 
 // The program's tabs on the web engine. The engine and the code that uses it are a module of their own
 // (tessary_browser_web), loaded with the first tab: a program that never opens a page never loads the engine's
@@ -22,6 +26,12 @@ public:
         std::shared_ptr<FileChooser> chooser;
         // The program's version in the user agent.
         QString version;
+        // How the model's tabs judge hosts; none: the standard policy.
+        std::shared_ptr<const PrivateNetworkPolicy> networkPolicy;
+#ifdef TESSARY_TEST_HOOKS
+        // The certificate of a test's https page server, trusted by every tab.
+        QSslCertificate trustedCertificateForTesting;
+#endif
     };
 
     explicit WebTabFactory(Settings settings);
@@ -29,6 +39,7 @@ public:
 
     // A tab on the engine; none when the engine's module cannot be loaded (the reason is logged).
     std::unique_ptr<BrowserTab> makeTab(TabKind kind) override;
+    [[nodiscard]] std::shared_ptr<const PrivateNetworkPolicy> networkPolicy() const override;
 
     // Whether the web engine was started (a tab made) by this factory.
     [[nodiscard]] bool startedEngine() const { return m_engine != nullptr; }

@@ -250,7 +250,9 @@ void ModelBrowserRow::retranslate()
     texts->setSpacing(6);
     texts->addWidget(label(text("The chat model's browser"), 13, QFont::DemiBold, m_browser));
     QLabel *explanation = label(text("In a tab of its own, without your cookies. Reading your own page is asked for, "
-                                     "remembered or refused by the mode."),
+                                     "remembered or refused by the mode. Addresses on this computer and your local "
+                                     "network stay closed to it; a site that points its name somewhere else while the "
+                                     "model browses it can get past this check."),
         11, QFont::Normal, m_browser);
     explanation->setWordWrap(true);
     explanation->setForegroundRole(QPalette::PlaceholderText);

@@ -49,3 +49,25 @@ test('without the knob a checkout never turns a plan active, and a confirmation 
   });
   assert.equal(refused.status, 400);
 });
+
+test('the activePlan knob gives the account a plan managed in the portal, and null takes it away', async () => {
+  await controlRequest(stand.base, 'POST', '/__purchases', { activePlan: 'basic' });
+  await withClient(async (call) => {
+    const offer = await call('buy_subscription', { currency: 'usd' });
+    assert.equal(offer.current.plan_key, 'basic');
+    assert.deepEqual(offer.current.manage, { via: 'stripe_portal', url: 'https://vemaris.test/account/billing' });
+    assert.deepEqual(offer.plans.map((plan) => [plan.plan, plan.action]),
+      [['basic', 'current'], ['creator', 'upgrade'], ['pro', 'upgrade'], ['team', 'upgrade'], ['legacy', undefined]]);
+    assert.equal((await call('account_profile', {})).subscription.plan, 'Basic');
+    assert.equal((await call('manage_subscription', {})).url, 'https://vemaris.test/account/billing');
+  });
+  await controlRequest(stand.base, 'POST', '/__purchases', { activePlan: null });
+  await withClient(async (call) => {
+    assert.equal((await call('account_profile', {})).subscription, undefined);
+    assert.equal((await call('buy_subscription', { currency: 'usd' })).current.status, 'trial');
+  });
+  const refused = await fetch(`${stand.base}/__purchases`, {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ activePlan: 'gold' }),
+  });
+  assert.equal(refused.status, 400);
+});

@@ -18,6 +18,7 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/browser/ChatBrowser.h"
 #include "Tessary/browser/ChatBrowsers.h"
+#include "Tessary/browser/PrivateNetwork.h"
 #include "Tessary/browser/WebTabFactory.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/LocalFileTools.h"
@@ -258,7 +259,8 @@ std::vector<FeatureHooks> hookTable()
                 emptyHook("beforeOpening", "a test seam of the opening options, not of the feature")}},
         {QStringLiteral("Tessary/chat/screen/GeneralChatController.h"),
             {emptyHook("send", "the composer's sending fills it; until then a handed-over prompt waits in the draft")}},
-        {QStringLiteral("Tessary/browser/ChatBrowsers.h"), {}},
+        {QStringLiteral("Tessary/browser/ChatBrowsers.h"),
+            {installedHook("confirmOpenElsewhere", &ChatBrowsers::confirmOpenElsewhere)}},
         {QStringLiteral("Tessary/library/core/LibrarySync.h"), {installedHook("callTool", &LibrarySync::callTool)}},
         {QStringLiteral("Tessary/library/core/LibraryActions.h"), {}},
         {QStringLiteral("Tessary/editlab/folders/EditLabFolders.h"), {}},
@@ -575,6 +577,50 @@ TEST(Program, TheChatBrowsersShowWebPagesAndStartTheWebEngineWithTheFirstTab)
     EXPECT_NE(tab->view(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return tab->title() == QStringLiteral("Through the program"); }, std::chrono::seconds(90)));
     EXPECT_FALSE(tab->loadError().has_value());
+}
+
+TEST(Program, TheModelsTabOfTheChatBrowsersRefusesThisComputer)
+{
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    TestPageServer pages;
+    ASSERT_TRUE(pages.isListening());
+    Program program(testEnvironment(folder, std::make_shared<FakeConfigurationSource>(configuration("1"))));
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    model.setRequiresWelcome(false);
+    program.start();
+    ChatBrowsers *browsers = ChatBrowsers::of(model);
+    ASSERT_NE(browsers, nullptr);
+    // The program judges hosts with the standard policy: the system's resolver, no port counted as public.
+    ASSERT_NE(browsers->tabFactory(), nullptr);
+    EXPECT_EQ(browsers->tabFactory()->networkPolicy(), PrivateNetworkPolicy::standard());
+    const AppEnvironment &environment = model.environment();
+    Defaults &defaults = environment.standardDefaults ? *environment.standardDefaults : *environment.defaults;
+    // Even when the person allows the model everything.
+    storeModelBrowserMode(defaults, ModelBrowserMode::allowEverything);
+
+    QObject screen;
+    ChatBrowser *browser = browsers->browserFor(&screen);
+    BrowserTab *tab = browser->ensureModelTab();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_NE(tab->networkGuard(), nullptr);
+    const QUrl plain = pages.url(QStringLiteral("/"));
+    QUrl secure = plain;
+    secure.setScheme(QStringLiteral("https"));
+    EXPECT_EQ(run(browser->modelAddressCheck(plain)), QString::fromLatin1(kModelHttpsOnlyRefusal));
+    EXPECT_EQ(run(browser->modelAddressCheck(secure)), QString::fromLatin1(kModelPrivateNetworkRefusal));
+
+    // Loaded in the tab all the same, neither address reaches the page server: both are cancelled before any
+    // request.
+    QSignalSpy decided(tab, &BrowserTab::navigationDecided);
+    tab->load(plain);
+    ASSERT_TRUE(waitUntil([&] { return decided.count() == 1; }, std::chrono::seconds(90)));
+    tab->load(secure);
+    ASSERT_TRUE(waitUntil([&] { return decided.count() == 2; }, std::chrono::seconds(90)));
+    for (const QList<QVariant> &each : decided)
+        EXPECT_EQ(each[1].value<NavigationDecision>(), NavigationDecision::cancel) << each[0].toUrl().toString().toStdString();
+    EXPECT_EQ(pages.requests, 0);
 }
 
 TEST(Program, FillsEveryHookOfEveryAttachedFeature)

@@ -5,7 +5,9 @@
 
 #include "Tessary/billing/PlanPurchase.h"
 #include "Tessary/billing/PlansSheet.h"
+#include "Tessary/billing/PlanCard.h"
 #include "Tessary/billing/PlansTab.h"
+#include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/support/UiScreenshot.h"
 
@@ -30,15 +32,16 @@ const char *kOffer = R"({"currency":"%1","discount_percent":20,"plans":[
 struct PlansSheetFixture : CreditsFixture {
     explicit PlansSheetFixture(const char *currency = "usd")
     {
-        offer({tool("buy_subscription")});
-        const QByteArray offerAnswer = QString::fromUtf8(kOffer).arg(QString::fromLatin1(currency)).toUtf8();
-        server.handlers[QStringLiteral("buy_subscription")] = [this, offerAnswer](const StoryboardToolCall &call) {
+        offer({tool("buy_subscription"), tool("manage_subscription")});
+        offerAnswer = QString::fromUtf8(kOffer).arg(QString::fromLatin1(currency)).toUtf8();
+        server.handlers[QStringLiteral("buy_subscription")] = [this](const StoryboardToolCall &call) {
             if (call.arguments.count(QStringLiteral("plan"))) {
                 planRequests.push_back(call.arguments);
                 return jsonResult(purchaseAnswer.constData());
             }
             return jsonResult(offerAnswer.constData());
         };
+        answer("manage_subscription", R"({"url":"https://portal.vemaris.test/session/7"})");
         credits->openURL = [this](const QUrl &url) {
             opened.push_back(url);
             return true;
@@ -69,6 +72,7 @@ struct PlansSheetFixture : CreditsFixture {
         return nullptr;
     }
 
+    QByteArray offerAnswer;
     QByteArray purchaseAnswer = R"({"success":false,"note":"Not now."})";
     std::vector<JSONValue::Object> planRequests;
     std::vector<QUrl> opened;
@@ -120,7 +124,7 @@ TEST(PlansSheetView, SwitchingTabsKeepsTheSubscriptionTabsState)
     EXPECT_TRUE(plans.planRows()[0].button->isEnabled());
     EXPECT_FALSE(plans.planRows()[1].button->isEnabled()); // the current plan
     plans.yearlyButton()->click();
-    EXPECT_EQ(plans.planRows()[0].price->text(), QStringLiteral("$8 a month"));
+    EXPECT_EQ(plans.planRows()[0].price->text(), QStringLiteral("$8"));
     fixture.planButton("basic")->click();
     ASSERT_TRUE(waitUntil([&] { return sheet.purchase().failure().has_value(); }));
     EXPECT_EQ(plans.failureLabel()->text(), QStringLiteral("Not now."));
@@ -136,7 +140,7 @@ TEST(PlansSheetView, SwitchingTabsKeepsTheSubscriptionTabsState)
     // The period, the offer and the failure are as they were.
     EXPECT_TRUE(sheet.purchase().yearly());
     EXPECT_EQ(plans.planRows().size(), 3u);
-    EXPECT_EQ(plans.planRows()[0].price->text(), QStringLiteral("$8 a month"));
+    EXPECT_EQ(plans.planRows()[0].price->text(), QStringLiteral("$8"));
     EXPECT_TRUE(plans.failureLabel()->isVisible());
     EXPECT_EQ(plans.failureLabel()->text(), QStringLiteral("Not now."));
     EXPECT_EQ(fixture.planRequests.size(), 1u);
@@ -223,4 +227,147 @@ TEST(PlansSheetView, ClosingForgetsThePausedStepAndLowersTheFlag)
     sheet.hide();
     EXPECT_FALSE(fixture.credits->purchaseNeed());
     EXPECT_FALSE(fixture.credits->hasAfterPurchase());
+}
+
+namespace {
+
+// The colour of a pixel of the card's top edge, halfway along.
+QColor topEdge(QWidget *card)
+{
+    const QImage picture = card->grab().toImage();
+    return picture.pixelColor(picture.width() / 2, 0);
+}
+
+int distance(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+} // namespace
+
+TEST(PlansSheetView, PlansAreCardsInAGridOfAsManyColumnsAsTheWidthHolds)
+{
+    PlansSheetFixture fixture;
+    PlansSheet &sheet = fixture.showSheet();
+    PlanGrid *grid = sheet.plansTab()->planGrid();
+    ASSERT_EQ(grid->cards().size(), 3u);
+    for (const auto &[width, columns] : {std::pair{880, 4}, std::pair{600, 2}}) {
+        SCOPED_TRACE(width);
+        grid->resize(width, grid->heightForWidth(width));
+        EXPECT_EQ(grid->columns(), columns);
+        const int column = (width - (columns - 1) * 12) / columns;
+        EXPECT_EQ(grid->cards()[0]->geometry().topLeft(), QPoint(0, 0));
+        EXPECT_EQ(grid->cards()[1]->geometry().topLeft(), QPoint(column + 12, 0));
+        EXPECT_EQ(grid->cards()[0]->width(), column);
+        EXPECT_GE(grid->cards()[0]->height(), 300);
+    }
+    // Two columns: the third card starts the second row.
+    EXPECT_EQ(grid->cards()[2]->x(), 0);
+    EXPECT_EQ(grid->cards()[2]->y(), grid->cards()[0]->height() + 12);
+
+    // The person's plan has its badge and a disabled button; the popular plan is emphasised.
+    PlanCard *basic = grid->cards()[0];
+    PlanCard *creator = grid->cards()[1];
+    ASSERT_NE(creator->badgeLabel(), nullptr);
+    EXPECT_EQ(creator->badgeLabel()->text(), QStringLiteral("Your plan"));
+    EXPECT_FALSE(creator->actionButton()->isEnabled());
+    EXPECT_EQ(creator->actionButton()->kind(), ButtonKind::primary);
+    EXPECT_EQ(basic->badgeLabel(), nullptr);
+    EXPECT_EQ(basic->actionButton()->kind(), ButtonKind::secondary);
+    EXPECT_EQ(basic->priceLabel()->text(), QStringLiteral("$10"));
+    EXPECT_EQ(basic->noteLabel()->text(), QStringLiteral("$8 a month when paid yearly"));
+}
+
+TEST(PlansSheetView, TheRecommendedPlansCardIsOutlinedInCoral)
+{
+    PlansSheetFixture fixture;
+    PlansSheet &sheet = fixture.showSheet();
+    PlanGrid *grid = sheet.plansTab()->planGrid();
+    grid->resize(880, grid->heightForWidth(880));
+    const QColor coral = namedColor(NamedColor::appCoral);
+    // Without a shortfall only the popular plan stands out.
+    EXPECT_GT(distance(topEdge(grid->cards()[0]), coral), 120);
+    EXPECT_LT(distance(topEdge(grid->cards()[1]), coral), 60);
+
+    // A shortfall no plan covers (the plans name no credits) puts the first of the largest forward.
+    fixture.publishBalance("120");
+    fixture.credits->setPurchaseNeed(300);
+    ASSERT_EQ(grid->cards().size(), 3u);
+    grid->resize(880, grid->heightForWidth(880));
+    PlanCard *basic = grid->cards()[0];
+    EXPECT_TRUE(basic->emphasised());
+    EXPECT_EQ(basic->actionButton()->kind(), ButtonKind::primary);
+    EXPECT_LT(distance(topEdge(basic), coral), 60);
+    EXPECT_GT(distance(topEdge(grid->cards()[2]), coral), 120);
+}
+
+TEST(PlansSheetView, TheCurrentPlanLineManagesThePlanInTheBrowser)
+{
+    const struct {
+        const char *what;
+        const char *manage;
+        bool shown;
+        std::vector<QUrl> opened;
+    } cases[] = {
+        {"its own page", R"("manage":{"url":"https://billing.vemaris.test/plan"})", true,
+            {QUrl(QStringLiteral("https://billing.vemaris.test/plan"))}},
+        {"the portal, asked for", R"("manage":{"via":"stripe_portal","url":"https://billing.vemaris.test/plan"})", true,
+            {QUrl(QStringLiteral("https://portal.vemaris.test/session/7"))}},
+        {"a plain http page", R"("manage":{"url":"http://billing.vemaris.test/plan"})", false, {}},
+        {"none", R"("source":"web")", false, {}},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.what);
+        PlansSheetFixture fixture;
+        fixture.offerAnswer = QByteArray(R"({"currency":"usd","plans":[{"plan":"pro","monthly":{"display":"$50"}}],
+            "current":{"status":"active","plan":"Gold","period":"yearly","renews_at":"2026-05-01T12:00:00Z",)")
+            + each.manage + "}}";
+        PlansSheet &sheet = fixture.showSheet();
+        PlansTab &plans = *sheet.plansTab();
+        ASSERT_TRUE(plans.currentPlanLine()->isVisible());
+        EXPECT_EQ(plans.currentPlanTitleLabel()->text(), QStringLiteral("Your plan: Gold"));
+        EXPECT_EQ(plans.currentPlanStatusLabel()->text(), QStringLiteral("yearly · renews on May 1"));
+        EXPECT_EQ(plans.manageButton()->isVisible(), each.shown);
+        if (each.shown) {
+            plans.manageButton()->click();
+            ASSERT_TRUE(waitUntil([&] { return !fixture.opened.empty(); }));
+        }
+        EXPECT_EQ(fixture.opened, each.opened);
+    }
+    // Without a current subscription there is no line.
+    PlansSheetFixture fixture;
+    fixture.offerAnswer = R"({"currency":"usd","plans":[{"plan":"pro","monthly":{"display":"$50"}}]})";
+    EXPECT_FALSE(fixture.showSheet().plansTab()->currentPlanLine()->isVisible());
+}
+
+TEST(PlansSheetView, AllLimitsOpensThePlansLimitsGroupedByKind)
+{
+    SubscriptionPlan plan;
+    plan.id = QStringLiteral("creator");
+    plan.name = QStringLiteral("Creator");
+    plan.monthly = QStringLiteral("$20");
+    plan.yearlyPerMonth = QStringLiteral("$16");
+    plan.allowances = {{QStringLiteral("video"), QStringLiteral("other"), QStringLiteral("Other engine"), {}, 7},
+        {QStringLiteral("lipsync"), QStringLiteral("lipsync"), QStringLiteral("Lip sync"), {}, 90}};
+    PlanCard card(plan, false, PlanCardContext{});
+    card.resize(220, 400);
+    card.show();
+    // No Veo or picture row of other ids, but the link.
+    ASSERT_NE(card.limitsLink(), nullptr);
+    EXPECT_EQ(card.allowanceLabels().size(), 1u);
+    Q_EMIT card.limitsLink()->linkActivated(QStringLiteral("limits"));
+    auto *list = card.findChild<PlanLimitsList *>();
+    ASSERT_NE(list, nullptr);
+    QStringList texts;
+    for (QLabel *label : list->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Creator in a month, about")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Video")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Lip sync")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("≈ 1.5 min")));
+    list->close();
+
+    plan.allowances.clear();
+    const PlanCard bare(plan, false, PlanCardContext{});
+    EXPECT_EQ(bare.limitsLink(), nullptr);
 }

@@ -100,7 +100,7 @@ TEST(WebPurchasesService, PlanOutcomesStartTheWatchOrReReadTheBalance)
     EXPECT_EQ(offer.current, std::nullopt);
     EXPECT_EQ(offer.currentPlanKey, QStringLiteral("creator"));
     EXPECT_TRUE(offer.currentIsTrial);
-    ASSERT_EQ(offer.plans.size(), 3u);
+    ASSERT_EQ(offer.plans.size(), 4u);
     EXPECT_EQ(offer.plans[1].creditsPerMonth, 3000.0);
     EXPECT_EQ(offer.plans[1].yearlyTotal, QStringLiteral("$192"));
     EXPECT_EQ(offer.plans[2].name, QStringLiteral("Pro"));

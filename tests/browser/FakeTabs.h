@@ -1,11 +1,16 @@
 #pragma once
 
 // Tabs without a page for the browser's rules: a load goes into the tab's own history at once, back and forward
-// move within it, and every operation is counted.
+// move within it, and every operation is counted. A load asks the tab's navigation rules only when the test sets
+// `decides`. And a resolver of the names a test gives.
 
 #include "Tessary/browser/BrowserTab.h"
 
+#include <QHash>
+#include <QHostAddress>
 #include <QPointer>
+#include <QStringList>
+#include <QTimer>
 
 #include <vector>
 
@@ -17,10 +22,12 @@ public:
 
     void load(const QUrl &url) override
     {
+        loads.push_back(url);
+        if (decides && !navigationRequested(url, true))
+            return;
         history.resize(size_t(position + 1));
         history.push_back(url);
         position = qsizetype(history.size()) - 1;
-        loads.push_back(url);
         show();
     }
     void stopLoading() override { ++stops; }
@@ -49,8 +56,11 @@ public:
 
     std::vector<QUrl> history;
     qsizetype position = -1;
+    // Every address asked to load, shown or not.
     std::vector<QUrl> loads;
     int stops = 0;
+    // A load asks the tab's navigation rules first, as a page does, and shows nothing when they cancel it.
+    bool decides = false;
 
 private:
     void show()
@@ -67,12 +77,55 @@ public:
     std::unique_ptr<BrowserTab> makeTab(TabKind kind) override
     {
         auto tab = std::make_unique<FakeTab>(kind == TabKind::models);
+        if (kind == TabKind::models && policy)
+            tab->setNetworkGuard(new PrivateNetworkGuard(policy, tab.get()));
         made.emplace_back(tab.get());
         return tab;
     }
 
+    std::shared_ptr<const PrivateNetworkPolicy> networkPolicy() const override
+    {
+        return policy ? policy : TabFactory::networkPolicy();
+    }
+
+    // With a policy the model's tabs get a network guard under it.
+    std::shared_ptr<const PrivateNetworkPolicy> policy;
+
     // Every tab made, in order (empty once deleted).
     std::vector<QPointer<BrowserTab>> made;
+};
+
+// Answers lookups from its table (a name not in it: the lookup fails) on a later turn, or when released while
+// holding; every name asked is logged.
+class FakeResolver final : public HostResolver {
+public:
+    void lookUp(const QString &host, QObject *context, std::function<void(QList<QHostAddress>)> done) override
+    {
+        asked << host;
+        QPointer<QObject> receiver(context);
+        auto answer = [this, receiver, host, done = std::move(done)] {
+            if (receiver)
+                done(addresses.value(host));
+        };
+        if (holding)
+            held.push_back(std::move(answer));
+        else
+            QTimer::singleShot(0, context, std::move(answer));
+    }
+
+    // Answers every held lookup.
+    void release()
+    {
+        auto answers = std::move(held);
+        held.clear();
+        for (auto &answer : answers)
+            answer();
+    }
+
+    QHash<QString, QList<QHostAddress>> addresses;
+    QStringList asked;
+    bool holding = false;
+    std::vector<std::function<void()>> held;
 };
 
 inline FakeTab *fake(BrowserTab *tab)

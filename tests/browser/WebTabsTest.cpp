@@ -1,7 +1,9 @@
 // The browser's tabs on the web engine, against a loopback page server: held downloads and their names, pop-ups in
 // place, load errors, history, and the page dialogs of the person's and the model's tabs.
 #include "Tessary/browser/ChatBrowser.h"
+#include "Tessary/browser/PrivateNetworkGuard.h"
 #include "Tessary/browser/web/WebTabs.h"
+#include "tests/browser/FakeTabs.h"
 #include "Tessary/library/core/AssetFileActions.h"
 #include "Tessary/platform/Defaults.h"
 #include "tests/browser/TestPageServer.h"
@@ -19,9 +21,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -99,13 +103,17 @@ TEST(BrowserPageDialogs, AlertAndConfirmBoxes)
     Appearance::instance().setColorScheme(ColorScheme::dark);
 }
 
-// A browser on the web engine with its downloads folder and website data in a folder of its own.
+// A browser on the web engine with its downloads folder and website data in a folder of its own. Besides the plain
+// page server there is an https one whose loopback port the model's tab counts as public (its certificate trusted),
+// and names resolve through a resolver the test fills.
 class WebTabs : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(server.isListening());
+        ASSERT_TRUE(secure.isListening());
+        ASSERT_FALSE(TestPageServer::certificate().isNull());
         ASSERT_TRUE(QDir().mkpath(downloads()));
         defaults = std::make_shared<MemoryDefaults>();
         AssetFileActions::setDownloadsFolder(*defaults, downloads());
@@ -114,6 +122,10 @@ protected:
         settings.storageFolder = folder.filePath(QStringLiteral("Browser"));
         settings.chooser = chooser;
         settings.version = QStringLiteral("9.9");
+        policy = std::make_shared<PrivateNetworkPolicy>(resolver);
+        policy->setPublicLoopbackPortForTesting(secure.port());
+        settings.networkPolicy = policy;
+        settings.trustedCertificateForTesting = TestPageServer::certificate();
         factory = std::make_shared<WebTabFactory>(settings);
         browser = std::make_unique<ChatBrowser>(defaults, factory, nullptr);
     }
@@ -142,8 +154,18 @@ protected:
         return waitUntil([&] { return tab->title() == title && !tab->isLoading(); }, kPageWait);
     }
 
+    // The model's tab opens the https server's pages without a question.
+    BrowserTab *modelTab()
+    {
+        storeModelBrowserMode(*defaults, ModelBrowserMode::allowEverything);
+        return browser->ensureModelTab();
+    }
+
     QTemporaryDir folder;
     TestPageServer server;
+    TestPageServer secure{TestPageServer::Transport::https};
+    std::shared_ptr<FakeResolver> resolver = std::make_shared<FakeResolver>();
+    std::shared_ptr<PrivateNetworkPolicy> policy;
     std::shared_ptr<MemoryDefaults> defaults;
     std::shared_ptr<ScriptedFileChooser> chooser;
     std::shared_ptr<WebTabFactory> factory;
@@ -211,24 +233,33 @@ TEST_F(WebTabs, AttachmentsAndArchivesWaitInTheirRowsUntilSavedOrDiscarded)
 
 TEST_F(WebTabs, TheModelsTabCancelsEveryDownload)
 {
-    BrowserTab *tab = browser->ensureModelTab();
+    BrowserTab *tab = modelTab();
     ASSERT_NE(tab, nullptr);
     ASSERT_TRUE(tab->forModel());
-    tab->load(server.page(QStringLiteral("Model")));
+    tab->load(secure.page(QStringLiteral("Model")));
     ASSERT_TRUE(shows(tab, QStringLiteral("Model")));
     // One at a time: a second load at once can stop the first before it asks the server anything.
-    int before = server.requests;
-    tab->load(server.url(QStringLiteral("/report")));
-    ASSERT_TRUE(waitUntil([&] { return server.requests >= before + 1 && !tab->isLoading(); }, kPageWait));
-    before = server.requests;
-    tab->load(server.url(QStringLiteral("/archive.zip")));
-    ASSERT_TRUE(waitUntil([&] { return server.requests >= before + 1 && !tab->isLoading(); }, kPageWait));
+    int before = secure.requests;
+    tab->load(secure.url(QStringLiteral("/report")));
+    ASSERT_TRUE(waitUntil([&] { return secure.requests >= before + 1 && !tab->isLoading(); }, kPageWait));
+    before = secure.requests;
+    tab->load(secure.url(QStringLiteral("/archive.zip")));
+    ASSERT_TRUE(waitUntil([&] { return secure.requests >= before + 1 && !tab->isLoading(); }, kPageWait));
     QCoreApplication::processEvents();
     EXPECT_TRUE(browser->downloads().empty());
     EXPECT_TRUE(downloadedFiles().isEmpty());
-    // Its website data are its own.
+    // Its website data are its own; its page shares no local address over WebRTC and hands no scheme to the
+    // desktop. A person's page reaches the desktop only through its tab's decision.
     auto *web = static_cast<WebBrowserTab *>(tab);
     EXPECT_TRUE(web->profile()->isOffTheRecord());
+    QWebEngineSettings *settings = web->profile()->settings();
+    EXPECT_TRUE(settings->testAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly));
+    EXPECT_EQ(settings->unknownUrlSchemePolicy(), QWebEngineSettings::DisallowUnknownUrlSchemes);
+    auto *persons = static_cast<WebBrowserTab *>(personsTab(server.page(QStringLiteral("Person"))));
+    EXPECT_EQ(persons->profile()->settings()->unknownUrlSchemePolicy(),
+        QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
+    EXPECT_EQ(persons->networkGuard(), nullptr);
+    EXPECT_NE(tab->networkGuard(), nullptr);
 }
 
 TEST_F(WebTabs, PopUpsLoadInTheSameTabAndOnlyWebAddresses)
@@ -305,9 +336,9 @@ TEST_F(WebTabs, BackAndForwardFollowTheHistory)
 TEST_F(WebTabs, TheModelsTabAnswersDialogsItselfAndGivesNoFiles)
 {
     chooser->standing = QStringLiteral("/etc/hostname");
-    BrowserTab *tab = browser->ensureModelTab();
+    BrowserTab *tab = modelTab();
     ASSERT_NE(tab, nullptr);
-    tab->load(server.url(QStringLiteral("/dialogs")));
+    tab->load(secure.url(QStringLiteral("/dialogs")));
     ASSERT_TRUE(shows(tab, QStringLiteral("confirm=false prompt=null")));
 
     auto *page = static_cast<WebBrowserTab *>(tab)->page();
@@ -321,6 +352,83 @@ TEST_F(WebTabs, TheModelsTabAnswersDialogsItselfAndGivesNoFiles)
         QStringList{QStringLiteral("/etc/hostname")});
     ASSERT_EQ(chooser->requests.size(), 1);
     EXPECT_EQ(chooser->requests[0].message, QStringLiteral("Choose a file for 127.0.0.1"));
+}
+
+TEST_F(WebTabs, TheModelsTabReachesNoLoopbackAddressOrLocalNameFromAPage)
+{
+    TestPageServer local{TestPageServer::Transport::https};
+    ASSERT_TRUE(local.isListening());
+    resolver->addresses.insert(QStringLiteral("loopback.test"), {QHostAddress(QStringLiteral("127.0.0.1"))});
+    // Each probe ends "loaded" or "blocked": an image of another loopback port, a fetch of a *.localhost name the
+    // engine itself would take to this computer, an image of a name that resolves here, and a fetch of the page's
+    // own (public) origin.
+    const QByteArray script = QByteArrayLiteral(
+        "const image = (address) => new Promise((done) => { const i = new Image();"
+        "  i.onload = () => done('loaded'); i.onerror = () => done('blocked'); i.src = address; });"
+        "const fetched = (address) => fetch(address).then(() => 'loaded', () => 'blocked');"
+        "Promise.all([image('%1'), fetched('%2'), image('%3'), fetched('/page/Own')])"
+        "  .then((outcomes) => { document.title = outcomes.join(' '); });")
+                                  .replace("%1", local.url(QStringLiteral("/image.png")).toEncoded())
+                                  .replace("%2", QStringLiteral("https://x.localhost:%1/data").arg(secure.port()).toUtf8())
+                                  .replace("%3", QStringLiteral("https://loopback.test:%1/named.png")
+                                                     .arg(secure.port())
+                                                     .toUtf8());
+    secure.pages.insert("/probes", TestPageServer::html("Probing", script));
+    BrowserTab *tab = modelTab();
+    tab->load(secure.url(QStringLiteral("/probes")));
+    ASSERT_TRUE(shows(tab, QStringLiteral("blocked blocked blocked loaded")));
+    EXPECT_EQ(local.requests, 0);
+    EXPECT_EQ(secure.pagePaths(), (QList<QByteArray>{"/probes", "/page/Own"}));
+    // The name was looked up (off the engine's request) and stays refused.
+    EXPECT_TRUE(resolver->asked.contains(QStringLiteral("loopback.test")));
+    EXPECT_TRUE(waitUntil([&] {
+        return tab->networkGuard()->standing(QUrl(QStringLiteral("https://loopback.test/")))
+            == PrivateNetworkGuard::Standing::refused;
+    }));
+}
+
+TEST_F(WebTabs, TheModelsTabOpensNoNameThatResolvesToThisComputer)
+{
+    resolver->addresses.insert(QStringLiteral("loopback.test"), {QHostAddress(QStringLiteral("127.0.0.1"))});
+    BrowserTab *tab = modelTab();
+    QSignalSpy decided(tab, &BrowserTab::navigationDecided);
+    const QUrl named(QStringLiteral("https://loopback.test:%1/page/Named").arg(secure.port()));
+    tab->load(named);
+    ASSERT_TRUE(waitUntil([&] {
+        return tab->networkGuard()->standing(named) == PrivateNetworkGuard::Standing::refused;
+    }, kPageWait));
+    // The navigation waited for the lookup and was not tried again.
+    tab->load(secure.page(QStringLiteral("After")));
+    ASSERT_TRUE(shows(tab, QStringLiteral("After")));
+    EXPECT_EQ(secure.pagePaths(), QList<QByteArray>{"/page/After"});
+    ASSERT_GE(decided.count(), 2);
+    EXPECT_EQ(decided[0][0].toUrl(), named);
+    EXPECT_EQ(decided[0][1].value<NavigationDecision>(), NavigationDecision::cancelAndResolve);
+    const auto toName = std::count_if(decided.begin(), decided.end(),
+        [&named](const QList<QVariant> &each) { return each[0].toUrl() == named; });
+    EXPECT_EQ(toName, 1) << "no second navigation to the name";
+}
+
+TEST_F(WebTabs, AnApprovedSiteReloadsInTheModelsTabAndADeniedOneStaysClosed)
+{
+    BrowserTab *tab = browser->ensureModelTab();
+    ASSERT_NE(tab, nullptr);
+    const QUrl page = secure.page(QStringLiteral("Approved"));
+    tab->load(page);
+    ASSERT_TRUE(waitUntil([&] { return browser->access().approval().has_value(); }, kPageWait));
+    browser->access().answerApproval(HostDecision::deny);
+    ASSERT_TRUE(waitUntil([&] { return !browser->access().approval().has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(secure.paths.isEmpty());
+
+    tab->load(page);
+    ASSERT_TRUE(waitUntil([&] { return browser->access().approval().has_value(); }, kPageWait));
+    EXPECT_TRUE(secure.paths.isEmpty());
+    browser->access().answerApproval(HostDecision::once);
+    ASSERT_TRUE(shows(tab, QStringLiteral("Approved")));
+    EXPECT_EQ(secure.pagePaths(), QList<QByteArray>{"/page/Approved"});
+    // The finished navigation starts the count of approved reloads again.
+    EXPECT_EQ(tab->approvalReloads(), 0);
 }
 
 TEST_F(WebTabs, APersonsTabShowsThePagesAlert)

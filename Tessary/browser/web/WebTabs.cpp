@@ -19,7 +19,9 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineCertificateError>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <unistd.h>
@@ -160,6 +162,26 @@ private:
     bool m_saved = false;
 };
 
+// Lets a request of the model's profile go out only when the tab's guard admits it. The engine asks on the main
+// thread; the guard answers at once.
+class ModelRequestInterceptor final : public QWebEngineUrlRequestInterceptor {
+public:
+    explicit ModelRequestInterceptor(PrivateNetworkGuard *guard)
+        : QWebEngineUrlRequestInterceptor(guard)
+        , m_guard(guard)
+    {
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (!m_guard || !m_guard->admits(info.requestUrl()))
+            info.block(true);
+    }
+
+private:
+    QPointer<PrivateNetworkGuard> m_guard;
+};
+
 // Asks the chooser for the files of a page and ends `loop` when the person answered.
 QCoro::Task<> askForFiles(std::shared_ptr<FileChooser> chooser, QWebEnginePage::FileSelectionMode mode,
     FileChooserRequest request, std::shared_ptr<QStringList> chosen, std::shared_ptr<bool> answered,
@@ -241,6 +263,18 @@ BrowserPage::BrowserPage(QWebEngineProfile *profile, bool forModel, std::shared_
         if (isWebAddress(wanted))
             load(wanted);
     });
+#ifdef TESSARY_TEST_HOOKS
+    connect(this, &QWebEnginePage::certificateError, this, [this](QWebEngineCertificateError error) {
+        if (!m_trustedForTesting.isNull() && error.certificateChain().value(0) == m_trustedForTesting)
+            error.acceptCertificate();
+    });
+#endif
+}
+
+bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    Q_UNUSED(type);
+    return !m_decider || m_decider(url, isMainFrame);
 }
 
 QWidget *BrowserPage::dialogParent() const
@@ -310,6 +344,9 @@ WebBrowserTab::WebBrowserTab(bool forModel, std::shared_ptr<QWebEngineProfile> p
     , m_view(new QWebEngineView())
 {
     m_view->setPage(m_page);
+    m_page->setNavigationDecider([this](const QUrl &url, bool isMainFrame) {
+        return navigationRequested(url, isMainFrame);
+    });
     connect(m_page, &QWebEnginePage::titleChanged, this, &WebBrowserTab::mirror);
     connect(m_page, &QWebEnginePage::urlChanged, this, &WebBrowserTab::mirror);
     connect(m_page, &QWebEnginePage::loadProgress, this, [this](int percent) { setProgress(percent / 100.0); });
@@ -344,6 +381,7 @@ WebBrowserTab::WebBrowserTab(bool forModel, std::shared_ptr<QWebEngineProfile> p
 WebBrowserTab::~WebBrowserTab()
 {
     // The view and the page go before the profile they use.
+    m_page->setNavigationDecider({});
     delete m_view.data();
     delete m_page;
     m_profile.reset();
@@ -446,6 +484,9 @@ std::shared_ptr<QWebEngineProfile> WebEngineTabFactory::personsProfile()
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     // A failed load shows its text in the panel, not the engine's own error page.
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // The engine hands an unknown scheme to the desktop only when the tab lets the navigation go on, which it never
+    // does: a person's click on mailto: or tel: reaches the tab's own question, a script's reaches nothing.
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
     m_personsProfile = profile;
     return profile;
 }
@@ -466,12 +507,30 @@ std::shared_ptr<QWebEngineProfile> WebEngineTabFactory::modelsProfile()
     return profile;
 }
 
+std::shared_ptr<const PrivateNetworkPolicy> WebEngineTabFactory::networkPolicy() const
+{
+    return m_settings.networkPolicy ? m_settings.networkPolicy : PrivateNetworkPolicy::standard();
+}
+
 std::unique_ptr<BrowserTab> WebEngineTabFactory::makeTab(TabKind kind)
 {
-    if (kind == TabKind::models)
-        return std::make_unique<WebBrowserTab>(true, modelsProfile(), nullptr, QString());
-    return std::make_unique<WebBrowserTab>(false, personsProfile(), m_settings.chooser,
-        WebTabFactory::heldFolder(m_settings));
+    std::unique_ptr<WebBrowserTab> tab;
+    if (kind == TabKind::models) {
+        std::shared_ptr<QWebEngineProfile> profile = modelsProfile();
+        tab = std::make_unique<WebBrowserTab>(true, profile, nullptr, QString());
+        // The guard and its interceptor are the tab's children: they outlive the profile, which goes in the tab's
+        // destructor.
+        auto *guard = new PrivateNetworkGuard(networkPolicy(), tab.get());
+        profile->setUrlRequestInterceptor(new ModelRequestInterceptor(guard));
+        tab->setNetworkGuard(guard);
+    } else {
+        tab = std::make_unique<WebBrowserTab>(false, personsProfile(), m_settings.chooser,
+            WebTabFactory::heldFolder(m_settings));
+    }
+#ifdef TESSARY_TEST_HOOKS
+    tab->page()->setTrustedCertificateForTesting(m_settings.trustedCertificateForTesting);
+#endif
+    return tab;
 }
 
 } // namespace tessary

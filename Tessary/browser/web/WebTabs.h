@@ -6,6 +6,11 @@
 #include <QPointer>
 #include <QWebEnginePage>
 
+#ifdef TESSARY_TEST_HOOKS
+#include <QSslCertificate>
+#endif
+
+#include <functional>
 #include <memory>
 
 class QMessageBox;
@@ -38,7 +43,8 @@ inline constexpr qsizetype kLongestPageMessage = 2000;
 
 // The page of one tab. The person's tabs show the page's dialogs ("<host> says") and the file chooser; the chat
 // model's tab answers them itself (an alert is dismissed, a confirm is false, a prompt has no answer) and never
-// gives a file. Pop-ups open no window: an http or https one loads in this page, any other loads nothing.
+// gives a file. Pop-ups open no window: an http or https one loads in this page, any other loads nothing. Every
+// navigation is decided by the tab (the engine opens nothing of its own accord in another application).
 class BrowserPage final : public QWebEnginePage {
     Q_OBJECT
 
@@ -56,16 +62,31 @@ public:
     bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
         QString *result) override;
 
+    // Who decides the page's navigations (url, main frame → go on); without one every navigation goes on.
+    void setNavigationDecider(std::function<bool(const QUrl &, bool)> decider) { m_decider = std::move(decider); }
+
+#ifdef TESSARY_TEST_HOOKS
+    // A test's page server presents this certificate: its pages load as if it were trusted.
+    void setTrustedCertificateForTesting(const QSslCertificate &certificate) { m_trustedForTesting = certificate; }
+#endif
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+
 private:
     [[nodiscard]] QWidget *dialogParent() const;
 
     bool m_forModel;
     std::shared_ptr<FileChooser> m_chooser;
+    std::function<bool(const QUrl &, bool)> m_decider;
+#ifdef TESSARY_TEST_HOOKS
+    QSslCertificate m_trustedForTesting;
+#endif
 };
 
 // A tab on Qt WebEngine: its page, the view that shows it (taken into the panel's stack), and the page's state
 // mirrored into the tab. Downloads of a person's tab are held in a private folder until the person saves them; the
-// model's tab cancels every download.
+// model's tab cancels every download, and its profile's every request passes its network guard.
 class WebBrowserTab final : public BrowserTab {
     Q_OBJECT
 
@@ -107,6 +128,7 @@ public:
     ~WebEngineTabFactory() override;
 
     std::unique_ptr<BrowserTab> makeTab(TabKind kind) override;
+    [[nodiscard]] std::shared_ptr<const PrivateNetworkPolicy> networkPolicy() const override;
 
 private:
     std::shared_ptr<QWebEngineProfile> personsProfile();

@@ -68,17 +68,19 @@ const PLAN_PRICES = {
     basic: { monthly: '$10', amount: 10, perMonth: '$8', total: '$96' },
     creator: { monthly: '$20', amount: 20, perMonth: '$16', total: '$192' },
     pro: { monthly: '$50', amount: '50', perMonth: '$40', total: '$480' },
+    team: { monthly: '$120', amount: 120, perMonth: '$96', total: '$1,152' },
   },
   rub: {
     basic: { monthly: '990 ₽', amount: 990, perMonth: '790 ₽', total: '9 480 ₽', card: ['$12', '$10'] },
     creator: { monthly: '1 990 ₽', amount: 1990, perMonth: '1 590 ₽', total: '19 080 ₽', card: ['$24', '$19'] },
     pro: { monthly: '4 990 ₽', amount: '4990', perMonth: '3 990 ₽', total: '47 880 ₽', card: ['$60', '$48'] },
+    team: { monthly: '11 990 ₽', amount: 11990, perMonth: '9 590 ₽', total: '115 080 ₽', card: ['$144', '$115'] },
   },
 };
 
 const PLAN_ACTIONS = {
-  usd: { basic: 'subscribe', creator: 'subscribe', pro: 'subscribe' },
-  rub: { basic: 'downgrade', creator: 'current', pro: 'upgrade' },
+  usd: { basic: 'subscribe', creator: 'subscribe', pro: 'subscribe', team: 'subscribe' },
+  rub: { basic: 'downgrade', creator: 'current', pro: 'upgrade', team: 'upgrade' },
 };
 
 const OFFER_CURRENT = {
@@ -106,7 +108,7 @@ function planPrice(currency, key, plan) {
   return plan;
 }
 
-const PLAN_NAMES = { basic: 'Basic', creator: 'Creator', pro: 'Pro' };
+const PLAN_NAMES = { basic: 'Basic', creator: 'Creator', pro: 'Pro', team: 'Team' };
 
 // The subscription of a plan paid in the browser, as account_profile and the offer's "current" carry it.
 function activeSubscription(active) {
@@ -117,6 +119,7 @@ function activeSubscription(active) {
     currency: active.currency,
     renews_at: '2026-06-01T09:00:00Z',
     source: 'web',
+    manage: { via: 'stripe_portal', url: 'https://vemaris.test/account/billing' },
   };
 }
 
@@ -178,6 +181,21 @@ function offerPlans(currency) {
           { id: 'grok-video', name: 'Grok video', count: 800 },
           { id: 'veo31-fast', name: 'Veo 3.1 Fast', count: 50 },
         ],
+      },
+    }),
+    planPrice(currency, 'team', {
+      plan: 'team',
+      name: 'Team',
+      credits_per_month: 30000,
+      approx_video_seconds: 12000,
+      features: ['styles', 'voices', '4k', 'priority', 'api'],
+      relaxed: ['veo31-fast', 'grok-video'],
+      includes: {
+        video: [
+          { id: 'grok-video', name: 'Grok video', count: 2400 },
+          { id: 'veo31-fast', name: 'Veo 3.1 Fast', count: 150 },
+        ],
+        images: [{ id: 'nano-banana-2', name: 'Nano Banana 2', count: 4500 }],
       },
     }),
     { plan: 'legacy', name: 'Legacy', credits_per_month: 500 },
@@ -313,8 +331,8 @@ export function register(server, { state }) {
 }
 
 // POST /__purchases (loopback only), each member optional: {"checkoutForm": form, "subscriptionOutcome": outcome,
-// "verifyForm": form, "planActiveAfterReads": n, "completeCheckout": true (pays the oldest open checkout)}. GET shows
-// the state.
+// "verifyForm": form, "planActiveAfterReads": n, "completeCheckout": true (pays the oldest open checkout),
+// "activePlan": a plan key (the account has that plan, monthly, paid in usd) or null (none)}. GET shows the state.
 export function purchaseRoutes() {
   const router = express.Router();
   router.get('/pricing', (req, res) => res.type('html').send('<!doctype html><title>Pricing</title><h1>Pricing</h1>'));
@@ -335,6 +353,11 @@ export function purchaseRoutes() {
         const reads = body.planActiveAfterReads;
         if (!Number.isInteger(reads) || reads < 0) throw new SteeringRefusal('planActiveAfterReads must be a whole number, 0 or more');
         shop.planActiveAfterReads = reads;
+      }
+      if (body.activePlan !== undefined) {
+        if (body.activePlan !== null && !PLAN_NAMES[body.activePlan]) throw new SteeringRefusal(`activePlan must be one of ${Object.keys(PLAN_NAMES).join(', ')} or null`);
+        shop.activePlan = body.activePlan === null ? null : { plan: body.activePlan, period: 'monthly', currency: 'usd' };
+        setSubscription(shop.activePlan ? activeSubscription(shop.activePlan) : undefined);
       }
       if (body.completeCheckout === true) {
         const checkout = shop.checkouts.shift();

@@ -76,6 +76,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QFile>
 #include <QPainter>
 #include <QLabel>
@@ -248,6 +251,24 @@ bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds t
             settleFor(std::chrono::milliseconds(25));
     }
     return true;
+}
+
+// Steers the stand-in the gallery runs against (VEMARIS_QA_ENDPOINT names its MCP address): POSTs `body` to the
+// control route `path` on the same origin and waits for the answer; false when it was refused or failed.
+bool steerStandIn(const QString &path, const QByteArray &body)
+{
+    const QUrl endpoint(qEnvironmentVariable("VEMARIS_QA_ENDPOINT"));
+    if (!endpoint.isValid() || endpoint.host().isEmpty())
+        return false;
+    QNetworkAccessManager manager;
+    QNetworkRequest request(endpoint.resolved(QUrl(path)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setTransferTimeout(10000);
+    QNetworkReply *reply = manager.post(request, body);
+    waitFor([reply] { return reply->isFinished(); }, std::chrono::seconds(15));
+    const bool done = reply->isFinished() && reply->error() == QNetworkReply::NoError;
+    delete reply;
+    return done;
 }
 
 // A place made visible for its picture: the window to picture, the part of it that is the place (none: all of
@@ -1327,6 +1348,8 @@ private:
             waitFor([credits] { return credits->storyChatBalance().has_value(); }, std::chrono::seconds(10));
             if (const auto balance = credits->storyChatBalance())
                 credits->setPurchaseNeed(*balance + 180);
+            // The account has the basic plan (managed in the portal): its card says so beside the popular one.
+            steerStandIn(QStringLiteral("/__purchases"), R"({"activePlan":"basic"})");
             credits->setShowingWebCredits(true);
             // The sheet reads the offer as it opens.
             waitFor([this] {
@@ -1342,6 +1365,7 @@ private:
             return [credits, reading] {
                 credits->setShowingWebCredits(false);
                 credits->setPurchaseNeed(std::nullopt);
+                steerStandIn(QStringLiteral("/__purchases"), R"({"activePlan":null})");
             };
         }
         if (id == u"renameFilm" && m_film) {

@@ -6,6 +6,7 @@
 #include "Tessary/app/RootView.h"
 #include "Tessary/auth/BrowserOpener.h"
 #include "Tessary/billing/Credits.h"
+#include "Tessary/billing/PlanCard.h"
 #include "Tessary/billing/PlanPurchase.h"
 #include "Tessary/billing/PlansSheet.h"
 #include "Tessary/billing/PlansTab.h"
@@ -26,6 +27,7 @@
 #include <QTest>
 
 #include <QJsonObject>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -58,8 +60,8 @@ TEST(BillingProgramService, ASignedInProgramReadsTheRoubleOfferIntoPlansAllowanc
     EXPECT_EQ(offer.currency, QStringLiteral("RUB"));
     EXPECT_EQ(offer.discountPercent, 20);
 
-    // Three plans in the service's order; the one without a monthly price is left out.
-    ASSERT_EQ(offer.plans.size(), 3u);
+    // Four plans in the service's order; the one without a monthly price is left out.
+    ASSERT_EQ(offer.plans.size(), 4u);
     const SubscriptionPlan &creator = offer.plans[1];
     EXPECT_EQ(creator.id, QStringLiteral("creator"));
     EXPECT_EQ(creator.action, QStringLiteral("current"));
@@ -169,4 +171,57 @@ TEST(BillingProgramService, APlanBoughtFromThePlansSheetEndsInItsSuccessOnceActi
     EXPECT_EQ(sent[1], (QJsonObject{{QStringLiteral("plan"), QStringLiteral("pro")},
                            {QStringLiteral("period"), QStringLiteral("monthly")},
                            {QStringLiteral("currency"), QStringLiteral("usd")}}));
+}
+
+// The plans sheet of a signed-in program whose account has the basic plan: the stand-in's four plans as cards, "Your
+// plan" on the basic one and "Most popular" on the popular one, the current plan line, and Manage, which asks the
+// service for the portal and hands the page to the browser.
+TEST(BillingProgramService, ThePlansSheetShowsTheAccountsPlanAndManagesItInThePortal)
+{
+    QAService qa;
+    qa.reset();
+    (void)qa.controlRequest("POST", QStringLiteral("/__purchases"), R"({"activePlan":"basic"})");
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
+    auto opener = std::make_shared<RecordingOpener>();
+    environment.browserOpener = opener;
+    Program program(environment);
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    QAOverride::of(model)->environmentVariable = standInQAVariables(qa);
+    program.start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
+    model.setRequiresWelcome(false);
+    Credits *credits = Credits::of(model);
+    ASSERT_TRUE(waitUntil([&] { return credits->supportsBuySubscription(); }, std::chrono::seconds(20)));
+
+    credits->showBuyCredits();
+    PlansSheet *sheet = nullptr;
+    for (SheetBinding *binding : program.window().root().sheets()) {
+        if (auto *view = binding->sheet() ? qobject_cast<PlansSheet *>(binding->sheet()->view()) : nullptr)
+            sheet = view;
+    }
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sheet->purchase().offer().has_value(); }, std::chrono::seconds(20)));
+    PlansTab *plans = sheet->plansTab();
+    QStringList badges;
+    for (const auto &row : plans->planRows()) {
+        QLabel *badge = row.card->badgeLabel();
+        badges << row.planID + u'=' + (badge ? badge->text() : QString());
+    }
+    EXPECT_EQ(badges, (QStringList{QStringLiteral("basic=Your plan"), QStringLiteral("creator=Most popular"),
+                          QStringLiteral("pro="), QStringLiteral("team=")}));
+    EXPECT_FALSE(plans->planRows()[0].button->isEnabled());
+    EXPECT_TRUE(plans->planRows()[2].button->isEnabled());
+    ASSERT_TRUE(plans->currentPlanLine()->isVisible());
+    EXPECT_EQ(plans->currentPlanTitleLabel()->text(), QStringLiteral("Your plan: Basic"));
+    EXPECT_EQ(plans->currentPlanStatusLabel()->text(), QStringLiteral("monthly · renews on June 1"));
+
+    ASSERT_TRUE(plans->manageButton()->isVisible());
+    plans->manageButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !opener->opened.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(opener->opened, std::vector<QUrl>{QUrl(QStringLiteral("https://vemaris.test/account/billing"))});
+    EXPECT_EQ(qa.toolCalls(QLatin1String("manage_subscription")), 1);
 }
