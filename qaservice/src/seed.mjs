@@ -2,7 +2,8 @@
 // and `make screens` start it) or after POST /__seed: a film of four scenes with its story-chat thread and
 // director, three more films for the films lists (finished, under way, not started; two changed this week, one with
 // an accented title), six visual styles with pictures, a storyboard made in the storyboard editor ("Rainy Street":
-// six scenes in mixed states, a cast of three, board references and slots, a clip being made), and eight pieces of
+// six scenes in mixed states, a cast of three, board references and slots, a clip being made), a music clip the
+// storyboard workspace cannot open ("Harbour Song", with its page on the site), and eight pieces of
 // work in the library (two of them the variants of one song by the music service's engine). Its media are the fixtures under seed/
 // (media-fixtures.sh), served on the media route /media/seed/<file> of `mediaBase`: the listener server.mjs names with
 // --seed-media (the https one unless told otherwise; start.sh picks the one its endpoint is on, since the program
@@ -21,6 +22,7 @@ export const SEED_FILM_ID = '6789a1c0f1e2d3c4b5a69788';
 export const SEED_THREAD_ID = 'th-seed-lighthouse';
 export const SEED_DIRECTOR_ID = 'agent-seed-keeper';
 export const SEED_STORYBOARD_ID = '6789a1c0f1e2d3c4b5a6978c';
+export const SEED_UNSUPPORTED_ID = '6789a1c0f1e2d3c4b5a6978d';
 // How many generation_status polls the seeded storyboard's clip under way takes to be ready.
 export const SEED_STORYBOARD_RENDER_POLLS = 3;
 
@@ -234,6 +236,17 @@ export function seedContent(mediaBase, now = Date.now()) {
       ],
     },
   };
+  // A film of a workflow the storyboard workspace cannot open (read_scenes refuses it with UNSUPPORTED_MODE); its
+  // page on the site is /storyboards/<id>. Listed after "Rainy Street" and older, so that one stays first.
+  const unsupported = {
+    storyboard_id: SEED_UNSUPPORTED_ID,
+    title: 'Harbour Song',
+    status: 'in_review',
+    output_mode: 'music_clip',
+    aspect_ratio: '9:16',
+    updated_at: daysAgo(2),
+    scenes: [scene(0, { uid: 'scene-song-1', image_url: media('scene-2.png'), image_prompt: 'The quay at dusk, in time with the song.' })],
+  };
   // The styles a new film may take, each with a picture (the last also with a clip) on the media route.
   const styles = [
     ['Cinematic', 'cinematic', 'scene-1.png'], ['Watercolour', 'watercolour', 'scene-2.png'],
@@ -241,7 +254,7 @@ export function seedContent(mediaBase, now = Date.now()) {
     ['Documentary', 'documentary', 'scene-4.png'],
   ].map(([name, slug, picture]) => ({ name, slug, label: name, thumbnail_url: media(picture) }));
   styles[styles.length - 1].video_url = media('scene-4.mp4');
-  return { film, thread, director, library, others, street, styles };
+  return { film, thread, director, library, others, street, unsupported, styles };
 }
 
 let seeded = false;
@@ -249,8 +262,8 @@ let seeded = false;
 // Puts the seeded state in place for the account in effect (the films are replaced; the thread and the director
 // join what is there, replacing an earlier seed's). Returns what it added, counted.
 export function applySeed(mediaBase) {
-  const { film, thread, director, library, others, street, styles } = seedContent(mediaBase);
-  replaceFilms([film, ...others.map((other) => other.film), street]);
+  const { film, thread, director, library, others, street, unsupported, styles } = seedContent(mediaBase);
+  replaceFilms([film, ...others.map((other) => other.film), street, unsupported]);
   replaceStyles(styles);
   addRunningRender({
     storyboard_id: street.storyboard_id, uid: 'scene-street-2', key: 'video_status', readyAfter: SEED_STORYBOARD_RENDER_POLLS,
@@ -264,7 +277,7 @@ export function applySeed(mediaBase) {
   setGenerations(library);
   seeded = true;
   return {
-    films: 2 + others.length, scenes: film.scenes.length, threads: 1 + others.length, messages: thread.messages.length,
+    films: 3 + others.length, scenes: film.scenes.length, threads: 1 + others.length, messages: thread.messages.length,
     directors: 1, library: library.length,
   };
 }
