@@ -282,7 +282,8 @@ void StoryboardProductionView::showUnsupported(const std::optional<QString> &mod
     const std::optional<QUrl> url = mode && projects ? projects->webProjectURL(m_project) : std::nullopt;
     if (m_unsupported && (!mode || m_unsupported->mode() != *mode || m_unsupportedURL != url)) {
         layout()->removeWidget(m_unsupported);
-        delete m_unsupported;
+        m_unsupported->hide();
+        m_unsupported->deleteLater();
         m_unsupported = nullptr;
     }
     m_unsupportedURL = url;
@@ -301,6 +302,7 @@ void StoryboardProductionView::showUnsupported(const std::optional<QString> &mod
     }
     m_unsupported = new UnsupportedProjectView(m_model.data(), *mode, url, std::move(actions), this);
     static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_notice), m_unsupported, 1);
+    m_unsupported->show();
 }
 
 void StoryboardProductionView::showFinalFilm(bool shown)

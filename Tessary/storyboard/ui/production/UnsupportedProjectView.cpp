@@ -108,9 +108,13 @@ UnsupportedProjectView::UnsupportedProjectView(AppModel *model, QString mode, st
     m_back = new TessaryButton(ButtonKind::secondary, this);
     m_back->setObjectName(QStringLiteral("backToProjects"));
     buttons->addWidget(m_back);
+    // Closing the storyboard takes this view (and the screen around it) away: the close runs after the click is
+    // over, never inside the button's own signal.
     connect(m_back, &QPushButton::clicked, this, [this] {
-        if (m_actions.backToProjects)
-            m_actions.backToProjects();
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_actions.backToProjects)
+                m_actions.backToProjects();
+        }, Qt::QueuedConnection);
     });
     // A page of another scheme (a template gone wrong) is no link at all.
     if (m_url && opensInBrowser(*m_url)) {

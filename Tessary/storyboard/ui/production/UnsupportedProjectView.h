@@ -23,7 +23,7 @@ class UnsupportedProjectView final : public QWidget {
 
 public:
     struct Actions {
-        // Closes the open storyboard (the model's closeStoryboard).
+        // Closes the open storyboard (the model's closeStoryboard); run once the click is over.
         std::function<void()> backToProjects;
         // Hands a page to the desktop's browser; asked only for http and https.
         std::function<bool(const QUrl &url)> openURL;
@@ -33,6 +33,7 @@ public:
         QWidget *parent = nullptr);
 
     [[nodiscard]] const QString &mode() const { return m_mode; }
+    [[nodiscard]] const std::optional<QUrl> &webProjectURL() const { return m_url; }
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
     [[nodiscard]] QLabel *noteLabel() const { return m_note; }
     [[nodiscard]] TessaryButton *backButton() const { return m_back; }
