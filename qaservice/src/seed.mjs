@@ -236,13 +236,15 @@ export function seedContent(mediaBase, now = Date.now()) {
       ],
     },
   };
-  // A film of a workflow the storyboard workspace cannot open (read_scenes refuses it with UNSUPPORTED_MODE); its
-  // page on the site is /storyboards/<id>. Listed after "Rainy Street" and older, so that one stays first.
+  // A film of a workflow the storyboard workspace cannot open: the list leaves its mode out, so it is offered as a
+  // storyboard, and read_scenes refuses it with UNSUPPORTED_MODE. Its page on the site is /storyboards/<id>. Listed
+  // after "Rainy Street" and older, so that one stays first.
   const unsupported = {
     storyboard_id: SEED_UNSUPPORTED_ID,
     title: 'Harbour Song',
     status: 'in_review',
     output_mode: 'music_clip',
+    mode_unlisted: true,
     aspect_ratio: '9:16',
     updated_at: daysAgo(2),
     scenes: [scene(0, { uid: 'scene-song-1', image_url: media('scene-2.png'), image_prompt: 'The quay at dusk, in time with the song.' })],

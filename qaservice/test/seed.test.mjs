@@ -185,15 +185,17 @@ describe('seed', () => {
     });
   });
 
-  test('the seeded music clip is listed but refuses its scenes as an unsupported mode, and has a page on the site', async () => {
+  test('the seeded music clip is listed without its mode, refuses its scenes as an unsupported mode and has a page on the site', async () => {
     await controlRequest(base, 'POST', '/__seed', {});
     await withSession(async () => {
       const { films } = await call('list_films');
       const song = films.find((film) => film.storyboard_id === SEED_UNSUPPORTED_ID);
-      assert.deepEqual([song.title, song.output_mode, song.status], ['Harbour Song', 'music_clip', 'in_review']);
+      assert.deepEqual([song.title, song.output_mode, song.status], ['Harbour Song', undefined, 'in_review']);
       const refused = await session.client.callTool({ name: 'read_scenes', arguments: { storyboard_id: SEED_UNSUPPORTED_ID } });
       assert.equal(refused.isError, true);
-      assert.match(refused.content[0].text, /UNSUPPORTED_MODE/);
+      assert.deepEqual(JSON.parse(refused.content[0].text), {
+        error: 'UNSUPPORTED_MODE', detail: 'This film cannot be opened here (output_mode=music_clip).',
+      });
     });
     const page = await fetch(`${base}/storyboards/${SEED_UNSUPPORTED_ID}`);
     assert.deepEqual([page.status, page.headers.get('content-type').split(';')[0]], [200, 'text/html']);

@@ -182,6 +182,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("scriptReview"),
             QStringLiteral("Rainy Street under review as a freshly written script: a scene card in screenplay type, the "
                            "scene editor open under it")},
+        {QStringLiteral("unsupportedProject"),
+            QStringLiteral("Harbour Song, a music clip of another workflow, opened on the storyboards screen: its tile, "
+                           "title and note, \"Back to projects\" and \"Open in Vemaris\"")},
     };
     return scenes;
 }
@@ -396,6 +399,8 @@ public:
             return scriptReview();
         if (scene.id == u"referenceDraw")
             return referenceDraw();
+        if (scene.id == u"unsupportedProject")
+            return unsupportedProject();
         return Staged{};
     }
 
@@ -437,6 +442,37 @@ private:
                 const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
                 return workspace && workspace->showsProduction() && projects->storyboardSnapshot().has_value()
                     && projects->storyboardState().which != StoryboardWorkspaceState::Case::loading;
+            },
+            std::chrono::seconds(20));
+        const QPointer<StoryboardProjects> held(projects);
+        return inWindow([this, held] {
+            if (held)
+                held->closeStoryboard();
+            m_window.showScreen(QStringLiteral("home"));
+        });
+    }
+
+    // The storyboards destination with the seeded music clip open, as the palette opens it: the service refuses its
+    // scenes and the production view shows the state of its workflow. The undo closes it.
+    Staged unsupportedProject()
+    {
+        m_window.showScreen(QStringLiteral("storyboards"));
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        ShellRequests *requests = ShellRequests::of(m_model);
+        if (!projects || !requests)
+            return inWindow();
+        waitFor([projects] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
+            std::chrono::seconds(20));
+        const std::vector<StoryboardProject> made = projects->storyboardProjects(ProjectOrigin::storyboard);
+        const auto song = std::find_if(made.begin(), made.end(),
+            [](const StoryboardProject &project) { return project.title == u"Harbour Song"; });
+        if (song == made.end())
+            return inWindow();
+        requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, *song});
+        waitFor(
+            [this] {
+                const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+                return workspace && workspace->showsProduction() && workspace->production()->unsupportedView();
             },
             std::chrono::seconds(20));
         const QPointer<StoryboardProjects> held(projects);
