@@ -213,3 +213,18 @@ TEST(ProductionPieces, TheDashedTileKeepsItsFrameAndTheHeadingItsThreeLines)
     EXPECT_EQ(heading.subtitleLabel()->text(), QStringLiteral("One per scene"));
     EXPECT_DOUBLE_EQ(heading.eyebrowLabel()->font().letterSpacing(), 1.25);
 }
+
+TEST(UnsupportedProjectState, TheWrappedTitleAndNoteTakeTheirWholeHeight)
+{
+    UnsupportedProjectView view(nullptr, QStringLiteral("music_clip"), QUrl(QStringLiteral("https://vemaris.com/p")), {});
+    view.resize(700, 600);
+    view.show();
+    QCoreApplication::processEvents();
+    for (QLabel *label : {view.titleLabel(), view.noteLabel()}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    }
+    EXPECT_LE(view.noteLabel()->width(), 540);
+    // The note sits under the title, not over it.
+    EXPECT_GE(view.noteLabel()->geometry().top(), view.titleLabel()->geometry().bottom());
+}

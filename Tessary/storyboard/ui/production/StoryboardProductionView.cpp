@@ -8,7 +8,6 @@
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
-#include "Tessary/storyboard/projects/StoryboardLoadRules.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/ui/production/FilmSelection.h"

@@ -98,8 +98,13 @@ UnsupportedProjectView::UnsupportedProjectView(AppModel *model, QString mode, st
     m_note->setAlignment(Qt::AlignCenter);
     m_note->setWordWrap(true);
     m_note->setMaximumWidth(kNoteWidth);
-    texts->addWidget(m_title, 0, Qt::AlignHCenter);
-    texts->addWidget(m_note, 0, Qt::AlignHCenter);
+    // No alignment flags on the wrapped labels: a box layout gives an aligned item its one-line height.
+    texts->addWidget(m_title);
+    auto *noteRow = new QHBoxLayout;
+    noteRow->addStretch(1);
+    noteRow->addWidget(m_note, 10);
+    noteRow->addStretch(1);
+    texts->addLayout(noteRow);
     layout->addLayout(texts);
 
     auto *buttons = new QHBoxLayout;
