@@ -1,5 +1,7 @@
 #include "Tessary/storyboard/ui/production/FilmSelection.h"
 
+#include "Tessary/storyboard/ui/sheets/SheetBlockRules.h"
+
 #include <QUuid>
 
 #include <algorithm>
@@ -41,13 +43,8 @@ std::vector<StoryboardScene> unshotFilmScenes(const std::vector<StoryboardScene>
 std::optional<GenerationSourceOption> sourceInEffect(const QString &storedKey,
     const std::vector<GenerationSourceOption> &options)
 {
-    const auto chosen = std::find_if(options.begin(), options.end(),
-        [&](const GenerationSourceOption &option) { return option.identity() == storedKey; });
-    if (chosen != options.end())
-        return *chosen;
-    if (options.empty())
-        return std::nullopt;
-    return options.front();
+    // The same rule as the sheets' source pickers.
+    return currentSource(options, storedKey);
 }
 
 GeneratedAsset finalFilmAsset(const QUrl &film, const QString &title, const std::optional<QUrl> &poster,
