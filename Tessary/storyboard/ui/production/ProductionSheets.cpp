@@ -1,7 +1,9 @@
 #include "Tessary/storyboard/ui/production/ProductionSheets.h"
 
 #include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
+#include "Tessary/storyboard/ui/sheets/AddSceneSheet.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardExportSheet.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -9,6 +11,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -46,6 +49,43 @@ std::function<void(Sheets &)> lowering(bool Sheets::*flag)
 
 const auto sceneID = [](const StoryboardScene &scene) { return scene.id; };
 
+// An editing sheet's close request closes the dialog that holds it.
+QWidget *closingItsDialog(EditingSheet *sheet)
+{
+    QObject::connect(sheet, &EditingSheet::closeRequested, sheet, [sheet] {
+        if (auto *dialog = qobject_cast<QDialog *>(sheet->window()))
+            dialog->reject();
+    });
+    return sheet;
+}
+
+// The operation of one sheet belongs to the model, so closing the sheet lets it finish; it goes once it is over
+// and its sheet is gone.
+SheetOperation *modelOperation(AppModel &model, QObject *sheet)
+{
+    auto *operation = new SheetOperation(&model);
+    const QPointer<QObject> held(sheet);
+    QObject::connect(operation, &SheetOperation::finished, operation, [operation, held] {
+        if (!held)
+            operation->deleteLater();
+    });
+    QObject::connect(sheet, &QObject::destroyed, operation, [operation] {
+        if (!operation->isRunning())
+            operation->deleteLater();
+    });
+    return operation;
+}
+
+// The add-scene sheet inserting after `after` (none: at the start).
+QWidget *addSceneSheet(AppModel &model, std::optional<StoryboardScene> after, QWidget *parent)
+{
+    auto *holder = new QObject;
+    SheetOperation *operation = modelOperation(model, holder);
+    auto *sheet = new AddSceneSheet(std::move(after), AddSceneSheet::Services::of(model), operation, parent);
+    holder->setParent(sheet);
+    return closingItsDialog(sheet);
+}
+
 std::vector<ProductionSheetEntry> buildTable()
 {
     using enum ProductionSheet;
@@ -79,7 +119,12 @@ std::vector<ProductionSheetEntry> buildTable()
         {insertion, "Add scene", byValue(&Sheets::insertion, [](const SceneInsertion &insertion) {
              return insertion.id.toString(QUuid::WithoutBraces);
          }),
-            clearing(&Sheets::insertion), {}},
+            clearing(&Sheets::insertion),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model || !context.sheets.insertion)
+                    return nullptr;
+                return addSceneSheet(*context.model, context.sheets.insertion->after, parent);
+            }},
         {referenceAction, "Scene reference", byValue(&Sheets::referenceAction, [](const ReferenceAction &action) {
              return action.id.toString(QUuid::WithoutBraces);
          }),
@@ -95,7 +140,17 @@ std::vector<ProductionSheetEntry> buildTable()
             }},
         {addCharacter, "Add character", byFlag(&Sheets::showingAddCharacter), lowering(&Sheets::showingAddCharacter), {}},
         {addReference, "Add reference", byFlag(&Sheets::showingAddReference), lowering(&Sheets::showingAddReference), {}},
-        {addScene, "Add scene", byFlag(&Sheets::showingAddScene), lowering(&Sheets::showingAddScene), {}},
+        // A scene added at the end: after the last scene of the film, or at the start of an empty one.
+        {addScene, "Add scene", byFlag(&Sheets::showingAddScene), lowering(&Sheets::showingAddScene),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model)
+                    return nullptr;
+                const StoryboardProjects *projects = StoryboardProjects::of(*context.model);
+                std::optional<StoryboardScene> last;
+                if (projects && !projects->storyboardScenes().empty())
+                    last = projects->storyboardScenes().back();
+                return addSceneSheet(*context.model, std::move(last), parent);
+            }},
         {exportFilm, "Export Settings", byFlag(&Sheets::showingExport), lowering(&Sheets::showingExport),
             [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
                 if (!context.model)
