@@ -4,6 +4,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
 #include "Tessary/storyboard/ui/sheets/AddSceneSheet.h"
+#include "Tessary/storyboard/ui/sheets/ReferenceDetailSheet.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardExportSheet.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -101,7 +102,18 @@ std::vector<ProductionSheetEntry> buildTable()
         {reference, "Reference", byValue(&Sheets::presentedReference, [](const StoryboardReferenceCard &card) {
              return card.id;
          }),
-            clearing(&Sheets::presentedReference), {}},
+            clearing(&Sheets::presentedReference),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model || !context.sheets.presentedReference)
+                    return nullptr;
+                AppModel &model = *context.model;
+                auto *holder = new QObject;
+                SheetOperation *operation = modelOperation(model, holder);
+                auto *sheet = new ReferenceDetailSheet(*context.sheets.presentedReference,
+                    ReferenceDetailSheet::Services::of(model), operation, parent);
+                holder->setParent(sheet);
+                return closingItsDialog(sheet);
+            }},
         // A slot has no id of its own: the slot as a whole is its identity.
         {referenceSlot, "Reference slot", byValue(&Sheets::selectedReferenceSlot, [](const StoryboardReferenceSlot &slot) {
              QStringList scenes;
