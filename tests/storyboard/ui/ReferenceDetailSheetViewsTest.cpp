@@ -200,6 +200,7 @@ TEST(ReferenceDetailSheet, WhereTheServiceCannotBeAskedSaveAndRemoveSayWhy)
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.what);
         FakeBoard board;
+        board.updateAnswer.complete(false);
         board.open = testCase.open;
         board.tools = testCase.tools;
         StoryboardReferenceCard card = bakery();
@@ -213,5 +214,6 @@ TEST(ReferenceDetailSheet, WhereTheServiceCannotBeAskedSaveAndRemoveSayWhy)
         EXPECT_EQ(sheet.removeButton()->toolTip().isEmpty(), testCase.removeEnabled);
         sheet.primaryButton()->click();
         EXPECT_TRUE(board.updates.size() == (testCase.saveEnabled ? 1u : 0u));
+        ASSERT_TRUE(waitUntil([&] { return !sheet.isSaving(); }));
     }
 }
