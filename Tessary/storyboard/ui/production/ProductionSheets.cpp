@@ -5,6 +5,7 @@
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
 #include "Tessary/storyboard/ui/sheets/AddSceneSheet.h"
 #include "Tessary/storyboard/ui/sheets/ReferenceDetailSheet.h"
+#include "Tessary/storyboard/ui/sheets/SceneReferencesSheet.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardExportSheet.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -127,7 +128,18 @@ std::vector<ProductionSheetEntry> buildTable()
         {watch, "Watch the scene", byValue(&Sheets::watchingScene, sceneID), clearing(&Sheets::watchingScene), {}},
         {trim, "Trim", byValue(&Sheets::trimmingScene, sceneID), clearing(&Sheets::trimmingScene), {}},
         {cardReferences, "Scene references", byValue(&Sheets::cardReferencesScene, sceneID),
-            clearing(&Sheets::cardReferencesScene), {}},
+            clearing(&Sheets::cardReferencesScene),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model || !context.sheets.cardReferencesScene)
+                    return nullptr;
+                AppModel &model = *context.model;
+                auto *holder = new QObject;
+                SheetOperation *operation = modelOperation(model, holder);
+                auto *sheet = new SceneReferencesSheet(*context.sheets.cardReferencesScene,
+                    SceneReferencesSheet::Services::of(model), operation, parent);
+                holder->setParent(sheet);
+                return closingItsDialog(sheet);
+            }},
         {insertion, "Add scene", byValue(&Sheets::insertion, [](const SceneInsertion &insertion) {
              return insertion.id.toString(QUuid::WithoutBraces);
          }),

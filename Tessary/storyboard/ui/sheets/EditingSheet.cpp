@@ -183,12 +183,12 @@ void EditingSheet::setLeadingPane(QWidget *pane, int width)
     m_root->insertWidget(0, pane);
 }
 
-void EditingSheet::setFooterLeadingButton(QAbstractButton *button)
+void EditingSheet::setFooterLeading(QWidget *widget)
 {
-    button->setParent(this);
-    // The leading button, the room, then Cancel beside the primary button.
+    widget->setParent(this);
+    // The leading widget, the room, then Cancel beside the primary button.
     m_footer->removeWidget(m_cancel);
-    m_footer->insertWidget(0, button);
+    m_footer->insertWidget(0, widget);
     m_footer->insertWidget(m_footer->indexOf(m_primary), m_cancel);
 }
 

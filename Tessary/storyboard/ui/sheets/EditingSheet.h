@@ -75,8 +75,9 @@ public:
     // A pane of `width` px before the sheet's column, as high as the sheet, a divider between (a picture or an
     // inspector). Once, while the sheet is built.
     void setLeadingPane(QWidget *pane, int width);
-    // A button at the footer's leading edge (a removal); Cancel then moves beside the primary button.
-    void setFooterLeadingButton(QAbstractButton *button);
+    // A button or a line at the footer's leading edge (a removal, a count); Cancel then moves beside the primary
+    // button.
+    void setFooterLeading(QWidget *widget);
 
     // Shows the sheet over `window` through a SheetDialog, which takes it.
     SheetDialog *present(QWidget *window);

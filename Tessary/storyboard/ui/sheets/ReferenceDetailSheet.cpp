@@ -177,7 +177,7 @@ ReferenceDetailSheet::ReferenceDetailSheet(const StoryboardReferenceCard &card, 
 
     m_remove = new TessaryButton(ButtonKind::quiet, own("Remove from board"));
     m_remove->setObjectName(QStringLiteral("referenceDetail.remove"));
-    setFooterLeadingButton(m_remove);
+    setFooterLeading(m_remove);
 
     connect(m_label, &LabeledTextField::textEdited, this, [this](const QString &text) {
         m_form.label = text;
