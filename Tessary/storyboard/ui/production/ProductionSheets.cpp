@@ -3,6 +3,9 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
+#include "Tessary/config/CreationKind.h"
+#include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/storyboard/ui/sheets/AddReferenceSheet.h"
 #include "Tessary/storyboard/ui/sheets/AddSceneSheet.h"
 #include "Tessary/storyboard/ui/sheets/ReferenceDetailSheet.h"
 #include "Tessary/storyboard/ui/sheets/SceneReferencesSheet.h"
@@ -163,7 +166,23 @@ std::vector<ProductionSheetEntry> buildTable()
                 return makePreparationLogSheet(*context.model, *context.sheets.reportScene, parent);
             }},
         {addCharacter, "Add character", byFlag(&Sheets::showingAddCharacter), lowering(&Sheets::showingAddCharacter), {}},
-        {addReference, "Add reference", byFlag(&Sheets::showingAddReference), lowering(&Sheets::showingAddReference), {}},
+        // Over the storyboard's image sources, the view's chosen one preselected.
+        {addReference, "Add reference", byFlag(&Sheets::showingAddReference), lowering(&Sheets::showingAddReference),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model)
+                    return nullptr;
+                AppModel &model = *context.model;
+                const StoryboardRendering *rendering = StoryboardRendering::of(model);
+                std::vector<GenerationSourceOption> sources
+                    = rendering ? rendering->storyboardGenerationSources(CreationKind::image)
+                                : std::vector<GenerationSourceOption>{};
+                auto *holder = new QObject;
+                SheetOperation *operation = modelOperation(model, holder);
+                auto *sheet = new AddReferenceSheet(std::move(sources), context.sources.imageSourceID,
+                    AddReferenceSheet::Services::of(model), operation, parent);
+                holder->setParent(sheet);
+                return closingItsDialog(sheet);
+            }},
         // A scene added at the end: after the last scene of the film, or at the start of an empty one.
         {addScene, "Add scene", byFlag(&Sheets::showingAddScene), lowering(&Sheets::showingAddScene),
             [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
@@ -298,6 +317,7 @@ void ProductionSheetPresenter::sync()
             continue;
         ProductionSheetContext context = m_context ? m_context() : ProductionSheetContext{};
         context.sheets = m_state.sheets();
+        context.sources = m_state.sources();
         auto *dialog = new SheetDialog(m_window, ProductionSheets::make(entry.sheet, context, nullptr));
         m_open[entry.sheet] = Open{dialog, *wanted};
         ++m_presentations[entry.sheet];
