@@ -3,7 +3,8 @@
 // director, three more films for the films lists (finished, under way, not started; two changed this week, one with
 // an accented title), six visual styles with pictures, a storyboard made in the storyboard editor ("Rainy Street":
 // six scenes in mixed states, a cast of three, board references and slots, a clip being made), a music clip the
-// storyboard workspace cannot open ("Harbour Song", with its page on the site), and eight pieces of
+// storyboard workspace cannot open ("Harbour Song", with its page on the site), a reference library of 50 pictures,
+// and eight pieces of
 // work in the library (two of them the variants of one song by the music service's engine). Its media are the fixtures under seed/
 // (media-fixtures.sh), served on the media route /media/seed/<file> of `mediaBase`: the listener server.mjs names with
 // --seed-media (the https one unless told otherwise; start.sh picks the one its endpoint is on, since the program
@@ -15,6 +16,7 @@ import { noteFilmAgent } from './tools/directorruns.mjs';
 import { setGenerations } from './tools/library.mjs';
 import { addRunningRender } from './tools/scenestarts.mjs';
 import { replaceFilms, replaceStyles } from './tools/storyboard.mjs';
+import { replaceReferenceLibrary } from './tools/storyboardediting.mjs';
 import { addChatThread } from './tools/workspace.mjs';
 
 // A 24-hex object id, as the service names projects (its first 8 digits are the creation time).
@@ -249,6 +251,19 @@ export function seedContent(mediaBase, now = Date.now()) {
     updated_at: daysAgo(2),
     scenes: [scene(0, { uid: 'scene-song-1', image_url: media('scene-2.png'), image_prompt: 'The quay at dusk, in time with the song.' })],
   };
+  // The account's reference library: 50 pictures of six types, their titles made of a subject and a look so that a
+  // search finds a few ("tram" finds the trams of every look).
+  const subjects = ['Tram', 'Bakery', 'Umbrella', 'Harbour', 'Lantern', 'Street', 'Dog', 'Ferry', 'Sign', 'Market'];
+  const looks = ['at dusk', 'in the rain', 'at night', 'at dawn', 'in winter'];
+  const types = ['location', 'prop', 'vehicle', 'style_reference', 'character', 'general'];
+  const pictures = ['scene-1.png', 'scene-2.png', 'scene-3.png', 'scene-4.png', 'still-1.png', 'still-2.png'];
+  const referenceLibrary = Array.from({ length: 50 }, (_, index) => ({
+    id: `lib-seed-${index + 1}`,
+    title: `${subjects[index % subjects.length]} ${looks[Math.floor(index / subjects.length)]}`,
+    asset_type: types[index % types.length],
+    description: `Reference picture ${index + 1} of the library.`,
+    image_url: media(pictures[index % pictures.length]),
+  }));
   // The styles a new film may take, each with a picture (the last also with a clip) on the media route.
   const styles = [
     ['Cinematic', 'cinematic', 'scene-1.png'], ['Watercolour', 'watercolour', 'scene-2.png'],
@@ -256,7 +271,7 @@ export function seedContent(mediaBase, now = Date.now()) {
     ['Documentary', 'documentary', 'scene-4.png'],
   ].map(([name, slug, picture]) => ({ name, slug, label: name, thumbnail_url: media(picture) }));
   styles[styles.length - 1].video_url = media('scene-4.mp4');
-  return { film, thread, director, library, others, street, unsupported, styles };
+  return { film, thread, director, library, others, street, unsupported, styles, referenceLibrary };
 }
 
 let seeded = false;
@@ -264,9 +279,10 @@ let seeded = false;
 // Puts the seeded state in place for the account in effect (the films are replaced; the thread and the director
 // join what is there, replacing an earlier seed's). Returns what it added, counted.
 export function applySeed(mediaBase) {
-  const { film, thread, director, library, others, street, unsupported, styles } = seedContent(mediaBase);
+  const { film, thread, director, library, others, street, unsupported, styles, referenceLibrary } = seedContent(mediaBase);
   replaceFilms([film, ...others.map((other) => other.film), street, unsupported]);
   replaceStyles(styles);
+  replaceReferenceLibrary(referenceLibrary);
   addRunningRender({
     storyboard_id: street.storyboard_id, uid: 'scene-street-2', key: 'video_status', readyAfter: SEED_STORYBOARD_RENDER_POLLS,
     media: { video_url: `${mediaBase}/media/seed/scene-4.mp4` },
