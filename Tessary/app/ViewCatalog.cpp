@@ -631,7 +631,8 @@ std::vector<ViewSlot> buildCatalog()
             }),
         viewSlot(screen, "storyboards", "rectangle.stack.badge.play", "Storyboard", "Scene by scene, by hand",
             [](ViewContext &context, QWidget *parent) -> QWidget * {
-                return new StoryboardWorkspaceView(context.model, parent);
+                // A finished film opens in the shell's asset viewer.
+                return new StoryboardWorkspaceView(context.model, context.actions.openAsset, parent);
             }),
         viewSlot(screen, "chat", "bubble.left.and.bubble.right.fill", "Chat", "Ask anything · free chat included",
             [](ViewContext &context, QWidget *parent) -> QWidget * {

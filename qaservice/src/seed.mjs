@@ -2,7 +2,9 @@
 // and `make screens` start it) or after POST /__seed: a film of four scenes with its story-chat thread and
 // director, three more films for the films lists (finished, under way, not started; two changed this week, one with
 // an accented title), six visual styles with pictures, a storyboard made in the storyboard editor ("Rainy Street":
-// six scenes in mixed states, a cast of three, board references and slots, a clip being made), and eight pieces of
+// six scenes in mixed states, a cast of three, board references and slots, a clip being made), a music clip the
+// storyboard workspace cannot open ("Harbour Song", with its page on the site), a reference library of 50 pictures,
+// and eight pieces of
 // work in the library (two of them the variants of one song by the music service's engine). Its media are the fixtures under seed/
 // (media-fixtures.sh), served on the media route /media/seed/<file> of `mediaBase`: the listener server.mjs names with
 // --seed-media (the https one unless told otherwise; start.sh picks the one its endpoint is on, since the program
@@ -15,6 +17,7 @@ import { setGenerations } from './tools/library.mjs';
 import { addRunningRender } from './tools/scenestarts.mjs';
 import { replaceFilmWorlds } from './tools/filmworlds.mjs';
 import { replaceFilms, replaceStyles } from './tools/storyboard.mjs';
+import { replaceReferenceLibrary } from './tools/storyboardediting.mjs';
 import { addChatThread } from './tools/workspace.mjs';
 
 // A 24-hex object id, as the service names projects (its first 8 digits are the creation time).
@@ -24,6 +27,7 @@ export const SEED_DIRECTOR_ID = 'agent-seed-keeper';
 export const SEED_STORYBOARD_ID = '6789a1c0f1e2d3c4b5a6978c';
 // The world the first film is linked to.
 export const SEED_WORLD_ID = 'world-seed-harbour';
+export const SEED_UNSUPPORTED_ID = '6789a1c0f1e2d3c4b5a6978d';
 // How many generation_status polls the seeded storyboard's clip under way takes to be ready.
 export const SEED_STORYBOARD_RENDER_POLLS = 3;
 
@@ -237,6 +241,32 @@ export function seedContent(mediaBase, now = Date.now()) {
       ],
     },
   };
+  // A film of a workflow the storyboard workspace cannot open: the list leaves its mode out, so it is offered as a
+  // storyboard, and read_scenes refuses it with UNSUPPORTED_MODE. Its page on the site is /storyboards/<id>. Listed
+  // after "Rainy Street" and older, so that one stays first.
+  const unsupported = {
+    storyboard_id: SEED_UNSUPPORTED_ID,
+    title: 'Harbour Song',
+    status: 'in_review',
+    output_mode: 'music_clip',
+    mode_unlisted: true,
+    aspect_ratio: '9:16',
+    updated_at: daysAgo(2),
+    scenes: [scene(0, { uid: 'scene-song-1', image_url: media('scene-2.png'), image_prompt: 'The quay at dusk, in time with the song.' })],
+  };
+  // The account's reference library: 50 pictures of six types, their titles made of a subject and a look so that a
+  // search finds a few ("tram" finds the trams of every look).
+  const subjects = ['Tram', 'Bakery', 'Umbrella', 'Harbour', 'Lantern', 'Street', 'Dog', 'Ferry', 'Sign', 'Market'];
+  const looks = ['at dusk', 'in the rain', 'at night', 'at dawn', 'in winter'];
+  const types = ['location', 'prop', 'vehicle', 'style_reference', 'character', 'general'];
+  const pictures = ['scene-1.png', 'scene-2.png', 'scene-3.png', 'scene-4.png', 'still-1.png', 'still-2.png'];
+  const referenceLibrary = Array.from({ length: 50 }, (_, index) => ({
+    id: `lib-seed-${index + 1}`,
+    title: `${subjects[index % subjects.length]} ${looks[Math.floor(index / subjects.length)]}`,
+    asset_type: types[index % types.length],
+    description: `Reference picture ${index + 1} of the library.`,
+    image_url: media(pictures[index % pictures.length]),
+  }));
   // The styles a new film may take, each with a picture (the last also with a clip) on the media route.
   const styles = [
     ['Cinematic', 'cinematic', 'scene-1.png'], ['Watercolour', 'watercolour', 'scene-2.png'],
@@ -262,7 +292,7 @@ export function seedContent(mediaBase, now = Date.now()) {
     ],
     links: { [SEED_FILM_ID]: SEED_WORLD_ID },
   };
-  return { film, thread, director, library, others, street, styles, filmWorlds };
+  return { film, thread, director, library, others, street, unsupported, styles, filmWorlds, referenceLibrary };
 }
 
 let seeded = false;
@@ -270,10 +300,11 @@ let seeded = false;
 // Puts the seeded state in place for the account in effect (the films are replaced; the thread and the director
 // join what is there, replacing an earlier seed's). Returns what it added, counted.
 export function applySeed(mediaBase) {
-  const { film, thread, director, library, others, street, styles, filmWorlds } = seedContent(mediaBase);
-  replaceFilms([film, ...others.map((other) => other.film), street]);
+  const { film, thread, director, library, others, street, unsupported, styles, filmWorlds, referenceLibrary } = seedContent(mediaBase);
+  replaceFilms([film, ...others.map((other) => other.film), street, unsupported]);
   replaceFilmWorlds(filmWorlds);
   replaceStyles(styles);
+  replaceReferenceLibrary(referenceLibrary);
   addRunningRender({
     storyboard_id: street.storyboard_id, uid: 'scene-street-2', key: 'video_status', readyAfter: SEED_STORYBOARD_RENDER_POLLS,
     media: { video_url: `${mediaBase}/media/seed/scene-4.mp4` },
@@ -286,7 +317,7 @@ export function applySeed(mediaBase) {
   setGenerations(library);
   seeded = true;
   return {
-    films: 2 + others.length, scenes: film.scenes.length, threads: 1 + others.length, messages: thread.messages.length,
+    films: 3 + others.length, scenes: film.scenes.length, threads: 1 + others.length, messages: thread.messages.length,
     directors: 1, library: library.length, worlds: filmWorlds.worlds.length,
   };
 }

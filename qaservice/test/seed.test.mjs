@@ -10,7 +10,9 @@ import http from 'node:http';
 import { after, before, beforeEach, describe, test } from 'node:test';
 
 import { createApp } from '../src/app.mjs';
-import { SEED_DIRECTOR_ID, SEED_FILM_ID, SEED_STORYBOARD_ID, SEED_STORYBOARD_RENDER_POLLS, SEED_THREAD_ID } from '../src/seed.mjs';
+import {
+  SEED_DIRECTOR_ID, SEED_FILM_ID, SEED_STORYBOARD_ID, SEED_STORYBOARD_RENDER_POLLS, SEED_THREAD_ID, SEED_UNSUPPORTED_ID,
+} from '../src/seed.mjs';
 import { callToolOnce, connectClient, controlRequest, stopService } from './support.mjs';
 
 const KEY = 'seed-test-key';
@@ -84,13 +86,13 @@ describe('seed', () => {
 
   test('the seeded film, thread, director and library read back through the tools, with their media', async () => {
     const counts = await controlRequest(base, 'POST', '/__seed', {});
-    assert.deepEqual(counts, { ok: true, films: 5, scenes: 4, threads: 4, messages: 4, directors: 1, library: 8, worlds: 3 });
+    assert.deepEqual(counts, { ok: true, films: 6, scenes: 4, threads: 4, messages: 4, directors: 1, library: 8, worlds: 3 });
 
     await withSession(async () => {
       const { films } = await call('list_films');
       assert.deepEqual(films.map((film) => [film.storyboard_id, film.scenes_count]), [
         [SEED_FILM_ID, 4], ['6789a1c0f1e2d3c4b5a69789', 3], ['6789a1c0f1e2d3c4b5a6978a', 4], ['6789a1c0f1e2d3c4b5a6978b', 2],
-        [SEED_STORYBOARD_ID, 6],
+        [SEED_STORYBOARD_ID, 6], [SEED_UNSUPPORTED_ID, 1],
       ]);
 
       // Pictures on every scene, one clip, all on this stand-in's media route.
@@ -181,6 +183,24 @@ describe('seed', () => {
       const after = (await call('read_scenes', { storyboard_id: SEED_STORYBOARD_ID })).scenes[1];
       assert.ok(after.video_url.endsWith('/media/seed/scene-4.mp4'), after.video_url);
     });
+  });
+
+  test('the seeded music clip is listed without its mode, refuses its scenes as an unsupported mode and has a page on the site', async () => {
+    await controlRequest(base, 'POST', '/__seed', {});
+    await withSession(async () => {
+      const { films } = await call('list_films');
+      const song = films.find((film) => film.storyboard_id === SEED_UNSUPPORTED_ID);
+      assert.deepEqual([song.title, song.output_mode, song.status], ['Harbour Song', undefined, 'in_review']);
+      const refused = await session.client.callTool({ name: 'read_scenes', arguments: { storyboard_id: SEED_UNSUPPORTED_ID } });
+      assert.equal(refused.isError, true);
+      assert.deepEqual(JSON.parse(refused.content[0].text), {
+        error: 'UNSUPPORTED_MODE', detail: 'This film cannot be opened here (output_mode=music_clip).',
+      });
+    });
+    const page = await fetch(`${base}/storyboards/${SEED_UNSUPPORTED_ID}`);
+    assert.deepEqual([page.status, page.headers.get('content-type').split(';')[0]], [200, 'text/html']);
+    assert.match(await page.text(), /<h1>Harbour Song<\/h1>/);
+    assert.equal((await fetch(`${base}/storyboards/no-such-film`)).status, 404);
   });
 
   test('without a given media base the links name the listener the stand-in was started to seed on', async () => {

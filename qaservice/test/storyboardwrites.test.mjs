@@ -223,3 +223,35 @@ test('the studio film has three shot scenes on the own media route, and a failed
   const { films } = await control('GET', '/__storyboard');
   assert.deepEqual(films[0].scenes[3].cuts, [[0, 1]]);
 });
+
+test('update_board_reference lists the service\'s asset types and purposes in its order, until a switch removes them', async () => {
+  const schemaOf = async () => withClient(async (client) => {
+    const { tools } = await client.listTools();
+    return tools.find((tool) => tool.name === 'update_board_reference').inputSchema.properties;
+  });
+  const listed = await schemaOf();
+  assert.deepEqual(listed.asset_type.enum, ['location', 'place', 'prop', 'vehicle', 'character', 'style_reference', 'general']);
+  assert.deepEqual(listed.reference_purpose.enum, ['primary_environment', 'set_detail', 'continuity_only', 'style_only']);
+
+  await control('POST', '/__storyboard-editing', { boardEnums: false });
+  const plain = await schemaOf();
+  assert.equal(plain.asset_type.enum, undefined);
+  assert.equal(plain.reference_purpose.enum, undefined);
+  assert.equal(plain.asset_type.type, 'string');
+});
+
+test('the seeded reference library holds 50 pictures that list_references filters by text and type', async () => {
+  await control('POST', '/__seed', { mediaBase: base });
+  await withClient(async (client) => {
+    const all = await call(client, 'list_references', {});
+    assert.equal(all.value.references.length, 40);
+    assert.equal((await call(client, 'list_references', { limit: 100 })).value.references.length, 50);
+    const trams = await call(client, 'list_references', { q: 'TRAM' });
+    assert.deepEqual(trams.value.references.map((card) => card.title),
+      ['Tram at dusk', 'Tram in the rain', 'Tram at night', 'Tram at dawn', 'Tram in winter']);
+    const vehicles = await call(client, 'list_references', { q: 'tram', asset_type: 'vehicle' });
+    assert.ok(vehicles.value.references.every((card) => card.asset_type === 'vehicle' && card.title.startsWith('Tram')));
+    assert.ok(vehicles.value.references.length >= 1 && vehicles.value.references.length < 5);
+    for (const card of all.value.references) assert.ok(card.image_url.startsWith(`${base}/media/seed/`), card.image_url);
+  });
+});

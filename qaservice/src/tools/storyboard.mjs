@@ -71,7 +71,8 @@ function filmEntry(film) {
     storyboard_id: film.storyboard_id,
     title: film.title,
     status: film.status,
-    output_mode: film.output_mode,
+    // A film whose mode the list leaves out (as an older list does) reads as a plain video until it is opened.
+    output_mode: film.mode_unlisted ? undefined : film.output_mode,
     scenes_count: film.scenes.length,
     aspect_ratio: film.aspect_ratio,
     updated_at: film.updated_at,
@@ -94,6 +95,7 @@ function normalisedFilm(seed, index) {
       analyzing: seed.board?.analyzing === true,
     },
     endless: seed.endless === true,
+    mode_unlisted: seed.mode_unlisted === true,
     // The idea settings; the production documents give their defaults when the seed names none.
     language: seed.language,
     style: seed.style,

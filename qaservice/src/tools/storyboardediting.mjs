@@ -13,6 +13,10 @@ import { loseReplyIfArmed, noteBoardPicture } from './storychatsession.mjs';
 
 const editing = {};
 
+// The values update_board_reference's schema lists, in the service's own order (not the client's fallback order).
+export const BOARD_ASSET_TYPES = ['location', 'place', 'prop', 'vehicle', 'character', 'style_reference', 'general'];
+export const BOARD_PURPOSES = ['primary_environment', 'set_detail', 'continuity_only', 'style_only'];
+
 function resetEditing() {
   // op_id → the answer its write gave.
   editing.applied = new Map();
@@ -24,6 +28,8 @@ function resetEditing() {
   editing.inFlight = {};
   // Scenes answered per read_scene_references call for many scenes (the rest come back as remaining).
   editing.scenesPerAnswer = 1000;
+  // Whether update_board_reference's schema lists its asset types and purposes (BOARD_ASSET_TYPES, BOARD_PURPOSES).
+  editing.boardEnums = true;
   // The reference library list_references searches.
   editing.library = [
     { id: 'lib-1', title: 'Harbour at dusk', asset_type: 'place', image_url: 'https://cdn.vemaris.com/lib/harbour.jpg' },
@@ -191,7 +197,10 @@ export function register(server, { state }) {
     'Changes a board reference, found by its picture: a new picture, or its label, description, type and purpose.',
     {
       storyboard_id: z.string(), image_url: z.string(), new_url: z.string().optional(), label: z.string().optional(),
-      description: z.string().optional(), asset_type: z.string().optional(), reference_purpose: z.string().optional(), op_id: z.string(),
+      description: z.string().optional(),
+      asset_type: (editing.boardEnums ? z.enum(BOARD_ASSET_TYPES) : z.string()).optional(),
+      reference_purpose: (editing.boardEnums ? z.enum(BOARD_PURPOSES) : z.string()).optional(),
+      op_id: z.string(),
     },
     filmWrite((film, args) => {
       const card = findCard(film, args.image_url);
@@ -268,8 +277,13 @@ export function register(server, { state }) {
   );
 }
 
+// Replaces the reference library list_references searches (the seed's pictures).
+export function replaceReferenceLibrary(cards) {
+  editing.library = cards;
+}
+
 // POST /__storyboard-editing (loopback only), each member optional: {"delays": {tool: ms}, "scenesPerAnswer": n,
-// "library": [card...]}. GET shows the calls in flight (now and most), the applied op_ids and the settings.
+// "library": [card...], "boardEnums": false (sessions opened afterwards see update_board_reference without enums)}. GET shows the calls in flight (now and most), the applied op_ids and the settings.
 export function storyboardEditingRoutes() {
   return featureControlRoute('/__storyboard-editing', {
     show: () => ({
@@ -277,6 +291,7 @@ export function storyboardEditingRoutes() {
       applied: [...editing.applied.keys()],
       scenesPerAnswer: editing.scenesPerAnswer,
       delays: editing.delays,
+      boardEnums: editing.boardEnums,
     }),
     apply: (body) => {
       if (body.delays !== undefined) {
@@ -286,6 +301,10 @@ export function storyboardEditingRoutes() {
       if (body.scenesPerAnswer !== undefined) {
         if (!Number.isInteger(body.scenesPerAnswer) || body.scenesPerAnswer < 0) throw new SteeringRefusal('scenesPerAnswer must be a whole number');
         editing.scenesPerAnswer = body.scenesPerAnswer;
+      }
+      if (body.boardEnums !== undefined) {
+        if (typeof body.boardEnums !== 'boolean') throw new SteeringRefusal('boardEnums must be true or false');
+        editing.boardEnums = body.boardEnums;
       }
       if (body.library !== undefined) {
         if (!Array.isArray(body.library)) throw new SteeringRefusal('library must be an array');

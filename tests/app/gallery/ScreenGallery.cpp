@@ -40,6 +40,9 @@
 #include "Tessary/storyboard/ui/cast/CharacterStageReadiness.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
+#include "Tessary/storyboard/ui/sheets/AddSceneSheet.h"
+#include "Tessary/storyboard/ui/sheets/SceneReferencesSheet.h"
+#include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
 #include "Tessary/billing/PaidProductionButton.h"
@@ -80,7 +83,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QFile>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -204,6 +209,14 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("scriptReview"),
             QStringLiteral("Rainy Street under review as a freshly written script: a scene card in screenplay type, the "
                            "scene editor open under it")},
+        {QStringLiteral("addSceneSheet"),
+            QStringLiteral("Rainy Street's add-scene sheet after scene 1: slides, two dialogue lines and a motion prompt")},
+        {QStringLiteral("sceneReferencesSheet"),
+            QStringLiteral("Rainy Street's scene references sheet for scene 3: the seeded library as tiles, two chosen, "
+                           "the focused one in the inspector")},
+        {QStringLiteral("unsupportedProject"),
+            QStringLiteral("Harbour Song, a music clip of another workflow, opened on the storyboards screen: its tile, "
+                           "title and note, \"Back to projects\" and \"Open in Vemaris\"")},
     };
     return scenes;
 }
@@ -442,6 +455,12 @@ public:
             return castLibrary();
         if (scene.id == u"characterDraw")
             return characterDraw();
+        if (scene.id == u"unsupportedProject")
+            return unsupportedProject();
+        if (scene.id == u"addSceneSheet")
+            return addSceneSheet();
+        if (scene.id == u"sceneReferencesSheet")
+            return sceneReferencesSheet();
         return Staged{};
     }
 
@@ -483,6 +502,109 @@ private:
                 const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
                 return workspace && workspace->showsProduction() && projects->storyboardSnapshot().has_value()
                     && projects->storyboardState().which != StoryboardWorkspaceState::Case::loading;
+            },
+            std::chrono::seconds(20));
+        const QPointer<StoryboardProjects> held(projects);
+        return inWindow([this, held] {
+            if (held)
+                held->closeStoryboard();
+            m_window.showScreen(QStringLiteral("home"));
+        });
+    }
+
+    // The seeded storyboard open with a sheet of its production view over it, made by `fill` once it shows; the undo
+    // clears the sheet's field with `clear` and closes the storyboard.
+    template<typename Sheet>
+    Staged productionSheet(ProductionSheet which, const std::function<void(ProductionState::Sheets &)> &open,
+        const std::function<void(Sheet &)> &fill, const std::function<void(ProductionState::Sheets &)> &clear)
+    {
+        Staged screen = storyboardScreen();
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        if (!production || !projects || projects->storyboardScenes().size() < 3)
+            return screen;
+        production->state().editSheets(open);
+        SheetDialog *dialog = production->sheets().sheet(which);
+        if (Sheet *sheet = dialog ? dialog->findChild<Sheet *>() : nullptr)
+            fill(*sheet);
+        const QPointer<StoryboardProductionView> held(production);
+        const std::function<void()> closeScreen = screen.undo;
+        screen.undo = [held, clear, closeScreen] {
+            if (held)
+                held->state().editSheets(clear);
+            if (closeScreen)
+                closeScreen();
+        };
+        return screen;
+    }
+
+    Staged addSceneSheet()
+    {
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        return productionSheet<AddSceneSheet>(
+            ProductionSheet::insertion,
+            [projects](ProductionState::Sheets &sheets) {
+                if (projects && !projects->storyboardScenes().empty())
+                    sheets.insertion = SceneInsertion{.after = projects->storyboardScenes().front()};
+            },
+            [](AddSceneSheet &sheet) {
+                if (sheet.sceneTypePicker())
+                    sheet.sceneTypePicker()->segment(1)->click();
+                sheet.addLineButton()->click();
+                sheet.addLineButton()->click();
+                QCoreApplication::processEvents();
+                if (sheet.lineFields().size() == 2) {
+                    sheet.lineFields()[0]->setText(QStringLiteral("Where did he go?"));
+                    emit sheet.lineFields()[0]->textEdited(sheet.lineFields()[0]->text());
+                    sheet.lineFields()[1]->setText(QStringLiteral("To the bakery, as always."));
+                    emit sheet.lineFields()[1]->textEdited(sheet.lineFields()[1]->text());
+                }
+                sheet.motionPromptEditor()->editor()->setPlainText(QStringLiteral("The umbrella tilts back."));
+            },
+            [](ProductionState::Sheets &sheets) { sheets.insertion.reset(); });
+    }
+
+    Staged sceneReferencesSheet()
+    {
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        return productionSheet<SceneReferencesSheet>(
+            ProductionSheet::cardReferences,
+            [projects](ProductionState::Sheets &sheets) {
+                if (projects && projects->storyboardScenes().size() > 2)
+                    sheets.cardReferencesScene = projects->storyboardScenes().at(2);
+            },
+            [](SceneReferencesSheet &sheet) {
+                waitFor([&sheet] { return sheet.contentState() == QStringLiteral("grid"); }, std::chrono::seconds(20));
+                if (sheet.tiles().size() >= 2) {
+                    sheet.tiles()[1]->click();
+                    sheet.tiles()[0]->click();
+                }
+            },
+            [](ProductionState::Sheets &sheets) { sheets.cardReferencesScene.reset(); });
+    }
+
+    // The storyboards destination with the seeded music clip open, as the palette opens it: the service refuses its
+    // scenes and the production view shows the state of its workflow. The undo closes it.
+    Staged unsupportedProject()
+    {
+        m_window.showScreen(QStringLiteral("storyboards"));
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        ShellRequests *requests = ShellRequests::of(m_model);
+        if (!projects || !requests)
+            return inWindow();
+        waitFor([projects] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
+            std::chrono::seconds(20));
+        const std::vector<StoryboardProject> made = projects->storyboardProjects(ProjectOrigin::storyboard);
+        const auto song = std::find_if(made.begin(), made.end(),
+            [](const StoryboardProject &project) { return project.title == u"Harbour Song"; });
+        if (song == made.end())
+            return inWindow();
+        requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, *song});
+        waitFor(
+            [this] {
+                const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+                return workspace && workspace->showsProduction() && workspace->production()->unsupportedView();
             },
             std::chrono::seconds(20));
         const QPointer<StoryboardProjects> held(projects);

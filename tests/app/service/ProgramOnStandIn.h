@@ -139,6 +139,8 @@ struct StartedProgramOnStandIn {
             steer(qa);
         AppEnvironment environment = AppEnvironment::forTests(folder.path());
         environment.configurationSource = std::make_shared<StoreConfigurationSource>();
+        if (prepare)
+            prepare(environment);
         program = std::make_unique<Program>(environment);
         ASSERT_NE(program->model(), nullptr);
         AppModel &model = *program->model();
@@ -155,6 +157,8 @@ struct StartedProgramOnStandIn {
     [[nodiscard]] AppModel &model() const { return *program->model(); }
     [[nodiscard]] MainWindow &window() const { return program->window(); }
 
+    // Changes the test environment before the program is made (a scripted file chooser, ...).
+    std::function<void(AppEnvironment &)> prepare;
     QAService qa;
     const RuntimeFolder runtime;
     QTemporaryDir folder;

@@ -1,7 +1,9 @@
 // The storyboard workspace in the program as main() puts it together, signed in to the seeded stand-in by the QA
 // variables: Ctrl+3 shows the storyboard home and reads the project list; the palette's storyboard row "Rainy Street"
 // (Ctrl+K) opens its production view on the storyboards destination; the clip the film is making finishes on the
-// stand-in and reaches the view while it stays on screen, without a reload asked by hand.
+// stand-in and reaches the view while it stays on screen, without a reload asked by hand. The seeded music clip, which
+// the list offers as a storyboard, opens from the palette as the unsupported-project state, whose "Back to projects"
+// closes it.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/app/RootNavigator.h"
@@ -11,6 +13,8 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
+#include "Tessary/storyboard/ui/production/UnsupportedProjectView.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/PalettePanel.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/app/service/ProgramOnStandIn.h"
@@ -119,4 +123,58 @@ TEST(StoryboardWorkspaceProgramService, ThePalettesStoryboardRowOpensItsProducti
         heard = qa.log().size();
         QTest::qWait(250);
     }
+}
+
+TEST(StoryboardWorkspaceProgramService, AFilmOfAnotherWorkflowOpensAsItsNoticeAndBackToProjectsClosesIt)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    AppModel &model = started.model();
+    RootView &root = started.window().root();
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    ShellRequests *requests = ShellRequests::of(model);
+    ASSERT_TRUE(projects && requests);
+    requests->requestTool(AppTool::storyboards);
+    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
+        std::chrono::seconds(30)));
+
+    // Ctrl+K, "Harbour Song": its storyboard row.
+    requests->post(AppCommand::commandPalette);
+    ASSERT_TRUE(root.palettePanel().isShown());
+    auto *palette = qobject_cast<CommandPaletteView *>(root.palettePanel().palette());
+    ASSERT_NE(palette, nullptr);
+    QTest::keyClicks(palette->searchField(), QStringLiteral("Harbour Song"));
+    const auto &rows = palette->rows();
+    const auto row = std::find_if(rows.begin(), rows.end(), [](const PaletteRow &each) {
+        return each.kind == PaletteRow::Kind::storyboard && each.title == QLatin1String("Harbour Song");
+    });
+    ASSERT_NE(row, rows.end());
+    palette->open(*row);
+
+    // The storyboards destination: the service refuses the film's scenes, the view shows the state of its workflow.
+    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QLatin1String("storyboards"); }, std::chrono::seconds(30)));
+    auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return workspace->showsProduction() && workspace->production()->unsupportedView(); },
+        std::chrono::seconds(30)));
+    StoryboardProductionView *production = workspace->production();
+    EXPECT_EQ(production->project().title, QStringLiteral("Harbour Song"));
+    EXPECT_EQ(projects->storyboardState(), StoryboardWorkspaceState::unsupportedMode(QStringLiteral("music_clip")));
+    UnsupportedProjectView *notice = production->unsupportedView();
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); }));
+    EXPECT_EQ(notice->titleLabel()->text(), QStringLiteral("Continue this Music Clip on the web"));
+    EXPECT_FALSE(production->stagePlaceholder()->isVisible());
+    // The configuration names the project's page: both ways out.
+    ASSERT_NE(notice->openButton(), nullptr);
+    EXPECT_EQ(notice->webProjectURL(), projects->webProjectURL(production->project()));
+    ASSERT_TRUE(notice->webProjectURL().has_value());
+    EXPECT_EQ(notice->webProjectURL()->scheme(), QStringLiteral("https"));
+    saveUiScreenshot(started.window(), QStringLiteral("StoryboardProduction-UnsupportedProject"));
+
+    // Back to projects: the storyboard closes and the storyboards destination shows its home.
+    notice->backButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !workspace->showsProduction(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(projects->selectedStoryboardID(), std::nullopt);
+    EXPECT_EQ(root.detailID(), QStringLiteral("storyboards"));
+    EXPECT_TRUE(workspace->home()->isVisible());
 }

@@ -6,6 +6,7 @@
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/cast/ProjectViewSwitch.h"
+#include "Tessary/storyboard/ui/production/UnsupportedProjectView.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
@@ -169,8 +170,12 @@ TEST(StoryboardProductionScreen, ALoadFailureOrAnUnsupportedWorkflowShowsItsText
     EXPECT_FALSE(view.stagePlaceholder()->isVisible());
     EXPECT_EQ(view.notice()->text(), QStringLiteral("The scenes could not be read."));
 
+    // An unsupported workflow: its own state in place of the notice and the stage.
     workspace.fixture.projects->setStoryboardState(StoryboardWorkspaceState::unsupportedMode(QStringLiteral("music_clip")));
-    EXPECT_TRUE(view.notice()->text().contains(QStringLiteral("music clip")));
+    EXPECT_FALSE(view.notice()->isVisible());
+    EXPECT_FALSE(view.stagePlaceholder()->isVisible());
+    ASSERT_NE(view.unsupportedView(), nullptr);
+    EXPECT_TRUE(view.unsupportedView()->isVisible());
 
     // The embedded form has no header bar of its own.
     StoryboardProductionView embedded(workspace.fixture.model.get(), project, {QStringLiteral("script"), {}, {}});

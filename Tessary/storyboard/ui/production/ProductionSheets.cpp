@@ -1,9 +1,16 @@
 #include "Tessary/storyboard/ui/production/ProductionSheets.h"
 
+#include "Tessary/config/CreationKind.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/ui/cast/CastLibrarySheet.h"
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
 #include "Tessary/storyboard/ui/sheets/AddCharacterSheet.h"
+#include "Tessary/storyboard/ui/sheets/AddReferenceSheet.h"
+#include "Tessary/storyboard/ui/sheets/AddSceneSheet.h"
+#include "Tessary/storyboard/ui/sheets/ReferenceDetailSheet.h"
+#include "Tessary/storyboard/ui/sheets/SceneReferencesSheet.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardExportSheet.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -11,6 +18,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -48,6 +56,43 @@ std::function<void(Sheets &)> lowering(bool Sheets::*flag)
 
 const auto sceneID = [](const StoryboardScene &scene) { return scene.id; };
 
+// An editing sheet's close request closes the dialog that holds it.
+QWidget *closingItsDialog(EditingSheet *sheet)
+{
+    QObject::connect(sheet, &EditingSheet::closeRequested, sheet, [sheet] {
+        if (auto *dialog = qobject_cast<QDialog *>(sheet->window()))
+            dialog->reject();
+    });
+    return sheet;
+}
+
+// The operation of one sheet belongs to the model, so closing the sheet lets it finish; it goes once it is over
+// and its sheet is gone.
+SheetOperation *modelOperation(AppModel &model, QObject *sheet)
+{
+    auto *operation = new SheetOperation(&model);
+    const QPointer<QObject> held(sheet);
+    QObject::connect(operation, &SheetOperation::finished, operation, [operation, held] {
+        if (!held)
+            operation->deleteLater();
+    });
+    QObject::connect(sheet, &QObject::destroyed, operation, [operation] {
+        if (!operation->isRunning())
+            operation->deleteLater();
+    });
+    return operation;
+}
+
+// The add-scene sheet inserting after `after` (none: at the start).
+QWidget *addSceneSheet(AppModel &model, std::optional<StoryboardScene> after, QWidget *parent)
+{
+    auto *holder = new QObject;
+    SheetOperation *operation = modelOperation(model, holder);
+    auto *sheet = new AddSceneSheet(std::move(after), AddSceneSheet::Services::of(model), operation, parent);
+    holder->setParent(sheet);
+    return closingItsDialog(sheet);
+}
+
 std::vector<ProductionSheetEntry> buildTable()
 {
     using enum ProductionSheet;
@@ -63,7 +108,18 @@ std::vector<ProductionSheetEntry> buildTable()
         {reference, "Reference", byValue(&Sheets::presentedReference, [](const StoryboardReferenceCard &card) {
              return card.id;
          }),
-            clearing(&Sheets::presentedReference), {}},
+            clearing(&Sheets::presentedReference),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model || !context.sheets.presentedReference)
+                    return nullptr;
+                AppModel &model = *context.model;
+                auto *holder = new QObject;
+                SheetOperation *operation = modelOperation(model, holder);
+                auto *sheet = new ReferenceDetailSheet(*context.sheets.presentedReference,
+                    ReferenceDetailSheet::Services::of(model), operation, parent);
+                holder->setParent(sheet);
+                return closingItsDialog(sheet);
+            }},
         // A slot has no id of its own: the slot as a whole is its identity.
         {referenceSlot, "Reference slot", byValue(&Sheets::selectedReferenceSlot, [](const StoryboardReferenceSlot &slot) {
              QStringList scenes;
@@ -77,11 +133,27 @@ std::vector<ProductionSheetEntry> buildTable()
         {watch, "Watch the scene", byValue(&Sheets::watchingScene, sceneID), clearing(&Sheets::watchingScene), {}},
         {trim, "Trim", byValue(&Sheets::trimmingScene, sceneID), clearing(&Sheets::trimmingScene), {}},
         {cardReferences, "Scene references", byValue(&Sheets::cardReferencesScene, sceneID),
-            clearing(&Sheets::cardReferencesScene), {}},
+            clearing(&Sheets::cardReferencesScene),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model || !context.sheets.cardReferencesScene)
+                    return nullptr;
+                AppModel &model = *context.model;
+                auto *holder = new QObject;
+                SheetOperation *operation = modelOperation(model, holder);
+                auto *sheet = new SceneReferencesSheet(*context.sheets.cardReferencesScene,
+                    SceneReferencesSheet::Services::of(model), operation, parent);
+                holder->setParent(sheet);
+                return closingItsDialog(sheet);
+            }},
         {insertion, "Add scene", byValue(&Sheets::insertion, [](const SceneInsertion &insertion) {
              return insertion.id.toString(QUuid::WithoutBraces);
          }),
-            clearing(&Sheets::insertion), {}},
+            clearing(&Sheets::insertion),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model || !context.sheets.insertion)
+                    return nullptr;
+                return addSceneSheet(*context.model, context.sheets.insertion->after, parent);
+            }},
         {referenceAction, "Scene reference", byValue(&Sheets::referenceAction, [](const ReferenceAction &action) {
              return action.id.toString(QUuid::WithoutBraces);
          }),
@@ -99,15 +171,36 @@ std::vector<ProductionSheetEntry> buildTable()
             [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
                 if (!context.model)
                     return nullptr;
-                auto *sheet = AddCharacterSheet::make(*context.model, parent);
-                QObject::connect(sheet, &AddCharacterSheet::closeRequested, sheet, [sheet] {
-                    if (auto *dialog = qobject_cast<QDialog *>(sheet->window()))
-                        dialog->reject();
-                });
-                return sheet;
+                return closingItsDialog(AddCharacterSheet::make(*context.model, parent));
             }},
-        {addReference, "Add reference", byFlag(&Sheets::showingAddReference), lowering(&Sheets::showingAddReference), {}},
-        {addScene, "Add scene", byFlag(&Sheets::showingAddScene), lowering(&Sheets::showingAddScene), {}},
+        // Over the storyboard's image sources, the view's chosen one preselected.
+        {addReference, "Add reference", byFlag(&Sheets::showingAddReference), lowering(&Sheets::showingAddReference),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model)
+                    return nullptr;
+                AppModel &model = *context.model;
+                const StoryboardRendering *rendering = StoryboardRendering::of(model);
+                std::vector<GenerationSourceOption> sources
+                    = rendering ? rendering->storyboardGenerationSources(CreationKind::image)
+                                : std::vector<GenerationSourceOption>{};
+                auto *holder = new QObject;
+                SheetOperation *operation = modelOperation(model, holder);
+                auto *sheet = new AddReferenceSheet(std::move(sources), context.sources.imageSourceID,
+                    AddReferenceSheet::Services::of(model), operation, parent);
+                holder->setParent(sheet);
+                return closingItsDialog(sheet);
+            }},
+        // A scene added at the end: after the last scene of the film, or at the start of an empty one.
+        {addScene, "Add scene", byFlag(&Sheets::showingAddScene), lowering(&Sheets::showingAddScene),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model)
+                    return nullptr;
+                const StoryboardProjects *projects = StoryboardProjects::of(*context.model);
+                std::optional<StoryboardScene> last;
+                if (projects && !projects->storyboardScenes().empty())
+                    last = projects->storyboardScenes().back();
+                return addSceneSheet(*context.model, std::move(last), parent);
+            }},
         {exportFilm, "Export Settings", byFlag(&Sheets::showingExport), lowering(&Sheets::showingExport),
             [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
                 if (!context.model)
@@ -244,6 +337,7 @@ void ProductionSheetPresenter::sync()
             continue;
         ProductionSheetContext context = m_context ? m_context() : ProductionSheetContext{};
         context.sheets = m_state.sheets();
+        context.sources = m_state.sources();
         auto *dialog = new SheetDialog(m_window, ProductionSheets::make(entry.sheet, context, nullptr));
         m_open[entry.sheet] = Open{dialog, *wanted};
         ++m_presentations[entry.sheet];

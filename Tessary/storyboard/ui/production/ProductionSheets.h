@@ -44,12 +44,14 @@ enum class ProductionSheet {
     castLibrary,
 };
 
-// What a sheet's factory is given: the model (none without one), the view's project and the sheet fields as they are
-// when the sheet opens.
+// What a sheet's factory is given: the model (none without one), the view's project, and the sheet fields and chosen
+// sources as they are when the sheet opens.
 struct ProductionSheetContext {
     AppModel *model = nullptr;
     StoryboardProject project;
     ProductionState::Sheets sheets;
+    // The view's chosen generation sources.
+    ProductionState::Sources sources;
 };
 
 using ProductionSheetFactory = std::function<QWidget *(const ProductionSheetContext &context, QWidget *parent)>;

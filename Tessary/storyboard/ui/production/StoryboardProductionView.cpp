@@ -8,15 +8,18 @@
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
-#include "Tessary/storyboard/projects/StoryboardLoadRules.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/ui/cast/ProjectViewSwitch.h"
+#include "Tessary/storyboard/ui/production/FilmSelection.h"
+#include "Tessary/storyboard/ui/production/ProductionPieces.h"
+#include "Tessary/storyboard/ui/production/UnsupportedProjectView.h"
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
 #include "Tessary/storyboard/ui/script/ScriptSceneRules.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/auth/BrowserOpener.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/Symbols.h"
 
@@ -195,6 +198,16 @@ void StoryboardProductionView::build()
     m_stage = new ProductionPlaceholder(QStringLiteral("rectangle.stack.badge.play"), QString(), QString(), this);
     m_stage->setObjectName(QStringLiteral("productionStage"));
     layout->addWidget(m_stage, 1);
+    // The finished film's block stands under the stage content until the film inspector takes it.
+    m_finalFilm = new FinalFilmBlock([this] {
+        const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+        if (const auto film = projects ? finalVideoURL(projects->storyboardSnapshot()) : std::nullopt)
+            openFinalFilm(*film);
+    }, {}, this);
+    m_finalFilm->setFixedWidth(280);
+    layout->addWidget(m_finalFilm, 0, Qt::AlignHCenter);
+    layout->addSpacing(24);
+    m_finalFilm->hide();
 }
 
 void StoryboardProductionView::followModel()
@@ -244,29 +257,82 @@ void StoryboardProductionView::refreshContent()
 {
     const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
     const StoryboardWorkspaceState state = projects ? projects->storyboardState() : StoryboardWorkspaceState{};
-    QString notice;
-    if (state.which == StoryboardWorkspaceState::Case::failed)
-        notice = state.text;
-    else if (state.which == StoryboardWorkspaceState::Case::unsupportedMode)
-        notice = unsupportedModeSentence(state.text);
+    const bool unsupported = state.which == StoryboardWorkspaceState::Case::unsupportedMode;
+    const QString notice = state.which == StoryboardWorkspaceState::Case::failed ? state.text : QString();
     m_notice->setText(notice);
     m_notice->setVisible(!notice.isEmpty());
     // The films list may name the project's origin after the view was made.
     syncViewSwitch();
-    const bool review = notice.isEmpty() && showsScriptReview();
+    showUnsupported(unsupported ? std::optional<QString>(state.text) : std::nullopt);
+    const bool blocked = !notice.isEmpty() || unsupported;
+    const bool review = !blocked && showsScriptReview();
     if (review && !m_scriptPreview) {
         m_scriptPreview = new StoryboardScriptPreview(*m_model, m_project, this);
         static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_stage), m_scriptPreview, 1);
     }
     if (m_scriptPreview)
         m_scriptPreview->setVisible(review);
-    m_stage->setVisible(notice.isEmpty() && !review);
+    m_stage->setVisible(!blocked && !review);
     if (m_providerBarFrame)
-        m_providerBarFrame->setVisible(notice.isEmpty() && !review);
+        m_providerBarFrame->setVisible(!blocked && !review);
     m_stage->setTitle(text(stageName(m_state->stage().activeStage)));
     m_stage->setDetail(state.which == StoryboardWorkspaceState::Case::loading
             ? state.text
             : text("The steps of this stage are not available in this version yet."));
+    const bool ownFilm = projects && projects->selectedStoryboardID() == m_project.id;
+    showFinalFilm(!blocked && !review && ownFilm && finalVideoURL(projects->storyboardSnapshot()).has_value());
+}
+
+void StoryboardProductionView::showUnsupported(const std::optional<QString> &mode)
+{
+    StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    const std::optional<QUrl> url = mode && projects ? projects->webProjectURL(m_project) : std::nullopt;
+    if (m_unsupported && (!mode || m_unsupported->mode() != *mode || m_unsupportedURL != url)) {
+        layout()->removeWidget(m_unsupported);
+        m_unsupported->hide();
+        m_unsupported->deleteLater();
+        m_unsupported = nullptr;
+    }
+    m_unsupportedURL = url;
+    if (!mode || m_unsupported)
+        return;
+    UnsupportedProjectView::Actions actions;
+    const QPointer<StoryboardProjects> held(projects);
+    actions.backToProjects = [held] {
+        if (held)
+            held->closeStoryboard();
+    };
+    if (m_model) {
+        actions.openURL = [opener = m_model->environment().browserOpener](const QUrl &page) {
+            return opener && opener->open(page);
+        };
+    }
+    m_unsupported = new UnsupportedProjectView(m_model.data(), *mode, url, std::move(actions), this);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_notice), m_unsupported, 1);
+    m_unsupported->show();
+}
+
+void StoryboardProductionView::showFinalFilm(bool shown)
+{
+    m_finalFilm->setVisible(shown);
+}
+
+void StoryboardProductionView::openFinalFilm(const QUrl &film)
+{
+    const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    std::optional<QUrl> poster;
+    if (projects) {
+        const std::vector<StoryboardScene> scenes = filmScenes(projects->storyboardScenes());
+        if (!scenes.empty())
+            poster = scenes.front().imageURL;
+    }
+    const QDateTime now = m_model ? m_model->now() : QDateTime::currentDateTimeUtc();
+    GeneratedAsset asset = finalFilmAsset(film, m_project.title, poster, now);
+    if (m_options.openAsset) {
+        m_options.openAsset(asset);
+        return;
+    }
+    m_state->editSheets([&](ProductionState::Sheets &sheets) { sheets.presentedAsset = std::move(asset); });
 }
 
 void StoryboardProductionView::syncViewSwitch()

@@ -20,8 +20,10 @@ class QWindow;
 namespace tessary {
 
 class AppModel;
+class FinalFilmBlock;
 class ProjectViewSwitch;
 class StoryboardProviderBar;
+class UnsupportedProjectView;
 class StoryboardScriptPreview;
 
 // A stand-in panel: a symbol, a title and a line under it, centred. For the parts of the storyboard screens whose
@@ -55,6 +57,8 @@ public:
         std::optional<QString> embeddedStage;
         std::function<void(const QString &stage)> onNavigate;
         std::optional<StepSummaryBarModel::Action> shootAll;
+        // The shell's asset viewer (RootActions::openAsset); none: the view's own asset sheet.
+        std::function<void(const GeneratedAsset &asset)> openAsset;
     };
 
     // Over the model's services (`model` none: a view that reads nothing).
@@ -91,6 +95,14 @@ public:
     // for review (the stand-alone form only); none otherwise.
     [[nodiscard]] StoryboardScriptPreview *scriptPreview() const { return m_scriptPreview; }
 
+    // The state shown for a project of a workflow this workspace cannot edit, while the load says so.
+    [[nodiscard]] UnsupportedProjectView *unsupportedView() const { return m_unsupported; }
+    // The finished film's block under the working area, shown while the open storyboard has a final film.
+    [[nodiscard]] FinalFilmBlock *finalFilmBlock() const { return m_finalFilm; }
+    // Hands the finished film to the asset viewer as a fresh video asset (a new id at every opening) with the
+    // project's title and the first film scene's frame as its poster.
+    void openFinalFilm(const QUrl &film);
+
     // Re-reads what the model holds (the notice, the stand-in's stage); the model's changes call it.
     void refreshContent();
 
@@ -109,6 +121,8 @@ private:
     void openDirectorPicker();
     void syncViewSwitch();
     [[nodiscard]] bool showsScriptReview() const;
+    void showUnsupported(const std::optional<QString> &mode);
+    void showFinalFilm(bool shown);
     [[nodiscard]] QString text(const char *english) const;
 
     QPointer<AppModel> m_model;
@@ -123,6 +137,9 @@ private:
     ProjectViewSwitch *m_viewSwitch = nullptr;
     QLabel *m_notice = nullptr;
     ProductionPlaceholder *m_stage = nullptr;
+    UnsupportedProjectView *m_unsupported = nullptr;
+    std::optional<QUrl> m_unsupportedURL;
+    FinalFilmBlock *m_finalFilm = nullptr;
     QWidget *m_providerBarFrame = nullptr;
     StoryboardProviderBar *m_providerBar = nullptr;
     StoryboardScriptPreview *m_scriptPreview = nullptr;

@@ -13,8 +13,15 @@
 namespace tessary {
 
 StoryboardWorkspaceView::StoryboardWorkspaceView(AppModel *model, QWidget *parent)
+    : StoryboardWorkspaceView(model, {}, parent)
+{
+}
+
+StoryboardWorkspaceView::StoryboardWorkspaceView(AppModel *model,
+    std::function<void(const GeneratedAsset &asset)> openAsset, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_openAsset(std::move(openAsset))
 {
     setObjectName(QStringLiteral("storyboardWorkspaceView"));
     setAutoFillBackground(true);
@@ -63,7 +70,9 @@ void StoryboardWorkspaceView::sync()
         delete m_production.data();
     }
     if (!m_production) {
-        m_production = new StoryboardProductionView(m_model.data(), *project, {}, this);
+        StoryboardProductionView::Options options;
+        options.openAsset = m_openAsset;
+        m_production = new StoryboardProductionView(m_model.data(), *project, std::move(options), this);
         m_stack->addWidget(m_production);
     } else if (!(m_production->project() == *project)) {
         m_production->setProject(*project);

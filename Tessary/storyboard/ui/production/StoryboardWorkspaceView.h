@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QStackedLayout;
 
 namespace tessary {
@@ -14,12 +16,15 @@ class AppModel;
 
 // The storyboard workspace's screen: the stand-alone production view of the project the storyboard screens show
 // (StoryboardProjects::storyboardWorkspaceProject()), else the storyboard home. Coming on screen with an empty
-// project list loads it once. Another project makes a new production view.
+// project list loads it once. Another project makes a new production view. `openAsset` is the shell's asset viewer,
+// handed to every production view.
 class StoryboardWorkspaceView final : public QWidget {
     Q_OBJECT
 
 public:
     explicit StoryboardWorkspaceView(AppModel *model, QWidget *parent = nullptr);
+    StoryboardWorkspaceView(AppModel *model, std::function<void(const GeneratedAsset &asset)> openAsset,
+        QWidget *parent = nullptr);
 
     // The home (a stand-in until the wizard and the recent storyboards land) and the production view, when shown.
     [[nodiscard]] ProductionPlaceholder *home() const { return m_home; }
@@ -37,6 +42,7 @@ private:
     [[nodiscard]] QString text(const char *english) const;
 
     QPointer<AppModel> m_model;
+    std::function<void(const GeneratedAsset &asset)> m_openAsset;
     QStackedLayout *m_stack;
     ProductionPlaceholder *m_home;
     QPointer<StoryboardProductionView> m_production;

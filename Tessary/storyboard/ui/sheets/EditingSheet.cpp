@@ -91,9 +91,13 @@ EditingSheet::EditingSheet(QSize size, const QString &title, const QString &subt
     paintBackground(this);
     connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, [this] { paintBackground(this); });
 
-    auto *column = new QVBoxLayout(this);
+    m_root = new QHBoxLayout(this);
+    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root->setSpacing(0);
+    auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    m_root->addLayout(column, 1);
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(22, 22, 22, 22);
@@ -134,6 +138,7 @@ EditingSheet::EditingSheet(QSize size, const QString &title, const QString &subt
     column->addWidget(new Divider(this));
 
     auto *footer = new QHBoxLayout;
+    m_footer = footer;
     footer->setContentsMargins(18, 18, 18, 18);
     m_cancel = new TessaryButton(ButtonKind::quiet, AppLanguage::localized(QStringLiteral("Cancel")), this);
     footer->addWidget(m_cancel);
@@ -164,6 +169,27 @@ EditingSheet::EditingSheet(QSize size, const QString &title, const QString &subt
         });
     }
     refreshPrimary();
+}
+
+void EditingSheet::setLeadingPane(QWidget *pane, int width)
+{
+    pane->setParent(this);
+    pane->setFixedWidth(width);
+    auto *divider = new Divider(this);
+    divider->setMinimumHeight(0);
+    divider->setMaximumHeight(QWIDGETSIZE_MAX);
+    divider->setFixedWidth(1);
+    m_root->insertWidget(0, divider);
+    m_root->insertWidget(0, pane);
+}
+
+void EditingSheet::setFooterLeading(QWidget *widget)
+{
+    widget->setParent(this);
+    // The leading widget, the room, then Cancel beside the primary button.
+    m_footer->removeWidget(m_cancel);
+    m_footer->insertWidget(0, widget);
+    m_footer->insertWidget(m_footer->indexOf(m_primary), m_cancel);
 }
 
 QAbstractButton *EditingSheet::closeButton() const

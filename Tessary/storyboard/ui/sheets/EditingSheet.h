@@ -9,6 +9,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -46,7 +47,7 @@ private:
 
 // The anatomy every editing sheet shares: a fixed size on the background; a header (a 22 px semibold title, a 10 px
 // secondary subtitle, a quiet close button "xmark" named "Close"); dividers at 32 %; a scrolling body; a footer
-// with "Cancel" (quiet) on the left and one primary button on the right, which shows a white spinner and is
+// with "Cancel" (quiet) on the left and one primary button on the right (optionally a pane before it all), which shows a white spinner and is
 // disabled while `saving`. Pressing it runs the sheet's operation: true closes the sheet, false keeps it open with
 // every input as it was (the operation tells the reason in the status line). Closing never cancels the operation.
 class EditingSheet : public QWidget {
@@ -71,6 +72,13 @@ public:
     // Whether the form allows its operation now (beside `saving`).
     void setCanSave(bool canSave);
 
+    // A pane of `width` px before the sheet's column, as high as the sheet, a divider between (a picture or an
+    // inspector). Once, while the sheet is built.
+    void setLeadingPane(QWidget *pane, int width);
+    // A button or a line at the footer's leading edge (a removal, a count); Cancel then moves beside the primary
+    // button.
+    void setFooterLeading(QWidget *widget);
+
     // Shows the sheet over `window` through a SheetDialog, which takes it.
     SheetDialog *present(QWidget *window);
 
@@ -88,6 +96,8 @@ private:
     void refreshPrimary();
 
     QPointer<SheetOperation> m_operation;
+    QHBoxLayout *m_root;
+    QHBoxLayout *m_footer;
     QLabel *m_title;
     QLabel *m_subtitle;
     QWidget *m_close;

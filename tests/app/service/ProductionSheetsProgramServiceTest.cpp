@@ -1,0 +1,144 @@
+// The production view's sheets in the program as main() puts it together, signed in to the seeded stand-in: with
+// "Rainy Street" open on the storyboards destination, a slides scene with two dialogue lines is inserted after scene
+// 1 through the add-scene sheet; a picture chosen from the disk is uploaded and put on the board through the
+// add-reference sheet; and two pictures of the seeded library are applied to a scene through the scene references
+// sheet and read back from the service.
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/editing/SceneReferences.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
+#include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
+#include "Tessary/storyboard/ui/sheets/AddReferenceSheet.h"
+#include "Tessary/storyboard/ui/sheets/AddSceneSheet.h"
+#include "Tessary/storyboard/ui/sheets/SceneReferencesSheet.h"
+#include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
+#include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/ShellRequests.h"
+#include "Tessary/ui/TessaryButton.h"
+#include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/support/ScriptedFileChooser.h"
+#include "tests/support/TestCATrustingNetwork.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+template<typename Sheet>
+Sheet *sheetIn(StoryboardProductionView &production, ProductionSheet which)
+{
+    SheetDialog *dialog = production.sheets().sheet(which);
+    return dialog ? dialog->findChild<Sheet *>() : nullptr;
+}
+
+} // namespace
+
+TEST(ProductionSheetsProgramService, InsertsAScenePutsAnUploadOnTheBoardAndAppliesLibraryReferences)
+{
+    QTemporaryDir pictures;
+    const QString picture = pictures.filePath(QStringLiteral("Sunset.png"));
+    QImage sunset(64, 40, QImage::Format_RGB32);
+    sunset.fill(QColor(240, 140, 60));
+    ASSERT_TRUE(sunset.save(picture));
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    chooser->answers.push_back(picture);
+
+    StartedProgramOnStandIn started;
+    started.prepare = [chooser, &started](AppEnvironment &environment) {
+        environment.fileChooser = chooser;
+        // The upload slot is on the stand-in's https listener; test builds trust its CA.
+        const QSslConfiguration tls = started.qa.sslConfigurationTrustingTestCa();
+        environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
+    };
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    AppModel &model = started.model();
+    RootView &root = started.window().root();
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    ShellRequests *requests = ShellRequests::of(model);
+    ASSERT_TRUE(projects && requests);
+
+    requests->requestTool(AppTool::storyboards);
+    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
+        std::chrono::seconds(30)));
+    const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
+    ASSERT_EQ(street.title, QStringLiteral("Rainy Street"));
+    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
+    auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return workspace->showsProduction() && projects->storyboardScenes().size() == 6; },
+        std::chrono::seconds(30)));
+    StoryboardProductionView &production = *workspace->production();
+
+    // A slides scene with two dialogue lines after scene 1.
+    const StoryboardScene first = projects->storyboardScenes().front();
+    production.state().editSheets([&](ProductionState::Sheets &sheets) { sheets.insertion = SceneInsertion{.after = first}; });
+    AddSceneSheet *addScene = sheetIn<AddSceneSheet>(production, ProductionSheet::insertion);
+    ASSERT_NE(addScene, nullptr);
+    ASSERT_NE(addScene->sceneTypePicker(), nullptr);
+    addScene->sceneTypePicker()->segment(1)->click();
+    addScene->addLineButton()->click();
+    QTest::keyClicks(addScene->lineFields()[0], QStringLiteral("Where did he go?"));
+    addScene->addLineButton()->click();
+    QTest::keyClicks(addScene->lineFields()[1], QStringLiteral("To the bakery, as always."));
+    addScene->primaryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return projects->storyboardScenes().size() == 7; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(waitUntil([&] { return production.sheets().sheet(ProductionSheet::insertion) == nullptr; }));
+    const StoryboardScene inserted = projects->storyboardScenes().at(1);
+    EXPECT_EQ(inserted.sceneType, QStringLiteral("image_voiceover"));
+    EXPECT_EQ(inserted.duration, 10);
+    const auto inserts = started.qa.toolArguments(QLatin1String("insert_scene"));
+    ASSERT_EQ(inserts.size(), 1u);
+    EXPECT_EQ(inserts[0].value(QStringLiteral("dialogue")).toArray().size(), 2);
+    EXPECT_EQ(inserts[0].value(QStringLiteral("scene_type")).toString(), QStringLiteral("image_voiceover"));
+
+    // An uploaded picture on the board.
+    const size_t cards = projects->storyboardReferenceBoard().cards.size();
+    production.state().editSheets([](ProductionState::Sheets &sheets) { sheets.showingAddReference = true; });
+    AddReferenceSheet *addReference = sheetIn<AddReferenceSheet>(production, ProductionSheet::addReference);
+    ASSERT_NE(addReference, nullptr);
+    run(addReference->chooseImage());
+    EXPECT_EQ(addReference->labelField()->text(), QStringLiteral("Sunset"));
+    EXPECT_TRUE(addReference->primaryButton()->isEnabled());
+    addReference->primaryButton()->click();
+    const bool added = waitUntil([&] { return projects->storyboardReferenceBoard().cards.size() == cards + 1; },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(added) << model.activityText().toStdString() << " add calls "
+                       << started.qa.toolCalls(QLatin1String("add_board_reference"));
+    EXPECT_EQ(projects->storyboardReferenceBoard().cards.back().title, QStringLiteral("Sunset"));
+    EXPECT_EQ(started.qa.toolCalls(QLatin1String("add_board_reference")), 1);
+
+    // Two library pictures applied to the tram scene, read back from the service.
+    const StoryboardScene tram = projects->storyboardScenes().at(3);
+    ASSERT_EQ(tram.uid, QStringLiteral("scene-street-3"));
+    production.state().editSheets([&](ProductionState::Sheets &sheets) { sheets.cardReferencesScene = tram; });
+    SceneReferencesSheet *references = sheetIn<SceneReferencesSheet>(production, ProductionSheet::cardReferences);
+    ASSERT_NE(references, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return references->contentState() == QStringLiteral("grid"); }, std::chrono::seconds(30)));
+    ASSERT_GE(references->tiles().size(), 2u);
+    const QSet<QString> before = references->selection().selectedIDs;
+    references->tiles()[0]->click();
+    references->tiles()[1]->click();
+    const QSet<QString> chosen = references->selection().selectedIDs;
+    EXPECT_EQ(chosen.size(), before.size() + 2);
+    references->primaryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return production.sheets().sheet(ProductionSheet::cardReferences) == nullptr; },
+        std::chrono::seconds(30)));
+    SceneReferences *sceneReferences = SceneReferences::of(model);
+    ASSERT_NE(sceneReferences, nullptr);
+    EXPECT_EQ(run(sceneReferences->readSceneReferences(tram)), chosen);
+
+    requests->requestTool(AppTool::home);
+    projects->closeStoryboard();
+    for (int turn = 0; turn < 20; ++turn)
+        QTest::qWait(50);
+}
