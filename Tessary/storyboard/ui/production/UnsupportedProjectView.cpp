@@ -122,7 +122,7 @@ UnsupportedProjectView::UnsupportedProjectView(AppModel *model, QString mode, st
         }, Qt::QueuedConnection);
     });
     // A page of another scheme (a template gone wrong) is no link at all.
-    if (m_url && opensInBrowser(*m_url)) {
+    if (m_url && opensInDesktopBrowser(*m_url)) {
         m_open = new TessaryButton(ButtonKind::primary, this);
         m_open->setObjectName(QStringLiteral("openInVemaris"));
         m_open->setIcon(symbolIcon(QStringLiteral("arrow.up.right.square")));
@@ -140,7 +140,7 @@ UnsupportedProjectView::UnsupportedProjectView(AppModel *model, QString mode, st
 
 bool UnsupportedProjectView::openWebProject()
 {
-    if (!m_url || !opensInBrowser(*m_url) || !m_actions.openURL)
+    if (!m_url || !opensInDesktopBrowser(*m_url) || !m_actions.openURL)
         return false;
     return m_actions.openURL(*m_url);
 }
