@@ -161,6 +161,9 @@ ConnectionHandoffCard::ConnectionHandoffCard(ConnectionHandoffCardState &state, 
     m_command->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_command->setContentsMargins(8, 8, 8, 8);
     m_commandBox->setWidget(m_command);
+    // The box's rounded background is drawn by the card behind a see-through scroll area.
+    m_commandBox->viewport()->setAutoFillBackground(false);
+    m_command->setAutoFillBackground(false);
     steps->addWidget(m_commandBox);
     auto *copyRow = new QHBoxLayout;
     copyRow->setSpacing(10);
@@ -347,9 +350,6 @@ void ConnectionHandoffCard::retranslate()
     for (QLabel *each : {m_stepRun, m_stepInApp, m_warning, m_command})
         each->setStyleSheet(colorRule(primary));
     m_failure->setStyleSheet(colorRule(namedColor(NamedColor::appCoral, scheme)));
-    m_commandBox->setStyleSheet(
-        QStringLiteral("QScrollArea { background: %1; border-radius: 8px; } QScrollArea > QWidget > QWidget { background: transparent; }")
-            .arg(withOpacity(primary, 0.06).name(QColor::HexArgb)));
 
     m_notConnected->setText(state.text("Not connected"));
     m_connectAfterAll->setText(state.text("Connect after all"));
@@ -426,6 +426,11 @@ void ConnectionHandoffCard::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(namedColor(NamedColor::appCard, scheme));
     painter.drawRoundedRect(QRectF(rect()), 14, 14);
+    if (m_localSteps->isVisible()) {
+        const QRect box(m_commandBox->mapTo(this, QPoint(0, 0)), m_commandBox->size());
+        painter.setBrush(withOpacity(primaryColor(scheme), 0.06));
+        painter.drawRoundedRect(QRectF(box), 8, 8);
+    }
 }
 
 } // namespace tessary
