@@ -154,7 +154,7 @@ TEST(LocalServersService, ProbeAndConnectAgainstTheStandIn)
     } catch (const LocalServerProblem &problem) {
         EXPECT_EQ(problem.which(), LocalServerProblem::Case::notRunning);
     }
-    fixture.store(QByteArray::number(port).append(" old-token").constData());
+    fixture.store(QByteArray::number(port).append(' ').append(QByteArray(48, '0')).constData());
     try {
         run(fixture.servers.connect(made));
         ADD_FAILURE() << "connected";
