@@ -1,6 +1,7 @@
 #include "Tessary/create/home/TrendSheetModel.h"
 
 #include "Tessary/generation/data/PendingGeneration.h"
+#include "Tessary/generation/runs/AssetReuse.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/platform/Logging.h"
@@ -8,6 +9,13 @@
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUuid>
 
 #include <chrono>
 #include <memory>
@@ -23,6 +31,30 @@ constexpr std::chrono::seconds kPollRetryWaits[] = {std::chrono::seconds(1), std
 
 } // namespace
 
+SlotPaste slotPaste(const QMimeData &mime)
+{
+    if (mime.hasImage()) {
+        const QImage image = qvariant_cast<QImage>(mime.imageData());
+        if (!image.isNull()) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            if (image.save(&buffer, "PNG"))
+                return SlotPaste{SlotPaste::Kind::imageData, png, {}};
+        }
+    }
+    if (mime.hasFormat(QStringLiteral("image/png"))) {
+        const QByteArray png = mime.data(QStringLiteral("image/png"));
+        if (!png.isEmpty())
+            return SlotPaste{SlotPaste::Kind::imageData, png, {}};
+    }
+    for (const QUrl &url : mime.urls()) {
+        if (url.isLocalFile())
+            return SlotPaste{SlotPaste::Kind::file, {}, url.toLocalFile()};
+    }
+    return {};
+}
+
 TrendSheetModel::TrendSheetModel(AppModel &model, AppTrend trend, QObject *parent)
     : QObject(parent)
     , m_model(&model)
@@ -31,6 +63,8 @@ TrendSheetModel::TrendSheetModel(AppModel &model, AppTrend trend, QObject *paren
     , m_resolution(m_trend.defaultResolution)
 {
 }
+
+TrendSheetModel::~TrendSheetModel() = default;
 
 std::optional<QList<QUrl>> TrendSheetModel::readyPhotos() const
 {
@@ -304,6 +338,90 @@ QCoro::Task<> TrendSheetModel::startRun()
     }
     m_running = false;
     emit changed();
+}
+
+QString TrendSheetModel::temporaryFolder()
+{
+    if (!m_pasted) {
+        // Made owner-only (0700) by QTemporaryDir; the photos are of people's faces.
+        m_pasted = std::make_unique<QTemporaryDir>();
+        if (!m_pasted->isValid())
+            return QString();
+    }
+    return m_pasted->path();
+}
+
+QCoro::Task<> TrendSheetModel::upload(QString path, int slot)
+{
+    QPointer<TrendSheetModel> self(this);
+    setUploading(slot, true);
+    setFailure(std::nullopt);
+    std::optional<QUrl> uploaded;
+    std::exception_ptr error;
+    try {
+        if (uploadFile) {
+            auto uploading = uploadFile(path);
+            uploaded = co_await uploading;
+        } else {
+            CatalogueService *catalogue = m_model ? CatalogueService::of(*m_model) : nullptr;
+            if (!catalogue)
+                throw CancellationError();
+            auto uploading = catalogue->uploadFile(path, QStringLiteral("image"));
+            uploaded = co_await uploading;
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (uploaded) {
+        setPhoto(slot, *uploaded);
+    } else {
+        try {
+            std::rethrow_exception(error);
+        } catch (const CancellationError &) {
+        } catch (...) {
+            setFailure(classifyFailure(std::current_exception()));
+        }
+    }
+    setUploading(slot, false);
+}
+
+QCoro::Task<> TrendSheetModel::importImageData(QByteArray data, int slot)
+{
+    QPointer<TrendSheetModel> self(this);
+    const QImage image = QImage::fromData(data);
+    if (image.isNull())
+        co_return;
+    const QString folder = temporaryFolder();
+    const QString path = folder + QStringLiteral("/trend-photo-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+        + QStringLiteral(".png");
+    QFile file(path);
+    const bool written = !folder.isEmpty() && file.open(QIODevice::WriteOnly)
+        && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) && image.save(&file, "PNG");
+    file.close();
+    if (!written) {
+        QFile::remove(path);
+        setFailure(classifyFailureMessage(m_model ? m_model->localized(QStringLiteral("The picture could not be saved for the upload."))
+                                                  : QStringLiteral("The picture could not be saved for the upload.")));
+        co_return;
+    }
+    co_await upload(path, slot);
+    // Gone once the upload ended, whatever its outcome (the sheet may be gone too: the path is its own).
+    QFile::remove(path);
+    (void)self;
+}
+
+QCoro::Task<> TrendSheetModel::pickFromMyWork(GeneratedAsset asset, int slot)
+{
+    if (slot < 0 || size_t(slot) >= m_photos.size())
+        co_return;
+    if (const auto remote = remoteMediaURL(asset)) {
+        setPhoto(slot, *remote);
+        co_return;
+    }
+    if (asset.localURL && asset.localURL->isLocalFile())
+        co_await upload(asset.localURL->toLocalFile(), slot);
 }
 
 void TrendSheetModel::start()

@@ -5,6 +5,7 @@
 #include "Tessary/platform/async/TaskSlot.h"
 #include "Tessary/tools/catalogue/AppTrend.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -12,14 +13,30 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
+class QMimeData;
+class QTemporaryDir;
+
 namespace tessary {
 
 class AppModel;
+
+// What a paste or a drop on a photo slot gives: picture data, a local file, or nothing (text, anything else).
+struct SlotPaste {
+    enum class Kind { none, imageData, file };
+    Kind kind = Kind::none;
+    QByteArray data;
+    QString path;
+    bool operator==(const SlotPaste &) const = default;
+};
+// Picture data (an image, or PNG bytes) first, then the first local file of the file URLs; text gives nothing.
+[[nodiscard]] SlotPaste slotPaste(const QMimeData &mime);
 
 // What the trend sheet holds and does for one trend: a picture per photo slot, the quality, the rights box, the
 // quote for these photos and this quality, and the paid start that follows the job until its video is in the
@@ -36,6 +53,7 @@ public:
     static constexpr int kMostPolls = 180;
 
     TrendSheetModel(AppModel &model, AppTrend trend, QObject *parent = nullptr);
+    ~TrendSheetModel() override;
 
     [[nodiscard]] const AppTrend &trend() const { return m_trend; }
     [[nodiscard]] const std::vector<std::optional<QUrl>> &photos() const { return m_photos; }
@@ -72,6 +90,21 @@ public:
     // Starts startRun() as a task nobody awaits (the button's way).
     void start();
 
+    // --- Pictures into slots. Each upload runs on its own and goes on after the sheet is closed.
+    // Uploads a local picture file and puts its address in the slot; a failure is shown and the slot keeps its
+    // picture.
+    QCoro::Task<> upload(QString path, int slot);
+    // Picture data (pasted or dropped): written as PNG into a folder of this sheet that only the person can read,
+    // uploaded, and deleted once the upload ended, whatever its outcome. Data that is no picture does nothing.
+    QCoro::Task<> importImageData(QByteArray data, int slot);
+    // A picture of My work: its https address at once, else its local file uploaded, else nothing.
+    QCoro::Task<> pickFromMyWork(GeneratedAsset asset, int slot);
+    // The folder pasted pictures are written to while they upload (made on first use).
+    [[nodiscard]] QString temporaryFolder();
+
+    // Seam: the upload of a local file as an image (the catalogue's upload when empty).
+    std::function<QCoro::Task<QUrl>(QString path)> uploadFile;
+
 signals:
     void changed();
 
@@ -98,6 +131,7 @@ private:
     std::optional<QString> m_quotedKey;
     // The operation id of every start tried, by quote key: a retry of the same photos and quality uses it again.
     std::map<QString, QString> m_startedOpIDs;
+    std::unique_ptr<QTemporaryDir> m_pasted;
     TaskSlot m_quote;
     TaskSlot m_run;
 };

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+#include <QMimeData>
+
 using namespace tessary;
 using namespace tessary::test;
 
@@ -199,4 +204,93 @@ TEST(TrendSheetModel, After180PollsTheSheetLetsGoAndTheJobStaysQueued)
         classifyFailureMessage(QStringLiteral("The tool is still working. It will finish on the server; check Activity later.")).message);
     EXPECT_FALSE(f.sheet.result());
     EXPECT_EQ(f.model->savedWork().pendingGenerations().size(), 1u);
+}
+
+TEST(TrendSheetModel, PastedPicturesUploadFromAnOwnerOnlyFileThatIsGoneAfterwards)
+{
+    TrendFixture f;
+    struct Seen {
+        QString path;
+        bool existed = false;
+        QFileDevice::Permissions file;
+        QFileDevice::Permissions folder;
+    };
+    std::vector<Seen> seen;
+    bool fail = false;
+    f.sheet.uploadFile = [&](QString path) -> QCoro::Task<QUrl> {
+        seen.push_back({path, QFile::exists(path), QFile::permissions(path), QFile::permissions(QFileInfo(path).path())});
+        if (fail)
+            throw MCPClientError::transport(0, QStringLiteral("Media upload failed."));
+        co_return QUrl(QStringLiteral("https://media.vemaris.com/uploaded-%1.png").arg(seen.size()));
+    };
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+
+    run(f.sheet.importImageData(png, 0));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].existed);
+    EXPECT_TRUE(QFileInfo(seen[0].path).fileName().startsWith(QStringLiteral("trend-photo-")));
+    EXPECT_EQ(seen[0].file & 0x0077, 0) << "only the owner reads the photo";
+    EXPECT_EQ(seen[0].folder & 0x0077, 0);
+    EXPECT_FALSE(QFile::exists(seen[0].path));
+    EXPECT_EQ(f.sheet.photos()[0], QUrl(QStringLiteral("https://media.vemaris.com/uploaded-1.png")));
+
+    fail = true;
+    run(f.sheet.importImageData(png, 0));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(QFile::exists(seen[1].path)) << "gone after a failed upload too";
+    ASSERT_TRUE(f.sheet.failure());
+    EXPECT_EQ(f.sheet.photos()[0], QUrl(QStringLiteral("https://media.vemaris.com/uploaded-1.png"))) << "the slot keeps its picture";
+    EXPECT_TRUE(f.sheet.uploading().empty());
+
+    // Data that is no picture does nothing.
+    run(f.sheet.importImageData(QByteArray("just some text"), 1));
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(TrendSheetModel, SlotPastesAndPicturesOfMyWork)
+{
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QMimeData image;
+    image.setImageData(picture);
+    QMimeData png;
+    png.setData(QStringLiteral("image/png"), QByteArray("\x89PNG bytes"));
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(QStringLiteral("/home/me/face.jpg")), QUrl(QStringLiteral("https://x.example/y.png"))});
+    QMimeData remoteOnly;
+    remoteOnly.setUrls({QUrl(QStringLiteral("https://x.example/y.png"))});
+    QMimeData text;
+    text.setText(QStringLiteral("/home/me/face.jpg"));
+    EXPECT_EQ(slotPaste(image).kind, SlotPaste::Kind::imageData);
+    EXPECT_FALSE(QImage::fromData(slotPaste(image).data).isNull());
+    EXPECT_EQ(slotPaste(png), (SlotPaste{SlotPaste::Kind::imageData, QByteArray("\x89PNG bytes"), {}}));
+    EXPECT_EQ(slotPaste(file), (SlotPaste{SlotPaste::Kind::file, {}, QStringLiteral("/home/me/face.jpg")}));
+    EXPECT_EQ(slotPaste(remoteOnly).kind, SlotPaste::Kind::none);
+    EXPECT_EQ(slotPaste(text).kind, SlotPaste::Kind::none);
+
+    TrendFixture f;
+    int uploads = 0;
+    f.sheet.uploadFile = [&](QString) -> QCoro::Task<QUrl> {
+        ++uploads;
+        co_return QUrl(QStringLiteral("https://media.vemaris.com/from-file.png"));
+    };
+    GeneratedAsset remote;
+    remote.sourceURL = QUrl(QStringLiteral("http://media.example/a.png"));
+    remote.downloadURL = QUrl(QStringLiteral("HTTPS://media.example/a-full.png"));
+    run(f.sheet.pickFromMyWork(remote, 0));
+    EXPECT_EQ(f.sheet.photos()[0], QUrl(QStringLiteral("HTTPS://media.example/a-full.png")));
+    EXPECT_EQ(uploads, 0);
+    GeneratedAsset local;
+    local.localURL = QUrl::fromLocalFile(QStringLiteral("/tmp/picture.png"));
+    run(f.sheet.pickFromMyWork(local, 1));
+    EXPECT_EQ(f.sheet.photos()[1], QUrl(QStringLiteral("https://media.vemaris.com/from-file.png")));
+    EXPECT_EQ(uploads, 1);
+    run(f.sheet.pickFromMyWork(GeneratedAsset{}, 1));
+    run(f.sheet.pickFromMyWork(remote, 5));
+    EXPECT_EQ(uploads, 1);
 }
