@@ -68,6 +68,7 @@
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
+#include "Tessary/tools/connections/Connections.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/StoryChatValues.h"
 #include "Tessary/directors/DirectorChanges.h"
@@ -78,11 +79,14 @@
 #include "Tessary/narration/StudioNarrationAccess.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoroTask>
 #include <QDesktopServices>
 #include <QDir>
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -126,6 +130,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return ChatServices::attach(model); },
         [](AppModel &model) -> QObject * { return ServiceTools::attach(model); },
         [](AppModel &model) -> QObject * { return CatalogueService::attach(model); },
+        [](AppModel &model) -> QObject * { return Connections::attach(model); },
         [](AppModel &model) -> QObject * { return GeneralChat::ChatStreams::attach(model); },
         [](AppModel &model) -> QObject * { return GeneralChat::ChatFileAccess::attach(model); },
         [](AppModel &model) -> QObject * { return GeneralChat::LocalFileTools::attach(model); },
@@ -286,6 +291,22 @@ void Program::attachFeatures()
     // Attached before the event loop runs, so the launch restore finds the connection hooks in place.
     for (const AttachFeature attach : featureOrder())
         m_features.append(QPointer<QObject>(attach(*m_model)));
+    // The hand-off card's terminal starts without arguments (the person pastes the command); its Copy goes to the
+    // desktop's clipboard.
+    if (auto *connections = Connections::of(*m_model)) {
+        connections->startDetached = [](const QString &program, const QStringList &arguments) {
+            return QProcess::startDetached(program, arguments);
+        };
+        connections->findExecutable = [](const QString &name) { return QStandardPaths::findExecutable(name); };
+        connections->clipboardText = [] {
+            QClipboard *clipboard = QGuiApplication::clipboard();
+            return clipboard ? clipboard->text() : QString();
+        };
+        connections->setClipboardText = [](const QString &text) {
+            if (QClipboard *clipboard = QGuiApplication::clipboard())
+                clipboard->setText(text);
+        };
+    }
     // The buy-credits follow-up opens the pricing page of the workspace provider; a deleted account ends in the
     // full sign-out (the deletion has recorded "sign_out" itself).
     if (auto *credits = Credits::of(*m_model)) {

@@ -49,6 +49,8 @@
 #include "Tessary/tools/catalogue/AllToolsView.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/tools/catalogue/ServiceToolConsentSheet.h"
+#include "Tessary/tools/connections/ConnectionHandoffCard.h"
+#include "Tessary/tools/connections/Connections.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/ui/ModelAccessRows.h"
 #include "Tessary/ui/ShellRequests.h"
@@ -321,6 +323,25 @@ ViewSlot finalFilmShare()
         const StoryboardProject &project = card->film.project;
         return new FinalFilmShare(context.model, *card->finalFilmURL, project.title,
             finalFilmAspect(project.aspectRatio), FinalFilmSharing::Services::program(*context.model), parent);
+    };
+    return slot;
+}
+
+// The card under a chat message that carries a connection hand-off: connect (by address, catalogue entry or a
+// local server the person starts) or disconnect, reported back to the chat. Its state is kept by Connections, so
+// the card made again for the same message shows the same state. Without a model, the feature or such a message
+// the place shows what it is.
+ViewSlot connectionHandoffCard()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::chatCard, "connection", "link", "Connect a service", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        const ChatCardContext *card = context.chatCard;
+        Connections *connections = context.model ? Connections::of(*context.model) : nullptr;
+        if (!connections || !card || !card->message.connectionHandoff)
+            return base(context, parent);
+        ConnectionHandoffCardState &state = connections->cardState(*card->message.connectionHandoff,
+            ChatHandoffLink{context.threadID, card->message.id});
+        return new ConnectionHandoffCard(state, card->refresh, parent);
     };
     return slot;
 }
@@ -700,6 +721,7 @@ std::vector<ViewSlot> buildCatalog()
 
         // The cards under chat messages.
         filmHandoffCard(),
+        connectionHandoffCard(),
         // The cards of one film.
         filmWorldBoard(),
         finalFilmShare(),

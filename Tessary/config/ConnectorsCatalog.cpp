@@ -39,13 +39,45 @@ bool isBlank(const std::optional<QString> &text)
     decoding::fail(decoding::memberPath(path, key), QString::fromLatin1(what));
 }
 
+// The element is a local-server template: its `kind`, trimmed, is exactly "local".
+bool isLocalKind(const JSONValue &json)
+{
+    const auto kind = json[u"kind"].asString();
+    return kind && kind->trimmed() == QLatin1String("local");
+}
+
+// A character that could make a shown command differ from what a terminal runs, or hide part of a name: control
+// characters and line breaks, zero-width characters, and the marks that reorder text (bidi embeddings, overrides
+// and isolates, the byte-order mark).
+bool isDeceptiveCharacter(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E)
+        || (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF || c == 0x061C;
+}
+
+bool holdsDeceptiveCharacter(const QString &text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        if (isDeceptiveCharacter(c))
+            return true;
+    }
+    return false;
+}
+
+// The member under its written name, or under the older spelling the program once wrote; null when neither.
+const JSONValue &memberOf(const JSONValue &json, QStringView key, QStringView olderKey)
+{
+    const JSONValue &value = json[key];
+    return value.isNull() ? json[olderKey] : value;
+}
+
 } // namespace
 
 LocalServerTemplate LocalServerTemplate::fromJSON(const JSONValue &json, const QString &path)
 {
     const auto &object = decoding::readObject(json, path);
     const auto unusableTemplate = [&](QStringView key) { unusable(path, key, "unusable local server"); };
-    if (json[u"kind"].asString() != QStringLiteral("local"))
+    if (!isLocalKind(json))
         unusableTemplate(u"kind");
     LocalServerTemplate t;
     const auto id = trimmedString(object, u"id");
@@ -62,21 +94,28 @@ LocalServerTemplate LocalServerTemplate::fromJSON(const JSONValue &json, const Q
     t.run = *run;
     t.by = trimmedString(object, u"by").value_or(QString());
     t.blurb = trimmedString(object, u"blurb").value_or(QString());
-    const auto optionalMember = [&](QStringView key) -> std::optional<JSONValue> {
-        const JSONValue &value = json[key];
+    const auto optionalMember = [&](QStringView key, QStringView olderKey) -> std::optional<JSONValue> {
+        const JSONValue &value = memberOf(json, key, olderKey);
         return value.isNull() ? std::nullopt : std::optional(value);
     };
-    t.requires_ = optionalMember(u"requires");
-    t.install = optionalMember(u"install");
-    t.inApp = optionalMember(u"inApp");
-    t.notReady = optionalMember(u"notReady");
+    t.requires_ = optionalMember(u"requires", u"requires");
+    t.install = optionalMember(u"install", u"install");
+    t.inApp = optionalMember(u"in_app", u"inApp");
+    t.notReady = optionalMember(u"not_ready", u"notReady");
+    // What the person is asked to paste into a terminal, and the names the card shows beside it, must read
+    // exactly as they run: a template that could hide or reorder characters is not used at all.
+    const auto install = t.install ? t.install->asString() : std::nullopt;
+    if (holdsDeceptiveCharacter(t.run) || (install && holdsDeceptiveCharacter(install->trimmed())))
+        unusableTemplate(u"run");
+    if (holdsDeceptiveCharacter(t.id) || holdsDeceptiveCharacter(t.name) || holdsDeceptiveCharacter(t.by))
+        unusableTemplate(u"name");
     if (const auto *check = json[u"check"].asObject()) {
         auto tool = json[u"check"][u"tool"].asString();
         const JSONValue &arguments = json[u"check"][u"arguments"];
         if (tool && (arguments.isObject() || !check->count(QStringLiteral("arguments"))))
             t.check = Check{*tool, arguments.isObject() ? arguments : JSONValue(JSONValue::Object{})};
     }
-    if (auto port = json[u"portDefault"].asNumber()) {
+    if (auto port = memberOf(json, u"port_default", u"portDefault").asNumber()) {
         if (auto integer = checkedInteger(*port))
             t.portDefault = *integer;
     }
@@ -152,7 +191,7 @@ ConnectorsCatalogConfiguration ConnectorsCatalogConfiguration::fromJSON(const JS
     if (!elements)
         return catalogue;
     for (const auto &element : *elements) {
-        const bool isTemplate = element.isObject() && element[u"kind"].asString() == QStringLiteral("local");
+        const bool isTemplate = element.isObject() && isLocalKind(element);
         try {
             if (isTemplate)
                 catalogue.localServers.push_back(LocalServerTemplate::fromJSON(element));

@@ -36,8 +36,11 @@ struct LocalServerTemplate {
 
     bool operator==(const LocalServerTemplate &) const = default;
 
-    // Fails with "unusable local server" unless `kind` is "local", `id`, `name` and `run` are not blank,
-    // `run` holds "{port}" and "{token}", and the port (8765 when absent or not an integer) is 1024..65535.
+    // Fails with "unusable local server" unless `kind` (trimmed) is "local", `id`, `name` and `run` are not blank,
+    // `run` holds "{port}" and "{token}", and the port (8765 when absent or not an integer) is 1024..65535; also
+    // when `run`, a text `install`, `id`, `name` or `by` holds a control character, a line break, a zero-width
+    // character or a bidi mark. "port_default", "in_app" and "not_ready" are read, and the names written here
+    // ("portDefault", "inApp", "notReady") too.
     [[nodiscard]] static LocalServerTemplate fromJSON(const JSONValue &json, const QString &path = {});
     [[nodiscard]] JSONValue toJSON() const;
 };

@@ -46,7 +46,7 @@ std::optional<LocalServerCredentials> readStored(const QString &value)
         return std::nullopt;
     bool ok = false;
     const qint64 port = pieces[0].toLongLong(&ok);
-    if (!ok || port < kLowestPort || port > kHighestPort)
+    if (!ok || port < kLowestPort || port > kHighestPort || !isLocalServerToken(pieces[1]))
         return std::nullopt;
     return LocalServerCredentials{port, pieces[1]};
 }
@@ -81,6 +81,12 @@ QString makeLocalServerToken()
     QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(bytes.data()),
         reinterpret_cast<quint32 *>(bytes.data() + bytes.size()));
     return QString::fromLatin1(bytes.toHex());
+}
+
+bool isLocalServerToken(const QString &token)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{48}$"));
+    return form.match(token).hasMatch();
 }
 
 QUrl localServerEndpoint(qint64 port)
@@ -141,6 +147,8 @@ std::vector<LocalServerTemplate> LocalServers::templates() const
 LocalServerCredentials LocalServers::credentials(const LocalServerTemplate &serverTemplate) const
 {
     const AppModel &model = m_connections.model();
+    if (const auto unkept = m_unkept.find(serverTemplate.id); unkept != m_unkept.end())
+        return unkept->second;
     const QString account = KeychainStore::localServerAccount(serverTemplate.id);
     if (const auto stored = model.keychain().read(account)) {
         if (const auto read = readStored(*stored))
@@ -159,10 +167,16 @@ LocalServerCredentials LocalServers::credentials(const LocalServerTemplate &serv
     try {
         model.keychain().save(QString::number(made.port) + QLatin1Char(' ') + made.token, account);
     } catch (const KeychainError &error) {
-        // The pair still works for this connection; the next call makes a new one.
+        // Kept in memory instead: a new token on the next call would not match the command already shown.
         qCWarning(lcConnections).noquote() << "the local server's port and token could not be kept:" << error.message();
+        m_unkept[serverTemplate.id] = made;
     }
     return made;
+}
+
+bool LocalServers::isKept(const LocalServerTemplate &serverTemplate) const
+{
+    return m_unkept.count(serverTemplate.id) == 0;
 }
 
 QString LocalServers::notReadyText(const LocalServerTemplate &serverTemplate) const

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -46,6 +48,8 @@ struct LocalServerCredentials {
 
 // A new access token: 48 lower-case hexadecimal characters from 24 secure random bytes.
 [[nodiscard]] QString makeLocalServerToken();
+// Whether a text has the form of such a token (exactly 48 characters 0-9 and a-f).
+[[nodiscard]] bool isLocalServerToken(const QString &token);
 // "http://127.0.0.1:<port>/mcp".
 [[nodiscard]] QUrl localServerEndpoint(qint64 port);
 // True only for a JSON object (the whole text) that has the key "error", whatever its value.
@@ -64,8 +68,12 @@ public:
     // The configuration's templates, or the built-in ones when it has none.
     [[nodiscard]] std::vector<LocalServerTemplate> templates() const;
     // The port and token kept for the template, made (port search from its default, new token) and saved when
-    // none is kept or the kept value does not read.
+    // none is kept or the kept value does not read (a token other than 48 lower-case hexadecimal digits included).
+    // A pair the keychain cannot keep stays in memory for the model's life, so the command the person copied
+    // and the connection after it use the same token.
     [[nodiscard]] LocalServerCredentials credentials(const LocalServerTemplate &serverTemplate) const;
+    // False when the template's pair lives only in memory because the keychain could not keep it.
+    [[nodiscard]] bool isKept(const LocalServerTemplate &serverTemplate) const;
     // Probes the server, adds or updates it as a bearer provider and runs the template's readiness check.
     // Throws LocalServerProblem, or what adding the provider throws.
     QCoro::Task<MCPProvider> connect(LocalServerTemplate serverTemplate);
@@ -81,6 +89,8 @@ private:
 
     ProviderConnections &m_connections;
     CustomServices &m_services;
+    // By template id: the pairs the keychain refused.
+    mutable std::map<QString, LocalServerCredentials> m_unkept;
 };
 
 } // namespace tessary

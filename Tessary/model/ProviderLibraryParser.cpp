@@ -20,7 +20,9 @@ const JSONValue *memberLookup(const JSONValue &object, const QStringList &candid
         return nullptr;
     for (const auto &candidate : candidates) {
         for (const auto &[key, value] : *members) {
-            if (key.compare(candidate, Qt::CaseInsensitive) == 0)
+            // Names that differ in length never match without case (folding keeps every character's length);
+            // checking the length first spares most comparisons of a large page.
+            if (key.size() == candidate.size() && key.compare(candidate, Qt::CaseInsensitive) == 0)
                 return &value;
         }
     }
@@ -72,9 +74,8 @@ std::optional<QString> trimmedText(const JSONValue *value)
 
 // A URL of one of the allowed (lower-case) schemes; a URL without a scheme has the empty one. Where https is allowed,
 // plain http to a loopback host is too, as for service endpoints.
-std::optional<QUrl> linkOf(const JSONValue *value, const QSet<QString> &allowedSchemes)
+std::optional<QUrl> linkOfText(const std::optional<QString> &text, const QSet<QString> &allowedSchemes)
 {
-    const auto text = trimmedText(value);
     if (!text || text->isEmpty())
         return std::nullopt;
     const QUrl url(*text, QUrl::StrictMode);
@@ -85,6 +86,11 @@ std::optional<QUrl> linkOf(const JSONValue *value, const QSet<QString> &allowedS
     if (isLoopbackHTTPURL(url) && allowedSchemes.contains(QStringLiteral("https")))
         return url;
     return std::nullopt;
+}
+
+std::optional<QUrl> linkOf(const JSONValue *value, const QSet<QString> &allowedSchemes)
+{
+    return linkOfText(trimmedText(value), allowedSchemes);
 }
 
 // A number, or a string that is a decimal number in full ("C" locale, exponent allowed, nothing around it).
@@ -261,12 +267,11 @@ std::optional<GeneratedAsset> ProviderLibraryParser::asset(const JSONValue &item
     // An item that names its media at an address of another kind (a local file, a script) is not shown at all:
     // there is nothing safe to show of it.
     const auto mediaText = trimmedText(memberLookup(item, names.mediaURL));
-    const auto media = link(names.mediaURL);
+    const auto media = linkOfText(mediaText, allowedSchemes);
     if (mediaText && !mediaText->isEmpty() && !media)
         return std::nullopt;
-    const auto pixels = [&](const char *first, const char *second) {
-        return integerOf(memberLookup(item, {QString::fromLatin1(first), QString::fromLatin1(second)}));
-    };
+    static const QStringList widthNames{QStringLiteral("width"), QStringLiteral("pixel_width")};
+    static const QStringList heightNames{QStringLiteral("height"), QStringLiteral("pixel_height")};
 
     GeneratedAsset asset;
     asset.id = assetID(providerID, *remoteID);
@@ -286,8 +291,8 @@ std::optional<GeneratedAsset> ProviderLibraryParser::asset(const JSONValue &item
     asset.status = textOf(memberLookup(item, names.status));
     asset.duration = numberOf(memberLookup(item, names.duration));
     asset.aspectRatio = textOf(memberLookup(item, names.aspectRatio));
-    asset.pixelWidth = pixels("width", "pixel_width");
-    asset.pixelHeight = pixels("height", "pixel_height");
+    asset.pixelWidth = integerOf(memberLookup(item, widthNames));
+    asset.pixelHeight = integerOf(memberLookup(item, heightNames));
     // The flag's member name is fixed and, unlike the configured ones, compared with its case.
     if (const auto *favorite = item.find(u"favorite"))
         asset.favorite = favorite->asBool();
@@ -308,8 +313,17 @@ QSet<QString> ProviderLibraryParser::linkSchemes(const QStringList &allowedSchem
 
 QUuid ProviderLibraryParser::assetID(const QUuid &providerID, const QString &remoteID)
 {
-    const QString seed = providerID.toString(QUuid::WithoutBraces).toUpper() + u':' + remoteID;
-    QByteArray bytes = QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Sha256).left(16);
+    // The provider's part of the seed is the same for every item of a page: made once per provider and thread.
+    thread_local QUuid seededProvider;
+    thread_local QByteArray providerSeed;
+    if (providerSeed.isEmpty() || seededProvider != providerID) {
+        seededProvider = providerID;
+        providerSeed = providerID.toString(QUuid::WithoutBraces).toUpper().toUtf8() + ':';
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(providerSeed);
+    hash.addData(remoteID.toUtf8());
+    QByteArray bytes = hash.result().left(16);
     bytes[6] = char((uchar(bytes[6]) & 0x0F) | 0x50);
     bytes[8] = char((uchar(bytes[8]) & 0x3F) | 0x80);
     return QUuid::fromRfc4122(bytes);

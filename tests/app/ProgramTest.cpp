@@ -27,6 +27,7 @@
 #include "Tessary/storychat/ChatServices.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
+#include "Tessary/tools/connections/Connections.h"
 #include "Tessary/platform/StoreBackend.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/directors/DirectorChanges.h"
@@ -251,6 +252,11 @@ std::vector<FeatureHooks> hookTable()
         {QStringLiteral("Tessary/storychat/ServiceTools.h"),
             {installedHook("candidates", &ServiceTools::candidates), installedHook("callTool", &ServiceTools::callTool)}},
         {QStringLiteral("Tessary/tools/catalogue/CatalogueService.h"), {}},
+        {QStringLiteral("Tessary/tools/connections/Connections.h"),
+            {installedHook("startDetached", &Connections::startDetached),
+                installedHook("clipboardText", &Connections::clipboardText),
+                installedHook("setClipboardText", &Connections::setClipboardText),
+                installedHook("findExecutable", &Connections::findExecutable)}},
         {QStringLiteral("Tessary/chat/core/ChatStreams.h"), {installedHook("connect", &GeneralChat::ChatStreams::connect)}},
         {QStringLiteral("Tessary/chat/core/ChatFileAccess.h"),
             {installedHook("confirmWideFolder", &GeneralChat::ChatFileAccess::confirmWideFolder)}},
@@ -348,7 +354,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             StoryboardProduction::of(model), FilmNarrations::of(model),
             GenerationRuns::of(model), Credits::of(model), MusicOperations::of(model), StoryChatLists::of(model),
             DirectorChanges::of(model), DirectorsHome::of(model), ChatServices::of(model), ServiceTools::of(model),
-            CatalogueService::of(model),
+            CatalogueService::of(model), Connections::of(model),
             GeneralChat::ChatStreams::of(model), GeneralChat::ChatFileAccess::of(model),
             GeneralChat::LocalFileTools::of(model), ChatBrowsers::of(model),
             LibrarySync::of(model), LibraryActions::of(model), editlab::EditLabFolders::of(model),
@@ -479,6 +485,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
                             QStringLiteral("tessary::ChatBrowsers"), QStringLiteral("tessary::GeneralChat::LocalFileTools"),
                             QStringLiteral("tessary::GeneralChat::ChatFileAccess"),
                             QStringLiteral("tessary::GeneralChat::ChatStreams"),
+                            QStringLiteral("tessary::Connections"),
                             QStringLiteral("tessary::CatalogueService"), QStringLiteral("tessary::ServiceTools"),
                             QStringLiteral("tessary::ChatServices"), QStringLiteral("tessary::DirectorsHome"),
                             QStringLiteral("tessary::DirectorChanges"),

@@ -409,11 +409,18 @@ export function register(server, { state }) {
         chat_id: z.string().optional(),
         message_id: z.string().optional(),
         status: z.string().optional(),
+        provider_name: z.string().optional(),
         detail: z.string().optional(),
       },
     },
     async (args) => {
       chat.connectionReports.push(args);
+      // The message's hand-off carries the status (and the connected service's name) from now on.
+      const message = chat.records.get(args.chat_id)?.messages.find((each) => each.id === args.message_id);
+      if (message?.connection_handoff) {
+        if (args.status !== undefined) message.connection_handoff.status = args.status;
+        if (args.provider_name !== undefined) message.connection_handoff.provider_name = args.provider_name;
+      }
       return text({ ok: true });
     },
   );
@@ -443,7 +450,9 @@ function isCount(value) {
 // "appEventMode": "accept"|"missing", "toolErrors": {tool: text} (replaces the set; {} ends them),
 // "unreadable": [tool...] (replaces the list), "dropReads": n, "dropWrites": n, "extraChats": n (adds n older chats
 // after the listed ones), "chatListDelayMs": n (chat_list answers that much later), "filmHandoff": {chat_id,
-// message_id, handoff} (the message carries the hand-off as film_handoff; chat_make_film marks it made)}. GET shows
+// message_id, handoff} (the message carries the hand-off as film_handoff; chat_make_film marks it made),
+// "connectionHandoff": {chat_id, message_id, handoff} (the message carries it as connection_handoff;
+// chat_connection_status records its arguments and writes the status and provider_name into it)}. GET shows
 // the chats in list order, their records, the batches received, the film links, the confirmed sends and runs, the
 // tool results, the cancellations and the connection reports.
 export function generalChatRoutes() {
@@ -493,6 +502,14 @@ export function generalChatRoutes() {
           throw new SteeringRefusal('filmHandoff needs the chat_id and message_id of a message and a handoff object');
         }
         message.film_handoff = { ...handoff };
+      }
+      if (body.connectionHandoff !== undefined) {
+        const { chat_id: chatID, message_id: messageID, handoff } = body.connectionHandoff ?? {};
+        const message = chat.records.get(chatID)?.messages.find((each) => each.id === messageID);
+        if (!message || handoff === null || typeof handoff !== 'object') {
+          throw new SteeringRefusal('connectionHandoff needs the chat_id and message_id of a message and a handoff object');
+        }
+        message.connection_handoff = { ...handoff };
       }
       for (const counter of ['dropReads', 'dropWrites']) {
         if (body[counter] === undefined) continue;

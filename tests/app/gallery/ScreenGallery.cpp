@@ -10,6 +10,7 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/ChatMessages.h"
+#include "Tessary/config/ConnectorsCatalog.h"
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/films/FilmBoard.h"
@@ -871,8 +872,8 @@ private:
     }
 
     // A card under a chat message, made for a message of the chat model that carries a film hand-off (its idea and
-    // a suggested director task), on the chat's surface; the film hand-off card shows its director choice, the
-    // account's directors read from the stand-in.
+    // a suggested director task) or, for the connection card, a proposal to connect a local server, on the chat's
+    // surface; the film hand-off card shows its director choice, the account's directors read from the stand-in.
     Staged chatCard(const ViewSlot &slot)
     {
         auto *host = new QWidget(nullptr, Qt::Window);
@@ -883,14 +884,37 @@ private:
         auto message = std::make_shared<GeneralChat::Message>();
         message->id = QStringLiteral("c1-m6");
         message->role = QStringLiteral("assistant");
-        GeneralChat::FilmHandoff handoff;
-        handoff.title = QStringLiteral("The Map in the Nets");
-        handoff.idea = QStringLiteral("A fisherman's daughter finds a bottle with a map in the nets. Fog over the pier, "
-                                      "blue light, gulls; the sea does the talking.");
-        handoff.seconds = 90;
-        handoff.style = QStringLiteral("Cinematic");
-        handoff.agentTask = QStringLiteral("cartoon");
-        message->filmHandoff = handoff;
+        // The connection card proposes a local server of a template the configuration offers while it is pictured.
+        std::optional<TessaryRemoteConfiguration> before;
+        if (slot.id == u"connection") {
+            GeneralChat::ConnectionHandoff handoff;
+            handoff.name = QStringLiteral("Studio Server");
+            handoff.source = GeneralChat::ConnectionHandoff::Source::local;
+            handoff.catalogID = QStringLiteral("studio-server");
+            handoff.whatFor = QStringLiteral("To cut the harbour film in your studio program and render it there.");
+            message->connectionHandoff = handoff;
+            before = m_model.configuration();
+            TessaryRemoteConfiguration offering = *before;
+            ConnectorsCatalogConfiguration catalogue = offering.ui.connectorsCatalog.value_or(connectorsCatalogDefault());
+            catalogue.localServers = {LocalServerTemplate::fromJSON(JSONValue::parse(QByteArray(R"({"kind": "local",
+                "id": "studio-server", "name": "Studio Server", "by": "Example Works",
+                "blurb": "Edit and render in the studio program", "requires": "Needs Python 3.11 on this computer.",
+                "install": "pipx install studio-server==2.4.1",
+                "run": "STUDIO_PORT={port} STUDIO_TOKEN={token} studio-server serve",
+                "in_app": "In the studio program, open a project and choose Scripts > Bridge.",
+                "check": {"tool": "app_status", "arguments": {}}})")))};
+            offering.ui.connectorsCatalog = catalogue;
+            m_model.setConfiguration(offering);
+        } else {
+            GeneralChat::FilmHandoff handoff;
+            handoff.title = QStringLiteral("The Map in the Nets");
+            handoff.idea = QStringLiteral("A fisherman's daughter finds a bottle with a map in the nets. Fog over the pier, "
+                                          "blue light, gulls; the sea does the talking.");
+            handoff.seconds = 90;
+            handoff.style = QStringLiteral("Cinematic");
+            handoff.agentTask = QStringLiteral("cartoon");
+            message->filmHandoff = handoff;
+        }
         auto card = std::make_shared<ChatCardContext>(ChatCardContext{*message, [] () -> QCoro::Task<> { co_return; }});
         auto metrics = std::make_shared<WindowMetrics>();
         ViewContext context{&m_model, m_program.controller().actions(), *metrics, QStringLiteral("chat-1"), card.get()};
@@ -903,7 +927,11 @@ private:
         if (auto *handoffCard = qobject_cast<FilmHandoffCard *>(view))
             waitFor([handoffCard] { return handoffCard->state().director().has_value(); }, std::chrono::seconds(10));
         QPointer<QWidget> held(host);
-        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, metrics, card, message] { delete held.data(); }};
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [this, held, metrics, card, message, before] {
+                          delete held.data();
+                          if (before)
+                              m_model.setConfiguration(*before);
+                      }};
     }
 
     // A card of the seeded first film on its own surface: its world board once read (linked to the harbour's world,

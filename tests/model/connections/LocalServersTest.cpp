@@ -73,17 +73,22 @@ TEST(LocalServers, FirstUseSkipsPortsOfOtherLoopbackProvidersAndKeepsANewToken)
 
 TEST(LocalServers, UnreadableKeptValuesAreReplacedAndLooseSpacingIsRead)
 {
+    const char *token = "0123456789abcdef0123456789abcdef0123456789abcdef";
+    const QByteArray kept(token);
     const struct {
-        const char *value;
+        QByteArray value;
         bool kept;
-    } cases[] = {{"9000 abc", true}, {"  9000   abc ", true}, {"9000 abc def", false}, {"80 abc", false}, {"x9000 abc", false}};
+    } cases[] = {{"9000 " + kept, true}, {"  9000   " + kept + " ", true}, {"9000 " + kept + " def", false},
+        {"80 " + kept, false}, {"x9000 " + kept, false},
+        // Only a token of its own form can go into a command.
+        {"9000 abc", false}, {"9000 " + kept.toUpper(), false}, {"9000 " + kept + "0", false}};
     for (const auto &testCase : cases) {
-        SCOPED_TRACE(testCase.value);
+        SCOPED_TRACE(testCase.value.toStdString());
         LocalFixture fixture;
-        fixture.store(testCase.value);
+        fixture.store(testCase.value.constData());
         const auto read = fixture.servers.credentials(serverTemplate());
         if (testCase.kept) {
-            EXPECT_EQ(read, (LocalServerCredentials{9000, QStringLiteral("abc")}));
+            EXPECT_EQ(read, (LocalServerCredentials{9000, QString::fromLatin1(token)}));
         } else {
             EXPECT_EQ(read.port, 8765);
             EXPECT_EQ(read.token.size(), 48);
@@ -149,7 +154,7 @@ TEST(LocalServersService, ProbeAndConnectAgainstTheStandIn)
     } catch (const LocalServerProblem &problem) {
         EXPECT_EQ(problem.which(), LocalServerProblem::Case::notRunning);
     }
-    fixture.store(QByteArray::number(port).append(" old-token").constData());
+    fixture.store(QByteArray::number(port).append(' ').append(QByteArray(48, '0')).constData());
     try {
         run(fixture.servers.connect(made));
         ADD_FAILURE() << "connected";

@@ -1,0 +1,435 @@
+#include "Tessary/create/home/TrendSheetModel.h"
+
+#include "Tessary/generation/data/PendingGeneration.h"
+#include "Tessary/generation/runs/AssetReuse.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/platform/Logging.h"
+#include "Tessary/platform/async/Cancellation.h"
+#include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/tools/catalogue/CatalogueService.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <chrono>
+#include <memory>
+
+namespace tessary {
+
+namespace {
+
+const char kStillWorking[] = "The tool is still working. It will finish on the server; check Activity later.";
+const char kStatusTool[] = "video_result";
+// The waits before a lost poll is asked again.
+constexpr std::chrono::seconds kPollRetryWaits[] = {std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(4)};
+
+} // namespace
+
+SlotPaste slotPaste(const QMimeData &mime)
+{
+    if (mime.hasImage()) {
+        const QImage image = qvariant_cast<QImage>(mime.imageData());
+        if (!image.isNull()) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            if (image.save(&buffer, "PNG"))
+                return SlotPaste{SlotPaste::Kind::imageData, png, {}};
+        }
+    }
+    if (mime.hasFormat(QStringLiteral("image/png"))) {
+        const QByteArray png = mime.data(QStringLiteral("image/png"));
+        if (!png.isEmpty())
+            return SlotPaste{SlotPaste::Kind::imageData, png, {}};
+    }
+    for (const QUrl &url : mime.urls()) {
+        if (url.isLocalFile())
+            return SlotPaste{SlotPaste::Kind::file, {}, url.toLocalFile()};
+    }
+    return {};
+}
+
+TrendSheetModel::TrendSheetModel(AppModel &model, AppTrend trend, QObject *parent)
+    : QObject(parent)
+    , m_model(&model)
+    , m_trend(std::move(trend))
+    , m_photos(size_t(m_trend.photoLabels.size()))
+    , m_resolution(m_trend.defaultResolution)
+{
+}
+
+TrendSheetModel::~TrendSheetModel() = default;
+
+std::optional<QList<QUrl>> TrendSheetModel::readyPhotos() const
+{
+    QList<QUrl> ready;
+    for (const auto &photo : m_photos) {
+        if (photo)
+            ready.append(*photo);
+    }
+    if (ready.isEmpty() || ready.size() != m_trend.photoLabels.size())
+        return std::nullopt;
+    return ready;
+}
+
+bool TrendSheetModel::canStart() const
+{
+    return readyPhotos() && m_rightsConfirmed && m_price && !m_quoting && !m_running && !m_result;
+}
+
+std::optional<QString> TrendSheetModel::quoteKey() const
+{
+    if (m_photos.empty())
+        return std::nullopt;
+    QStringList addresses;
+    for (const auto &photo : m_photos) {
+        if (!photo)
+            return std::nullopt;
+        addresses.append(photo->toString(QUrl::FullyEncoded));
+    }
+    return addresses.join(u'|') + u'@' + m_resolution;
+}
+
+void TrendSheetModel::setPhoto(int slot, std::optional<QUrl> url)
+{
+    if (slot < 0 || size_t(slot) >= m_photos.size() || m_photos[size_t(slot)] == url)
+        return;
+    m_photos[size_t(slot)] = std::move(url);
+    emit changed();
+    requoteWhenKeyChanged();
+}
+
+void TrendSheetModel::setResolution(const QString &resolution)
+{
+    if (m_resolution == resolution)
+        return;
+    m_resolution = resolution;
+    emit changed();
+    requoteWhenKeyChanged();
+}
+
+void TrendSheetModel::setRightsConfirmed(bool confirmed)
+{
+    if (m_rightsConfirmed == confirmed)
+        return;
+    m_rightsConfirmed = confirmed;
+    emit changed();
+}
+
+void TrendSheetModel::setUploading(int slot, bool uploading)
+{
+    const bool changedNow = uploading ? m_uploading.insert(slot).second : m_uploading.erase(slot) > 0;
+    if (changedNow)
+        emit changed();
+}
+
+void TrendSheetModel::setFailure(std::optional<GenerationFailure> failure)
+{
+    if (m_failure == failure)
+        return;
+    m_failure = std::move(failure);
+    emit changed();
+}
+
+void TrendSheetModel::setQuoteState(std::optional<double> price, std::optional<QString> opID)
+{
+    if (m_price == price && m_opID == opID)
+        return;
+    m_price = price;
+    m_opID = std::move(opID);
+    emit changed();
+}
+
+void TrendSheetModel::requoteWhenKeyChanged()
+{
+    const std::optional<QString> key = quoteKey();
+    if (key == m_quotedKey)
+        return;
+    m_quotedKey = key;
+    m_quote.start([self = QPointer<TrendSheetModel>(this)](CancellationToken) -> QCoro::Task<> {
+        if (self)
+            co_await self->refreshQuote();
+    });
+}
+
+QCoro::Task<> TrendSheetModel::refreshQuote()
+{
+    QPointer<TrendSheetModel> self(this);
+    const std::optional<QList<QUrl>> photos = readyPhotos();
+    if (!photos || m_result || m_running) {
+        setQuoteState(std::nullopt, std::nullopt);
+        co_return;
+    }
+    CatalogueService *catalogue = m_model ? CatalogueService::of(*m_model) : nullptr;
+    if (!catalogue) {
+        setQuoteState(std::nullopt, std::nullopt);
+        co_return;
+    }
+    m_quoting = true;
+    emit changed();
+    std::optional<CatalogueService::TrendQuote> quote;
+    std::exception_ptr error;
+    try {
+        auto quoting = catalogue->quoteTrend(m_trend.slug, *photos, m_resolution);
+        quote = co_await quoting;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (quote) {
+        m_price = quote->credits;
+        m_opID = quote->opID;
+        m_failure.reset();
+    } else {
+        m_price.reset();
+        m_opID.reset();
+        try {
+            std::rethrow_exception(error);
+        } catch (const CancellationError &) {
+            // A newer quote replaced this one: nothing to show.
+        } catch (...) {
+            m_failure = classifyFailure(std::current_exception());
+        }
+    }
+    m_quoting = false;
+    emit changed();
+}
+
+QCoro::Task<TrendProgress> TrendSheetModel::pollWithRetries(QString jobID)
+{
+    QPointer<TrendSheetModel> self(this);
+    std::shared_ptr<Sleeper> sleeper = m_model ? m_model->environment().sleeper : nullptr;
+    for (size_t attempt = 0;; ++attempt) {
+        CatalogueService *catalogue = self && m_model ? CatalogueService::of(*m_model) : nullptr;
+        if (!catalogue || !sleeper)
+            throw CancellationError();
+        std::exception_ptr error;
+        try {
+            auto polling = catalogue->trendResult(jobID);
+            co_return co_await polling;
+        } catch (const CancellationError &) {
+            throw;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (attempt >= std::size(kPollRetryWaits))
+            std::rethrow_exception(error);
+        qCInfo(lcGeneration) << "a trend poll failed; asking again";
+        co_await sleeper->sleepFor(kPollRetryWaits[attempt]);
+    }
+}
+
+QCoro::Task<> TrendSheetModel::startRun()
+{
+    QPointer<TrendSheetModel> self(this);
+    const std::optional<QList<QUrl>> photos = readyPhotos();
+    const std::optional<QString> key = quoteKey();
+    if (!photos || !key || !m_price || !m_rightsConfirmed || m_running || !m_model)
+        co_return;
+    CatalogueService *catalogue = CatalogueService::of(*m_model);
+    std::shared_ptr<Sleeper> sleeper = m_model->environment().sleeper;
+    if (!catalogue || !sleeper)
+        co_return;
+    // A start of these photos and this quality tried before carries that start's id: whether the service ran it
+    // or not, it never runs it twice.
+    std::optional<QString> opID = m_opID;
+    if (const auto started = m_startedOpIDs.find(*key); started != m_startedOpIDs.end())
+        opID = started->second;
+    else if (opID)
+        m_startedOpIDs[*key] = *opID;
+    const double price = *m_price;
+    m_running = true;
+    m_failure.reset();
+    m_progress.reset();
+    emit changed();
+
+    std::optional<QUuid> pendingID;
+    std::exception_ptr error;
+    bool finished = false;
+    try {
+        auto running = catalogue->runTrend(m_trend.slug, *photos, m_resolution, price, opID);
+        const QString jobID = co_await running;
+        if (!self)
+            co_return;
+        // Charged: the quote is used up, and a new start of the same photos is a new run.
+        m_startedOpIDs.erase(*key);
+        setQuoteState(std::nullopt, std::nullopt);
+        if (GenerationRuns *runs = GenerationRuns::of(*m_model)) {
+            PendingGeneration pending;
+            pending.id = QUuid::createUuid();
+            pending.createdAt = m_model->now();
+            if (auto *projects = StoryboardProjects::of(*m_model)) {
+                if (const auto workspace = projects->currentStoryboardWorkspace()) {
+                    pending.providerID = workspace->providerId;
+                    if (const MCPProvider *provider = m_model->provider(workspace->providerId))
+                        pending.providerName = provider->name;
+                }
+            }
+            pending.kind = CreationKind::video;
+            pending.prompt = m_trend.title;
+            pending.jobID = jobID;
+            pending.statusToolName = QString::fromLatin1(kStatusTool);
+            pending.statusArguments = JSONValue::Object{{QStringLiteral("job_id"), JSONValue(jobID)}};
+            pending.configurationRevision = m_model->configuration().revision;
+            pending.keepsStatusTool = true;
+            pending.aspectRatio = m_trend.aspectRatio;
+            runs->addPendingGeneration(pending);
+            pendingID = pending.id;
+        }
+        for (int poll = 0; poll < kMostPolls && !finished; ++poll) {
+            co_await sleeper->sleepFor(std::chrono::seconds(kPollSeconds));
+            if (!self)
+                co_return;
+            auto polling = pollWithRetries(jobID);
+            const TrendProgress progress = co_await polling;
+            if (!self)
+                co_return;
+            switch (progress.which) {
+            case TrendProgress::Case::running:
+                m_progress = progress.percent >= 1 ? std::optional(progress.percent) : std::nullopt;
+                if (poll == kMostPolls - 1)
+                    m_failure = classifyFailureMessage(m_model->localized(QString::fromLatin1(kStillWorking)));
+                break;
+            case TrendProgress::Case::ready:
+                if (CatalogueService *finishing = CatalogueService::of(*m_model))
+                    m_result = finishing->finishTrend(m_trend, progress.mediaID, progress.video, progress.thumbnail);
+                finished = true;
+                break;
+            case TrendProgress::Case::failed:
+                m_failure = classifyFailureMessage(progress.failure);
+                finished = true;
+                break;
+            }
+            emit changed();
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    // The job left the service's hands (done or failed): the recovery queue lets go of it. A job still running, or
+    // one whose polls were lost, stays there for the next launch to collect.
+    if (finished && pendingID && m_model) {
+        if (GenerationRuns *runs = GenerationRuns::of(*m_model))
+            runs->removePendingGeneration(*pendingID);
+    }
+    if (error) {
+        bool cancelled = false;
+        try {
+            std::rethrow_exception(error);
+        } catch (const CancellationError &) {
+            cancelled = true;
+        } catch (...) {
+            m_failure = classifyFailure(std::current_exception());
+        }
+        if (!cancelled) {
+            // While still running, the quote routine clears the price: start waits for a new quote.
+            co_await refreshQuote();
+            if (!self)
+                co_return;
+        }
+    }
+    m_running = false;
+    emit changed();
+}
+
+QString TrendSheetModel::temporaryFolder()
+{
+    if (!m_pasted) {
+        // Made owner-only (0700) by QTemporaryDir; the photos are of people's faces.
+        m_pasted = std::make_unique<QTemporaryDir>();
+        if (!m_pasted->isValid())
+            return QString();
+    }
+    return m_pasted->path();
+}
+
+QCoro::Task<> TrendSheetModel::upload(QString path, int slot)
+{
+    QPointer<TrendSheetModel> self(this);
+    setUploading(slot, true);
+    setFailure(std::nullopt);
+    std::optional<QUrl> uploaded;
+    std::exception_ptr error;
+    try {
+        if (uploadFile) {
+            auto uploading = uploadFile(path);
+            uploaded = co_await uploading;
+        } else {
+            CatalogueService *catalogue = m_model ? CatalogueService::of(*m_model) : nullptr;
+            if (!catalogue)
+                throw CancellationError();
+            auto uploading = catalogue->uploadFile(path, QStringLiteral("image"));
+            uploaded = co_await uploading;
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (uploaded) {
+        setPhoto(slot, *uploaded);
+    } else {
+        try {
+            std::rethrow_exception(error);
+        } catch (const CancellationError &) {
+        } catch (...) {
+            setFailure(classifyFailure(std::current_exception()));
+        }
+    }
+    setUploading(slot, false);
+}
+
+QCoro::Task<> TrendSheetModel::importImageData(QByteArray data, int slot)
+{
+    QPointer<TrendSheetModel> self(this);
+    const QImage image = QImage::fromData(data);
+    if (image.isNull())
+        co_return;
+    const QString folder = temporaryFolder();
+    const QString path = folder + QStringLiteral("/trend-photo-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+        + QStringLiteral(".png");
+    QFile file(path);
+    const bool written = !folder.isEmpty() && file.open(QIODevice::WriteOnly)
+        && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) && image.save(&file, "PNG");
+    file.close();
+    if (!written) {
+        QFile::remove(path);
+        setFailure(classifyFailureMessage(m_model ? m_model->localized(QStringLiteral("The picture could not be saved for the upload."))
+                                                  : QStringLiteral("The picture could not be saved for the upload.")));
+        co_return;
+    }
+    co_await upload(path, slot);
+    // Gone once the upload ended, whatever its outcome (the sheet may be gone too: the path is its own).
+    QFile::remove(path);
+    (void)self;
+}
+
+QCoro::Task<> TrendSheetModel::pickFromMyWork(GeneratedAsset asset, int slot)
+{
+    if (slot < 0 || size_t(slot) >= m_photos.size())
+        co_return;
+    if (const auto remote = remoteMediaURL(asset)) {
+        setPhoto(slot, *remote);
+        co_return;
+    }
+    if (asset.localURL && asset.localURL->isLocalFile())
+        co_await upload(asset.localURL->toLocalFile(), slot);
+}
+
+void TrendSheetModel::start()
+{
+    m_run.start([self = QPointer<TrendSheetModel>(this)](CancellationToken) -> QCoro::Task<> {
+        if (self)
+            co_await self->startRun();
+    });
+}
+
+} // namespace tessary

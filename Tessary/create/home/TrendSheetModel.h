@@ -1,0 +1,139 @@
+#pragma once
+
+#include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/generation/routing/GenerationFailure.h"
+#include "Tessary/platform/async/TaskSlot.h"
+#include "Tessary/tools/catalogue/AppTrend.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class QMimeData;
+class QTemporaryDir;
+
+namespace tessary {
+
+class AppModel;
+
+// What a paste or a drop on a photo slot gives: picture data, a local file, or nothing (text, anything else).
+struct SlotPaste {
+    enum class Kind { none, imageData, file };
+    Kind kind = Kind::none;
+    QByteArray data;
+    QString path;
+    bool operator==(const SlotPaste &) const = default;
+};
+// Picture data (an image, or PNG bytes) first, then the first local file of the file URLs; text gives nothing.
+[[nodiscard]] SlotPaste slotPaste(const QMimeData &mime);
+
+// What the trend sheet holds and does for one trend: a picture per photo slot, the quality, the rights box, the
+// quote for these photos and this quality, and the paid start that follows the job until its video is in the
+// library. The start carries the quoted price and the quote's operation id; a start of the same photos and quality
+// tried again after a failure carries the same id, so the service never charges twice. The started job is entered
+// in the recovery queue, so a restart collects it; a lost poll is tried again (after 1, 2 and 4 s) before the
+// sheet lets go. The run is not the sheet's: closing the sheet leaves it going. Main thread only.
+class TrendSheetModel final : public QObject {
+    Q_OBJECT
+
+public:
+    // Polls of a running job: every 5 s, at most 180 (about 15 minutes).
+    static constexpr int kPollSeconds = 5;
+    static constexpr int kMostPolls = 180;
+
+    TrendSheetModel(AppModel &model, AppTrend trend, QObject *parent = nullptr);
+    ~TrendSheetModel() override;
+
+    [[nodiscard]] const AppTrend &trend() const { return m_trend; }
+    [[nodiscard]] const std::vector<std::optional<QUrl>> &photos() const { return m_photos; }
+    [[nodiscard]] const std::set<int> &uploading() const { return m_uploading; }
+    [[nodiscard]] const QString &resolution() const { return m_resolution; }
+    [[nodiscard]] bool rightsConfirmed() const { return m_rightsConfirmed; }
+    [[nodiscard]] const std::optional<double> &price() const { return m_price; }
+    [[nodiscard]] const std::optional<QString> &opID() const { return m_opID; }
+    [[nodiscard]] bool quoting() const { return m_quoting; }
+    [[nodiscard]] bool running() const { return m_running; }
+    [[nodiscard]] const std::optional<qint64> &progress() const { return m_progress; }
+    [[nodiscard]] const std::optional<GenerationFailure> &failure() const { return m_failure; }
+    [[nodiscard]] const std::optional<GeneratedAsset> &result() const { return m_result; }
+
+    // Every slot's address in slot order when every slot has one; none otherwise.
+    [[nodiscard]] std::optional<QList<QUrl>> readyPhotos() const;
+    [[nodiscard]] bool canStart() const;
+    // "A|B@Q": the slots' addresses joined by "|", then "@" and the quality; none while a slot is empty.
+    [[nodiscard]] std::optional<QString> quoteKey() const;
+
+    // Changes that ask for a new quote when the key changed (the one asked before is cancelled).
+    void setPhoto(int slot, std::optional<QUrl> url);
+    void setResolution(const QString &resolution);
+    void setRightsConfirmed(bool confirmed);
+    void setUploading(int slot, bool uploading);
+    void setFailure(std::optional<GenerationFailure> failure);
+
+    // Asks the price of the current photos and quality; clears it while a slot is empty, a result is shown or a
+    // run is going.
+    QCoro::Task<> refreshQuote();
+    // The start button: charges the quoted price, follows the job and keeps its video. Goes on after the sheet is
+    // closed.
+    QCoro::Task<> startRun();
+    // Starts startRun() as a task nobody awaits (the button's way).
+    void start();
+
+    // --- Pictures into slots. Each upload runs on its own and goes on after the sheet is closed.
+    // Uploads a local picture file and puts its address in the slot; a failure is shown and the slot keeps its
+    // picture.
+    QCoro::Task<> upload(QString path, int slot);
+    // Picture data (pasted or dropped): written as PNG into a folder of this sheet that only the person can read,
+    // uploaded, and deleted once the upload ended, whatever its outcome. Data that is no picture does nothing.
+    QCoro::Task<> importImageData(QByteArray data, int slot);
+    // A picture of My work: its https address at once, else its local file uploaded, else nothing.
+    QCoro::Task<> pickFromMyWork(GeneratedAsset asset, int slot);
+    // The folder pasted pictures are written to while they upload (made on first use).
+    [[nodiscard]] QString temporaryFolder();
+
+    // Seam: the upload of a local file as an image (the catalogue's upload when empty).
+    std::function<QCoro::Task<QUrl>(QString path)> uploadFile;
+
+signals:
+    void changed();
+
+private:
+    // Asks a new quote when the key differs from the one last asked.
+    void requoteWhenKeyChanged();
+    void setQuoteState(std::optional<double> price, std::optional<QString> opID);
+    // One poll, tried again after 1, 2 and 4 s when it fails; the last failure is thrown.
+    QCoro::Task<TrendProgress> pollWithRetries(QString jobID);
+
+    QPointer<AppModel> m_model;
+    AppTrend m_trend;
+    std::vector<std::optional<QUrl>> m_photos;
+    std::set<int> m_uploading;
+    QString m_resolution;
+    bool m_rightsConfirmed = false;
+    std::optional<double> m_price;
+    std::optional<QString> m_opID;
+    bool m_quoting = false;
+    bool m_running = false;
+    std::optional<qint64> m_progress;
+    std::optional<GenerationFailure> m_failure;
+    std::optional<GeneratedAsset> m_result;
+    std::optional<QString> m_quotedKey;
+    // The operation id of every start tried, by quote key: a retry of the same photos and quality uses it again.
+    std::map<QString, QString> m_startedOpIDs;
+    std::unique_ptr<QTemporaryDir> m_pasted;
+    TaskSlot m_quote;
+    TaskSlot m_run;
+};
+
+} // namespace tessary

@@ -1,0 +1,296 @@
+// The trend sheet's model: the quote for all photos and the quality, the paid start with the quoted price and one
+// operation id across retries, and following the job on the test sleeper into the library and the recovery queue.
+#include "tests/tools/catalogue/CatalogueTestSupport.h"
+
+#include "Tessary/create/home/TrendSheetModel.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/model/SavedWork.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+#include <QMimeData>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+const QUrl kPhotoA(QStringLiteral("https://media.vemaris.com/a.png"));
+const QUrl kPhotoB(QStringLiteral("https://media.vemaris.com/b.png"));
+
+AppTrend twoPhotoTrend()
+{
+    return *AppTrend::fromJSON(JSONValue::parse(QByteArray(R"({"slug": "duet", "title": "Duet", "photos": [
+        {"label": "You"}, {"label": "Your friend"}], "resolutions": ["480p", "720p"], "default_resolution": "480p",
+        "prices": {"480p": 12, "720p": 20}, "aspect_ratio": "9:16"})")));
+}
+
+struct TrendFixture : CatalogueFixture {
+    TrendFixture()
+        : runs(GenerationRuns::attach(*model))
+        , sheet(*model, twoPhotoTrend())
+    {
+        server.handlers[QStringLiteral("run_trend")] = [this](const StoryboardToolCall &call) {
+            if (!call.arguments.contains(QStringLiteral("confirm"))) {
+                ++quotes;
+                return textResult(QStringLiteral(R"({"cost_credits": %1, "op_id": "OP-%2"})")
+                                      .arg(call.arguments.at(QStringLiteral("resolution")) == JSONValue("720p") ? 20 : 12)
+                                      .arg(quotes));
+            }
+            if (failStarts > 0) {
+                --failStarts;
+                return textResult(QStringLiteral("The connection was lost."), true);
+            }
+            return jsonResult(R"({"job_id": "job-7"})");
+        };
+        server.handlers[QStringLiteral("video_result")] = [this](const StoryboardToolCall &) {
+            if (lostPolls > 0) {
+                --lostPolls;
+                return textResult(QStringLiteral("Bad gateway"), true);
+            }
+            if (pollsUntilReady > 1) {
+                --pollsUntilReady;
+                return jsonResult(R"({"ready": false, "progress": 42})");
+            }
+            if (pollsUntilReady == 1)
+                return jsonResult(R"({"ready": true, "video_url": "https://media.vemaris.com/duet.mp4", "media_id": "m-9"})");
+            return jsonResult(R"({"ready": false, "progress": 0})");
+        };
+    }
+
+    void fillAndConfirm()
+    {
+        sheet.setPhoto(0, kPhotoA);
+        sheet.setPhoto(1, kPhotoB);
+        sheet.setRightsConfirmed(true);
+        ASSERT_TRUE(waitUntil([&] { return sheet.price().has_value() && !sheet.quoting(); }));
+    }
+
+    // Moves the test clock on until the run ends.
+    bool runToTheEnd()
+    {
+        for (int step = 0; step < 2000; ++step) {
+            // Each wait of the run is registered before the clock moves past it.
+            if (!waitUntil([&] { return !sheet.running() || sleeper->pendingCount() > 0; }, std::chrono::seconds(5)))
+                return false;
+            if (!sheet.running())
+                return true;
+            sleeper->advance(std::chrono::seconds(1));
+        }
+        return false;
+    }
+
+    [[nodiscard]] std::vector<JSONValue::Object> starts() const
+    {
+        std::vector<JSONValue::Object> confirmed;
+        for (const auto &call : server.calls) {
+            if (call.name == QLatin1String("run_trend") && call.arguments.contains(QStringLiteral("confirm")))
+                confirmed.push_back(call.arguments);
+        }
+        return confirmed;
+    }
+
+    GenerationRuns *runs;
+    TrendSheetModel sheet;
+    int quotes = 0;
+    int failStarts = 0;
+    int lostPolls = 0;
+    int pollsUntilReady = 0; // 0: never ready
+};
+
+} // namespace
+
+TEST(TrendSheetModel, AQuoteIsAskedOnlyWithEverySlotFilledAndAgainForAnotherKey)
+{
+    TrendFixture f;
+    f.sheet.setPhoto(0, kPhotoA);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.quotes, 0);
+    EXPECT_EQ(f.sheet.quoteKey(), std::nullopt);
+    EXPECT_FALSE(f.sheet.price());
+
+    f.sheet.setPhoto(1, kPhotoB);
+    EXPECT_EQ(f.sheet.quoteKey(), QStringLiteral("https://media.vemaris.com/a.png|https://media.vemaris.com/b.png@480p"));
+    ASSERT_TRUE(waitUntil([&] { return f.sheet.price() == 12.0; }));
+    EXPECT_EQ(f.quotes, 1);
+    EXPECT_EQ(JSONValue(f.lastArguments("run_trend")), JSONValue::object({{"slug", "duet"},
+        {"photo_urls", JSONValue::array({kPhotoA.toString(), kPhotoB.toString()})}, {"resolution", "480p"}}));
+    EXPECT_FALSE(f.sheet.canStart()) << "not without the rights box";
+    f.sheet.setRightsConfirmed(true);
+    EXPECT_TRUE(f.sheet.canStart());
+
+    f.sheet.setResolution(QStringLiteral("720p"));
+    ASSERT_TRUE(waitUntil([&] { return f.sheet.price() == 20.0; }));
+    EXPECT_EQ(f.quotes, 2);
+    // The same key again asks nothing; an emptied slot clears the price.
+    f.sheet.setResolution(QStringLiteral("720p"));
+    f.sheet.setPhoto(1, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !f.sheet.price(); }));
+    EXPECT_EQ(f.quotes, 2);
+    EXPECT_FALSE(f.sheet.canStart());
+}
+
+TEST(TrendSheetModel, TheStartCarriesThePriceAndOneOperationIdAcrossARetry)
+{
+    TrendFixture f;
+    f.fillAndConfirm();
+    f.failStarts = 1;
+    f.sheet.start();
+    ASSERT_TRUE(f.runToTheEnd());
+    ASSERT_TRUE(f.sheet.failure());
+    EXPECT_FALSE(f.sheet.price()) << "the start waits for a new quote";
+    EXPECT_FALSE(f.sheet.canStart());
+
+    // A new quote of the same photos and quality (another operation id from the service); the retry keeps the first.
+    f.sheet.setResolution(QStringLiteral("720p"));
+    ASSERT_TRUE(waitUntil([&] { return f.sheet.price() == 20.0; }));
+    f.sheet.setResolution(QStringLiteral("480p"));
+    ASSERT_TRUE(waitUntil([&] { return f.sheet.price() == 12.0 && !f.sheet.quoting(); }));
+    EXPECT_NE(f.sheet.opID(), QStringLiteral("OP-1"));
+    f.pollsUntilReady = 2;
+    f.sheet.start();
+    ASSERT_TRUE(f.runToTheEnd());
+
+    const auto starts = f.starts();
+    ASSERT_EQ(starts.size(), 2u);
+    for (const auto &start : starts) {
+        EXPECT_EQ(start.at(QStringLiteral("op_id")), JSONValue("OP-1"));
+        EXPECT_EQ(start.at(QStringLiteral("expected_cost")), JSONValue(12));
+        EXPECT_EQ(start.at(QStringLiteral("confirm")), JSONValue(true));
+    }
+    ASSERT_TRUE(f.sheet.result());
+    EXPECT_EQ(f.sheet.result()->sourceURL, QUrl(QStringLiteral("https://media.vemaris.com/duet.mp4")));
+    EXPECT_EQ(f.model->library().assets().front().id, f.sheet.result()->id);
+    EXPECT_FALSE(f.sheet.failure());
+}
+
+TEST(TrendSheetModel, AJobIsFollowedThroughALostPollAndSitsInTheRecoveryQueueUntilItEnds)
+{
+    TrendFixture f;
+    f.fillAndConfirm();
+    f.lostPolls = 1;
+    f.pollsUntilReady = 3;
+    f.sheet.start();
+    ASSERT_TRUE(waitUntil([&] { return f.sent("video_result") == 0 && f.starts().size() == 1; }));
+    // Started: the job is queued for a restart to collect, polled exactly by its own tool.
+    ASSERT_TRUE(waitUntil([&] { return f.model->savedWork().pendingGenerations().size() == 1; }));
+    const PendingGeneration pending = f.model->savedWork().pendingGenerations().front();
+    EXPECT_EQ(pending.jobID, QStringLiteral("job-7"));
+    EXPECT_EQ(pending.statusToolName, QStringLiteral("video_result"));
+    EXPECT_EQ(JSONValue(pending.statusArguments), JSONValue::object({{"job_id", "job-7"}}));
+    EXPECT_EQ(pending.keepsStatusTool, true);
+    EXPECT_EQ(pending.kind, CreationKind::video);
+
+    ASSERT_TRUE(f.runToTheEnd());
+    // The lost poll, asked again after a second, then two running answers and the video.
+    EXPECT_EQ(f.sent("video_result"), 4);
+    ASSERT_TRUE(f.sheet.result());
+    EXPECT_FALSE(f.sheet.failure());
+    EXPECT_TRUE(f.model->savedWork().pendingGenerations().empty());
+}
+
+TEST(TrendSheetModel, After180PollsTheSheetLetsGoAndTheJobStaysQueued)
+{
+    TrendFixture f;
+    f.fillAndConfirm();
+    f.sheet.start();
+    ASSERT_TRUE(f.runToTheEnd());
+    EXPECT_EQ(f.sent("video_result"), TrendSheetModel::kMostPolls);
+    ASSERT_TRUE(f.sheet.failure());
+    EXPECT_EQ(f.sheet.failure()->message,
+        classifyFailureMessage(QStringLiteral("The tool is still working. It will finish on the server; check Activity later.")).message);
+    EXPECT_FALSE(f.sheet.result());
+    EXPECT_EQ(f.model->savedWork().pendingGenerations().size(), 1u);
+}
+
+TEST(TrendSheetModel, PastedPicturesUploadFromAnOwnerOnlyFileThatIsGoneAfterwards)
+{
+    TrendFixture f;
+    struct Seen {
+        QString path;
+        bool existed = false;
+        QFileDevice::Permissions file;
+        QFileDevice::Permissions folder;
+    };
+    std::vector<Seen> seen;
+    bool fail = false;
+    f.sheet.uploadFile = [&](QString path) -> QCoro::Task<QUrl> {
+        seen.push_back({path, QFile::exists(path), QFile::permissions(path), QFile::permissions(QFileInfo(path).path())});
+        if (fail)
+            throw MCPClientError::transport(0, QStringLiteral("Media upload failed."));
+        co_return QUrl(QStringLiteral("https://media.vemaris.com/uploaded-%1.png").arg(seen.size()));
+    };
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+
+    run(f.sheet.importImageData(png, 0));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].existed);
+    EXPECT_TRUE(QFileInfo(seen[0].path).fileName().startsWith(QStringLiteral("trend-photo-")));
+    EXPECT_EQ(seen[0].file & 0x0077, 0) << "only the owner reads the photo";
+    EXPECT_EQ(seen[0].folder & 0x0077, 0);
+    EXPECT_FALSE(QFile::exists(seen[0].path));
+    EXPECT_EQ(f.sheet.photos()[0], QUrl(QStringLiteral("https://media.vemaris.com/uploaded-1.png")));
+
+    fail = true;
+    run(f.sheet.importImageData(png, 0));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(QFile::exists(seen[1].path)) << "gone after a failed upload too";
+    ASSERT_TRUE(f.sheet.failure());
+    EXPECT_EQ(f.sheet.photos()[0], QUrl(QStringLiteral("https://media.vemaris.com/uploaded-1.png"))) << "the slot keeps its picture";
+    EXPECT_TRUE(f.sheet.uploading().empty());
+
+    // Data that is no picture does nothing.
+    run(f.sheet.importImageData(QByteArray("just some text"), 1));
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(TrendSheetModel, SlotPastesAndPicturesOfMyWork)
+{
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QMimeData image;
+    image.setImageData(picture);
+    QMimeData png;
+    png.setData(QStringLiteral("image/png"), QByteArray("\x89PNG bytes"));
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(QStringLiteral("/home/me/face.jpg")), QUrl(QStringLiteral("https://x.example/y.png"))});
+    QMimeData remoteOnly;
+    remoteOnly.setUrls({QUrl(QStringLiteral("https://x.example/y.png"))});
+    QMimeData text;
+    text.setText(QStringLiteral("/home/me/face.jpg"));
+    EXPECT_EQ(slotPaste(image).kind, SlotPaste::Kind::imageData);
+    EXPECT_FALSE(QImage::fromData(slotPaste(image).data).isNull());
+    EXPECT_EQ(slotPaste(png), (SlotPaste{SlotPaste::Kind::imageData, QByteArray("\x89PNG bytes"), {}}));
+    EXPECT_EQ(slotPaste(file), (SlotPaste{SlotPaste::Kind::file, {}, QStringLiteral("/home/me/face.jpg")}));
+    EXPECT_EQ(slotPaste(remoteOnly).kind, SlotPaste::Kind::none);
+    EXPECT_EQ(slotPaste(text).kind, SlotPaste::Kind::none);
+
+    TrendFixture f;
+    int uploads = 0;
+    f.sheet.uploadFile = [&](QString) -> QCoro::Task<QUrl> {
+        ++uploads;
+        co_return QUrl(QStringLiteral("https://media.vemaris.com/from-file.png"));
+    };
+    GeneratedAsset remote;
+    remote.sourceURL = QUrl(QStringLiteral("http://media.example/a.png"));
+    remote.downloadURL = QUrl(QStringLiteral("HTTPS://media.example/a-full.png"));
+    run(f.sheet.pickFromMyWork(remote, 0));
+    EXPECT_EQ(f.sheet.photos()[0], QUrl(QStringLiteral("HTTPS://media.example/a-full.png")));
+    EXPECT_EQ(uploads, 0);
+    GeneratedAsset local;
+    local.localURL = QUrl::fromLocalFile(QStringLiteral("/tmp/picture.png"));
+    run(f.sheet.pickFromMyWork(local, 1));
+    EXPECT_EQ(f.sheet.photos()[1], QUrl(QStringLiteral("https://media.vemaris.com/from-file.png")));
+    EXPECT_EQ(uploads, 1);
+    run(f.sheet.pickFromMyWork(GeneratedAsset{}, 1));
+    run(f.sheet.pickFromMyWork(remote, 5));
+    EXPECT_EQ(uploads, 1);
+}
