@@ -208,27 +208,22 @@ QCoro::Task<bool> FinalFilmSharing::saveForReels()
 
 QCoro::Task<bool> FinalFilmSharing::copyToClipboard()
 {
-    if (!begin(Action::copy))
-        co_return false;
-    QPointer<FinalFilmSharing> self(this);
-    QUrl file;
-    try {
-        file = co_await prepareLocalFile();
-    } catch (...) {
-        if (self)
-            end(failureText(std::current_exception()));
-        co_return false;
-    }
-    if (!self)
-        co_return false;
-    QGuiApplication::clipboard()->setMimeData(AssetFileActions::copiedFileMimeData(file.toLocalFile()));
-    end(std::nullopt);
-    co_return true;
+    return onLocalFile(Action::copy, [](const QString &path) {
+        QGuiApplication::clipboard()->setMimeData(AssetFileActions::copiedFileMimeData(path));
+    });
 }
 
 QCoro::Task<bool> FinalFilmSharing::showInFolder()
 {
-    if (!begin(Action::showInFolder))
+    return onLocalFile(Action::showInFolder, [show = m_services.showInFolder](const QString &path) {
+        if (show)
+            show(path);
+    });
+}
+
+QCoro::Task<bool> FinalFilmSharing::onLocalFile(Action action, std::function<void(const QString &path)> act)
+{
+    if (!begin(action))
         co_return false;
     QPointer<FinalFilmSharing> self(this);
     QUrl file;
@@ -241,8 +236,7 @@ QCoro::Task<bool> FinalFilmSharing::showInFolder()
     }
     if (!self)
         co_return false;
-    if (m_services.showInFolder)
-        m_services.showInFolder(file.toLocalFile());
+    act(file.toLocalFile());
     end(std::nullopt);
     co_return true;
 }

@@ -80,6 +80,8 @@ signals:
 private:
     // The local file, made once; throws as Services::localFile does.
     QCoro::Task<QUrl> prepareLocalFile();
+    // Runs `action` as `act` on the film's local file, once it is there.
+    QCoro::Task<bool> onLocalFile(Action action, std::function<void(const QString &path)> act);
     [[nodiscard]] bool begin(Action action);
     void end(std::optional<QString> failure);
 
