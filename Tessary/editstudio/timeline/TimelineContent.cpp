@@ -21,11 +21,11 @@ void TimelineContent::relayout()
 {
     if (!m_document)
         return;
-    m_lanes = TimelineLayout::lanes(m_document->recipe());
-    m_items.clear();
-    m_items.reserve(m_lanes.size());
-    for (const TimelineLayout::Lane &lane : m_lanes)
-        m_items.append(TimelineLayout::items(lane, *m_document));
+    if (!m_titles || !m_titles->serves(*m_document))
+        m_titles.emplace(*m_document);
+    TimelineLayout::Layout layout = TimelineLayout::layout(*m_document, *m_titles);
+    m_lanes = std::move(layout.lanes);
+    m_items = std::move(layout.items);
     ++m_layouts;
     emit changed();
 }

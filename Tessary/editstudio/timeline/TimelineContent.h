@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 namespace tessary::editlab {
 class EditLabDocument;
 } // namespace tessary::editlab
@@ -35,6 +37,8 @@ private:
     void relayout();
 
     QPointer<editlab::EditLabDocument> m_document;
+    // The clip names of earlier layouts, while they hold.
+    std::optional<ClipTitles> m_titles;
     QList<TimelineLayout::Lane> m_lanes;
     QList<QList<TimelineItem>> m_items;
     qint64 m_layouts = 0;

@@ -2,6 +2,7 @@
 
 #include "Tessary/editlab/recipe/EditLabSelection.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
+#include "Tessary/editstudio/projects/ClipTitles.h"
 
 #include <QList>
 #include <QString>
@@ -63,12 +64,23 @@ struct TimelineLayout {
     static constexpr double kMusicFadeIn = 1.0;
     static constexpr double kMusicFadeOut = 3.0;
 
+    // Every lane and the items of each, laid out in one pass over the recipe.
+    struct Layout {
+        QList<Lane> lanes;
+        // The items of `lanes[i]` at i.
+        QList<QList<TimelineItem>> items;
+    };
+
     // Captions (one lane), text tracks from the highest, effect tracks, filter tracks and layer tracks from the
     // highest, the main lane (always), sound tracks from the lowest, the music lane.
     [[nodiscard]] static QList<Lane> lanes(const EditRecipe &recipe);
     // The items of `lane` in their recipe order. The main lane is empty while the document's placements do not
     // match its clips one to one; the music lane is empty while the film has no length.
     [[nodiscard]] static QList<TimelineItem> items(const Lane &lane, const editlab::EditLabDocument &document);
+    // `lanes` of the document's recipe and `items` of each.
+    [[nodiscard]] static Layout layout(const editlab::EditLabDocument &document);
+    // The same, naming clips through `titles` (made for this document and still serving it).
+    [[nodiscard]] static Layout layout(const editlab::EditLabDocument &document, ClipTitles &titles);
     // The item of main-track clip `index`, placed by `placement`.
     [[nodiscard]] static TimelineItem segmentItem(qsizetype index, const EditRecipe::Segment &segment,
                                                   const EditRecipe::Placement &placement,
