@@ -124,6 +124,23 @@ TEST(TimelineLayout, ItemsCarryTheirRecipeIndexInRecipeOrder)
     EXPECT_EQ(layer.at(0).file, QStringLiteral("l.png"));
 }
 
+TEST(TimelineLayout, TheWholeLayoutEqualsTheItemsOfEachLane)
+{
+    DocumentRig rig;
+    auto document = rig.make(test::recipeFrom(kMixed));
+    document->setSourceDuration(QStringLiteral("a.mp4"), 4);
+    const TimelineLayout::Layout layout = TimelineLayout::layout(*document);
+    ASSERT_EQ(layout.lanes, TimelineLayout::lanes(document->recipe()));
+    ASSERT_EQ(layout.items.size(), layout.lanes.size());
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < layout.lanes.size(); ++i) {
+        EXPECT_EQ(layout.items[i], TimelineLayout::items(layout.lanes[i], *document)) << layout.lanes[i].id().toStdString();
+        count += layout.items[i].size();
+    }
+    // Every element once: 6 overlays, 3 effects, 2 adjustments, 4 layers, 1 clip, 5 sounds, the music.
+    EXPECT_EQ(count, 22);
+}
+
 TEST(TimelineLayout, OverlayLabels)
 {
     struct Case {
@@ -261,6 +278,31 @@ TEST(TimelineContent, LaidOutAnewOnRecipeAndMediaFactChangesOnly)
     EXPECT_EQ(content.items(2).size(), 1);
     EXPECT_TRUE(content.items(3).isEmpty());
     EXPECT_TRUE(content.items(-1).isEmpty());
+}
+
+TEST(TimelineContent, ClipNamesFollowTheFilmTitle)
+{
+    DocumentRig rig;
+    auto document = rig.make(test::recipeFrom(R"({"segments": [{"file": "scene-3-ab.mp4"}],
+        "audio": [{"file": "voice-3-ab.m4a", "at": 0}, {"file": "Sounds/hit.m4a", "at": 1}],
+        "storyboard": "film", "title": "Harbour"})"));
+    document->setSourceDuration(QStringLiteral("scene-3-ab.mp4"), 2);
+    TimelineContent content(*document);
+    const auto labels = [&content] {
+        QStringList out;
+        for (qsizetype i = 0; i < content.lanes().size(); ++i) {
+            for (const TimelineItem &item : content.items(i))
+                out.append(item.label);
+        }
+        return out;
+    };
+    EXPECT_EQ(labels(), (QStringList{"Scene 3 · Harbour", "Narration 3", "hit.m4a"}));
+    // The film's own title wins over the recipe's from the next layout on; so does the end of the film link.
+    document->setFilmTitle(QStringLiteral("Harbour at night"));
+    document->edit([](EditRecipe &recipe) { recipe.markers = QList<double>{1}; });
+    EXPECT_EQ(labels(), (QStringList{"Scene 3 · Harbour at night", "Narration 3", "hit.m4a"}));
+    document->edit([](EditRecipe &recipe) { recipe.storyboard.reset(); });
+    EXPECT_EQ(labels(), (QStringList{"scene-3-ab.mp4", "voice-3-ab.m4a", "hit.m4a"}));
 }
 
 } // namespace
