@@ -134,7 +134,7 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
     bar->setContentsMargins(12, 0, 12, 0);
     bar->setSpacing(10);
     auto *back = button(ButtonKind::quiet, QString(), QStringLiteral("studio.topbar.back"), m_topBar);
-    back->setIcon(symbolIcon(QStringLiteral("chevron.left")));
+    back->setIcon(symbolIcon(QStringLiteral("chevron.backward")));
     back->setToolTip(studioText(QStringLiteral("All projects")));
     connect(back, &QPushButton::clicked, this, [this] {
         if (m_document) {
