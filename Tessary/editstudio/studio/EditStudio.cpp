@@ -151,6 +151,7 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
     bar->addStretch(1);
     m_title = new StudioLabel(QString(), uiFont(13, QFont::DemiBold), StudioColor::strongText, m_topBar);
     m_title->setObjectName(QStringLiteral("studio.topbar.title"));
+    m_title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     bar->addWidget(m_title);
     bar->addStretch(1);
 
@@ -169,6 +170,7 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
     status->addWidget(m_progress);
     m_statusText = new StudioLabel(QString(), studioDigitsFont(12), StudioColor::dimText, m_status);
     m_statusText->setObjectName(QStringLiteral("studio.topbar.statusText"));
+    m_statusText->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_statusText->setMaximumWidth(420);
     status->addWidget(m_statusText);
     m_play = button(ButtonKind::secondary, QStringLiteral("Play"), QStringLiteral("studio.topbar.play"), m_status);

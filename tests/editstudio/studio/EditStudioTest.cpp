@@ -172,13 +172,28 @@ TEST(EditStudio, TopBarTextsAndButtons)
     EXPECT_TRUE(child<QToolButton>(*filmStudio, "studio.topbar.interchange")->isEnabled());
     EXPECT_FALSE(child<QPushButton>(*filmStudio, "studio.topbar.sendCuts")->isHidden());
 
-    // A failure shows with its dismissal.
+    // A failure shows with its dismissal; the title and the failure are drawn whole.
     linked->setFailure(QStringLiteral("Nothing to export."));
+    QCoreApplication::processEvents();
+    for (const char *name : {"studio.topbar.title", "studio.topbar.statusText"}) {
+        const auto *label = child<StudioLabel>(*filmStudio, name);
+        EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+    }
     EXPECT_FALSE(child<QWidget>(*filmStudio, "studio.topbar.status")->isHidden());
     EXPECT_EQ(child<StudioLabel>(*filmStudio, "studio.topbar.statusText")->key(), QStringLiteral("Nothing to export."));
     child<QPushButton>(*filmStudio, "studio.topbar.dismiss")->click();
     EXPECT_EQ(linked->failure(), std::nullopt);
     EXPECT_TRUE(child<QWidget>(*filmStudio, "studio.topbar.status")->isHidden());
+
+    // Texts known before the window is made are drawn whole too.
+    auto again = rig.studio(*linked);
+    linked->setFailure(QStringLiteral("Nothing to export."));
+    auto preset = rig.studio(*linked);
+    for (const char *name : {"studio.topbar.title", "studio.topbar.statusText"}) {
+        const auto *label = child<StudioLabel>(*preset, name);
+        EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+    }
+    linked->setFailure(std::nullopt);
 
     // The way back saves and closes.
     child<QPushButton>(*filmStudio, "studio.topbar.back")->click();
