@@ -148,12 +148,11 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
     m_saveState = new StudioLabel(QString(), uiFont(11.5), StudioColor::mutedGrey, m_topBar);
     m_saveState->setObjectName(QStringLiteral("studio.topbar.saved"));
     bar->addWidget(m_saveState);
-    bar->addStretch(1);
+    // The title in the middle of the free space (room to spare keeps it whole).
     m_title = new StudioLabel(QString(), uiFont(13, QFont::DemiBold), StudioColor::strongText, m_topBar);
     m_title->setObjectName(QStringLiteral("studio.topbar.title"));
-    m_title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    bar->addWidget(m_title);
-    bar->addStretch(1);
+    m_title->setAlignment(Qt::AlignCenter);
+    bar->addWidget(m_title, 1);
 
     // The export status: a running render, the last result, or the last failure.
     m_status = new QWidget(m_topBar);
@@ -170,9 +169,10 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
     status->addWidget(m_progress);
     m_statusText = new StudioLabel(QString(), studioDigitsFont(12), StudioColor::dimText, m_status);
     m_statusText->setObjectName(QStringLiteral("studio.topbar.statusText"));
-    m_statusText->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_statusText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_statusText->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
     m_statusText->setMaximumWidth(420);
-    status->addWidget(m_statusText);
+    status->addWidget(m_statusText, 1);
     m_play = button(ButtonKind::secondary, QStringLiteral("Play"), QStringLiteral("studio.topbar.play"), m_status);
     connect(m_play, &QPushButton::clicked, this, [this] {
         const StudioShell::ExportStatusLine line = StudioShell::exportStatusLine(*m_document);
@@ -196,7 +196,7 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
             m_document->setFailure(std::nullopt);
     });
     status->addWidget(m_dismiss);
-    bar->addWidget(m_status);
+    bar->addWidget(m_status, 1);
 
     // A film's project sends its trims back.
     m_cutsStatus = new StudioLabel(QString(), uiFont(11.5), StudioColor::faintText, m_topBar);
