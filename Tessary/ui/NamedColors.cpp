@@ -78,6 +78,13 @@ QColor namedColor(NamedColor name, ColorScheme scheme)
     case NamedColor::studioPurpleTint: return rgb(0.659, 0.333, 0.969, 0.16);
     case NamedColor::studioGreenTint: return rgb(0.204, 0.78, 0.349, 0.12);
     case NamedColor::studioHairline: return rgb(1, 1, 1, 0.07);
+    case NamedColor::studioTitleBlock: return rgb(0.73, 0.55, 0.2);
+    case NamedColor::studioEffectBlock: return rgb(0.55, 0.33, 0.85);
+    case NamedColor::studioFilterBlock: return rgb(0.16, 0.55, 0.55);
+    case NamedColor::studioClipBlock: return grey(0.18);
+    case NamedColor::studioSoundBlock: return rgb(0.13, 0.33, 0.47);
+    case NamedColor::studioSoundPeaks: return rgb(0.55, 0.85, 1.0);
+    case NamedColor::studioMusicBlock: return rgb(0.1, 0.28, 0.24);
     // The light appearance takes a pale rail and black hairlines where the dark one has white ones.
     case NamedColor::railSurface: return dynamic(scheme, rgb(0.063, 0.063, 0.075), rgb(0.945, 0.945, 0.955));
     case NamedColor::railLine:

@@ -36,6 +36,15 @@ enum class NamedColor {
     studioGreenTint,
     // The Studio's hairline (section rules, transport separators): white at 7 % in both appearances.
     studioHairline,
+    // The Studio timeline's blocks, the same in both appearances: titles and captions, effects, filters, clips,
+    // sounds and their peaks, the music bed.
+    studioTitleBlock,
+    studioEffectBlock,
+    studioFilterBlock,
+    studioClipBlock,
+    studioSoundBlock,
+    studioSoundPeaks,
+    studioMusicBlock,
     // The side rail: its background, its thin lines, and the background of its selected row.
     railSurface,
     railLine,
@@ -55,6 +64,9 @@ inline constexpr NamedColor kAllNamedColors[] = {NamedColor::appBackground, Name
     NamedColor::studioLevel5, NamedColor::studioText1, NamedColor::studioText2, NamedColor::studioText3,
     NamedColor::studioText4, NamedColor::studioRed, NamedColor::studioPurple, NamedColor::studioGreen,
     NamedColor::studioAccentTint, NamedColor::studioPurpleTint, NamedColor::studioGreenTint, NamedColor::studioHairline,
+    NamedColor::studioTitleBlock, NamedColor::studioEffectBlock, NamedColor::studioFilterBlock,
+    NamedColor::studioClipBlock, NamedColor::studioSoundBlock, NamedColor::studioSoundPeaks,
+    NamedColor::studioMusicBlock,
     NamedColor::railSurface,
     NamedColor::railLine, NamedColor::railHighlight, NamedColor::systemRed, NamedColor::systemYellow,
     NamedColor::systemGreen, NamedColor::systemBlue};

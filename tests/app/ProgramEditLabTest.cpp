@@ -2,7 +2,8 @@
 // effects and animations with the looks' picture services, in the preview and the export alike, hears captions
 // through the program's transcriber and speaks titles with the program's synthesiser; it reverses clips with the
 // media layer, finds beats in a sound's levels, measures clips' colours through the media layer, records voiceovers
-// from the default microphone and exports its scenes as FCPXML through the program's file chooser.
+// from the default microphone and exports its scenes as FCPXML through the program's file chooser; its timeline
+// shows film strips and sound peaks of the clips once the program's readers have read them.
 #include "Tessary/app/Program.h"
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/document/EditLabEnvironment.h"
@@ -11,6 +12,8 @@
 #include "Tessary/editlab/jobs/StandardSoundColourJobs.h"
 #include "Tessary/editlab/jobs/VoiceRecorder.h"
 #include "Tessary/editlab/looks/LooksPictureOps.h"
+#include "Tessary/editstudio/timeline/ItemPainter.h"
+#include "Tessary/editstudio/timeline/TimelineContent.h"
 #include "Tessary/media/PocketsphinxTranscriber.h"
 #include "Tessary/model/AppModel.h"
 #include "tests/app/RuntimeFolder.h"
@@ -299,6 +302,88 @@ TEST(ProgramEditLab, AStudioDocumentExportsItsScenesForOtherVideoEditors)
     EXPECT_EQ(structuralProblems(text), QStringList());
     EXPECT_EQ(spineClipNames(text), (QStringList{"Scene 1", "Scene 2", "Scene 3"}));
     EXPECT_EQ(QDir(folder.filePath(QStringLiteral("Out/film Media"))).entryList(QDir::Files).size(), 3);
+    document.reset();
+    QCoreApplication::processEvents();
+}
+
+TEST(ProgramEditLab, AStudioDocumentsTimelineShowsFilmStripsAndPeaksOfEveryClip)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed (scripts/packages.txt lists it)";
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment given = AppEnvironment::forTests(folder.path());
+    given.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
+    Program program(given);
+    ASSERT_NE(program.model(), nullptr);
+
+    // Two generated clips with pictures and a tone each.
+    const QString project = folder.filePath(QStringLiteral("Project"));
+    ASSERT_TRUE(QDir().mkpath(project));
+    const QStringList quiet{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error")};
+    const QStringList clips{QStringLiteral("first.mp4"), QStringLiteral("second.mp4")};
+    for (const QString &name : clips) {
+        ASSERT_TRUE(runTool(QStringLiteral("ffmpeg"),
+                            quiet + QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                QStringLiteral("testsrc=size=96x54:rate=10:duration=3"),
+                                                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                QStringLiteral("sine=frequency=440:duration=3"), QStringLiteral("-c:v"),
+                                                QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                                                QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                                                QDir(project).filePath(name)}));
+    }
+    const QString projectFile = QDir(project).filePath(QStringLiteral("film.editlab.json"));
+    {
+        QFile file(projectFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"segments": [{"file": "first.mp4"}, {"file": "second.mp4", "start": 1, "speed": 2}]})");
+    }
+    auto document = editlab::EditLabDocument::open(projectFile, editlab::EditLabEnvironment::forModel(*program.model()));
+    editstudio::TimelineContent content(*document);
+    for (const QString &name : clips)
+        document->readMedia(name);
+    const auto factsRead = [&] {
+        for (const QString &name : clips) {
+            if (document->thumbnails().value(name).isEmpty() || document->waveforms().value(name).isEmpty())
+                return false;
+        }
+        return document->placements().size() == clips.size();
+    };
+    const QDeadlineTimer patience(60'000);
+    while (!factsRead() && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(factsRead());
+    // The preview's first build ends too before the document goes.
+    while (!document->hasPreviewTimeline() && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    ASSERT_EQ(content.lanes(), (QList{editstudio::TimelineLayout::Lane{editstudio::TimelineLayout::Kind::main, 0}}));
+    const QList<editstudio::TimelineItem> items = content.items(0);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_NEAR(items[1].start, items[0].length, 1e-9);
+    EXPECT_EQ(items[1].badge, QStringLiteral("2x"));
+    constexpr double pps = 100;
+    for (const editstudio::TimelineItem &item : items) {
+        const auto facts = editstudio::ItemPainter::ItemFacts::of(item, *document);
+        const QSizeF block(item.length * pps - 1, 64);
+        const QList<editstudio::ItemPainter::FilmStripTile> tiles =
+            editstudio::ItemPainter::filmStripTiles(facts.thumbnails, item.sourceStart, item.speed, pps, block);
+        // Tiles across the whole block: 64 points high, the 96 × 54 pictures give tiles of 113.8 points.
+        const double tileWidth = editstudio::ItemPainter::tileWidth(facts.thumbnails, block.height());
+        EXPECT_NEAR(tileWidth, 96.0 * 64 / 54, 0.5);
+        EXPECT_EQ(tiles.size(), qsizetype(std::ceil(block.width() / tileWidth))) << item.label.toStdString();
+        // The tiles' pictures are the clip's own, taken across the part of the source the block plays.
+        for (const auto &tile : tiles)
+            EXPECT_FALSE(facts.thumbnails.at(tile.frame).picture.isNull());
+        const QList<QRectF> bars = editstudio::ItemPainter::waveformBars(facts.waveform, item.sourceStart, item.speed,
+                                                                         pps, QSizeF(block.width(), 14));
+        ASSERT_FALSE(bars.isEmpty()) << item.label.toStdString();
+        double tallest = 0;
+        for (const QRectF &bar : bars)
+            tallest = std::max(tallest, bar.height());
+        // The tone stands above the 1-point floor of silence.
+        EXPECT_GT(tallest, 1.2) << item.label.toStdString();
+    }
     document.reset();
     QCoreApplication::processEvents();
 }

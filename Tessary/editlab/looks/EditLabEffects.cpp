@@ -1,5 +1,7 @@
 #include "Tessary/editlab/looks/EditLabEffects.h"
 
+#include <QHash>
+
 namespace tessary::editlab {
 namespace {
 
@@ -35,14 +37,32 @@ const QList<EditLabEffects::Category> &EditLabEffects::transitions()
     return built;
 }
 
+namespace {
+
+// Every id of a catalogue with its name, the first entry of an id winning (as `name` walks them): the timeline asks
+// for the name of every effect it draws.
+QHash<QString, QString> namesOf(const QList<EditLabEffects::Category> &catalogue)
+{
+    QHash<QString, QString> names;
+    for (const EditLabEffects::Category &category : catalogue)
+        for (const EditLabEffects::Entry &entry : category.entries)
+            if (!names.contains(entry.id))
+                names.insert(entry.id, entry.name);
+    return names;
+}
+
+} // namespace
+
 QString EditLabEffects::effectName(const QString &id)
 {
-    return name(id, effects());
+    static const QHash<QString, QString> names = namesOf(effects());
+    return names.value(id, id);
 }
 
 QString EditLabEffects::transitionName(const QString &id)
 {
-    return name(id, transitions());
+    static const QHash<QString, QString> names = namesOf(transitions());
+    return names.value(id, id);
 }
 
 QString EditLabEffects::name(const QString &id, const QList<Category> &catalogue)

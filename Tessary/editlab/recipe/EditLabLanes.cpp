@@ -4,14 +4,10 @@
 
 namespace tessary::editlab::lanes {
 
-namespace {
-
-QString key(const char *family, qint64 number)
+QString numberedLaneKey(const char *family, qint64 number)
 {
     return QString::fromLatin1(family) + QLatin1Char('.') + QString::number(number);
 }
-
-} // namespace
 
 qint64 laneNumber(const EditRecipe::AudioCue &cue)
 {
@@ -32,39 +28,39 @@ qint64 laneNumber(const EditRecipe::Layer &layer)
 
 qint64 laneNumber(const EditRecipe::Effect &effect)
 {
-    return std::max<qint64>(effect.track.value_or(0), 0);
+    return effect.track.value_or(0);
 }
 
 qint64 laneNumber(const EditRecipe::Adjustment &adjustment)
 {
-    return std::max<qint64>(adjustment.track.value_or(0), 0);
+    return adjustment.track.value_or(0);
 }
 
 QString laneKey(const EditRecipe::AudioCue &cue)
 {
-    return key("audio", laneNumber(cue));
+    return numberedLaneKey(kAudio, laneNumber(cue));
 }
 
 QString laneKey(const EditRecipe::Overlay &overlay)
 {
     if (overlay.isCaption())
         return QString::fromLatin1(kCaption);
-    return key("text", laneNumber(overlay));
+    return numberedLaneKey(kText, laneNumber(overlay));
 }
 
 QString laneKey(const EditRecipe::Layer &layer)
 {
-    return key("layer", laneNumber(layer));
+    return numberedLaneKey(kLayer, laneNumber(layer));
 }
 
 QString laneKey(const EditRecipe::Effect &effect)
 {
-    return key("effect", laneNumber(effect));
+    return numberedLaneKey(kEffect, laneNumber(effect));
 }
 
 QString laneKey(const EditRecipe::Adjustment &adjustment)
 {
-    return key("filter", laneNumber(adjustment));
+    return numberedLaneKey(kFilter, laneNumber(adjustment));
 }
 
 } // namespace tessary::editlab::lanes

@@ -3,7 +3,6 @@
 #include "Tessary/mcp/MCPTexts.h"
 
 #include <QList>
-#include <QLocale>
 
 #include <mutex>
 
@@ -67,11 +66,17 @@ QString EditLabTexts::localized(const QString &key)
     return localizedIn(key, currentLanguage());
 }
 
-QString EditLabTexts::format(const QString &key, std::initializer_list<TextArgument> arguments)
+namespace {
+
+QLocale numberLocale(const QString &language)
 {
-    const QString language = currentLanguage();
     QLocale locale(language);
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+QString fill(const QString &format, const QLocale &locale, std::initializer_list<TextArgument> arguments)
+{
     QList<QString> texts;
     texts.reserve(qsizetype(arguments.size()));
     for (const TextArgument &argument : arguments) {
@@ -80,12 +85,29 @@ QString EditLabTexts::format(const QString &key, std::initializer_list<TextArgum
         else
             texts.append(std::get<QString>(argument.value()));
     }
-    const QString format = localizedIn(key, language);
     // The program's one placeholder filler takes a braced list: the texts go in as eight slots (no edit text has
     // more than three arguments; a slot past the given ones fills as nothing, as a missing argument does).
     Q_ASSERT(texts.size() <= 8);
     const auto at = [&](qsizetype i) { return i < texts.size() ? texts.at(i) : QString(); };
     return mcp::fillFormat(format, {at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7)});
+}
+
+} // namespace
+
+QString EditLabTexts::format(const QString &key, std::initializer_list<TextArgument> arguments)
+{
+    const QString language = currentLanguage();
+    return fill(localizedIn(key, language), numberLocale(language), arguments);
+}
+
+EditLabTexts::Formats::Formats() : m_language(currentLanguage()), m_locale(numberLocale(m_language)) {}
+
+QString EditLabTexts::Formats::format(const QString &key, std::initializer_list<TextArgument> arguments)
+{
+    auto found = m_texts.constFind(key);
+    if (found == m_texts.cend())
+        found = m_texts.insert(key, localizedIn(key, m_language));
+    return fill(*found, m_locale, arguments);
 }
 
 } // namespace tessary::editlab

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QLocale>
 #include <QString>
 
 #include <functional>
@@ -43,6 +45,19 @@ public:
     // The key's text filled in order: "%lld" with a number in the current language's locale (no digit grouping,
     // as printf writes it), "%@" with a text, "%%" as a percent sign; "%n$lld" and "%n$@" take the n-th argument.
     [[nodiscard]] static QString format(const QString &key, std::initializer_list<TextArgument> arguments);
+
+    // The same for many texts in a row: the language and its locale are taken once, at construction, and each
+    // key's text the first time it is asked for (a layout naming hundreds of items asks for a few formats).
+    class Formats {
+    public:
+        Formats();
+        [[nodiscard]] QString format(const QString &key, std::initializer_list<TextArgument> arguments);
+
+    private:
+        QString m_language;
+        QLocale m_locale;
+        QHash<QString, QString> m_texts;
+    };
 };
 
 } // namespace tessary::editlab

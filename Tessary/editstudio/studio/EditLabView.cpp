@@ -8,6 +8,7 @@
 #include "Tessary/editstudio/kit/StudioGrid.h"
 #include "Tessary/editstudio/kit/StudioLabel.h"
 #include "Tessary/editstudio/kit/StudioPanel.h"
+#include "Tessary/editstudio/studio/EditStudio.h"
 #include "Tessary/editstudio/studio/EditStudioKeys.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/ui/Fonts.h"
@@ -87,29 +88,6 @@ QWidget *makeStartScreen(const EditLabViewServices &services, const std::functio
     body->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
     return screen;
-}
-
-// The open document until the Studio's panes land: its name and the way back to the start screen.
-QWidget *makeDocumentShell(const editlab::EditLabDocument &document, const std::function<void()> &close,
-                           QWidget *parent)
-{
-    auto *shell = new QWidget(parent);
-    shell->setObjectName(QStringLiteral("studio.shell"));
-    auto *layout = new QVBoxLayout(shell);
-    layout->setContentsMargins(20, 16, 20, 16);
-    auto *header = new QHBoxLayout;
-    auto *closeButton = new TessaryButton(ButtonKind::secondary, studioText(QStringLiteral("Close")), shell);
-    closeButton->setObjectName(QStringLiteral("studio.close"));
-    QObject::connect(closeButton, &QPushButton::clicked, shell, [close] { close(); });
-    header->addWidget(closeButton);
-    QString name = document.recipePath().isEmpty() ? QStringLiteral("Untitled project")
-                                                   : QFileInfo(document.recipePath()).fileName();
-    if (name.endsWith(QStringLiteral(".editlab.json")))
-        name.chop(13);
-    header->addWidget(new StudioLabel(name, uiFont(15, QFont::DemiBold), StudioColor::strongText, shell), 1);
-    layout->addLayout(header);
-    layout->addWidget(new StudioPanel(nullptr, shell), 1);
-    return shell;
 }
 
 } // namespace
@@ -227,7 +205,7 @@ void EditLabView::showStart()
 void EditLabView::showDocument()
 {
     QWidget *previous = m_faces->currentWidget();
-    m_shell = makeDocumentShell(*m_document, [this] { closeDocument(); }, this);
+    m_shell = new EditStudio(*m_document, m_services.defaults, [this] { closeDocument(); }, this);
     m_faces->addWidget(m_shell);
     m_faces->setCurrentWidget(m_shell);
     if (previous) {

@@ -16,7 +16,10 @@
 #include "Tessary/films/FilmBoard.h"
 #include "Tessary/films/FilmBoardView.h"
 #include "Tessary/films/FilmHandoffCard.h"
+#include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editlab/document/EditLabEnvironment.h"
 #include "Tessary/editstudio/kit/StudioKitGallery.h"
+#include "Tessary/editstudio/studio/EditStudio.h"
 #include "Tessary/directors/AccountAgentCatalogue.h"
 #include "Tessary/directors/DirectorBriefView.h"
 #include "Tessary/directors/DirectorsHome.h"
@@ -172,6 +175,10 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("studioKit"),
             QStringLiteral("The Studio control kit: tools, tab rows at three widths, selections, tiles, open cards, "
                            "value controls, blocks and lab controls")},
+        {QStringLiteral("studioWindow"),
+            QStringLiteral("The Studio window over a film's project: the top bar with its title, a failure and the "
+                           "export buttons, the conflict banner, the four panes (placeholders where not built) and "
+                           "their splitters")},
         {QStringLiteral("sectionIntros"),
             QStringLiteral("Section introductions: the picture section's purpose, link and strip of posters with a "
                            "sound row (compact); the clip section's cards, the first one hovered")},
@@ -426,6 +433,8 @@ public:
             return musicForm();
         if (scene.id == u"studioKit")
             return studioKit();
+        if (scene.id == u"studioWindow")
+            return studioWindow();
         if (scene.id == u"sectionIntros")
             return sectionIntros();
         if (scene.id == u"styleShelf")
@@ -984,6 +993,31 @@ private:
         host->show();
         QPointer<QWidget> held(host);
         return Staged{host, std::nullopt, QStringLiteral("alone"), [held] { delete held.data(); }};
+    }
+
+    // The Studio window over a saved film's project with a clip: the film changed elsewhere (the banner) and the last
+    // FCPXML export failed (the status with its dismissal).
+    Staged studioWindow()
+    {
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        auto *column = new QVBoxLayout(host);
+        column->setContentsMargins(0, 0, 0, 0);
+        EditRecipe recipe;
+        recipe.storyboard = QStringLiteral("film-rainy-street");
+        recipe.segments.append(EditRecipe::Segment{.file = QStringLiteral("scene-1-ab.mp4")});
+        auto document = std::make_shared<editlab::EditLabDocument>(
+            recipe, QString(), editlab::EditLabEnvironment::forModel(m_model));
+        document->setFilmTitle(QStringLiteral("Rainy Street"));
+        document->setSendCuts([](QList<editlab::EditStudioFilm::SceneCuts>) -> QCoro::Task<qint64> { co_return 0; });
+        document->setFilmConflicts({{QStringLiteral("scene-a"), {{0.0, 2.5}}}}, {});
+        document->setFailure(QStringLiteral("Nothing to export."));
+        auto *studio = new editstudio::EditStudio(*document, std::make_shared<MemoryDefaults>(), [] {}, host);
+        column->addWidget(studio);
+        host->resize(1400, 860);
+        host->show();
+        QPointer<QWidget> held(host);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, document] { delete held.data(); }};
     }
 
     // The track list of the music page with the player bar under it: the seeded song playing (silently), and the

@@ -1,8 +1,13 @@
 // A film of the stand-in opened as a Studio project by the program put together as main() puts it together: the
 // downloads with their progress, the project built, saved and reopened without a download, a failed or cancelled
 // opening that keeps what is there, an unreadable earlier project kept aside, two openings of one film sharing one
-// build, and trims sent back to the film.
+// build, and trims sent back to the film, also from the Studio window's top bar once the project is handed over.
+#include "Tessary/app/Program.h"
 #include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editlab/document/EditStudioHandOff.h"
+#include "Tessary/editstudio/kit/StudioLabel.h"
+#include "Tessary/editstudio/studio/EditLabView.h"
+#include "Tessary/ui/ShellRequests.h"
 #include "Tessary/editlab/film/EditStudioFilmBridge.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -14,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cmath>
@@ -283,6 +289,45 @@ TEST(FilmOpeningProgramService, ATrimOfOneSceneGoesBackToTheFilmAndAFailedSaveLo
     ASSERT_EQ(edits().size(), 2);
     EXPECT_EQ(edits().at(1)[QStringLiteral("patch")][QStringLiteral("cuts")].toArray(),
               (QJsonArray{QJsonArray{0.5, 1.0}}));
+}
+
+TEST(FilmOpeningProgramService, AHandedOverFilmProjectShowsItsFilmInTheStudioAndSendsItsTrimsFromTheTopBar)
+{
+    StudioFilmStand stand;
+    std::unique_ptr<EditLabDocument> opened = stand.open();
+    ASSERT_NE(opened, nullptr);
+    opened->editRecipe([](EditRecipe &recipe) {
+        for (EditRecipe::Segment &segment : recipe.segments) {
+            if (segment.scene == QStringLiteral("studio-b-two")) {
+                segment.start = 0.25;
+                segment.end = 1.25;
+            }
+        }
+    });
+    // The Studio face is up (the window is not on screen here), then the bridge hands the project over.
+    ShellRequests::of(*stand.model)->requestEditStudio();
+    auto *entry = stand.stand.program->window().findChild<editstudio::EditLabView *>();
+    ASSERT_NE(entry, nullptr);
+    auto *handOff = editlab::EditStudioHandOff::of(*stand.model);
+    ASSERT_NE(handOff, nullptr);
+    handOff->post(std::move(opened));
+    ASSERT_NE(entry->document(), nullptr);
+
+    auto *title = entry->findChild<editstudio::StudioLabel *>(QStringLiteral("studio.topbar.title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->key(), stand.film.title);
+    auto *send = entry->findChild<QPushButton *>(QStringLiteral("studio.topbar.sendCuts"));
+    ASSERT_NE(send, nullptr);
+    EXPECT_FALSE(send->isHidden());
+    send->click();
+    const auto edits = [&] { return stand.stand.shown("/__scene-writes")[QStringLiteral("edits")].toArray(); };
+    ASSERT_TRUE(waitUntil([&] { return !entry->document()->sendingCuts() && !edits().isEmpty(); }));
+    ASSERT_EQ(edits().size(), 1);
+    EXPECT_EQ(edits().at(0)[QStringLiteral("uid")].toString(), QStringLiteral("studio-b-two"));
+    auto *cutsStatus = entry->findChild<editstudio::StudioLabel *>(QStringLiteral("studio.topbar.cutsStatus"));
+    ASSERT_NE(cutsStatus, nullptr);
+    EXPECT_EQ(cutsStatus->key(), entry->document()->cutsStatus());
+    EXPECT_FALSE(cutsStatus->key().isEmpty());
 }
 
 namespace {

@@ -133,7 +133,7 @@ TEST(EditRecipeLanes, NumbersAndKeysOfEveryFamily)
     EXPECT_EQ(layers, (QStringList{"layer.1", "layer.1", "layer.2"}));
     const QStringList effects{
         laneKey(recipe.effects->at(0)), laneKey(recipe.effects->at(1)), laneKey(recipe.effects->at(2))};
-    EXPECT_EQ(effects, (QStringList{"effect.0", "effect.10", "effect.0"}));
+    EXPECT_EQ(effects, (QStringList{"effect.0", "effect.10", "effect.-1"}));
     EXPECT_EQ(laneKey(recipe.adjustments->at(0)), QStringLiteral("filter.0"));
     EXPECT_EQ(laneKey(recipe.adjustments->at(1)), QStringLiteral("filter.2"));
 }

@@ -1,0 +1,436 @@
+#include "Tessary/editstudio/studio/EditStudio.h"
+
+#include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editlab/document/EditLabFilmExport.h"
+#include "Tessary/editlab/film/InterchangeExport.h"
+#include "Tessary/editlab/preview/EditLabPreview.h"
+#include "Tessary/editlab/recipe/EditLabError.h"
+#include "Tessary/editstudio/kit/StudioColors.h"
+#include "Tessary/editstudio/kit/StudioLabel.h"
+#include "Tessary/editstudio/kit/StudioPanel.h"
+#include "Tessary/editstudio/studio/EditStudioShellRules.h"
+#include "Tessary/media/MediaDownload.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessary::editstudio {
+
+namespace {
+
+constexpr int kTopBarHeight = 42;
+constexpr int kBannerHeight = 38;
+
+TessaryButton *button(ButtonKind kind, const QString &key, const QString &name, QWidget *parent)
+{
+    auto *made = new TessaryButton(kind, studioText(key), parent);
+    made->setObjectName(name);
+    made->setFont(uiFont(13, QFont::Medium));
+    return made;
+}
+
+// A pane whose view has not landed yet: the Studio's panel ground and its name, calmly.
+QWidget *placeholder(const QString &name, const QString &key, QWidget *parent)
+{
+    auto *label = new StudioLabel(key, uiFont(12), StudioColor::mutedGrey);
+    label->setAlignment(Qt::AlignCenter);
+    auto *panel = new StudioPanel(label, parent);
+    panel->setObjectName(name);
+    return panel;
+}
+
+} // namespace
+
+StudioSplitter::StudioSplitter(Axis axis, QWidget *parent) : QWidget(parent), m_axis(axis)
+{
+    setObjectName(axis == Axis::vertical ? QStringLiteral("studio.splitter.v") : QStringLiteral("studio.splitter.h"));
+    setMouseTracking(true);
+    setCursor(axis == Axis::vertical ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+}
+
+void StudioSplitter::paintEvent(QPaintEvent *)
+{
+    if (!m_hovering)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), studioColor(StudioColor::accentCoral, this, 0.5));
+}
+
+void StudioSplitter::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    m_hovering = true;
+    update();
+}
+
+void StudioSplitter::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    m_hovering = false;
+    update();
+}
+
+void StudioSplitter::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_origin = event->globalPosition();
+    m_last = 0;
+}
+
+void StudioSplitter::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_origin)
+        return;
+    const QPointF delta = event->globalPosition() - *m_origin;
+    const double translation = m_axis == Axis::vertical ? delta.x() : delta.y();
+    // Nothing moves before the drag has gone a point.
+    if (m_last == 0 && std::abs(translation) < 1)
+        return;
+    const double part = translation - m_last;
+    m_last = translation;
+    if (part != 0)
+        emit moved(part);
+}
+
+void StudioSplitter::mouseReleaseEvent(QMouseEvent *event)
+{
+    QWidget::mouseReleaseEvent(event);
+    m_origin.reset();
+    m_last = 0;
+}
+
+EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defaults> defaults,
+                       std::function<void()> close, QWidget *parent)
+    : QWidget(parent), m_document(&document), m_defaults(std::move(defaults)), m_close(std::move(close)),
+      m_sizes(m_defaults ? StudioPaneSizes::read(*m_defaults) : StudioPaneSizes())
+{
+    setObjectName(QStringLiteral("studio.window"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The top bar.
+    m_topBar = new QWidget(this);
+    m_topBar->setObjectName(QStringLiteral("studio.topbar"));
+    m_topBar->setFixedHeight(kTopBarHeight);
+    auto *bar = new QHBoxLayout(m_topBar);
+    bar->setContentsMargins(12, 0, 12, 0);
+    bar->setSpacing(10);
+    auto *back = button(ButtonKind::quiet, QString(), QStringLiteral("studio.topbar.back"), m_topBar);
+    back->setIcon(symbolIcon(QStringLiteral("chevron.backward")));
+    back->setToolTip(studioText(QStringLiteral("All projects")));
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (m_document) {
+            m_document->save();
+            m_document->preview().pause();
+        }
+        if (m_close)
+            m_close();
+    });
+    bar->addWidget(back);
+    m_saveState = new StudioLabel(QString(), uiFont(11.5), StudioColor::mutedGrey, m_topBar);
+    m_saveState->setObjectName(QStringLiteral("studio.topbar.saved"));
+    bar->addWidget(m_saveState);
+    // The title in the middle of the free space (room to spare keeps it whole).
+    m_title = new StudioLabel(QString(), uiFont(13, QFont::DemiBold), StudioColor::strongText, m_topBar);
+    m_title->setObjectName(QStringLiteral("studio.topbar.title"));
+    m_title->setAlignment(Qt::AlignCenter);
+    bar->addWidget(m_title, 1);
+
+    // The export status: a running render, the last result, or the last failure.
+    m_status = new QWidget(m_topBar);
+    m_status->setObjectName(QStringLiteral("studio.topbar.status"));
+    m_status->setMaximumWidth(420 + 330);
+    auto *status = new QHBoxLayout(m_status);
+    status->setContentsMargins(0, 0, 0, 0);
+    status->setSpacing(8);
+    m_progress = new QProgressBar(m_status);
+    m_progress->setObjectName(QStringLiteral("studio.topbar.progress"));
+    m_progress->setFixedWidth(110);
+    m_progress->setTextVisible(false);
+    m_progress->setRange(0, 1000);
+    status->addWidget(m_progress);
+    m_statusText = new StudioLabel(QString(), studioDigitsFont(12), StudioColor::dimText, m_status);
+    m_statusText->setObjectName(QStringLiteral("studio.topbar.statusText"));
+    m_statusText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_statusText->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
+    m_statusText->setMaximumWidth(420);
+    status->addWidget(m_statusText, 1);
+    m_play = button(ButtonKind::secondary, QStringLiteral("Play"), QStringLiteral("studio.topbar.play"), m_status);
+    connect(m_play, &QPushButton::clicked, this, [this] {
+        const StudioShell::ExportStatusLine line = StudioShell::exportStatusLine(*m_document);
+        if (!line.output.isEmpty())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(line.output));
+    });
+    status->addWidget(m_play);
+    m_reveal = button(ButtonKind::secondary, QStringLiteral("Show in Folder"), QStringLiteral("studio.topbar.reveal"),
+                      m_status);
+    connect(m_reveal, &QPushButton::clicked, this, [this] {
+        const StudioShell::ExportStatusLine line = StudioShell::exportStatusLine(*m_document);
+        if (!line.output.isEmpty())
+            showInFolder(line.output, QDBusConnection::sessionBus(),
+                         [](const QUrl &folder) { return QDesktopServices::openUrl(folder); });
+    });
+    status->addWidget(m_reveal);
+    m_dismiss = button(ButtonKind::quiet, QString(), QStringLiteral("studio.topbar.dismiss"), m_status);
+    m_dismiss->setIcon(symbolIcon(QStringLiteral("xmark")));
+    connect(m_dismiss, &QPushButton::clicked, this, [this] {
+        if (m_document)
+            m_document->setFailure(std::nullopt);
+    });
+    status->addWidget(m_dismiss);
+    bar->addWidget(m_status, 1);
+
+    // A film's project sends its trims back.
+    m_cutsStatus = new StudioLabel(QString(), uiFont(11.5), StudioColor::faintText, m_topBar);
+    m_cutsStatus->setObjectName(QStringLiteral("studio.topbar.cutsStatus"));
+    bar->addWidget(m_cutsStatus);
+    m_sendCuts = button(ButtonKind::secondary, QStringLiteral("Save to the film"), QStringLiteral("studio.topbar.sendCuts"),
+                        m_topBar);
+    m_sendCuts->setIcon(symbolIcon(QStringLiteral("scissors")));
+    m_sendCuts->setToolTip(studioText(
+        QStringLiteral("Each scene's kept pieces go back to the film as its trims, and where its narration comes in")));
+    connect(m_sendCuts, &QPushButton::clicked, this, [this] {
+        if (m_document)
+            (void)m_document->sendCutsToFilm();
+    });
+    bar->addWidget(m_sendCuts);
+
+    // The export for other video editors.
+    m_interchange = new QToolButton(m_topBar);
+    m_interchange->setObjectName(QStringLiteral("studio.topbar.interchange"));
+    m_interchange->setIcon(symbolIcon(QStringLiteral("arrow.up.forward.app")));
+    m_interchange->setAutoRaise(true);
+    m_interchange->setPopupMode(QToolButton::InstantPopup);
+    m_interchange->setToolTip(studioText(QStringLiteral("Save the cut as an FCPXML project with its clips")));
+    auto *menu = new QMenu(m_interchange);
+    QAction *fcpxml = menu->addAction(studioText(QStringLiteral("Export for other video editors (FCPXML)…")));
+    fcpxml->setObjectName(QStringLiteral("studio.topbar.fcpxml"));
+    connect(fcpxml, &QAction::triggered, this, [this] {
+        QPointer<editlab::EditLabDocument> document = m_document;
+        if (!document)
+            return;
+        [](QPointer<editlab::EditLabDocument> document) -> QCoro::Task<> {
+            try {
+                (void)co_await editlab::InterchangeExport::exportInterchange(*document);
+            } catch (const EditLabError &error) {
+                if (document)
+                    document->setFailure(error.message());
+            }
+        }(document);
+    });
+    m_interchange->setMenu(menu);
+    bar->addWidget(m_interchange);
+
+    m_render = button(ButtonKind::primary, QStringLiteral("Export"), QStringLiteral("studio.topbar.render"), m_topBar);
+    m_render->setIcon(symbolIcon(QStringLiteral("square.and.arrow.up")));
+    m_render->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    m_render->setToolTip(studioText(QStringLiteral("Render the film on this computer  Ctrl+E")));
+    connect(m_render, &QPushButton::clicked, this, [this] {
+        if (m_document)
+            (void)editlab::EditLabFilmExport::of(*m_document)->exportFilm();
+    });
+    bar->addWidget(m_render);
+    column->addWidget(m_topBar);
+
+    // The conflict banner.
+    m_banner = new QWidget(this);
+    m_banner->setObjectName(QStringLiteral("studio.banner"));
+    m_banner->setFixedHeight(kBannerHeight);
+    auto *banner = new QHBoxLayout(m_banner);
+    banner->setContentsMargins(14, 0, 14, 0);
+    banner->setSpacing(10);
+    auto *warning = new QLabel(m_banner);
+    warning->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle.fill"),
+                                  namedColor(StudioColor::accentCoral))
+                           .pixmap(14, 14));
+    banner->addWidget(warning);
+    m_bannerText = new StudioLabel(QString(), uiFont(12), StudioColor::strongText, m_banner);
+    m_bannerText->setObjectName(QStringLiteral("studio.banner.text"));
+    banner->addWidget(m_bannerText);
+    banner->addStretch(1);
+    banner->addSpacing(8);
+    auto *take = button(ButtonKind::secondary, QStringLiteral("Take the film's"), QStringLiteral("studio.banner.take"),
+                        m_banner);
+    connect(take, &QPushButton::clicked, this, [this] {
+        if (m_document) {
+            m_document->takeFilmVersion();
+            m_document->takeFilmNarration();
+        }
+    });
+    banner->addWidget(take);
+    auto *keep = button(ButtonKind::primary, QStringLiteral("Keep mine"), QStringLiteral("studio.banner.keep"), m_banner);
+    connect(keep, &QPushButton::clicked, this, [this] {
+        if (m_document)
+            m_document->keepMyVersion();
+    });
+    banner->addWidget(keep);
+    column->addWidget(m_banner);
+
+    // The panes, placed by hand: their sizes follow the splitters' rules, not a layout's.
+    m_body = new QWidget(this);
+    m_body->setObjectName(QStringLiteral("studio.body"));
+    column->addWidget(m_body, 1);
+    m_library = placeholder(QStringLiteral("studio.library"), QStringLiteral("Library"), m_body);
+    m_player = placeholder(QStringLiteral("studio.player"), QStringLiteral("Player"), m_body);
+    m_inspector = placeholder(QStringLiteral("studio.inspector"), QStringLiteral("Inspector"), m_body);
+    m_timeline = placeholder(QStringLiteral("studio.timeline"), QStringLiteral("Timeline"), m_body);
+    m_librarySplitter = new StudioSplitter(StudioSplitter::Axis::vertical, m_body);
+    m_librarySplitter->setObjectName(QStringLiteral("studio.splitter.library"));
+    m_inspectorSplitter = new StudioSplitter(StudioSplitter::Axis::vertical, m_body);
+    m_inspectorSplitter->setObjectName(QStringLiteral("studio.splitter.inspector"));
+    m_timelineSplitter = new StudioSplitter(StudioSplitter::Axis::horizontal, m_body);
+    m_timelineSplitter->setObjectName(QStringLiteral("studio.splitter.timeline"));
+    connect(m_librarySplitter, &StudioSplitter::moved, this, [this](double points) {
+        m_sizes.libraryWidth = StudioShell::libraryWidthAfter(m_sizes.libraryWidth, points);
+        writeSizes();
+    });
+    connect(m_inspectorSplitter, &StudioSplitter::moved, this, [this](double points) {
+        m_sizes.inspectorWidth = StudioShell::inspectorWidthAfter(m_sizes.inspectorWidth, points);
+        writeSizes();
+    });
+    connect(m_timelineSplitter, &StudioSplitter::moved, this, [this](double points) {
+        m_sizes.timelineHeight = StudioShell::timelineHeightAfter(m_sizes.timelineHeight, points, bodyHeight());
+        writeSizes();
+    });
+
+    for (const auto signal : {&editlab::EditLabDocument::recipeChanged, &editlab::EditLabDocument::fileChanged,
+                              &editlab::EditLabDocument::failureChanged, &editlab::EditLabDocument::filmSyncChanged})
+        connect(&document, signal, this, &EditStudio::refresh);
+    connect(editlab::EditLabFilmExport::of(document), &editlab::EditLabFilmExport::changed, this, &EditStudio::refresh);
+    refresh();
+}
+
+void EditStudio::setPlayerOnly(bool playerOnly)
+{
+    if (playerOnly == m_playerOnly)
+        return;
+    m_playerOnly = playerOnly;
+    layoutPanes();
+}
+
+double EditStudio::bodyHeight() const
+{
+    return m_body->height();
+}
+
+void EditStudio::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), studioColor(StudioColor::baseFill, this));
+    if (m_banner->isVisible()) {
+        painter.fillRect(m_banner->geometry(), studioColor(StudioColor::accentCoral, this, 0.12));
+    }
+}
+
+void EditStudio::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutPanes();
+}
+
+void EditStudio::writeSizes()
+{
+    if (m_defaults)
+        m_sizes.write(*m_defaults);
+    layoutPanes();
+}
+
+void EditStudio::layoutPanes()
+{
+    const double available = m_body->height();
+    const double width = m_body->width();
+    const double inset = StudioShell::kInset;
+    const double splitter = StudioShell::kSplitterThickness;
+    const double row = StudioShell::paneRowHeight(available, m_sizes.timelineHeight);
+    const auto place = [](QWidget *widget, double x, double y, double w, double h) {
+        widget->setGeometry(QRectF(x, y, std::max(w, 0.0), std::max(h, 0.0)).toRect());
+    };
+    double x = inset;
+    const double right = width - inset;
+    m_library->setVisible(!m_playerOnly);
+    m_librarySplitter->setVisible(!m_playerOnly);
+    m_inspector->setVisible(!m_playerOnly);
+    m_inspectorSplitter->setVisible(!m_playerOnly);
+    double playerRight = right;
+    if (!m_playerOnly) {
+        place(m_library, x, 0, m_sizes.libraryWidth, row);
+        x += m_sizes.libraryWidth;
+        place(m_librarySplitter, x, 0, splitter, row);
+        x += splitter;
+        place(m_inspector, right - m_sizes.inspectorWidth, 0, m_sizes.inspectorWidth, row);
+        place(m_inspectorSplitter, right - m_sizes.inspectorWidth - splitter, 0, splitter, row);
+        playerRight = right - m_sizes.inspectorWidth - splitter;
+    }
+    place(m_player, x, 0, playerRight - x, row);
+    place(m_timelineSplitter, inset, row, right - inset, splitter);
+    place(m_timeline, inset, row + splitter, right - inset, available - inset - row - splitter);
+}
+
+void EditStudio::refresh()
+{
+    if (!m_document)
+        return;
+    editlab::EditLabDocument &document = *m_document;
+    const EditRecipe &recipe = document.recipe();
+    const bool filmProject = recipe.storyboard.has_value();
+    m_saveState->setKey(StudioShell::saveState(document));
+    m_title->setKey(StudioShell::title(document));
+
+    const editlab::EditLabFilmExport *film = editlab::EditLabFilmExport::of(document);
+    const bool exporting = film && film->exporting();
+    const StudioShell::ExportStatusLine line = StudioShell::exportStatusLine(document);
+    using Kind = StudioShell::ExportStatusLine::Kind;
+    m_status->setVisible(line.kind != Kind::none);
+    m_progress->setVisible(line.kind == Kind::running);
+    if (line.progress) {
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(int(std::lround(*line.progress * 1000)));
+    } else {
+        // No progress known: the bar runs without end.
+        m_progress->setRange(0, 0);
+    }
+    QString text = line.text;
+    if (line.kind == Kind::running && !line.percentage.isEmpty())
+        text = line.percentage + QStringLiteral("  ") + text;
+    m_statusText->setKey(text);
+    m_statusText->setToolTip(line.kind == Kind::failure ? line.text : QString());
+    m_play->setVisible(line.kind == Kind::report);
+    m_reveal->setVisible(line.kind == Kind::report);
+    m_dismiss->setVisible(line.kind == Kind::failure);
+
+    const bool sendsCuts = filmProject && document.isLinkedToFilm();
+    m_cutsStatus->setVisible(sendsCuts && !document.cutsStatus().isEmpty());
+    m_cutsStatus->setKey(document.cutsStatus());
+    m_sendCuts->setVisible(sendsCuts);
+    m_sendCuts->setEnabled(!document.sendingCuts());
+    m_sendCuts->setText(studioText(document.sendingCuts() ? QStringLiteral("Saving…") : QStringLiteral("Save to the film")));
+    m_interchange->setEnabled(!recipe.segments.isEmpty());
+    m_render->setText(studioText(StudioShell::renderButtonText(exporting, filmProject)));
+    m_render->setEnabled(!exporting && !recipe.segments.isEmpty());
+
+    const std::optional<QString> message =
+        StudioShell::conflictMessage(!document.cutConflicts().isEmpty(), !document.narrationConflicts().isEmpty());
+    m_banner->setVisible(message.has_value());
+    m_bannerText->setKey(message.value_or(QString()));
+    update();
+}
+
+} // namespace tessary::editstudio

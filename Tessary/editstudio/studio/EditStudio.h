@@ -1,0 +1,129 @@
+#pragma once
+
+#include "Tessary/editstudio/studio/EditLabView.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+
+namespace tessary {
+class Defaults;
+}
+
+namespace tessary::editlab {
+class EditLabDocument;
+} // namespace tessary::editlab
+
+namespace tessary::editstudio {
+
+class StudioLabel;
+class StudioPanel;
+
+// A bar between two panes that reports how far it is dragged: each report carries only the part of the drag not
+// reported before, so the reports of one drag add up to its whole move. Clear until the pointer is over it, then
+// the accent at half strength with the resize cursor.
+class StudioSplitter final : public QWidget {
+    Q_OBJECT
+
+public:
+    // `vertical`: an upright bar between panes side by side (drags change widths); `horizontal`: a lying bar.
+    enum class Axis { vertical, horizontal };
+
+    explicit StudioSplitter(Axis axis, QWidget *parent = nullptr);
+
+    [[nodiscard]] Axis axis() const { return m_axis; }
+    [[nodiscard]] bool hovering() const { return m_hovering; }
+
+signals:
+    void moved(double points);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    Axis m_axis;
+    bool m_hovering = false;
+    std::optional<QPointF> m_origin;
+    double m_last = 0;
+};
+
+// The Studio's body around an open document: the top bar (way back, save state, title, export status, "Save to the
+// film" for a film's project, the FCPXML export and the render button), a banner while the film's trims or
+// narration changed elsewhere, and the library | player | inspector row over the timeline, split by splitters whose
+// sizes are written to the user defaults at each move. Panes not built yet show a calm placeholder. `close` runs
+// after the back button has saved the document.
+class EditStudio final : public QWidget {
+    Q_OBJECT
+
+public:
+    EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defaults> defaults, std::function<void()> close,
+               QWidget *parent = nullptr);
+
+    [[nodiscard]] const StudioPaneSizes &paneSizes() const { return m_sizes; }
+    [[nodiscard]] bool playerOnly() const { return m_playerOnly; }
+    // The bigger player: the library and the inspector, with their splitters, leave the row.
+    void setPlayerOnly(bool playerOnly);
+    // The body's height as the panes share it (below the top bar and banner).
+    [[nodiscard]] double bodyHeight() const;
+
+    [[nodiscard]] StudioSplitter *timelineSplitter() const { return m_timelineSplitter; }
+    [[nodiscard]] StudioSplitter *librarySplitter() const { return m_librarySplitter; }
+    [[nodiscard]] StudioSplitter *inspectorSplitter() const { return m_inspectorSplitter; }
+    [[nodiscard]] QWidget *banner() const { return m_banner; }
+    [[nodiscard]] QWidget *library() const { return m_library; }
+    [[nodiscard]] QWidget *inspector() const { return m_inspector; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refresh();
+    void layoutPanes();
+    void writeSizes();
+
+    QPointer<editlab::EditLabDocument> m_document;
+    std::shared_ptr<Defaults> m_defaults;
+    std::function<void()> m_close;
+    StudioPaneSizes m_sizes;
+    bool m_playerOnly = false;
+
+    QWidget *m_topBar = nullptr;
+    StudioLabel *m_saveState = nullptr;
+    StudioLabel *m_title = nullptr;
+    QWidget *m_status = nullptr;
+    QProgressBar *m_progress = nullptr;
+    StudioLabel *m_statusText = nullptr;
+    QPushButton *m_play = nullptr;
+    QPushButton *m_reveal = nullptr;
+    QPushButton *m_dismiss = nullptr;
+    StudioLabel *m_cutsStatus = nullptr;
+    QPushButton *m_sendCuts = nullptr;
+    QToolButton *m_interchange = nullptr;
+    QPushButton *m_render = nullptr;
+
+    QWidget *m_banner = nullptr;
+    StudioLabel *m_bannerText = nullptr;
+
+    QWidget *m_body = nullptr;
+    QWidget *m_library = nullptr;
+    QWidget *m_player = nullptr;
+    QWidget *m_inspector = nullptr;
+    QWidget *m_timeline = nullptr;
+    StudioSplitter *m_librarySplitter = nullptr;
+    StudioSplitter *m_inspectorSplitter = nullptr;
+    StudioSplitter *m_timelineSplitter = nullptr;
+};
+
+} // namespace tessary::editstudio

@@ -1,0 +1,107 @@
+#include "Tessary/editstudio/studio/EditStudioShellRules.h"
+
+#include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editlab/document/EditLabFilmExport.h"
+#include "Tessary/editstudio/kit/StudioColors.h"
+#include "Tessary/editstudio/kit/StudioTimecode.h"
+#include "Tessary/mcp/MCPTexts.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessary::editstudio::StudioShell {
+
+double timelineHeightAfter(double timelineHeight, double moved, double available)
+{
+    return std::max(std::min(timelineHeight - moved, available - kRoomAboveTimeline), kTimelineMinimum);
+}
+
+double libraryWidthAfter(double libraryWidth, double moved)
+{
+    return std::max(std::min(libraryWidth + moved, kLibraryMaximum), kLibraryMinimum);
+}
+
+double inspectorWidthAfter(double inspectorWidth, double moved)
+{
+    return std::max(std::min(inspectorWidth - moved, kInspectorMaximum), kInspectorMinimum);
+}
+
+double paneRowHeight(double available, double timelineHeight)
+{
+    return std::max(available - timelineHeight - kInset, kPaneRowMinimum);
+}
+
+std::optional<QString> conflictMessage(bool trims, bool narration)
+{
+    if (trims && narration)
+        return QStringLiteral("The film's trims and narration were changed elsewhere.");
+    if (trims)
+        return QStringLiteral("The film's trims were changed elsewhere.");
+    if (narration)
+        return QStringLiteral("The film's narration was moved elsewhere.");
+    return std::nullopt;
+}
+
+QString title(const editlab::EditLabDocument &document)
+{
+    if (document.filmTitle())
+        return *document.filmTitle();
+    QString name = document.projectName();
+    name.remove(QStringLiteral(".editlab"));
+    return name;
+}
+
+QString saveState(const editlab::EditLabDocument &document)
+{
+    return document.recipePath().isEmpty() ? QStringLiteral("Not saved yet") : QStringLiteral("Auto saved");
+}
+
+QString renderButtonText(bool exporting, bool filmProject)
+{
+    if (exporting)
+        return QStringLiteral("Exporting…");
+    return filmProject ? QStringLiteral("Export on this computer") : QStringLiteral("Export");
+}
+
+ExportStatusLine exportStatusLine(bool exporting, std::optional<double> progress, const QString &stage,
+                                  const std::optional<editlab::EditRenderReport> &report,
+                                  const std::optional<QString> &failure)
+{
+    ExportStatusLine line;
+    if (exporting) {
+        line.kind = ExportStatusLine::Kind::running;
+        line.text = stage;
+        if (progress && std::isfinite(*progress)) {
+            line.progress = std::clamp(*progress, 0.0, 1.0);
+            // Cut, never rounded up: a render at 99.9 % is not done.
+            line.percentage = QString::number(qint64(std::floor(*line.progress * 100))) + QLatin1Char('%');
+        }
+        return line;
+    }
+    if (report) {
+        line.kind = ExportStatusLine::Kind::report;
+        QString format = studioText(QStringLiteral("%@ · %.1f LUFS"));
+        format.replace(QStringLiteral("%.1f"), QLocale().toString(report->finalLoudness.value_or(0), 'f', 1));
+        line.text = mcp::fillFormat(format, {minutesSecondsText(report->duration)});
+        line.output = report->output;
+        return line;
+    }
+    if (failure) {
+        line.kind = ExportStatusLine::Kind::failure;
+        line.text = *failure;
+    }
+    return line;
+}
+
+ExportStatusLine exportStatusLine(editlab::EditLabDocument &document)
+{
+    const editlab::EditLabFilmExport *film = editlab::EditLabFilmExport::of(document);
+    if (!film)
+        return exportStatusLine(false, std::nullopt, QString(), std::nullopt, document.failure());
+    return exportStatusLine(film->exporting(), film->exportProgress(), film->exportStage(), film->lastReport(),
+                            document.failure());
+}
+
+} // namespace tessary::editstudio::StudioShell

@@ -1,0 +1,435 @@
+#include "Tessary/editstudio/timeline/TimelineLayout.h"
+
+#include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editlab/looks/EditLabEffects.h"
+#include "Tessary/editlab/recipe/EditLabLanes.h"
+#include "Tessary/editlab/recipe/EditLabTexts.h"
+#include "Tessary/editstudio/projects/ClipTitles.h"
+
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <string_view>
+#include <cmath>
+#include <functional>
+
+namespace tessary::editstudio {
+
+using editlab::EditLabDocument;
+using editlab::EditLabTexts;
+namespace lanes = editlab::lanes;
+
+namespace {
+
+using Kind = TimelineLayout::Kind;
+using Lane = TimelineLayout::Lane;
+
+template<typename Item>
+const QList<Item> &listOf(const std::optional<QList<Item>> &list)
+{
+    static const QList<Item> none;
+    return list ? *list : none;
+}
+
+// The distinct lane numbers of a family, few in practice: kept in a short sorted list rather than a hash.
+using Numbers = QVarLengthArray<qint64, 8>;
+
+void addNumber(Numbers &numbers, qint64 number)
+{
+    const auto at = std::lower_bound(numbers.begin(), numbers.end(), number);
+    if (at == numbers.end() || *at != number)
+        numbers.insert(at, number);
+}
+
+// One lane of `kind` per distinct number, highest first or lowest first.
+void appendLanes(QList<Lane> &out, Kind kind, const Numbers &numbers, bool highestFirst)
+{
+    if (highestFirst) {
+        for (auto number = numbers.rbegin(); number != numbers.rend(); ++number)
+            out.append(Lane{kind, *number});
+    } else {
+        for (const qint64 number : numbers)
+            out.append(Lane{kind, number});
+    }
+}
+
+template<typename Item>
+Numbers numbersOf(const QList<Item> &items)
+{
+    Numbers numbers;
+    for (const Item &item : items)
+        addNumber(numbers, lanes::laneNumber(item));
+    return numbers;
+}
+
+TimelineItem mediaItem(EditLabSelection selection, double start, double length, const QString &file,
+                       const QString &label)
+{
+    TimelineItem item;
+    item.selection = selection;
+    item.start = start;
+    item.length = length;
+    item.label = label;
+    item.file = file;
+    return item;
+}
+
+} // namespace
+
+QString TimelineLayout::Lane::id() const
+{
+    switch (kind) {
+    case Kind::caption: return QString::fromLatin1(lanes::kCaption);
+    case Kind::text: return lanes::numberedLaneKey(lanes::kText, index);
+    case Kind::effect: return lanes::numberedLaneKey(lanes::kEffect, index);
+    case Kind::filter: return lanes::numberedLaneKey(lanes::kFilter, index);
+    case Kind::layer: return lanes::numberedLaneKey(lanes::kLayer, index);
+    case Kind::main: return QString::fromLatin1(lanes::kMain);
+    case Kind::audio: return lanes::numberedLaneKey(lanes::kAudio, index);
+    case Kind::music: return QString::fromLatin1(lanes::kMusic);
+    }
+    return {};
+}
+
+QString TimelineLayout::Lane::title() const
+{
+    switch (kind) {
+    case Kind::caption: return QStringLiteral("Captions");
+    case Kind::text: return EditLabTexts::format(QStringLiteral("Text %lld"), {index + 1});
+    case Kind::effect: return EditLabTexts::format(QStringLiteral("Effect %lld"), {index + 1});
+    case Kind::filter: return EditLabTexts::format(QStringLiteral("Filter %lld"), {index + 1});
+    // Layer tracks count from 1.
+    case Kind::layer: return EditLabTexts::format(QStringLiteral("Overlay %lld"), {index});
+    case Kind::main: return QStringLiteral("Main");
+    case Kind::audio: return EditLabTexts::format(QStringLiteral("Audio %lld"), {index + 1});
+    case Kind::music: return QStringLiteral("Music");
+    }
+    return {};
+}
+
+QList<TimelineLayout::Lane> TimelineLayout::lanes(const EditRecipe &recipe)
+{
+    QList<Lane> out;
+    const QList<EditRecipe::Overlay> &overlays = listOf(recipe.overlays);
+    bool captions = false;
+    Numbers texts;
+    for (const EditRecipe::Overlay &overlay : overlays) {
+        if (overlay.isCaption())
+            captions = true;
+        else
+            addNumber(texts, lanes::laneNumber(overlay));
+    }
+    if (captions)
+        out.append(Lane{Kind::caption, 0});
+    appendLanes(out, Kind::text, texts, true);
+    appendLanes(out, Kind::effect, numbersOf(listOf(recipe.effects)), true);
+    appendLanes(out, Kind::filter, numbersOf(listOf(recipe.adjustments)), true);
+    appendLanes(out, Kind::layer, numbersOf(listOf(recipe.layers)), true);
+    out.append(Lane{Kind::main, 0});
+    appendLanes(out, Kind::audio, numbersOf(listOf(recipe.audio)), false);
+    if (recipe.music)
+        out.append(Lane{Kind::music, 0});
+    return out;
+}
+
+namespace {
+
+// The items of one document: each made from its recipe element, named through one set of clip titles.
+class ItemMaker {
+public:
+    ItemMaker(const EditLabDocument &document, ClipTitles &titles) : m_document(document), m_titles(titles) {}
+
+    TimelineItem overlay(qsizetype i, const EditRecipe::Overlay &overlay) const
+    {
+        TimelineItem item;
+        item.selection = EditLabSelection::overlay(i);
+        item.start = overlay.start;
+        item.length = overlay.duration;
+        item.label = TimelineLayout::overlayLabel(overlay);
+        return item;
+    }
+
+    TimelineItem effect(qsizetype i, const EditRecipe::Effect &effect) const
+    {
+        TimelineItem item;
+        item.selection = EditLabSelection::effect(i);
+        item.start = effect.at;
+        item.length = effect.duration;
+        item.label = editlab::EditLabEffects::effectName(effect.kind);
+        return item;
+    }
+
+    TimelineItem adjustment(qsizetype i, const EditRecipe::Adjustment &adjustment) const
+    {
+        TimelineItem item;
+        item.selection = EditLabSelection::adjustment(i);
+        item.start = adjustment.at;
+        item.length = adjustment.duration;
+        item.label = adjustment.name.value_or(QStringLiteral("Adjustment"));
+        return item;
+    }
+
+    TimelineItem layer(qsizetype i, const EditRecipe::Layer &layer)
+    {
+        TimelineItem item = mediaItem(EditLabSelection::layer(i), layer.at, m_document.layerLength(layer), layer.file,
+                                      m_titles.title(layer.file));
+        item.sourceStart = layer.start.value_or(0);
+        item.speed = TimelineLayout::clampedSpeed(layer.speed, TimelineLayout::kClipSpeedMin,
+                                                  TimelineLayout::kClipSpeedMax);
+        item.fadeIn = layer.fadeIn.value_or(0);
+        item.fadeOut = layer.fadeOut.value_or(0);
+        item.muted = layer.mute.value_or(false);
+        item.badge = TimelineLayout::badge(layer.speed, TimelineLayout::kClipSpeedMin, TimelineLayout::kClipSpeedMax);
+        return item;
+    }
+
+    TimelineItem segment(qsizetype i, const EditRecipe::Segment &segment, const EditRecipe::Placement &placement)
+    {
+        TimelineItem item = mediaItem(EditLabSelection::segment(i), placement.start, placement.duration, segment.file,
+                                      m_titles.title(segment.file));
+        item.sourceStart = segment.start.value_or(0);
+        item.speed = TimelineLayout::clampedSpeed(segment.speed, TimelineLayout::kClipSpeedMin,
+                                                  TimelineLayout::kClipSpeedMax);
+        item.fadeIn = segment.fadeIn.value_or(0);
+        item.fadeOut = segment.fadeOut.value_or(0);
+        item.muted = segment.mute.value_or(false);
+        item.badge = TimelineLayout::badge(segment.speed, TimelineLayout::kClipSpeedMin, TimelineLayout::kClipSpeedMax);
+        return item;
+    }
+
+    TimelineItem cue(qsizetype i, const EditRecipe::AudioCue &cue)
+    {
+        TimelineItem item = mediaItem(EditLabSelection::cue(i), cue.at, m_document.cueLength(cue), cue.file,
+                                      m_titles.title(cue.file));
+        item.sourceStart = cue.start.value_or(0);
+        item.speed = TimelineLayout::clampedSpeed(cue.speed, TimelineLayout::kSoundSpeedMin,
+                                                  TimelineLayout::kSoundSpeedMax);
+        item.fadeIn = cue.fadeIn.value_or(0);
+        item.fadeOut = cue.fadeOut.value_or(0);
+        item.badge = TimelineLayout::badge(cue.speed, TimelineLayout::kSoundSpeedMin, TimelineLayout::kSoundSpeedMax);
+        return item;
+    }
+
+    // The music bed over the whole film; none while the film has no length.
+    std::optional<TimelineItem> music()
+    {
+        const EditRecipe &recipe = m_document.recipe();
+        if (!recipe.music || !(m_document.totalDuration() > 0))
+            return std::nullopt;
+        const EditRecipe::Music &music = *recipe.music;
+        TimelineItem item = mediaItem(EditLabSelection::music(), 0, m_document.totalDuration(), music.file,
+                                      m_titles.title(music.file));
+        item.fadeIn = music.fadeIn.value_or(TimelineLayout::kMusicFadeIn);
+        item.fadeOut = music.fadeOut.value_or(TimelineLayout::kMusicFadeOut);
+        return item;
+    }
+
+    // The main track's items; none while the placements have not caught up with the clips (they would put clips in
+    // the wrong places).
+    QList<TimelineItem> mainTrack()
+    {
+        const EditRecipe &recipe = m_document.recipe();
+        const QList<EditRecipe::Placement> &placements = m_document.placements();
+        QList<TimelineItem> out;
+        if (placements.size() != recipe.segments.size())
+            return out;
+        out.reserve(recipe.segments.size());
+        for (qsizetype i = 0; i < recipe.segments.size(); ++i)
+            out.append(segment(i, recipe.segments[i], placements[i]));
+        return out;
+    }
+
+private:
+    const EditLabDocument &m_document;
+    ClipTitles &m_titles;
+};
+
+} // namespace
+
+TimelineItem TimelineLayout::segmentItem(qsizetype index, const EditRecipe::Segment &segment,
+                                         const EditRecipe::Placement &placement, const EditLabDocument &document)
+{
+    ClipTitles titles(document);
+    return ItemMaker(document, titles).segment(index, segment, placement);
+}
+
+QList<TimelineItem> TimelineLayout::items(const Lane &lane, const EditLabDocument &document)
+{
+    const EditRecipe &recipe = document.recipe();
+    ClipTitles titles(document);
+    ItemMaker make(document, titles);
+    QList<TimelineItem> out;
+    switch (lane.kind) {
+    case Kind::caption:
+    case Kind::text: {
+        const QList<EditRecipe::Overlay> &overlays = listOf(recipe.overlays);
+        for (qsizetype i = 0; i < overlays.size(); ++i) {
+            const EditRecipe::Overlay &overlay = overlays[i];
+            const bool kept = lane.kind == Kind::caption
+                ? overlay.isCaption()
+                : !overlay.isCaption() && lanes::laneNumber(overlay) == lane.index;
+            if (kept)
+                out.append(make.overlay(i, overlay));
+        }
+        break;
+    }
+    case Kind::effect: {
+        const QList<EditRecipe::Effect> &effects = listOf(recipe.effects);
+        for (qsizetype i = 0; i < effects.size(); ++i) {
+            if (lanes::laneNumber(effects[i]) == lane.index)
+                out.append(make.effect(i, effects[i]));
+        }
+        break;
+    }
+    case Kind::filter: {
+        const QList<EditRecipe::Adjustment> &adjustments = listOf(recipe.adjustments);
+        for (qsizetype i = 0; i < adjustments.size(); ++i) {
+            if (lanes::laneNumber(adjustments[i]) == lane.index)
+                out.append(make.adjustment(i, adjustments[i]));
+        }
+        break;
+    }
+    case Kind::layer: {
+        const QList<EditRecipe::Layer> &layers = listOf(recipe.layers);
+        for (qsizetype i = 0; i < layers.size(); ++i) {
+            if (lanes::laneNumber(layers[i]) == lane.index)
+                out.append(make.layer(i, layers[i]));
+        }
+        break;
+    }
+    case Kind::main: out = make.mainTrack(); break;
+    case Kind::audio: {
+        const QList<EditRecipe::AudioCue> &cues = listOf(recipe.audio);
+        for (qsizetype i = 0; i < cues.size(); ++i) {
+            if (lanes::laneNumber(cues[i]) == lane.index)
+                out.append(make.cue(i, cues[i]));
+        }
+        break;
+    }
+    case Kind::music:
+        if (std::optional<TimelineItem> item = make.music())
+            out.append(*item);
+        break;
+    }
+    return out;
+}
+
+TimelineLayout::Layout TimelineLayout::layout(const EditLabDocument &document)
+{
+    ClipTitles titles(document);
+    return layout(document, titles);
+}
+
+TimelineLayout::Layout TimelineLayout::layout(const EditLabDocument &document, ClipTitles &titles)
+{
+    const EditRecipe &recipe = document.recipe();
+    Layout out;
+    out.lanes = lanes(recipe);
+    out.items.resize(out.lanes.size());
+    // The lanes of a kind lie together in the list: the first of each kind, and room for as many items as its
+    // family holds, so that no lane's list grows item by item.
+    std::array<qsizetype, 8> firstOfKind;
+    firstOfKind.fill(-1);
+    const auto familySize = [&recipe](Kind kind) -> qsizetype {
+        switch (kind) {
+        case Kind::caption:
+        case Kind::text: return listOf(recipe.overlays).size();
+        case Kind::effect: return listOf(recipe.effects).size();
+        case Kind::filter: return listOf(recipe.adjustments).size();
+        case Kind::layer: return listOf(recipe.layers).size();
+        case Kind::main: return recipe.segments.size();
+        case Kind::audio: return listOf(recipe.audio).size();
+        case Kind::music: return 1;
+        }
+        return 0;
+    };
+    for (qsizetype i = 0; i < out.lanes.size(); ++i) {
+        qsizetype &first = firstOfKind[std::size_t(out.lanes[i].kind)];
+        if (first < 0)
+            first = i;
+        out.items[i].reserve(familySize(out.lanes[i].kind));
+    }
+    const auto laneOf = [&](Kind kind, qint64 index) -> QList<TimelineItem> & {
+        // Every element's lane exists: the lanes were made from the same numbers.
+        qsizetype i = firstOfKind[std::size_t(kind)];
+        while (i + 1 < out.lanes.size() && out.lanes[i].index != index)
+            ++i;
+        return out.items[i];
+    };
+    ItemMaker make(document, titles);
+    const QList<EditRecipe::Overlay> &overlays = listOf(recipe.overlays);
+    for (qsizetype i = 0; i < overlays.size(); ++i) {
+        const EditRecipe::Overlay &overlay = overlays[i];
+        if (overlay.isCaption())
+            laneOf(Kind::caption, 0).append(make.overlay(i, overlay));
+        else
+            laneOf(Kind::text, lanes::laneNumber(overlay)).append(make.overlay(i, overlay));
+    }
+    const QList<EditRecipe::Effect> &effects = listOf(recipe.effects);
+    for (qsizetype i = 0; i < effects.size(); ++i)
+        laneOf(Kind::effect, lanes::laneNumber(effects[i])).append(make.effect(i, effects[i]));
+    const QList<EditRecipe::Adjustment> &adjustments = listOf(recipe.adjustments);
+    for (qsizetype i = 0; i < adjustments.size(); ++i)
+        laneOf(Kind::filter, lanes::laneNumber(adjustments[i])).append(make.adjustment(i, adjustments[i]));
+    const QList<EditRecipe::Layer> &layers = listOf(recipe.layers);
+    for (qsizetype i = 0; i < layers.size(); ++i)
+        laneOf(Kind::layer, lanes::laneNumber(layers[i])).append(make.layer(i, layers[i]));
+    laneOf(Kind::main, 0) = make.mainTrack();
+    const QList<EditRecipe::AudioCue> &cues = listOf(recipe.audio);
+    for (qsizetype i = 0; i < cues.size(); ++i)
+        laneOf(Kind::audio, lanes::laneNumber(cues[i])).append(make.cue(i, cues[i]));
+    if (std::optional<TimelineItem> item = make.music())
+        laneOf(Kind::music, 0).append(*item);
+    return out;
+}
+
+double TimelineLayout::clampedSpeed(std::optional<double> speed, double lower, double upper)
+{
+    if (!speed)
+        return 1;
+    if (std::isnan(*speed))
+        return lower;
+    return std::clamp(*speed, lower, upper);
+}
+
+std::optional<QString> TimelineLayout::badge(std::optional<double> speed, double lower, double upper)
+{
+    if (!speed)
+        return std::nullopt;
+    if (*speed > upper)
+        return speedBadge(upper);
+    if (*speed == 1)
+        return std::nullopt;
+    return speedBadge(clampedSpeed(speed, lower, upper));
+}
+
+QString TimelineLayout::speedBadge(double speed)
+{
+    // Two decimals as printf writes them, in the C locale whatever the interface language.
+    std::array<char, 64> digits{};
+    const auto [end, failed] = std::to_chars(digits.data(), digits.data() + digits.size() - 1, speed,
+                                             std::chars_format::fixed, 2);
+    std::string_view text(digits.data(), failed == std::errc() ? std::size_t(end - digits.data()) : 0);
+    if (text.find('.') != std::string_view::npos) {
+        while (text.ends_with('0'))
+            text.remove_suffix(1);
+        if (text.ends_with('.'))
+            text.remove_suffix(1);
+    }
+    return QString::fromLatin1(text.data(), qsizetype(text.size())) + QLatin1Char('x');
+}
+
+QString TimelineLayout::overlayLabel(const EditRecipe::Overlay &overlay)
+{
+    if (overlay.symbol)
+        return QStringLiteral("\u25C6 ") + *overlay.symbol;
+    if (overlay.text) {
+        const qsizetype lineBreak = overlay.text->indexOf(QLatin1Char('\n'));
+        return lineBreak < 0 ? *overlay.text : overlay.text->left(lineBreak);
+    }
+    return QStringLiteral("Text");
+}
+
+} // namespace tessary::editstudio

@@ -1,0 +1,205 @@
+// The Studio window around an open document: splitter drags within their limits and written at once, the bigger
+// player, the conflict banner and its two answers, the top bar's texts and the states of its buttons.
+#include "Tessary/editstudio/kit/StudioColors.h"
+#include "Tessary/editstudio/kit/StudioLabel.h"
+#include "Tessary/editstudio/studio/EditStudio.h"
+#include "Tessary/platform/Defaults.h"
+#include "tests/editlab/document/EditLabDocumentTestSupport.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace tessary::editstudio {
+namespace {
+
+using editlab::test::DocumentRig;
+
+struct StudioRig : DocumentRig {
+    std::shared_ptr<MemoryDefaults> defaults = std::make_shared<MemoryDefaults>();
+    int closes = 0;
+
+    [[nodiscard]] std::unique_ptr<EditStudio> studio(editlab::EditLabDocument &document, QSize size = {1400, 900})
+    {
+        auto made = std::make_unique<EditStudio>(document, defaults, [this] { ++closes; });
+        made->resize(size);
+        made->show();
+        QCoreApplication::processEvents();
+        return made;
+    }
+};
+
+template<typename Widget = QWidget>
+Widget *child(const QWidget &parent, const char *name)
+{
+    return parent.findChild<Widget *>(QString::fromLatin1(name));
+}
+
+TEST(StudioSplitter, ReportsOnlyTheNewPartOfEachDragAndStartsAgainAtZero)
+{
+    StudioSplitter splitter(StudioSplitter::Axis::vertical);
+    splitter.resize(6, 200);
+    QList<double> reports;
+    QObject::connect(&splitter, &StudioSplitter::moved, [&reports](double points) { reports.append(points); });
+    QTest::mousePress(&splitter, Qt::LeftButton, {}, QPoint(3, 100));
+    QTest::mouseMove(&splitter, QPoint(43, 100));
+    QTest::mouseMove(&splitter, QPoint(13, 120));
+    QTest::mouseRelease(&splitter, Qt::LeftButton, {}, QPoint(13, 120));
+    EXPECT_EQ(reports, (QList<double>{40, -30}));
+    reports.clear();
+    QTest::mousePress(&splitter, Qt::LeftButton, {}, QPoint(3, 100));
+    QTest::mouseMove(&splitter, QPoint(8, 100));
+    QTest::mouseRelease(&splitter, Qt::LeftButton, {}, QPoint(8, 100));
+    EXPECT_EQ(reports, (QList<double>{5}));
+
+    // A lying bar reports vertical moves.
+    StudioSplitter lying(StudioSplitter::Axis::horizontal);
+    lying.resize(200, 6);
+    QObject::connect(&lying, &StudioSplitter::moved, [&reports](double points) { reports.append(points); });
+    reports.clear();
+    QTest::mousePress(&lying, Qt::LeftButton, {}, QPoint(100, 3));
+    QTest::mouseMove(&lying, QPoint(150, -17));
+    QTest::mouseRelease(&lying, Qt::LeftButton, {}, QPoint(150, -17));
+    EXPECT_EQ(reports, (QList<double>{-20}));
+}
+
+TEST(EditStudio, FreshSizesDragsWithinLimitsWrittenAtOnceAndTheBiggerPlayer)
+{
+    StudioRig rig;
+    auto document = rig.make(EditRecipe{});
+    auto studio = rig.studio(*document);
+    EXPECT_EQ(studio->paneSizes(), (StudioPaneSizes{300, 500, 340}));
+    EXPECT_EQ(studio->library()->width(), 500);
+    EXPECT_EQ(studio->inspector()->width(), 340);
+    EXPECT_TRUE(studio->banner()->isHidden());
+
+    emit studio->librarySplitter()->moved(100);
+    EXPECT_EQ(studio->paneSizes().libraryWidth, 560);
+    EXPECT_EQ(rig.defaults->value(QStringLiteral("EditStudio.libraryWidth")).toDouble(), 560);
+    EXPECT_EQ(studio->library()->width(), 560);
+    // Dragging left widens the inspector.
+    emit studio->inspectorSplitter()->moved(-30);
+    EXPECT_EQ(studio->paneSizes().inspectorWidth, 370);
+    EXPECT_EQ(rig.defaults->value(QStringLiteral("EditStudio.inspectorWidth")).toDouble(), 370);
+    // Dragging down shrinks the timeline; the pane row takes the rest.
+    const double body = studio->bodyHeight();
+    emit studio->timelineSplitter()->moved(50);
+    EXPECT_EQ(studio->paneSizes().timelineHeight, 250);
+    EXPECT_EQ(rig.defaults->value(QStringLiteral("EditStudio.timelineHeight")).toDouble(), 250);
+    EXPECT_EQ(studio->library()->height(), int(body - 250 - 6));
+
+    studio->setPlayerOnly(true);
+    EXPECT_TRUE(studio->library()->isHidden());
+    EXPECT_TRUE(studio->inspector()->isHidden());
+    EXPECT_TRUE(studio->librarySplitter()->isHidden());
+    EXPECT_TRUE(studio->inspectorSplitter()->isHidden());
+    EXPECT_FALSE(studio->timelineSplitter()->isHidden());
+    studio->setPlayerOnly(false);
+    EXPECT_FALSE(studio->library()->isHidden());
+
+    // Stored sizes outside the limits are used as they stand until their splitter moves; a low window gives the
+    // timeline its least height on the first drag.
+    rig.defaults->setValue(QStringLiteral("EditStudio.libraryWidth"), 900);
+    auto low = rig.studio(*document, QSize(1400, 420));
+    EXPECT_EQ(low->library()->width(), 900);
+    emit low->timelineSplitter()->moved(-10);
+    EXPECT_EQ(low->paneSizes().timelineHeight, 170);
+    EXPECT_GE(low->library()->height(), 260);
+}
+
+TEST(EditStudio, TheBannerShowsTheConflictAndEitherAnswerEndsIt)
+{
+    StudioRig rig;
+    auto document = rig.make(EditRecipe{});
+    auto studio = rig.studio(*document);
+    document->setFilmConflicts({}, {{QStringLiteral("scene-a"), 1.5}});
+    EXPECT_FALSE(studio->banner()->isHidden());
+    EXPECT_EQ(child<StudioLabel>(*studio, "studio.banner.text")->key(),
+              QStringLiteral("The film's narration was moved elsewhere."));
+    // The banner lies on the accent at 12 % over the Studio's ground.
+    const QImage picture = studio->grab().toImage();
+    const QRect banner = studio->banner()->geometry();
+    const QColor sample = picture.pixelColor(banner.center().x(), banner.top() + 2);
+    const QColor ground = studioColor(StudioColor::baseFill, studio.get());
+    const QColor accent = studioColor(StudioColor::accentCoral, studio.get());
+    const auto blend = [](int over, int under) { return int(std::lround(over * 0.12 + under * 0.88)); };
+    EXPECT_NEAR(sample.red(), blend(accent.red(), ground.red()), 2);
+    EXPECT_NEAR(sample.green(), blend(accent.green(), ground.green()), 2);
+    EXPECT_NEAR(sample.blue(), blend(accent.blue(), ground.blue()), 2);
+
+    child<QPushButton>(*studio, "studio.banner.keep")->click();
+    EXPECT_TRUE(document->narrationConflicts().isEmpty());
+    EXPECT_TRUE(studio->banner()->isHidden());
+
+    document->setFilmConflicts({{QStringLiteral("scene-a"), {{0.0, 1.0}}}}, {{QStringLiteral("scene-a"), 1.5}});
+    EXPECT_EQ(child<StudioLabel>(*studio, "studio.banner.text")->key(),
+              QStringLiteral("The film's trims and narration were changed elsewhere."));
+    child<QPushButton>(*studio, "studio.banner.take")->click();
+    EXPECT_TRUE(document->cutConflicts().isEmpty());
+    EXPECT_TRUE(document->narrationConflicts().isEmpty());
+    EXPECT_TRUE(studio->banner()->isHidden());
+}
+
+TEST(EditStudio, TopBarTextsAndButtons)
+{
+    StudioRig rig;
+    auto fresh = rig.make(EditRecipe{});
+    auto studio = rig.studio(*fresh);
+    EXPECT_EQ(child<StudioLabel>(*studio, "studio.topbar.saved")->key(), QStringLiteral("Not saved yet"));
+    EXPECT_EQ(child<StudioLabel>(*studio, "studio.topbar.title")->key(), QStringLiteral("Untitled"));
+    // Without clips nothing can be exported; a project of the person's own sends no trims.
+    auto *render = child<QPushButton>(*studio, "studio.topbar.render");
+    EXPECT_FALSE(render->isEnabled());
+    EXPECT_EQ(render->text(), QStringLiteral("Export"));
+    EXPECT_FALSE(child<QToolButton>(*studio, "studio.topbar.interchange")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*studio, "studio.topbar.sendCuts")->isHidden());
+    EXPECT_TRUE(child<QWidget>(*studio, "studio.topbar.status")->isHidden());
+
+    // A film's saved project with clips.
+    EditRecipe film;
+    film.storyboard = QStringLiteral("film-1");
+    film.segments.append(EditRecipe::Segment{.file = QStringLiteral("scene-1-ab.mp4")});
+    auto linked = rig.make(film, rig.path(QStringLiteral("Trailer.editlab.json")));
+    linked->setSendCuts([](QList<editlab::EditStudioFilm::SceneCuts>) -> QCoro::Task<qint64> { co_return 0; });
+    auto filmStudio = rig.studio(*linked);
+    EXPECT_EQ(child<StudioLabel>(*filmStudio, "studio.topbar.saved")->key(), QStringLiteral("Auto saved"));
+    EXPECT_EQ(child<StudioLabel>(*filmStudio, "studio.topbar.title")->key(), QStringLiteral("Trailer"));
+    EXPECT_TRUE(child<QPushButton>(*filmStudio, "studio.topbar.render")->isEnabled());
+    EXPECT_EQ(child<QPushButton>(*filmStudio, "studio.topbar.render")->text(),
+              QStringLiteral("Export on this computer"));
+    EXPECT_TRUE(child<QToolButton>(*filmStudio, "studio.topbar.interchange")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*filmStudio, "studio.topbar.sendCuts")->isHidden());
+
+    // A failure shows with its dismissal; the title and the failure are drawn whole.
+    linked->setFailure(QStringLiteral("Nothing to export."));
+    QCoreApplication::processEvents();
+    for (const char *name : {"studio.topbar.title", "studio.topbar.statusText"}) {
+        const auto *label = child<StudioLabel>(*filmStudio, name);
+        EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+    }
+    EXPECT_FALSE(child<QWidget>(*filmStudio, "studio.topbar.status")->isHidden());
+    EXPECT_EQ(child<StudioLabel>(*filmStudio, "studio.topbar.statusText")->key(), QStringLiteral("Nothing to export."));
+    child<QPushButton>(*filmStudio, "studio.topbar.dismiss")->click();
+    EXPECT_EQ(linked->failure(), std::nullopt);
+    EXPECT_TRUE(child<QWidget>(*filmStudio, "studio.topbar.status")->isHidden());
+
+    // Texts known before the window is made are drawn whole too.
+    auto again = rig.studio(*linked);
+    linked->setFailure(QStringLiteral("Nothing to export."));
+    auto preset = rig.studio(*linked);
+    for (const char *name : {"studio.topbar.title", "studio.topbar.statusText"}) {
+        const auto *label = child<StudioLabel>(*preset, name);
+        EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+    }
+    linked->setFailure(std::nullopt);
+
+    // The way back saves and closes.
+    child<QPushButton>(*filmStudio, "studio.topbar.back")->click();
+    EXPECT_EQ(rig.closes, 1);
+    EXPECT_TRUE(QFile::exists(rig.path(QStringLiteral("Trailer.editlab.json"))));
+}
+
+} // namespace
+} // namespace tessary::editstudio
