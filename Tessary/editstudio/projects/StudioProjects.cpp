@@ -68,8 +68,10 @@ ProjectScanPlaces StudioProjects::places() const
 QCoro::Task<QList<EditStudioProject>> StudioProjects::scan()
 {
     const QPointer<StudioProjects> self(this);
-    const ProjectScanPlaces where = places();
-    QList<EditStudioProject> found = co_await QtConcurrent::run([where] { return scanStudioProjects(where); });
+    // The future is a named local, not a temporary of the co_await: GCC 12 destroys such temporaries twice.
+    QFuture<QList<EditStudioProject>> scanning =
+        QtConcurrent::run([where = places()] { return scanStudioProjects(where); });
+    QList<EditStudioProject> found = co_await scanning;
     if (self) {
         self->m_projects = found;
         emit self->projectsChanged();
@@ -81,18 +83,20 @@ QCoro::Task<std::optional<double>> StudioProjects::length(EditStudioProject proj
 {
     if (project.unreadable)
         co_return std::nullopt;
-    co_return co_await QtConcurrent::run([project, home = QDir::homePath()] {
+    QFuture<std::optional<double>> measuring = QtConcurrent::run([project, home = QDir::homePath()] {
         return studioLengthCache().length(project, home, probedMediaDuration);
     });
+    co_return co_await measuring;
 }
 
 QCoro::Task<std::optional<QImage>> StudioProjects::poster(EditStudioProject project)
 {
     if (project.unreadable || !project.firstClip)
         co_return std::nullopt;
-    co_return co_await QtConcurrent::run([clip = *project.firstClip, start = project.firstStart] {
+    QFuture<std::optional<QImage>> grabbing = QtConcurrent::run([clip = *project.firstClip, start = project.firstStart] {
         return studioPosterCache().poster(clip, start);
     });
+    co_return co_await grabbing;
 }
 
 QString StudioProjects::relativeDate(const QDateTime &date) const
