@@ -67,12 +67,12 @@ QDateTime distantPast()
     return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
 }
 
-EditStudioProject readStudioProject(const QString &path, const QString &homeFolder)
+namespace {
+
+EditStudioProject readProjectFile(const QString &path, const QDateTime &modified, const QString &homeFolder)
 {
     EditStudioProject project;
     project.path = path;
-    const QFileInfo info(path);
-    const QDateTime modified = info.lastModified();
     project.modified = modified.isValid() ? modified.toUTC() : distantPast();
     try {
         const EditRecipe recipe = EditRecipe::readProjectFile(path);
@@ -80,7 +80,8 @@ EditStudioProject readStudioProject(const QString &path, const QString &homeFold
         project.storyboard = recipe.storyboard;
         if (!recipe.segments.isEmpty()) {
             const EditRecipe::Segment &first = recipe.segments.front();
-            project.firstClip = editlab::resolveRecipePath(first.file, info.absolutePath(), homeFolder);
+            project.firstClip =
+                editlab::resolveRecipePath(first.file, QFileInfo(path).absolutePath(), homeFolder);
             project.firstStart = first.start.value_or(0);
         }
     } catch (const std::exception &) {
@@ -90,7 +91,30 @@ EditStudioProject readStudioProject(const QString &path, const QString &homeFold
     return project;
 }
 
-QList<EditStudioProject> scanStudioProjects(const ProjectScanPlaces &places)
+} // namespace
+
+EditStudioProject readStudioProject(const QString &path, const QString &homeFolder)
+{
+    return readProjectFile(path, QFileInfo(path).lastModified(), homeFolder);
+}
+
+std::optional<EditStudioProject> StudioRecordCache::find(const QString &path, const QDateTime &modified,
+                                                         qint64 size) const
+{
+    const QMutexLocker locker(&m_lock);
+    const auto found = m_entries.constFind(path);
+    if (found == m_entries.cend() || found->size != size || found->project.modified != modified)
+        return std::nullopt;
+    return found->project;
+}
+
+void StudioRecordCache::store(const EditStudioProject &project, qint64 size)
+{
+    const QMutexLocker locker(&m_lock);
+    m_entries.insert(project.path, Entry{project, size});
+}
+
+QList<EditStudioProject> scanStudioProjects(const ProjectScanPlaces &places, StudioRecordCache *cache)
 {
     QStringList candidates = places.recents;
     if (places.studioFolder) {
@@ -109,9 +133,22 @@ QList<EditStudioProject> scanStudioProjects(const ProjectScanPlaces &places)
         if (seen.contains(identity))
             continue;
         seen.insert(identity);
-        if (!QFileInfo(candidate).isFile())
+        const QFileInfo info(candidate);
+        if (!info.isFile())
             continue;
-        projects << readStudioProject(candidate, places.homeFolder);
+        // The date and size are taken before the read: a file changed while it is read is read again next time.
+        const QDateTime stamp = info.lastModified();
+        const QDateTime modified = stamp.isValid() ? stamp.toUTC() : distantPast();
+        const qint64 size = info.size();
+        if (cache) {
+            if (std::optional<EditStudioProject> known = cache->find(candidate, modified, size)) {
+                projects << std::move(*known);
+                continue;
+            }
+        }
+        projects << readProjectFile(candidate, modified, places.homeFolder);
+        if (cache)
+            cache->store(projects.back(), size);
     }
     std::stable_sort(projects.begin(), projects.end(),
                      [](const EditStudioProject &a, const EditStudioProject &b) { return a.modified > b.modified; });

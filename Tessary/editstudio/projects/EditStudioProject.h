@@ -60,10 +60,28 @@ struct ProjectScanPlaces {
 // The project record of one file; an unreadable or undecodable file gives a record marked unreadable.
 [[nodiscard]] EditStudioProject readStudioProject(const QString &path, const QString &homeFolder);
 
+// Records by path, reused while the file keeps its modification date and size, shared between threads: a scan then
+// reads only the files that changed.
+class StudioRecordCache final {
+public:
+    [[nodiscard]] std::optional<EditStudioProject> find(const QString &path, const QDateTime &modified,
+                                                        qint64 size) const;
+    void store(const EditStudioProject &project, qint64 size);
+
+private:
+    struct Entry {
+        EditStudioProject project;
+        qint64 size = 0;
+    };
+    mutable QMutex m_lock;
+    QHash<QString, Entry> m_entries;
+};
+
 // Every project of the places, newest first: recents, then film copies, then the projects folder, each file once by
 // its canonical path (the first road wins). Records of equal dates keep the order they were found in. A folder that
-// cannot be listed contributes nothing.
-[[nodiscard]] QList<EditStudioProject> scanStudioProjects(const ProjectScanPlaces &places);
+// cannot be listed contributes nothing. With a cache, files unchanged since they were last read are not read again.
+[[nodiscard]] QList<EditStudioProject> scanStudioProjects(const ProjectScanPlaces &places,
+                                                          StudioRecordCache *cache = nullptr);
 
 // The length in seconds of a media file; none when it cannot be read (it then counts 0 s).
 using MediaDuration = std::function<std::optional<double>(const QString &path)>;

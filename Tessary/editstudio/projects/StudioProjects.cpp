@@ -16,6 +16,12 @@
 
 namespace tessary::editstudio {
 
+StudioRecordCache &studioRecordCache()
+{
+    static StudioRecordCache cache;
+    return cache;
+}
+
 StudioLengthCache &studioLengthCache()
 {
     static StudioLengthCache cache;
@@ -70,7 +76,7 @@ QCoro::Task<QList<EditStudioProject>> StudioProjects::scan()
     const QPointer<StudioProjects> self(this);
     // The future is a named local, not a temporary of the co_await: GCC 12 destroys such temporaries twice.
     QFuture<QList<EditStudioProject>> scanning =
-        QtConcurrent::run([where = places()] { return scanStudioProjects(where); });
+        QtConcurrent::run([where = places()] { return scanStudioProjects(where, &studioRecordCache()); });
     QList<EditStudioProject> found = co_await scanning;
     if (self) {
         self->m_projects = found;

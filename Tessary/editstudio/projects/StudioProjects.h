@@ -15,7 +15,9 @@ class AppModel;
 
 namespace tessary::editstudio {
 
-// The process-wide caches of the project list: lengths by path and date, posters by clip and start (64 MB).
+// The process-wide caches of the project list: records and lengths by path and date, posters by clip and start
+// (64 MB).
+[[nodiscard]] StudioRecordCache &studioRecordCache();
 [[nodiscard]] StudioLengthCache &studioLengthCache();
 [[nodiscard]] StudioPosterCache &studioPosterCache();
 

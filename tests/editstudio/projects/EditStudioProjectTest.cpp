@@ -108,6 +108,33 @@ TEST(StudioProjectScan, ListsEachFileOnceFindsFilmCopiesOneLevelDownAndSortsNewe
     EXPECT_TRUE(scanStudioProjects(places).isEmpty());
 }
 
+TEST(StudioProjectScan, TheRecordCacheReadsOnlyFilesWhoseDateOrSizeChanged)
+{
+    QTemporaryDir root;
+    const QString path = writeProject(root.filePath(QStringLiteral("Cut.editlab.json")),
+                                      recipeOf({}, QStringLiteral("First")), 0);
+    ProjectScanPlaces places;
+    places.projectsFolder = root.path();
+    StudioRecordCache cache;
+    ASSERT_EQ(namesOf(scanStudioProjects(places, &cache)), QStringList{QStringLiteral("First")});
+
+    // Same size and date, other bytes: the file is not read again.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const qsizetype size = file.readAll().size();
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(size, ' '));
+    ASSERT_TRUE(file.flush());
+    ASSERT_TRUE(file.setFileTime(QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC), QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_EQ(namesOf(scanStudioProjects(places, &cache)), QStringList{QStringLiteral("First")});
+    // Without the cache, or once the date moves, it is read: now it is no project.
+    EXPECT_TRUE(scanStudioProjects(places).front().unreadable);
+    writeProject(path, recipeOf({}, QStringLiteral("Second")), 30);
+    EXPECT_EQ(namesOf(scanStudioProjects(places, &cache)), QStringList{QStringLiteral("Second")});
+}
+
 TEST(StudioProjectLength, MeasuresTheMainTrackByTheSegmentRules)
 {
     int probes = 0;
