@@ -12,6 +12,7 @@
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/editlab/render/TitleRenderer.h"
+#include "Tessary/editstudio/projects/StudioProjects.h"
 #include "Tessary/films/FilmShell.h"
 #include "Tessary/auth/CallbackHandoff.h"
 #include "Tessary/billing/Credits.h"
@@ -140,6 +141,8 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return editlab::EditLabFolders::attach(model); },
         [](AppModel &model) -> QObject * { return editlab::EditStudioHandOff::attach(model); },
         [](AppModel &model) -> QObject * { return editlab::EditStudioFilmBridge::attach(model); },
+        // The Studio's projects on disk, found through the folders and the film bridge attached just before.
+        [](AppModel &model) -> QObject * { return editstudio::StudioProjects::attach(model); },
         [](AppModel &model) -> QObject * { return FilmShell::attach(model); },
         [](AppModel &model) -> QObject * { return ShellRequests::attach(model); },
         // The general chat's state hears the shell's menu commands.

@@ -4,9 +4,12 @@
 #include <unicode/compactdecimalformat.h>
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
+#include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 namespace tessary::localeformat {
@@ -90,6 +93,39 @@ QString weekdayMonthDay(const QDateTime &date, const QString &language)
         return date.toLocalTime().toString(QStringLiteral("dddd, MMMM d"));
     icu::UnicodeString text;
     format->format(UDate(date.toMSecsSinceEpoch()), text);
+    return fromICU(text);
+}
+
+QString relativeDateTime(const QDateTime &date, const QDateTime &now, const QString &language)
+{
+    if (!date.isValid() || !now.isValid())
+        return QString();
+    const qint64 seconds = std::max<qint64>(0, date.secsTo(now));
+    // The largest unit of which at least one whole has passed.
+    struct Step {
+        qint64 seconds;
+        URelativeDateTimeUnit unit;
+    };
+    static constexpr Step steps[] = {{365 * 86400, UDAT_REL_UNIT_YEAR}, {30 * 86400, UDAT_REL_UNIT_MONTH},
+        {7 * 86400, UDAT_REL_UNIT_WEEK}, {86400, UDAT_REL_UNIT_DAY}, {3600, UDAT_REL_UNIT_HOUR},
+        {60, UDAT_REL_UNIT_MINUTE}, {1, UDAT_REL_UNIT_SECOND}};
+    Step chosen = steps[std::size(steps) - 1];
+    for (const Step &step : steps) {
+        if (seconds >= step.seconds) {
+            chosen = step;
+            break;
+        }
+    }
+    const double count = double(seconds / chosen.seconds);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RelativeDateTimeFormatter format(localeFor(language), nullptr, UDAT_STYLE_LONG,
+                                          UDISPCTX_CAPITALIZATION_NONE, status);
+    if (U_FAILURE(status))
+        return QString::number(-count, 'f', 0);
+    icu::UnicodeString text;
+    format.format(-count, chosen.unit, text, status);
+    if (U_FAILURE(status))
+        return QString::number(-count, 'f', 0);
     return fromICU(text);
 }
 

@@ -35,6 +35,7 @@
 #include "Tessary/editlab/document/EditStudioHandOff.h"
 #include "Tessary/editlab/film/EditStudioFilmBridge.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
+#include "Tessary/editstudio/projects/StudioProjects.h"
 #include "Tessary/editlab/render/TitleRenderer.h"
 #include "Tessary/films/FilmBoard.h"
 #include "Tessary/films/FilmBoardView.h"
@@ -272,6 +273,7 @@ std::vector<FeatureHooks> hookTable()
         {QStringLiteral("Tessary/editlab/folders/EditLabFolders.h"), {}},
         {QStringLiteral("Tessary/editlab/document/EditStudioHandOff.h"), {}},
         {QStringLiteral("Tessary/editlab/film/EditStudioFilmBridge.h"), {}},
+        {QStringLiteral("Tessary/editstudio/projects/StudioProjects.h"), {}},
         {QStringLiteral("Tessary/films/FilmShell.h"), {}},
         {QStringLiteral("Tessary/ui/ShellRequests.h"),
             {installedHook("openFilmReloadable", &ShellRequests::openFilmReloadable),
@@ -358,7 +360,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             GeneralChat::ChatStreams::of(model), GeneralChat::ChatFileAccess::of(model),
             GeneralChat::LocalFileTools::of(model), ChatBrowsers::of(model),
             LibrarySync::of(model), LibraryActions::of(model), editlab::EditLabFolders::of(model),
-            editlab::EditStudioHandOff::of(model), editlab::EditStudioFilmBridge::of(model), FilmShell::of(model),
+            editlab::EditStudioHandOff::of(model), editlab::EditStudioFilmBridge::of(model),
+            editstudio::StudioProjects::of(model), FilmShell::of(model),
             ShellRequests::of(model), GeneralChat::GeneralChatController::of(model)};
         ASSERT_EQ(program.features().size(), qsizetype(Program::featureOrder().size()));
         ASSERT_EQ(expected.size(), Program::featureOrder().size());
@@ -478,6 +481,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
     EXPECT_EQ(torndown, (std::vector<QString>{QStringLiteral("tessary::GeneralChat::GeneralChatController"),
                             QStringLiteral("tessary::ShellRequests"),
                             QStringLiteral("tessary::FilmShell"),
+                            QStringLiteral("tessary::editstudio::StudioProjects"),
                             QStringLiteral("tessary::editlab::EditStudioFilmBridge"),
                             QStringLiteral("tessary::editlab::EditStudioHandOff"),
                             QStringLiteral("tessary::editlab::EditLabFolders"),

@@ -25,6 +25,23 @@ std::optional<qint64> wholeNumber(QStringView text)
 
 } // namespace
 
+std::optional<FilmClipName> filmClipName(const QString &fileName)
+{
+    // "<first>-<number>-<rest>": at least three parts split at "-".
+    const qsizetype first = fileName.indexOf(QLatin1Char('-'));
+    const qsizetype second = first < 0 ? -1 : fileName.indexOf(QLatin1Char('-'), first + 1);
+    if (second < 0)
+        return std::nullopt;
+    const QStringView kind = QStringView(fileName).left(first);
+    const bool scene = kind == QLatin1String("scene");
+    if (!scene && kind != QLatin1String("voice"))
+        return std::nullopt;
+    const std::optional<qint64> number = wholeNumber(QStringView(fileName).mid(first + 1, second - first - 1));
+    if (!number)
+        return std::nullopt;
+    return FilmClipName{scene, *number};
+}
+
 QString clipTitle(const editlab::EditLabDocument &document, const QString &path)
 {
     return ClipTitles(document).title(path);
@@ -68,25 +85,16 @@ QString ClipTitles::make(const QString &path)
     const QString name = slash < 0 ? path : path.mid(slash + 1);
     if (!m_linked)
         return name;
-    // "<first>-<number>-<rest>": at least three parts split at "-".
-    const qsizetype first = name.indexOf(QLatin1Char('-'));
-    const qsizetype second = first < 0 ? -1 : name.indexOf(QLatin1Char('-'), first + 1);
-    if (second < 0)
-        return name;
-    const QStringView kind = QStringView(name).left(first);
-    const bool scene = kind == QLatin1String("scene");
-    if (!scene && kind != QLatin1String("voice"))
-        return name;
-    const std::optional<qint64> number = wholeNumber(QStringView(name).mid(first + 1, second - first - 1));
-    if (!number)
+    const std::optional<FilmClipName> clip = filmClipName(name);
+    if (!clip)
         return name;
     if (!m_formats)
         m_formats.emplace();
-    if (!scene)
-        return m_formats->format(QStringLiteral("Narration %lld"), {*number});
+    if (!clip->scene)
+        return m_formats->format(QStringLiteral("Narration %lld"), {clip->number});
     if (m_film)
-        return m_formats->format(QStringLiteral("Scene %lld · %@"), {*number, *m_film});
-    return m_formats->format(QStringLiteral("Scene %lld"), {*number});
+        return m_formats->format(QStringLiteral("Scene %lld · %@"), {clip->number, *m_film});
+    return m_formats->format(QStringLiteral("Scene %lld"), {clip->number});
 }
 
 } // namespace tessary::editstudio

@@ -13,6 +13,14 @@ class EditLabDocument;
 
 namespace tessary::editstudio {
 
+// What a film download's file name says of it: "scene-<n>-…" is the film's scene n, "voice-<n>-…" its narration n
+// (n a whole number, signed or not); none for any other name.
+struct FilmClipName {
+    bool scene = false;
+    qint64 number = 0;
+};
+[[nodiscard]] std::optional<FilmClipName> filmClipName(const QString &fileName);
+
 // The name the Studio shows for a media path as the recipe stores it. In a project linked to a film, the film's
 // downloads are named by their scene: "scene-<n>-…" reads "Scene <n> · <film title>" (or "Scene <n>" without a
 // title; the document's film title wins over the recipe's), "voice-<n>-…" reads "Narration <n>". Every other file,

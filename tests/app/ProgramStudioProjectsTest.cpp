@@ -1,0 +1,103 @@
+// The Studio's project list in the assembled program: the projects folder set in the program's settings is scanned
+// on a worker, and each project found gets its length and its poster from the media layer.
+#include "Tessary/app/Program.h"
+#include "Tessary/editlab/folders/EditLabFolders.h"
+#include "Tessary/editstudio/projects/StudioProjects.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/platform/Defaults.h"
+#include "tests/app/RuntimeFolder.h"
+#include "tests/model/ModelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+// A black clip of `seconds` at 640 × 360 made by ffmpeg; false (with its words) when it fails.
+bool makeStudioClip(const QString &path, int seconds)
+{
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                  {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("color=c=blue:s=640x360:r=10:d=%1").arg(seconds), QStringLiteral("-c:v"),
+                   QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
+    if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg failed: " << process.readAllStandardError().toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool writeStudioProject(const QString &path, const QByteArray &json, qint64 modified)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.flush())
+        return false;
+    return file.setFileTime(QDateTime::fromSecsSinceEpoch(modified, Qt::UTC), QFileDevice::FileModificationTime);
+}
+
+} // namespace
+
+TEST(ProgramStudioProjects, TheProjectsFolderIsScannedNewestFirstWithLengthsAndPosters)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed (scripts/packages.txt lists it)";
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment given = AppEnvironment::forTests(folder.path());
+    given.configurationSource = std::make_shared<FakeConfigurationSource>(configuration("1"));
+    Program program(given);
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+
+    const QString projects = folder.filePath(QStringLiteral("Projects"));
+    ASSERT_TRUE(QDir().mkpath(projects));
+    ASSERT_TRUE(makeStudioClip(QDir(projects).filePath(QStringLiteral("sea.mp4")), 3));
+    ASSERT_TRUE(makeStudioClip(QDir(projects).filePath(QStringLiteral("town.mp4")), 2));
+    ASSERT_TRUE(writeStudioProject(QDir(projects).filePath(QStringLiteral("Sea.editlab.json")),
+                                   R"({"segments": [{"file": "sea.mp4", "start": 0.5}]})", 1'700'000'000));
+    ASSERT_TRUE(writeStudioProject(QDir(projects).filePath(QStringLiteral("Town.editlab.json")),
+                                   R"({"title": "Town walk", "segments": [{"file": "town.mp4", "speed": 2},
+                                       {"file": "sea.mp4", "end": 1}]})",
+                                   1'700'000'600));
+    editlab::EditLabFolders::of(model)->context().defaults->setValue(
+        QString::fromLatin1(editlab::kProjectsFolderKey), projects);
+
+    editstudio::StudioProjects *list = editstudio::StudioProjects::of(model);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->places().projectsFolder, projects);
+    QSignalSpy changed(list, &editstudio::StudioProjects::projectsChanged);
+    const QList<editstudio::EditStudioProject> found = QCoro::waitFor(list->scan());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(list->projects(), found);
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found[0].name, QStringLiteral("Town walk"));
+    EXPECT_EQ(found[1].name, QStringLiteral("Sea"));
+
+    // Town: 2 s at double speed and the first second of Sea; Sea: 3 s from 0.5 s.
+    const std::optional<double> town = QCoro::waitFor(editstudio::StudioProjects::length(found[0]));
+    const std::optional<double> sea = QCoro::waitFor(editstudio::StudioProjects::length(found[1]));
+    ASSERT_TRUE(town && sea);
+    EXPECT_NEAR(*town, 2.0, 0.05);
+    EXPECT_NEAR(*sea, 2.5, 0.05);
+    for (const editstudio::EditStudioProject &project : found) {
+        SCOPED_TRACE(project.name.toStdString());
+        const std::optional<QImage> poster = QCoro::waitFor(editstudio::StudioProjects::poster(project));
+        ASSERT_TRUE(poster);
+        EXPECT_EQ(poster->size(), QSize(480, 270));
+        EXPECT_EQ(QColor(poster->pixel(240, 135)).blue() > 150, true);
+    }
+    // A date from the model's clock, in the interface language.
+    EXPECT_EQ(list->relativeDate(model.now().addSecs(-180)), QStringLiteral("3 minutes ago"));
+}
