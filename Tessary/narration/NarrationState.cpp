@@ -1,12 +1,12 @@
 #include "Tessary/narration/NarrationState.h"
 
-#include "Tessary/narration/NarrationVoiceBatch.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/narration/NarrationVoiceBatch.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/Sleeper.h"

@@ -30,7 +30,8 @@ TEST(NarrationVoiceBatch, PricingOffersABatchOnlyWhenEveryScenePriced)
             std::nullopt},
         {"the third of five without a price", 5, {{0, 10}, {1, 10}, {3, 10}, {4, 10}}, {}, std::nullopt, false, {},
             {0, 1, 2}, NarrationVoiceBatch::unpricedText()},
-        {"a thread answer without an id", 2, {{0, 10}, {1, 10}}, {}, QStringLiteral(R"({"thread": "th-f2"})"), false, {}, {},
+        {"a thread answer without an id", 2, {{0, 10}, {1, 10}}, {}, QStringLiteral(R"({"thread": "th-f2"})"), false,
+            {}, {},
             QStringLiteral("The server's answer could not be read.")},
     };
     for (const Case &each : cases) {

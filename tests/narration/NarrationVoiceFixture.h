@@ -70,18 +70,20 @@ struct VoiceFixture : StoryboardFixture {
                 const auto price = prices.find(index);
                 if (price == prices.end())
                     return jsonResult(R"({"confirm_required": true})");
-                return textResult(estimated.contains(index)
-                        ? QStringLiteral(R"({"confirm_required": true, "variable_cost": true, "estimated_admission_credits": %1})")
-                              .arg(price->second)
-                        : QStringLiteral(R"({"confirm_required": true, "variable_cost": false, "estimated_credits": %1})")
-                              .arg(price->second));
+                const QString form = estimated.contains(index)
+                    ? QStringLiteral(R"({"confirm_required": true, "variable_cost": true, )"
+                                     R"("estimated_admission_credits": %1})")
+                    : QStringLiteral(R"({"confirm_required": true, "variable_cost": false, "estimated_credits": %1})");
+                return textResult(form.arg(price->second));
             }
             confirmed.push_back({index, opID});
             if (failing.contains(index))
-                return textResult(QStringLiteral(R"({"error": "VOICE_FAILED", "detail": "No voice for this scene."})"), true);
+                return textResult(QStringLiteral(R"({"error": "VOICE_FAILED", "detail": "No voice for this scene."})"),
+                    true);
             const auto taken = charged.find(opID);
             if (taken != charged.end())
-                return textResult(QStringLiteral(R"({"error": "DUPLICATE", "turn_id": "%1"})").arg(taken->second), true);
+                return textResult(
+                    QStringLiteral(R"({"error": "DUPLICATE", "turn_id": "%1"})").arg(taken->second), true);
             const QString turn = QStringLiteral("t-%1").arg(charged.size() + 1);
             charged[opID] = turn;
             if (lost.remove(opID))

@@ -71,7 +71,8 @@ TEST(NarrationVoicingService, WaitingScenesAreVoicedAtOnceUnderTheRuleAndCharged
     EXPECT_EQ(requests[0][QStringLiteral("scene_index")], QJsonValue(0));
     EXPECT_EQ(requests[1][QStringLiteral("scene_index")], QJsonValue(1));
     EXPECT_EQ(paid[QStringLiteral("voiceQuotes")].toArray().size(), 2);
-    const QJsonArray scenes = stand.shown("/__storyboard")[QStringLiteral("films")][0][QStringLiteral("scenes")].toArray();
+    const QJsonArray scenes
+        = stand.shown("/__storyboard")[QStringLiteral("films")][0][QStringLiteral("scenes")].toArray();
     ASSERT_EQ(scenes.size(), 2);
     EXPECT_EQ(scenes[0][QStringLiteral("narration_status")], QJsonValue(QStringLiteral("ready")));
     EXPECT_EQ(scenes[1][QStringLiteral("narration_status")], QJsonValue(QStringLiteral("ready")));
