@@ -1,10 +1,12 @@
 #include "Tessary/narration/NarrationState.h"
 
+#include "Tessary/billing/Credits.h"
 #include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/narration/NarrationVoiceBatch.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/Sleeper.h"
@@ -52,7 +54,9 @@ NarrationState::NarrationState(AppModel &model, QObject *parent)
     , m_defaults(model.environment().defaults)
     , m_sleeper(model.environment().sleeper)
     , m_bootClock(model.environment().bootClock ? model.environment().bootClock : model.environment().clock)
+    , m_voiceBatch(new NarrationVoiceBatch(model, this))
 {
+    connect(m_voiceBatch, &NarrationVoiceBatch::changed, this, &NarrationState::changed);
 }
 
 NarrationState::~NarrationState()
@@ -236,6 +240,39 @@ QCoro::Task<> NarrationState::filmAction(QString name)
     co_await runAction(std::move(arguments), busyKey);
     if (self)
         co_await refreshStoryboards();
+}
+
+QCoro::Task<NarrationState::Voicing> NarrationState::startVoicing(std::vector<StoryboardScene> scenes)
+{
+    QPointer<NarrationState> self(this);
+    QPointer<NarrationVoiceBatch> batch(m_voiceBatch);
+    const bool ready = co_await batch->prepare(std::move(scenes), m_storyboardID);
+    if (!self || !batch || !ready)
+        co_return Voicing::notReady;
+    Credits *credits = m_model ? Credits::of(*m_model) : nullptr;
+    // The rule decides on the known balance, and posts its notice when it lets the total through.
+    if (!credits || !credits->goesOnWithoutAsking(SpendKind::narrationVoice, batch->total()))
+        co_return Voicing::asking;
+    co_await batch->run();
+    if (!self)
+        co_return Voicing::started;
+    co_await reload(m_storyboardID);
+    co_return Voicing::started;
+}
+
+QCoro::Task<> NarrationState::voiceConfirmed(bool remember)
+{
+    QPointer<NarrationState> self(this);
+    QPointer<NarrationVoiceBatch> batch(m_voiceBatch);
+    const double total = batch->total();
+    if (remember && total > 0 && m_model) {
+        if (Credits *credits = Credits::of(*m_model))
+            credits->spendRules().setLimit(SpendRules::suggestedCeiling(total), SpendKind::narrationVoice);
+    }
+    co_await batch->run();
+    if (!self)
+        co_return;
+    co_await reload(m_storyboardID);
 }
 
 QCoro::Task<> NarrationState::refreshStoryboards()

@@ -2,6 +2,7 @@
 
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/narration/FilmNarration.h"
+#include "Tessary/storyboard/data/StoryboardScene.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -18,6 +19,7 @@ namespace tessary {
 class AppModel;
 class Clock;
 class Defaults;
+class NarrationVoiceBatch;
 class SceneFreeAction;
 class Sleeper;
 class StoryboardProjects;
@@ -67,6 +69,27 @@ public:
     // A film action without parameters ("track", "repair") under "film.<name>", then the refresh of the open film.
     QCoro::Task<> filmAction(QString name);
 
+    // The film's voice batch: the scenes priced and voiced together.
+    [[nodiscard]] NarrationVoiceBatch &voiceBatch() { return *m_voiceBatch; }
+    [[nodiscard]] const NarrationVoiceBatch &voiceBatch() const { return *m_voiceBatch; }
+
+    // How the voicing of several scenes went on after their pricing.
+    enum class Voicing {
+        // Not priced (the batch's failure tells why, when there is a reason).
+        notReady,
+        // The person's rule for narration voicing let the total through: the scenes were voiced (the notice posted)
+        // and the settings read again.
+        started,
+        // The total waits for the person's confirmation (voiceConfirmed) or is left alone (Cancel).
+        asking,
+    };
+    // Prices the scenes of the bound film; when the person's rule for narration voicing allows the total with the
+    // known balance, voices them at once and reads the settings again.
+    QCoro::Task<Voicing> startVoicing(std::vector<StoryboardScene> scenes);
+    // Voices the priced batch the person confirmed, then reads the settings again. With `remember`, a total above 0
+    // first becomes the suggested ceiling of the rule for narration voicing.
+    QCoro::Task<> voiceConfirmed(bool remember);
+
     // The receipt key part of a busy key: "narration.<busy key>".
     [[nodiscard]] static QString receiptPart(const QString &busyKey);
     // The text of the refusal of a call before any film was read, and of a call that could not be sent.
@@ -97,6 +120,7 @@ private:
     std::optional<bool> m_pendingEnabled;
     QString m_storyboardID;
     std::map<QString, SceneFreeAction *> m_runners;
+    NarrationVoiceBatch *m_voiceBatch;
 };
 
 } // namespace tessary

@@ -96,3 +96,44 @@ test('a scene take moves and takes its delivery by the scene place', async () =>
     assert.equal(films[0].scenes[1].narration_offset, undefined);
   });
 });
+
+test('voicing a scene take is priced per scene and charged once per op_id when confirmed', async () => {
+  await controlRequest(stand.base, 'POST', '/__paid-actions', { voice: { sceneCredits: { 1: 12.5 }, unpricedScene: 2 } });
+  await withClient(async (call) => {
+    const thread = (await call('storychat_ensure_thread', { storyboard_id: 'f1' })).value.thread_id;
+    const schema = (await call('storychat_action_schema', { action: 'narration' })).value.input_schema;
+    assert.ok(schema.properties.action.enum.includes('voice'));
+    const quote = async (index, opID) => (await call('storychat_production_action', {
+      thread_id: thread, action: 'narration', parameters: { action: 'voice', scene_index: index }, op_id: opID,
+    })).value;
+    assert.deepEqual(await quote(0, 'Q-0'), { confirm_required: true, action: 'narration', variable_cost: false, estimated_credits: 12 });
+    assert.equal((await quote(1, 'Q-1')).estimated_credits, 12.5);
+    assert.deepEqual(await quote(2, 'Q-2'), { confirm_required: true, action: 'narration' });
+
+    const confirmed = { thread_id: thread, action: 'narration', parameters: { action: 'voice', scene_index: 1 }, confirm: true, op_id: 'Q-1' };
+    const turn = (await call('storychat_production_action', { ...confirmed, expected_cost: 13 })).value.turn_id;
+    const again = await call('storychat_production_action', { ...confirmed, expected_cost: 13 });
+    assert.equal(again.isError, true);
+    assert.equal(again.value.turn_id, turn);
+    for (let poll = 0; poll < 3; poll += 1) await call('storychat_turn_status', { turn_id: turn });
+    const state = await controlRequest(stand.base, 'GET', '/__paid-actions');
+    assert.deepEqual(Object.keys(state.ledger), ['Q-1']);
+    assert.equal(state.ledger['Q-1'].credits, 12.5);
+    assert.deepEqual(state.voiceQuotes.map((quoted) => quoted.scene_index), [0, 1, 2]);
+    const { films } = await controlRequest(stand.base, 'GET', '/__storyboard');
+    assert.equal(films[0].scenes[1].narration_status, 'ready');
+  });
+});
+
+test('the steered voicing request fails without a charge', async () => {
+  await controlRequest(stand.base, 'POST', '/__paid-actions', { voice: { failingRequest: 1 } });
+  await withClient(async (call) => {
+    const thread = (await call('storychat_ensure_thread', { storyboard_id: 'f1' })).value.thread_id;
+    const failed = await call('storychat_production_action', {
+      thread_id: thread, action: 'narration', parameters: { action: 'voice', scene_index: 0 }, confirm: true, op_id: 'V-1',
+    });
+    assert.equal(failed.isError, true);
+    assert.equal(failed.value.error, 'VOICE_FAILED');
+    assert.deepEqual((await controlRequest(stand.base, 'GET', '/__paid-actions')).ledger, {});
+  });
+});

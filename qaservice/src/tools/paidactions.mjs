@@ -12,7 +12,8 @@ import { NO_AGENT_DETAIL, notePreparationStep } from './storyboard.mjs';
 
 const paid = {};
 
-// "narration" is also a free action's name; the stand-in keeps it free so that both kinds can be tried.
+// "narration" is also a free action's name; the stand-in keeps it free except for voicing a scene's take
+// ({"action": "voice", "scene_index": n}), which is priced per scene.
 const PAID_ACTIONS = [
   'generate_draft_sheet', 'generate_scene_board', 'export_film', 'upscale_film', 'generate_trailer', 'rewrite_scene',
   'translate_project', 'regenerate_script', 'generate_all', 'generate_reference', 'remake_scene', 'advanced_scene',
@@ -51,6 +52,12 @@ function resetPaid() {
   paid.prepared = new Map();
   paid.prepareStarts = [];
   paid.prepareCalls = 0;
+  // Voicing a scene's narration take: the credits of a scene by its index (else `credits`), the index of a scene
+  // the service names no price for (null: none), the confirmed voicing request that fails (1 the first since the
+  // reset; null: none), every price asked for {scene_index, op_id} and every confirmed request {scene_index, op_id}.
+  paid.voice = { credits: 12, sceneCredits: {}, unpricedScene: null, failingRequest: null };
+  paid.voiceQuotes = [];
+  paid.voiceRequests = [];
 }
 resetPaid();
 
@@ -71,6 +78,40 @@ function chargeOf(action) {
   const price = priceOf(action);
   if (price.variable) return Number(price.admission);
   return price.credits === undefined ? 0 : Number(price.credits);
+}
+
+function isNarrationVoice(action, parameters) {
+  return action === 'narration' && parameters !== null && typeof parameters === 'object' && parameters.action === 'voice';
+}
+
+function voiceCredits(sceneIndex) {
+  const own = paid.voice.sceneCredits[String(sceneIndex)];
+  return own === undefined ? paid.voice.credits : own;
+}
+
+// Voicing a scene's take: its price without confirm, else the run as a turn (or the failure the tests steer).
+function narrationVoiceAnswer({ parameters, confirm, op_id, expected_cost, repeated }) {
+  const sceneIndex = parameters.scene_index;
+  if (confirm !== true) {
+    paid.voiceQuotes.push({ scene_index: sceneIndex, op_id: op_id ?? null });
+    const answer = { confirm_required: true, action: 'narration' };
+    if (sceneIndex !== paid.voice.unpricedScene) {
+      answer.variable_cost = false;
+      answer.estimated_credits = voiceCredits(sceneIndex);
+    }
+    return { reply: text(answer) };
+  }
+  if (repeated) return {};
+  paid.voiceRequests.push({ scene_index: sceneIndex, op_id: op_id ?? null });
+  if (paid.voiceRequests.length === paid.voice.failingRequest) {
+    return { reply: errorResult('VOICE_FAILED', 'The narrator could not voice this scene.') };
+  }
+  const charge = Number(voiceCredits(sceneIndex));
+  if (expected_cost !== undefined && expected_cost !== Math.round(charge)) {
+    return { reply: text({ price_changed: true, estimated_credits: charge, detail: 'The price changed.' }) };
+  }
+  if (balanceCredits() < charge) return { reply: errorResult('INSUFFICIENT_CREDITS', 'Not enough credits.') };
+  return { charge };
 }
 
 function quoteAnswer(action) {
@@ -153,7 +194,8 @@ export function productionSchemaExtras() {
 
 // A paid action's answer to storychat_production_action: {reply} to answer at once, {charge} to run it as a turn
 // and then call recordPaidRun, {} for an action that is not paid (or a repeated op_id, which the caller answers).
-export function paidProductionAnswer({ action, confirm, op_id, expected_cost, repeated }) {
+export function paidProductionAnswer({ action, parameters, confirm, op_id, expected_cost, repeated }) {
+  if (isNarrationVoice(action, parameters)) return narrationVoiceAnswer({ parameters, confirm, op_id, expected_cost, repeated });
   if (!PAID_ACTIONS.includes(action)) return {};
   if (confirm !== true) return { reply: text(quoteAnswer(action)) };
   if (repeated) return {};
@@ -240,8 +282,9 @@ export function register(server, { state }) {
 
 // POST /__paid-actions (loopback only), each member optional: {"prices": {action: price}, "quoteForm": form,
 // "expectedCostInSchema": bool, "nextConfirmReply": object|null, "priceChangeOnce": {action: credits},
-// "prepareEstimateOnly": bool, "prepareCredits": n, "prepareFailure": code|null}. GET shows the ledger, the prepared
-// scenes, the preparation starts and the balance.
+// "prepareEstimateOnly": bool, "prepareCredits": n, "prepareFailure": code|null, "voice": {credits, sceneCredits,
+// unpricedScene, failingRequest}}. GET shows the ledger, the prepared scenes, the preparation starts, the voicing
+// prices asked for and requests confirmed, and the balance.
 export function paidActionRoutes() {
   return featureControlRoute('/__paid-actions', {
     show: () => ({
@@ -249,6 +292,8 @@ export function paidActionRoutes() {
       prepared: Object.fromEntries(paid.prepared),
       prepareStarts: paid.prepareStarts,
       prepareCalls: paid.prepareCalls,
+      voiceQuotes: paid.voiceQuotes,
+      voiceRequests: paid.voiceRequests,
       balance: balanceCredits(),
     }),
     apply: (body) => {
@@ -275,6 +320,20 @@ export function paidActionRoutes() {
       }
       if (typeof body.prepareEstimateOnly === 'boolean') paid.prepareEstimateOnly = body.prepareEstimateOnly;
       if (typeof body.prepareCredits === 'number') paid.prepareCredits = body.prepareCredits;
+      if (body.voice !== undefined) {
+        const voice = body.voice;
+        const credits = (value) => typeof value === 'number' && Number.isFinite(value) && value >= 0;
+        if (voice === null || typeof voice !== 'object' || Array.isArray(voice)
+          || (voice.credits !== undefined && !credits(voice.credits))
+          || (voice.sceneCredits !== undefined && (voice.sceneCredits === null || typeof voice.sceneCredits !== 'object'
+            || !Object.values(voice.sceneCredits).every(credits)))
+          || (voice.unpricedScene !== undefined && voice.unpricedScene !== null && !Number.isInteger(voice.unpricedScene))
+          || (voice.failingRequest !== undefined && voice.failingRequest !== null
+            && !(Number.isInteger(voice.failingRequest) && voice.failingRequest >= 1))) {
+          throw new SteeringRefusal('voice takes credits, sceneCredits, unpricedScene and failingRequest');
+        }
+        Object.assign(paid.voice, voice);
+      }
       if (body.prepareFailure === null || ['NO_BUDGET', 'ALREADY_RUNNING', 'NO_AGENT'].includes(body.prepareFailure)) {
         paid.prepareFailure = body.prepareFailure;
       }

@@ -191,8 +191,8 @@ const NARRATION_SETTINGS = {
 // The track a "track" action stitches (one of the media fixtures, on the service's media host).
 export const NARRATION_TRACK_URL = 'https://media.vemaris.com/audio.mp3';
 
-// One narration sub-action on a film: its settings, its track, the clean-up of its takes, or a scene's take (the
-// offset, the delivery direction, the voice sample taken from it or, with the index -1, cleared).
+// One narration sub-action on a film: its settings, its track, the clean-up of its takes, or a scene's take (voiced
+// afresh, the offset, the delivery direction, the voice sample taken from it or, with the index -1, cleared).
 function applyNarration(film, parameters, sceneAt) {
   if (film.narration === null || typeof film.narration !== 'object') film.narration = {};
   const metadata = film.narration;
@@ -227,6 +227,13 @@ function applyNarration(film, parameters, sceneAt) {
       const scene = sceneAt(parameters.scene_index);
       if (!scene || typeof scene.narration_url !== 'string') return false;
       metadata.narrator_voice_ref_urls = [scene.narration_url];
+      return true;
+    }
+    case 'voice': {
+      const scene = sceneAt(parameters.scene_index);
+      if (!scene) return false;
+      Object.assign(scene, { narration_status: 'ready', narration_url: NARRATION_TRACK_URL, narration_stale: false });
+      delete scene.narration_error;
       return true;
     }
     case 'offset':

@@ -85,7 +85,9 @@ export function register(server, { state }) {
         setChatModelPreference(parameters?.model);
         return text({ ok: true, model: parameters?.model ?? null, thread_id: thread_id ?? null });
       }
-      const paid = paidProductionAnswer({ action, confirm, op_id, expected_cost, repeated: actions.runs.has(op_id) });
+      const paid = paidProductionAnswer({
+        action, parameters, confirm, op_id, expected_cost, repeated: actions.runs.has(op_id),
+      });
       if (paid.reply) return paid.reply;
       if (actions.confirmRequired) return text({ confirm_required: true, estimated_credits: 12 });
       if (typeof action === 'string' && Object.hasOwn(actions.failing, action))

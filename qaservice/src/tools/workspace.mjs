@@ -258,11 +258,11 @@ const FREE_ACTION_SCHEMAS = {
     },
   },
   // A film's narration: its settings, its track, the clean-up of its takes, and a scene's take (by the scene's place;
-  // the voice sample's index -1 clears it).
+  // the voice sample's index -1 clears it); voicing a scene's take is paid, the rest is free.
   narration: {
     type: 'object',
     properties: {
-      action: { type: 'string', enum: ['settings', 'track', 'repair', 'offset', 'delivery', 'reference'] },
+      action: { type: 'string', enum: ['settings', 'track', 'repair', 'voice', 'offset', 'delivery', 'reference'] },
       enabled: { type: 'boolean' },
       provider: { type: 'string' },
       voice_id: { type: 'string' },

@@ -1,0 +1,102 @@
+// The voicing buttons of a film's narration offscreen: each shown only with scenes to voice, both disabled and
+// showing the progress while the one batch runs, the dialog naming the total with its three choices, Cancel sending
+// nothing, and the second choice storing the suggested ceiling.
+#include "tests/narration/NarrationVoiceFixture.h"
+
+#include "Tessary/billing/SpendRuleViews.h"
+#include "Tessary/config/AppLanguage.h"
+#include "Tessary/narration/NarrationVoicingViews.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+QStringList buttonTitles(const QMessageBox &dialog)
+{
+    QStringList titles;
+    for (QAbstractButton *button : dialog.buttons())
+        titles.push_back(button->text());
+    titles.sort();
+    return titles;
+}
+
+} // namespace
+
+TEST(NarrationVoicingWidget, ButtonsFollowTheirScenesAndTheOneBatch)
+{
+    VoiceFixture f;
+    f.prices = {{0, 10}, {1, 10}};
+    NarrationVoiceButtons buttons(f.state());
+    buttons.setScenes(VoiceFixture::scenes(2), {});
+    EXPECT_FALSE(buttons.waitingButton()->isHidden());
+    EXPECT_TRUE(buttons.outOfDateButton()->isHidden());
+    EXPECT_EQ(buttons.waitingButton()->text(), QStringLiteral("Voice 2 waiting"));
+    buttons.setScenes(VoiceFixture::scenes(2), VoiceFixture::scenes(1));
+    EXPECT_EQ(buttons.outOfDateButton()->text(), QStringLiteral("Re-voice 1 out of date"));
+
+    // While a scene is being voiced both buttons are disabled and say which one.
+    f.credits->spendRules().setLimit(100, SpendKind::narrationVoice);
+    f.credits->setStoryChatBalance(500);
+    f.held = {QStringLiteral("storychat_turn_status")};
+    buttons.waitingButton()->click();
+    waitUntil([&] { return !f.releases.empty(); });
+    for (TessaryButton *button : {buttons.waitingButton(), buttons.outOfDateButton()}) {
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_EQ(button->text(), QStringLiteral("Voicing 1 of 2"));
+    }
+    f.held.clear();
+    f.releases.front().complete();
+    waitUntil([&] { return buttons.waitingButton()->isEnabled(); });
+    EXPECT_EQ(f.confirmed.size(), 2u);
+    EXPECT_EQ(buttons.confirmation(), nullptr);
+    EXPECT_EQ(buttons.waitingButton()->text(), QStringLiteral("Voice 2 waiting"));
+}
+
+TEST(NarrationVoicingWidget, TheDialogNamesTheTotalAndCancelSendsNothing)
+{
+    VoiceFixture f;
+    f.prices = {{0, 12}, {1, 58}};
+    NarrationVoiceButtons buttons(f.state());
+    buttons.setScenes(VoiceFixture::scenes(2), {});
+    buttons.waitingButton()->click();
+    waitUntil([&] { return buttons.confirmation() != nullptr; });
+    QMessageBox &dialog = *buttons.confirmation();
+    EXPECT_EQ(dialog.text(), QStringLiteral("Voice 2 waiting"));
+    const QString confirm = voiceConfirmTitle(2, 70);
+    EXPECT_EQ(confirm, QStringLiteral("Voice 2 scenes · 70 cr"));
+    const QString remember = spendRuleConfirmTitle(SpendKind::narrationVoice, 70, AppLanguage::current());
+    QStringList expected{confirm, remember, QStringLiteral("Cancel")};
+    expected.sort();
+    EXPECT_EQ(buttonTitles(dialog), expected);
+
+    buttons.confirmationButton(QStringLiteral("Cancel"))->click();
+    ASSERT_TRUE(waitUntil([&] { return buttons.confirmation() == nullptr; }));
+    EXPECT_TRUE(f.confirmed.empty());
+    EXPECT_TRUE(f.credits->spendRules().limits().empty());
+
+    // The second choice voices the batch and stops asking up to 200.
+    buttons.waitingButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return buttons.confirmation() != nullptr; }));
+    ASSERT_NE(buttons.confirmationButton(remember), nullptr);
+    buttons.confirmationButton(remember)->click();
+    ASSERT_TRUE(waitUntil([&] { return f.confirmed.size() == 2u && !f.state().voiceBatch().busy(); }));
+    EXPECT_EQ(f.credits->spendRules().limits().at(SpendKind::narrationVoice), 200);
+}
+
+TEST(NarrationVoicingWidget, AFreeBatchOffersNoRule)
+{
+    VoiceFixture f;
+    f.prices = {{0, 0}};
+    NarrationVoiceButtons buttons(f.state());
+    buttons.setScenes({}, VoiceFixture::scenes(1));
+    buttons.outOfDateButton()->click();
+    waitUntil([&] { return buttons.confirmation() != nullptr; });
+    EXPECT_EQ(buttonTitles(*buttons.confirmation()),
+        (QStringList{QStringLiteral("Cancel"), QStringLiteral("Voice 1 scenes · 0 cr")}));
+}
