@@ -4,6 +4,7 @@
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/ui/scenecard/EdgeTrimmerRules.h"
+#include "Tessary/storyboard/ui/scenecard/TrimPlayhead.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -19,7 +20,6 @@ class QToolButton;
 
 namespace tessary {
 
-class TrimPlayhead;
 class SceneEdgeTrimmer;
 
 // A trimmer handle: painted by the strip, focusable so Left and Right nudge its edge; the pointer passes to the strip.
