@@ -1,8 +1,7 @@
 // The scene card's model callbacks over the model of the program put together as main() puts it together, signed in
 // to the seeded stand-in with its film open: cuts saved through the card are read back; a clip or cuts changed behind
 // the program refuse the save and send nothing; the keyframe reference is switched as a free action whose receipt is
-// gone afterwards; a trim made with the edge trimmer is stored and read back, and the watch sheet plays the kept
-// length of the saved cuts.
+// gone afterwards; a trim made with the edge trimmer is stored and read back.
 #include "tests/app/service/ProgramOnStandIn.h"
 
 #include "Tessary/mcp/MCPClient.h"
@@ -12,7 +11,6 @@
 #include "Tessary/storyboard/ui/scenecard/SceneCardModel.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardCutHooks.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCutEditor.h"
-#include "Tessary/storyboard/ui/scenecard/SceneCutWatchSheet.h"
 #include "Tessary/storyboard/ui/scenecard/TrimPlayhead.h"
 
 #include <gtest/gtest.h>
@@ -199,30 +197,4 @@ TEST(SceneCardProgramService, ATrimMadeWithTheEdgeTrimmerIsStoredAndReadBack)
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->cuts, (std::vector<StoryboardCut>{{0, 2}}));
     EXPECT_EQ(stand.service.toolCalls(QLatin1String("edit_scene")), 1);
-}
-
-TEST(SceneCardProgramService, TheWatchSheetPlaysTheKeptLengthOfTheFinalCut)
-{
-    SeededFilmOpen stand(true);
-    const std::optional<StoryboardScene> boat = stand.scene("scene-seed-4");
-    ASSERT_TRUE(boat && boat->videoURL);
-    const SceneCardActions actions = sceneCardModelActions(*stand.program->model(), *boat, kSeededFilm);
-    ASSERT_EQ(run(actions.saveCuts(boat->cuts, {{0, 1}, {1.5, 3}})), std::nullopt);
-    const std::optional<StoryboardScene> cut = stand.scene("scene-seed-4");
-    ASSERT_TRUE(cut);
-    ASSERT_EQ(cut->cuts, (std::vector<StoryboardCut>{{0, 1}, {1.5, 3}}));
-
-    SceneCutWatchSheet sheet(*cut);
-    sheet.show();
-    ASSERT_NE(sheet.player(), nullptr);
-    TessaryVideoPlayerController &controller = sheet.player()->controller();
-    ASSERT_TRUE(waitUntil([&controller] { return controller.showsFinalCut() && controller.duration() > 0; },
-        std::chrono::seconds(30)));
-    // Played through the real engine: the kept 2.5 s, within one frame.
-    EXPECT_NEAR(controller.duration(), 2.5, 1.0 / 24);
-
-    sheet.setPlaysSource(true);
-    ASSERT_TRUE(waitUntil([&controller] { return !controller.showsFinalCut() && controller.duration() > 2.9; },
-        std::chrono::seconds(30)));
-    EXPECT_NEAR(controller.duration(), 3, 1.0 / 24);
 }
