@@ -814,7 +814,7 @@ private:
         interaction.dragEnded();
         const double stripWidth = trimmer->strip()->width();
         trimmer->dragChanged(stripWidth - 7, stripWidth * 0.75);
-        cuts->update();
+        cuts->refresh();
         trimmer->update();
         QPointer<QWidget> held(host);
         std::function<void()> undo = std::move(screen.undo);

@@ -96,10 +96,11 @@ public:
     [[nodiscard]] QShortcut *deleteShortcut() const { return m_delete; }
 
     void retranslate();
+    // Redraws the strip and the buttons from the interaction (after it was driven directly).
+    void refresh();
 
 private:
     void build();
-    void refresh();
 
     StoryboardScene m_scene;
     Hooks m_hooks;
