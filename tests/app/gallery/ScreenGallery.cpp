@@ -44,6 +44,7 @@
 #include "Tessary/storyboard/ui/cast/CharacterStageReadiness.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
+#include "Tessary/storyboard/ui/scenecard/SceneCardCutHooks.h"
 #include "Tessary/storyboard/ui/sheets/AddSceneSheet.h"
 #include "Tessary/storyboard/ui/sheets/SceneReferencesSheet.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
@@ -222,6 +223,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("sceneReferencesSheet"),
             QStringLiteral("Rainy Street's scene references sheet for scene 3: the seeded library as tiles, two chosen, "
                            "the focused one in the inspector")},
+        {QStringLiteral("sceneCardCuts"),
+            QStringLiteral("Rainy Street's first scene with a clip: its cut strip split in two with the first piece "
+                           "picked, and its edge trimmer with the end handle pulled in")},
         {QStringLiteral("unsupportedProject"),
             QStringLiteral("Harbour Song, a music clip of another workflow, opened on the storyboards screen: its tile, "
                            "title and note, \"Back to projects\" and \"Open in Vemaris\"")},
@@ -471,6 +475,8 @@ public:
             return addSceneSheet();
         if (scene.id == u"sceneReferencesSheet")
             return sceneReferencesSheet();
+        if (scene.id == u"sceneCardCuts")
+            return sceneCardCuts();
         return Staged{};
     }
 
@@ -767,6 +773,61 @@ private:
         QPointer<QWidget> held(host);
         std::function<void()> undo = std::move(screen.undo);
         return Staged{host, std::nullopt, QStringLiteral("alone"), [held, quoting, undo] {
+                          delete held.data();
+                          if (undo)
+                              undo();
+                      }};
+    }
+
+    // The seeded storyboard open; beside it, the cut views of its first scene with a clip as a scene card shows them,
+    // once their filmstrips are read: the cut strip split at 40 % with its first piece picked, and the edge trimmer
+    // with its end handle nudged in (its save not yet due).
+    Staged sceneCardCuts()
+    {
+        Staged screen = storyboardScreen();
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        const std::optional<QString> film = projects ? projects->selectedStoryboardID() : std::nullopt;
+        if (!projects || !film)
+            return screen;
+        const std::vector<StoryboardScene> &scenes = projects->storyboardScenes();
+        const auto clip = std::find_if(scenes.begin(), scenes.end(),
+            [](const StoryboardScene &scene) { return scene.videoURL.has_value(); });
+        if (clip == scenes.end())
+            return screen;
+        const StoryboardScene scene = *clip;
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(host);
+        layout->setContentsMargins(24, 20, 24, 20);
+        layout->setSpacing(18);
+        auto *cuts = new SceneInlineCuts(scene, sceneInlineCutsHooks(m_model, scene, *film), host);
+        layout->addWidget(cuts);
+        auto *playhead = new TrimPlayhead(TrimPlayhead::Services{}, host);
+        auto *trimmer = new SceneEdgeTrimmer(*scene.videoURL, scene.cuts, playhead, sceneEdgeTrimmerHooks(m_model, scene),
+            host);
+        layout->addWidget(trimmer);
+        layout->addStretch(1);
+        host->resize(620, 380);
+        host->show();
+        auto loads = std::make_shared<std::pair<QCoro::Task<>, QCoro::Task<>>>(cuts->load(), trimmer->loadStrip());
+        waitFor([cuts, trimmer] { return cuts->interaction().editor() && trimmer->model().duration() > 0; },
+            std::chrono::seconds(20));
+        QCoreApplication::processEvents();
+        const double width = cuts->strip()->width();
+        CutStripInteraction &interaction = cuts->interaction();
+        interaction.dragChanged(width * 0.4, width * 0.4, width);
+        interaction.dragEnded();
+        cuts->splitAtCursor();
+        interaction.dragChanged(width * 0.1, width * 0.1, width);
+        interaction.dragEnded();
+        const double stripWidth = trimmer->strip()->width();
+        trimmer->dragChanged(stripWidth - 7, stripWidth * 0.75);
+        cuts->refresh();
+        trimmer->update();
+        QPointer<QWidget> held(host);
+        std::function<void()> undo = std::move(screen.undo);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, loads, undo] {
                           delete held.data();
                           if (undo)
                               undo();

@@ -1,7 +1,7 @@
 // The scene card's model callbacks over the model of the program put together as main() puts it together, signed in
 // to the seeded stand-in with its film open: cuts saved through the card are read back; a clip or cuts changed behind
 // the program refuse the save and send nothing; the keyframe reference is switched as a free action whose receipt is
-// gone afterwards.
+// gone afterwards; a trim made with the edge trimmer is stored and read back.
 #include "tests/app/service/ProgramOnStandIn.h"
 
 #include "Tessary/mcp/MCPClient.h"
@@ -9,7 +9,9 @@
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardModel.h"
+#include "Tessary/storyboard/ui/scenecard/SceneCardCutHooks.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCutEditor.h"
+#include "Tessary/storyboard/ui/scenecard/TrimPlayhead.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +25,16 @@ namespace {
 
 const QString kSeededFilm = QStringLiteral("6789a1c0f1e2d3c4b5a69788");
 
-// The program on the seeded stand-in with its film of four scenes open (the last one has a 3 s clip).
+// The program on the seeded stand-in with its film of four scenes open (the last one has a 3 s clip). With
+// `plainMedia` the seeded media are served on the stand-in's plain http listener, where the media readers reach them
+// without its test CA (as `make run` sees them).
 struct SeededFilmOpen : ProgramOnStandIn {
-    SeededFilmOpen()
+    explicit SeededFilmOpen(bool plainMedia = false)
     {
-        service.seed();
+        if (plainMedia)
+            steer("/__seed", {{QStringLiteral("mediaBase"), service.httpBase().toString()}});
+        else
+            service.seed();
         projects = StoryboardProjects::of(*program->model());
         run(projects->loadStoryboardProjects());
         for (const StoryboardProject &project : projects->storyboardProjects()) {
@@ -156,4 +163,38 @@ TEST(SceneCardProgramService, TheKeyframeReferenceIsSwitchedAsAFreeActionAndItsR
     const std::optional<StoryboardScene> reread = stand.scene("scene-seed-2");
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->cardFields.at(QStringLiteral("keyframe_as_reference")), JSONValue(true));
+}
+
+TEST(SceneCardProgramService, ATrimMadeWithTheEdgeTrimmerIsStoredAndReadBack)
+{
+    SeededFilmOpen stand(true);
+    const std::optional<StoryboardScene> boat = stand.scene("scene-seed-4");
+    ASSERT_TRUE(boat && boat->videoURL && boat->cuts.empty());
+
+    TrimPlayhead playhead;
+    SceneEdgeTrimmer trimmer(*boat->videoURL, boat->cuts, &playhead,
+        sceneEdgeTrimmerHooks(*stand.program->model(), *boat));
+    trimmer.resize(600, 120);
+    trimmer.show();
+    run(trimmer.loadStrip());
+    ASSERT_NEAR(trimmer.model().duration(), 3, 0.1) << "the clip's strip from the stand-in";
+    trimmer.strip()->resize(600, EdgeTrimmerStrip::kHeight);
+    const double perSecond = 600 / trimmer.model().duration();
+
+    // The end handle (its centre 7 px inside the end) dragged back to 2 s.
+    trimmer.dragChanged(593, 2 * perSecond - 7);
+    trimmer.dragEnded();
+    ASSERT_TRUE(waitUntil([&trimmer] { return !trimmer.saves().saving(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(trimmer.saves().failed());
+    EXPECT_EQ(stand.held("scene-seed-4")[QStringLiteral("cuts")].toArray(), (QJsonArray{QJsonArray{0, 2}}));
+
+    for (const auto &[provider, client] : stand.program->model()->clients()) {
+        if (client)
+            client->forgetSharedReads(QStringLiteral("read the trim back"));
+    }
+    run(stand.projects->refreshStoryboards());
+    const std::optional<StoryboardScene> reread = stand.scene("scene-seed-4");
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->cuts, (std::vector<StoryboardCut>{{0, 2}}));
+    EXPECT_EQ(stand.service.toolCalls(QLatin1String("edit_scene")), 1);
 }

@@ -5,6 +5,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/ui/cast/CastLibrarySheet.h"
+#include "Tessary/storyboard/ui/scenecard/SceneCutWatchSheet.h"
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
 #include "Tessary/storyboard/ui/sheets/AddCharacterSheet.h"
 #include "Tessary/storyboard/ui/sheets/AddReferenceSheet.h"
@@ -130,7 +131,12 @@ std::vector<ProductionSheetEntry> buildTable()
             clearing(&Sheets::selectedReferenceSlot), {}},
         {suggestions, "Reference suggestions", byFlag(&Sheets::showingSuggestions), lowering(&Sheets::showingSuggestions), {}},
         {scene, "Scene", byValue(&Sheets::presentedScene, sceneID), clearing(&Sheets::presentedScene), {}},
-        {watch, "Watch the scene", byValue(&Sheets::watchingScene, sceneID), clearing(&Sheets::watchingScene), {}},
+        {watch, "Watch the scene", byValue(&Sheets::watchingScene, sceneID), clearing(&Sheets::watchingScene),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.sheets.watchingScene)
+                    return nullptr;
+                return new SceneCutWatchSheet(*context.sheets.watchingScene, parent);
+            }},
         {trim, "Trim", byValue(&Sheets::trimmingScene, sceneID), clearing(&Sheets::trimmingScene), {}},
         {cardReferences, "Scene references", byValue(&Sheets::cardReferencesScene, sceneID),
             clearing(&Sheets::cardReferencesScene),
