@@ -138,9 +138,12 @@ WebCreditPackRow::WebCreditPackRow(const WebCreditPack &pack, std::optional<doub
     row->addWidget(m_spinner, 0, Qt::AlignVCenter);
     m_price = textLabel(pack.price, 13, this, QFont::DemiBold);
     row->addWidget(m_price, 0, Qt::AlignVCenter);
-    // The row itself takes every press.
-    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        // The row itself takes every press.
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Inside a button a label would draw in the button text role; the lines keep their own colours.
+        child->setForegroundRole(QPalette::WindowText);
+    }
 }
 
 void WebCreditPackRow::setRecommended(bool recommended)
