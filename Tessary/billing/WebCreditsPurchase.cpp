@@ -135,6 +135,8 @@ void WebCreditsPurchase::openPricingPage()
 QCoro::Task<> WebCreditsPurchase::loadPacks()
 {
     QPointer<WebCreditsPurchase> self(this);
+    // A read started later (a currency switch meanwhile) has the last word.
+    const quint64 read = ++m_reads;
     m_loading = true;
     m_failure.reset();
     emit changed();
@@ -142,12 +144,12 @@ QCoro::Task<> WebCreditsPurchase::loadPacks()
         if (!m_credits)
             throw std::runtime_error("The credits feature is not attached.");
         WebCreditCatalogue catalogue = co_await m_credits->loadWebCreditPacks();
-        if (!self || self->m_closed)
+        if (!self || self->m_closed || self->m_reads != read)
             co_return;
         self->m_packs = std::move(catalogue.packs);
         self->m_pricing = std::move(catalogue.pricingURL);
     } catch (...) {
-        if (!self || self->m_closed)
+        if (!self || self->m_closed || self->m_reads != read)
             co_return;
         self->m_failure = classifyFailure(std::current_exception()).message;
     }

@@ -102,6 +102,7 @@ private:
     bool m_waiting = false;
     bool m_credited = false;
     int m_checks = 0;
+    quint64 m_reads = 0;
 
     TaskSlot m_loadSlot;
     TaskSlot m_rateSlot;

@@ -48,7 +48,8 @@ struct WebCreditsFixture : CreditsFixture {
         auto scripted = projects->callTool;
         projects->callTool = [this, scripted](std::shared_ptr<MCPClient> client, StoryboardToolCall call,
                                  CancellationToken token) -> QCoro::Task<MCPCallResult> {
-            if (hold && call.name == QLatin1String("buy_credits") && call.arguments.count(QStringLiteral("pack"))) {
+            const bool checkout = call.arguments.count(QStringLiteral("pack")) > 0;
+            if (hold && call.name == QLatin1String("buy_credits") && checkout != holdList) {
                 ++held;
                 const Completion<> release = *hold;
                 co_await release.wait();
@@ -84,7 +85,9 @@ struct WebCreditsFixture : CreditsFixture {
     int balance = 100;
     std::vector<QString> currencies;
     std::vector<QUrl> opened;
+    // Holds checkout requests, or with holdList the next pack list requests.
     std::optional<Completion<>> hold;
+    bool holdList = false;
     int held = 0;
     std::unique_ptr<WebCreditsPurchase> sheet;
 };
@@ -277,6 +280,32 @@ TEST(WebCreditsPurchase, TheCurrencySwitchStoresTheChoiceAndReadsThePacksInIt)
 
     EXPECT_EQ(currencySwitchTitle(QStringLiteral("rub"), QStringLiteral("en")), QStringLiteral("Pay with a Russian card or SBP"));
     EXPECT_EQ(currencySwitchTitle(QStringLiteral("usd"), QStringLiteral("en")), QStringLiteral("Pay with an international card"));
+}
+
+TEST(WebCreditsPurchase, AListReadBeforeACurrencySwitchDoesNotOverwriteTheOneAfterIt)
+{
+    WebCreditsFixture fixture;
+    auto &sheet = fixture.openSheet();
+    fixture.hold.emplace();
+    fixture.holdList = true;
+    fixture.packsAnswer = R"({"packs":[{"pack":"old","name":"Old"}]})";
+    sheet.switchCurrency(QStringLiteral("rub"));
+    ASSERT_TRUE(waitUntil([&] { return fixture.held == 1; }));
+    // The second read answers first.
+    Completion<> first = *fixture.hold;
+    fixture.hold.reset();
+    fixture.packsAnswer = R"({"packs":[{"pack":"new","name":"New"}]})";
+    sheet.switchCurrency(QStringLiteral("usd"));
+    ASSERT_TRUE(waitUntil([&] { return !sheet.loading(); }));
+    EXPECT_EQ(packIDs(sheet.packs()), QStringList({"new"}));
+    fixture.packsAnswer = R"({"packs":[{"pack":"old","name":"Old"}]})";
+    // Releasing the held read: it is answered now, and changes nothing.
+    first.complete();
+    ASSERT_TRUE(waitUntil([&] { return fixture.sent("buy_credits") == 3; }));
+    for (int turn = 0; turn < 10; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(packIDs(sheet.packs()), QStringList({"new"}));
+    EXPECT_FALSE(sheet.loading());
 }
 
 TEST(WebCreditsPurchase, AnEmptyListOffersThePricingPageWithoutOpeningIt)
