@@ -6,6 +6,7 @@
 
 #include "Tessary/billing/CreditStoreSheet.h"
 #include "Tessary/billing/PlansSheet.h"
+#include "Tessary/billing/WebCreditsSheet.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/ui/FileConsentSheet.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
@@ -392,15 +393,23 @@ ViewSlot creditStoreSheet()
     });
 }
 
-// "Plans and credits" while the service sells plans: the plans sheet. Without buy_subscription the place shows
-// what it is until the standalone credit packs sheet fills it.
+// "Plans and credits" while the service sells plans: the plans sheet, whose "Credit packs" tab is the web credits
+// sheet embedded. With only buy_credits: the web credits sheet alone.
 ViewSlot webCreditsSheet()
 {
     return featureSheet("webCredits", "creditcard", "Plans and credits", [](AppModel &model, QWidget *parent) -> QWidget * {
         const Credits *credits = Credits::of(model);
-        if (!credits || !credits->supportsBuySubscription())
+        if (!credits)
             return nullptr;
-        return new PlansSheet(model, {}, parent);
+        if (credits->supportsBuySubscription()) {
+            const QPointer<AppModel> owner(&model);
+            return new PlansSheet(model, [owner](QWidget *tabParent) -> QWidget * {
+                return owner ? new WebCreditsSheet(*owner, true, tabParent) : nullptr;
+            }, parent);
+        }
+        if (credits->supportsBuyCredits())
+            return new WebCreditsSheet(model, false, parent);
+        return nullptr;
     });
 }
 

@@ -71,3 +71,25 @@ test('the activePlan knob gives the account a plan managed in the portal, and nu
   });
   assert.equal(refused.status, 400);
 });
+
+test('subscriptionsListed false leaves buy_subscription out of sessions opened afterwards', async () => {
+  const listed = async () => {
+    const { client } = await connectClient(`${stand.base}/mcp`, KEY, 'purchases-test');
+    try {
+      return (await client.listTools()).tools.map((tool) => tool.name);
+    } finally {
+      await client.close();
+    }
+  };
+  assert.ok((await listed()).includes('buy_subscription'));
+  await controlRequest(stand.base, 'POST', '/__purchases', { subscriptionsListed: false });
+  const names = await listed();
+  assert.ok(!names.includes('buy_subscription'));
+  assert.ok(names.includes('buy_credits'));
+  const refused = await fetch(`${stand.base}/__purchases`, {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ subscriptionsListed: 'no' }),
+  });
+  assert.equal(refused.status, 400);
+  await stand.service.state.reset();
+  assert.ok((await listed()).includes('buy_subscription'));
+});

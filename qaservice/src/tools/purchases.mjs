@@ -40,6 +40,8 @@ function resetShop() {
   shop.planActiveAfterReads = 0;
   shop.pendingPlan = null;
   shop.activePlan = null;
+  // Whether sessions opened from now on list buy_subscription; false: the service sells credit packs only.
+  shop.subscriptionsListed = true;
 }
 resetShop();
 
@@ -292,24 +294,27 @@ export function register(server, { state }) {
     },
   );
 
-  server.registerTool(
-    'buy_subscription',
-    {
-      description: 'The plans offer, or buying or changing a plan.',
-      inputSchema: {
-        plan: z.string().optional(),
-        period: z.string().optional(),
-        currency: z.enum(['usd', 'rub']).optional(),
-        method: z.string().optional(),
-        confirm: z.boolean().optional(),
+  // Left out while the knob says the service sells credit packs only.
+  if (shop.subscriptionsListed) {
+    server.registerTool(
+      'buy_subscription',
+      {
+        description: 'The plans offer, or buying or changing a plan.',
+        inputSchema: {
+          plan: z.string().optional(),
+          period: z.string().optional(),
+          currency: z.enum(['usd', 'rub']).optional(),
+          method: z.string().optional(),
+          confirm: z.boolean().optional(),
+        },
       },
-    },
-    async (args) => {
-      shop.calls.push({ tool: 'buy_subscription', ...args });
-      if (args.plan === undefined) return text(subscriptionOffer(args.currency ?? 'usd'));
-      return text(subscriptionAnswer(args));
-    },
-  );
+      async (args) => {
+        shop.calls.push({ tool: 'buy_subscription', ...args });
+        if (args.plan === undefined) return text(subscriptionOffer(args.currency ?? 'usd'));
+        return text(subscriptionAnswer(args));
+      },
+    );
+  }
 
   server.registerTool(
     'manage_subscription',
@@ -332,7 +337,8 @@ export function register(server, { state }) {
 
 // POST /__purchases (loopback only), each member optional: {"checkoutForm": form, "subscriptionOutcome": outcome,
 // "verifyForm": form, "planActiveAfterReads": n, "completeCheckout": true (pays the oldest open checkout),
-// "activePlan": a plan key (the account has that plan, monthly, paid in usd) or null (none)}. GET shows the state.
+// "activePlan": a plan key (the account has that plan, monthly, paid in usd) or null (none), "subscriptionsListed":
+// false (sessions opened afterwards do not list buy_subscription)}. GET shows the state.
 export function purchaseRoutes() {
   const router = express.Router();
   router.get('/pricing', (req, res) => res.type('html').send('<!doctype html><title>Pricing</title><h1>Pricing</h1>'));
@@ -358,6 +364,10 @@ export function purchaseRoutes() {
         if (body.activePlan !== null && !PLAN_NAMES[body.activePlan]) throw new SteeringRefusal(`activePlan must be one of ${Object.keys(PLAN_NAMES).join(', ')} or null`);
         shop.activePlan = body.activePlan === null ? null : { plan: body.activePlan, period: 'monthly', currency: 'usd' };
         setSubscription(shop.activePlan ? activeSubscription(shop.activePlan) : undefined);
+      }
+      if (body.subscriptionsListed !== undefined) {
+        if (typeof body.subscriptionsListed !== 'boolean') throw new SteeringRefusal('subscriptionsListed must be true or false');
+        shop.subscriptionsListed = body.subscriptionsListed;
       }
       if (body.completeCheckout === true) {
         const checkout = shop.checkouts.shift();

@@ -51,6 +51,8 @@
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
 #include "Tessary/billing/PaidProductionButton.h"
+#include "Tessary/billing/WebCreditsPurchase.h"
+#include "Tessary/billing/WebCreditsSheet.h"
 #include "Tessary/storyboard/ui/references/ReferenceDrawPanel.h"
 #include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
 #include "Tessary/storyboard/ui/references/ReferenceSlotsBatch.h"
@@ -226,6 +228,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("sceneCardCuts"),
             QStringLiteral("Rainy Street's first scene with a clip: its cut strip split in two with the first piece "
                            "picked, and its edge trimmer with the end handle pulled in")},
+        {QStringLiteral("webCreditsSheet"),
+            QStringLiteral("Buy credits where the service sells credit packs only: the stand-in's three packs with the "
+                           "one for a 1,000-credit shortfall outlined, the popular badge and the pricing link")},
         {QStringLiteral("unsupportedProject"),
             QStringLiteral("Harbour Song, a music clip of another workflow, opened on the storyboards screen: its tile, "
                            "title and note, \"Back to projects\" and \"Open in Vemaris\"")},
@@ -477,6 +482,8 @@ public:
             return sceneReferencesSheet();
         if (scene.id == u"sceneCardCuts")
             return sceneCardCuts();
+        if (scene.id == u"webCreditsSheet")
+            return webCreditsSheet();
         return Staged{};
     }
 
@@ -1433,6 +1440,29 @@ private:
         sheet->open();
         QPointer<SheetDialog> held(sheet);
         return inWindow([held] { delete held.data(); });
+    }
+
+    // The standalone web credits sheet with the balance known and a started step 1,000 credits short: the notice and
+    // the pack that covers it outlined.
+    Staged webCreditsSheet()
+    {
+        Credits *credits = Credits::of(m_model);
+        if (!credits)
+            return Staged{};
+        auto reading = std::make_shared<QCoro::Task<std::optional<double>>>(credits->refreshBalance());
+        waitFor([credits] { return credits->storyChatBalance().has_value(); }, std::chrono::seconds(10));
+        if (const auto balance = credits->storyChatBalance())
+            credits->setPurchaseNeed(*balance + 1000);
+        auto *content = new WebCreditsSheet(m_model, false);
+        Staged staged = sheetOverWindow(content);
+        QPointer<WebCreditsSheet> sheet(content);
+        waitFor([sheet] { return !sheet || !sheet->purchase().loading(); }, std::chrono::seconds(10));
+        return inWindow([undo = staged.undo, credits = QPointer<Credits>(credits), reading] {
+            if (undo)
+                undo();
+            if (credits)
+                credits->setPurchaseNeed(std::nullopt);
+        });
     }
 
     // The style sheet of the seeded style with a clip (the first one when none has).

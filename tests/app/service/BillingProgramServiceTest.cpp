@@ -11,6 +11,8 @@
 #include "Tessary/billing/PlansSheet.h"
 #include "Tessary/billing/PlansTab.h"
 #include "Tessary/billing/PlanTexts.h"
+#include "Tessary/billing/WebCreditsPurchase.h"
+#include "Tessary/billing/WebCreditsSheet.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/QAOverride.h"
 #include "tests/app/RuntimeFolder.h"
@@ -224,4 +226,62 @@ TEST(BillingProgramService, ThePlansSheetShowsTheAccountsPlanAndManagesItInThePo
     ASSERT_TRUE(waitUntil([&] { return !opener->opened.empty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(opener->opened, std::vector<QUrl>{QUrl(QStringLiteral("https://vemaris.test/account/billing"))});
     EXPECT_EQ(qa.toolCalls(QLatin1String("manage_subscription")), 1);
+}
+
+// A service that sells credit packs only: "Buy credits" opens the web credits sheet alone; a pack bought there goes to
+// the browser (the recording opener), and once the stand-in has taken the payment the sheet says the credits arrived.
+TEST(BillingProgramService, APackBoughtFromTheWebCreditsSheetEndsInCreditsAdded)
+{
+    QAService qa;
+    qa.reset();
+    (void)qa.controlRequest("POST", QStringLiteral("/__purchases"), R"({"subscriptionsListed":false})");
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
+    auto opener = std::make_shared<RecordingOpener>();
+    environment.browserOpener = opener;
+    Program program(environment);
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    QAOverride::of(model)->environmentVariable = standInQAVariables(qa);
+    program.start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
+    model.setRequiresWelcome(false);
+    Credits *credits = Credits::of(model);
+    ASSERT_TRUE(waitUntil([&] { return credits->supportsBuyCredits(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(credits->supportsBuySubscription());
+
+    credits->showBuyCredits();
+    WebCreditsSheet *sheet = nullptr;
+    for (SheetBinding *binding : program.window().root().sheets()) {
+        if (auto *view = binding->sheet() ? qobject_cast<WebCreditsSheet *>(binding->sheet()->view()) : nullptr)
+            sheet = view;
+    }
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->window()->parentWidget(), &program.window());
+    EXPECT_FALSE(sheet->purchase().embedded());
+    ASSERT_TRUE(waitUntil([&] { return !sheet->purchase().loading(); }, std::chrono::seconds(20)));
+    // The stand-in's three readable packs in its order; the unreadable elements are left out.
+    QStringList ids;
+    for (const WebCreditPackRow *row : sheet->packRows())
+        ids << row->pack().id;
+    ASSERT_EQ(ids, QStringList({"starter", "studio", "pro"}));
+
+    sheet->packRows().front()->click();
+    ASSERT_TRUE(waitUntil([&] { return !opener->opened.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(opener->opened, (std::vector<QUrl>{QUrl(QStringLiteral("https://checkout.vemaris.test/pay/cs_1"))}));
+    EXPECT_TRUE(sheet->purchase().waiting());
+    ASSERT_TRUE(sheet->purchase().startBalance().has_value());
+    const double before = *sheet->purchase().startBalance();
+
+    // The payment goes through on the service: the next balance check sees the pack's credits.
+    (void)qa.controlRequest("POST", QStringLiteral("/__purchases"), R"({"completeCheckout":true})");
+    ASSERT_TRUE(waitUntil([&] { return sheet->purchase().credited(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(sheet->creditedPanel()->isVisible());
+    EXPECT_EQ(credits->storyChatBalance(), before + 500);
+    const std::vector<QJsonObject> sent = qa.toolArguments(QLatin1String("buy_credits"));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1], (QJsonObject{{QStringLiteral("pack"), QStringLiteral("starter")},
+                           {QStringLiteral("currency"), QStringLiteral("usd")}}));
 }
