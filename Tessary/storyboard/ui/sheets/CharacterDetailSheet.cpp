@@ -24,6 +24,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedLayout>
@@ -187,6 +188,8 @@ CharacterDetailSheet::CharacterDetailSheet(CharacterDetailController *controller
     setFooterLeading(m_delete);
 
     const auto edited = [this] {
+        if (m_pushing)
+            return;
         CharacterForm form = m_controller->form();
         form.name = m_name->text();
         form.description = m_description->text();
@@ -446,7 +449,8 @@ void CharacterDetailSheet::ask(const QString &title, const QString &message, con
 
 void CharacterDetailSheet::pushForm()
 {
-    const CharacterForm &form = m_controller->form();
+    const CharacterForm form = m_controller->form();
+    const QScopedValueRollback pushing(m_pushing, true);
     if (m_name->text() != form.name)
         m_name->setText(form.name);
     m_description->setText(form.description);

@@ -113,6 +113,8 @@ private:
     std::function<void(const GeneratedAsset &)> m_openAsset;
     std::function<QString(const QString &)> m_localize;
     bool m_priceAsked = false;
+    // The fields are being filled from the form: their change signals are not typing.
+    bool m_pushing = false;
     QString m_pricedSource;
 
     LabeledTextField *m_name = nullptr;
