@@ -3,7 +3,8 @@
 // 1 through the add-scene sheet; a picture chosen from the disk is uploaded and put on the board through the
 // add-reference sheet; and two pictures of the seeded library are applied to a scene through the scene references
 // sheet and read back from the service. A character edited in its sheet (voice and a long appearance) is held whole
-// by the service when the sheet opens again, and a portrait drawn from its sheet becomes the character's picture.
+// by the service when the sheet opens again; its portrait, without a priced image source, cannot be drawn, and a
+// picture uploaded from its sheet becomes the character's main picture.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/media/CachedImageView.h"
@@ -146,9 +147,21 @@ TEST(ProductionSheetsProgramService, InsertsAScenePutsAnUploadOnTheBoardAndAppli
         QTest::qWait(50);
 }
 
-TEST(ProductionSheetsProgramService, ACharacterSavedInItsSheetReopensWholeAndItsDrawnPortraitLands)
+TEST(ProductionSheetsProgramService, ACharacterSavedInItsSheetReopensWholeAndItsUploadedPictureLands)
 {
+    QTemporaryDir pictures;
+    const QString picture = pictures.filePath(QStringLiteral("Theo.png"));
+    QImage portrait(40, 50, QImage::Format_RGB32);
+    portrait.fill(QColor(200, 170, 120));
+    ASSERT_TRUE(portrait.save(picture));
+    auto chooser = std::make_shared<ScriptedFileChooser>();
     StartedProgramOnStandIn started;
+    started.prepare = [chooser, &started](AppEnvironment &environment) {
+        environment.fileChooser = chooser;
+        // The upload slot is on the stand-in's https listener; test builds trust its CA.
+        const QSslConfiguration tls = started.qa.sslConfigurationTrustingTestCa();
+        environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
+    };
     ASSERT_NO_FATAL_FAILURE(started.start());
     AppModel &model = started.model();
     RootView &root = started.window().root();
@@ -211,15 +224,21 @@ TEST(ProductionSheetsProgramService, ACharacterSavedInItsSheetReopensWholeAndIts
     EXPECT_EQ(sheet->controller().form(), typed);
     EXPECT_EQ(sheet->appearanceEditor()->text(), appearance);
 
-    // A portrait drawn after its price becomes the character's picture.
-    ASSERT_TRUE(waitUntil([&] { return sheet->generateButton()->isEnabled(); }, std::chrono::seconds(30)))
-        << sheet->generateButton()->text().toStdString() << " "
-        << sheet->controller().portraitPriceError().value_or(QString()).toStdString();
+    // The project engine is the only image source here, and it gives no price preview: the portrait cannot be
+    // drawn, and the button says why instead of offering it free.
+    ASSERT_TRUE(waitUntil([&] { return !sheet->controller().portraitPricing(); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(sheet->controller().portraitPrice().has_value());
+    EXPECT_FALSE(sheet->generateButton()->isEnabled());
+    EXPECT_EQ(sheet->generateButton()->text(), QStringLiteral("Check price before generating"));
+    EXPECT_FALSE(sheet->priceErrorLabel()->isHidden());
+
+    // A picture uploaded from the disk becomes the character's main picture.
+    chooser->answers.push_back(picture);
     const std::optional<QUrl> before = theo()->imageURL;
-    sheet->generateButton()->click();
+    sheet->uploadButton()->click();
     ASSERT_TRUE(waitUntil([&] { return theo() && theo()->imageURL && theo()->imageURL != before; },
         std::chrono::seconds(60))) << model.activityText().toStdString();
-    EXPECT_EQ(sheet->previewImage()->url(), theo()->imageURL);
+    EXPECT_TRUE(waitUntil([&] { return sheet->previewImage()->url() == theo()->imageURL; }));
     sheet->cancelButton()->click();
     EXPECT_TRUE(waitUntil([&] { return production.sheets().sheet(ProductionSheet::character) == nullptr; }));
 
