@@ -11,6 +11,7 @@
 #include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiScreenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -341,4 +342,25 @@ TEST(CharacterDetailSheet, UploadsOnlyAPictureFile)
     ASSERT_TRUE(waitUntil([&] { return cast.portraitUploads.size() == 1; }));
     EXPECT_EQ(cast.portraitUploads[0], std::make_pair(real, false));
     EXPECT_TRUE(sheet.uploadRefusalLabel()->isHidden());
+}
+
+TEST(CharacterDetailSheet, PicturesTheSheetWithItsStagesPriceAndExtraViews)
+{
+    sheetLook();
+    ScriptedCast cast;
+    cast.readGate.complete();
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Appearance::instance().setColorScheme(scheme);
+        StoryboardCharacter character = mara();
+        character.imageURL = QUrl(QStringLiteral("https://media.test/mara-body.png"));
+        character.voiceProvider = QStringLiteral("grok");
+        Sheet shown(cast, character);
+        CharacterDetailSheet &sheet = *shown.sheet;
+        ASSERT_TRUE(waitUntil([&] { return sheet.generateButton()->isEnabled(); }));
+        EXPECT_EQ(sheet.stageSwitch()->value(), QStringLiteral("0"));
+        EXPECT_FALSE(sheet.referenceToggle()->isHidden());
+        saveUiScreenshot(sheet, QStringLiteral("CharacterDetailSheet-stages.")
+                + (scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
+    Appearance::instance().setColorScheme(ColorScheme::dark);
 }

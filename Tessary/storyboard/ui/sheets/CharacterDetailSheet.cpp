@@ -165,6 +165,9 @@ CharacterDetailSheet::CharacterDetailSheet(CharacterDetailController *controller
     m_description->setObjectName(QStringLiteral("characterDetail.description"));
     m_appearance = new LabeledTextEditor(QStringLiteral("Full portrait prompt"), 118, identity);
     m_appearance->setObjectName(QStringLiteral("characterDetail.appearance"));
+    // The editors wrap their lines: no sideways scrolling.
+    for (LabeledTextEditor *editor : {m_description, m_appearance})
+        editor->editor()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     identity->layout()->addWidget(m_name);
     identity->layout()->addWidget(m_description);
     identity->layout()->addWidget(m_appearance);
