@@ -255,3 +255,23 @@ test('the seeded reference library holds 50 pictures that list_references filter
     for (const card of all.value.references) assert.ok(card.image_url.startsWith(`${base}/media/seed/`), card.image_url);
   });
 });
+
+test('the cast list shortens a long appearance prompt and says so; the full read and an edit keep it whole', async () => {
+  const long = 'A tall woman in a long grey raincoat, '.repeat(8);
+  await control('POST', '/__storyboard', {
+    films: [{ storyboard_id: 'f1', scenes: [], characters: [{ uid: 'c1', name: 'Mara', appearance_prompt: long }, { uid: 'c2', name: 'Theo', appearance_prompt: 'Flour on his sleeves.' }] }],
+  });
+  await withClient(async (client) => {
+    const listed = (await call(client, 'read_characters', { storyboard_id: 'f1' })).value.characters;
+    assert.equal(listed[0].appearance_prompt_truncated, true);
+    assert.ok(long.startsWith(listed[0].appearance_prompt.slice(0, -1)) && listed[0].appearance_prompt.endsWith('…'));
+    assert.ok(listed[0].appearance_prompt.length < long.length);
+    assert.deepEqual([listed[1].appearance_prompt, listed[1].appearance_prompt_truncated], ['Flour on his sleeves.', undefined]);
+
+    const full = (await call(client, 'read_characters', { storyboard_id: 'f1', detail: 'full', character: { uid: 'c1' } })).value.character;
+    assert.deepEqual([full.appearance_prompt, full.appearance_prompt_truncated], [long, undefined]);
+    await call(client, 'edit_character', { storyboard_id: 'f1', character: { uid: 'c1' }, patch: { name: 'Mara B.' }, op_id: 'op-1' });
+    const { films } = await control('GET', '/__storyboard');
+    assert.deepEqual([films[0].characters[0].name, films[0].characters[0].appearance_prompt], ['Mara B.', long]);
+  });
+});

@@ -12,6 +12,16 @@ const PAGE_LIMIT = 50;
 // How long the calls of a gathering wait at most for the rest, so that a client that never sends them all ends.
 const GATHER_BOUND_MS = 20000;
 const BOARD_PAGE_LIMIT = 100;
+// The cast list carries a long appearance prompt shortened to this many characters (and says so); the full prompt
+// comes with detail "full".
+export const LISTED_APPEARANCE_LIMIT = 160;
+
+// A character as the cast list shows it: a long appearance prompt cut short with appearance_prompt_truncated.
+function listedCharacter(character) {
+  const prompt = character.appearance_prompt;
+  if (typeof prompt !== 'string' || prompt.length <= LISTED_APPEARANCE_LIMIT) return character;
+  return { ...character, appearance_prompt: `${prompt.slice(0, LISTED_APPEARANCE_LIMIT)}…`, appearance_prompt_truncated: true };
+}
 // The languages create_film accepts, advertised as its schema's "language" enum.
 export const FILM_LANGUAGES = ['en', 'en-US', 'en-GB', 'de', 'fr-FR', 'es-ES', 'it', 'ja', 'pt-BR', 'ru', 'uk'];
 // The workflows the storyboard screens edit; read_scenes refuses the others.
@@ -564,7 +574,7 @@ export function register(server, { state }) {
         if (!found) return errorResult('NOT_FOUND', 'No such character.');
         return text({ character: found });
       }
-      return text({ characters: film.characters });
+      return text({ characters: film.characters.map(listedCharacter) });
     }),
   );
 

@@ -46,6 +46,7 @@
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardCutHooks.h"
 #include "Tessary/storyboard/ui/sheets/AddSceneSheet.h"
+#include "Tessary/storyboard/ui/sheets/CharacterDetailSheet.h"
 #include "Tessary/storyboard/ui/sheets/SceneReferencesSheet.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
@@ -222,6 +223,9 @@ const std::vector<GalleryScene> &galleryScenes()
                            "scene editor open under it")},
         {QStringLiteral("addSceneSheet"),
             QStringLiteral("Rainy Street's add-scene sheet after scene 1: slides, two dialogue lines and a motion prompt")},
+        {QStringLiteral("characterSheet"),
+            QStringLiteral("Rainy Street's baker Theo in his character sheet, read in full: his portrait in the preview, "
+                           "the identity fields, the portrait's model and price check, the voice editor")},
         {QStringLiteral("sceneReferencesSheet"),
             QStringLiteral("Rainy Street's scene references sheet for scene 3: the seeded library as tiles, two chosen, "
                            "the focused one in the inspector")},
@@ -484,6 +488,8 @@ public:
             return sceneCardCuts();
         if (scene.id == u"webCreditsSheet")
             return webCreditsSheet();
+        if (scene.id == u"characterSheet")
+            return characterSheet();
         return Staged{};
     }
 
@@ -586,6 +592,22 @@ private:
                 sheet.motionPromptEditor()->editor()->setPlainText(QStringLiteral("The umbrella tilts back."));
             },
             [](ProductionState::Sheets &sheets) { sheets.insertion.reset(); });
+    }
+
+    Staged characterSheet()
+    {
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        return productionSheet<CharacterDetailSheet>(
+            ProductionSheet::character,
+            [projects](ProductionState::Sheets &sheets) {
+                if (projects && projects->storyboardCharacters().size() > 1)
+                    sheets.presentedCharacter = projects->storyboardCharacters().at(1);
+            },
+            [](CharacterDetailSheet &sheet) {
+                waitFor([&sheet] { return sheet.controller().editable() && !sheet.controller().portraitPricing(); },
+                    std::chrono::seconds(20));
+            },
+            [](ProductionState::Sheets &sheets) { sheets.presentedCharacter.reset(); });
     }
 
     Staged sceneReferencesSheet()

@@ -2,9 +2,12 @@
 // "Rainy Street" open on the storyboards destination, a slides scene with two dialogue lines is inserted after scene
 // 1 through the add-scene sheet; a picture chosen from the disk is uploaded and put on the board through the
 // add-reference sheet; and two pictures of the seeded library are applied to a scene through the scene references
-// sheet and read back from the service.
+// sheet and read back from the service. A character edited in its sheet (voice and a long appearance) is held whole
+// by the service when the sheet opens again; its portrait, without a priced image source, cannot be drawn, and a
+// picture uploaded from its sheet becomes the character's main picture.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/media/CachedImageView.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/editing/SceneReferences.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -12,6 +15,7 @@
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/sheets/AddReferenceSheet.h"
 #include "Tessary/storyboard/ui/sheets/AddSceneSheet.h"
+#include "Tessary/storyboard/ui/sheets/CharacterDetailSheet.h"
 #include "Tessary/storyboard/ui/sheets/SceneReferencesSheet.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -137,6 +141,107 @@ TEST(ProductionSheetsProgramService, InsertsAScenePutsAnUploadOnTheBoardAndAppli
     SceneReferences *sceneReferences = SceneReferences::of(model);
     ASSERT_NE(sceneReferences, nullptr);
     EXPECT_EQ(run(sceneReferences->readSceneReferences(tram)), chosen);
+
+    requests->requestTool(AppTool::home);
+    projects->closeStoryboard();
+    for (int turn = 0; turn < 20; ++turn)
+        QTest::qWait(50);
+}
+
+TEST(ProductionSheetsProgramService, ACharacterSavedInItsSheetReopensWholeAndItsUploadedPictureLands)
+{
+    QTemporaryDir pictures;
+    const QString picture = pictures.filePath(QStringLiteral("Theo.png"));
+    QImage portrait(40, 50, QImage::Format_RGB32);
+    portrait.fill(QColor(200, 170, 120));
+    ASSERT_TRUE(portrait.save(picture));
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    StartedProgramOnStandIn started;
+    started.prepare = [chooser, &started](AppEnvironment &environment) {
+        environment.fileChooser = chooser;
+        // The upload slot is on the stand-in's https listener; test builds trust its CA.
+        const QSslConfiguration tls = started.qa.sslConfigurationTrustingTestCa();
+        environment.makeNetworkAccess = [tls](QObject *parent) { return new TestCATrustingNetwork(tls, parent); };
+    };
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    AppModel &model = started.model();
+    RootView &root = started.window().root();
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    ShellRequests *requests = ShellRequests::of(model);
+    ASSERT_TRUE(projects && requests);
+
+    requests->requestTool(AppTool::storyboards);
+    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
+        std::chrono::seconds(30)));
+    const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
+    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
+    auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return workspace->showsProduction() && projects->storyboardCharacters().size() == 3; },
+        std::chrono::seconds(30)));
+    StoryboardProductionView &production = *workspace->production();
+    const auto theo = [&]() -> std::optional<StoryboardCharacter> {
+        for (const StoryboardCharacter &each : projects->storyboardCharacters()) {
+            if (each.id == QLatin1String("char-street-theo"))
+                return each;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(theo().has_value());
+    const auto open = [&]() -> CharacterDetailSheet * {
+        production.state().editSheets([&](ProductionState::Sheets &sheets) { sheets.presentedCharacter = theo(); });
+        CharacterDetailSheet *sheet = sheetIn<CharacterDetailSheet>(production, ProductionSheet::character);
+        if (!sheet || !waitUntil([&] { return sheet->controller().editable(); }, std::chrono::seconds(30)))
+            return nullptr;
+        return sheet;
+    };
+
+    // A long appearance and a voice, saved.
+    CharacterDetailSheet *sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    // The stand-alone view works on the main picture only.
+    EXPECT_EQ(sheet->extraViewsSection(), nullptr);
+    const QString appearance = QStringLiteral("A broad-shouldered baker in his forties, ").repeated(6).trimmed();
+    sheet->appearanceEditor()->editor()->setPlainText(appearance);
+    sheet->voiceEditor()->directionEditor()->editor()->setPlainText(QStringLiteral("Warm, unhurried, a low laugh"));
+    sheet->voiceEditor()->selectVoice(QStringLiteral("voice-theo"), QStringLiteral("Theo's voice"));
+    const CharacterForm typed = sheet->controller().form();
+    ASSERT_EQ(typed.appearance, appearance);
+    ASSERT_EQ(typed.voiceID, QStringLiteral("voice-theo"));
+    sheet->primaryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return production.sheets().sheet(ProductionSheet::character) == nullptr; },
+        std::chrono::seconds(30))) << model.activityText().toStdString();
+    const auto edits = started.qa.toolArguments(QLatin1String("edit_character"));
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_EQ(edits[0].value(QStringLiteral("patch")).toObject().keys(),
+        (QStringList{QStringLiteral("appearance_prompt"), QStringLiteral("description"), QStringLiteral("name"),
+            QStringLiteral("voice_description"), QStringLiteral("voice_id"), QStringLiteral("voice_name"),
+            QStringLiteral("voice_provider")}));
+
+    // The cast list has the prompt shortened; the sheet reads it whole and shows what was saved.
+    ASSERT_TRUE(waitUntil([&] { return theo() && theo()->appearanceTruncated; }, std::chrono::seconds(30)));
+    sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->controller().form(), typed);
+    EXPECT_EQ(sheet->appearanceEditor()->text(), appearance);
+
+    // The project engine is the only image source here, and it gives no price preview: the portrait cannot be
+    // drawn, and the button says why instead of offering it free.
+    ASSERT_TRUE(waitUntil([&] { return !sheet->controller().portraitPricing(); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(sheet->controller().portraitPrice().has_value());
+    EXPECT_FALSE(sheet->generateButton()->isEnabled());
+    EXPECT_EQ(sheet->generateButton()->text(), QStringLiteral("Check price before generating"));
+    EXPECT_FALSE(sheet->priceErrorLabel()->isHidden());
+
+    // A picture uploaded from the disk becomes the character's main picture.
+    chooser->answers.push_back(picture);
+    const std::optional<QUrl> before = theo()->imageURL;
+    sheet->uploadButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return theo() && theo()->imageURL && theo()->imageURL != before; },
+        std::chrono::seconds(60))) << model.activityText().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return sheet->previewImage()->url() == theo()->imageURL; }));
+    sheet->cancelButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return production.sheets().sheet(ProductionSheet::character) == nullptr; }));
 
     requests->requestTool(AppTool::home);
     projects->closeStoryboard();

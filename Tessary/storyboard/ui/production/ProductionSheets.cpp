@@ -10,6 +10,7 @@
 #include "Tessary/storyboard/ui/sheets/AddCharacterSheet.h"
 #include "Tessary/storyboard/ui/sheets/AddReferenceSheet.h"
 #include "Tessary/storyboard/ui/sheets/AddSceneSheet.h"
+#include "Tessary/storyboard/ui/sheets/CharacterDetailSheet.h"
 #include "Tessary/storyboard/ui/sheets/ReferenceDetailSheet.h"
 #include "Tessary/storyboard/ui/sheets/SceneReferencesSheet.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardExportSheet.h"
@@ -84,6 +85,13 @@ SheetOperation *modelOperation(AppModel &model, QObject *sheet)
     return operation;
 }
 
+// The storyboard's sources of still images (none without rendering).
+std::vector<GenerationSourceOption> imageSources(AppModel &model)
+{
+    const StoryboardRendering *rendering = StoryboardRendering::of(model);
+    return rendering ? rendering->storyboardGenerationSources(CreationKind::image) : std::vector<GenerationSourceOption>{};
+}
+
 // The add-scene sheet inserting after `after` (none: at the start).
 QWidget *addSceneSheet(AppModel &model, std::optional<StoryboardScene> after, QWidget *parent)
 {
@@ -105,7 +113,16 @@ std::vector<ProductionSheetEntry> buildTable()
         {character, "Character", byValue(&Sheets::presentedCharacter, [](const StoryboardCharacter &character) {
              return character.id;
          }),
-            clearing(&Sheets::presentedCharacter), {}},
+            clearing(&Sheets::presentedCharacter),
+            // Over the storyboard's image sources, the view's chosen one preselected.
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model || !context.sheets.presentedCharacter)
+                    return nullptr;
+                AppModel &model = *context.model;
+                return closingItsDialog(CharacterDetailSheet::make(model, *context.sheets.presentedCharacter,
+                    imageSources(model), context.sources.imageSourceID, context.project.outputMode, context.standAlone,
+                    context.openAsset, parent));
+            }},
         {reference, "Reference", byValue(&Sheets::presentedReference, [](const StoryboardReferenceCard &card) {
              return card.id;
          }),
@@ -185,10 +202,7 @@ std::vector<ProductionSheetEntry> buildTable()
                 if (!context.model)
                     return nullptr;
                 AppModel &model = *context.model;
-                const StoryboardRendering *rendering = StoryboardRendering::of(model);
-                std::vector<GenerationSourceOption> sources
-                    = rendering ? rendering->storyboardGenerationSources(CreationKind::image)
-                                : std::vector<GenerationSourceOption>{};
+                std::vector<GenerationSourceOption> sources = imageSources(model);
                 auto *holder = new QObject;
                 SheetOperation *operation = modelOperation(model, holder);
                 auto *sheet = new AddReferenceSheet(std::move(sources), context.sources.imageSourceID,

@@ -52,6 +52,11 @@ struct ProductionSheetContext {
     ProductionState::Sheets sheets;
     // The view's chosen generation sources.
     ProductionState::Sources sources;
+    // The view stands alone (the storyboard workspace), not embedded in a workspace's stage: a character's sheet
+    // then works on its main picture only.
+    bool standAlone = true;
+    // Shows a piece of work (the shell's asset viewer); none: nothing opens.
+    std::function<void(const GeneratedAsset &asset)> openAsset;
 };
 
 using ProductionSheetFactory = std::function<QWidget *(const ProductionSheetContext &context, QWidget *parent)>;

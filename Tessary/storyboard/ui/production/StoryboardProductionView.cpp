@@ -130,7 +130,10 @@ StoryboardProductionView::StoryboardProductionView(AppModel *model, StoryboardPr
     setObjectName(QStringLiteral("storyboardProductionView"));
     build();
     m_sheets = new ProductionSheetPresenter(this, *m_state, [this] {
-        return ProductionSheetContext{m_model.data(), m_project, {}};
+        ProductionSheetContext context{m_model.data(), m_project, {}};
+        context.standAlone = !m_options.embeddedStage.has_value();
+        context.openAsset = [this](const GeneratedAsset &asset) { presentAsset(asset); };
+        return context;
     });
     m_confirmations = new ProductionConfirmations(this, *m_state, m_model.data(), {});
     connect(m_state, &ProductionState::changed, this, [this](ProductionState::Aspect aspect) {
@@ -327,7 +330,11 @@ void StoryboardProductionView::openFinalFilm(const QUrl &film)
             poster = scenes.front().imageURL;
     }
     const QDateTime now = m_model ? m_model->now() : QDateTime::currentDateTimeUtc();
-    GeneratedAsset asset = finalFilmAsset(film, m_project.title, poster, now);
+    presentAsset(finalFilmAsset(film, m_project.title, poster, now));
+}
+
+void StoryboardProductionView::presentAsset(GeneratedAsset asset)
+{
     if (m_options.openAsset) {
         m_options.openAsset(asset);
         return;

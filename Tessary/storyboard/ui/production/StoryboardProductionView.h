@@ -102,6 +102,8 @@ public:
     // Hands the finished film to the asset viewer as a fresh video asset (a new id at every opening) with the
     // project's title and the first film scene's frame as its poster.
     void openFinalFilm(const QUrl &film);
+    // Shows a piece of work: the shell's asset viewer, else the view's own asset sheet.
+    void presentAsset(GeneratedAsset asset);
 
     // Re-reads what the model holds (the notice, the stand-in's stage); the model's changes call it.
     void refreshContent();

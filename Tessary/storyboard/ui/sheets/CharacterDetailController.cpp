@@ -8,8 +8,13 @@
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storyboard/data/StoryboardReading.h"
 #include "Tessary/storyboard/editing/StoryboardCastEditing.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/platform/FileChooser.h"
 
+#include <QFileInfo>
 #include <QLocale>
+#include <QMimeDatabase>
 #include <QPointer>
 
 namespace tessary {
@@ -75,6 +80,34 @@ QString portraitGenerateTitle(std::optional<double> price, bool pricing, const Q
     return mcp::fillFormat(text(QStringLiteral("Generate portrait · ~%@ cr")), {figure});
 }
 
+bool isPictureFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable())
+        return false;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchContent);
+    return type.name().startsWith(QLatin1String("image/"));
+}
+
+QStringList characterPictureFileTypes()
+{
+    return {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),
+        QStringLiteral("heic"), QStringLiteral("gif")};
+}
+
+GeneratedAsset characterViewAsset(const QString &name, const QUrl &url, const QString &prompt, const QDateTime &now)
+{
+    GeneratedAsset asset;
+    asset.id = QUuid::createUuid();
+    asset.createdAt = now;
+    asset.kind = MediaKind::image;
+    asset.title = name + QStringLiteral(" \u00b7 extra view");
+    asset.sourceURL = url;
+    asset.providerName = QStringLiteral("Vemaris Storyboard");
+    asset.prompt = prompt;
+    return asset;
+}
+
 CharacterDetailServices CharacterDetailServices::of(AppModel &model)
 {
     const QPointer<StoryboardCastEditing> editing = StoryboardCastEditing::of(model);
@@ -100,6 +133,50 @@ CharacterDetailServices CharacterDetailServices::of(AppModel &model)
             throw CancellationError();
         co_return co_await runs->quotePortrait(std::move(source), std::move(prompt), std::move(aspect));
     };
+    const QPointer<StoryboardProjects> projects = StoryboardProjects::of(model);
+    services.liveCharacter = [projects](const QString &id) -> std::optional<StoryboardCharacter> {
+        if (!projects)
+            return std::nullopt;
+        for (const StoryboardCharacter &each : projects->storyboardCharacters()) {
+            if (each.id == id)
+                return each;
+        }
+        return std::nullopt;
+    };
+    const QPointer<StoryboardRendering> rendering = StoryboardRendering::of(model);
+    services.generatePortrait = [rendering](StoryboardCharacter character, QString prompt, GenerationSourceOption source,
+                                    bool useCurrent, bool asMainImage) {
+        if (rendering)
+            rendering->generatePortrait(character, prompt, source, useCurrent, asMainImage);
+    };
+    services.generateView = [rendering](StoryboardCharacter character, QString prompt, GenerationSourceOption source) {
+        if (rendering)
+            rendering->generateCharacterAngle(character, prompt, source);
+    };
+    services.choosePicture = [chooser = model.environment().fileChooser]() -> QCoro::Task<std::optional<QString>> {
+        if (!chooser)
+            co_return std::nullopt;
+        FileChooserRequest request;
+        request.fileTypes = characterPictureFileTypes();
+        co_return co_await chooser->openFile(std::move(request));
+    };
+    services.uploadPortrait = [editing](StoryboardCharacter character, QString file, bool asMainImage) -> QCoro::Task<bool> {
+        if (!editing)
+            co_return false;
+        co_return co_await editing->uploadCharacterPortrait(std::move(character), std::move(file), asMainImage);
+    };
+    services.uploadView = [editing](StoryboardCharacter character, QString file) -> QCoro::Task<bool> {
+        if (!editing)
+            co_return false;
+        co_return co_await editing->uploadCharacterView(std::move(character), std::move(file));
+    };
+    services.detachView = [editing](StoryboardCharacter character, QUrl url) -> QCoro::Task<bool> {
+        if (!editing)
+            co_return false;
+        co_return co_await editing->detachCharacterView(std::move(character), std::move(url));
+    };
+    const QPointer<AppModel> held(&model);
+    services.now = [held] { return held ? held->now() : QDateTime::currentDateTimeUtc(); };
     return services;
 }
 
@@ -153,6 +230,152 @@ void CharacterDetailController::setPortraitStage(int stage)
         return;
     m_portraitStage = stage;
     Q_EMIT changed();
+}
+
+void CharacterDetailController::setPortraitOnly(bool portraitOnly)
+{
+    if (portraitOnly == m_portraitOnly)
+        return;
+    m_portraitOnly = portraitOnly;
+    Q_EMIT changed();
+}
+
+void CharacterDetailController::setUseCurrentPortrait(bool use)
+{
+    if (use == m_useCurrentPortrait)
+        return;
+    m_useCurrentPortrait = use;
+    Q_EMIT changed();
+}
+
+StoryboardCharacter CharacterDetailController::liveCharacter() const
+{
+    if (m_services.liveCharacter) {
+        if (std::optional<StoryboardCharacter> live = m_services.liveCharacter(m_character.id))
+            return *live;
+    }
+    return m_character;
+}
+
+std::optional<QUrl> CharacterDetailController::previewURL() const
+{
+    const StoryboardCharacter live = liveCharacter();
+    if (m_portraitOnly)
+        return live.imageURL ? live.imageURL : live.portraitURL;
+    switch (m_portraitStage) {
+    case 0:
+        return live.imageURL;
+    case 1:
+        return live.portraitURL;
+    default:
+        return live.turnaroundURL;
+    }
+}
+
+QString CharacterDetailController::missingViewMessage() const
+{
+    if (m_portraitOnly || !liveCharacter().pictureURL())
+        return QStringLiteral("Nothing is drawn for this character yet.");
+    switch (m_portraitStage) {
+    case 0:
+        return QStringLiteral("There is no full-body image yet. Other views of this character are ready: switch above.");
+    case 1:
+        return QStringLiteral("There is no portrait yet. Other views of this character are ready: switch above.");
+    default:
+        return QStringLiteral(
+            "There is no turnaround sheet yet. Other views of this character are ready: switch above.");
+    }
+}
+
+std::optional<QUrl> CharacterDetailController::referencePicture() const
+{
+    return m_portraitOnly ? liveCharacter().imageURL : m_character.pictureURL();
+}
+
+bool CharacterDetailController::canGenerateView() const
+{
+    return selectedSource().has_value() && m_character.pictureURL().has_value()
+        && nonEmptyTrimmed(m_anglePrompt).has_value();
+}
+
+void CharacterDetailController::startPortraitGeneration()
+{
+    const std::optional<GenerationSourceOption> source = selectedSource();
+    if (!source || !m_services.generatePortrait)
+        return;
+    m_services.generatePortrait(m_character, sheetPortraitPrompt(m_form), *source, m_useCurrentPortrait, m_portraitOnly);
+}
+
+void CharacterDetailController::startViewGeneration()
+{
+    const std::optional<GenerationSourceOption> source = selectedSource();
+    if (!source || !m_services.generateView)
+        return;
+    m_services.generateView(m_character, m_anglePrompt, *source);
+}
+
+QCoro::Task<std::optional<QString>> CharacterDetailController::choosePictureFile()
+{
+    QPointer<CharacterDetailController> self(this);
+    if (!m_services.choosePicture)
+        co_return std::nullopt;
+    const auto choose = m_services.choosePicture;
+    std::optional<QString> file = co_await choose();
+    if (!self || !file)
+        co_return std::nullopt;
+    const bool picture = isPictureFile(*file);
+    m_uploadRefusal = picture ? std::nullopt
+                              : std::optional<QString>(mcp::fillFormat(
+                                    mcp::clientText("“%@” is not a picture, so it was not uploaded."),
+                                    {QFileInfo(*file).fileName()}));
+    Q_EMIT changed();
+    co_return picture ? file : std::nullopt;
+}
+
+QCoro::Task<> CharacterDetailController::uploadPortrait()
+{
+    QPointer<CharacterDetailController> self(this);
+    const std::optional<QString> file = co_await choosePictureFile();
+    if (!self || !file || !m_services.uploadPortrait)
+        co_return;
+    const auto upload = m_services.uploadPortrait;
+    try {
+        co_await upload(m_character, *file, m_portraitOnly);
+    } catch (...) {
+        // The upload tells its failure in the status line.
+    }
+}
+
+QCoro::Task<> CharacterDetailController::uploadView()
+{
+    QPointer<CharacterDetailController> self(this);
+    const std::optional<QString> file = co_await choosePictureFile();
+    if (!self || !file || !m_services.uploadView)
+        co_return;
+    const auto upload = m_services.uploadView;
+    try {
+        co_await upload(m_character, *file);
+    } catch (...) {
+        // The upload tells its failure in the status line.
+    }
+}
+
+GeneratedAsset CharacterDetailController::viewAsset(const QUrl &url) const
+{
+    const QDateTime now = m_services.now ? m_services.now() : QDateTime::currentDateTimeUtc();
+    return characterViewAsset(m_character.name, url, m_anglePrompt, now);
+}
+
+QCoro::Task<bool> CharacterDetailController::detachView(QUrl url)
+{
+    if (!m_services.detachView)
+        co_return false;
+    const auto detach = m_services.detachView;
+    try {
+        co_return co_await detach(m_character, std::move(url));
+    } catch (...) {
+        co_return false;
+    }
 }
 
 std::optional<GenerationSourceOption> CharacterDetailController::selectedSource() const

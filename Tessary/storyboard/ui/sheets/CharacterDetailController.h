@@ -1,12 +1,15 @@
 #pragma once
 
+#include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/storyboard/data/StoryboardCharacter.h"
 #include "Tessary/storyboard/data/StoryboardMediaType.h"
 
 #include <QCoroTask>
 #include <QObject>
+#include <QDateTime>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 
 #include <functional>
@@ -53,6 +56,16 @@ struct CharacterForm {
 [[nodiscard]] QString portraitGenerateTitle(std::optional<double> price, bool pricing, const QString &language,
     const std::function<QString(const QString &)> &localize);
 
+// Whether the file at `path` holds a picture, by its content (its name alone decides nothing): a file the chooser
+// offered as a picture may still be something else.
+[[nodiscard]] bool isPictureFile(const QString &path);
+// The file types the picture uploads offer.
+[[nodiscard]] QStringList characterPictureFileTypes();
+// An extra view as a piece of work to open: titled "<name> · extra view", the picture at `url`, the direction
+// `prompt`, made `now`; nothing else is known of it.
+[[nodiscard]] GeneratedAsset characterViewAsset(const QString &name, const QUrl &url, const QString &prompt,
+    const QDateTime &now);
+
 // What the character sheet reaches: the character read in full, its edit and its removal (each reports its own
 // failure in the status line and answers whether it went through).
 struct CharacterDetailServices {
@@ -61,6 +74,21 @@ struct CharacterDetailServices {
     std::function<QCoro::Task<bool>(StoryboardCharacter character)> remove;
     // The price of one picture on a source, nothing started; throws with the reason when none can be had.
     std::function<QCoro::Task<double>(GenerationSourceOption source, QString prompt, QString aspectRatio)> quotePortrait;
+    // The character as the open storyboard holds it now (a new portrait shows at once); none once it is gone.
+    std::function<std::optional<StoryboardCharacter>(const QString &id)> liveCharacter;
+    // Started and left to the model, which attaches the picture when it is drawn: to the main image with
+    // `asMainImage`, else to the portrait.
+    std::function<void(StoryboardCharacter character, QString prompt, GenerationSourceOption source, bool useCurrentPicture,
+        bool asMainImage)>
+        generatePortrait;
+    std::function<void(StoryboardCharacter character, QString prompt, GenerationSourceOption source)> generateView;
+    // One local picture file, none when the person cancelled.
+    std::function<QCoro::Task<std::optional<QString>>()> choosePicture;
+    std::function<QCoro::Task<bool>(StoryboardCharacter character, QString file, bool asMainImage)> uploadPortrait;
+    std::function<QCoro::Task<bool>(StoryboardCharacter character, QString file)> uploadView;
+    std::function<QCoro::Task<bool>(StoryboardCharacter character, QUrl url)> detachView;
+    // The model's clock.
+    std::function<QDateTime()> now;
 
     // The model's cast editing.
     [[nodiscard]] static CharacterDetailServices of(AppModel &model);
@@ -81,6 +109,7 @@ public:
     // The character as last read: the full one once the read succeeded, else the one given.
     [[nodiscard]] const StoryboardCharacter &loaded() const { return m_loaded; }
     [[nodiscard]] const CharacterForm &form() const { return m_form; }
+    [[nodiscard]] const std::vector<GenerationSourceOption> &sources() const { return m_sources; }
     // Typing; ignored until the form is editable.
     void setForm(CharacterForm form);
     // The fields take typing once the read on opening ended (whatever its outcome).
@@ -93,6 +122,23 @@ public:
     void setAnglePrompt(QString prompt);
     [[nodiscard]] int portraitStage() const { return m_portraitStage; }
     void setPortraitStage(int stage);
+    // The sheet works on the main picture only (no stages, no extra views): the stand-alone production view.
+    [[nodiscard]] bool portraitOnly() const { return m_portraitOnly; }
+    void setPortraitOnly(bool portraitOnly);
+    [[nodiscard]] bool useCurrentPortrait() const { return m_useCurrentPortrait; }
+    void setUseCurrentPortrait(bool use);
+    // The character as the storyboard holds it now, else the one given.
+    [[nodiscard]] StoryboardCharacter liveCharacter() const;
+    // The picture the preview shows: the main image (else the portrait) with portraitOnly, else the stage's.
+    [[nodiscard]] std::optional<QUrl> previewURL() const;
+    // The English text shown where the preview has no picture.
+    [[nodiscard]] QString missingViewMessage() const;
+    // The picture that may go along as the editing reference, none hides the choice.
+    [[nodiscard]] std::optional<QUrl> referencePicture() const;
+    // "Generate view": a source, a picture of the character and a direction that holds more than blanks.
+    [[nodiscard]] bool canGenerateView() const;
+    // Why the last chosen file was not uploaded (it was no picture); cleared by the next choice.
+    [[nodiscard]] const std::optional<QString> &uploadRefusal() const { return m_uploadRefusal; }
 
     // The source the sheet works with: the chosen one, else the first; none without sources.
     [[nodiscard]] std::optional<GenerationSourceOption> selectedSource() const;
@@ -104,6 +150,19 @@ public:
     // Asks the portrait's price again (the pane first shown, another source, "Retry price check"). Several may be
     // under way: only the answer to the newest counts. Never throws.
     QCoro::Task<> refreshPortraitPrice();
+
+    // Hands the portrait to the model with the chosen source, the portrait prompt and the reference choice.
+    void startPortraitGeneration();
+    // Hands another view to the model with the direction as typed.
+    void startViewGeneration();
+    // Asks for one picture file and uploads it as the portrait (the main image with portraitOnly) or as an extra
+    // view. A cancelled choice does nothing; a file that is no picture is refused before anything is sent.
+    QCoro::Task<> uploadPortrait();
+    QCoro::Task<> uploadView();
+    // The piece of work an extra view opens as.
+    [[nodiscard]] GeneratedAsset viewAsset(const QUrl &url) const;
+    // Detaches an extra view (the sheet asks first). Never throws.
+    QCoro::Task<bool> detachView(QUrl url);
 
     // The sheet's title: the name as typed, else "Character"; and the delete question's title "Delete %@?".
     [[nodiscard]] QString title(const std::function<QString(const QString &)> &localize) const;
@@ -135,6 +194,11 @@ private:
     QUuid m_portraitQuoteRequest = QUuid::createUuid();
     bool m_editable = false;
     bool m_saving = false;
+    bool m_portraitOnly = false;
+    bool m_useCurrentPortrait = false;
+    std::optional<QString> m_uploadRefusal;
+
+    QCoro::Task<std::optional<QString>> choosePictureFile();
 };
 
 } // namespace tessary
