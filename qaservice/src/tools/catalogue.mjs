@@ -52,7 +52,7 @@ const TRENDS = [
     photos: [{ label: 'You' }], resolutions: ['480p', '720p'], default_resolution: '480p', prices: { '480p': 20, '720p': 35 },
     preview: { video_url: MEDIA.video, poster_url: MEDIA.image } },
   { slug: 'hug', title: 'Hug', tagline: 'Two photos, one hug.', duration: 5, photos: [{ label: 'First' }, { label: 'Second' }],
-    resolutions: ['480p', '720p'], prices: { '480p': 25, '720p': 40 } },
+    resolutions: ['480p', '720p'], prices: { '480p': 25, '720p': 40 }, preview: { poster_url: MEDIA.image } },
 ];
 
 const cat = {};

@@ -11,6 +11,8 @@
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/config/ConnectorsCatalog.h"
+#include "Tessary/create/home/TrendSheet.h"
+#include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/films/FilmBoard.h"
@@ -1545,6 +1547,8 @@ private:
                     held->setShowingToolRun(std::nullopt);
             };
         }
+        if (id == u"trend")
+            return openTrend();
         if (id == u"assetDetail" && m_asset) {
             m_root.setNotifiedAsset(m_asset);
             return [this] { m_root.setNotifiedAsset(std::nullopt); };
@@ -1575,6 +1579,50 @@ private:
             if (held)
                 held->reject();
             model->openStoryboard().setSelectedStoryboardID(before);
+        };
+    }
+
+    // The two-photo trend's sheet with both photos in (pictures of My work by their https address), 720p chosen and
+    // priced, and the rights box ticked; the undo lowers the request.
+    std::function<void()> openTrend()
+    {
+        CatalogueService *catalogue = CatalogueService::of(m_model);
+        if (!catalogue)
+            return {};
+        auto loading = std::make_shared<QCoro::Task<>>(catalogue->loadTrends());
+        const auto hug = [catalogue]() -> const AppTrend * {
+            for (const AppTrend &trend : catalogue->trends()) {
+                if (trend.slug == u"hug")
+                    return &trend;
+            }
+            return nullptr;
+        };
+        waitFor([&] { return hug() != nullptr; }, std::chrono::seconds(10));
+        if (!hug())
+            return {};
+        const std::optional<QUrl> photo = hug()->previewPoster;
+        catalogue->setShowingTrend(QStringLiteral("hug"));
+        TrendSheet *sheet = nullptr;
+        waitFor([&] {
+            for (auto *dialog : m_window.findChildren<SheetDialog *>()) {
+                if (auto *view = dialog->isVisible() ? qobject_cast<TrendSheet *>(dialog->view()) : nullptr)
+                    sheet = view;
+            }
+            return sheet != nullptr;
+        }, std::chrono::seconds(5));
+        if (sheet && photo) {
+            TrendSheetModel *model = sheet->sheetModel();
+            model->setPhoto(0, QUrl(photo->toString() + QStringLiteral("?first")));
+            model->setPhoto(1, QUrl(photo->toString() + QStringLiteral("?second")));
+            model->setResolution(QStringLiteral("720p"));
+            model->setRightsConfirmed(true);
+            QPointer<TrendSheetModel> held(model);
+            waitFor([held] { return !held || held->price().has_value(); }, std::chrono::seconds(10));
+        }
+        QPointer<CatalogueService> held(catalogue);
+        return [held, loading] {
+            if (held)
+                held->setShowingTrend(std::nullopt);
         };
     }
 
