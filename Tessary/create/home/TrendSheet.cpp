@@ -21,7 +21,9 @@
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -57,6 +59,61 @@ QSize previewSize(double aspect)
     const double height = std::min(520.0, width / (aspect > 0 ? aspect : 9.0 / 16.0));
     return QSize(int(width), qRound(height));
 }
+
+// A quality: its name over its price, at least 80 wide; selected (checked), a coral tint and outline, else the card
+// colour.
+class QualityChip final : public QAbstractButton {
+public:
+    QualityChip(QString quality, QString price, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_quality(std::move(quality))
+        , m_price(std::move(price))
+    {
+        setCheckable(true);
+        setAutoExclusive(false);
+        setText(m_price.isEmpty() ? m_quality : m_quality + QLatin1Char('\n') + m_price);
+        setAccessibleName(text());
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        const int width = std::max({80, QFontMetrics(uiFont(12.5, QFont::DemiBold)).horizontalAdvance(m_quality) + 24,
+            QFontMetrics(uiFont(10.5)).horizontalAdvance(m_price) + 24});
+        return QSize(width, m_price.isEmpty() ? 32 : 46);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ColorScheme scheme = Appearance::instance().colorScheme();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor coral = namedColor(NamedColor::appCoral, scheme);
+        const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        painter.setBrush(isChecked() ? withOpacity(coral, 0.14) : namedColor(NamedColor::appCard, scheme));
+        painter.setPen(isChecked() ? QPen(coral, 1.5) : QPen(Qt::NoPen));
+        painter.drawRoundedRect(box, 9, 9);
+        const QColor ink = isEnabled() ? primaryColor(scheme) : secondaryColor(scheme);
+        QRect lines = rect().adjusted(0, 7, 0, -7);
+        painter.setFont(uiFont(12.5, QFont::DemiBold));
+        painter.setPen(ink);
+        if (m_price.isEmpty()) {
+            painter.drawText(lines, Qt::AlignCenter, m_quality);
+            return;
+        }
+        const int top = QFontMetrics(painter.font()).height();
+        painter.drawText(QRect(lines.left(), lines.top(), lines.width(), top), Qt::AlignCenter, m_quality);
+        painter.setFont(uiFont(10.5));
+        painter.setPen(secondaryColor(scheme));
+        painter.drawText(QRect(lines.left(), lines.top() + top + 2, lines.width(), lines.height() - top - 2),
+            Qt::AlignHCenter | Qt::AlignTop, m_price);
+    }
+
+private:
+    QString m_quality;
+    QString m_price;
+};
 
 } // namespace
 
@@ -164,19 +221,16 @@ TrendSheet::TrendSheet(AppModel &model, TrendSheetModel &sheet, QWidget *parent)
         auto *chips = new QHBoxLayout;
         chips->setSpacing(8);
         for (const QString &resolution : trend.resolutions) {
-            auto *chip = new TessaryButton(ButtonKind::secondary, m_form);
+            QString price;
+            if (const auto found = trend.prices.find(resolution); found != trend.prices.end())
+                price = mcp::fillFormat(text("%@ cr"), {formatCredits(found->second, language())});
+            auto *chip = new QualityChip(resolution, price, m_form);
             chip->setObjectName(QStringLiteral("TrendSheet.quality.") + resolution);
-            chip->setLabelSize(12.5);
-            chip->setMinimumWidth(80);
-            QString face = resolution;
-            if (const auto price = trend.prices.find(resolution); price != trend.prices.end()) {
-                face += QLatin1Char('\n')
-                    + mcp::fillFormat(text("%@ cr"), {formatCredits(price->second, language())});
-            }
-            chip->setText(face);
-            connect(chip, &QPushButton::clicked, this, [this, resolution] {
+            connect(chip, &QAbstractButton::clicked, this, [this, resolution] {
                 if (m_sheet)
                     m_sheet->setResolution(resolution);
+                // A click on the chosen chip unchecks it: the selection is the model's.
+                redraw();
             });
             m_chips.push_back(chip);
             chips->addWidget(chip);
@@ -273,7 +327,7 @@ void TrendSheet::redraw()
     }
     const QStringList &resolutions = sheet.trend().resolutions;
     for (size_t index = 0; index < m_chips.size(); ++index) {
-        m_chips[index]->setSelected(resolutions[int(index)] == sheet.resolution());
+        m_chips[index]->setChecked(resolutions[int(index)] == sheet.resolution());
         m_chips[index]->setEnabled(!running);
     }
     {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractButton;
 class QCheckBox;
 class QLabel;
 class QProgressBar;
@@ -32,7 +33,7 @@ public:
 
     [[nodiscard]] TrendSheetModel *sheetModel() const { return m_sheet; }
     [[nodiscard]] const std::vector<TrendPhotoSlot *> &photoSlots() const { return m_slots; }
-    [[nodiscard]] const std::vector<TessaryButton *> &qualityChips() const { return m_chips; }
+    [[nodiscard]] const std::vector<QAbstractButton *> &qualityChips() const { return m_chips; }
     [[nodiscard]] QCheckBox *rightsBox() const { return m_rights; }
     [[nodiscard]] TessaryButton *startButton() const { return m_start; }
     [[nodiscard]] QLabel *failureLabel() const { return m_failure; }
@@ -62,7 +63,7 @@ private:
     std::optional<QUrl> m_previewVideo;
     QWidget *m_form;
     std::vector<TrendPhotoSlot *> m_slots;
-    std::vector<TessaryButton *> m_chips;
+    std::vector<QAbstractButton *> m_chips;
     QCheckBox *m_rights;
     QLabel *m_failure;
     TessaryButton *m_buy;

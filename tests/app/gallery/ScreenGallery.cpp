@@ -1600,7 +1600,14 @@ private:
         waitFor([&] { return hug() != nullptr; }, std::chrono::seconds(10));
         if (!hug())
             return {};
-        const std::optional<QUrl> photo = hug()->previewPoster;
+        // Two pictures of the seeded library (served by the stand-in, which the trend's own addresses are not).
+        std::vector<QUrl> photos;
+        if (const GenerationRuns *runs = GenerationRuns::of(m_model)) {
+            for (const GeneratedAsset &piece : runs->libraryAssets()) {
+                if (const auto preview = piece.previewURL(); preview && photos.size() < 2)
+                    photos.push_back(*preview);
+            }
+        }
         catalogue->setShowingTrend(QStringLiteral("hug"));
         TrendSheet *sheet = nullptr;
         waitFor([&] {
@@ -1610,10 +1617,10 @@ private:
             }
             return sheet != nullptr;
         }, std::chrono::seconds(5));
-        if (sheet && photo) {
+        if (sheet && photos.size() == 2) {
             TrendSheetModel *model = sheet->sheetModel();
-            model->setPhoto(0, QUrl(photo->toString() + QStringLiteral("?first")));
-            model->setPhoto(1, QUrl(photo->toString() + QStringLiteral("?second")));
+            model->setPhoto(0, photos[0]);
+            model->setPhoto(1, photos[1]);
             model->setResolution(QStringLiteral("720p"));
             model->setRightsConfirmed(true);
             QPointer<TrendSheetModel> held(model);
