@@ -348,8 +348,8 @@ void TrendSheet::redraw()
     else
         m_progress->setText(text("Making the video…"));
 
-    QString face = sheet.quoting() ? text("Pricing…") : text("Make it");
-    if (!sheet.quoting() && sheet.price())
+    QString face = text("Make it");
+    if (sheet.price())
         face = mcp::fillFormat(text("Make it · %@ cr"), {formatCredits(*sheet.price(), language())});
     m_start->setText(face);
     m_start->setEnabled(sheet.canStart());

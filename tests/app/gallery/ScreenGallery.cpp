@@ -87,6 +87,8 @@
 #include <QNetworkRequest>
 #include <QFile>
 #include <QLineEdit>
+#include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QLabel>
@@ -103,6 +105,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace tessary::gallery {
 
@@ -1600,13 +1603,21 @@ private:
         waitFor([&] { return hug() != nullptr; }, std::chrono::seconds(10));
         if (!hug())
             return {};
-        // Two pictures of the seeded library (served by the stand-in, which the trend's own addresses are not).
+        // Two photos as local pictures (the pipeline reads files; the trend's own addresses are not served here).
+        auto pictures = std::make_shared<QTemporaryDir>();
         std::vector<QUrl> photos;
-        if (const GenerationRuns *runs = GenerationRuns::of(m_model)) {
-            for (const GeneratedAsset &piece : runs->libraryAssets()) {
-                if (const auto preview = piece.previewURL(); preview && photos.size() < 2)
-                    photos.push_back(*preview);
-            }
+        for (const auto &[name, from, to] : {std::tuple{"first.png", QColor(0xE8, 0x8D, 0x67), QColor(0x5B, 0x3A, 0x8C)},
+                 std::tuple{"second.png", QColor(0x4C, 0xA3, 0xC9), QColor(0xF2, 0xD4, 0x7A)}}) {
+            QImage image(240, 240, QImage::Format_RGB32);
+            QPainter painter(&image);
+            QLinearGradient fill(0, 0, 240, 240);
+            fill.setColorAt(0, from);
+            fill.setColorAt(1, to);
+            painter.fillRect(image.rect(), fill);
+            painter.end();
+            const QString path = pictures->filePath(QString::fromLatin1(name));
+            if (image.save(path))
+                photos.push_back(QUrl::fromLocalFile(path));
         }
         catalogue->setShowingTrend(QStringLiteral("hug"));
         TrendSheet *sheet = nullptr;
@@ -1627,7 +1638,7 @@ private:
             waitFor([held] { return !held || held->price().has_value(); }, std::chrono::seconds(10));
         }
         QPointer<CatalogueService> held(catalogue);
-        return [held, loading] {
+        return [held, loading, pictures] {
             if (held)
                 held->setShowingTrend(std::nullopt);
         };
