@@ -40,6 +40,11 @@ void RootView::bindSheets()
                 {[catalogue] { return catalogue->showingToolRun().has_value(); },
                     [catalogue] { catalogue->setShowingToolRun(std::nullopt); }},
                 sheetView("toolRun")));
+            // The close of a trend's sheet lowers the request; a run started in it goes on.
+            m_sheets.push_back(SheetBinding::bind(host, catalogue, &CatalogueService::showingTrendChanged,
+                {[catalogue] { return catalogue->showingTrend().has_value(); },
+                    [catalogue] { catalogue->setShowingTrend(std::nullopt); }},
+                sheetView("trend")));
         }
         // Any close of the question other than its buttons (Escape, the window's close button) refuses the call.
         if (ServiceTools *tools = ServiceTools::of(*model)) {

@@ -10,6 +10,8 @@
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/ui/FileConsentSheet.h"
 #include "Tessary/chat/ui/GeneralChatView.h"
+#include "Tessary/create/home/TrendSheet.h"
+#include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/create/welcome/WelcomeSignInView.h"
 #include "Tessary/chat/core/ChatMessages.h"
@@ -599,6 +601,41 @@ ViewSlot toolRunSheet()
     return slot;
 }
 
+// The sheet of the trend the catalogue asks for, by its slug (none, or a slug no longer listed: the place shows
+// what it is). The sheet's model belongs to the application model, not to the sheet: a run or an upload started in
+// the sheet goes on after it closed, and the model goes once the sheet is gone and nothing of it runs.
+ViewSlot trendSheet()
+{
+    return featureSheet("trend", "sparkles", "Trend", [](AppModel &model, QWidget *parent) -> QWidget * {
+        CatalogueService *catalogue = CatalogueService::of(model);
+        if (!catalogue || !catalogue->showingTrend())
+            return nullptr;
+        const auto &trends = catalogue->trends();
+        const auto trend = std::find_if(trends.begin(), trends.end(),
+            [&](const AppTrend &each) { return each.slug == *catalogue->showingTrend(); });
+        if (trend == trends.end())
+            return nullptr;
+        auto *sheetModel = new TrendSheetModel(model, *trend, &model);
+        auto *sheet = new TrendSheet(model, *sheetModel, parent);
+        QObject::connect(sheet, &TrendSheet::closeRequested, sheet, [catalogue = QPointer<CatalogueService>(catalogue)] {
+            if (catalogue)
+                catalogue->setShowingTrend(std::nullopt);
+        });
+        QObject::connect(sheet, &QObject::destroyed, sheetModel, [sheetModel] {
+            const auto idle = [sheetModel] { return !sheetModel->running() && sheetModel->uploading().empty(); };
+            if (idle()) {
+                sheetModel->deleteLater();
+                return;
+            }
+            QObject::connect(sheetModel, &TrendSheetModel::changed, sheetModel, [sheetModel, idle] {
+                if (idle())
+                    sheetModel->deleteLater();
+            });
+        });
+        return sheet;
+    });
+}
+
 // The question whether the chat model may run a tool of a connected service, while one waits (none: the place shows
 // what it is). It answers the service tools, and closes the sheet it lies in once the question is answered.
 ViewSlot serviceToolConsentSheet()
@@ -725,6 +762,7 @@ std::vector<ViewSlot> buildCatalog()
         filmExportSheet(),
         fileConsentSheet(),
         toolRunSheet(),
+        trendSheet(),
         serviceToolConsentSheet(),
         musicActionSheet(),
 

@@ -60,3 +60,23 @@ test('a changed price, a free tool, a missing price and a trend job', async () =
     assert.equal((await controlRequest(stand.base, 'POST', '/__catalogue', { runningPolls: -1 })).error, 'runningPolls must be a whole number');
   });
 });
+
+test('a trend job through a lost poll, or to a failure', async () => {
+  await withClient(async (call) => {
+    await controlRequest(stand.base, 'POST', '/__catalogue', { runningPolls: 1, transientFailureOnce: true });
+    const start = { slug: 'hug', photo_urls: ['https://media.vemaris.com/a.png', 'https://media.vemaris.com/b.png'],
+      resolution: '720p', confirm: true, expected_cost: 40, rights_confirmed: true, op_id: 'trend-2' };
+    const job = (await call('run_trend', start)).value.job_id;
+    assert.equal((await call('video_result', { job_id: job })).isError, true);
+    assert.equal((await call('video_result', { job_id: job })).value.status, 'running');
+    assert.equal((await call('video_result', { job_id: job })).value.media_id, `media-${job}`);
+    assert.equal((await controlRequest(stand.base, 'GET', '/__catalogue')).charges['trend-2'].credits, 40);
+
+    await controlRequest(stand.base, 'POST', '/__catalogue', { runningPolls: 0, trendFailure: 'The faces could not be found.' });
+    const failing = (await call('run_trend', { ...start, op_id: 'trend-3' })).value.job_id;
+    assert.deepEqual((await call('video_result', { job_id: failing })).value,
+      { status: 'failed', detail: 'The faces could not be found.' });
+    assert.equal((await controlRequest(stand.base, 'POST', '/__catalogue', { trendFailure: 3 })).error,
+      'trendFailure must be a text or null');
+  });
+});

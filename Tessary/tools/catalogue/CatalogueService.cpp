@@ -277,6 +277,14 @@ void CatalogueService::setShowingToolRun(std::optional<CatalogueToolRun> run)
     emit toolRunChanged();
 }
 
+void CatalogueService::setShowingTrend(std::optional<QString> slug)
+{
+    if (m_showingTrend == slug)
+        return;
+    m_showingTrend = std::move(slug);
+    emit showingTrendChanged();
+}
+
 std::vector<std::pair<MCPProvider, std::vector<MCPTool>>> CatalogueService::catalogProviderTools() const
 {
     std::vector<std::pair<MCPProvider, std::vector<MCPTool>>> pairs;

@@ -84,6 +84,10 @@ public:
     // The run sheet asked for (the shell shows it while set and clears it when the sheet closes).
     [[nodiscard]] const std::optional<CatalogueToolRun> &showingToolRun() const { return m_showingToolRun; }
     void setShowingToolRun(std::optional<CatalogueToolRun> run);
+    // The slug of the trend whose sheet is asked for (the shell shows it while set and clears it when the sheet
+    // closes).
+    [[nodiscard]] const std::optional<QString> &showingTrend() const { return m_showingTrend; }
+    void setShowingTrend(std::optional<QString> slug);
 
     // --- Tool and effect runs. Every call throws MCPClientError::invalidResponse without a workspace, the
     // client's and the call's errors, transport(0, its text) for an error answer, Deadline::Expired when the
@@ -158,6 +162,7 @@ signals:
     void trendsChanged();
     void homeDirectorsChanged();
     void toolRunChanged();
+    void showingTrendChanged();
 
 private:
     explicit CatalogueService(AppModel &model);
@@ -201,6 +206,7 @@ private:
     std::optional<QString> m_effectsCategory;
 
     std::optional<CatalogueToolRun> m_showingToolRun;
+    std::optional<QString> m_showingTrend;
 
     std::vector<AppTrend> m_trends;
     std::vector<AccountDirector> m_homeDirectors;

@@ -9,8 +9,9 @@
 //   POST /__catalogue  each member optional: {"delayMs": {tool: n} (answers held that long, past a client's
 //                      limit when asked), "noPrice": bool (quotes name no cost_credits), "quoteOpID": bool (quotes
 //                      carry an op_id; without one the run tool still declares it), "runningPolls": n (polls of a
-//                      ticket that still answer running), "transientFailureOnce": bool (the next poll answers an
-//                      error result), "rightsInSchema": bool (run_tool declares rights_confirmed in sessions
+//                      ticket or trend job that still answer running), "transientFailureOnce": bool (the next
+//                      poll, tool_result or video_result, answers an error result), "trendFailure": text or null (a
+//                      trend job past its running polls reports failed with this text), "rightsInSchema": bool (run_tool declares rights_confirmed in sessions
 //                      opened from now on), "prices": {tool or effect: credits}}
 //   GET  /__catalogue  {"charges": {op_id: {tool, credits}}, "calls": [{tool, args}], "deletedVoices": [...],
 //                       "balance": n}
@@ -51,7 +52,7 @@ const TRENDS = [
     photos: [{ label: 'You' }], resolutions: ['480p', '720p'], default_resolution: '480p', prices: { '480p': 20, '720p': 35 },
     preview: { video_url: MEDIA.video, poster_url: MEDIA.image } },
   { slug: 'hug', title: 'Hug', tagline: 'Two photos, one hug.', duration: 5, photos: [{ label: 'First' }, { label: 'Second' }],
-    prices: { '480p': 25 } },
+    resolutions: ['480p', '720p'], prices: { '480p': 25, '720p': 40 }, preview: { poster_url: MEDIA.image } },
 ];
 
 const cat = {};
@@ -62,6 +63,7 @@ function resetCatalogue() {
   cat.quoteOpID = true;
   cat.runningPolls = 2;
   cat.transientFailureOnce = false;
+  cat.trendFailure = null;
   cat.rightsInSchema = true;
   // Credits by tool id or effect slug; any other costs 4.
   cat.prices = { image_upscale: 4, lip_sync: 30 };
@@ -276,10 +278,15 @@ export function register(server, { state }) {
     { description: 'How a trend job is doing.', inputSchema: { job_id: z.string() } },
     async (args) => {
       await record('video_result', args);
+      if (cat.transientFailureOnce) {
+        cat.transientFailureOnce = false;
+        return errorResult('BUSY', 'The service is busy, try again.');
+      }
       const job = cat.jobs.get(args.job_id);
       if (!job) return text({ status: 'failed', detail: 'There is no such job.' });
       job.polls += 1;
       if (job.polls <= cat.runningPolls) return text({ status: 'running', progress: job.polls * 40 });
+      if (cat.trendFailure !== null) return text({ status: 'failed', detail: cat.trendFailure });
       return text({ ready: true, video_url: MEDIA.video, thumbnail_url: MEDIA.image, media_id: `media-${args.job_id}` });
     },
   );
@@ -306,6 +313,10 @@ export function catalogueRoutes() {
           if (typeof body[flag] !== 'boolean') throw new SteeringRefusal(`${flag} must be a boolean`);
           cat[flag] = body[flag];
         }
+      }
+      if (body.trendFailure !== undefined) {
+        if (body.trendFailure !== null && typeof body.trendFailure !== 'string') throw new SteeringRefusal('trendFailure must be a text or null');
+        cat.trendFailure = body.trendFailure;
       }
       if (body.runningPolls !== undefined) {
         if (!Number.isInteger(body.runningPolls) || body.runningPolls < 0) throw new SteeringRefusal('runningPolls must be a whole number');

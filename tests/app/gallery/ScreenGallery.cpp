@@ -11,6 +11,8 @@
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/config/ConnectorsCatalog.h"
+#include "Tessary/create/home/TrendSheet.h"
+#include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/create/screen/CreateControls.h"
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/films/FilmBoard.h"
@@ -92,6 +94,8 @@
 #include <QNetworkRequest>
 #include <QFile>
 #include <QLineEdit>
+#include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QLabel>
@@ -108,6 +112,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace tessary::gallery {
 
@@ -1692,6 +1697,8 @@ private:
                     held->setShowingToolRun(std::nullopt);
             };
         }
+        if (id == u"trend")
+            return openTrend();
         if (id == u"assetDetail" && m_asset) {
             m_root.setNotifiedAsset(m_asset);
             return [this] { m_root.setNotifiedAsset(std::nullopt); };
@@ -1722,6 +1729,65 @@ private:
             if (held)
                 held->reject();
             model->openStoryboard().setSelectedStoryboardID(before);
+        };
+    }
+
+    // The two-photo trend's sheet with both photos in (pictures of My work by their https address), 720p chosen and
+    // priced, and the rights box ticked; the undo lowers the request.
+    std::function<void()> openTrend()
+    {
+        CatalogueService *catalogue = CatalogueService::of(m_model);
+        if (!catalogue)
+            return {};
+        auto loading = std::make_shared<QCoro::Task<>>(catalogue->loadTrends());
+        const auto hug = [catalogue]() -> const AppTrend * {
+            for (const AppTrend &trend : catalogue->trends()) {
+                if (trend.slug == u"hug")
+                    return &trend;
+            }
+            return nullptr;
+        };
+        waitFor([&] { return hug() != nullptr; }, std::chrono::seconds(10));
+        if (!hug())
+            return {};
+        // Two photos as local pictures (the pipeline reads files; the trend's own addresses are not served here).
+        auto pictures = std::make_shared<QTemporaryDir>();
+        std::vector<QUrl> photos;
+        for (const auto &[name, from, to] : {std::tuple{"first.png", QColor(0xE8, 0x8D, 0x67), QColor(0x5B, 0x3A, 0x8C)},
+                 std::tuple{"second.png", QColor(0x4C, 0xA3, 0xC9), QColor(0xF2, 0xD4, 0x7A)}}) {
+            QImage image(240, 240, QImage::Format_RGB32);
+            QPainter painter(&image);
+            QLinearGradient fill(0, 0, 240, 240);
+            fill.setColorAt(0, from);
+            fill.setColorAt(1, to);
+            painter.fillRect(image.rect(), fill);
+            painter.end();
+            const QString path = pictures->filePath(QString::fromLatin1(name));
+            if (image.save(path))
+                photos.push_back(QUrl::fromLocalFile(path));
+        }
+        catalogue->setShowingTrend(QStringLiteral("hug"));
+        TrendSheet *sheet = nullptr;
+        waitFor([&] {
+            for (auto *dialog : m_window.findChildren<SheetDialog *>()) {
+                if (auto *view = dialog->isVisible() ? qobject_cast<TrendSheet *>(dialog->view()) : nullptr)
+                    sheet = view;
+            }
+            return sheet != nullptr;
+        }, std::chrono::seconds(5));
+        if (sheet && photos.size() == 2) {
+            TrendSheetModel *model = sheet->sheetModel();
+            model->setPhoto(0, photos[0]);
+            model->setPhoto(1, photos[1]);
+            model->setResolution(QStringLiteral("720p"));
+            model->setRightsConfirmed(true);
+            QPointer<TrendSheetModel> held(model);
+            waitFor([held] { return !held || held->price().has_value(); }, std::chrono::seconds(10));
+        }
+        QPointer<CatalogueService> held(catalogue);
+        return [held, loading, pictures] {
+            if (held)
+                held->setShowingTrend(std::nullopt);
         };
     }
 

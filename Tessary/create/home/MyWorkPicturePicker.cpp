@@ -1,0 +1,137 @@
+#include "Tessary/create/home/MyWorkPicturePicker.h"
+
+#include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/Symbols.h"
+
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QListView>
+#include <QPixmap>
+#include <QStandardItemModel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <set>
+
+namespace tessary {
+
+namespace {
+
+std::optional<QUrl> httpsURL(const GeneratedAsset &asset)
+{
+    for (const auto &url : {asset.sourceURL, asset.downloadURL}) {
+        if (url && url->scheme().toLower() == QLatin1String("https"))
+            return url;
+    }
+    return std::nullopt;
+}
+
+// A local picture scaled into the cell; remote pictures show the symbol until the library has their file.
+QIcon cellIcon(const GeneratedAsset &asset, const QColor &ink)
+{
+    if (asset.localURL && asset.localURL->isLocalFile()) {
+        QImageReader reader(asset.localURL->toLocalFile());
+        reader.setAutoTransform(true);
+        const QSize size = reader.size();
+        if (size.isValid())
+            reader.setScaledSize(size.scaled(220, 220, Qt::KeepAspectRatioByExpanding));
+        const QImage image = reader.read();
+        if (!image.isNull())
+            return QIcon(QPixmap::fromImage(image));
+    }
+    return symbolIcon(QStringLiteral("photo"), ink);
+}
+
+} // namespace
+
+std::vector<GeneratedAsset> myWorkPictures(const std::vector<GeneratedAsset> &assets)
+{
+    std::vector<GeneratedAsset> kept;
+    std::set<QString> seen;
+    for (const GeneratedAsset &asset : assets) {
+        if (asset.kind != MediaKind::image)
+            continue;
+        const std::optional<QUrl> url = httpsURL(asset) ? httpsURL(asset) : asset.localURL;
+        if (!url)
+            continue;
+        if (!seen.insert(url->toString(QUrl::FullyEncoded)).second)
+            continue;
+        kept.push_back(asset);
+    }
+    return kept;
+}
+
+MyWorkPicturePicker::MyWorkPicturePicker(std::vector<GeneratedAsset> assets,
+    std::function<QString(const QString &)> localize, QWidget *parent)
+    : QWidget(parent)
+    , m_pictures(myWorkPictures(assets))
+    , m_grid(new QListView(this))
+    , m_items(new QStandardItemModel(this))
+    , m_empty(new QLabel(this))
+{
+    setObjectName(QStringLiteral("MyWorkPicturePicker"));
+    setFixedSize(560, 480);
+    const auto text = [&](const char *english) {
+        const QString key = QString::fromUtf8(english);
+        return localize ? localize(key) : key;
+    };
+    const ColorScheme scheme = Appearance::instance().colorScheme();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+
+    auto *header = new QHBoxLayout;
+    auto *title = new QLabel(text("Choose from My work"), this);
+    title->setFont(uiFont(15, QFont::DemiBold));
+    header->addWidget(title);
+    header->addStretch(1);
+    auto *close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("MyWorkPicturePicker.close"));
+    close->setIcon(symbolIcon(QStringLiteral("xmark"), primaryColor(scheme)));
+    close->setAutoRaise(true);
+    close->setAccessibleName(text("Close"));
+    close->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(close, &QToolButton::clicked, this, &MyWorkPicturePicker::closeRequested);
+    header->addWidget(close);
+    column->addLayout(header);
+
+    m_empty->setObjectName(QStringLiteral("MyWorkPicturePicker.empty"));
+    m_empty->setText(text("No pictures in My work yet."));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setMinimumHeight(220);
+    m_empty->setFont(uiFont(12));
+    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(secondaryColor(scheme).name(QColor::HexArgb)));
+    column->addWidget(m_empty, 1);
+
+    m_grid->setObjectName(QStringLiteral("MyWorkPicturePicker.grid"));
+    m_grid->setViewMode(QListView::IconMode);
+    m_grid->setResizeMode(QListView::Adjust);
+    m_grid->setMovement(QListView::Static);
+    m_grid->setUniformItemSizes(true);
+    m_grid->setIconSize(QSize(110, 110));
+    m_grid->setGridSize(QSize(120, 120));
+    m_grid->setSpacing(10);
+    m_grid->setFrameShape(QFrame::NoFrame);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (const GeneratedAsset &asset : m_pictures) {
+        auto *item = new QStandardItem(cellIcon(asset, secondaryColor(scheme)), QString());
+        item->setToolTip(asset.title);
+        item->setAccessibleText(asset.title);
+        m_items->appendRow(item);
+    }
+    m_grid->setModel(m_items);
+    connect(m_grid, &QListView::clicked, this, [this](const QModelIndex &index) {
+        if (index.row() < 0 || size_t(index.row()) >= m_pictures.size())
+            return;
+        emit picked(m_pictures[size_t(index.row())]);
+        emit closeRequested();
+    });
+    column->addWidget(m_grid, 1);
+    m_empty->setVisible(m_pictures.empty());
+    m_grid->setVisible(!m_pictures.empty());
+}
+
+} // namespace tessary
