@@ -41,6 +41,8 @@
 #include "Tessary/storyboard/ui/cast/CharacterStageReadiness.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
+#include "Tessary/media/CachedImageView.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/storyboard/ui/sheets/AddSceneSheet.h"
 #include "Tessary/storyboard/ui/sheets/SceneReferencesSheet.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
@@ -215,6 +217,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("sceneReferencesSheet"),
             QStringLiteral("Rainy Street's scene references sheet for scene 3: the seeded library as tiles, two chosen, "
                            "the focused one in the inspector")},
+        {QStringLiteral("sceneDetailSheet"),
+            QStringLiteral("Rainy Street's scene 1 in the scene sheet on its Media tab: the frame, Open frame, the "
+                           "frame, clip and sound statuses and the project engine's prices of frame and clip")},
         {QStringLiteral("unsupportedProject"),
             QStringLiteral("Harbour Song, a music clip of another workflow, opened on the storyboards screen: its tile, "
                            "title and note, \"Back to projects\" and \"Open in Vemaris\"")},
@@ -462,6 +467,8 @@ public:
             return addSceneSheet();
         if (scene.id == u"sceneReferencesSheet")
             return sceneReferencesSheet();
+        if (scene.id == u"sceneDetailSheet")
+            return sceneDetailSheet();
         return Staged{};
     }
 
@@ -583,6 +590,26 @@ private:
                 }
             },
             [](ProductionState::Sheets &sheets) { sheets.cardReferencesScene.reset(); });
+    }
+
+    Staged sceneDetailSheet()
+    {
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        return productionSheet<SceneDetailDialog>(
+            ProductionSheet::scene,
+            [projects](ProductionState::Sheets &sheets) {
+                if (projects && !projects->storyboardScenes().empty())
+                    sheets.presentedScene = projects->storyboardScenes().front();
+            },
+            [](SceneDetailDialog &sheet) {
+                sheet.model().setSelectedTab(SceneInspectorTab::media);
+                waitFor([&sheet] {
+                    const SceneDetailModel &model = sheet.model();
+                    return model.detailsLoaded() && !model.imagePriceLoading() && !model.videoPriceLoading()
+                        && sheet.mediaColumn()->preview()->hasImage();
+                }, std::chrono::seconds(20));
+            },
+            [](ProductionState::Sheets &sheets) { sheets.presentedScene.reset(); });
     }
 
     // The storyboards destination with the seeded music clip open, as the palette opens it: the service refuses its

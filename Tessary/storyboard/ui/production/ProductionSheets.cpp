@@ -5,6 +5,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/ui/cast/CastLibrarySheet.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
 #include "Tessary/storyboard/ui/sheets/AddCharacterSheet.h"
 #include "Tessary/storyboard/ui/sheets/AddReferenceSheet.h"
@@ -93,6 +94,33 @@ QWidget *addSceneSheet(AppModel &model, std::optional<StoryboardScene> after, QW
     return closingItsDialog(sheet);
 }
 
+// The scene editor as a sheet, on the tab of the step on show, with the view's sources; it closes its dialog.
+QWidget *sceneDetailSheet(AppModel &model, const ProductionSheetContext &context, const StoryboardScene &scene,
+    QWidget *parent)
+{
+    SceneDetailModel::Setup setup;
+    setup.scene = scene;
+    setup.project = context.project;
+    if (const StoryboardRendering *rendering = StoryboardRendering::of(model)) {
+        setup.imageSources = rendering->storyboardGenerationSources(CreationKind::image);
+        if (setup.imageSources.empty())
+            setup.imageSources = rendering->providerGenerationSources(CreationKind::image);
+        setup.videoSources = rendering->storyboardGenerationSources(CreationKind::video);
+        setup.speechSources = rendering->providerGenerationSources(CreationKind::speech);
+    }
+    setup.imageSourceID = context.sources.imageSourceID;
+    setup.videoSourceID = context.sources.videoSourceID;
+    setup.speechSourceID = context.sources.speechSourceID;
+    setup.tab = firstSceneTab(context.activeStage, false);
+    auto *detail = new SceneDetailModel(std::move(setup), SceneDetailModel::Services::of(model));
+    auto *sheet = new SceneDetailDialog(detail, context.openAsset, askSceneDeletion, parent);
+    QObject::connect(sheet, &SceneDetailDialog::closeRequested, sheet, [sheet] {
+        if (auto *dialog = qobject_cast<QDialog *>(sheet->window()))
+            dialog->reject();
+    });
+    return sheet;
+}
+
 std::vector<ProductionSheetEntry> buildTable()
 {
     using enum ProductionSheet;
@@ -129,7 +157,12 @@ std::vector<ProductionSheetEntry> buildTable()
          }),
             clearing(&Sheets::selectedReferenceSlot), {}},
         {suggestions, "Reference suggestions", byFlag(&Sheets::showingSuggestions), lowering(&Sheets::showingSuggestions), {}},
-        {scene, "Scene", byValue(&Sheets::presentedScene, sceneID), clearing(&Sheets::presentedScene), {}},
+        {scene, "Scene", byValue(&Sheets::presentedScene, sceneID), clearing(&Sheets::presentedScene),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model || !context.sheets.presentedScene)
+                    return nullptr;
+                return sceneDetailSheet(*context.model, context, *context.sheets.presentedScene, parent);
+            }},
         {watch, "Watch the scene", byValue(&Sheets::watchingScene, sceneID), clearing(&Sheets::watchingScene), {}},
         {trim, "Trim", byValue(&Sheets::trimmingScene, sceneID), clearing(&Sheets::trimmingScene), {}},
         {cardReferences, "Scene references", byValue(&Sheets::cardReferencesScene, sceneID),
@@ -338,6 +371,7 @@ void ProductionSheetPresenter::sync()
         ProductionSheetContext context = m_context ? m_context() : ProductionSheetContext{};
         context.sheets = m_state.sheets();
         context.sources = m_state.sources();
+        context.activeStage = m_state.stage().activeStage;
         auto *dialog = new SheetDialog(m_window, ProductionSheets::make(entry.sheet, context, nullptr));
         m_open[entry.sheet] = Open{dialog, *wanted};
         ++m_presentations[entry.sheet];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/storyboard/data/StoryboardProject.h"
 #include "Tessary/storyboard/ui/production/ProductionState.h"
 
@@ -52,6 +53,10 @@ struct ProductionSheetContext {
     ProductionState::Sheets sheets;
     // The view's chosen generation sources.
     ProductionState::Sources sources;
+    // The step on show ("frames", "videos", "voice"...).
+    QString activeStage;
+    // Shows an asset: the shell's viewer, else the view's own asset sheet. None: nothing to show it with.
+    std::function<void(const GeneratedAsset &asset)> openAsset;
 };
 
 using ProductionSheetFactory = std::function<QWidget *(const ProductionSheetContext &context, QWidget *parent)>;

@@ -130,7 +130,15 @@ StoryboardProductionView::StoryboardProductionView(AppModel *model, StoryboardPr
     setObjectName(QStringLiteral("storyboardProductionView"));
     build();
     m_sheets = new ProductionSheetPresenter(this, *m_state, [this] {
-        return ProductionSheetContext{m_model.data(), m_project, {}};
+        ProductionSheetContext context{m_model.data(), m_project, {}};
+        context.openAsset = [this](const GeneratedAsset &asset) {
+            if (m_options.openAsset) {
+                m_options.openAsset(asset);
+                return;
+            }
+            m_state->editSheets([&](ProductionState::Sheets &sheets) { sheets.presentedAsset = asset; });
+        };
+        return context;
     });
     m_confirmations = new ProductionConfirmations(this, *m_state, m_model.data(), {});
     connect(m_state, &ProductionState::changed, this, [this](ProductionState::Aspect aspect) {
