@@ -63,6 +63,19 @@ struct FakeSceneBoard {
     int deletes = 0;
     bool deleteAnswer = true;
     QString selected;
+    std::shared_ptr<int> pendingQuotes = std::make_shared<int>(0);
+
+    // Quotes left open end (with a price nobody takes) before the board goes.
+    ~FakeSceneBoard()
+    {
+        for (auto &[kind, promise] : quotes) {
+            if (!promise->future().isFinished()) {
+                promise->addResult(0);
+                promise->finish();
+            }
+        }
+        EXPECT_TRUE(waitUntil([pending = pendingQuotes] { return *pending == 0; }));
+    }
 
     SceneDetailModel::Services services()
     {
@@ -85,8 +98,11 @@ struct FakeSceneBoard {
             auto promise = std::make_shared<QPromise<double>>();
             promise->start();
             quotes.emplace_back(kind, promise);
+            const std::shared_ptr<int> pending = pendingQuotes;
+            ++*pending;
             QFuture<double> future = promise->future();
             co_await future;
+            --*pending;
             co_return future.result();
         };
         made.deleteScene = [this](StoryboardScene) -> QCoro::Task<bool> {
