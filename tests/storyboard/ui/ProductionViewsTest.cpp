@@ -3,6 +3,7 @@
 // selection shown once its project is listed), the one list read of an empty list, the load's failure text, and the
 // sheets presented by identity (a second scene replaces the first's sheet; closing clears the field).
 #include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/storyboard/ui/production/ProductionSheets.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
@@ -236,6 +237,28 @@ TEST(StoryboardProductionScreen, SheetsArePresentedByIdentityAndClosingClearsThe
     ASSERT_NE(sheets.sheet(ProductionSheet::script), nullptr);
     sheets.sheet(ProductionSheet::script)->reject();
     EXPECT_FALSE(state.sheets().showingScript);
+}
+
+TEST(StoryboardProductionScreen, TheEmbeddedSceneEditorKeepsTheStepsGuard)
+{
+    Workspace workspace;
+    StoryboardProject project;
+    project.id = QStringLiteral("sb");
+    ProductionState state;
+    state.editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("frames"); });
+    ProductionState::Guards guards;
+    guards.openVideoScene = QStringLiteral("A");
+    state.setGuards(guards);
+    std::unique_ptr<SceneDetailEmbedded> editor(
+        makeEmbeddedSceneEditor(*workspace.fixture.model, state, project, sceneNamed("A")));
+    EXPECT_EQ(editor->model().selectedTab(), SceneInspectorTab::media);
+    EXPECT_TRUE(editor->model().isEmbedded());
+
+    emit editor->model().dirtyChanged(true);
+    EXPECT_TRUE(state.guards().videoDirty);
+    editor->model().close();
+    EXPECT_FALSE(state.guards().openVideoScene);
+    EXPECT_FALSE(state.guards().videoDirty);
 }
 
 TEST(StoryboardProductionScreen, ConfirmationsShowWhileTheirStateSaysSoAndAnyCloseResetsIt)

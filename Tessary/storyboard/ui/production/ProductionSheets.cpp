@@ -94,13 +94,14 @@ QWidget *addSceneSheet(AppModel &model, std::optional<StoryboardScene> after, QW
     return closingItsDialog(sheet);
 }
 
-// The scene editor as a sheet, on the tab of the step on show, with the view's sources; it closes its dialog.
-QWidget *sceneDetailSheet(AppModel &model, const ProductionSheetContext &context, const StoryboardScene &scene,
-    QWidget *parent)
+// What the scene editor of the production view is made with: the storyboard's sources (pictures fall back to the
+// providers' list), the view's chosen ones and the first tab of the step on show.
+SceneDetailModel::Setup sceneDetailSetup(AppModel &model, const StoryboardProject &project,
+    const ProductionState::Sources &sources, const QString &activeStage, const StoryboardScene &scene, bool embedded)
 {
     SceneDetailModel::Setup setup;
     setup.scene = scene;
-    setup.project = context.project;
+    setup.project = project;
     if (const StoryboardRendering *rendering = StoryboardRendering::of(model)) {
         setup.imageSources = rendering->storyboardGenerationSources(CreationKind::image);
         if (setup.imageSources.empty())
@@ -108,11 +109,21 @@ QWidget *sceneDetailSheet(AppModel &model, const ProductionSheetContext &context
         setup.videoSources = rendering->storyboardGenerationSources(CreationKind::video);
         setup.speechSources = rendering->providerGenerationSources(CreationKind::speech);
     }
-    setup.imageSourceID = context.sources.imageSourceID;
-    setup.videoSourceID = context.sources.videoSourceID;
-    setup.speechSourceID = context.sources.speechSourceID;
-    setup.tab = firstSceneTab(context.activeStage, false);
-    auto *detail = new SceneDetailModel(std::move(setup), SceneDetailModel::Services::of(model));
+    setup.imageSourceID = sources.imageSourceID;
+    setup.videoSourceID = sources.videoSourceID;
+    setup.speechSourceID = sources.speechSourceID;
+    setup.tab = firstSceneTab(activeStage, embedded);
+    setup.embedded = embedded;
+    return setup;
+}
+
+// The scene editor as a sheet; it closes its dialog.
+QWidget *sceneDetailSheet(AppModel &model, const ProductionSheetContext &context, const StoryboardScene &scene,
+    QWidget *parent)
+{
+    auto *detail = new SceneDetailModel(
+        sceneDetailSetup(model, context.project, context.sources, context.activeStage, scene, false),
+        SceneDetailModel::Services::of(model));
     auto *sheet = new SceneDetailDialog(detail, context.openAsset, askSceneDeletion, parent);
     QObject::connect(sheet, &SceneDetailDialog::closeRequested, sheet, [sheet] {
         if (auto *dialog = qobject_cast<QDialog *>(sheet->window()))
@@ -264,6 +275,32 @@ std::vector<ProductionSheetEntry> buildTable()
 }
 
 } // namespace
+
+SceneDetailEmbedded *makeEmbeddedSceneEditor(AppModel &model, ProductionState &state, const StoryboardProject &project,
+    const StoryboardScene &scene, QWidget *parent)
+{
+    auto *detail = new SceneDetailModel(
+        sceneDetailSetup(model, project, state.sources(), state.stage().activeStage, scene, true),
+        SceneDetailModel::Services::of(model));
+    auto *editor = new SceneDetailEmbedded(detail, askSceneDeletion, parent);
+    const QPointer<ProductionState> held(&state);
+    QObject::connect(detail, &SceneDetailModel::closeRequested, editor, [held] {
+        if (!held)
+            return;
+        ProductionState::Guards guards = held->guards();
+        guards.openVideoScene.reset();
+        guards.videoDirty = false;
+        held->setGuards(std::move(guards));
+    });
+    QObject::connect(detail, &SceneDetailModel::dirtyChanged, editor, [held](bool dirty) {
+        if (!held)
+            return;
+        ProductionState::Guards guards = held->guards();
+        guards.videoDirty = dirty;
+        held->setGuards(std::move(guards));
+    });
+    return editor;
+}
 
 const std::vector<ProductionSheetEntry> &ProductionSheets::table()
 {

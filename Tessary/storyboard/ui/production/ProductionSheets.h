@@ -19,6 +19,7 @@ class QWidget;
 namespace tessary {
 
 class AppModel;
+class SceneDetailEmbedded;
 class SheetDialog;
 
 // The sheets of the production view, one per field or flag of ProductionState::Sheets that shows it.
@@ -85,6 +86,11 @@ public:
     // The sheet's view: its factory's, else (also when the factory makes none) the placeholder naming it.
     [[nodiscard]] static QWidget *make(ProductionSheet sheet, const ProductionSheetContext &context, QWidget *parent);
 };
+
+// The scene editor in place for a frames or videos step, on the tab of the step on show, with the view's sources:
+// closing it clears the step's open scene and its unsaved-edit mark, and its unsaved-changes flag sets that mark.
+[[nodiscard]] SceneDetailEmbedded *makeEmbeddedSceneEditor(AppModel &model, ProductionState &state,
+    const StoryboardProject &project, const StoryboardScene &scene, QWidget *parent = nullptr);
 
 // A stand-in for a sheet whose view has not landed: its name, a line saying so and "Close", which closes the dialog.
 [[nodiscard]] QWidget *makeProductionSheetPlaceholder(const QString &name, const AppModel *model, QWidget *parent);
