@@ -286,14 +286,23 @@ SceneMediaColumn::SceneMediaColumn(SceneDetailModel &model, std::function<void(c
 
     const StoryboardScene &scene = model.scene();
     m_preview->setContentMode(ImageContentMode::fit);
-    m_preview->setPlaceholderColor(withOpacity(QColor(Qt::black), 0.58));
+    m_preview->setPlaceholderColor(QColor(Qt::transparent));
     auto *placeholder = new QLabel;
     placeholder->setAlignment(Qt::AlignCenter);
     placeholder->setPixmap(symbolIcon(QStringLiteral("viewfinder"), withOpacity(QColor(Qt::white), 0.38)).pixmap(64, 64));
     m_preview->setPlaceholder(placeholder);
     m_preview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_preview->setURL(scene.imageURL);
-    layout->addWidget(m_preview, 1);
+    // The frame lies on black at 58 % however its shape leaves room around it.
+    auto *stage = new QWidget(this);
+    stage->setAutoFillBackground(true);
+    QPalette darkened = stage->palette();
+    darkened.setColor(QPalette::Window, withOpacity(QColor(Qt::black), 0.58));
+    stage->setPalette(darkened);
+    auto *staging = new QVBoxLayout(stage);
+    staging->setContentsMargins(0, 0, 0, 0);
+    staging->addWidget(m_preview);
+    layout->addWidget(stage, 1);
 
     auto *actions = new QWidget(this);
     fillBackground(actions, NamedColor::appPanel);
