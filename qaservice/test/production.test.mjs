@@ -144,6 +144,9 @@ test('brief scenes carry previews and the total, the full form the texts', async
     const full = await call(client, 'read_scenes', { storyboard_id: 'f1', detail: 'full', scene: { uid: 'b' } });
     assert.equal(full.value.scene.description, 'Wide shot of the sea.');
     assert.deepEqual(full.value.scene.dialogue, [{ speaker: 'Ana', text: 'Go.' }]);
+    const withPrompt = await call(client, 'read_scenes', { storyboard_id: 'f1', detail: 'full', scene: { uid: 'a' } });
+    assert.equal(withPrompt.value.scene.prompt_preview, 'A quay at dusk');
+    assert.equal(withPrompt.value.scene.image_prompt_partial, false);
   });
 });
 

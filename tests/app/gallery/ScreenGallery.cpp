@@ -47,6 +47,8 @@
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardCutHooks.h"
+#include "Tessary/media/CachedImageView.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/storyboard/ui/sheets/AddSceneSheet.h"
 #include "Tessary/storyboard/ui/sheets/CharacterDetailSheet.h"
 #include "Tessary/storyboard/ui/sheets/SceneReferencesSheet.h"
@@ -240,6 +242,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("webCreditsSheet"),
             QStringLiteral("Buy credits where the service sells credit packs only: the stand-in's three packs with the "
                            "one for a 1,000-credit shortfall outlined, the popular badge and the pricing link")},
+        {QStringLiteral("sceneDetailSheet"),
+            QStringLiteral("Rainy Street's scene 1 in the scene sheet on its Media tab: the frame, Open frame, the "
+                           "frame, clip and sound statuses and the project engine's prices of frame and clip")},
         {QStringLiteral("unsupportedProject"),
             QStringLiteral("Harbour Song, a music clip of another workflow, opened on the storyboards screen: its tile, "
                            "title and note, \"Back to projects\" and \"Open in Vemaris\"")},
@@ -495,6 +500,8 @@ public:
             return webCreditsSheet();
         if (scene.id == u"characterSheet")
             return characterSheet();
+        if (scene.id == u"sceneDetailSheet")
+            return sceneDetailSheet();
         return Staged{};
     }
 
@@ -632,6 +639,26 @@ private:
                 }
             },
             [](ProductionState::Sheets &sheets) { sheets.cardReferencesScene.reset(); });
+    }
+
+    Staged sceneDetailSheet()
+    {
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        return productionSheet<SceneDetailDialog>(
+            ProductionSheet::scene,
+            [projects](ProductionState::Sheets &sheets) {
+                if (projects && !projects->storyboardScenes().empty())
+                    sheets.presentedScene = projects->storyboardScenes().front();
+            },
+            [](SceneDetailDialog &sheet) {
+                sheet.model().setSelectedTab(SceneInspectorTab::media);
+                waitFor([&sheet] {
+                    const SceneDetailModel &model = sheet.model();
+                    return model.detailsLoaded() && !model.imagePriceLoading() && !model.videoPriceLoading()
+                        && sheet.mediaColumn()->preview()->hasImage();
+                }, std::chrono::seconds(20));
+            },
+            [](ProductionState::Sheets &sheets) { sheets.presentedScene.reset(); });
     }
 
     // The storyboards destination with the seeded music clip open, as the palette opens it: the service refuses its

@@ -3,6 +3,8 @@
 // selection shown once its project is listed), the one list read of an empty list, the load's failure text, and the
 // sheets presented by identity (a second scene replaces the first's sheet; closing clears the field).
 #include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/storyboard/ui/production/ProductionSheets.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/cast/ProjectViewSwitch.h"
@@ -199,8 +201,8 @@ TEST(StoryboardProductionScreen, SheetsArePresentedByIdentityAndClosingClearsThe
     const QPointer<SheetDialog> first = sheets.sheet(ProductionSheet::scene);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(sheets.presentedIdentity(ProductionSheet::scene), QStringLiteral("A"));
-    // Until the scene sheet lands, its place names it.
-    EXPECT_NE(first->findChild<QWidget *>(QStringLiteral("productionSheetPlaceholder")), nullptr);
+    // The scene sheet is the scene editor.
+    EXPECT_NE(first->findChild<SceneDetailDialog *>(), nullptr);
 
     // Scene B: A's sheet goes, B's comes, and the field keeps B.
     state.editSheets([](ProductionState::Sheets &fields) { fields.presentedScene = sceneNamed("B"); });
@@ -220,7 +222,7 @@ TEST(StoryboardProductionScreen, SheetsArePresentedByIdentityAndClosingClearsThe
     // Closing a sheet by its own button clears its field; clearing a field closes its sheet.
     SheetDialog *scene = sheets.sheet(ProductionSheet::scene);
     ASSERT_NE(scene, nullptr);
-    auto *close = scene->findChild<QPushButton *>(QStringLiteral("productionSheetPlaceholder.close"));
+    auto *close = scene->findChild<QPushButton *>(QStringLiteral("sceneDetailClose"));
     ASSERT_NE(close, nullptr);
     close->click();
     EXPECT_FALSE(state.sheets().presentedScene);
@@ -235,6 +237,28 @@ TEST(StoryboardProductionScreen, SheetsArePresentedByIdentityAndClosingClearsThe
     ASSERT_NE(sheets.sheet(ProductionSheet::script), nullptr);
     sheets.sheet(ProductionSheet::script)->reject();
     EXPECT_FALSE(state.sheets().showingScript);
+}
+
+TEST(StoryboardProductionScreen, TheEmbeddedSceneEditorKeepsTheStepsGuard)
+{
+    Workspace workspace;
+    StoryboardProject project;
+    project.id = QStringLiteral("sb");
+    ProductionState state;
+    state.editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("frames"); });
+    ProductionState::Guards guards;
+    guards.openVideoScene = QStringLiteral("A");
+    state.setGuards(guards);
+    std::unique_ptr<SceneDetailEmbedded> editor(
+        makeEmbeddedSceneEditor(*workspace.fixture.model, state, project, sceneNamed("A")));
+    EXPECT_EQ(editor->model().selectedTab(), SceneInspectorTab::media);
+    EXPECT_TRUE(editor->model().isEmbedded());
+
+    emit editor->model().dirtyChanged(true);
+    EXPECT_TRUE(state.guards().videoDirty);
+    editor->model().close();
+    EXPECT_FALSE(state.guards().openVideoScene);
+    EXPECT_FALSE(state.guards().videoDirty);
 }
 
 TEST(StoryboardProductionScreen, ConfirmationsShowWhileTheirStateSaysSoAndAnyCloseResetsIt)

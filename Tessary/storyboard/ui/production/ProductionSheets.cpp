@@ -6,6 +6,7 @@
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/ui/cast/CastLibrarySheet.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCutWatchSheet.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
 #include "Tessary/storyboard/ui/sheets/AddCharacterSheet.h"
 #include "Tessary/storyboard/ui/sheets/AddReferenceSheet.h"
@@ -102,6 +103,44 @@ QWidget *addSceneSheet(AppModel &model, std::optional<StoryboardScene> after, QW
     return closingItsDialog(sheet);
 }
 
+// What the scene editor of the production view is made with: the storyboard's sources (pictures fall back to the
+// providers' list), the view's chosen ones and the first tab of the step on show.
+SceneDetailModel::Setup sceneDetailSetup(AppModel &model, const StoryboardProject &project,
+    const ProductionState::Sources &sources, const QString &activeStage, const StoryboardScene &scene, bool embedded)
+{
+    SceneDetailModel::Setup setup;
+    setup.scene = scene;
+    setup.project = project;
+    if (const StoryboardRendering *rendering = StoryboardRendering::of(model)) {
+        setup.imageSources = rendering->storyboardGenerationSources(CreationKind::image);
+        if (setup.imageSources.empty())
+            setup.imageSources = rendering->providerGenerationSources(CreationKind::image);
+        setup.videoSources = rendering->storyboardGenerationSources(CreationKind::video);
+        setup.speechSources = rendering->providerGenerationSources(CreationKind::speech);
+    }
+    setup.imageSourceID = sources.imageSourceID;
+    setup.videoSourceID = sources.videoSourceID;
+    setup.speechSourceID = sources.speechSourceID;
+    setup.tab = firstSceneTab(activeStage, embedded);
+    setup.embedded = embedded;
+    return setup;
+}
+
+// The scene editor as a sheet; it closes its dialog.
+QWidget *sceneDetailSheet(AppModel &model, const ProductionSheetContext &context, const StoryboardScene &scene,
+    QWidget *parent)
+{
+    auto *detail = new SceneDetailModel(
+        sceneDetailSetup(model, context.project, context.sources, context.activeStage, scene, false),
+        SceneDetailModel::Services::of(model));
+    auto *sheet = new SceneDetailDialog(detail, context.openAsset, askSceneDeletion, parent);
+    QObject::connect(sheet, &SceneDetailDialog::closeRequested, sheet, [sheet] {
+        if (auto *dialog = qobject_cast<QDialog *>(sheet->window()))
+            dialog->reject();
+    });
+    return sheet;
+}
+
 std::vector<ProductionSheetEntry> buildTable()
 {
     using enum ProductionSheet;
@@ -147,7 +186,12 @@ std::vector<ProductionSheetEntry> buildTable()
          }),
             clearing(&Sheets::selectedReferenceSlot), {}},
         {suggestions, "Reference suggestions", byFlag(&Sheets::showingSuggestions), lowering(&Sheets::showingSuggestions), {}},
-        {scene, "Scene", byValue(&Sheets::presentedScene, sceneID), clearing(&Sheets::presentedScene), {}},
+        {scene, "Scene", byValue(&Sheets::presentedScene, sceneID), clearing(&Sheets::presentedScene),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model || !context.sheets.presentedScene)
+                    return nullptr;
+                return sceneDetailSheet(*context.model, context, *context.sheets.presentedScene, parent);
+            }},
         {watch, "Watch the scene", byValue(&Sheets::watchingScene, sceneID), clearing(&Sheets::watchingScene),
             [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
                 if (!context.sheets.watchingScene)
@@ -251,6 +295,32 @@ std::vector<ProductionSheetEntry> buildTable()
 }
 
 } // namespace
+
+SceneDetailEmbedded *makeEmbeddedSceneEditor(AppModel &model, ProductionState &state, const StoryboardProject &project,
+    const StoryboardScene &scene, QWidget *parent)
+{
+    auto *detail = new SceneDetailModel(
+        sceneDetailSetup(model, project, state.sources(), state.stage().activeStage, scene, true),
+        SceneDetailModel::Services::of(model));
+    auto *editor = new SceneDetailEmbedded(detail, askSceneDeletion, parent);
+    const QPointer<ProductionState> held(&state);
+    QObject::connect(detail, &SceneDetailModel::closeRequested, editor, [held] {
+        if (!held)
+            return;
+        ProductionState::Guards guards = held->guards();
+        guards.openVideoScene.reset();
+        guards.videoDirty = false;
+        held->setGuards(std::move(guards));
+    });
+    QObject::connect(detail, &SceneDetailModel::dirtyChanged, editor, [held](bool dirty) {
+        if (!held)
+            return;
+        ProductionState::Guards guards = held->guards();
+        guards.videoDirty = dirty;
+        held->setGuards(std::move(guards));
+    });
+    return editor;
+}
 
 const std::vector<ProductionSheetEntry> &ProductionSheets::table()
 {
@@ -358,6 +428,7 @@ void ProductionSheetPresenter::sync()
         ProductionSheetContext context = m_context ? m_context() : ProductionSheetContext{};
         context.sheets = m_state.sheets();
         context.sources = m_state.sources();
+        context.activeStage = m_state.stage().activeStage;
         auto *dialog = new SheetDialog(m_window, ProductionSheets::make(entry.sheet, context, nullptr));
         m_open[entry.sheet] = Open{dialog, *wanted};
         ++m_presentations[entry.sheet];

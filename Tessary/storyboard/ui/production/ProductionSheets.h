@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/storyboard/data/StoryboardProject.h"
 #include "Tessary/storyboard/ui/production/ProductionState.h"
 
@@ -18,6 +19,7 @@ class QWidget;
 namespace tessary {
 
 class AppModel;
+class SceneDetailEmbedded;
 class SheetDialog;
 
 // The sheets of the production view, one per field or flag of ProductionState::Sheets that shows it.
@@ -55,7 +57,9 @@ struct ProductionSheetContext {
     // The view stands alone (the storyboard workspace), not embedded in a workspace's stage: a character's sheet
     // then works on its main picture only.
     bool standAlone = true;
-    // Shows a piece of work (the shell's asset viewer); none: nothing opens.
+    // The step on show ("frames", "videos", "voice"...).
+    QString activeStage;
+    // Shows an asset: the shell's viewer, else the view's own asset sheet. None: nothing to show it with.
     std::function<void(const GeneratedAsset &asset)> openAsset;
 };
 
@@ -85,6 +89,11 @@ public:
     // The sheet's view: its factory's, else (also when the factory makes none) the placeholder naming it.
     [[nodiscard]] static QWidget *make(ProductionSheet sheet, const ProductionSheetContext &context, QWidget *parent);
 };
+
+// The scene editor in place for a frames or videos step, on the tab of the step on show, with the view's sources:
+// closing it clears the step's open scene and its unsaved-edit mark, and its unsaved-changes flag sets that mark.
+[[nodiscard]] SceneDetailEmbedded *makeEmbeddedSceneEditor(AppModel &model, ProductionState &state,
+    const StoryboardProject &project, const StoryboardScene &scene, QWidget *parent = nullptr);
 
 // A stand-in for a sheet whose view has not landed: its name, a line saying so and "Close", which closes the dialog.
 [[nodiscard]] QWidget *makeProductionSheetPlaceholder(const QString &name, const AppModel *model, QWidget *parent);

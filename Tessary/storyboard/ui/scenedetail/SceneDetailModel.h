@@ -1,0 +1,141 @@
+#pragma once
+
+#include "Tessary/platform/async/KeyedTaskSlot.h"
+#include "Tessary/platform/async/TaskSlot.h"
+#include "Tessary/storyboard/data/StoryboardProject.h"
+#include "Tessary/storyboard/ui/scenedetail/SceneDetailRules.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+class AppModel;
+
+// The state of the editor of one scene, shared by its sheet and its embedded form: the edits (read-only until the
+// scene was re-read, so nothing typed is overwritten by the refreshed values), the chosen sources (settled against
+// their lists by the load), the project engine's prices of the frame and the clip, the unsaved-changes flag and
+// the scene's deletion. Main thread.
+class SceneDetailModel final : public QObject {
+    Q_OBJECT
+
+public:
+    // What the editor reads and calls (the program's features by default, fakes in tests).
+    struct Services {
+        std::function<void(QString sceneID)> selectScene;
+        // Re-reads the scene into the storyboard's list; shows its own failures.
+        std::function<QCoro::Task<>(StoryboardScene scene)> reloadScene;
+        std::function<std::vector<StoryboardScene>()> scenes;
+        std::function<std::vector<StoryboardCharacter>()> characters;
+        // The project engine's price of starting the scene's frame or clip; nothing is charged.
+        std::function<QCoro::Task<double>(StoryboardScene scene, StoryboardMediaType kind)> quoteSceneStart;
+        std::function<QCoro::Task<bool>(StoryboardScene scene)> deleteScene;
+
+        [[nodiscard]] static Services of(AppModel &model);
+    };
+
+    // What the creator gives.
+    struct Setup {
+        StoryboardScene scene;
+        StoryboardProject project;
+        std::vector<GenerationSourceOption> imageSources;
+        std::vector<GenerationSourceOption> videoSources;
+        std::vector<GenerationSourceOption> speechSources;
+        QString imageSourceID;
+        QString videoSourceID;
+        QString speechSourceID;
+        SceneInspectorTab tab = SceneInspectorTab::content;
+        bool embedded = false;
+    };
+
+    SceneDetailModel(Setup setup, Services services, QObject *parent = nullptr);
+
+    [[nodiscard]] const StoryboardScene &scene() const { return m_setup.scene; }
+    [[nodiscard]] const StoryboardProject &project() const { return m_setup.project; }
+    [[nodiscard]] bool isEmbedded() const { return m_setup.embedded; }
+
+    // Starts the load and both price asks (the sheet came into sight). Again after close() and a new appearance.
+    void appear();
+    [[nodiscard]] bool detailsLoaded() const { return m_loaded; }
+
+    // The edits. Changes before the load has finished are refused (false).
+    [[nodiscard]] const SceneEdits &edits() const { return m_edits; }
+    bool setImagePrompt(const QString &text);
+    bool setVideoPrompt(const QString &text);
+    bool setDuration(qint64 seconds);
+    bool setDialogue(std::vector<StoryboardDialogueLine> dialogue);
+    bool setReferenceMode(const QString &mode);
+    bool setOwnAudio(bool own);
+    bool setCastIDs(QSet<QString> ids);
+    // The frame prompt still holds the preview it was filled with: a save leaves the scene's prompt alone.
+    [[nodiscard]] bool imagePromptFromPreview() const { return m_imagePromptFromPreview; }
+
+    // The sources.
+    [[nodiscard]] const std::vector<GenerationSourceOption> &imageSources() const { return m_setup.imageSources; }
+    [[nodiscard]] const std::vector<GenerationSourceOption> &videoSources() const { return m_setup.videoSources; }
+    [[nodiscard]] const std::vector<GenerationSourceOption> &speechSources() const { return m_setup.speechSources; }
+    [[nodiscard]] const QString &imageSourceID() const { return m_setup.imageSourceID; }
+    [[nodiscard]] const QString &videoSourceID() const { return m_setup.videoSourceID; }
+    [[nodiscard]] const QString &speechSourceID() const { return m_setup.speechSourceID; }
+    [[nodiscard]] std::optional<GenerationSourceOption> selectedImageSource() const;
+    [[nodiscard]] std::optional<GenerationSourceOption> selectedVideoSource() const;
+    void setImageSourceID(const QString &id);
+    void setVideoSourceID(const QString &id);
+    void setSpeechSourceID(const QString &id);
+
+    [[nodiscard]] SceneInspectorTab selectedTab() const { return m_tab; }
+    void setSelectedTab(SceneInspectorTab tab);
+
+    // The project engine's prices; none while asked, for another source, or when none could be had.
+    [[nodiscard]] std::optional<double> imageCost() const { return m_imageCost; }
+    [[nodiscard]] std::optional<double> videoCost() const { return m_videoCost; }
+    [[nodiscard]] bool imagePriceLoading() const { return m_imagePriceLoading; }
+    [[nodiscard]] bool videoPriceLoading() const { return m_videoPriceLoading; }
+
+    [[nodiscard]] bool hasUnsavedChanges() const;
+
+    // Asks the editor's holder to close it.
+    void close();
+    // Deletes the scene; closes when the deletion succeeded (true), stays as it is otherwise.
+    QCoro::Task<bool> deleteScene();
+    [[nodiscard]] bool isDeleting() const { return m_deleting; }
+
+signals:
+    // Something the views show changed.
+    void changed();
+    // The embedded form's unsaved-changes flag changed (never for its first value, never in the sheet).
+    void dirtyChanged(bool dirty);
+    void closeRequested();
+
+private:
+    QCoro::Task<> load();
+    void applyScene(const StoryboardScene &scene);
+    void refreshImagePrice();
+    void refreshVideoPrice();
+    void refreshPrice(StoryboardMediaType kind);
+    [[nodiscard]] StoryboardScene base() const;
+    bool edit();
+    void touched();
+
+    Setup m_setup;
+    Services m_services;
+    SceneEdits m_edits;
+    SceneInspectorTab m_tab;
+    bool m_loaded = false;
+    bool m_imagePromptFromPreview = false;
+    std::optional<double> m_imageCost;
+    std::optional<double> m_videoCost;
+    bool m_imagePriceLoading = true;
+    bool m_videoPriceLoading = true;
+    bool m_dirty = false;
+    bool m_deleting = false;
+    TaskSlot m_load;
+    KeyedTaskSlot<QString> m_imagePrice;
+    KeyedTaskSlot<QString> m_videoPrice;
+};
+
+} // namespace tessary

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/storyboard/data/StoryboardCharacter.h"
+#include "Tessary/storyboard/data/StoryboardMediaType.h"
+#include "Tessary/storyboard/data/StoryboardScene.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <vector>
+
+namespace tessary {
+
+// The tabs of the scene inspector, in the order of its tab bar.
+enum class SceneInspectorTab { content, media, audio };
+inline constexpr SceneInspectorTab kSceneInspectorTabs[] = {
+    SceneInspectorTab::content, SceneInspectorTab::media, SceneInspectorTab::audio};
+
+// "content", "media" or "audio".
+[[nodiscard]] QString rawValue(SceneInspectorTab tab);
+// The English name of the tab's button ("Content", "Media", "Audio") and its symbol.
+[[nodiscard]] const char *sceneTabName(SceneInspectorTab tab);
+[[nodiscard]] QString sceneTabSymbol(SceneInspectorTab tab);
+
+// The tab a scene opens on from the production view's active step. The sheet: "frames" and "videos" → media,
+// "voice" → audio, anything else → content. Embedded: "frames" → media, anything else → content.
+[[nodiscard]] SceneInspectorTab firstSceneTab(const QString &activeStep, bool embedded);
+
+// The height in points of a prompt editor holding `text`: every line (line feeds kept, an empty text is one empty
+// line) takes ceil(characters / 105) rows, at least one; the rows, clamped to 5...12, at 16 points each plus 18.
+[[nodiscard]] double promptEditorHeight(const QString &text);
+
+// The three media of a scene the status strip reports.
+enum class SceneStatusKind { frame, video, audio };
+
+// One label of the status strip: "Frame: ready" when the medium is there, else the word and the status in lower
+// case ("Frame: queued"); a filled check in the mint colour when ready, a dotted circle in the secondary colour
+// otherwise.
+struct SceneStatusLabel {
+    QString text;
+    QString symbol;
+    bool ready = false;
+
+    bool operator==(const SceneStatusLabel &) const = default;
+};
+[[nodiscard]] SceneStatusLabel sceneStatusLabel(SceneStatusKind kind, const StoryboardScene &scene);
+
+// The frame prompt a scene is edited with: its own, else its preview.
+[[nodiscard]] QString editableImagePrompt(const StoryboardScene &scene);
+
+// The ids of the characters whose name is one of the scene's `inFrame` names (exact text).
+[[nodiscard]] QSet<QString> sceneCastIDs(const StoryboardScene &scene, const std::vector<StoryboardCharacter> &characters);
+
+// A chosen source id settled against its list: kept when an option has it, else the first option's, else empty.
+[[nodiscard]] QString settledSourceID(const QString &id, const std::vector<GenerationSourceOption> &options);
+// The option with the id, else the first, else none.
+[[nodiscard]] std::optional<GenerationSourceOption> chosenSource(const QString &id,
+    const std::vector<GenerationSourceOption> &options);
+
+// What the scene editor holds of a scene's text and settings.
+struct SceneEdits {
+    QString imagePrompt;
+    QString videoPrompt;
+    qint64 duration = 5;
+    std::vector<StoryboardDialogueLine> dialogue;
+    QString referenceMode;
+    bool ownAudio = false;
+    QSet<QString> castIDs;
+};
+
+// The edits a scene opens with (the cast is filled by the load).
+[[nodiscard]] SceneEdits sceneEdits(const StoryboardScene &scene);
+
+// Whether the edits differ from `base`: prompts (the frame prompt against the base's editable one), duration, the
+// dialogue's texts and speakers in order, reference mode, own sound and, unless embedded, the cast against the
+// base's cast. Never before the details were loaded; sources are not part of it.
+[[nodiscard]] bool hasUnsavedChanges(const SceneEdits &edits, const StoryboardScene &base,
+    const std::vector<StoryboardCharacter> &characters, bool embedded, bool loaded);
+
+// The asset that shows a scene's frame or clip in the asset viewer: "Scene N", the given address and prompt.
+[[nodiscard]] GeneratedAsset sceneMediaAsset(const StoryboardScene &scene, const QUrl &url, MediaKind kind,
+    const QString &prompt, const QDateTime &now);
+
+} // namespace tessary
