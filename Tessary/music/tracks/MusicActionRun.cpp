@@ -157,6 +157,9 @@ QCoro::Task<> MusicActionRun::askPrice(JSONValue::Object arguments)
         co_return;
     }
     setStage(Stage{Case::quoted, quote->cost, quote->opID, {}, {}});
+    // Only the first price may go on by the rule; a new price named at the start always waits for the person.
+    if (m_services.goesOnWithoutAsking && m_services.goesOnWithoutAsking(quote->cost) && self)
+        co_await start();
 }
 
 void MusicActionRun::change()
@@ -213,12 +216,11 @@ QCoro::Task<> MusicActionRun::start()
                         -> QCoro::Task<> {
         if (!run)
             co_return;
-        co_await run->follow(jobID, operation);
-        (void)token;
+        co_await run->follow(jobID, operation, token);
     });
 }
 
-QCoro::Task<> MusicActionRun::follow(QString jobID, std::optional<QString> operation)
+QCoro::Task<> MusicActionRun::follow(QString jobID, std::optional<QString> operation, CancellationToken token)
 {
     using Case = Stage::Case;
     QPointer<MusicActionRun> self(this);
@@ -228,12 +230,13 @@ QCoro::Task<> MusicActionRun::follow(QString jobID, std::optional<QString> opera
     for (int attempt = 0; attempt < kMaximumPolls; ++attempt) {
         if (sleeper) {
             try {
-                co_await sleeper->sleepFor(kPollInterval);
+                co_await sleeper->sleepFor(kPollInterval, token);
             } catch (...) {
                 // An interrupted sleep is no error.
             }
         }
-        if (!self)
+        // A run that was let go (or destroyed) stops following here.
+        if (!self || token.isCancelled())
             co_return;
         JSONValue::Object reply;
         try {

@@ -55,6 +55,9 @@ public:
         std::shared_ptr<Sleeper> sleeper;
         // Looks an English text up in the application's language tables; none: English.
         std::function<QString(const QString &english)> text;
+        // The person's spend rule for music: true when a quote of this many credits goes on without being shown
+        // (the rule posts its own notice). None: every quote waits for the person.
+        std::function<bool(double cost)> goesOnWithoutAsking;
     };
 
     static constexpr int kMaximumPolls = 120;
@@ -77,15 +80,16 @@ public:
     // with a remote id): ready files found while still editing end the run there. Errors are ignored.
     QCoro::Task<> checkExistingResult();
     // Asks the price for `arguments` (built by the form, which must be complete): quoted, or failed with the
-    // classified failure or "The server did not name a price for this action".
+    // classified failure or "The server did not name a price for this action". A price the spend rule lets through
+    // starts at once, without waiting for a confirmation.
     QCoro::Task<> askPrice(JSONValue::Object arguments);
     // Starts at the quoted price (only while quoted), then follows the job.
     QCoro::Task<> start();
     // Back from the quote to the form.
     void change();
 
-    // Waits for the job's end as far as it goes; tests and the model use it.
-    QCoro::Task<> follow(QString jobID, std::optional<QString> operation);
+    // Waits for the job's end as far as it goes; tests and the model use it. A cancelled token ends the waiting.
+    QCoro::Task<> follow(QString jobID, std::optional<QString> operation, CancellationToken token = {});
 
 signals:
     void stageChanged();

@@ -1,6 +1,7 @@
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicActionRun.h"
 
+#include "Tessary/billing/Credits.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPClientError.h"
@@ -467,6 +468,10 @@ MusicActionRun *MusicOperations::actionRun(const GeneratedAsset &track, MusicTra
         services.sleeper = m_model->environment().sleeper;
         const QPointer<AppModel> model = m_model;
         services.text = [model](const QString &english) { return model ? model->localized(english) : english; };
+        services.goesOnWithoutAsking = [model](double cost) {
+            Credits *credits = model ? Credits::of(*model) : nullptr;
+            return credits && credits->goesOnWithoutAsking(SpendKind::music, cost);
+        };
     }
     kept = new MusicActionRun(track, action, std::move(services), this);
     return kept;

@@ -202,6 +202,65 @@ TEST(MusicActionRun, ANewPriceAtTheStartIsConfirmedAgainUnderItsOwnOperationID)
     EXPECT_EQ(idle.stage().text, QStringLiteral("The server started nothing and did not say why"));
 }
 
+TEST(MusicActionRun, APriceTheSpendRuleAllowsStartsWithoutAskingAndAnyOtherWaits)
+{
+    // The rule lets a total of up to 20 credits through, the way a music ceiling of 20 would.
+    struct Rule {
+        std::vector<double> asked;
+        std::function<bool(double)> function()
+        {
+            return [this](double cost) {
+                asked.push_back(cost);
+                return cost <= 20;
+            };
+        }
+    };
+
+    // Allowed: started at once with the quote's price and operation id, one charge, and followed.
+    FakeMusicService allowed;
+    allowed.actionReplies = {R"({"confirm_required": true, "cost_credits": 12, "op_id": "op-1"})", R"({"job_id": "j-1"})"};
+    allowed.resultReplies = {R"({"status": "done", "ready": true})"};
+    Rule allowing;
+    MusicActionRun::Services services = allowed.services();
+    services.goesOnWithoutAsking = allowing.function();
+    MusicActionRun started(allowed.track(), MusicTrackAction::cover, std::move(services));
+    run(started.askPrice(coverArguments()));
+    ASSERT_TRUE(waitUntil([&] { return started.stage().which == Case::newTrack; }));
+    EXPECT_EQ(allowed.libraryReloads, 1);
+    EXPECT_EQ(allowing.asked, (std::vector<double>{12.0}));
+    ASSERT_EQ(allowed.actionCalls.size(), 2u);
+    EXPECT_FALSE(allowed.actionCalls[0].confirmation.has_value());
+    EXPECT_EQ(allowed.actionCalls[1].confirmation, (MusicConfirmation{12.0, QStringLiteral("op-1")}));
+
+    // Over the rule: the quote waits for the person, and nothing is charged.
+    FakeMusicService over;
+    over.actionReplies = {R"({"confirm_required": true, "cost_credits": 25, "op_id": "op-1"})", R"({"job_id": "j-1"})"};
+    Rule refusing;
+    services = over.services();
+    services.goesOnWithoutAsking = refusing.function();
+    MusicActionRun waiting(over.track(), MusicTrackAction::cover, std::move(services));
+    run(waiting.askPrice(coverArguments()));
+    EXPECT_EQ(waiting.stage().which, Case::quoted);
+    EXPECT_EQ(waiting.stage().cost, 25.0);
+    EXPECT_EQ(refusing.asked, (std::vector<double>{25.0}));
+    EXPECT_EQ(over.actionCalls.size(), 1u);
+
+    // A new price named at the start waits for the person even when the rule would allow it.
+    FakeMusicService repriced;
+    repriced.actionReplies = {R"({"cost_credits": 12})",
+        R"({"confirm_required": true, "cost_credits": 14, "op_id": "op-2"})", R"({"job_id": "j-1"})"};
+    Rule again;
+    services = repriced.services();
+    services.goesOnWithoutAsking = again.function();
+    MusicActionRun asked(repriced.track(), MusicTrackAction::cover, std::move(services));
+    run(asked.askPrice(coverArguments()));
+    EXPECT_EQ(asked.stage().which, Case::quoted);
+    EXPECT_EQ(asked.stage().cost, 14.0);
+    EXPECT_EQ(asked.stage().opID, QStringLiteral("op-2"));
+    EXPECT_EQ(again.asked, (std::vector<double>{12.0}));
+    EXPECT_EQ(repriced.actionCalls.size(), 2u);
+}
+
 TEST(MusicActionRun, AFileActionEndsWithItsHttpsFilesOrItsFailure)
 {
     FakeMusicService service;
