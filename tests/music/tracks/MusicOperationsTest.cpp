@@ -1,9 +1,11 @@
 // The music operations with their calls answered in process: what a price request and a start send, where the
 // calls go, the balance after a start, the audio tracks, the voices, the inspirations of the music draft and the
 // soundtrack of a film's frames.
+#include "Tessary/billing/Credits.h"
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/music/tracks/MusicActionRun.h"
 #include "Tessary/platform/async/Completion.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "tests/music/tracks/MusicTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -534,4 +536,47 @@ TEST(MusicOperations, ASheetOpenedAgainFindsTheRunStillUnderWayAndAnIdleOneIsMad
     music.setShowingAction(MusicOperations::ShowingAction{track, MusicTrackAction::extend, {}});
     music.setShowingAction(std::nullopt);
     EXPECT_EQ(shown.size(), 2);
+}
+
+TEST(MusicOperations, AnActionsPriceWithinTheMusicSpendRuleStartsWithoutAskingAndOneAboveItWaits)
+{
+    struct Case {
+        const char *what;
+        double ceiling;
+        bool started;
+    };
+    const Case cases[] = {{"within the ceiling", 20, true}, {"above the ceiling", 5, false}};
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.what);
+        MusicFixture fixture;
+        WorkspaceToolHub::attach(*fixture.model);
+        Credits *credits = Credits::attach(*fixture.model);
+        credits->followAccountScope();
+        credits->spendRules().setLimit(each.ceiling, SpendKind::music);
+        credits->setStoryChatBalance(500);
+        fixture.connectTools(fixture.own.id, {musicActionTool()});
+        fixture.answer = [](const MusicFixture::Call &call) {
+            if (call.name == u"music_result")
+                return reply(R"({"status":"done","ready":true})");
+            if (!call.arguments.contains(u"confirm"))
+                return reply(R"({"confirm_required":true,"cost_credits":10,"op_id":"op-1"})");
+            return reply(R"({"job_id":"music-1"})");
+        };
+        GeneratedAsset track;
+        track.id = QUuid::createUuid();
+        track.kind = MediaKind::audio;
+        track.remoteID = QStringLiteral("t-1");
+
+        MusicActionRun *job = fixture.music->actionRun(track, MusicTrackAction::extend);
+        run(job->askPrice(object(R"({"track_id":"t-1","prompt":"longer"})")));
+        if (each.started)
+            EXPECT_TRUE(waitUntil([&] { return job->stage().which == MusicActionRun::Stage::Case::newTrack; }));
+        else
+            EXPECT_EQ(job->stage().which, MusicActionRun::Stage::Case::quoted);
+        size_t charges = 0;
+        for (const auto &call : fixture.calls)
+            charges += call.name == u"music_action" && call.arguments.contains(u"confirm") ? 1 : 0;
+        EXPECT_EQ(charges, each.started ? 1u : 0u);
+        EXPECT_EQ(credits->spendNotice().has_value(), each.started);
+    }
 }
