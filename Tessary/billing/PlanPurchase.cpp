@@ -391,10 +391,7 @@ QCoro::Task<> PlanPurchase::awaitPlanChange(CancellationToken token)
     QPointer<Credits> credits = m_credits;
     for (int check = 1; check <= kWaitChecks; ++check) {
         try {
-            if (sleeper)
-                co_await sleeper->sleepFor(kWaitInterval, token);
-            else
-                co_await systemSleeper().sleepFor(kWaitInterval, token);
+            co_await (sleeper ? *sleeper : systemSleeper()).sleepFor(kWaitInterval, token);
         } catch (const CancellationError &) {
             co_return;
         }

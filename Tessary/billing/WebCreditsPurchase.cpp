@@ -214,10 +214,7 @@ QCoro::Task<> WebCreditsPurchase::awaitCredits(CancellationToken token)
     m_checks = 0;
     for (int check = 1; check <= kWaitChecks; ++check) {
         try {
-            if (sleeper)
-                co_await sleeper->sleepFor(kWaitInterval, token);
-            else
-                co_await systemSleeper().sleepFor(kWaitInterval, token);
+            co_await (sleeper ? *sleeper : systemSleeper()).sleepFor(kWaitInterval, token);
         } catch (const CancellationError &) {
             co_return;
         }
