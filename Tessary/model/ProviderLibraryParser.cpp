@@ -6,7 +6,11 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 
+#include <openssl/evp.h>
+
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace tessary {
 
@@ -123,35 +127,83 @@ std::optional<qint64> integerOf(const JSONValue *value)
     return qint64(whole);
 }
 
-// RFC 3339 with a zone, with or without fractional seconds (kept to the millisecond).
+// RFC 3339 with a zone, with or without fractional seconds (kept to the millisecond). Read by hand: a pattern
+// match cost more than the rest of an item's date handling together, and the form is fixed.
 std::optional<QDateTime> dateOf(const JSONValue *value)
 {
     const auto text = textOf(value);
     if (!text)
         return std::nullopt;
-    static const QRegularExpression form(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})[Tt](\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(?:([Zz])|([+-])(\d{2}):(\d{2}))$)"));
-    const auto match = form.match(*text);
-    if (!match.hasMatch())
+    const QStringView form(*text);
+    qsizetype at = 0;
+    // `count` ASCII digits at the current place, as a number; -1 when any is missing.
+    const auto digits = [&](int count) {
+        int number = 0;
+        for (int i = 0; i < count; ++i, ++at) {
+            if (at >= form.size() || form[at] < u'0' || form[at] > u'9')
+                return -1;
+            number = number * 10 + (form[at].unicode() - u'0');
+        }
+        return number;
+    };
+    const auto takes = [&](QStringView choices) {
+        if (at < form.size() && choices.contains(form[at])) {
+            ++at;
+            return true;
+        }
+        return false;
+    };
+    const int year = digits(4);
+    if (year < 0 || !takes(u"-"))
         return std::nullopt;
-    const auto number = [&](int group) { return match.captured(group).toInt(); };
-    const QDate date(number(1), number(2), number(3));
-    const int milliseconds = match.captured(7).isEmpty() ? 0 : match.captured(7).left(3).leftJustified(3, u'0').toInt();
-    const QTime time(number(4), number(5), number(6), milliseconds);
+    const int month = digits(2);
+    if (month < 0 || !takes(u"-"))
+        return std::nullopt;
+    const int day = digits(2);
+    if (day < 0 || !takes(u"Tt"))
+        return std::nullopt;
+    const int hour = digits(2);
+    if (hour < 0 || !takes(u":"))
+        return std::nullopt;
+    const int minute = digits(2);
+    if (minute < 0 || !takes(u":"))
+        return std::nullopt;
+    const int second = digits(2);
+    if (second < 0)
+        return std::nullopt;
+    int milliseconds = 0;
+    if (takes(u".")) {
+        const qsizetype first = at;
+        while (at < form.size() && form[at] >= u'0' && form[at] <= u'9')
+            ++at;
+        if (at == first)
+            return std::nullopt;
+        for (qsizetype i = first; i < first + 3; ++i)
+            milliseconds = milliseconds * 10 + (i < at ? form[i].unicode() - u'0' : 0);
+    }
+    int offsetSeconds = 0;
+    if (!takes(u"Zz")) {
+        if (at >= form.size() || (form[at] != u'+' && form[at] != u'-'))
+            return std::nullopt;
+        const int sign = form[at++] == u'-' ? -1 : 1;
+        const int hours = digits(2);
+        if (hours < 0 || !takes(u":"))
+            return std::nullopt;
+        const int minutes = digits(2);
+        if (minutes < 0 || hours > 23 || minutes > 59)
+            return std::nullopt;
+        offsetSeconds = sign * (hours * 3600 + minutes * 60);
+    }
+    if (at != form.size())
+        return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, milliseconds);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    int offsetSeconds = 0;
-    if (match.captured(8).isEmpty()) {
-        const int hours = number(10);
-        const int minutes = number(11);
-        if (hours > 23 || minutes > 59)
-            return std::nullopt;
-        offsetSeconds = (hours * 3600 + minutes * 60) * (match.captured(9) == u"-" ? -1 : 1);
-    }
-    QDateTime result(date, time, Qt::OffsetFromUTC, offsetSeconds);
+    const QDateTime result = QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
     if (!result.isValid())
         return std::nullopt;
-    return result.toUTC();
+    return result;
 }
 
 MediaKind kindOf(const std::optional<QString> &text)
@@ -313,20 +365,36 @@ QSet<QString> ProviderLibraryParser::linkSchemes(const QStringList &allowedSchem
 
 QUuid ProviderLibraryParser::assetID(const QUuid &providerID, const QString &remoteID)
 {
-    // The provider's part of the seed is the same for every item of a page: made once per provider and thread.
-    thread_local QUuid seededProvider;
-    thread_local QByteArray providerSeed;
-    if (providerSeed.isEmpty() || seededProvider != providerID) {
-        seededProvider = providerID;
-        providerSeed = providerID.toString(QUuid::WithoutBraces).toUpper().toUtf8() + ':';
+    // The provider's part of the seed is the same for every item of a page: made once per provider and thread. The
+    // digest's context is kept per thread too: setting one up costs more than hashing an id.
+    struct Digest {
+        std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> method{EVP_MD_fetch(nullptr, "SHA256", nullptr), &EVP_MD_free};
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
+        QUuid seededProvider;
+        QByteArray providerSeed;
+    };
+    thread_local Digest digest;
+    if (digest.providerSeed.isEmpty() || digest.seededProvider != providerID) {
+        digest.seededProvider = providerID;
+        digest.providerSeed = providerID.toString(QUuid::WithoutBraces).toUpper().toUtf8() + ':';
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(providerSeed);
-    hash.addData(remoteID.toUtf8());
-    QByteArray bytes = hash.result().left(16);
-    bytes[6] = char((uchar(bytes[6]) & 0x0F) | 0x50);
-    bytes[8] = char((uchar(bytes[8]) & 0x3F) | 0x80);
-    return QUuid::fromRfc4122(bytes);
+    const QByteArray remote = remoteID.toUtf8();
+    unsigned char bytes[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!digest.method || !digest.context || EVP_DigestInit_ex2(digest.context.get(), digest.method.get(), nullptr) != 1
+        || EVP_DigestUpdate(digest.context.get(), digest.providerSeed.constData(), size_t(digest.providerSeed.size())) != 1
+        || EVP_DigestUpdate(digest.context.get(), remote.constData(), size_t(remote.size())) != 1
+        || EVP_DigestFinal_ex(digest.context.get(), bytes, &length) != 1 || length < 16) {
+        // The same digest the slow way, should the library refuse.
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(digest.providerSeed);
+        hash.addData(remote);
+        const QByteArray result = hash.result();
+        std::copy_n(result.constData(), 16, bytes);
+    }
+    bytes[6] = (bytes[6] & 0x0F) | 0x50;
+    bytes[8] = (bytes[8] & 0x3F) | 0x80;
+    return QUuid::fromRfc4122(QByteArrayView(bytes, 16));
 }
 
 } // namespace tessary

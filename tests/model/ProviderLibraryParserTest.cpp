@@ -246,6 +246,16 @@ TEST(ProviderLibraryParser, ReadsKindsTitlesModelNamesAndDates)
         {R"({"id": "1", "created": "2026-01-02T03:04:05"})", distantPast},
         {R"({"id": "1", "created": "2026-02-30T03:04:05Z"})", distantPast},
         {R"({"id": "1", "created": 1767323045})", distantPast},
+        // Fractions past the millisecond are cut, not rounded; a zone across midnight moves the day.
+        {R"({"id": "1", "created": "2026-12-31T23:59:59.9999+00:00"})",
+            QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999), Qt::UTC)},
+        {R"({"id": "1", "created": "2026-01-01T00:30:00+01:00"})", QDateTime(QDate(2025, 12, 31), QTime(23, 30), Qt::UTC)},
+        // Near misses of the form: no fraction digits, digits of another script, a zone past 23:59, trailing text.
+        {R"({"id": "1", "created": "2026-01-02T03:04:05.Z"})", distantPast},
+        {"{\"id\": \"1\", \"created\": \"2026-01-02T03:04:0\u0665Z\"}", distantPast},
+        {R"({"id": "1", "created": "2026-01-02T03:04:05+24:00"})", distantPast},
+        {R"({"id": "1", "created": "2026-01-02T03:04:05Z "})", distantPast},
+        {R"({"id": "1", "created": "2026-01-02T24:00:00Z"})", distantPast},
     };
     for (const auto &testCase : dates) {
         SCOPED_TRACE(testCase.item);
