@@ -432,6 +432,12 @@ TEST(EditLabMediaKinds, ExtensionsOfTheLastComponentLowerCased)
     EXPECT_TRUE(editlab::isMoviePath(u"/abs/x.qt"));
     EXPECT_TRUE(editlab::isSoundPath(u"voice/take.AIFF"));
     EXPECT_FALSE(editlab::isSoundPath(u"voice/take.mp4"));
+    // Only ASCII letters match: a dotted capital I lower-cases to two characters, a full-width letter to itself.
+    EXPECT_FALSE(editlab::isStillImagePath(u"a.G\u0130F"));
+    EXPECT_FALSE(editlab::isMoviePath(u"a.\uFF4D\uFF50\uFF14"));
+    EXPECT_FALSE(editlab::isMoviePath(u"a.mp"));
+    EXPECT_FALSE(editlab::isMoviePath(u"a.mp44"));
+    EXPECT_FALSE(editlab::isMoviePath(u"a."));
 }
 
 } // namespace
