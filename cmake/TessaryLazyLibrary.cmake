@@ -1,13 +1,16 @@
 # tessary_lazy_library(<target> {PKG_MODULES <pkg-config modules>... | LIBRARIES <library files>...}
-#                      [INCLUDE_DIRECTORIES <folders>...] FUNCTIONS <function names>...)
+#                      [INCLUDE_DIRECTORIES <folders>...] FUNCTIONS <function names>...
+#                      [OBJECTS <object name>:<bytes>...])
 # A static library that stands in for shared libraries which no window needs at start: it defines the named functions,
 # and the first call to any of them loads the libraries (by their sonames) and binds every function; until then
 # the process does not load or relocate them. Code links <target> and includes the libraries' headers as before.
 # Every function the code calls must be listed (a missing one fails the link of the program; C++ functions by their
-# mangled names), and the code may use no variable of the libraries. On processors other than x86-64 the target
-# links the libraries directly.
+# mangled names), and the code may use no variable of the libraries except the OBJECTS: read-only objects (the
+# virtual tables and type descriptions of a class whose constructor is inline) of which the target keeps a copy of the
+# given size, filled when the libraries load. Code that uses such an object calls one of the functions first. On
+# processors other than x86-64 the target links the libraries directly.
 function(tessary_lazy_library target)
-  cmake_parse_arguments(ARG "" "" "PKG_MODULES;LIBRARIES;INCLUDE_DIRECTORIES;FUNCTIONS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PKG_MODULES;LIBRARIES;INCLUDE_DIRECTORIES;FUNCTIONS;OBJECTS" ${ARGN})
   if(ARG_LIBRARIES)
     add_library(${target}_files INTERFACE)
     target_link_libraries(${target}_files INTERFACE ${ARG_LIBRARIES})
@@ -42,6 +45,12 @@ function(tessary_lazy_library target)
   set(TESSARY_LAZY_FUNCTIONS "")
   foreach(function IN LISTS ARG_FUNCTIONS)
     string(APPEND TESSARY_LAZY_FUNCTIONS "    lazy_function ${function}\n")
+  endforeach()
+  foreach(object IN LISTS ARG_OBJECTS)
+    if(NOT object MATCHES "^([A-Za-z0-9_]+):([0-9]+)$")
+      message(FATAL_ERROR "tessary_lazy_library(${target}): an object is <name>:<bytes>, not ${object}")
+    endif()
+    string(APPEND TESSARY_LAZY_FUNCTIONS "    lazy_object ${CMAKE_MATCH_1}, ${CMAKE_MATCH_2}\n")
   endforeach()
   set(source "${CMAKE_CURRENT_BINARY_DIR}/${target}_lazy.cpp")
   configure_file("${CMAKE_SOURCE_DIR}/cmake/lazy/LazyLibrary.cpp.in" "${source}" @ONLY)

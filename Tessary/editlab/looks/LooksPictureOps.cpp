@@ -3,24 +3,36 @@
 #include "Tessary/editlab/looks/EffectMaths.h"
 #include "Tessary/editlab/looks/EffectPixels.h"
 #include "Tessary/editlab/looks/LookGrading.h"
+#include "Tessary/editlab/looks/PictureMasks.h"
 
 #include <cmath>
 
 namespace tessary::editlab {
 
-LooksPictureOps::LooksPictureOps(double pixelScale)
+LooksPictureOps::LooksPictureOps(double pixelScale, std::shared_ptr<const PersonSegmenter> segmenter)
     : m_pixelScale(std::isfinite(pixelScale) && pixelScale > 0 ? pixelScale : 1)
+    , m_segmenter(segmenter ? std::move(segmenter) : classicSegmenter())
 {
 }
 
 void LooksPictureOps::personCutout(WorkImage &image, bool fromFrame) const
 {
-    m_neutral.personCutout(image, fromFrame);
+    // A still has no frame to look for people in; it is drawn whole.
+    if (!fromFrame || image.isEmpty())
+        return;
+    std::optional<PersonMask> mask;
+    try {
+        mask = m_segmenter->segment(image);
+    } catch (...) {
+        return;
+    }
+    if (mask)
+        applyPersonMask(image, *mask);
 }
 
 void LooksPictureOps::chromaKey(WorkImage &image, const std::optional<EditRecipe::Chroma> &chroma) const
 {
-    m_neutral.chromaKey(image, chroma);
+    applyChromaKey(image, chroma);
 }
 
 void LooksPictureOps::look(WorkImage &image, const std::optional<EditRecipe::Look> &look,
@@ -34,13 +46,13 @@ void LooksPictureOps::look(WorkImage &image, const std::optional<EditRecipe::Loo
 
 PictureOps::Coverage LooksPictureOps::crop(const std::optional<QList<double>> &crop, const QRectF &extent) const
 {
-    return m_neutral.crop(crop, extent);
+    return cropCoverage(crop, extent);
 }
 
 PictureOps::Coverage LooksPictureOps::mask(const std::optional<EditRecipe::Mask> &mask, const QRectF &extent,
                                            RenderSize frame) const
 {
-    return m_neutral.mask(mask, extent, frame);
+    return maskCoverage(mask, extent, frame);
 }
 
 AnimationPose LooksPictureOps::animate(const std::optional<EditRecipe::Animation> &intro,
@@ -65,7 +77,7 @@ void LooksPictureOps::effect(const QString &kind, WorkImage &canvas, qint64 fram
 
 std::shared_ptr<const PictureOps> LooksPictureOps::atPixelScale(double pixelScale) const
 {
-    return std::make_shared<LooksPictureOps>(m_pixelScale * pixelScale);
+    return std::make_shared<LooksPictureOps>(m_pixelScale * pixelScale, m_segmenter);
 }
 
 } // namespace tessary::editlab

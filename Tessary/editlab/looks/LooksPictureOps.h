@@ -1,18 +1,21 @@
 #pragma once
 
+#include "Tessary/editlab/looks/PersonSegmenter.h"
 #include "Tessary/editlab/render/PictureOps.h"
 
 namespace tessary::editlab {
 
 // The program's picture services: looks graded through baked lookup tables (LookGrading.h), the catalogue's
 // transitions and effects drawn on the compositor's pictures and the in, out and loop animations of pictures and
-// titles. Chroma key, person cut-out, crop and mask keep the neutral answers for now. Grain and shake depend on
-// the frame number alone, so the preview and the export draw the same frame. Keeps no state of its own (baked looks
-// and .cube tables live in process-wide caches); any thread, several frames at once.
+// titles, the chroma key (PictureMasks.h), the person cut-out of its segmenter and the crop and shape masks as
+// coverage. Grain and shake depend on the frame number alone, so the preview and the export draw the same frame.
+// Keeps no state of its own (baked looks, .cube and chroma tables and the segmenter's masks live in process-wide
+// caches); any thread, several frames at once.
 class LooksPictureOps final : public PictureOps {
 public:
-    // `pixelScale`: the drawn pictures' size over the render size (1 for the export).
-    explicit LooksPictureOps(double pixelScale = 1);
+    // `pixelScale`: the drawn pictures' size over the render size (1 for the export). Without a segmenter, the
+    // process's classic one.
+    explicit LooksPictureOps(double pixelScale = 1, std::shared_ptr<const PersonSegmenter> segmenter = {});
 
     void personCutout(WorkImage &image, bool fromFrame) const override;
     void chromaKey(WorkImage &image, const std::optional<EditRecipe::Chroma> &chroma) const override;
@@ -30,10 +33,11 @@ public:
     [[nodiscard]] std::shared_ptr<const PictureOps> atPixelScale(double pixelScale) const override;
 
     [[nodiscard]] double pixelScale() const { return m_pixelScale; }
+    [[nodiscard]] const std::shared_ptr<const PersonSegmenter> &segmenter() const { return m_segmenter; }
 
 private:
-    NeutralPictureOps m_neutral;
     double m_pixelScale;
+    std::shared_ptr<const PersonSegmenter> m_segmenter;
 };
 
 } // namespace tessary::editlab

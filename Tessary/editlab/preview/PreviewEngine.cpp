@@ -88,6 +88,7 @@ PreviewEngine::PreviewEngine(PreviewEngineEnvironment environment, QObject *pare
 {
     if (!m_environment.pictureOps)
         m_environment.pictureOps = std::make_shared<NeutralPictureOps>();
+    m_cutoutRelay->engine = this;
     // The render thread is joined before this object goes, so a queued call never outlives it.
     m_render = std::make_unique<PreviewRenderThread>([this](PreviewRenderThread::Still still) {
         QMetaObject::invokeMethod(this, [this, still = std::move(still)] { stillDrawn(still); }, Qt::QueuedConnection);
@@ -99,6 +100,10 @@ PreviewEngine::PreviewEngine(PreviewEngineEnvironment environment, QObject *pare
 
 PreviewEngine::~PreviewEngine()
 {
+    {
+        const std::lock_guard guard(m_cutoutRelay->lock);
+        m_cutoutRelay->engine = nullptr;
+    }
     m_rebuild.cancel();
     m_duck.cancel();
     m_ticker.stop();
@@ -177,7 +182,13 @@ QCoro::Task<> PreviewEngine::build(EditRecipe recipe, QString baseFolder, Cancel
     const EditRecipe current = *self->m_latest;
     const QSize view = self->m_viewPixels;
     const QList<double> curve = self->m_duckCurve;
-    QFuture<MadeSession> making = QtConcurrent::run([current, baseFolder, view, curve, openFrames, ops,
+    // A cut-out mask finished while the preview stands still redraws the frame with it.
+    std::function<void()> masked = [relay = self->m_cutoutRelay] {
+        const std::lock_guard guard(relay->lock);
+        if (PreviewEngine *engine = relay->engine)
+            QMetaObject::invokeMethod(engine, [engine] { engine->redrawPausedFrame(); }, Qt::QueuedConnection);
+    };
+    QFuture<MadeSession> making = QtConcurrent::run([current, baseFolder, view, curve, openFrames, ops, masked,
                                                      timeline = std::move(*timeline)]() mutable {
         MadeSession made;
         try {
@@ -187,7 +198,7 @@ QCoro::Task<> PreviewEngine::build(EditRecipe recipe, QString baseFolder, Cancel
             session->size = previewSizeOf(film, view);
             timeline = previewTimeline(std::move(timeline), session->size);
             session->compositor = std::make_shared<const EditLabCompositor>(
-                std::make_shared<PreviewPictureOps>(ops, double(session->size.height) / film.height));
+                std::make_shared<PreviewPictureOps>(ops, double(session->size.height) / film.height, masked));
             session->frameRate = renderFrameRateOf(current);
             session->plan = renderer.framePlan(timeline, session->size);
             session->mix = renderer.audioMix(timeline, curve, false);

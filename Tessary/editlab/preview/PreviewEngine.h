@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace tessary {
@@ -104,7 +105,15 @@ private:
     void refreshDuck(std::shared_ptr<PreviewSession> session);
     [[nodiscard]] bool matchesBuild(const EditRecipe &recipe) const;
 
+    // Lets a session's cut-out worker, which may outlive this object inside a session, ask for the paused frame
+    // again once a mask is done: the engine is cleared first thing on destruction.
+    struct CutoutRelay {
+        std::mutex lock;
+        PreviewEngine *engine = nullptr;
+    };
+
     PreviewEngineEnvironment m_environment;
+    std::shared_ptr<CutoutRelay> m_cutoutRelay = std::make_shared<CutoutRelay>();
     PreviewFrameSink *m_sink = nullptr;
     std::unique_ptr<PreviewRenderThread> m_render;
     std::unique_ptr<PreviewAudioOutput> m_audio;

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <thread>
 
 namespace tessary::editlab {
 
@@ -44,16 +48,133 @@ std::unique_ptr<PreviewFrameReader> clipFrameReader(const EditRenderer::Timeline
     return std::make_unique<ClipFrameReader>(timeline);
 }
 
-PreviewPictureOps::PreviewPictureOps(std::shared_ptr<const PictureOps> ops, double pixelScale)
+namespace {
+
+// Tells frames apart: the extent and every third value of the pixels.
+std::uint64_t framePrint(const WorkImage &image)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    const auto mix = [&](std::uint64_t value) {
+        hash ^= value;
+        hash *= 0x100000001b3ULL;
+    };
+    mix(std::uint64_t(std::uint32_t(image.extent.width())) << 32 | std::uint32_t(image.extent.height()));
+    for (std::size_t i = 0; i < image.pixels.size(); i += 3) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &image.pixels[i], sizeof bits);
+        mix(bits);
+    }
+    return hash;
+}
+
+} // namespace
+
+struct PreviewPictureOps::CutoutWorker {
+    // What the cut-out kept of each pixel of a frame (1 where the frame was transparent).
+    struct Finished {
+        std::uint64_t print = 0;
+        std::vector<float> kept;
+    };
+    struct Job {
+        std::uint64_t print = 0;
+        WorkImage frame;
+    };
+
+    std::shared_ptr<const PictureOps> ops;
+    std::function<void()> masked;
+    std::mutex lock;
+    std::condition_variable wake;
+    std::optional<Job> waiting;
+    std::optional<std::uint64_t> working;
+    // The newest finished mask per frame size (a visual's frames keep their size).
+    std::map<std::pair<int, int>, Finished> newest;
+    bool stopping = false;
+    std::thread thread;
+
+    ~CutoutWorker()
+    {
+        {
+            const std::lock_guard guard(lock);
+            stopping = true;
+        }
+        wake.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void run()
+    {
+        std::unique_lock guard(lock);
+        for (;;) {
+            wake.wait(guard, [&] { return stopping || waiting.has_value(); });
+            if (stopping)
+                return;
+            Job job = std::move(*std::exchange(waiting, std::nullopt));
+            working = job.print;
+            guard.unlock();
+            Finished finished{job.print, {}};
+            try {
+                WorkImage cut = job.frame;
+                ops->personCutout(cut, true);
+                finished.kept.resize(job.frame.pixels.size() / 4, 1.0f);
+                for (std::size_t i = 0; i < finished.kept.size() && i * 4 + 3 < cut.pixels.size(); ++i) {
+                    const float before = job.frame.pixels[i * 4 + 3];
+                    if (before > 0)
+                        finished.kept[i] = std::clamp(cut.pixels[i * 4 + 3] / before, 0.0f, 1.0f);
+                }
+            } catch (...) {
+                finished.kept.assign(job.frame.pixels.size() / 4, 1.0f);
+            }
+            guard.lock();
+            working.reset();
+            newest[{job.frame.extent.width(), job.frame.extent.height()}] = std::move(finished);
+            guard.unlock();
+            if (masked)
+                masked();
+            guard.lock();
+        }
+    }
+};
+
+PreviewPictureOps::PreviewPictureOps(std::shared_ptr<const PictureOps> ops, double pixelScale,
+                                     std::function<void()> masked)
     : m_pixelScale(pixelScale)
+    , m_cutout(std::make_unique<CutoutWorker>())
 {
     std::shared_ptr<const PictureOps> scaled = ops->atPixelScale(pixelScale);
     m_ops = scaled ? std::move(scaled) : std::move(ops);
+    m_cutout->ops = m_ops;
+    m_cutout->masked = std::move(masked);
 }
+
+PreviewPictureOps::~PreviewPictureOps() = default;
 
 void PreviewPictureOps::personCutout(WorkImage &image, bool fromFrame) const
 {
-    m_ops->personCutout(image, fromFrame);
+    if (!fromFrame || image.isEmpty()) {
+        m_ops->personCutout(image, fromFrame);
+        return;
+    }
+    const std::uint64_t print = framePrint(image);
+    CutoutWorker &worker = *m_cutout;
+    const std::lock_guard guard(worker.lock);
+    const auto found = worker.newest.find({image.extent.width(), image.extent.height()});
+    const bool own = found != worker.newest.end() && found->second.print == print;
+    if (!own && worker.working != print && !(worker.waiting && worker.waiting->print == print)) {
+        worker.waiting = CutoutWorker::Job{print, image};
+        if (!worker.thread.joinable())
+            worker.thread = std::thread([&worker] { worker.run(); });
+        worker.wake.notify_one();
+    }
+    if (found == worker.newest.end())
+        return;
+    const std::vector<float> &kept = found->second.kept;
+    if (kept.size() * 4 != image.pixels.size())
+        return;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (kept[i] != 1)
+            for (std::size_t c = 0; c < 4; ++c)
+                image.pixels[i * 4 + c] *= kept[i];
 }
 
 void PreviewPictureOps::chromaKey(WorkImage &image, const std::optional<EditRecipe::Chroma> &chroma) const

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -30,10 +31,14 @@ public:
 
 // The picture services at preview size: values in pixels (the blur of an animation, the radii and cells of
 // transitions and effects) are scaled by the preview's height over the film's, so a smaller picture looks like the
-// film, not like a stronger effect.
+// film, not like a stronger effect. The person cut-out (tens of milliseconds a frame) runs on one worker thread of
+// its own: a frame is drawn with the newest mask finished for a picture of its size, its own when that is done,
+// and the worker takes up the newest frame still waiting.
 class PreviewPictureOps final : public PictureOps {
 public:
-    PreviewPictureOps(std::shared_ptr<const PictureOps> ops, double pixelScale);
+    // `masked` is called on the worker's thread each time it finishes the mask of a frame.
+    PreviewPictureOps(std::shared_ptr<const PictureOps> ops, double pixelScale, std::function<void()> masked = {});
+    ~PreviewPictureOps() override;
 
     void personCutout(WorkImage &image, bool fromFrame) const override;
     void chromaKey(WorkImage &image, const std::optional<EditRecipe::Chroma> &chroma) const override;
@@ -50,8 +55,11 @@ public:
     void effect(const QString &kind, WorkImage &canvas, qint64 frame, double intensity, double elapsed) const override;
 
 private:
+    struct CutoutWorker;
+
     std::shared_ptr<const PictureOps> m_ops;
     double m_pixelScale;
+    std::unique_ptr<CutoutWorker> m_cutout;
 };
 
 // The clips themselves, through the export's frame reader, with two decoder threads each, at the sizes of the

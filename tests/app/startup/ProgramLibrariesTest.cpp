@@ -1,8 +1,10 @@
 // The program's window paints before the libraries that only later work needs are in the process: the web engine
-// comes with the first browser tab, FFmpeg, libheif, OpenCV, espeak-ng and pocketsphinx with the first call to one
-// of their functions. In an executable of its own, so that no earlier test has loaded them.
+// comes with the first browser tab, FFmpeg, libheif, OpenCV (its people detector on its own), espeak-ng and
+// pocketsphinx with the first call to one of their functions. In an executable of its own, so that no earlier test
+// has loaded them.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
+#include "Tessary/editlab/looks/PersonSegmenter.h"
 #include "Tessary/editlab/media/MediaProbe.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
 #include "Tessary/model/AppModel.h"
@@ -75,7 +77,7 @@ TEST(ProgramLibraries, TheWindowPaintsWithoutTheLibrariesOfLaterWorkWhichComeWit
     ASSERT_TRUE(waitUntil([&] { return paints.painted; }));
 
     for (const char *library : {"libQt6WebEngineCore.so", "libavformat.so", "libavcodec.so", "libswscale.so",
-             "libavfilter.so", "libheif.so", "libopencv_core.so", "libopencv_imgproc.so", "libespeak-ng.so",
+             "libavfilter.so", "libheif.so", "libopencv_core.so", "libopencv_imgproc.so", "libopencv_objdetect.so", "libespeak-ng.so",
              "libpocketsphinx.so"})
         EXPECT_FALSE(isLoaded(library)) << library << " is loaded before its first use";
 
@@ -90,4 +92,10 @@ TEST(ProgramLibraries, TheWindowPaintsWithoutTheLibrariesOfLaterWorkWhichComeWit
     EXPECT_THROW((void)MediaProbe::probe(notMedia), EditLabError);
     EXPECT_TRUE(isLoaded("libavformat.so"));
     EXPECT_TRUE(isLoaded("libavfilter.so")) << "FFmpeg's libraries come together";
+    // The people detector's library comes with the first cut-out, its class working through the stubs' tables.
+    editlab::WorkImage blank = editlab::makeWorkImage(QRect(0, 0, 320, 180));
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+    editlab::fill(blank, grey);
+    EXPECT_FALSE(editlab::ClassicSegmenter().segment(blank).has_value());
+    EXPECT_TRUE(isLoaded("libopencv_objdetect.so"));
 }

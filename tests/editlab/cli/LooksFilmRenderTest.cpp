@@ -1,7 +1,7 @@
 // The program's own film render command (`tessary editlab-render`) draws the catalogue's transitions and effects:
 // a two-clip project with a push and a VHS effect, probed at known frames against the same project exported
 // neutral (a dissolve and no effect) and against a second export of its own. It grades looks: a warm clip under a
-// film LUT kept beside the project.
+// film LUT kept beside the project. It keys a layer and masks the clip beneath it.
 #include "Tessary/editlab/media/VideoFrameSource.h"
 #include "Tessary/editlab/recipe/EditRecipe.h"
 #include "Tessary/editlab/render/FilmRender.h"
@@ -185,6 +185,68 @@ TEST(FilmRenderProgram, TheStudiosProgramGradesAWarmClipUnderTheFilmsLUT)
     EXPECT_GT(qBlue(probed), qRed(probed) + 12);
     EXPECT_GT(qBlue(probed), qBlue(plain) + 6);
     EXPECT_LT(qRed(probed), qRed(plain) - 6);
+}
+
+TEST(FilmRenderProgram, TheStudiosProgramKeysALayerOverAClipMaskedToAnEllipse)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString red = colourClip(QStringLiteral("red"));
+    // The layer: green with a white box right of the centre.
+    const QString layer = testmedia::makeMedia(
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("color=c=0x00FF00:s=160x90:r=30:d=2"), QStringLiteral("-vf"),
+         QStringLiteral("drawbox=x=90:y=35:w=30:h=20:color=white:t=fill"), QStringLiteral("-c:v"),
+         QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
+        QStringLiteral("mp4"));
+    ASSERT_FALSE(red.isEmpty());
+    ASSERT_FALSE(layer.isEmpty());
+
+    EditRecipe recipe;
+    EditRecipe::Segment clip;
+    clip.file = red;
+    clip.start = 0.0;
+    clip.end = 1.0;
+    EditRecipe::Mask circle;
+    circle.kind = QStringLiteral("circle");
+    circle.feather = 0.0;
+    EditRecipe::Transform masked;
+    masked.mask = circle;
+    clip.transform = masked;
+    recipe.segments = {clip};
+    EditRecipe::Layer keyed;
+    keyed.file = layer;
+    keyed.at = 0;
+    keyed.start = 0.0;
+    keyed.end = 1.0;
+    EditRecipe::Transform key;
+    key.chroma = EditRecipe::Chroma{QStringLiteral("#00FF00"), std::nullopt, std::nullopt};
+    keyed.transform = key;
+    recipe.layers = QList<EditRecipe::Layer>{keyed};
+    recipe.output = EditRecipe::Output{qint64(kLooksFilmWidth), qint64(kLooksFilmHeight), qint64(30), std::nullopt};
+    const QString project = QDir(folder.path()).filePath(QStringLiteral("keyed.editlab.json"));
+    recipe.writeProjectFile(project);
+
+    const QString film = QDir(folder.path()).filePath(QStringLiteral("keyed.mp4"));
+    ASSERT_TRUE(renderWithProgram(project, film));
+    const QImage frame = frameOfFilm(film, 15);
+    ASSERT_EQ(frame.size(), QSize(kLooksFilmWidth, kLooksFilmHeight));
+    // The ellipse fills 80 × 45 about the centre. Inside it the keyed green shows the red clip beneath.
+    for (const QPoint &inside : {QPoint(60, 45), QPoint(80, 30), QPoint(80, 60)}) {
+        const QRgb p = frame.pixel(inside);
+        EXPECT_GT(qRed(p), 200) << inside.x() << ',' << inside.y();
+        EXPECT_LT(qGreen(p), 50) << inside.x() << ',' << inside.y();
+    }
+    // The white box of the layer stays.
+    const QRgb white = frame.pixel(105, 45);
+    EXPECT_GT(qRed(white), 200);
+    EXPECT_GT(qGreen(white), 200);
+    EXPECT_GT(qBlue(white), 200);
+    // Outside the ellipse nothing is left under the keyed green: black.
+    for (const QPoint &outside : {QPoint(5, 5), QPoint(150, 80), QPoint(80, 10), QPoint(30, 45)}) {
+        const QRgb p = frame.pixel(outside);
+        EXPECT_LT(qRed(p) + qGreen(p) + qBlue(p), 40) << outside.x() << ',' << outside.y();
+    }
 }
 
 } // namespace
