@@ -2,6 +2,7 @@
 
 #include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/mcp/MCPTexts.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/OpenStoryboard.h"
@@ -485,13 +486,13 @@ QCoro::Task<> SceneReferenceAction::load(CancellationToken cancellation)
             if (*mode == SceneReferenceMode::filmBoardEntitySave) {
                 m_worldID = linkedWorldID(project);
                 if (!m_worldID)
-                    throw MCPClientError::transport(0, QStringLiteral("Link a film world before pinning a frame."));
+                    throw MCPClientError::transport(0, mcp::clientText("Link a film world before pinning a frame."));
             } else {
                 m_existingVideos = sceneReferenceVideos(project, m_scene.uid);
                 if (!m_existingVideos)
                     throw MCPClientError::transport(0,
-                        QStringLiteral("The server did not return the current video references. Adding is disabled to "
-                                       "avoid replacing unknown data."));
+                        mcp::clientText("The server did not return the current video references. Adding is disabled "
+                                        "to avoid replacing unknown data."));
             }
         }
         m_supported = true;
@@ -542,7 +543,7 @@ QCoro::Task<> SceneReferenceAction::save()
         break;
     case SceneReferenceMode::setSceneReferenceVideos:
         if (!isHttpsVideoURL(source) || !m_existingVideos) {
-            setError(QStringLiteral("Enter a valid HTTPS video URL."));
+            setError(mcp::clientText("Enter a valid HTTPS video URL."));
             co_return;
         }
         parameters = referenceVideosParameters(current->position, *m_existingVideos, source, name);
