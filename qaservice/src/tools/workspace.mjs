@@ -222,7 +222,12 @@ const FREE_ACTION_SCHEMAS = {
   },
   set_scene_reference_videos: {
     type: 'object',
-    properties: { scene_index: sceneIndex, reference_videos: { type: 'array', items: { type: 'object' } } },
+    properties: {
+      scene_index: sceneIndex,
+      reference_videos: {
+        type: 'array', items: { type: 'object', properties: { url: { type: 'string' }, name: { type: 'string' } }, required: ['url'] },
+      },
+    },
     required: ['scene_index', 'reference_videos'],
   },
   // A locked entry of the film's linked world, made from a scene's frame.
