@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
@@ -174,4 +175,40 @@ TEST(SceneActionSheetsProgramService, AFrameReferenceWhoseReplyWasLostIsMadeOnce
     EXPECT_EQ(references[0][QStringLiteral("name")].toString(), QStringLiteral("Neon street"));
     EXPECT_EQ(references[0][QStringLiteral("storyboard_id")].toString(), street.started.model().openStoryboard().selectedStoryboardID().value_or(QString()));
     sheet->closeButton()->click();
+}
+
+TEST(SceneActionSheetsProgramService, TheVideoStepsSwitchTurnsTheBoardReferencesOnAndMovesAfterTheReread)
+{
+    RainyStreet street;
+    ASSERT_NO_FATAL_FAILURE(street.open());
+    EXPECT_EQ(street.production->boardReferencesToggle(), nullptr);
+    street.production->state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("videos"); });
+    ASSERT_NE(street.production->boardReferencesToggle(), nullptr);
+    auto *toggle = street.production->boardReferencesToggle()->findChild<SceneBoardReferencesToggle *>();
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return toggle->state().enabled().has_value(); }, std::chrono::seconds(30)))
+        << toggle->state().shownError().value_or(QString()).toStdString();
+    EXPECT_FALSE(toggle->switchButton()->isChecked());
+
+    toggle->switchButton()->click();
+    EXPECT_FALSE(toggle->switchButton()->isChecked());
+    ASSERT_TRUE(waitUntil([&] { return toggle->state().enabled() == true; }, std::chrono::seconds(30)))
+        << toggle->state().shownError().value_or(QString()).toStdString();
+    EXPECT_TRUE(toggle->switchButton()->isChecked());
+
+    // The stand-in ran the change with the boolean, and holds it.
+    const QJsonObject actions =
+        QJsonDocument::fromJson(street.started.qa.controlRequest("GET", QStringLiteral("/__storychat-actions"))).object();
+    int changes = 0;
+    for (const QJsonValue &run : actions[QStringLiteral("runs")].toObject()) {
+        if (run[QStringLiteral("action")].toString() != QLatin1String("update_project_settings"))
+            continue;
+        ++changes;
+        EXPECT_EQ(run[QStringLiteral("parameters")].toObject(),
+            (QJsonObject{{QStringLiteral("scene_board_references"), true}}));
+    }
+    EXPECT_EQ(changes, 1);
+
+    street.production->state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("frames"); });
+    EXPECT_FALSE(street.production->boardReferencesToggle()->isVisible());
 }
