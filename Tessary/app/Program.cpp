@@ -72,10 +72,12 @@
 #include "Tessary/tools/connections/Connections.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/StoryChatValues.h"
+#include "Tessary/directors/AgentProductionReadiness.h"
 #include "Tessary/directors/DirectorChanges.h"
 #include "Tessary/directors/DirectorsHome.h"
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
+#include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
 #include "Tessary/narration/FilmNarrations.h"
 #include "Tessary/narration/StudioNarrationAccess.h"
 
@@ -213,6 +215,7 @@ Program::~Program()
     // The windows first (they show the model's state), then the model with its features, in reverse order.
     m_controller.reset();
     ScenePaidAction::setAcceptsExpectedCost({});
+    AgentProductionReadiness::setBoardReferencesControl({});
     m_model.reset();
     mcp::setClientTextLookup({});
     editlab::TitleRenderer::installSymbolImages(nullptr);
@@ -436,6 +439,8 @@ void Program::attachFeatures()
             return GeneralChat::pdfTextByHelper(program, descriptor, GeneralChat::kPdfTextTimeout);
         };
     }
+    // The director's plan card shows the film's board references switch of the scene review.
+    AgentProductionReadiness::setBoardReferencesControl(&makeSceneBoardReferencesToggle);
     // A paid action sends the amount the person confirmed only to a workspace whose production tool takes it.
     ScenePaidAction::setAcceptsExpectedCost([hub = QPointer<WorkspaceToolHub>(WorkspaceToolHub::of(*m_model))] {
         return hub && ScenePaidAction::toolsAcceptExpectedCost(hub->workspaceTools());

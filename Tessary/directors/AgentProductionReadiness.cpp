@@ -304,6 +304,26 @@ struct AgentProductionReadiness::HeaderParts {
     QPushButton *refresh = nullptr;
 };
 
+namespace {
+
+AgentProductionReadiness::BoardReferencesControl &boardReferencesControl()
+{
+    static AgentProductionReadiness::BoardReferencesControl make;
+    return make;
+}
+
+} // namespace
+
+void AgentProductionReadiness::setBoardReferencesControl(BoardReferencesControl make)
+{
+    boardReferencesControl() = std::move(make);
+}
+
+bool AgentProductionReadiness::hasBoardReferencesControl()
+{
+    return bool(boardReferencesControl());
+}
+
 AgentProductionReadiness::AgentProductionReadiness(AppModel &model, QString projectID, OpenScene openScene, QWidget *parent)
     : AgentProductionReadiness(model, new DirectorPlanState(DirectorPlanState::modelInputs(model), std::move(projectID)),
           std::move(openScene), parent)
@@ -453,10 +473,14 @@ void AgentProductionReadiness::build()
     details->setSpacing(12);
     m_tiles = new EstimateGrid(m_details);
     details->addWidget(m_tiles);
-    // Where the switch that sends scene storyboards to the video engine goes once the review sheets provide it.
+    // The switch that sends scene storyboards to the video engine, as the program makes it.
     m_boardReferencesSlot = new QWidget(m_details);
     new QVBoxLayout(m_boardReferencesSlot);
     m_boardReferencesSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    if (m_model && boardReferencesControl()) {
+        if (QWidget *control = boardReferencesControl()(*m_model, m_state->projectID(), m_boardReferencesSlot))
+            m_boardReferencesSlot->layout()->addWidget(control);
+    }
     details->addWidget(m_boardReferencesSlot);
     content->addWidget(m_details);
 

@@ -71,6 +71,11 @@ class AgentProductionReadiness final : public QWidget {
 
 public:
     using OpenScene = std::function<void(const StoryboardScene &scene)>;
+    // Makes the switch that sends the film's scene storyboards to the video engine; its owner builds later than this
+    // panel, so the program installs it (none: the panel shows no switch).
+    using BoardReferencesControl = std::function<QWidget *(AppModel &model, const QString &projectID, QWidget *parent)>;
+    static void setBoardReferencesControl(BoardReferencesControl make);
+    [[nodiscard]] static bool hasBoardReferencesControl();
 
     AgentProductionReadiness(AppModel &model, QString projectID, OpenScene openScene, QWidget *parent = nullptr);
     // Over given plan state (tests); the panel takes it.

@@ -18,6 +18,13 @@ SheetDialog::SheetDialog(QWidget *window, QWidget *view)
     }
 }
 
+void SheetDialog::reject()
+{
+    if (m_view && m_view->property(kRefusesDismissalProperty).toBool())
+        return;
+    QDialog::reject();
+}
+
 SheetBinding::SheetBinding(QWidget *window, Flag flag, std::function<QWidget *()> makeView)
     : QObject(window)
     , m_window(window)

@@ -7,14 +7,21 @@
 
 namespace tessary {
 
-// A sheet: a window-modal dialog over `window` hosting one view, which it takes.
+// A sheet: a window-modal dialog over `window` hosting one view, which it takes. While the view's dynamic property
+// kRefusesDismissalProperty is true (work under way that must not be left), Escape and the window manager's close do
+// not close the sheet; done() still closes it.
 class SheetDialog final : public QDialog {
     Q_OBJECT
 
 public:
+    static constexpr char kRefusesDismissalProperty[] = "refusesDismissal";
+
     SheetDialog(QWidget *window, QWidget *view);
 
     [[nodiscard]] QWidget *view() const { return m_view; }
+
+public Q_SLOTS:
+    void reject() override;
 
 private:
     QPointer<QWidget> m_view;

@@ -4,6 +4,7 @@
 #include "Tessary/settings/SignedFeedUpdater.h"
 #include "Tessary/settings/UsageQueue.h"
 #include "Tessary/app/CommandRegistry.h"
+#include "Tessary/directors/AgentProductionReadiness.h"
 #include "Tessary/app/AppController.h"
 #include "Tessary/app/CreateToolsSection.h"
 #include "Tessary/app/RootTopBar.h"
@@ -396,6 +397,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         // Paid actions ask the workspace's tools whether to send the expected cost (none here: no workspace).
         EXPECT_TRUE(ScenePaidAction::hasAcceptsExpectedCostPredicate());
         EXPECT_FALSE(ScenePaidAction::acceptsExpectedCost());
+        // The director's plan card shows the scene review's board references switch.
+        EXPECT_TRUE(AgentProductionReadiness::hasBoardReferencesControl());
         // A project's origin knows the story chat's films.
         EXPECT_TRUE(StoryboardProjects::of(model)->isStoryChatFilm);
         // A storyboard load fills the scene reference cache.
@@ -504,6 +507,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
                             QStringLiteral("tessary::ManagedAccountSignIn"), QStringLiteral("tessary::CustomServices"),
                             QStringLiteral("tessary::ProviderConnections")}));
     EXPECT_FALSE(ScenePaidAction::hasAcceptsExpectedCostPredicate());
+    EXPECT_FALSE(AgentProductionReadiness::hasBoardReferencesControl());
 }
 
 TEST(Program, TheChatBrowsersTabsAnswerTheMenusBackAndForwardOnTheChatScreen)

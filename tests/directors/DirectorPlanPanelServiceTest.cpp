@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -186,4 +187,24 @@ TEST(DirectorPlanPanelService, MarksOpenTheirScenesAndANarrowHeaderWraps)
     counter->click();
     EXPECT_TRUE(panel->details()->isVisible());
     EXPECT_TRUE(fixture.environment.defaults->boolean(DirectorPlanState::kDetailsOpenKey));
+}
+
+TEST(DirectorPlanPanelService, TheInstalledBoardReferencesControlFillsItsSlotForThePanelsFilm)
+{
+    PanelFixture fixture;
+    QStringList madeFor;
+    AgentProductionReadiness::setBoardReferencesControl([&madeFor](AppModel &, const QString &projectID, QWidget *parent) {
+        madeFor << projectID;
+        return new QLabel(QStringLiteral("switch"), parent);
+    });
+    auto panel = fixture.makePanel();
+    AgentProductionReadiness::setBoardReferencesControl({});
+    EXPECT_EQ(madeFor, QStringList{QStringLiteral("sb-plan")});
+    auto *control = panel->boardReferencesSlot()->findChild<QLabel *>();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->text(), QStringLiteral("switch"));
+    // Without one the slot stays empty.
+    auto bare = fixture.makePanel();
+    EXPECT_EQ(bare->boardReferencesSlot()->findChild<QLabel *>(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return fixture.settled(*panel) && fixture.settled(*bare); }));
 }

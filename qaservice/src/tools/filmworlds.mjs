@@ -51,6 +51,16 @@ export function applyFilmWorldAction(storyboardID, action, parameters) {
     worlds.links.set(String(storyboardID), parameters.film_world_id);
     return true;
   }
+  // A locked entry of the linked world made from a scene's frame.
+  if (action === 'film_board_entity_save') {
+    const world = worlds.list.find((each) => String(each.id) === String(parameters.film_world_id));
+    if (!world || typeof parameters.name !== 'string') return false;
+    world.entries.push({
+      id: `${world.id}-entry-${world.entries.length + 1}`, name: parameters.name, kind: parameters.kind ?? '', description: '',
+      canon_url: parameters.canon_url, current_url: parameters.current_url, locked: parameters.locked === true,
+    });
+    return true;
+  }
   if (action === 'film_world_save') {
     if (typeof parameters.name !== 'string' || parameters.name.trim() === '') return false;
     worlds.list.push({ id: `world-${worlds.nextWorld++}`, name: parameters.name, description: '', entries: [] });

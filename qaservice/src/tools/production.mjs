@@ -63,6 +63,10 @@ function filmDocuments(film) {
     language: film.language ?? 'en',
     metadata: { style: film.style ?? '', scenario_model: film.scenario_model ?? '', ai_effort: film.ai_effort ?? 'low' },
     counts: { scenes: film.scenes.length, characters: film.characters.length },
+    // Each scene's uid and its video references, as set_scene_reference_videos leaves them.
+    scenes: film.scenes.map((scene) => ({
+      uid: scene.uid, reference_videos: Array.isArray(scene.reference_videos) ? scene.reference_videos : [],
+    })),
   };
   // The settings' metadata also carries the loudness choice, the steps of a running export, the narration and the
   // settings the storyboard editor's provider bar keeps as metadata.
@@ -70,7 +74,14 @@ function filmDocuments(film) {
   if (typeof film.settings?.normalize_audio === 'boolean') settingsMetadata.normalize_audio = film.settings.normalize_audio;
   // The world the film is linked to.
   const world = filmWorldOf(film.storyboard_id);
-  if (world !== undefined) settingsMetadata.film_world_id = world;
+  if (world !== undefined) {
+    settingsMetadata.film_world_id = world;
+    project.metadata.film_world_id = world;
+  }
+  // Whether drawn scene storyboards go to the video engine (update_project_settings).
+  if (typeof film.settings?.scene_board_references === 'boolean') {
+    settingsMetadata.scene_board_references = film.settings.scene_board_references;
+  }
   for (const key of BAR_METADATA_KEYS) {
     if (film.settings !== null && typeof film.settings === 'object' && key in film.settings) settingsMetadata[key] = film.settings[key];
   }

@@ -323,6 +323,18 @@ export function applyFreeAction(storyboardID, action, parameters) {
     } else if (scene && action === 'select_scene_take' && typeof parameters.video_url === 'string') {
       Object.assign(scene, { video_url: parameters.video_url, video_status: 'ready', has_video: true });
       changed = true;
+    } else if (scene && action === 'stop_scene_shoot') {
+      scene.video_status = 'stopped';
+      changed = true;
+    } else if (scene && action === 'set_scene_reference_videos' && Array.isArray(parameters.reference_videos)) {
+      scene.reference_videos = parameters.reference_videos;
+      changed = true;
+    } else if (scene && action === 'grab_video_reference' && typeof parameters.video_url === 'string') {
+      // A still of the clip at the moment asked, kept with the scene.
+      scene.grabbed_references = [...(scene.grabbed_references ?? []), {
+        video_url: parameters.video_url, timestamp: parameters.timestamp, name: parameters.name,
+      }];
+      changed = true;
     } else if (scene && action === 'select_scene_frame' && typeof parameters.image_url === 'string') {
       Object.assign(scene, { image_url: parameters.image_url, image_status: 'ready', has_image: true });
       changed = true;

@@ -55,6 +55,13 @@ function resetHub() {
     { id: 'director-deep', label: 'Deep', credits_per_message_estimate: 3, price_tier: 'premium' },
   ];
   hub.selectedChatModel = null;
+  // action → the value storychat_action_schema answers as "available" (any JSON value); otherwise true but for
+  // "retired".
+  hub.actionAvailable = {};
+  // op_id → the reference create_reference made for it (a repeat answers the same one); and every call, in order.
+  hub.references = new Map();
+  hub.referenceCalls = [];
+  hub.nextReference = 1;
   resetBilling();
 }
 resetHub();
@@ -205,6 +212,37 @@ const FREE_ACTION_SCHEMAS = {
     properties: { scene_index: sceneIndex, video_url: { type: 'string' } },
     required: ['scene_index', 'video_url'],
   },
+  // A scene's shooting state cleared.
+  stop_scene_shoot: { type: 'object', properties: { scene_index: sceneIndex }, required: ['scene_index'] },
+  // References of a scene: a moment of its clip, its video references (the whole list, existing ones included).
+  grab_video_reference: {
+    type: 'object',
+    properties: { scene_index: sceneIndex, video_url: { type: 'string' }, timestamp: { type: 'number', minimum: 0 }, name: { type: 'string' } },
+    required: ['scene_index', 'video_url', 'timestamp', 'name'],
+  },
+  set_scene_reference_videos: {
+    type: 'object',
+    properties: {
+      scene_index: sceneIndex,
+      reference_videos: {
+        type: 'array', items: { type: 'object', properties: { url: { type: 'string' }, name: { type: 'string' } }, required: ['url'] },
+      },
+    },
+    required: ['scene_index', 'reference_videos'],
+  },
+  // A locked entry of the film's linked world, made from a scene's frame.
+  film_board_entity_save: {
+    type: 'object',
+    properties: {
+      film_world_id: { type: 'string' },
+      name: { type: 'string' },
+      kind: { type: 'string', enum: ['character', 'place', 'prop'] },
+      canon_url: { type: 'string' },
+      current_url: { type: 'string' },
+      locked: { type: 'boolean' },
+    },
+    required: ['film_world_id', 'name', 'kind', 'canon_url', 'current_url'],
+  },
   select_scene_frame: {
     type: 'object',
     properties: { scene_index: sceneIndex, image_url: { type: 'string' } },
@@ -255,6 +293,8 @@ const FREE_ACTION_SCHEMAS = {
       seedream_tier: { type: 'string' },
       seedream_resolution: { type: 'string' },
       gpt_image_2_5_variant: { type: 'string' },
+      // Whether drawn scene storyboards go to the video engine as references.
+      scene_board_references: { type: 'boolean' },
     },
   },
   // A film's narration: its settings, its track, the clean-up of its takes, and a scene's take (by the scene's place;
@@ -292,7 +332,7 @@ const anyArguments = { storyboard_id: z.any().optional(), op_id: z.string().opti
 
 // Tools that answer with a small fixed object naming themselves (the hub's plain and shared calls).
 const SIMPLE_TOOLS = [
-  'storychat_list_turns', 'create_reference', 'agent_log',
+  'storychat_list_turns', 'agent_log',
 ];
 
 // Registers a workspace tool unless the stand-in was told to leave it out, with the delays and lost replies that
@@ -337,7 +377,7 @@ export function register(server, { state }) {
     async ({ action }) =>
       text({
         action,
-        available: action !== 'retired',
+        available: Object.hasOwn(hub.actionAvailable, String(action)) ? hub.actionAvailable[action] : action !== 'retired',
         input_schema: FREE_ACTION_SCHEMAS[action] ?? creationSchema(action) ?? paidActionSchema(action) ?? {
           type: 'object', properties: { storyboard_id: { type: 'string' } }, required: ['storyboard_id'],
         },
@@ -482,6 +522,26 @@ export function register(server, { state }) {
     },
   );
 
+  // A reference of the film made from a picture; one per op_id however often it is asked.
+  registerTool(
+    'create_reference',
+    {
+      description: "Makes a reference of the film from a picture.",
+      inputSchema: {
+        storyboard_id: z.any().optional(), image_url: z.string().optional(), name: z.string().optional(), op_id: z.string().optional(),
+      },
+    },
+    async ({ storyboard_id, image_url, name, op_id }) => {
+      hub.referenceCalls.push({ storyboard_id, image_url, name, op_id: op_id ?? null });
+      const known = op_id === undefined ? undefined : hub.references.get(op_id);
+      if (known) return text({ reference: known, op_id, duplicate: true });
+      const reference = { id: `ref-${hub.nextReference++}`, storyboard_id, image_url, name, account_id: hub.account.id };
+      if (op_id !== undefined) hub.references.set(op_id, reference);
+      else hub.references.set(reference.id, reference);
+      return text({ reference, op_id: op_id ?? null });
+    },
+  );
+
   for (const name of SIMPLE_TOOLS) {
     registerTool(name, { description: `The workspace tool ${name}.`, inputSchema: anyArguments }, async (args) =>
       text({ tool: name, ok: true, account_id: hub.account.id, action: args.action ?? null }),
@@ -561,7 +621,8 @@ export function register(server, { state }) {
 // storyboard_id, title, updated_at, listed}] (film threads of the account in effect, listed first in this order),
 // "listKey": "threads"|"items",
 // "nextOffsetForm": "number"|"text"|"absent", "estimateKey": key, "estimateValue": any,
-// "selectedChatModel": id|null}. GET shows it.
+// "selectedChatModel": id|null, "actionAvailable": {action: value answered as "available"}}. GET shows it, with the
+// references create_reference made (one per op_id) and its every call.
 export function workspaceRoutes() {
   return featureControlRoute('/__workspace', {
     show: () => ({
@@ -571,6 +632,9 @@ export function workspaceRoutes() {
       threads: Object.fromEntries(hub.threads),
       chatThreads: hub.chatThreads,
       createdOps: hub.createdOps,
+      references: [...hub.references.values()],
+      referenceCalls: hub.referenceCalls,
+      actionAvailable: hub.actionAvailable,
       delays: hub.delays,
       failures: hub.failures,
     }),
@@ -581,6 +645,11 @@ export function workspaceRoutes() {
         hub.omitted = body.omitted;
       }
       if (typeof body.ensurePurpose === 'boolean') hub.ensurePurpose = body.ensurePurpose;
+      if (body.actionAvailable !== undefined) {
+        if (body.actionAvailable === null || typeof body.actionAvailable !== 'object' || Array.isArray(body.actionAvailable))
+          throw new SteeringRefusal('actionAvailable must map action names to the value answered as "available"');
+        hub.actionAvailable = { ...body.actionAvailable };
+      }
       if (body.threadIDForm === 'string' || body.threadIDForm === 'number') hub.threadIDForm = body.threadIDForm;
       if (typeof body.accountID === 'string') hub.account = { ...hub.account, id: body.accountID };
       if (body.actionResults && typeof body.actionResults === 'object') {

@@ -49,6 +49,7 @@
 #include "Tessary/storyboard/ui/scenecard/SceneCardCutHooks.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
+#include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
 #include "Tessary/storyboard/ui/sheets/AddSceneSheet.h"
 #include "Tessary/storyboard/ui/sheets/CharacterDetailSheet.h"
 #include "Tessary/storyboard/ui/sheets/SceneReferencesSheet.h"
@@ -236,6 +237,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("sceneReferencesSheet"),
             QStringLiteral("Rainy Street's scene references sheet for scene 3: the seeded library as tiles, two chosen, "
                            "the focused one in the inspector")},
+        {QStringLiteral("sceneReferenceAction"),
+            QStringLiteral("Rainy Street's first scene in the reference sheet's \"Add video reference\" mode: a name and "
+                           "an HTTPS address typed, Save reference ready")},
         {QStringLiteral("sceneCardCuts"),
             QStringLiteral("Rainy Street's first scene with a clip: its cut strip split in two with the first piece "
                            "picked, and its edge trimmer with the end handle pulled in")},
@@ -494,6 +498,8 @@ public:
             return addSceneSheet();
         if (scene.id == u"sceneReferencesSheet")
             return sceneReferencesSheet();
+        if (scene.id == u"sceneReferenceAction")
+            return sceneReferenceAction();
         if (scene.id == u"sceneCardCuts")
             return sceneCardCuts();
         if (scene.id == u"webCreditsSheet")
@@ -639,6 +645,27 @@ private:
                 }
             },
             [](ProductionState::Sheets &sheets) { sheets.cardReferencesScene.reset(); });
+    }
+
+    // The first scene's reference sheet adding a video reference, once it has read the scene's references.
+    Staged sceneReferenceAction()
+    {
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        return productionSheet<SceneReferenceActionSheet>(
+            ProductionSheet::referenceAction,
+            [projects](ProductionState::Sheets &sheets) {
+                if (projects && !projects->storyboardScenes().empty())
+                    sheets.referenceAction = ReferenceAction{.scene = projects->storyboardScenes().front(),
+                        .action = QStringLiteral("set_scene_reference_videos")};
+            },
+            [](SceneReferenceActionSheet &sheet) {
+                waitFor([&sheet] { return sheet.state().supported() || sheet.state().shownError(); },
+                    std::chrono::seconds(20));
+                sheet.nameField()->setText(QStringLiteral("Harbour at dusk"));
+                if (sheet.sourceField())
+                    sheet.sourceField()->setText(QStringLiteral("https://cdn.vemaris.com/references/harbour-dusk.mp4"));
+            },
+            [](ProductionState::Sheets &sheets) { sheets.referenceAction.reset(); });
     }
 
     Staged sceneDetailSheet()

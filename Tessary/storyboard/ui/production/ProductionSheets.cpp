@@ -7,6 +7,7 @@
 #include "Tessary/storyboard/ui/cast/CastLibrarySheet.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCutWatchSheet.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
+#include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
 #include "Tessary/storyboard/ui/sheets/AddCharacterSheet.h"
 #include "Tessary/storyboard/ui/sheets/AddReferenceSheet.h"
@@ -224,8 +225,20 @@ std::vector<ProductionSheetEntry> buildTable()
         {referenceAction, "Scene reference", byValue(&Sheets::referenceAction, [](const ReferenceAction &action) {
              return action.id.toString(QUuid::WithoutBraces);
          }),
-            clearing(&Sheets::referenceAction), {}},
-        {stopping, "Take", byValue(&Sheets::stoppingScene, sceneID), clearing(&Sheets::stoppingScene), {}},
+            clearing(&Sheets::referenceAction),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model || !context.sheets.referenceAction)
+                    return nullptr;
+                const ReferenceAction &request = *context.sheets.referenceAction;
+                return makeSceneReferenceActionSheet(*context.model, request.scene, request.action, parent);
+            }},
+        // The scene's shooting state cleared: the take sheet without a take.
+        {stopping, "Take", byValue(&Sheets::stoppingScene, sceneID), clearing(&Sheets::stoppingScene),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model || !context.sheets.stoppingScene)
+                    return nullptr;
+                return makeSceneTakeActionSheet(*context.model, *context.sheets.stoppingScene, std::nullopt, parent);
+            }},
         {shoot, "Shoot", byValue(&Sheets::shootSheet, [](const ShootRequest &request) { return request.identity(); }),
             clearing(&Sheets::shootSheet), {}},
         {report, "Preparation log", byValue(&Sheets::reportScene, sceneID), clearing(&Sheets::reportScene),
@@ -446,9 +459,10 @@ void ProductionSheetPresenter::close(ProductionSheet sheet)
     const QPointer<SheetDialog> dialog = found->second.dialog;
     m_open.erase(found);
     if (dialog) {
-        // Closed for a new identity or a cleared field: the field is not ours to clear.
+        // Closed for a new identity or a cleared field: the field is not ours to clear. The state closes it even
+        // while its view refuses to be dismissed.
         dialog->disconnect(this);
-        dialog->reject();
+        dialog->done(QDialog::Rejected);
     }
 }
 

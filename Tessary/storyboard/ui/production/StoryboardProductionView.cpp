@@ -15,6 +15,7 @@
 #include "Tessary/storyboard/ui/production/ProductionPieces.h"
 #include "Tessary/storyboard/ui/production/UnsupportedProjectView.h"
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
+#include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
 #include "Tessary/storyboard/ui/script/ScriptSceneRules.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
@@ -276,6 +277,18 @@ void StoryboardProductionView::refreshContent()
     if (m_scriptPreview)
         m_scriptPreview->setVisible(review);
     m_stage->setVisible(!blocked && !review);
+    // The video step's switch of the film's board references, made the first time that step shows.
+    const bool videoStep = !blocked && !review && m_model && m_state->stage().activeStage == QLatin1String("videos");
+    if (videoStep && !m_boardReferences) {
+        m_boardReferences = new QWidget(this);
+        m_boardReferences->setObjectName(QStringLiteral("productionBoardReferences"));
+        auto *frame = new QVBoxLayout(m_boardReferences);
+        frame->setContentsMargins(20, 16, 20, 0);
+        frame->addWidget(makeSceneBoardReferencesToggle(*m_model, m_project.id, m_boardReferences));
+        static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_stage), m_boardReferences);
+    }
+    if (m_boardReferences)
+        m_boardReferences->setVisible(videoStep);
     if (m_providerBarFrame)
         m_providerBarFrame->setVisible(!blocked && !review);
     m_stage->setTitle(text(stageName(m_state->stage().activeStage)));

@@ -89,6 +89,8 @@ public:
     [[nodiscard]] ProjectViewSwitch *viewSwitch() const { return m_viewSwitch; }
     [[nodiscard]] QLabel *notice() const { return m_notice; }
     [[nodiscard]] ProductionPlaceholder *stagePlaceholder() const { return m_stage; }
+    // The switch that sends scene storyboards to the video engine, above the video step; none before that step showed.
+    [[nodiscard]] QWidget *boardReferencesToggle() const { return m_boardReferences; }
     // The film's engine and settings bar over the web-style layout (the stand-alone form only).
     [[nodiscard]] StoryboardProviderBar *providerBar() const { return m_providerBar; }
     // The review of the film's freshly written script, shown in place of the working area while the film is marked
@@ -143,6 +145,7 @@ private:
     std::optional<QUrl> m_unsupportedURL;
     FinalFilmBlock *m_finalFilm = nullptr;
     QWidget *m_providerBarFrame = nullptr;
+    QWidget *m_boardReferences = nullptr;
     StoryboardProviderBar *m_providerBar = nullptr;
     StoryboardScriptPreview *m_scriptPreview = nullptr;
     QPointer<QWindow> m_window;

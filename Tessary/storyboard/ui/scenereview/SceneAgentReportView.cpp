@@ -6,6 +6,7 @@
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/storyboard/ui/production/ProductionSheets.h"
+#include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -509,6 +510,11 @@ QWidget *makePreparationLogSheet(AppModel &model, const StoryboardScene &scene, 
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *report = new SceneAgentReportView(model, scene, scroll);
+    // "Use this take · free" opens the take sheet for the take.
+    report->setTakeSheetFactory([held = QPointer<AppModel>(&model)](const StoryboardScene &scene, const QString &takeURL,
+                                    QWidget *parent) -> QWidget * {
+        return held ? makeSceneTakeActionSheet(*held, scene, takeURL, parent) : nullptr;
+    });
     scroll->setWidget(report);
     layout->addWidget(scroll, 1);
     // The open storyboard's newer values of the scene (a new clip, a new place) reach the report.
