@@ -72,7 +72,7 @@ StoryboardNarratorSheet *StoryboardNarratorSheet::make(AppModel &model, const St
         connect(state, &NarratorSheetState::saved, state, std::move(saved));
     auto *operation = new SheetOperation(&model);
     auto *sheet = new StoryboardNarratorSheet(project, state, VoiceEditorServices::forModel(model), operation, parent);
-    const QPointer<StoryboardNarratorSheet> shown(sheet);
+    const QPointer<QObject> shown(sheet);
     const auto release = [state, operation, shown] {
         if (shown || operation->isRunning() || state->busy())
             return;
