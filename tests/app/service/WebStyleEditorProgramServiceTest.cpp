@@ -1,7 +1,7 @@
 // The web-style editor in the program as main() puts it together, signed in to the seeded stand-in: "Rainy Street"
 // opened on the storyboards destination shows its toolbar, cast panel, provider bar, final video and filmstrip; the
-// narrator's voice chosen in its sheet is saved through the free action "update_narrator" and read back into the
-// cast panel, its receipt gone; the toolbar's frames batch is priced, confirmed once and started with one op_id;
+// narrator's voice chosen in its sheet is refused once (the reason shown, the sheet kept), then saved through the
+// free action "update_narrator" under the same op_id and read back into the cast panel, its receipt gone; the toolbar's frames batch is priced, confirmed once and started with one op_id;
 // the finished film is saved to the file the person chooses.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
@@ -19,6 +19,7 @@
 #include "Tessary/storyboard/ui/workspace/StoryboardCastPanel.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardFilmstrip.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardCastPanelRules.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -30,6 +31,8 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -101,6 +104,21 @@ TEST(WebStyleEditorProgramService, TheNarratorsVoiceIsSavedAndReadBackAndAFrames
     sheet->voiceEditor()->directionEditor()->editor()->setPlainText(QStringLiteral("Low and unhurried, like a late radio host"));
     sheet->voiceEditor()->selectVoice(QStringLiteral("voice-ara"), QStringLiteral("Ara"));
     ASSERT_TRUE(sheet->primaryButton()->isEnabled());
+    // A refused save: the action's reason in signal red, the sheet open with the choices kept.
+    qa.controlRequest("POST", QStringLiteral("/__storychat-actions"),
+        QJsonDocument(QJsonObject{{QStringLiteral("failing"),
+            QJsonObject{{QStringLiteral("update_narrator"), QStringLiteral("The narrator could not be changed.")}}}})
+            .toJson(QJsonDocument::Compact));
+    sheet->primaryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet->errorLabel()->isVisible(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(sheet->errorLabel()->text().contains(QStringLiteral("The narrator could not be changed.")))
+        << sheet->errorLabel()->text().toStdString();
+    EXPECT_EQ(sheet->errorLabel()->palette().color(QPalette::WindowText), StoryboardPalette::signalRed());
+    EXPECT_EQ(production->sheets().sheet(ProductionSheet::narrator), dialog);
+    EXPECT_EQ(sheet->state()->bindings().voiceID, QStringLiteral("voice-ara"));
+    ASSERT_TRUE(waitUntil([&] { return sheet->primaryButton()->isEnabled(); }, std::chrono::seconds(30)));
+    qa.controlRequest("POST", QStringLiteral("/__storychat-actions"),
+        QJsonDocument(QJsonObject{{QStringLiteral("failing"), QJsonObject{}}}).toJson(QJsonDocument::Compact));
     sheet->primaryButton()->click();
     // A completed save closes the sheet and the view reads the narrator again.
     ASSERT_TRUE(waitUntil([&] { return production->state().narrator().narratorInfo.set; }, std::chrono::seconds(30)))
@@ -108,18 +126,22 @@ TEST(WebStyleEditorProgramService, TheNarratorsVoiceIsSavedAndReadBackAndAFrames
         << " actions: " << qa.toolCalls(QLatin1String("storychat_production_action"))
         << " reads: " << qa.toolCalls(QLatin1String("storychat_read_production"));
     EXPECT_EQ(production->sheets().sheet(ProductionSheet::narrator), nullptr);
+    // The retry after the refusal went out under the same receipt: one op_id for both requests.
     const auto runs = qa.toolArguments(QLatin1String("storychat_production_action"));
     int narratorRuns = 0;
+    QSet<QString> narratorOps;
     for (const QJsonObject &arguments : runs) {
         if (arguments[QStringLiteral("action")] != QLatin1String("update_narrator"))
             continue;
         ++narratorRuns;
+        narratorOps.insert(arguments[QStringLiteral("op_id")].toString());
         EXPECT_EQ(arguments[QStringLiteral("parameters")].toObject(),
             (QJsonObject{{QStringLiteral("voice_description"), QStringLiteral("Low and unhurried, like a late radio host")},
                 {QStringLiteral("voice_id"), QStringLiteral("voice-ara")}, {QStringLiteral("voice_provider"), QStringLiteral("grok")},
                 {QStringLiteral("voice_name"), QStringLiteral("Ara")}}));
     }
-    EXPECT_EQ(narratorRuns, 1);
+    EXPECT_EQ(narratorRuns, 2);
+    EXPECT_EQ(narratorOps.size(), 1);
     EXPECT_EQ(production->state().narrator().narratorInfo,
         (NarratorInfo{true, QStringLiteral("Low and unhurried, like a late radio host"), QStringLiteral("Ara")}));
     ASSERT_TRUE(waitUntil([&] { return web->castPanel()->narratorCard()->isVisible(); }));
