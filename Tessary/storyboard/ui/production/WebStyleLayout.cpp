@@ -180,16 +180,18 @@ void WebToolbar::setInputs(const StoryboardProject &project, const FilmSceneCoun
     for (std::size_t index = 0; index < batches.size(); ++index) {
         const ToolbarBatch &batch = batches[index];
         StoryboardBatchButton *button = batchButton(batch.kind);
-        const ToolbarBatch *before = index < m_batches.size() ? &m_batches[index] : nullptr;
+        // Compared with what the button was made from; only the disabled switch changes a button in place.
+        const auto made = m_made.find(batch.kind);
         ToolbarBatch compared = batch;
-        if (before)
-            compared.disabled = before->disabled;
-        const bool same = before && compared == *before
-            && (!button || button->controller().setup().projectID == project.id);
+        if (made != m_made.end())
+            compared.disabled = made->second.disabled;
+        const bool same = button && made != m_made.end() && compared == made->second
+            && button->controller().setup().projectID == project.id;
         // A button running its batch stays as it is until the run is over.
         const bool keep = button && (same || button->controller().working());
         if (button && !keep) {
             m_buttons.erase(batch.kind);
+            m_made.erase(batch.kind);
             button->hide();
             button->deleteLater();
             button = nullptr;
@@ -214,6 +216,7 @@ void WebToolbar::setInputs(const StoryboardProject &project, const FilmSceneCoun
             if (batch.followsRequest)
                 button->controller().setRequest(&m_request);
             m_buttons[batch.kind] = button;
+            m_made[batch.kind] = batch;
             m_row->insertWidget(place, button, 0, Qt::AlignVCenter);
             button->show();
         }

@@ -94,6 +94,8 @@ private:
     ToolbarTileButton *m_script;
     std::vector<ToolbarBatch> m_batches;
     std::map<ToolbarBatch::Kind, StoryboardBatchButton *> m_buttons;
+    // What each shown button was made from.
+    std::map<ToolbarBatch::Kind, ToolbarBatch> m_made;
     QWidget *m_exportBox;
     QHBoxLayout *m_exportRow;
     ToolbarExport m_export;
