@@ -137,3 +137,28 @@ test('the steered voicing request fails without a charge', async () => {
     assert.deepEqual((await controlRequest(stand.base, 'GET', '/__paid-actions')).ledger, {});
   });
 });
+
+test('update_narrator writes the narrator voice members once its turn completes', async () => {
+  await withClient(async (call) => {
+    const thread = (await call('storychat_ensure_thread', { storyboard_id: 'f1' })).value.thread_id;
+    const run = async (parameters, opID) => {
+      const turn = (await call('storychat_production_action', { thread_id: thread, action: 'update_narrator', parameters, op_id: opID }))
+        .value.turn_id;
+      for (let poll = 0; poll < 5; poll += 1) {
+        if ((await call('storychat_turn_status', { turn_id: turn })).value.status === 'completed') return;
+      }
+      assert.fail('the update_narrator turn did not complete');
+    };
+    await run({ voice_description: 'Warm, unhurried', voice_id: 'v-7', voice_provider: 'elevenlabs', voice_name: 'Ada' }, 'OP-N1');
+    let metadata = await metadataOf(call, thread);
+    assert.equal(metadata.narrator_voice, 'Warm, unhurried');
+    assert.equal(metadata.narrator_voice_id, 'v-7');
+    assert.equal(metadata.narrator_voice_provider, 'elevenlabs');
+    assert.equal(metadata.narrator_voice_name, 'Ada');
+    // A direction alone keeps the chosen voice.
+    await run({ voice_description: 'Brisk' }, 'OP-N2');
+    metadata = await metadataOf(call, thread);
+    assert.equal(metadata.narrator_voice, 'Brisk');
+    assert.equal(metadata.narrator_voice_id, 'v-7');
+  });
+});

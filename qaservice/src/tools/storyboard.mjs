@@ -286,6 +286,16 @@ export function applyFreeAction(storyboardID, action, parameters) {
     if (Object.keys(settings).length > 0) changed = writeSettings(film, settings, action) || changed;
   } else if (action === 'narration') {
     changed = applyNarration(film, parameters, sceneAt);
+  } else if (action === 'update_narrator') {
+    // The narrator's voice: the direction always; the chosen voice's id, provider and name only when sent (a
+    // direction alone leaves the chosen voice as it was).
+    if (typeof parameters.voice_description !== 'string') return false;
+    if (film.narration === null || typeof film.narration !== 'object') film.narration = {};
+    film.narration.narrator_voice = parameters.voice_description;
+    for (const [key, member] of [['voice_id', 'narrator_voice_id'], ['voice_provider', 'narrator_voice_provider'], ['voice_name', 'narrator_voice_name']]) {
+      if (typeof parameters[key] === 'string') film.narration[member] = parameters[key];
+    }
+    changed = true;
   } else if (action === 'set_effort') {
     if (typeof parameters.effort === 'string') {
       film.ai_effort = parameters.effort;

@@ -297,6 +297,17 @@ const FREE_ACTION_SCHEMAS = {
       scene_board_references: { type: 'boolean' },
     },
   },
+  // The film's narrator voice: the direction, and the chosen voice's id, provider and name when one is chosen.
+  update_narrator: {
+    type: 'object',
+    properties: {
+      voice_description: { type: 'string' },
+      voice_id: { type: 'string' },
+      voice_provider: { type: 'string' },
+      voice_name: { type: 'string' },
+    },
+    required: ['voice_description'],
+  },
   // A film's narration: its settings, its track, the clean-up of its takes, and a scene's take (by the scene's place;
   // the voice sample's index -1 clears it); voicing a scene's take is paid, the rest is free.
   narration: {

@@ -46,6 +46,10 @@
 #include "Tessary/storyboard/ui/cast/CharacterStageReadiness.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
+#include "Tessary/storyboard/ui/production/WebStyleLayout.h"
+#include "Tessary/storyboard/ui/sheets/StoryboardNarratorSheet.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardCastPanel.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardFilmstrip.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardCutHooks.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
@@ -208,6 +212,11 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("The same preparation log scrolled to its end: the agent's steps and the takes")},
         {QStringLiteral("providerBarOpen"),
             QStringLiteral("The storyboard's provider bar open: its three columns under their titles")},
+        {QStringLiteral("webEditorFilmstrip"),
+            QStringLiteral("Rainy Street's web-style editor scrolled to its end: the provider bar, the final video's "
+                           "place and the filmstrip of its six scenes")},
+        {QStringLiteral("narratorSheet"),
+            QStringLiteral("Rainy Street's narrator sheet, its settings read: the voice editor on the preset voices")},
         {QStringLiteral("createEngineMenu"),
             QStringLiteral("The picture page's controls priced at 24 credits, the engine menu open: two engines "
                            "that quote, one recommended with a hint, and one whose price cannot be asked")},
@@ -478,6 +487,10 @@ public:
             return preparationLog(true);
         if (scene.id == u"providerBarOpen")
             return providerBarOpen();
+        if (scene.id == u"webEditorFilmstrip")
+            return webEditorFilmstrip();
+        if (scene.id == u"narratorSheet")
+            return narratorSheet();
         if (scene.id == u"createEngineMenu")
             return createEngineMenu();
         if (scene.id == u"createVideoShots")
@@ -780,6 +793,61 @@ private:
                 undo();
         };
         return staged;
+    }
+
+    // The storyboards destination as above, the web-style editor scrolled to its end once the filmstrip has its
+    // scenes.
+    Staged webEditorFilmstrip()
+    {
+        Staged staged = storyboardScreen();
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        QScrollArea *scroll = production ? production->webScroll() : nullptr;
+        if (!scroll || !production->webLayout())
+            return staged;
+        WebStyleLayout *web = production->webLayout();
+        waitFor([web] { return web->filmstrip()->scenes().size() >= 6; }, std::chrono::seconds(20));
+        // The cast folds away so that the filmstrip comes into sight with the bar and the film above it.
+        const bool wasOpen = web->castPanel()->isOpen();
+        if (wasOpen)
+            web->castPanel()->toggle();
+        waitFor([web] { return !web->castPanel()->animation(); }, std::chrono::seconds(5));
+        scroll->widget()->adjustSize();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        const QPointer<WebStyleLayout> held(web);
+        std::function<void()> undo = std::move(staged.undo);
+        staged.undo = [held, wasOpen, undo] {
+            if (held && wasOpen && !held->castPanel()->isOpen())
+                held->castPanel()->toggle();
+            if (undo)
+                undo();
+        };
+        return staged;
+    }
+
+    // The seeded storyboard open with its narrator sheet over it, once the film's settings are read.
+    Staged narratorSheet()
+    {
+        Staged screen = storyboardScreen();
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        if (!production)
+            return screen;
+        production->state().editSheets([](ProductionState::Sheets &fields) { fields.showingNarrator = true; });
+        if (SheetDialog *sheet = production->sheets().sheet(ProductionSheet::narrator)) {
+            auto *narrator = qobject_cast<StoryboardNarratorSheet *>(sheet->view());
+            waitFor([narrator] { return !narrator || (narrator->state() && narrator->state()->loaded()); },
+                std::chrono::seconds(20));
+        }
+        const QPointer<StoryboardProductionView> held(production);
+        const std::function<void()> closeScreen = screen.undo;
+        screen.undo = [held, closeScreen] {
+            if (held)
+                held->state().editSheets([](ProductionState::Sheets &fields) { fields.showingNarrator = false; });
+            if (closeScreen)
+                closeScreen();
+        };
+        return screen;
     }
 
     // The storyboards destination with the seeded storyboard marked for review: its script as scene cards, the editor

@@ -6,12 +6,21 @@
 #include "Tessary/storyboard/ui/production/ProductionPieces.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/UnsupportedProjectView.h"
+#include "Tessary/storyboard/ui/production/WebStyleLayout.h"
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
+#include "Tessary/storyboard/ui/sheets/StoryboardNarratorSheet.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardBatchButton.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardCastPanel.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardFilmstrip.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardStatPills.h"
+#include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QScrollArea>
 
 #include <QLabel>
 
@@ -106,6 +115,7 @@ TEST(UnsupportedProjectState, TheProductionViewShowsItAndBackToProjectsClosesThe
     ASSERT_NE(unsupported, nullptr);
     EXPECT_TRUE(unsupported->isVisible());
     EXPECT_FALSE(view->stagePlaceholder()->isVisible());
+    EXPECT_FALSE(view->webScroll()->isVisible());
     EXPECT_FALSE(view->providerBar()->isVisible());
     EXPECT_EQ(unsupported->titleLabel()->text(), QStringLiteral("Continue this Music Clip on the web"));
     // The service's own site has the project's page.
@@ -123,7 +133,7 @@ TEST(UnsupportedProjectState, TheProductionViewShowsItAndBackToProjectsClosesThe
     settleTurns();
     EXPECT_EQ(fixture.projects->selectedStoryboardID(), std::nullopt);
     EXPECT_EQ(view->unsupportedView(), nullptr);
-    EXPECT_TRUE(view->stagePlaceholder()->isVisible());
+    EXPECT_TRUE(view->webScroll()->isVisible());
     settleTurns();
 }
 
@@ -227,4 +237,79 @@ TEST(UnsupportedProjectState, TheWrappedTitleAndNoteTakeTheirWholeHeight)
     EXPECT_LE(view.noteLabel()->width(), 540);
     // The note sits under the title, not over it.
     EXPECT_GE(view.noteLabel()->geometry().top(), view.titleLabel()->geometry().bottom());
+}
+
+TEST(WebStyleLayout, ShowsTheFilmsPiecesAndItsControlsOpenTheViewsSheets)
+{
+    SettleAfter settle;
+    StoryboardFixture fixture;
+    fixture.connectWorkspace();
+    const StoryboardProject project = projectNamed("p1", "Rainy Street", "video_voiceover");
+    fixture.model->openStoryboard().setSelectedStoryboardID(project.id);
+    QWidget window;
+    window.resize(1300, 900);
+    auto *view = new StoryboardProductionView(fixture.model.get(), project, {}, &window);
+    window.show();
+    WebStyleLayout *web = view->webLayout();
+    ASSERT_NE(web, nullptr);
+
+    // A framed scene with a narrator line, a still (framed, never animated) and a scene taken out of the film.
+    StoryboardScene framed;
+    framed.id = framed.uid = QStringLiteral("s1");
+    framed.hasImage = true;
+    framed.speakers = {QStringLiteral("NARRATOR")};
+    StoryboardScene still;
+    still.id = still.uid = QStringLiteral("s2");
+    still.hasImage = true;
+    still.sceneType = QStringLiteral("image_voiceover");
+    StoryboardScene out;
+    out.id = out.uid = QStringLiteral("s3");
+    out.cardFields.emplace(QStringLiteral("in_film"), JSONValue(false));
+    StoryboardCharacter mara;
+    mara.id = QStringLiteral("c1");
+    mara.name = QStringLiteral("Mara");
+    fixture.projects->setStoryboardCharacters({mara});
+    fixture.projects->setStoryboardScenes({framed, still, out});
+    fixture.projects->setStoryboardState(StoryboardWorkspaceState::ready());
+
+    // Every scene in the filmstrip; the counters count the film's two.
+    EXPECT_EQ(web->filmstrip()->scenes().size(), 3u);
+    EXPECT_EQ(web->toolbar()->statPills()->pills()[0].text, QStringLiteral("2 scenes"));
+    // At the clips step: the animate batch is the full-size one; voice is enabled, export waits compact.
+    StoryboardBatchButton *animate = web->toolbar()->batchButton(ToolbarBatch::Kind::animate);
+    ASSERT_NE(animate, nullptr);
+    EXPECT_FALSE(animate->isCompact());
+    ASSERT_NE(web->toolbar()->batchButton(ToolbarBatch::Kind::voice), nullptr);
+    EXPECT_FALSE(web->toolbar()->batchButton(ToolbarBatch::Kind::voice)->isBatchDisabled());
+    EXPECT_TRUE(web->toolbar()->batchButton(ToolbarBatch::Kind::frames)->isCompact());
+    ASSERT_NE(web->toolbar()->exportButton(), nullptr);
+    EXPECT_FALSE(web->toolbar()->exportButton()->isEnabled());
+
+    // The cast panel with the narrator row (a "NARRATOR" speaker), which opens the narrator sheet.
+    ASSERT_TRUE(web->castPanel()->isVisible());
+    ASSERT_TRUE(web->castPanel()->narratorCard()->isVisible());
+    web->castPanel()->narratorCard()->click();
+    EXPECT_TRUE(view->state().sheets().showingNarrator);
+    SheetDialog *dialog = view->sheets().sheet(ProductionSheet::narrator);
+    ASSERT_NE(dialog, nullptr);
+    auto *sheet = dialog->findChild<StoryboardNarratorSheet *>();
+    ASSERT_NE(sheet, nullptr);
+    // No account here: the sheet opens into the editor and says why it cannot save.
+    ASSERT_TRUE(waitUntil([&] { return sheet->state() && sheet->state()->loaded(); }));
+    EXPECT_NE(sheet->voiceEditor(), nullptr);
+    EXPECT_TRUE(sheet->blockedLabel()->isVisible());
+    EXPECT_FALSE(sheet->primaryButton()->isEnabled());
+    dialog->reject();
+    EXPECT_FALSE(view->state().sheets().showingNarrator);
+
+    // The script preview and the export open through the view's flags.
+    web->toolbar()->scriptButton()->click();
+    EXPECT_TRUE(view->state().sheets().showingScript);
+
+    // A voice_first film without characters has no cast panel.
+    fixture.projects->setStoryboardCharacters({});
+    view->setProject(projectNamed("p1", "Rainy Street", "voice_first"));
+    EXPECT_FALSE(web->castPanel()->isVisible());
+    EXPECT_FALSE(web->castInputs().shown);
+    settleTurns();
 }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -165,10 +167,14 @@ TEST(StoryboardProductionScreen, ALoadFailureOrAnUnsupportedWorkflowShowsItsText
     StoryboardProductionView view(workspace.fixture.model.get(), project, {});
     view.show();
     EXPECT_FALSE(view.notice()->isVisible());
-    EXPECT_TRUE(view.stagePlaceholder()->isVisible());
+    // The stand-alone form's working area is the web-style editor.
+    ASSERT_NE(view.webScroll(), nullptr);
+    EXPECT_TRUE(view.webScroll()->isVisible());
+    EXPECT_FALSE(view.stagePlaceholder()->isVisible());
 
     workspace.fixture.projects->setStoryboardState(StoryboardWorkspaceState::failed(QStringLiteral("The scenes could not be read.")));
     EXPECT_TRUE(view.notice()->isVisible());
+    EXPECT_FALSE(view.webScroll()->isVisible());
     EXPECT_FALSE(view.stagePlaceholder()->isVisible());
     EXPECT_EQ(view.notice()->text(), QStringLiteral("The scenes could not be read."));
 
@@ -176,6 +182,7 @@ TEST(StoryboardProductionScreen, ALoadFailureOrAnUnsupportedWorkflowShowsItsText
     workspace.fixture.projects->setStoryboardState(StoryboardWorkspaceState::unsupportedMode(QStringLiteral("music_clip")));
     EXPECT_FALSE(view.notice()->isVisible());
     EXPECT_FALSE(view.stagePlaceholder()->isVisible());
+    EXPECT_FALSE(view.webScroll()->isVisible());
     ASSERT_NE(view.unsupportedView(), nullptr);
     EXPECT_TRUE(view.unsupportedView()->isVisible());
 

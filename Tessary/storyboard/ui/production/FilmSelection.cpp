@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/production/FilmSelection.h"
 
+#include "Tessary/storyboard/ui/sheets/FilmSceneCounts.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlockRules.h"
 
 #include <QUuid>
@@ -11,17 +12,9 @@ namespace tessary {
 qint64 drawnFrameCount(const std::vector<StoryboardScene> &scenes,
     const std::optional<StoryboardProjectSnapshot> &snapshot)
 {
-    qint64 inFilm = 0;
-    qint64 drawn = 0;
-    for (const StoryboardScene &scene : scenes) {
-        if (!sceneInFilm(scene))
-            continue;
-        ++inFilm;
-        if (scene.hasImage || scene.hasVideo)
-            ++drawn;
-    }
-    if (inFilm > 0)
-        return drawn;
+    const FilmSceneCounts counts = filmSceneCounts(scenes);
+    if (counts.inFilm > 0)
+        return counts.drawn;
     return snapshot ? std::max<qint64>(snapshot->imageCount, 0) : 0;
 }
 

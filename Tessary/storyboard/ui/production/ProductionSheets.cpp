@@ -15,6 +15,7 @@
 #include "Tessary/storyboard/ui/sheets/CharacterDetailSheet.h"
 #include "Tessary/storyboard/ui/sheets/ReferenceDetailSheet.h"
 #include "Tessary/storyboard/ui/sheets/SceneReferencesSheet.h"
+#include "Tessary/storyboard/ui/sheets/StoryboardNarratorSheet.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardExportSheet.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -302,6 +303,14 @@ std::vector<ProductionSheetEntry> buildTable()
                         dialog->reject();
                 });
                 return sheet;
+            }},
+        // The film's narrator voice, read from its settings each time the sheet opens.
+        {narrator, "Narrator Voice", byFlag(&Sheets::showingNarrator), lowering(&Sheets::showingNarrator),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model)
+                    return nullptr;
+                return closingItsDialog(
+                    StoryboardNarratorSheet::make(*context.model, context.project, context.narratorSaved, parent));
             }},
     };
     return table;

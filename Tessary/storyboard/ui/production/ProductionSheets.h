@@ -44,6 +44,7 @@ enum class ProductionSheet {
     exportFilm,
     script,
     castLibrary,
+    narrator,
 };
 
 // What a sheet's factory is given: the model (none without one), the view's project, and the sheet fields and chosen
@@ -61,6 +62,8 @@ struct ProductionSheetContext {
     QString activeStage;
     // Shows an asset: the shell's viewer, else the view's own asset sheet. None: nothing to show it with.
     std::function<void(const GeneratedAsset &asset)> openAsset;
+    // After a completed save of the film's narrator: the view reads the narrator again.
+    std::function<void()> narratorSaved;
 };
 
 using ProductionSheetFactory = std::function<QWidget *(const ProductionSheetContext &context, QWidget *parent)>;

@@ -14,6 +14,10 @@
 #include "Tessary/storyboard/ui/production/FilmSelection.h"
 #include "Tessary/storyboard/ui/production/ProductionPieces.h"
 #include "Tessary/storyboard/ui/production/UnsupportedProjectView.h"
+#include "Tessary/storyboard/ui/production/WebStyleLayout.h"
+#include "Tessary/storyboard/ui/sheets/NarratorSettings.h"
+#include "Tessary/storyboard/ui/workspace/FinalVideoPanel.h"
+#include "Tessary/media/MediaDownload.h"
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
 #include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
 #include "Tessary/storyboard/ui/script/ScriptSceneRules.h"
@@ -27,6 +31,7 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -134,6 +139,11 @@ StoryboardProductionView::StoryboardProductionView(AppModel *model, StoryboardPr
         ProductionSheetContext context{m_model.data(), m_project, {}};
         context.standAlone = !m_options.embeddedStage.has_value();
         context.openAsset = [this](const GeneratedAsset &asset) { presentAsset(asset); };
+        const QPointer<StoryboardProductionView> self(this);
+        context.narratorSaved = [self] {
+            if (self)
+                self->loadNarratorInfo();
+        };
         return context;
     });
     m_confirmations = new ProductionConfirmations(this, *m_state, m_model.data(), {});
@@ -182,13 +192,28 @@ void StoryboardProductionView::build()
         bar->addWidget(m_viewSwitch, 0, Qt::AlignVCenter);
         syncViewSwitch();
         layout->addWidget(m_header);
-        // The web-style layout opens with the film's engine and settings bar.
-        m_providerBarFrame = new QWidget(this);
-        auto *frame = new QVBoxLayout(m_providerBarFrame);
-        frame->setContentsMargins(20, 16, 20, 0);
-        m_providerBar = new StoryboardProviderBar(m_model.data(), m_project, m_providerBarFrame);
-        frame->addWidget(m_providerBar);
-        layout->addWidget(m_providerBarFrame);
+        if (m_model) {
+            // The web-style editor takes the working area: toolbar, cast, engine and settings bar, the finished
+            // film and the filmstrip, scrolling as one column.
+            m_web = new WebStyleLayout(*m_model, *m_state, m_project);
+            m_webScroll = new QScrollArea(this);
+            m_webScroll->setObjectName(QStringLiteral("webStyleScroll"));
+            m_webScroll->setFrameShape(QFrame::NoFrame);
+            m_webScroll->setWidgetResizable(true);
+            m_webScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m_webScroll->setWidget(m_web);
+            m_providerBar = m_web->providerBar();
+            layout->addWidget(m_webScroll, 1);
+            m_stageDownload = new MediaDownload(FinalVideoPanel::Services::program(*m_model).download, this);
+        } else {
+            // Without a model: the film's engine and settings bar over the stand-in of the stage.
+            m_providerBarFrame = new QWidget(this);
+            auto *frame = new QVBoxLayout(m_providerBarFrame);
+            frame->setContentsMargins(20, 16, 20, 0);
+            m_providerBar = new StoryboardProviderBar(m_model.data(), m_project, m_providerBarFrame);
+            frame->addWidget(m_providerBar);
+            layout->addWidget(m_providerBarFrame);
+        }
     }
     // The working area: the load's notice, or the stage content (a stand-in until the stages land).
     m_notice = new QLabel(this);
@@ -276,7 +301,12 @@ void StoryboardProductionView::refreshContent()
     }
     if (m_scriptPreview)
         m_scriptPreview->setVisible(review);
-    m_stage->setVisible(!blocked && !review);
+    m_stage->setVisible(!blocked && !review && !m_web);
+    if (m_webScroll) {
+        m_webScroll->setVisible(!blocked && !review);
+        if (!blocked && !review)
+            m_web->refresh();
+    }
     // The video step's switch of the film's board references, made the first time that step shows.
     const bool videoStep = !blocked && !review && m_model && m_state->stage().activeStage == QLatin1String("videos");
     if (videoStep && !m_boardReferences) {
@@ -378,7 +408,9 @@ void StoryboardProductionView::setProject(const StoryboardProject &project)
     if (m_title)
         m_title->setText(project.title);
     syncViewSwitch();
-    if (m_providerBar)
+    if (m_web)
+        m_web->setProject(project);
+    else if (m_providerBar)
         m_providerBar->setProject(project);
     if (m_scriptPreview)
         m_scriptPreview->setProject(project);
@@ -397,6 +429,32 @@ void StoryboardProductionView::showEvent(QShowEvent *event)
     followWindow();
     m_controller->setProductionWidth(width());
     m_controller->shown();
+    // The web-style editor shows the film's narrator: read once the view is first on screen.
+    if (m_web && !m_narratorRead) {
+        m_narratorRead = true;
+        loadNarratorInfo();
+    }
+}
+
+QCoro::Task<> StoryboardProductionView::loadNarratorInfo()
+{
+    if (!m_model)
+        co_return;
+    QPointer<StoryboardProductionView> self(this);
+    const QString film = m_project.id;
+    const std::optional<NarratorInfo> info = co_await tessary::loadNarratorInfo(NarratorServices::of(*m_model), film);
+    if (!self || !info || m_project.id != film)
+        co_return;
+    self->m_state->setNarrator(ProductionState::Narrator{*info});
+}
+
+QCoro::Task<> StoryboardProductionView::saveFinalVideo(QUrl film)
+{
+    if (!m_stageDownload)
+        co_return;
+    QPointer<MediaDownload> download(m_stageDownload);
+    const QString name = suggestedFileName(m_project.title, QStringLiteral("mp4"));
+    co_await download->saveWithPanel(std::move(film), name);
 }
 
 void StoryboardProductionView::hideEvent(QHideEvent *event)

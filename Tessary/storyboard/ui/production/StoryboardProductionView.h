@@ -7,20 +7,25 @@
 #include "Tessary/storyboard/ui/production/ProductionState.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBarModel.h"
 
+#include <QCoroTask>
 #include <QDialog>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class QLabel;
+class QScrollArea;
 class QWindow;
 
 namespace tessary {
 
 class AppModel;
 class FinalFilmBlock;
+class MediaDownload;
+class WebStyleLayout;
 class ProjectViewSwitch;
 class StoryboardProviderBar;
 class UnsupportedProjectView;
@@ -93,6 +98,15 @@ public:
     [[nodiscard]] QWidget *boardReferencesToggle() const { return m_boardReferences; }
     // The film's engine and settings bar over the web-style layout (the stand-alone form only).
     [[nodiscard]] StoryboardProviderBar *providerBar() const { return m_providerBar; }
+    // The web-style editor of the stand-alone form (toolbar, cast panel, provider bar, final video, filmstrip), in
+    // place of the stage content; none in the embedded form or without a model.
+    [[nodiscard]] WebStyleLayout *webLayout() const { return m_web; }
+    [[nodiscard]] QScrollArea *webScroll() const { return m_webScroll; }
+    // Reads the film's narrator from its settings and keeps it in the state (a failed read keeps what was there).
+    QCoro::Task<> loadNarratorInfo();
+    // Saves the finished film to a file the person chooses, named after the project (".mp4"); returns when done.
+    QCoro::Task<> saveFinalVideo(QUrl film);
+    [[nodiscard]] MediaDownload *stageDownload() const { return m_stageDownload; }
     // The review of the film's freshly written script, shown in place of the working area while the film is marked
     // for review (the stand-alone form only); none otherwise.
     [[nodiscard]] StoryboardScriptPreview *scriptPreview() const { return m_scriptPreview; }
@@ -148,6 +162,10 @@ private:
     QWidget *m_boardReferences = nullptr;
     StoryboardProviderBar *m_providerBar = nullptr;
     StoryboardScriptPreview *m_scriptPreview = nullptr;
+    WebStyleLayout *m_web = nullptr;
+    QScrollArea *m_webScroll = nullptr;
+    MediaDownload *m_stageDownload = nullptr;
+    bool m_narratorRead = false;
     QPointer<QWindow> m_window;
     QPointer<QDialog> m_directorPicker;
 };

@@ -1,0 +1,434 @@
+#include "Tessary/storyboard/ui/production/WebStyleLayout.h"
+
+#include "Tessary/media/MediaDownload.h"
+#include "Tessary/model/AppEnvironment.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/platform/FileChooser.h"
+#include "Tessary/storyboard/actions/StoryboardProduction.h"
+#include "Tessary/storyboard/editing/StoryboardCastEditing.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/storyboard/ui/production/FilmSelection.h"
+#include "Tessary/storyboard/ui/production/ProductionState.h"
+#include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
+#include "Tessary/storyboard/ui/sheets/CharacterDetailController.h"
+#include "Tessary/storyboard/ui/workspace/BatchButtonController.h"
+#include "Tessary/storyboard/ui/workspace/FinalVideoPanel.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardBatchButton.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardCard.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardCastPanel.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardFilmstrip.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardStatPills.h"
+#include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/Symbols.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+namespace {
+
+QColor atOpacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(opacity);
+    return color;
+}
+
+// Runs a task and lets it finish on its own (the model's operations own their results).
+void startDetached(QCoro::Task<> task)
+{
+    Q_UNUSED(task);
+}
+
+QCoro::Task<> uploadPortrait(std::shared_ptr<FileChooser> chooser, QPointer<StoryboardCastEditing> editing,
+    StoryboardCharacter character)
+{
+    if (!chooser)
+        co_return;
+    FileChooserRequest request;
+    request.fileTypes = characterPictureFileTypes();
+    const std::optional<QString> file = co_await chooser->openFile(std::move(request));
+    if (!file || !editing)
+        co_return;
+    co_await editing->uploadCharacterPortrait(std::move(character), *file, true);
+}
+
+QCoro::Task<> stopPortrait(QPointer<StoryboardProduction> production, StoryboardCharacter character)
+{
+    if (production)
+        co_await production->stopCharacterPortrait(std::move(character));
+}
+
+} // namespace
+
+ToolbarTileButton::ToolbarTileButton(QString symbol, QColor color, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_symbol(std::move(symbol))
+    , m_color(std::move(color))
+{
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(40, 40);
+}
+
+void ToolbarTileButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(shownOpacity());
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 12, 12);
+    painter.fillPath(shape, atOpacity(m_color, 0.12));
+    const QPixmap glyph = symbolIcon(m_symbol, m_color).pixmap(15, 15);
+    painter.drawPixmap(QPointF((width() - 15) / 2.0, (height() - 15) / 2.0), glyph);
+}
+
+ExportPillButton::ExportPillButton(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFont(uiFont(14, QFont::Bold));
+}
+
+QSize ExportPillButton::sizeHint() const
+{
+    const int textWidth = fontMetrics().horizontalAdvance(text());
+    return {18 + 16 + 8 + textWidth + 18, 44};
+}
+
+void ExportPillButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area(rect());
+    QLinearGradient gradient(area.topLeft(), area.topRight());
+    gradient.setColorAt(0, StoryboardPalette::green());
+    gradient.setColorAt(1, StoryboardPalette::mossGreen());
+    QPainterPath shape;
+    shape.addRoundedRect(area, 14, 14);
+    painter.fillPath(shape, gradient);
+    const QColor white(Qt::white);
+    const QPixmap glyph = symbolIcon(QStringLiteral("film"), white).pixmap(16, 16);
+    painter.drawPixmap(QPointF(18, (height() - 16) / 2.0), glyph);
+    painter.setPen(white);
+    painter.setFont(font());
+    painter.drawText(QRectF(18 + 16 + 8, 0, width() - 18 - 16 - 8, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+WebToolbar::WebToolbar(AppModel &model, ProductionState &state, BatchRequest &request, QWidget *parent)
+    : QWidget(parent)
+    , m_model(&model)
+    , m_state(state)
+    , m_request(request)
+{
+    setObjectName(QStringLiteral("webToolbar"));
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(12, 12, 12, 12);
+    m_row->setSpacing(10);
+    m_script = new ToolbarTileButton(QStringLiteral("doc.text.fill"), StoryboardPalette::coral(), this);
+    m_script->setObjectName(QStringLiteral("webToolbar.script"));
+    m_script->setToolTip(text(QStringLiteral("Preview Script")));
+    connect(m_script, &QAbstractButton::clicked, this, [this] {
+        m_state.editSheets([](ProductionState::Sheets &sheets) { sheets.showingScript = true; });
+    });
+    m_row->addWidget(m_script, 0, Qt::AlignVCenter);
+    m_exportBox = new QWidget(this);
+    m_exportRow = new QHBoxLayout(m_exportBox);
+    m_exportRow->setContentsMargins(0, 0, 0, 0);
+    m_exportRow->setSpacing(10);
+    m_row->addWidget(m_exportBox, 0, Qt::AlignVCenter);
+    m_row->addStretch(1);
+    m_row->addSpacing(8);
+    m_pills = new StoryboardStatPills(this);
+    m_row->addWidget(m_pills, 0, Qt::AlignVCenter);
+}
+
+QString WebToolbar::text(const QString &english) const
+{
+    return m_model ? m_model->localized(english) : english;
+}
+
+void WebToolbar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintStoryboardCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16);
+}
+
+StoryboardBatchButton *WebToolbar::batchButton(ToolbarBatch::Kind kind) const
+{
+    const auto found = m_buttons.find(kind);
+    return found == m_buttons.end() ? nullptr : found->second;
+}
+
+QAbstractButton *WebToolbar::exportButton() const
+{
+    if (m_exportPill)
+        return m_exportPill;
+    return m_exportTile;
+}
+
+void WebToolbar::setInputs(const StoryboardProject &project, const FilmSceneCounts &counts,
+    const std::optional<QUrl> &film)
+{
+    const QString nextStep = filmNextStep(counts);
+    const std::vector<ToolbarBatch> batches = toolbarButtons(counts, project.outputMode, nextStep);
+    int place = m_row->indexOf(m_script) + 1;
+    for (std::size_t index = 0; index < batches.size(); ++index) {
+        const ToolbarBatch &batch = batches[index];
+        StoryboardBatchButton *button = batchButton(batch.kind);
+        // Compared with what the button was made from; only the disabled switch changes a button in place.
+        const auto made = m_made.find(batch.kind);
+        ToolbarBatch compared = batch;
+        if (made != m_made.end())
+            compared.disabled = made->second.disabled;
+        const bool same = button && made != m_made.end() && compared == made->second
+            && button->controller().setup().projectID == project.id;
+        // A button running its batch stays as it is until the run is over.
+        const bool keep = button && (same || button->controller().working());
+        if (button && !keep) {
+            m_buttons.erase(batch.kind);
+            m_made.erase(batch.kind);
+            button->hide();
+            button->deleteLater();
+            button = nullptr;
+        }
+        if (batch.shown && !button) {
+            AppModel *model = m_model.data();
+            if (!model)
+                continue;
+            StoryboardBatchButton::Setup setup;
+            setup.action.title = text(batch.title);
+            setup.action.generateType = batch.generateType;
+            setup.action.force = batch.force;
+            setup.action.projectID = project.id;
+            setup.action.compact = batch.compact;
+            setup.symbol = batch.symbol;
+            setup.colors = batch.colors;
+            setup.confirmTitle = text(batch.confirmTitle);
+            setup.confirmMessage = text(batch.confirmMessage);
+            button = new StoryboardBatchButton(*model, std::move(setup), this);
+            button->setObjectName(QStringLiteral("webToolbar.batch.") + batch.generateType
+                + (batch.force ? QStringLiteral(".force") : QString()));
+            if (batch.followsRequest)
+                button->controller().setRequest(&m_request);
+            m_buttons[batch.kind] = button;
+            m_made[batch.kind] = batch;
+            m_row->insertWidget(place, button, 0, Qt::AlignVCenter);
+            button->show();
+        }
+        if (button) {
+            button->setBatchDisabled(batch.disabled);
+            ++place;
+        }
+    }
+    m_batches = batches;
+
+    const ToolbarExport controls = toolbarExport(counts, nextStep, film.has_value());
+    if (!m_exportMade || controls != m_export || film != m_film)
+        rebuildExport(controls, project, film);
+    m_export = controls;
+    m_film = film;
+    m_exportMade = true;
+    if (m_exportPill) {
+        m_exportPill->setText(text(controls.title));
+        m_exportPill->updateGeometry();
+    }
+    if (m_exportTile)
+        m_exportTile->setEnabled(!controls.disabled);
+    m_pills->setCounts(counts.inFilm, counts.drawn, counts.shot);
+}
+
+void WebToolbar::rebuildExport(const ToolbarExport &controls, const StoryboardProject &project,
+    const std::optional<QUrl> &film)
+{
+    for (QWidget *old : std::initializer_list<QWidget *>{m_exportPill, m_exportTile, m_download}) {
+        if (old) {
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    m_exportPill = nullptr;
+    m_exportTile = nullptr;
+    m_download = nullptr;
+    const auto openExport = [this] {
+        m_state.editSheets([](ProductionState::Sheets &sheets) { sheets.showingExport = true; });
+    };
+    if (controls.prominent) {
+        if (controls.download && film && m_model) {
+            m_download = new DownloadFileButton(*film, suggestedFileName(project.title, QStringLiteral("mp4")), true,
+                m_exportBox, FinalVideoPanel::Services::program(*m_model).download);
+            m_download->setObjectName(QStringLiteral("webToolbar.download"));
+            m_exportRow->addWidget(m_download);
+        }
+        m_exportPill = new ExportPillButton(m_exportBox);
+        m_exportPill->setObjectName(QStringLiteral("webToolbar.export"));
+        connect(m_exportPill, &QAbstractButton::clicked, this, openExport);
+        m_exportRow->addWidget(m_exportPill);
+    } else {
+        m_exportTile = new ToolbarTileButton(QStringLiteral("film"), StoryboardPalette::green(), m_exportBox);
+        m_exportTile->setObjectName(QStringLiteral("webToolbar.export"));
+        m_exportTile->setToolTip(text(QStringLiteral("Export Final Video")));
+        connect(m_exportTile, &QAbstractButton::clicked, this, openExport);
+        m_exportRow->addWidget(m_exportTile);
+    }
+}
+
+WebStyleLayout::WebStyleLayout(AppModel &model, ProductionState &state, StoryboardProject project, QWidget *parent)
+    : QWidget(parent)
+    , m_model(&model)
+    , m_state(state)
+    , m_project(std::move(project))
+    , m_request(new BatchRequest(this))
+{
+    setObjectName(QStringLiteral("webStyleLayout"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 16, 20, 24);
+    column->setSpacing(20);
+    m_toolbar = new WebToolbar(model, state, *m_request, this);
+    column->addWidget(m_toolbar);
+    m_castPanel = new StoryboardCastPanel(castPanelDefaults(model.environment()), this);
+    m_castPanel->setObjectName(QStringLiteral("webCastPanel"));
+    column->addWidget(m_castPanel);
+    m_providerBar = new StoryboardProviderBar(&model, m_project, this);
+    column->addWidget(m_providerBar);
+    m_finalVideo = new FinalVideoPanel(model, this);
+    m_finalVideo->followOpenStoryboard();
+    column->addWidget(m_finalVideo);
+    m_filmstrip = new StoryboardFilmstrip(this);
+    m_filmstrip->setObjectName(QStringLiteral("webFilmstrip"));
+    m_filmstrip->setInsertAfter([this](const std::optional<StoryboardScene> &after) {
+        m_state.editSheets([&](ProductionState::Sheets &sheets) { sheets.insertion = SceneInsertion{QUuid::createUuid(), after}; });
+    });
+    column->addWidget(m_filmstrip);
+    column->addStretch(1);
+    connect(&m_state, &ProductionState::changed, this, [this](ProductionState::Aspect aspect) {
+        if (aspect == ProductionState::Aspect::stage)
+            takeBatchRequest();
+        if (aspect == ProductionState::Aspect::sources || aspect == ProductionState::Aspect::narrator)
+            refresh();
+    });
+    refresh();
+}
+
+WebStyleLayout::~WebStyleLayout() = default;
+
+void WebStyleLayout::setProject(const StoryboardProject &project)
+{
+    m_project = project;
+    m_providerBar->setProject(project);
+    refresh();
+}
+
+void WebStyleLayout::takeBatchRequest()
+{
+    // Another part of the view asks for a batch: the button of that type takes it from the channel.
+    const std::optional<QString> asked = m_state.stage().batchRequest;
+    if (!asked)
+        return;
+    m_state.editStage([](ProductionState::Stage &stage) { stage.batchRequest.reset(); });
+    m_request->setValue(asked);
+}
+
+CastPanelModel WebStyleLayout::castModel(const WebCastPanelInputs &inputs)
+{
+    CastPanelModel panel;
+    AppModel *model = m_model.data();
+    const StoryboardProjects *projects = model ? StoryboardProjects::of(*model) : nullptr;
+    if (!model || !projects)
+        return panel;
+    panel.characters = projects->storyboardCharacters();
+    panel.narrator = inputs.narrator;
+    panel.references = projects->storyboardReferenceBoard().cards;
+    panel.analyzing = projects->storyboardReferenceBoard().analyzing;
+    panel.missingPortraits = inputs.missingPortraits;
+    ProductionState *state = &m_state;
+    const auto setSheets = [state](auto change) { state->editSheets(change); };
+    panel.openNarrator = [setSheets] { setSheets([](ProductionState::Sheets &sheets) { sheets.showingNarrator = true; }); };
+    panel.openCharacter = [setSheets](const StoryboardCharacter &character) {
+        setSheets([&](ProductionState::Sheets &sheets) { sheets.presentedCharacter = character; });
+    };
+    panel.addCharacter = [setSheets] { setSheets([](ProductionState::Sheets &sheets) { sheets.showingAddCharacter = true; }); };
+    panel.takeFromFilm = [setSheets] { setSheets([](ProductionState::Sheets &sheets) { sheets.showingCastLibrary = true; }); };
+    panel.openReference = [setSheets](const StoryboardReferenceCard &card) {
+        setSheets([&](ProductionState::Sheets &sheets) { sheets.presentedReference = card; });
+    };
+    panel.addReference = [setSheets] { setSheets([](ProductionState::Sheets &sheets) { sheets.showingAddReference = true; }); };
+    panel.suggestReferences = [setSheets] {
+        setSheets([](ProductionState::Sheets &sheets) { sheets.showingSuggestions = true; });
+    };
+    const QPointer<AppModel> held(model);
+    if (inputs.generate) {
+        // The source is read again at the press: a choice gone since then draws nothing.
+        panel.generateOne = [held, state](const StoryboardCharacter &character) {
+            StoryboardRendering *rendering = held ? StoryboardRendering::of(*held) : nullptr;
+            if (!rendering)
+                return;
+            const std::optional<GenerationSourceOption> source = sourceInEffect(state->sources().imageSourceID,
+                rendering->storyboardGenerationSources(CreationKind::image));
+            if (!source)
+                return;
+            rendering->generatePortrait(character, generateOnePrompt(character), *source, false, true);
+        };
+    }
+    panel.uploadOne = [held](const StoryboardCharacter &character) {
+        if (!held)
+            return;
+        startDetached(uploadPortrait(held->environment().fileChooser, StoryboardCastEditing::of(*held), character));
+    };
+    panel.stopOne = [held](const StoryboardCharacter &character) {
+        if (held)
+            startDetached(stopPortrait(StoryboardProduction::of(*held), character));
+    };
+    const QPointer<StoryboardCastEditing> editing = StoryboardCastEditing::of(*model);
+    if (inputs.removeReference) {
+        panel.removeReference = [editing](StoryboardReferenceCard card) -> QCoro::Task<bool> {
+            if (!editing)
+                co_return false;
+            co_return co_await editing->removeBoardReference(std::move(card));
+        };
+    }
+    if (inputs.renameReference) {
+        panel.renameReference = [editing](StoryboardReferenceCard card, QString title) -> QCoro::Task<bool> {
+            if (!editing)
+                co_return false;
+            const QString description = card.description;
+            const QString kind = card.kind;
+            const QString purpose = card.purpose;
+            co_return co_await editing->updateBoardReference(std::move(card), std::move(title), description, kind, purpose);
+        };
+    }
+    return panel;
+}
+
+void WebStyleLayout::refresh()
+{
+    AppModel *model = m_model.data();
+    const StoryboardProjects *projects = model ? StoryboardProjects::of(*model) : nullptr;
+    if (!projects)
+        return;
+    const std::vector<StoryboardScene> scenes = projects->storyboardScenes();
+    const StoryboardRendering *rendering = StoryboardRendering::of(*model);
+    WebCastPanelFacts facts;
+    facts.outputMode = m_project.outputMode;
+    facts.characters = projects->storyboardCharacters();
+    facts.scenes = scenes;
+    facts.narrator = m_state.narrator().narratorInfo;
+    facts.imageSourceChosen = rendering
+        && sourceInEffect(m_state.sources().imageSourceID, rendering->storyboardGenerationSources(CreationKind::image));
+    facts.removeTool = projects->storyboardHasTool(QStringLiteral("removeBoardReference"),
+        QStringLiteral("remove_board_reference"));
+    facts.updateTool = projects->storyboardHasTool(QStringLiteral("updateBoardReference"),
+        QStringLiteral("update_board_reference"));
+    m_castInputs = webCastPanelInputs(facts);
+    m_castPanel->setVisible(m_castInputs.shown);
+    if (m_castInputs.shown)
+        m_castPanel->setModel(castModel(m_castInputs));
+    m_filmstrip->setScenes(scenes);
+    m_toolbar->setInputs(m_project, filmSceneCounts(scenes), finalVideoURL(projects->storyboardSnapshot()));
+}
+
+} // namespace tessary

@@ -1,0 +1,196 @@
+// The web-style editor in the program as main() puts it together, signed in to the seeded stand-in: "Rainy Street"
+// opened on the storyboards destination shows its toolbar, cast panel, provider bar, final video and filmstrip; the
+// narrator's voice chosen in its sheet is refused once (the reason shown, the sheet kept), then saved through the
+// free action "update_narrator" under the same op_id and read back into the cast panel, its receipt gone; the toolbar's frames batch is priced, confirmed once and started with one op_id;
+// the finished film is saved to the file the person chooses.
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/media/MediaDownload.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/platform/Defaults.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
+#include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
+#include "Tessary/storyboard/ui/production/WebStyleLayout.h"
+#include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
+#include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
+#include "Tessary/storyboard/ui/sheets/StoryboardNarratorSheet.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardBatchButton.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardCastPanel.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardFilmstrip.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardCastPanelRules.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
+#include "Tessary/ui/SheetDialog.h"
+#include "Tessary/ui/ShellRequests.h"
+#include "Tessary/ui/TessaryButton.h"
+#include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/support/ScriptedFileChooser.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+// The storyboards destination with "Rainy Street" open, as the palette opens it.
+StoryboardProductionView *openRainyStreet(StartedProgramOnStandIn &started)
+{
+    StoryboardProjects *projects = StoryboardProjects::of(started.model());
+    ShellRequests *requests = ShellRequests::of(started.model());
+    if (!projects || !requests)
+        return nullptr;
+    requests->requestTool(AppTool::storyboards);
+    if (!waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); }, std::chrono::seconds(30)))
+        return nullptr;
+    const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
+    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
+    StoryboardWorkspaceView *workspace = nullptr;
+    if (!waitUntil([&] {
+            workspace = qobject_cast<StoryboardWorkspaceView *>(started.window().root().detail());
+            return workspace && workspace->showsProduction() && !projects->storyboardScenes().empty();
+        }, std::chrono::seconds(30)))
+        return nullptr;
+    return workspace->production();
+}
+
+} // namespace
+
+TEST(WebStyleEditorProgramService, TheNarratorsVoiceIsSavedAndReadBackAndAFramesBatchStartsOnce)
+{
+    StartedProgramOnStandIn started;
+    QTemporaryDir downloads;
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    chooser->standing = downloads.filePath(QStringLiteral("Rainy Street.mp4"));
+    started.prepare = [chooser](AppEnvironment &environment) { environment.fileChooser = chooser; };
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    QAService &qa = started.qa;
+    AppModel &model = started.model();
+    StoryboardProductionView *production = openRainyStreet(started);
+    ASSERT_NE(production, nullptr);
+    ASSERT_EQ(production->project().title, QStringLiteral("Rainy Street"));
+    WebStyleLayout *web = production->webLayout();
+    ASSERT_NE(web, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return web->isVisible() && web->filmstrip()->scenes().size() == 6; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(web->toolbar()->isVisible());
+    EXPECT_TRUE(web->castPanel()->isVisible());
+    EXPECT_EQ(web->castPanel()->characterCards().size(), 3);
+    EXPECT_TRUE(web->providerBar()->isVisible());
+    // No narrator yet: its settings were read (through the film's thread) and name none.
+    ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("storychat_read_production")) >= 1; }, std::chrono::seconds(30)));
+    EXPECT_FALSE(production->state().narrator().narratorInfo.set);
+    EXPECT_FALSE(web->castPanel()->narratorCard()->isVisible());
+
+    // The panel's narrator action opens the sheet; a preset voice and a direction are saved.
+    web->castPanel()->model().openNarrator();
+    SheetDialog *dialog = production->sheets().sheet(ProductionSheet::narrator);
+    ASSERT_NE(dialog, nullptr);
+    QPointer<StoryboardNarratorSheet> sheet = dialog->findChild<StoryboardNarratorSheet *>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->state()->loaded() && sheet->voiceEditor(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(sheet->state()->bindings().providerID, QStringLiteral("grok"));
+    EXPECT_FALSE(sheet->blockedLabel()->isVisible());
+    const QString thread = *sheet->state()->thread();
+    const QString scope = *sheet->state()->scope();
+    sheet->voiceEditor()->directionEditor()->editor()->setPlainText(QStringLiteral("Low and unhurried, like a late radio host"));
+    sheet->voiceEditor()->selectVoice(QStringLiteral("voice-ara"), QStringLiteral("Ara"));
+    ASSERT_TRUE(sheet->primaryButton()->isEnabled());
+    // A refused save: the action's reason in signal red, the sheet open with the choices kept.
+    qa.controlRequest("POST", QStringLiteral("/__storychat-actions"),
+        QJsonDocument(QJsonObject{{QStringLiteral("failing"),
+            QJsonObject{{QStringLiteral("update_narrator"), QStringLiteral("The narrator could not be changed.")}}}})
+            .toJson(QJsonDocument::Compact));
+    sheet->primaryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet->errorLabel()->isVisible(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(sheet->errorLabel()->text().contains(QStringLiteral("The narrator could not be changed.")))
+        << sheet->errorLabel()->text().toStdString();
+    EXPECT_EQ(sheet->errorLabel()->palette().color(QPalette::WindowText), StoryboardPalette::signalRed());
+    EXPECT_EQ(production->sheets().sheet(ProductionSheet::narrator), dialog);
+    EXPECT_EQ(sheet->state()->bindings().voiceID, QStringLiteral("voice-ara"));
+    ASSERT_TRUE(waitUntil([&] { return sheet->primaryButton()->isEnabled(); }, std::chrono::seconds(30)));
+    qa.controlRequest("POST", QStringLiteral("/__storychat-actions"),
+        QJsonDocument(QJsonObject{{QStringLiteral("failing"), QJsonObject{}}}).toJson(QJsonDocument::Compact));
+    sheet->primaryButton()->click();
+    // A completed save closes the sheet and the view reads the narrator again.
+    ASSERT_TRUE(waitUntil([&] { return production->state().narrator().narratorInfo.set; }, std::chrono::seconds(30)))
+        << (sheet ? sheet->state()->error().value_or(QStringLiteral("no error")).toStdString() : std::string("sheet gone"))
+        << " actions: " << qa.toolCalls(QLatin1String("storychat_production_action"))
+        << " reads: " << qa.toolCalls(QLatin1String("storychat_read_production"));
+    EXPECT_EQ(production->sheets().sheet(ProductionSheet::narrator), nullptr);
+    // The retry after the refusal went out under the same receipt: one op_id for both requests.
+    const auto runs = qa.toolArguments(QLatin1String("storychat_production_action"));
+    int narratorRuns = 0;
+    QSet<QString> narratorOps;
+    for (const QJsonObject &arguments : runs) {
+        if (arguments[QStringLiteral("action")] != QLatin1String("update_narrator"))
+            continue;
+        ++narratorRuns;
+        narratorOps.insert(arguments[QStringLiteral("op_id")].toString());
+        EXPECT_EQ(arguments[QStringLiteral("parameters")].toObject(),
+            (QJsonObject{{QStringLiteral("voice_description"), QStringLiteral("Low and unhurried, like a late radio host")},
+                {QStringLiteral("voice_id"), QStringLiteral("voice-ara")}, {QStringLiteral("voice_provider"), QStringLiteral("grok")},
+                {QStringLiteral("voice_name"), QStringLiteral("Ara")}}));
+    }
+    EXPECT_EQ(narratorRuns, 2);
+    EXPECT_EQ(narratorOps.size(), 1);
+    EXPECT_EQ(production->state().narrator().narratorInfo,
+        (NarratorInfo{true, QStringLiteral("Low and unhurried, like a late radio host"), QStringLiteral("Ara")}));
+    ASSERT_TRUE(waitUntil([&] { return web->castPanel()->narratorCard()->isVisible(); }));
+    EXPECT_EQ(web->castPanel()->model().narrator.voice, QStringLiteral("Ara"));
+    // The receipt of the completed save is gone from the standard defaults.
+    EXPECT_FALSE(castPanelDefaults(model.environment())->contains(narratorReceiptKey(scope, thread)));
+
+    // The frames batch of the film at its frames step: priced, confirmed once, started with one op_id.
+    StoryboardBatchButton *frames = web->toolbar()->batchButton(ToolbarBatch::Kind::frames);
+    ASSERT_NE(frames, nullptr);
+    EXPECT_FALSE(frames->isCompact());
+    EXPECT_FALSE(frames->isBatchDisabled());
+    ASSERT_TRUE(waitUntil([&] { return !frames->priceText().isEmpty(); }, std::chrono::seconds(30)));
+    frames->click();
+    QMessageBox *question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = frames->confirmationDialog()) != nullptr; }, std::chrono::seconds(30)));
+    EXPECT_EQ(question->text().contains(QStringLiteral("Draw the missing frames?")), true) << question->text().toStdString();
+    QAbstractButton *confirm = nullptr;
+    for (QAbstractButton *button : question->buttons()) {
+        if (button->text().startsWith(QStringLiteral("Confirm")))
+            confirm = button;
+    }
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    ASSERT_TRUE(waitUntil([&] { return frames->controller().operation().complete(); }, std::chrono::seconds(30)));
+    QStringList opIDs;
+    for (const QJsonObject &arguments : qa.toolArguments(QLatin1String("storychat_production_action"))) {
+        if (arguments[QStringLiteral("action")] == QLatin1String("generate_all") && arguments[QStringLiteral("confirm")] == true) {
+            EXPECT_EQ(arguments[QStringLiteral("parameters")].toObject()[QStringLiteral("generate_type")], QStringLiteral("images"));
+            opIDs << arguments[QStringLiteral("op_id")].toString();
+        }
+    }
+    ASSERT_EQ(opIDs.size(), 1);
+    EXPECT_FALSE(opIDs.front().isEmpty());
+
+    // The finished film saved to the file chosen, under the project's name.
+    const QUrl film = qa.httpBase().resolved(QUrl(QStringLiteral("/media/clip.mp4")));
+    run(production->saveFinalVideo(film));
+    ASSERT_NE(production->stageDownload(), nullptr);
+    EXPECT_TRUE(production->stageDownload()->saved().has_value())
+        << production->stageDownload()->error().value_or(QString()).toStdString();
+    ASSERT_FALSE(chooser->requests.empty());
+    EXPECT_EQ(chooser->requests.back().suggestedName, QStringLiteral("Rainy Street.mp4"));
+    EXPECT_GT(QFile(downloads.filePath(QStringLiteral("Rainy Street.mp4"))).size(), 0);
+
+    // The batch left work under way: leaving the screen ends the view's refresh loop before the program goes.
+    production->hide();
+    ASSERT_TRUE(waitUntil([&] { return !production->controller().isRefreshLoopRunning(); }));
+    // A few turns of the event loop let the cancelled loop wake and end.
+    int turns = 0;
+    EXPECT_TRUE(waitUntil([&] { return ++turns > 5; }));
+}
