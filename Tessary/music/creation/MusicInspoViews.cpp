@@ -271,7 +271,6 @@ MusicInspoLibraryPicker::MusicInspoLibraryPicker(AppModel &model, QWidget *paren
     auto *body = new QWidget(this);
     body->setLayout(m_stack);
     column->addWidget(body, 1);
-    column->setAlignment(body, Qt::AlignTop);
 
     connect(&model.library(), &LibraryState::changed, this, &MusicInspoLibraryPicker::follow);
     follow();

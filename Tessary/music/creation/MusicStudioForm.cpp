@@ -1076,10 +1076,11 @@ QWidget *MusicStudioForm::inspoBlock()
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setWidgetResizable(true);
     strip->setFixedHeight(28);
-    strip->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *chips = new QWidget();
     chips->setObjectName(partName("inspoChips.row"));
-    chips->setAttribute(Qt::WA_TranslucentBackground);
+    // The card shows through the strip.
+    strip->setStyleSheet(QStringLiteral("QScrollArea, #MusicStudioForm\\.inspoChips\\.row { background: transparent; }"));
+    strip->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(6);
