@@ -297,3 +297,29 @@ TEST(MusicInspoForm, TheMenuOffersTheKindsTheToolTakesUntilTenAreListed)
     EXPECT_EQ(fixture.form->findChild<QToolButton *>(QStringLiteral("MusicStudioForm.inspoMenu")), nullptr);
     EXPECT_EQ(fixture.model->draft().musicInspo.size(), 10u);
 }
+
+TEST(MusicInspoForm, TheLongFilmNoteStaysWhilePicturesAreLeft)
+{
+    InspoFixture fixture;
+    fixture.music->makeSoundtrack({QUrl(QStringLiteral("https://media.example/f1.jpg")),
+                                      QUrl(QStringLiteral("https://media.example/f2.jpg"))},
+        QStringLiteral("Harbour"), std::nullopt);
+    fixture.music->addMusicInspo(MusicInspo::Kind::audio, QUrl(QStringLiteral("https://media.example/hum.mp3")),
+        QStringLiteral("hum"), std::nullopt);
+    InspoFixture::settle();
+    const auto note = [&] {
+        auto *label = fixture.form->findChild<QLabel *>(QStringLiteral("MusicStudioForm.inspoLongFilm"));
+        return label && label->isVisibleTo(fixture.form.get());
+    };
+    EXPECT_TRUE(note());
+    std::vector<MusicInspo> listed = fixture.model->draft().musicInspo;
+    ASSERT_EQ(listed.size(), 3u);
+    fixture.form->removeInspo(listed[0]);
+    InspoFixture::settle();
+    EXPECT_TRUE(note());
+    fixture.form->removeInspo(listed[1]);
+    InspoFixture::settle();
+    // The sound is left, the note goes with the last frame.
+    EXPECT_EQ(fixture.model->draft().musicInspo.size(), 1u);
+    EXPECT_FALSE(note());
+}
