@@ -1,18 +1,24 @@
 #include "Tessary/music/creation/MusicStudioForm.h"
 
 #include "Tessary/config/AppLanguage.h"
+#include "Tessary/media/SoundDuration.h"
+#include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/music/creation/MusicFormRules.h"
+#include "Tessary/music/creation/MusicInspoRules.h"
+#include "Tessary/music/creation/MusicInspoViews.h"
 #include "Tessary/music/tracks/MusicActionPricing.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/FileChooser.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/PromptSpotlight.h"
+#include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QCheckBox>
@@ -20,6 +26,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,6 +37,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <cmath>
@@ -90,6 +101,12 @@ MusicStudioForm::MusicStudioForm(AppModel &model, QWidget *version, QWidget *act
 {
     setObjectName(QStringLiteral("MusicStudioForm"));
     setFixedWidth(kWidth);
+    measureDuration = [](QString path, MusicInspo::Kind kind) -> QCoro::Task<std::optional<double>> {
+        QFuture<std::optional<double>> measuring = QtConcurrent::run([path, kind] {
+            return kind == MusicInspo::Kind::video ? mediacache::clipDuration(path) : mediacache::soundDuration(path);
+        });
+        co_return co_await measuring;
+    };
     m_column->setContentsMargins(16, 16, 16, 16);
     m_column->setSpacing(14);
     connect(&model, &AppModel::generationChanged, this, &MusicStudioForm::follow);
@@ -231,6 +248,7 @@ MusicStudioForm::Shape MusicStudioForm::currentShape() const
     if (const std::optional<JSONValue::Object> sound = soundProperties())
         shape.soundKeys = keysOf(*sound);
     shape.inspoPresent = !draft.musicInspo.empty();
+    shape.inspoRow = draft.musicMode != MusicMode::sounds && (takesAnyInspo(musicProperties()) || takesVoice());
     shape.moreOptions = m_moreOptions;
     shape.servesLyrics = music && music->serviceHasTool(QStringLiteral("music_lyrics"));
     shape.language = AppLanguage::current();
@@ -272,6 +290,8 @@ void MusicStudioForm::rebuild()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
     column->addWidget(modeRow());
+    if (m_shape && m_shape->inspoRow)
+        column->addWidget(inspoBlock());
     switch (m_model->draft().musicMode) {
     case MusicMode::simple:
         column->addWidget(simpleSection());
@@ -873,6 +893,242 @@ QWidget *MusicStudioForm::comingSoonCard()
     column->addWidget(body);
     column->addStretch(1);
     return card;
+}
+
+// --- Inspirations
+
+std::optional<QString> MusicStudioForm::inspoNotice() const
+{
+    return m_inspoNotice ? std::optional<QString>(m_model->localized(*m_inspoNotice)) : std::nullopt;
+}
+
+void MusicStudioForm::setInspoNotice(std::optional<QString> key)
+{
+    if (m_inspoNotice == key)
+        return;
+    m_inspoNotice = std::move(key);
+    sync();
+}
+
+QCoro::Task<> MusicStudioForm::importFile(QString path, bool audio)
+{
+    const QPointer<MusicStudioForm> self(this);
+    const std::optional<MusicInspo::Kind> kind = inspoFileKind(path, audio);
+    // A full kind is told before anything is read from the file.
+    if (!kind || !MusicInspo::canAdd(*kind, m_model->draft().musicInspo)) {
+        setInspoNotice(QString::fromUtf8(*inspoFileRefusal(kind, std::nullopt, m_model->draft().musicInspo)));
+        co_return;
+    }
+    std::optional<double> seconds;
+    if (*kind != MusicInspo::Kind::image && measureDuration) {
+        try {
+            auto measuring = measureDuration(path, *kind);
+            seconds = co_await std::move(measuring);
+        } catch (const std::exception &) {
+            seconds.reset();
+        }
+        if (!self)
+            co_return;
+    }
+    // The draft may have changed while the length was read: the decision looks at it as it is now.
+    if (const std::optional<const char *> refusal = inspoFileRefusal(kind, seconds, m_model->draft().musicInspo)) {
+        setInspoNotice(QString::fromUtf8(*refusal));
+        co_return;
+    }
+    setInspoNotice(std::nullopt);
+    if (MusicOperations *music = MusicOperations::of(*m_model))
+        music->applyMusicInspo(path, *kind);
+}
+
+void MusicStudioForm::addFromLibrary(const GeneratedAsset &asset)
+{
+    const std::optional<LibraryInspo> inspo = libraryInspo(asset);
+    if (!inspo)
+        return;
+    if (!MusicInspo::canAdd(inspo->kind, m_model->draft().musicInspo)) {
+        setInspoNotice(QString::fromUtf8(inspoLimitNotice(inspo->kind)));
+        return;
+    }
+    setInspoNotice(std::nullopt);
+    if (MusicOperations *music = MusicOperations::of(*m_model))
+        music->addMusicInspo(inspo->kind, inspo->url, inspo->title, inspo->preview);
+}
+
+void MusicStudioForm::removeInspo(const MusicInspo &inspo)
+{
+    if (MusicOperations *music = MusicOperations::of(*m_model))
+        music->removeMusicInspo(inspo.id);
+}
+
+void MusicStudioForm::chooseFile(MusicInspo::Kind kind)
+{
+    const std::shared_ptr<FileChooser> chooser = m_model->environment().fileChooser;
+    if (m_importing || !chooser)
+        return;
+    m_importing = kind;
+    [](QPointer<MusicStudioForm> self, std::shared_ptr<FileChooser> chooser, bool audio) -> QCoro::Task<> {
+        FileChooserRequest request;
+        request.fileTypes = inspoFileTypes(audio);
+        auto asking = chooser->openFile(std::move(request));
+        const std::optional<QString> chosen = co_await std::move(asking);
+        if (!self)
+            co_return;
+        self->m_importing.reset();
+        if (!chosen)
+            co_return;
+        auto importing = self->importFile(*chosen, audio);
+        co_await std::move(importing);
+    }(QPointer<MusicStudioForm>(this), chooser, kind == MusicInspo::Kind::audio);
+}
+
+void MusicStudioForm::setPickingFromLibrary(bool picking)
+{
+    if (picking == m_pickingFromLibrary)
+        return;
+    m_pickingFromLibrary = picking;
+    if (!picking) {
+        if (SheetDialog *sheet = m_pickerSheet.data()) {
+            m_pickerSheet.clear();
+            sheet->disconnect(this);
+            sheet->reject();
+        }
+        return;
+    }
+    auto *picker = new MusicInspoLibraryPicker(*m_model);
+    auto *sheet = new SheetDialog(window(), picker);
+    m_pickerSheet = sheet;
+    connect(picker, &MusicInspoLibraryPicker::picked, this, [this](const std::optional<GeneratedAsset> &asset) {
+        setPickingFromLibrary(false);
+        if (asset)
+            addFromLibrary(*asset);
+    });
+    // Escape or the window's own close ends the picking too.
+    connect(sheet, &QDialog::finished, this, [this] {
+        m_pickerSheet.clear();
+        m_pickingFromLibrary = false;
+    });
+    sheet->open();
+}
+
+QWidget *MusicStudioForm::inspoMenu(QWidget *parent)
+{
+    const JSONValue::Object properties = musicProperties();
+    const bool visual = takesInspo(properties, MusicInspo::Kind::image) || takesInspo(properties, MusicInspo::Kind::video);
+    const bool audio = takesInspo(properties, MusicInspo::Kind::audio);
+    auto *button = new QToolButton(parent);
+    button->setObjectName(partName("inspoMenu"));
+    button->setText(text("Inspo"));
+    button->setIcon(symbolIcon(QStringLiteral("plus"), primaryColor(scheme())));
+    button->setIconSize(QSize(9, 9));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setFont(uiFont(12, QFont::DemiBold));
+    button->setFixedHeight(26);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolTip(
+        text("Music from pictures, a video or audio: up to 5 pictures, 1 video up to 241 s, audio from 6 s to 30 min"));
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 13px; padding: 0 10px;"
+                                         " color: %1; background: %2; }"
+                                         " QToolButton::menu-indicator { image: none; width: 0; }")
+                              .arg(rgba(primaryColor(scheme())), rgba(withOpacity(primaryColor(scheme()), 0.06))));
+    auto *menu = new QMenu(button);
+    menu->setObjectName(partName("inspoMenu.entries"));
+    const auto entry = [&](const char *name, const char *title, std::function<void()> action) {
+        QAction *item = menu->addAction(text(title));
+        item->setObjectName(partName(name));
+        // After the menu has closed: a sheet or a file panel opens over the form, not over the menu.
+        connect(item, &QAction::triggered, this, [this, action = std::move(action)] {
+            QTimer::singleShot(0, this, action);
+        });
+    };
+    if (visual) {
+        entry("inspo.fromLibrary", "From My work…", [this] { setPickingFromLibrary(true); });
+        entry("inspo.pictureFromDisk", "Image or video from disk…", [this] { chooseFile(MusicInspo::Kind::image); });
+    }
+    if (audio)
+        entry("inspo.audioFromDisk", "Audio from disk…", [this] { chooseFile(MusicInspo::Kind::audio); });
+    button->setMenu(menu);
+    QPointer<QToolButton> held(button);
+    m_syncs.push_back([this, held] {
+        if (held)
+            held->setEnabled(qsizetype(m_model->draft().musicInspo.size()) < MusicInspo::kMostInspirations);
+    });
+    return button;
+}
+
+QWidget *MusicStudioForm::inspoBlock()
+{
+    auto *block = new QWidget(m_body);
+    block->setObjectName(partName("inspo"));
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto *row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    if (takesAnyInspo(musicProperties()))
+        row->addWidget(inspoMenu(block));
+
+    auto *strip = new QScrollArea(block);
+    strip->setObjectName(partName("inspoChips"));
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setWidgetResizable(true);
+    strip->setFixedHeight(28);
+    auto *chips = new QWidget();
+    chips->setObjectName(partName("inspoChips.row"));
+    // The card shows through the strip.
+    strip->setStyleSheet(QStringLiteral("QScrollArea, #MusicStudioForm\\.inspoChips\\.row { background: transparent; }"));
+    strip->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto *chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(6);
+    chipRow->addStretch(1);
+    strip->setWidget(chips);
+    strip->viewport()->setAutoFillBackground(false);
+    row->addWidget(strip, 1);
+    column->addLayout(row);
+
+    auto *longFilm = rowLabel(text("Long film: the music gets 5 key frames and the story, not the video"));
+    longFilm->setObjectName(partName("inspoLongFilm"));
+    longFilm->setWordWrap(true);
+    column->addWidget(longFilm);
+    auto *notice = new QLabel(block);
+    notice->setObjectName(partName("inspoNotice"));
+    notice->setFont(uiFont(11));
+    notice->setWordWrap(true);
+    notice->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(namedColor(NamedColor::appCoral, scheme()))));
+    column->addWidget(notice);
+
+    // The chips are made again only when the list (or a chip's state) changes; the chip whose remove button led
+    // here goes once that click is done with it.
+    auto shown = std::make_shared<std::optional<std::vector<MusicInspo>>>();
+    QPointer<QWidget> heldChips(chips);
+    m_syncs.push_back([this, heldChips, chipRow, shown, longFilm, notice] {
+        const GenerationDraft &draft = m_model->draft();
+        longFilm->setVisible(draft.musicInspoFromLongFilm && !draft.musicInspo.empty());
+        notice->setVisible(m_inspoNotice.has_value());
+        notice->setText(m_inspoNotice ? m_model->localized(*m_inspoNotice) : QString());
+        if (!heldChips || *shown == draft.musicInspo)
+            return;
+        *shown = draft.musicInspo;
+        while (chipRow->count() > 1) {
+            QLayoutItem *item = chipRow->takeAt(0);
+            if (QWidget *chip = item->widget()) {
+                chip->hide();
+                chip->deleteLater();
+            }
+            delete item;
+        }
+        int position = 0;
+        for (const MusicInspo &inspo : draft.musicInspo) {
+            auto *chip = new MusicInspoChip(inspo, heldChips);
+            connect(chip, &MusicInspoChip::removeRequested, this, &MusicStudioForm::removeInspo);
+            chipRow->insertWidget(position++, chip);
+        }
+    });
+    return block;
 }
 
 } // namespace tessary

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Tessary/generation/data/GeneratedAsset.h"
 #include "Tessary/generation/data/GenerationDraft.h"
 #include "Tessary/mcp/JSONValue.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -12,19 +14,23 @@
 #include <vector>
 
 class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
 namespace tessary {
 
 class AppModel;
+class SheetDialog;
 
 // The music creation card: the mode row (Simple, Advanced and Sounds as the music tool's schema offers them) with
 // the host's `version` view, the section of the mode, and the host's `action` view at its foot. Every control edits
 // the model's one draft; a control is shown only when the tool's schema names its property, and texts are kept
 // within their limits counted in user-perceived characters. In Sounds mode without a sound tool a "Coming soon"
-// card stands in for the section. The parts carry object names ("MusicStudioForm.mode.simple", ".songDescription",
-// ".lyrics", ".tempo", ...).
+// card stands in for the section. Outside Sounds mode, when the tool takes inspirations or a voice, a row under the
+// modes holds the Inspo menu (My work, a picture or video from disk, a sound from disk) and a chip per inspiration,
+// with the long-film note and the last refusal under it. The parts carry object names ("MusicStudioForm.mode.simple",
+// ".songDescription", ".lyrics", ".tempo", ".inspoMenu", ".inspoChips", ".inspoNotice", ...).
 class MusicStudioForm final : public QWidget {
     Q_OBJECT
 
@@ -54,6 +60,30 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
+    // --- Inspirations
+    // Checks a file from disk and, when it passes, adds it to the draft, where it uploads. Its kind comes from its
+    // name's extension (a sound when asked for as audio); a video's or sound's length is read on a worker first.
+    // A refusal (full kind, wrong length, a file that is no picture, video or sound or whose length cannot be read)
+    // becomes the notice; an addition clears it.
+    QCoro::Task<> importFile(QString path, bool audio);
+    // Adds one of the person's pictures or videos by its https address (nothing without one); a full kind becomes
+    // the notice, an addition clears it.
+    void addFromLibrary(const GeneratedAsset &asset);
+    void removeInspo(const MusicInspo &inspo);
+    // Opens the file panel for a sound (audio) or for a picture or video (the others); one panel at a time. The
+    // chosen file goes through importFile.
+    void chooseFile(MusicInspo::Kind kind);
+    // Opens (or closes) the My work picker as a sheet over the form's window.
+    void setPickingFromLibrary(bool picking);
+    [[nodiscard]] bool pickingFromLibrary() const { return m_pickingFromLibrary; }
+    [[nodiscard]] const std::optional<MusicInspo::Kind> &importing() const { return m_importing; }
+    // The last refusal, in the interface language; none after an addition.
+    [[nodiscard]] std::optional<QString> inspoNotice() const;
+
+    // Seam: the length in seconds of a video or sound file, none when it cannot be read (measured on a worker
+    // thread with the media library unless replaced).
+    std::function<QCoro::Task<std::optional<double>>(QString path, MusicInspo::Kind kind)> measureDuration;
+
 Q_SIGNALS:
     // "Write lyrics" was pressed: the host opens the lyrics writer.
     void lyricsRequested();
@@ -70,6 +100,7 @@ private:
         QStringList musicKeys;
         std::optional<QStringList> soundKeys;
         bool inspoPresent = false;
+        bool inspoRow = false;
         bool moreOptions = false;
         bool servesLyrics = false;
         QString language;
@@ -89,6 +120,9 @@ private:
     QWidget *moreOptionsContent(const JSONValue::Object &properties);
     QWidget *soundSection(const JSONValue::Object &properties);
     QWidget *comingSoonCard();
+    QWidget *inspoBlock();
+    QWidget *inspoMenu(QWidget *parent);
+    void setInspoNotice(std::optional<QString> key);
 
     // Field pieces.
     QWidget *labeledField(const QString &title, const char *name, QWidget *content, int limit);
@@ -108,6 +142,12 @@ private:
     std::optional<Shape> m_shape;
     bool m_moreOptions = false;
     bool m_ensured = false;
+    // View state of the inspirations: the kind the open file panel was opened for, whether the picker shows, and
+    // the last refusal (its English text).
+    std::optional<MusicInspo::Kind> m_importing;
+    bool m_pickingFromLibrary = false;
+    std::optional<QString> m_inspoNotice;
+    QPointer<SheetDialog> m_pickerSheet;
     // Refreshes of the controls' values from the draft, run after every change.
     std::vector<std::function<void()>> m_syncs;
 };

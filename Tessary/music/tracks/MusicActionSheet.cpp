@@ -6,9 +6,11 @@
 #include "Tessary/music/tracks/MusicCoverView.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicTrackTexts.h"
+#include "Tessary/music/tracks/MusicVoiceCreation.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/TessaryButton.h"
 
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -297,7 +300,20 @@ QWidget *MusicActionSheet::fieldView(MusicActionField field, QWidget *parent)
     }
     case MusicActionField::voice: {
         m_voice = new QComboBox(view);
-        connect(m_voice, &QComboBox::currentIndexChanged, this, &MusicActionSheet::readForm);
+        connect(m_voice, &QComboBox::currentIndexChanged, this, [this](int index) {
+            if (m_filling)
+                return;
+            if (m_voice->itemData(index, kCreateVoiceRole).toBool()) {
+                // The entry starts something; the chosen voice stays as it was.
+                m_filling = true;
+                m_voice->setCurrentIndex(std::max(0, m_voice->findData(m_values.voiceID)));
+                m_filling = false;
+                // Once the picker's list has closed.
+                QTimer::singleShot(0, this, &MusicActionSheet::createVoice);
+                return;
+            }
+            readForm();
+        });
         m_voiceNote = label(uiFont(11), view);
         m_voiceNote->setText(text(QStringLiteral("No voices of your own yet: make one with Create Voice from this track.")));
         m_voiceNote->setStyleSheet(colorRule(secondaryColor(scheme)));
@@ -329,11 +345,27 @@ void MusicActionSheet::fillVoices()
         if (voice.ready && voice.voiceID)
             m_voice->addItem(voice.name, *voice.voiceID);
     }
+    if (m_music->serviceHasTool(QString::fromLatin1(kMusicVoiceCreateTool))) {
+        m_voice->insertSeparator(m_voice->count());
+        m_voice->addItem(text(QStringLiteral("Create a voice…")));
+        m_voice->setItemData(m_voice->count() - 1, true, kCreateVoiceRole);
+    }
     const int again = m_voice->findData(chosen);
     m_voice->setCurrentIndex(again >= 0 ? again : 0);
     m_filling = false;
     m_voiceNote->setVisible(loaded && !anyReady);
     readForm();
+}
+
+void MusicActionSheet::createVoice()
+{
+    if (m_voiceCreation || !m_model)
+        return;
+    const QPointer<MusicActionSheet> self(this);
+    m_voiceCreation = openVoiceCreationSheet(window(), *m_model, std::nullopt, this, [self] {
+        if (self)
+            self->m_voiceCreation.clear();
+    });
 }
 
 void MusicActionSheet::setValues(const MusicActionFormValues &values)

@@ -20,6 +20,7 @@ namespace tessary {
 
 class AppModel;
 class MusicOperations;
+class SheetDialog;
 class TessaryButton;
 
 // The sheet of one paid action on one track: the action's form (or what a file action gives), the price, the
@@ -42,6 +43,12 @@ public:
     [[nodiscard]] TessaryButton *closeButton() const { return m_close; }
     // The form's control of a field (the section's "from" field for the section); none when the action lacks it.
     [[nodiscard]] QWidget *control(MusicActionField field) const { return m_controls.value(int(field)); }
+
+    // The voice picker's last entry, "Create a voice…", offered while the service lists music_voice_create: it opens
+    // the making of a voice over the sheet and leaves the chosen voice as it was.
+    static constexpr int kCreateVoiceRole = Qt::UserRole + 1;
+    void createVoice();
+    [[nodiscard]] SheetDialog *voiceCreationSheet() const { return m_voiceCreation; }
 
     // Sets a field's value as if typed (the section takes "from" and "to" through `start` and `end`).
     void setValues(const MusicActionFormValues &values);
@@ -81,6 +88,7 @@ private:
     QComboBox *m_secondTrack = nullptr;
     QComboBox *m_voice = nullptr;
     QLabel *m_voiceNote = nullptr;
+    QPointer<SheetDialog> m_voiceCreation;
     QLabel *m_quote;
     QWidget *m_busy;
     QProgressBar *m_spinner;

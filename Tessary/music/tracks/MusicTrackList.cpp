@@ -11,6 +11,7 @@
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/music/tracks/MusicPlayer.h"
 #include "Tessary/music/tracks/MusicTrackTexts.h"
+#include "Tessary/music/tracks/MusicVoiceCreation.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
@@ -727,48 +728,19 @@ void MusicTrackList::chooseAction(const GeneratedAsset &track, MusicTrackAction 
 
 void MusicTrackList::chooseVoiceFrom(const GeneratedAsset &track)
 {
+    // An earlier sheet closes first: its close would otherwise end the new request.
+    closeSheet();
     m_voiceFrom = track;
     Q_EMIT voiceFromChanged();
+    if (!m_model)
+        return;
     const QPointer<MusicTrackList> self(this);
-    openSheet(text(QStringLiteral("Create Voice from this track")), trackTitle(track), [self] {
+    m_sheet = openVoiceCreationSheet(window(), *m_model, track, this, [self] {
         if (self && self->m_voiceFrom) {
             self->m_voiceFrom.reset();
             Q_EMIT self->voiceFromChanged();
         }
     });
-}
-
-// Until the action and voice sheets land, the sheet names what was chosen and closes again.
-void MusicTrackList::openSheet(const QString &title, const QString &body, std::function<void()> closed)
-{
-    closeSheet();
-    auto *view = new QWidget();
-    view->setObjectName(QStringLiteral("MusicTrackList.sheet"));
-    view->setMinimumWidth(360);
-    auto *column = new QVBoxLayout(view);
-    column->setContentsMargins(24, 22, 24, 20);
-    column->setSpacing(10);
-    auto *heading = new QLabel(title, view);
-    heading->setTextFormat(Qt::PlainText);
-    heading->setFont(uiFont(15, QFont::DemiBold));
-    column->addWidget(heading);
-    auto *subject = new QLabel(body, view);
-    subject->setTextFormat(Qt::PlainText);
-    subject->setFont(uiFont(12));
-    subject->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(secondaryColor(scheme()))));
-    column->addWidget(subject);
-    auto *close = new QPushButton(text(QStringLiteral("Close")), view);
-    close->setObjectName(QStringLiteral("MusicTrackList.sheetClose"));
-    column->addWidget(close, 0, Qt::AlignRight);
-    auto *sheet = new SheetDialog(window(), view);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(close, &QPushButton::clicked, sheet, &QDialog::reject);
-    connect(sheet, &QDialog::finished, this, [closed = std::move(closed)] {
-        if (closed)
-            closed();
-    });
-    m_sheet = sheet;
-    sheet->open();
 }
 
 void MusicTrackList::closeSheet()

@@ -122,7 +122,6 @@ private:
     void refreshHeader();
     void restyle();
     void loadLibrary();
-    void openSheet(const QString &title, const QString &body, std::function<void()> closed);
     void closeSheet();
 
     AppModel *m_model; // outlives its views

@@ -39,6 +39,7 @@
 #include "Tessary/model/ProviderLibraryParser.h"
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/ui/PromptSpotlight.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/ui/cast/CastLibrarySheet.h"
@@ -73,6 +74,7 @@
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneEditor.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/media/QtPlayerEngine.h"
+#include "Tessary/music/creation/MusicInspoViews.h"
 #include "Tessary/music/creation/MusicStudioForm.h"
 #include "Tessary/music/tracks/MusicPlayer.h"
 #include "Tessary/music/tracks/MusicPlayerBar.h"
@@ -188,6 +190,11 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("My tracks: a song playing in the player bar, its Remix menu open")},
         {QStringLiteral("musicForm"),
             QStringLiteral("The music form in Advanced mode with every section and More Options")},
+        {QStringLiteral("musicFormInspo"),
+            QStringLiteral("The music form's inspirations: a sound whose upload failed, a clip uploading, a picture "
+                           "uploaded, and the notice of a file that was refused")},
+        {QStringLiteral("musicInspoPicker"),
+            QStringLiteral("Choose Inspo: pictures and clips of My work, a clip longer than 241 s greyed")},
         {QStringLiteral("studioKit"),
             QStringLiteral("The Studio control kit: tools, tab rows at three widths, selections, tiles, open cards, "
                            "value controls, blocks and lab controls")},
@@ -467,6 +474,10 @@ public:
             return musicTracks();
         if (scene.id == u"musicForm")
             return musicForm();
+        if (scene.id == u"musicFormInspo")
+            return musicFormInspo(false);
+        if (scene.id == u"musicInspoPicker")
+            return musicFormInspo(true);
         if (scene.id == u"studioKit")
             return studioKit();
         if (scene.id == u"studioWindow")
@@ -1331,6 +1342,127 @@ private:
             [held, model, draftBefore, heldConnections, provider, before] {
                 delete held.data();
                 model->setDraft(draftBefore);
+                if (heldConnections)
+                    heldConnections->setServerInfo(provider, before);
+            }};
+    }
+
+    // The music form in Simple mode for a music tool that takes pictures, a clip and sounds, with three inspirations
+    // in their three states and the notice of a refused file; or, with `picker`, the My work picker open over it on
+    // four staged pieces of work (local pictures stand for their thumbnails; the addresses are not fetched). The
+    // tools, the draft and the library are put back after.
+    Staged musicFormInspo(bool picker)
+    {
+        const QString id = picker ? QStringLiteral("musicInspoPicker") : QStringLiteral("musicFormInspo");
+        ProviderConnections *connections = ProviderConnections::of(m_model);
+        const QUuid provider = m_model.selectedProviderID();
+        if (!connections || !connections->serverInfo().count(provider))
+            return alone(ViewSlot{ViewKind::screen, id, {}, {}, {}, {}});
+        const MCPServerInfo before = connections->serverInfo().at(provider);
+        MCPServerInfo staged = before;
+        staged.tools.push_back(MCPTool{QStringLiteral("generate_music"), std::nullopt, JSONValue::parse(QByteArray(
+            R"({"type":"object","properties":{"prompt":{},"instrumental":{},"lyrics":{},"style":{},)"
+            R"("image_urls":{},"video_urls":{},"audio_urls":{}}})"))});
+        connections->setServerInfo(provider, staged);
+
+        auto pictures = std::make_shared<QTemporaryDir>();
+        const auto paint = [&](const char *name, QColor from, QColor to) {
+            QImage image(320, 240, QImage::Format_RGB32);
+            QPainter painter(&image);
+            QLinearGradient fill(0, 0, 320, 240);
+            fill.setColorAt(0, from);
+            fill.setColorAt(1, to);
+            painter.fillRect(image.rect(), fill);
+            painter.end();
+            const QString path = pictures->filePath(QString::fromLatin1(name));
+            (void)image.save(path);
+            return QUrl::fromLocalFile(path);
+        };
+        const QUrl sky = paint("sky.png", QColor(0xE8, 0x8D, 0x67), QColor(0x5B, 0x3A, 0x8C));
+        const QUrl sea = paint("sea.png", QColor(0x4C, 0xA3, 0xC9), QColor(0xF2, 0xD4, 0x7A));
+        const QUrl dusk = paint("dusk.png", QColor(0x2E, 0x3A, 0x59), QColor(0xD9, 0x6C, 0x4F));
+
+        const GenerationDraft draftBefore = m_model.draft();
+        GenerationDraft draft = draftBefore;
+        draft.kind = CreationKind::music;
+        draft.musicMode = MusicMode::simple;
+        draft.prompt = QStringLiteral("A slow waltz for a harbour at dusk");
+        draft.musicInspo.clear();
+        if (!picker) {
+            // The strip scrolls: the picture, whose chip carries no mark, comes last.
+            draft.musicInspo.push_back({QUuid::createUuid(), MusicInspo::Kind::audio, std::nullopt,
+                QStringLiteral("hum.wav"), std::nullopt, QStringLiteral("Media upload failed.")});
+            draft.musicInspo.push_back({QUuid::createUuid(), MusicInspo::Kind::video, std::nullopt,
+                QStringLiteral("surf.mp4"), std::nullopt, std::nullopt});
+            draft.musicInspo.push_back({QUuid::createUuid(), MusicInspo::Kind::image,
+                QUrl(QStringLiteral("https://media.vemaris.test/uploads/sky.png")), QStringLiteral("sky.png"), sky,
+                std::nullopt});
+        }
+        m_model.setDraft(draft);
+
+        const std::vector<GeneratedAsset> libraryBefore = m_model.library().assets();
+        if (picker) {
+            std::vector<GeneratedAsset> work;
+            const auto piece = [&](MediaKind kind, const char *title, const char *file, QUrl thumbnail,
+                                   std::optional<double> duration) {
+                GeneratedAsset asset;
+                asset.id = QUuid::createUuid();
+                asset.createdAt = QDateTime::currentDateTimeUtc();
+                asset.kind = kind;
+                asset.title = QString::fromUtf8(title);
+                asset.sourceURL = QUrl(QStringLiteral("https://media.vemaris.test/work/") + QString::fromLatin1(file));
+                asset.thumbnailURL = thumbnail;
+                asset.duration = duration;
+                asset.providerName = QStringLiteral("Vemaris");
+                work.push_back(asset);
+            };
+            piece(MediaKind::image, "Harbour at dusk", "dusk.png", dusk, std::nullopt);
+            piece(MediaKind::video, "Surf at noon", "surf.mp4", sea, 12.4);
+            piece(MediaKind::video, "The long walk home", "walk.mp4", sky, 300);
+            piece(MediaKind::image, "Lighthouse", "lighthouse.png", sea, std::nullopt);
+            m_model.library().setAssets(work);
+        }
+
+        // The description's first-showings spotlight would lie over the row; it counts as shown here.
+        const std::shared_ptr<Defaults> defaults = m_model.environment().defaults;
+        const QString spotlightKey = spotlightDefaultsKey(QStringLiteral("music"));
+        const QVariant spotlightBefore = defaults ? defaults->value(spotlightKey) : QVariant();
+        if (defaults)
+            defaults->setValue(spotlightKey, 3);
+
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *margins = new QVBoxLayout(host);
+        margins->setContentsMargins(24, 24, 24, 24);
+        auto *form = new MusicStudioForm(m_model, nullptr, nullptr, host);
+        margins->addWidget(form, 0, Qt::AlignTop | Qt::AlignHCenter);
+        host->show();
+        settleFor(std::chrono::milliseconds(50));
+        // A file of no known kind is refused before anything is read from it.
+        if (!picker)
+            (void)form->importFile(QStringLiteral("/tmp/notes.txt"), false);
+        host->adjustSize();
+        const QSize size = picker ? QSize(MusicInspoLibraryPicker::kWidth + 80, MusicInspoLibraryPicker::kHeight + 80)
+                                  : QSize(MusicStudioForm::kWidth + 48, form->sizeHint().height() + 48);
+        host->resize(size.expandedTo(QSize(478, 400)));
+        if (picker)
+            form->setPickingFromLibrary(true);
+        settleFor(std::chrono::milliseconds(400));
+        QPointer<QWidget> held(host);
+        AppModel *model = &m_model;
+        QPointer<ProviderConnections> heldConnections(connections);
+        return Staged{host, std::nullopt, QStringLiteral("alone"),
+            [held, model, draftBefore, libraryBefore, picker, heldConnections, provider, before, pictures, defaults,
+                spotlightKey, spotlightBefore] {
+                delete held.data();
+                if (defaults && spotlightBefore.isValid())
+                    defaults->setValue(spotlightKey, spotlightBefore);
+                else if (defaults)
+                    defaults->remove(spotlightKey);
+                model->setDraft(draftBefore);
+                if (picker)
+                    model->library().setAssets(libraryBefore);
                 if (heldConnections)
                     heldConnections->setServerInfo(provider, before);
             }};

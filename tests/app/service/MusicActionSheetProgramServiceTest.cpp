@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+
 using namespace tessary;
 using namespace tessary::test;
 
@@ -75,6 +77,49 @@ TEST(MusicActionSheetProgramService, AnExtensionOfTheSeededSongRunsToANewTrackIn
     EXPECT_EQ(sent[1][QStringLiteral("prompt")], QJsonValue(QStringLiteral("A longer ending with the fiddle")));
 
     // Done lowers the request, which closes the sheet.
+    sheet->closeButton()->click();
+    EXPECT_FALSE(music->showingAction().has_value());
+}
+
+TEST(MusicActionSheetProgramService, TheVoicePickerOpensTheMakingOfAVoiceOverTheActionSheet)
+{
+    StartedProgramOnStandIn program;
+    ASSERT_NO_FATAL_FAILURE(program.start());
+    AppModel &model = program.model();
+    MusicOperations *music = MusicOperations::of(model);
+    ASSERT_NE(music, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return music->musicActionTool().has_value(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(music->serviceHasTool(QStringLiteral("music_voice_create")));
+    run(ProviderConnections::of(model)->refreshRemoteLibrary());
+    const QString seeded = QStringLiteral("gen-seed-8");
+    ASSERT_TRUE(waitUntil([&] { return trackWithRemoteID(*music, seeded).has_value(); }, std::chrono::seconds(20)));
+    const GeneratedAsset song = *trackWithRemoteID(*music, seeded);
+
+    music->setShowingAction(MusicOperations::ShowingAction{song, MusicTrackAction::useVoice, music->audioAssets()});
+    RootView &root = program.window().root();
+    MusicActionSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (SheetBinding *binding : root.sheets()) {
+            if (auto *view = binding->sheet() ? qobject_cast<MusicActionSheet *>(binding->sheet()->view()) : nullptr)
+                sheet = view;
+        }
+        return sheet != nullptr && sheet->isVisible();
+    }));
+    // The sheet read the account's voices; its last entry makes a new one.
+    auto *voices = qobject_cast<QComboBox *>(sheet->control(MusicActionField::voice));
+    ASSERT_NE(voices, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return music->musicVoicesLoaded(); }, std::chrono::seconds(20)));
+    const int create = voices->count() - 1;
+    ASSERT_TRUE(voices->itemData(create, MusicActionSheet::kCreateVoiceRole).toBool());
+    voices->setCurrentIndex(create);
+    EXPECT_EQ(sheet->values().voiceID, QString());
+    ASSERT_TRUE(waitUntil([&] { return sheet->voiceCreationSheet() && sheet->voiceCreationSheet()->isVisible(); }));
+    EXPECT_EQ(sheet->voiceCreationSheet()->parentWidget(), sheet->window());
+    EXPECT_TRUE(program.qa.toolArguments(QLatin1String("music_voice_create")).empty());
+
+    sheet->voiceCreationSheet()->reject();
+    EXPECT_EQ(sheet->voiceCreationSheet(), nullptr);
+    EXPECT_TRUE(sheet->isVisible());
     sheet->closeButton()->click();
     EXPECT_FALSE(music->showingAction().has_value());
 }

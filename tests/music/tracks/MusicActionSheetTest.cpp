@@ -4,6 +4,7 @@
 #include "Tessary/music/tracks/MusicActionRun.h"
 #include "Tessary/music/tracks/MusicActionSheet.h"
 #include "Tessary/ui/ApplicationUi.h"
+#include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/music/tracks/MusicTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -130,4 +133,55 @@ TEST(MusicActionSheet, AWavTheServiceAlreadyMadeOpensOnItsFiles)
     EXPECT_EQ(sheet.run()->stage().urls, std::vector<QUrl>{QUrl(QStringLiteral("https://cdn.example/o/song.wav"))});
     EXPECT_FALSE(sheet.priceButton()->isVisible());
     EXPECT_EQ(sheet.closeButton()->text(), QStringLiteral("Done"));
+}
+
+TEST(MusicActionSheet, TheVoicePickerOffersToCreateAVoiceWhileKeepingTheChosenOne)
+{
+    for (const bool creates : {true, false}) {
+        SCOPED_TRACE(creates ? "music_voice_create listed" : "not listed");
+        SheetFixture f;
+        std::vector<MCPTool> tools{musicActionTool(), musicTool("music_result", R"({"type":"object"})"),
+            musicTool("music_voices", R"({"type":"object"})")};
+        if (creates)
+            tools.push_back(musicTool("music_voice_create", R"({"type":"object"})"));
+        f.connectTools(f.own.id, tools);
+        f.answer = [](const MusicFixture::Call &call) {
+            if (call.name == u"music_voices")
+                return serviceReply(R"({"voices": [{"id": "v1", "voice_id": "persona-1", "name": "Warm", "ready": true}]})");
+            return serviceReply(R"({"confirm_required": true, "cost_credits": 10, "op_id": "op-1"})");
+        };
+        run(f.music->loadMusicVoices());
+        QWidget window;
+        auto *sheet = new MusicActionSheet(*f.model, *f.music, f.track, MusicTrackAction::useVoice, {f.track}, &window);
+        window.show();
+        auto *voices = qobject_cast<QComboBox *>(sheet->control(MusicActionField::voice));
+        ASSERT_NE(voices, nullptr);
+        voices->setCurrentIndex(voices->findData(QStringLiteral("persona-1")));
+        EXPECT_EQ(sheet->values().voiceID, QStringLiteral("persona-1"));
+        if (!creates) {
+            EXPECT_EQ(voices->count(), 2);
+            continue;
+        }
+        // "Choose a voice", the ready voice, a separator, then the entry that makes one.
+        ASSERT_EQ(voices->count(), 4);
+        EXPECT_EQ(voices->itemText(3), QStringLiteral("Create a voice…"));
+        voices->setCurrentIndex(3);
+        EXPECT_EQ(voices->currentIndex(), 1);
+        EXPECT_EQ(sheet->values().voiceID, QStringLiteral("persona-1"));
+        ASSERT_TRUE(waitUntil([&] { return sheet->voiceCreationSheet() != nullptr; }));
+        SheetDialog *creation = sheet->voiceCreationSheet();
+        EXPECT_EQ(creation->parentWidget(), &window);
+        ASSERT_NE(creation->view(), nullptr);
+        EXPECT_EQ(creation->view()->objectName(), QStringLiteral("MusicVoiceCreation.sheet"));
+        EXPECT_EQ(creation->findChild<QLabel *>(QStringLiteral("MusicVoiceCreation.title"))->text(),
+            QStringLiteral("Create a voice"));
+        // Asked again while it shows: still the one sheet.
+        sheet->createVoice();
+        EXPECT_EQ(sheet->voiceCreationSheet(), creation);
+        creation->findChild<QAbstractButton *>(QStringLiteral("MusicVoiceCreation.close"))->click();
+        EXPECT_EQ(sheet->voiceCreationSheet(), nullptr);
+        // Nothing was sent for it: the voices were read once, no price was asked.
+        EXPECT_EQ(f.calls.size(), 1u);
+        EXPECT_EQ(sheet->values().voiceID, QStringLiteral("persona-1"));
+    }
 }
