@@ -4,6 +4,7 @@
 
 #include "Tessary/editlab/looks/CubeFiles.h"
 #include "Tessary/editlab/looks/EffectPixels.h"
+#include "Tessary/editlab/looks/KeptValues.h"
 #include "Tessary/editlab/looks/PixelPasses.h"
 #include "Tessary/editlab/recipe/EditLabMediaPaths.h"
 
@@ -104,16 +105,9 @@ qint64 changeTime(const QString &path)
     return qint64(facts.st_mtim.tv_sec) * 1'000'000'000 + qint64(facts.st_mtim.tv_nsec);
 }
 
-struct BakedCache {
-    std::mutex lock;
-    // Most recently used first.
-    std::list<std::pair<QString, std::shared_ptr<const BakedLook>>> order;
-    std::unordered_map<QString, decltype(order)::iterator> entries;
-};
-
-BakedCache &bakedCache()
+KeptValues<QString, std::shared_ptr<const BakedLook>> &bakedCache()
 {
-    static BakedCache cache;
+    static KeptValues<QString, std::shared_ptr<const BakedLook>> cache(kCachedLooks);
     return cache;
 }
 
@@ -198,27 +192,7 @@ std::shared_ptr<const BakedLook> cachedBakedLook(const EditRecipe::Look &look, c
 {
     const QString key = lookKey(look) + QLatin1Char('\n') + cubePath + QLatin1Char('\n')
                       + QString::number(changeTime(cubePath));
-    BakedCache &cache = bakedCache();
-    {
-        const std::lock_guard<std::mutex> guard(cache.lock);
-        const auto found = cache.entries.find(key);
-        if (found != cache.entries.end()) {
-            cache.order.splice(cache.order.begin(), cache.order, found->second);
-            return found->second->second;
-        }
-    }
-    auto baked = std::make_shared<const BakedLook>(bakeLook(lookSteps(look), cubePath));
-    const std::lock_guard<std::mutex> guard(cache.lock);
-    const auto found = cache.entries.find(key);
-    if (found != cache.entries.end())
-        return found->second->second;
-    cache.order.emplace_front(key, baked);
-    cache.entries.emplace(key, cache.order.begin());
-    while (cache.order.size() > kCachedLooks) {
-        cache.entries.erase(cache.order.back().first);
-        cache.order.pop_back();
-    }
-    return baked;
+    return bakedCache().value(key, [&] { return std::make_shared<const BakedLook>(bakeLook(lookSteps(look), cubePath)); });
 }
 
 } // namespace tessary::editlab

@@ -1,5 +1,7 @@
 #include "Tessary/editlab/looks/PersonSegmenter.h"
 
+#include "Tessary/editlab/looks/KeptValues.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
@@ -161,11 +163,9 @@ std::optional<PersonMask> NullSegmenter::segment(const WorkImage &) const
     return std::nullopt;
 }
 
-struct ClassicSegmenter::Cache {
-    std::mutex lock;
-    // The frame seen last first; a frame without anybody is kept as such.
-    std::list<std::pair<std::uint64_t, std::optional<PersonMask>>> order;
-    std::unordered_map<std::uint64_t, decltype(order)::iterator> entries;
+// The masks of the frames seen last; a frame without anybody is kept as such.
+struct ClassicSegmenter::Cache : KeptValues<std::uint64_t, std::optional<PersonMask>> {
+    Cache() : KeptValues(kKeptMasks) {}
 };
 
 ClassicSegmenter::ClassicSegmenter()
@@ -182,25 +182,7 @@ std::optional<PersonMask> ClassicSegmenter::segment(const WorkImage &frame) cons
     try {
         const cv::Mat bytes = reducedFrame(frame, kLongestSide);
         const std::uint64_t key = fingerprint(bytes);
-        {
-            const std::lock_guard guard(m_cache->lock);
-            const auto found = m_cache->entries.find(key);
-            if (found != m_cache->entries.end()) {
-                m_cache->order.splice(m_cache->order.begin(), m_cache->order, found->second);
-                return found->second->second;
-            }
-        }
-        std::optional<PersonMask> mask = segmentReduced(bytes);
-        const std::lock_guard guard(m_cache->lock);
-        if (m_cache->entries.find(key) == m_cache->entries.end()) {
-            m_cache->order.emplace_front(key, mask);
-            m_cache->entries.emplace(key, m_cache->order.begin());
-            while (m_cache->order.size() > kKeptMasks) {
-                m_cache->entries.erase(m_cache->order.back().first);
-                m_cache->order.pop_back();
-            }
-        }
-        return mask;
+        return m_cache->value(key, [&] { return segmentReduced(bytes); });
     } catch (...) {
         // OpenCV's errors and a lack of memory alike: no mask, the frame is drawn whole.
         return std::nullopt;

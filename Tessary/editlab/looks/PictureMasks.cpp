@@ -1,5 +1,6 @@
 #include "Tessary/editlab/looks/PictureMasks.h"
 
+#include "Tessary/editlab/looks/KeptValues.h"
 #include "Tessary/editlab/recipe/EditLabColor.h"
 
 #include <algorithm>
@@ -53,16 +54,9 @@ std::pair<double, double> hueAndSaturation(double r, double g, double b)
     return {hue, mx > 0 ? delta / mx : 0};
 }
 
-struct ChromaCache {
-    std::mutex lock;
-    // The one used last first.
-    std::list<std::pair<QString, std::shared_ptr<const ChromaCube>>> order;
-    std::unordered_map<QString, decltype(order)::iterator> entries;
-};
-
-ChromaCache &chromaCache()
+KeptValues<QString, std::shared_ptr<const ChromaCube>> &chromaCache()
 {
-    static ChromaCache cache;
+    static KeptValues<QString, std::shared_ptr<const ChromaCube>> cache(kCachedChromaCubes);
     return cache;
 }
 
@@ -128,41 +122,14 @@ std::shared_ptr<const ChromaCube> cachedChromaCube(const EditRecipe::Chroma &chr
     const std::optional<ChromaSettings> settings = chromaSettings(chroma);
     if (!settings)
         return nullptr;
-    ChromaCache &cache = chromaCache();
-    {
-        const std::lock_guard guard(cache.lock);
-        const auto found = cache.entries.find(settings->key);
-        if (found != cache.entries.end()) {
-            cache.order.splice(cache.order.begin(), cache.order, found->second);
-            return found->second->second;
-        }
-    }
-    auto cube = std::make_shared<const ChromaCube>(buildChromaCube(*settings));
-    const std::lock_guard guard(cache.lock);
-    const auto found = cache.entries.find(settings->key);
-    if (found != cache.entries.end()) {
-        // Built meanwhile by another thread: the later one replaces it (the same table).
-        found->second->second = cube;
-        cache.order.splice(cache.order.begin(), cache.order, found->second);
-        return cube;
-    }
-    cache.order.emplace_front(settings->key, cube);
-    cache.entries.emplace(settings->key, cache.order.begin());
-    while (cache.order.size() > kCachedChromaCubes) {
-        cache.entries.erase(cache.order.back().first);
-        cache.order.pop_back();
-    }
-    return cube;
+    return chromaCache().value(settings->key,
+        [&] { return std::make_shared<const ChromaCube>(buildChromaCube(*settings)); });
 }
 
 QStringList cachedChromaKeys()
 {
-    ChromaCache &cache = chromaCache();
-    const std::lock_guard guard(cache.lock);
-    QStringList keys;
-    for (const auto &entry : cache.order)
-        keys.append(entry.first);
-    return keys;
+    const std::vector<QString> keys = chromaCache().keys();
+    return QStringList(keys.begin(), keys.end());
 }
 
 void applyChromaKey(WorkImage &image, const std::optional<EditRecipe::Chroma> &chroma)
