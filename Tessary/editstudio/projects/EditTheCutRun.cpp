@@ -89,11 +89,13 @@ EditTheCutRun::Services EditTheCutRun::Services::program(AppModel &model)
                              CancellationToken cancel) {
         return openWithBridge(bridge, std::move(film), std::move(scenes), std::move(progress), std::move(cancel));
     };
+    // The Studio is asked for first, so that its entry is there to hear the hand-over even in a window not on
+    // screen (one on screen takes the document when it shows, too).
     services.handOver = [handOff, owner](std::unique_ptr<editlab::EditLabDocument> document) {
-        if (handOff)
-            handOff->post(std::move(document));
         if (ShellRequests *requests = owner ? ShellRequests::of(*owner) : nullptr)
             requests->requestEditStudio();
+        if (handOff)
+            handOff->post(std::move(document));
     };
     // The housekeeping works on the Studio folder by its path (the bridge's own rules), so that the workers never
     // touch the bridge; the age of a copy is judged on the model's clock, read here on the main thread.
