@@ -173,6 +173,11 @@ EditTheCutCard::EditTheCutCard(EditTheCutRun &run, StoryboardProject film, std::
     retranslate();
 }
 
+EditTheCutRun *EditTheCutCard::run() const
+{
+    return m_run;
+}
+
 void EditTheCutCard::refreshCacheSize()
 {
     if (!m_run)

@@ -30,7 +30,7 @@ public:
     EditTheCutCard(EditTheCutRun &run, StoryboardProject film, std::vector<StoryboardScene> scenes,
                    QWidget *parent = nullptr);
 
-    [[nodiscard]] EditTheCutRun *run() const { return m_run; }
+    [[nodiscard]] EditTheCutRun *run() const;
     [[nodiscard]] qsizetype shotClipCount() const { return qsizetype(m_shotClips.size()); }
     // The formatted cache size; empty until the first measurement ends.
     [[nodiscard]] const QString &cache() const { return m_cache; }
