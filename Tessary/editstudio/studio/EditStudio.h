@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class QHBoxLayout;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
@@ -71,6 +73,9 @@ public:
                QWidget *parent = nullptr);
 
     [[nodiscard]] const StudioPaneSizes &paneSizes() const { return m_sizes; }
+    // The library pane's tab, as remembered; a change is written to the user defaults at once.
+    [[nodiscard]] const QString &libraryTab() const { return m_libraryTab; }
+    void setLibraryTab(const QString &tab);
     [[nodiscard]] bool playerOnly() const { return m_playerOnly; }
     // The bigger player: the library and the inspector, with their splitters, leave the row.
     void setPlayerOnly(bool playerOnly);
@@ -97,12 +102,15 @@ private:
     std::shared_ptr<Defaults> m_defaults;
     std::function<void()> m_close;
     StudioPaneSizes m_sizes;
+    QString m_libraryTab;
     bool m_playerOnly = false;
 
     QWidget *m_topBar = nullptr;
     StudioLabel *m_saveState = nullptr;
     StudioLabel *m_title = nullptr;
     QWidget *m_status = nullptr;
+    QLabel *m_statusSymbol = nullptr;
+    QHBoxLayout *m_statusRow = nullptr;
     QProgressBar *m_progress = nullptr;
     StudioLabel *m_statusText = nullptr;
     QPushButton *m_play = nullptr;
