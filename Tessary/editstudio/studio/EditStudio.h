@@ -63,8 +63,9 @@ private:
 // The Studio's body around an open document: the top bar (way back, save state, title, export status, "Save to the
 // film" for a film's project, the FCPXML export and the render button), a banner while the film's trims or
 // narration changed elsewhere, and the library | player | inspector row over the timeline, split by splitters whose
-// sizes are written to the user defaults at each move. Panes not built yet show a calm placeholder. `close` runs
-// after the back button has saved the document.
+// sizes are written to the user defaults at each move (as is the library pane's tab). The export status marks a
+// render's result with a green check and a failure with an orange warning. Panes not built yet show a calm
+// placeholder. `close` runs after the back button has saved the document.
 class EditStudio final : public QWidget {
     Q_OBJECT
 
