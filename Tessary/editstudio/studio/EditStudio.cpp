@@ -164,6 +164,8 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
     m_statusRow = status;
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(8);
+    // The status keeps to the right of its room, its mark beside its text.
+    status->addStretch(1);
     // The mark of a result or a failure (the symbol it draws is kept as its "symbol" property).
     m_statusSymbol = new QLabel(m_status);
     m_statusSymbol->setObjectName(QStringLiteral("studio.topbar.statusSymbol"));
@@ -177,10 +179,10 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
     status->addWidget(m_progress);
     m_statusText = new StudioLabel(QString(), studioDigitsFont(12), StudioColor::dimText, m_status);
     m_statusText->setObjectName(QStringLiteral("studio.topbar.statusText"));
-    m_statusText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_statusText->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
+    m_statusText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_statusText->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     m_statusText->setMaximumWidth(420);
-    status->addWidget(m_statusText, 1);
+    status->addWidget(m_statusText);
     m_play = button(ButtonKind::secondary, QStringLiteral("Play"), QStringLiteral("studio.topbar.play"), m_status);
     connect(m_play, &QPushButton::clicked, this, [this] {
         const StudioShell::ExportStatusLine line = StudioShell::exportStatusLine(*m_document);
