@@ -24,6 +24,8 @@
 #include "Tessary/directors/FirstFilmIntro.h"
 #include "Tessary/editlab/document/EditStudioHandOff.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
+#include "Tessary/editstudio/projects/EditTheCutCard.h"
+#include "Tessary/editstudio/projects/EditTheCutRun.h"
 #include "Tessary/editstudio/studio/EditLabView.h"
 #include "Tessary/editstudio/studio/EditStudioKeys.h"
 #include "Tessary/films/FilmPicker.h"
@@ -326,6 +328,25 @@ ViewSlot finalFilmShare()
         const StoryboardProject &project = card->film.project;
         return new FinalFilmShare(context.model, *card->finalFilmURL, project.title,
             finalFilmAspect(project.aspectRatio), FinalFilmSharing::Services::program(*context.model), parent);
+    };
+    return slot;
+}
+
+// The card of a film's final-film section that cuts the film in the Studio: its shot clips downloaded, its Studio
+// project built or reopened and handed over, the Studio shown; with the Studio cache's size and its clearing. The
+// opening runs under the Studio's hand-over, so the card may go while it runs. Without a model, the Studio's
+// hand-over and film bridge, or the film's scenes, the place shows what it is.
+ViewSlot editTheCutCard()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::filmCard, "editTheCut", "scissors", "Edit the cut", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        const FilmCardContext *card = context.filmCard;
+        if (!context.model || !card || !card->scenes)
+            return base(context, parent);
+        editstudio::EditTheCutRun *run = editstudio::EditTheCutRun::forFilm(*context.model, card->film.project.id);
+        if (!run)
+            return base(context, parent);
+        return new editstudio::EditTheCutCard(*run, card->film.project, *card->scenes, parent);
     };
     return slot;
 }
@@ -772,6 +793,7 @@ std::vector<ViewSlot> buildCatalog()
         // The cards of one film.
         filmWorldBoard(),
         finalFilmShare(),
+        editTheCutCard(),
     };
 }
 

@@ -66,11 +66,13 @@ struct ChatCardContext {
     std::function<QCoro::Task<>()> refresh;
 };
 
-// What a card of a film is given by the screen that shows it: the film, and for the finished film's share row the
-// address of the film's MP4 (a web address or a local file) once it is finished.
+// What a card of a film is given by the screen that shows it: the film, for the finished film's share row the
+// address of the film's MP4 (a web address or a local file) once it is finished, and for the card that opens the
+// film's cut in the Studio the film's scenes as the screen holds them.
 struct FilmCardContext {
     const StoryChatConversation &film;
     std::optional<QUrl> finalFilmURL;
+    const std::vector<StoryboardScene> *scenes = nullptr;
 };
 
 // What a factory of the catalogue gets: the model (none when the configuration could not be read), the shell's

@@ -35,6 +35,8 @@
 #include "Tessary/directors/DirectorsHome.h"
 #include "Tessary/editlab/document/EditStudioHandOff.h"
 #include "Tessary/editlab/film/EditStudioFilmBridge.h"
+#include "Tessary/editstudio/projects/EditTheCutCard.h"
+#include "Tessary/editstudio/projects/EditTheCutRun.h"
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/editstudio/projects/StudioProjects.h"
 #include "Tessary/editlab/render/TitleRenderer.h"
@@ -730,6 +732,18 @@ TEST(Program, TheFilmCardPlacesGiveAFilmItsWorldBoardAndItsFinishedFilmItsShareR
     EXPECT_EQ(shareView->sharing().url(), *card.finalFilmURL);
     EXPECT_EQ(shareView->sharing().title(), QStringLiteral("Night Ferry"));
     EXPECT_TRUE(shareView->sharing().isVertical());
+
+    // The card that cuts the film in the Studio needs the film's scenes; its opening belongs to the hand-over.
+    std::unique_ptr<QWidget> noScenes(makeView(ViewKind::filmCard, QStringLiteral("editTheCut"), context, nullptr));
+    EXPECT_NE(qobject_cast<PlaceholderView *>(noScenes.get()), nullptr);
+    const std::vector<StoryboardScene> scenes;
+    card.scenes = &scenes;
+    std::unique_ptr<QWidget> cut(makeView(ViewKind::filmCard, QStringLiteral("editTheCut"), context, nullptr));
+    auto *cutCard = qobject_cast<editstudio::EditTheCutCard *>(cut.get());
+    ASSERT_NE(cutCard, nullptr);
+    EXPECT_EQ(cutCard->shotClipCount(), 0);
+    EXPECT_EQ(cutCard->run()->parent(), editlab::EditStudioHandOff::of(*program.model()));
+    EXPECT_EQ(cutCard->run()->filmID(), QStringLiteral("sb-7"));
 }
 
 TEST(Program, CheckForUpdatesIsOfferedOnlyWithTheBuildsUpdateKeyAndFeed)

@@ -17,6 +17,11 @@ QColor studioColor(NamedColor name, const QWidget *widget, qreal opacity)
     return withOpacity(namedColor(name, colorSchemeOf(widget)), opacity);
 }
 
+QColor studioWarningOrange(const QWidget *widget)
+{
+    return colorSchemeOf(widget) == ColorScheme::dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
+}
+
 QFont studioDigitsFont(qreal px, QFont::Weight weight)
 {
     // This Qt has no way to ask for a font feature (tabular figures); the bundled face's digits come close enough

@@ -30,7 +30,12 @@ inline constexpr NamedColor strongText = NamedColor::studioText1;
 inline constexpr NamedColor dimText = NamedColor::studioText2;
 inline constexpr NamedColor faintText = NamedColor::studioText3;
 inline constexpr NamedColor hairline = NamedColor::studioHairline;
+// Finished work (the mark of a render's result).
+inline constexpr NamedColor successGreen = NamedColor::studioGreen;
 } // namespace StudioColor
+
+// The mark of a failure: the desktop's signal orange, a little lighter in the dark appearance, as `widget` draws.
+[[nodiscard]] QColor studioWarningOrange(const QWidget *widget);
 
 // A named colour in the appearance `widget` draws in (a fixed one of it or a parent, else the program's), at
 // `opacity`.

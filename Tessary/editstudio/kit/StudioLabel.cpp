@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace tessary::editstudio {
 
 StudioLabel::StudioLabel(const QString &key, const QFont &font, NamedColor color, QWidget *parent)
@@ -52,8 +54,9 @@ void StudioLabel::setAlignment(Qt::Alignment alignment)
 
 QSize StudioLabel::sizeHint() const
 {
-    const QFontMetrics metrics(m_font);
-    return {metrics.horizontalAdvance(text()), metrics.height()};
+    // Rounded up: a hint a fraction of a point short of the text would have it drawn cut short.
+    const QFontMetricsF metrics(m_font);
+    return {int(std::ceil(metrics.horizontalAdvance(text()))), int(std::ceil(metrics.height()))};
 }
 
 QSize StudioLabel::minimumSizeHint() const

@@ -29,6 +29,7 @@ namespace {
 const QString kTimelineHeightKey = QStringLiteral("EditStudio.timelineHeight");
 const QString kLibraryWidthKey = QStringLiteral("EditStudio.libraryWidth");
 const QString kInspectorWidthKey = QStringLiteral("EditStudio.inspectorWidth");
+const QString kLibraryTabKey = QStringLiteral("EditStudio.libraryTab");
 
 double storedSize(const Defaults &defaults, const QString &key, double fallback)
 {
@@ -91,6 +92,18 @@ QWidget *makeStartScreen(const EditLabViewServices &services, const std::functio
 }
 
 } // namespace
+
+QString studioLibraryTab(const Defaults &defaults)
+{
+    const QVariant stored = defaults.value(kLibraryTabKey);
+    const QString tab = stored.typeId() == QMetaType::QString ? stored.toString() : QString();
+    return tab.isEmpty() ? QString::fromLatin1(kDefaultStudioLibraryTab) : tab;
+}
+
+void rememberStudioLibraryTab(Defaults &defaults, const QString &tab)
+{
+    defaults.setValue(kLibraryTabKey, tab.isEmpty() ? QString::fromLatin1(kDefaultStudioLibraryTab) : tab);
+}
 
 StudioPaneSizes StudioPaneSizes::read(const Defaults &defaults)
 {

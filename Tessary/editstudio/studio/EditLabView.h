@@ -35,6 +35,12 @@ struct StudioPaneSizes {
     bool operator==(const StudioPaneSizes &) const = default;
 };
 
+// The tab the Studio's library pane shows, kept in the user defaults ("EditStudio.libraryTab"): "media" when unset,
+// empty or not a text. The library pane tells its own tabs apart.
+inline constexpr char kDefaultStudioLibraryTab[] = "media";
+[[nodiscard]] QString studioLibraryTab(const Defaults &defaults);
+void rememberStudioLibraryTab(Defaults &defaults, const QString &tab);
+
 // What the entry reaches outside itself; any of them may be missing (the view then does without).
 struct EditLabViewServices {
     QPointer<editlab::EditStudioHandOff> handOff;

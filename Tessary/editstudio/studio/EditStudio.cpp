@@ -10,6 +10,7 @@
 #include "Tessary/editstudio/kit/StudioPanel.h"
 #include "Tessary/editstudio/studio/EditStudioShellRules.h"
 #include "Tessary/media/MediaDownload.h"
+#include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
@@ -119,7 +120,8 @@ void StudioSplitter::mouseReleaseEvent(QMouseEvent *event)
 EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defaults> defaults,
                        std::function<void()> close, QWidget *parent)
     : QWidget(parent), m_document(&document), m_defaults(std::move(defaults)), m_close(std::move(close)),
-      m_sizes(m_defaults ? StudioPaneSizes::read(*m_defaults) : StudioPaneSizes())
+      m_sizes(m_defaults ? StudioPaneSizes::read(*m_defaults) : StudioPaneSizes()),
+      m_libraryTab(m_defaults ? studioLibraryTab(*m_defaults) : QString::fromLatin1(kDefaultStudioLibraryTab))
 {
     setObjectName(QStringLiteral("studio.window"));
     auto *column = new QVBoxLayout(this);
@@ -159,8 +161,16 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
     m_status->setObjectName(QStringLiteral("studio.topbar.status"));
     m_status->setMaximumWidth(420 + 330);
     auto *status = new QHBoxLayout(m_status);
+    m_statusRow = status;
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(8);
+    // The status keeps to the right of its room, its mark beside its text.
+    status->addStretch(1);
+    // The mark of a result or a failure (the symbol it draws is kept as its "symbol" property).
+    m_statusSymbol = new QLabel(m_status);
+    m_statusSymbol->setObjectName(QStringLiteral("studio.topbar.statusSymbol"));
+    m_statusSymbol->setFixedSize(14, 14);
+    status->addWidget(m_statusSymbol);
     m_progress = new QProgressBar(m_status);
     m_progress->setObjectName(QStringLiteral("studio.topbar.progress"));
     m_progress->setFixedWidth(110);
@@ -169,10 +179,10 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
     status->addWidget(m_progress);
     m_statusText = new StudioLabel(QString(), studioDigitsFont(12), StudioColor::dimText, m_status);
     m_statusText->setObjectName(QStringLiteral("studio.topbar.statusText"));
-    m_statusText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_statusText->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
+    m_statusText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_statusText->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     m_statusText->setMaximumWidth(420);
-    status->addWidget(m_statusText, 1);
+    status->addWidget(m_statusText);
     m_play = button(ButtonKind::secondary, QStringLiteral("Play"), QStringLiteral("studio.topbar.play"), m_status);
     connect(m_play, &QPushButton::clicked, this, [this] {
         const StudioShell::ExportStatusLine line = StudioShell::exportStatusLine(*m_document);
@@ -315,7 +325,18 @@ EditStudio::EditStudio(editlab::EditLabDocument &document, std::shared_ptr<Defau
                               &editlab::EditLabDocument::failureChanged, &editlab::EditLabDocument::filmSyncChanged})
         connect(&document, signal, this, &EditStudio::refresh);
     connect(editlab::EditLabFilmExport::of(document), &editlab::EditLabFilmExport::changed, this, &EditStudio::refresh);
-    refresh();
+    // The status mark is a picture in the appearance's colours: drawn again when the appearance changes.
+    followColorScheme(this, [this](ColorScheme) { refresh(); });
+}
+
+void EditStudio::setLibraryTab(const QString &tab)
+{
+    const QString chosen = tab.isEmpty() ? QString::fromLatin1(kDefaultStudioLibraryTab) : tab;
+    if (chosen == m_libraryTab)
+        return;
+    m_libraryTab = chosen;
+    if (m_defaults)
+        rememberStudioLibraryTab(*m_defaults, m_libraryTab);
 }
 
 void EditStudio::setPlayerOnly(bool playerOnly)
@@ -400,6 +421,18 @@ void EditStudio::refresh()
     using Kind = StudioShell::ExportStatusLine::Kind;
     m_status->setVisible(line.kind != Kind::none);
     m_progress->setVisible(line.kind == Kind::running);
+    // A result is marked done, a failure warned of; a running render has its bar.
+    const bool marked = line.kind == Kind::report || line.kind == Kind::failure;
+    m_statusSymbol->setVisible(marked);
+    if (marked) {
+        const bool report = line.kind == Kind::report;
+        const QString symbol =
+            report ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill");
+        const QColor tint = report ? studioColor(StudioColor::successGreen, this) : studioWarningOrange(this);
+        m_statusSymbol->setProperty("symbol", symbol);
+        m_statusSymbol->setPixmap(symbolIcon(symbol, tint).pixmap(m_statusSymbol->size(), devicePixelRatioF()));
+    }
+    m_statusRow->setSpacing(line.kind == Kind::failure ? 6 : 8);
     if (line.progress) {
         m_progress->setRange(0, 1000);
         m_progress->setValue(int(std::lround(*line.progress * 1000)));

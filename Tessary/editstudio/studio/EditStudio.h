@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class QHBoxLayout;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
@@ -61,8 +63,9 @@ private:
 // The Studio's body around an open document: the top bar (way back, save state, title, export status, "Save to the
 // film" for a film's project, the FCPXML export and the render button), a banner while the film's trims or
 // narration changed elsewhere, and the library | player | inspector row over the timeline, split by splitters whose
-// sizes are written to the user defaults at each move. Panes not built yet show a calm placeholder. `close` runs
-// after the back button has saved the document.
+// sizes are written to the user defaults at each move (as is the library pane's tab). The export status marks a
+// render's result with a green check and a failure with an orange warning. Panes not built yet show a calm
+// placeholder. `close` runs after the back button has saved the document.
 class EditStudio final : public QWidget {
     Q_OBJECT
 
@@ -71,6 +74,9 @@ public:
                QWidget *parent = nullptr);
 
     [[nodiscard]] const StudioPaneSizes &paneSizes() const { return m_sizes; }
+    // The library pane's tab, as remembered; a change is written to the user defaults at once.
+    [[nodiscard]] const QString &libraryTab() const { return m_libraryTab; }
+    void setLibraryTab(const QString &tab);
     [[nodiscard]] bool playerOnly() const { return m_playerOnly; }
     // The bigger player: the library and the inspector, with their splitters, leave the row.
     void setPlayerOnly(bool playerOnly);
@@ -97,12 +103,15 @@ private:
     std::shared_ptr<Defaults> m_defaults;
     std::function<void()> m_close;
     StudioPaneSizes m_sizes;
+    QString m_libraryTab;
     bool m_playerOnly = false;
 
     QWidget *m_topBar = nullptr;
     StudioLabel *m_saveState = nullptr;
     StudioLabel *m_title = nullptr;
     QWidget *m_status = nullptr;
+    QLabel *m_statusSymbol = nullptr;
+    QHBoxLayout *m_statusRow = nullptr;
     QProgressBar *m_progress = nullptr;
     StudioLabel *m_statusText = nullptr;
     QPushButton *m_play = nullptr;

@@ -21,6 +21,7 @@
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/document/EditLabEnvironment.h"
 #include "Tessary/editstudio/kit/StudioKitGallery.h"
+#include "Tessary/editstudio/projects/EditTheCutCard.h"
 #include "Tessary/editstudio/studio/EditStudio.h"
 #include "Tessary/directors/AccountAgentCatalogue.h"
 #include "Tessary/directors/DirectorBriefView.h"
@@ -1172,8 +1173,10 @@ private:
     }
 
     // A card of the seeded first film on its own surface: its world board once read (linked to the harbour's world,
-    // whose entries' pictures have come), or the share row of its finished film. The row is shown for the film as a
-    // vertical one, so that the picture holds every action; its address is a clip of the stand-in's seeded media.
+    // whose entries' pictures have come), the share row of its finished film, or the card that cuts it in the Studio
+    // (idle, with its clip count and the Studio cache's size, the film's scenes read first). The row is shown for the
+    // film as a vertical one, so that the picture holds every action; its address is a clip of the stand-in's seeded
+    // media.
     Staged filmCard(const ViewSlot &slot)
     {
         auto *host = new QWidget(nullptr, Qt::Window);
@@ -1188,7 +1191,10 @@ private:
         std::optional<QUrl> finalFilm;
         if (film->coverURL)
             finalFilm = film->coverURL->resolved(QUrl(QStringLiteral("scene-4.mp4")));
-        auto card = std::make_shared<FilmCardContext>(FilmCardContext{*film, finalFilm});
+        const bool cut = slot.id == u"editTheCut";
+        auto scenes = std::make_shared<std::vector<StoryboardScene>>();
+        const bool opened = cut && readScenes(film->project, *scenes);
+        auto card = std::make_shared<FilmCardContext>(FilmCardContext{*film, finalFilm, cut ? scenes.get() : nullptr});
         auto metrics = std::make_shared<WindowMetrics>();
         ViewContext context{&m_model, m_program.controller().actions(), *metrics, film->id, nullptr, card.get()};
         QWidget *view = slot.factory ? slot.factory(context, host) : nullptr;
@@ -1196,8 +1202,19 @@ private:
             layout->addWidget(view);
         if (!board)
             layout->addStretch(1);
-        host->resize(board ? QSize(1040, 900) : QSize(380, 260));
+        host->resize(board ? QSize(1040, 900) : cut ? QSize(380, 200) : QSize(380, 260));
         host->show();
+        if (auto *cutCard = qobject_cast<editstudio::EditTheCutCard *>(view))
+            waitFor([cutCard] { return !cutCard->cache().isEmpty(); }, std::chrono::seconds(10));
+        if (opened) {
+            QPointer<QWidget> held(host);
+            const QPointer<StoryboardProjects> projects(StoryboardProjects::of(m_model));
+            return Staged{host, std::nullopt, QStringLiteral("alone"), [held, metrics, card, film, scenes, projects] {
+                              delete held.data();
+                              if (projects)
+                                  projects->closeStoryboard();
+                          }};
+        }
         if (auto *boardView = qobject_cast<FilmBoardView *>(view)) {
             waitFor([boardView] { return boardView->board().loaded() && !boardView->board().loading(); },
                 std::chrono::seconds(20));
@@ -2166,6 +2183,35 @@ private:
             }
         }
         return alone(slot);
+    }
+
+    // The film's scenes as its storyboard holds them, the storyboard opened for them when another one (or none) is
+    // open; whether it was opened here.
+    bool readScenes(const StoryboardProject &project, std::vector<StoryboardScene> &scenes)
+    {
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        if (!projects || project.id.isEmpty())
+            return false;
+        bool opened = false;
+        if (projects->selectedStoryboardID() != project.id || projects->storyboardScenes().empty()) {
+            opened = true;
+            [](QPointer<StoryboardProjects> projects, StoryboardProject project) -> QCoro::Task<> {
+                try {
+                    if (!projects)
+                        co_return;
+                    auto selecting = projects->selectStoryboard(std::move(project));
+                    co_await selecting;
+                } catch (const std::exception &) {
+                    // The card then shows a film with nothing shot.
+                }
+            }(projects, project);
+            waitFor([projects, id = project.id] {
+                return projects->selectedStoryboardID() == id && !projects->storyboardScenes().empty();
+            }, std::chrono::seconds(20));
+        }
+        if (projects->selectedStoryboardID() == project.id)
+            scenes = projects->storyboardScenes();
+        return opened;
     }
 
     [[nodiscard]] std::optional<StoryChatConversation> firstFilm() const

@@ -13,6 +13,7 @@
 #include "Tessary/editstudio/kit/StudioValues.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "Tessary/ui/ApplicationUi.h"
+#include "Tessary/ui/Fonts.h"
 
 #include "tests/support/UiScreenshot.h"
 #include "tests/ui/UiTestSupport.h"
@@ -418,3 +419,29 @@ TEST(StudioTile, AClickActivatesAndTheWellIsSeventyTwoHigh)
     EXPECT_EQ(activations.count(), 1);
     EXPECT_EQ(tile.accessibleName(), QStringLiteral("Cross fade"));
 }
+
+namespace tessary::editstudio {
+namespace {
+
+TEST(StudioLabel, AtItsSizeHintItsTextIsDrawnWhole)
+{
+    const struct {
+        const char *text;
+        QFont font;
+    } cases[] = {
+        {"Nothing to export.", studioDigitsFont(12)},
+        {"1:05.3 · -14.0 LUFS", studioDigitsFont(12)},
+        {"Rainy Street", uiFont(13, QFont::DemiBold)},
+        {"The film's trims were changed elsewhere.", uiFont(12)},
+        {"Downloading 12 of 40", uiFont(11.5)},
+    };
+    for (const auto &each : cases) {
+        StudioLabel label(QString::fromUtf8(each.text), each.font, StudioColor::dimText);
+        const int width = label.sizeHint().width();
+        EXPECT_EQ(QFontMetrics(each.font).elidedText(label.text(), Qt::ElideRight, width).toStdString(),
+                  label.text().toStdString());
+    }
+}
+
+} // namespace
+} // namespace tessary::editstudio

@@ -1,11 +1,17 @@
-// The Studio window around an open document: splitter drags within their limits and written at once, the bigger
-// player, the conflict banner and its two answers, the top bar's texts and the states of its buttons.
+// The Studio window around an open document: splitter drags within their limits and written at once, the library
+// tab remembered, the bigger player, the conflict banner and its two answers, the top bar's texts and the states of
+// its buttons, the export status's marks and the export for other video editors.
 #include "Tessary/editstudio/kit/StudioColors.h"
 #include "Tessary/editstudio/kit/StudioLabel.h"
+#include "Tessary/editlab/document/EditLabFilmExport.h"
 #include "Tessary/editstudio/studio/EditStudio.h"
 #include "Tessary/platform/Defaults.h"
 #include "tests/editlab/document/EditLabDocumentTestSupport.h"
+#include "tests/support/ScriptedFileChooser.h"
+#include "tests/support/TestSupport.h"
 
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -109,6 +115,24 @@ TEST(EditStudio, FreshSizesDragsWithinLimitsWrittenAtOnceAndTheBiggerPlayer)
     EXPECT_GE(low->library()->height(), 260);
 }
 
+TEST(EditStudio, TheLibraryTabIsRememberedAtOnceAndAnUnusableStoredOneIsMedia)
+{
+    StudioRig rig;
+    auto document = rig.make(EditRecipe{});
+    auto studio = rig.studio(*document);
+    EXPECT_EQ(studio->libraryTab(), QStringLiteral("media"));
+    EXPECT_FALSE(rig.defaults->value(QStringLiteral("EditStudio.libraryTab")).isValid());
+    studio->setLibraryTab(QStringLiteral("audio"));
+    EXPECT_EQ(studio->libraryTab(), QStringLiteral("audio"));
+    EXPECT_EQ(rig.defaults->value(QStringLiteral("EditStudio.libraryTab")).toString(), QStringLiteral("audio"));
+    EXPECT_EQ(rig.studio(*document)->libraryTab(), QStringLiteral("audio"));
+
+    for (const QVariant &stored : {QVariant(QString()), QVariant(3), QVariant(QStringList{QStringLiteral("text")})}) {
+        rig.defaults->setValue(QStringLiteral("EditStudio.libraryTab"), stored);
+        EXPECT_EQ(rig.studio(*document)->libraryTab(), QStringLiteral("media")) << stored.typeName();
+    }
+}
+
 TEST(EditStudio, TheBannerShowsTheConflictAndEitherAnswerEndsIt)
 {
     StudioRig rig;
@@ -199,6 +223,113 @@ TEST(EditStudio, TopBarTextsAndButtons)
     child<QPushButton>(*filmStudio, "studio.topbar.back")->click();
     EXPECT_EQ(rig.closes, 1);
     EXPECT_TRUE(QFile::exists(rig.path(QStringLiteral("Trailer.editlab.json"))));
+}
+
+// The colour at the middle of the status mark as drawn.
+QColor markColor(const QLabel &mark)
+{
+    const QImage picture = mark.pixmap().toImage();
+    return picture.pixelColor(picture.width() / 2, picture.height() / 2 + picture.height() / 8);
+}
+
+bool near(const QColor &drawn, const QColor &expected)
+{
+    return std::abs(drawn.red() - expected.red()) <= 8 && std::abs(drawn.green() - expected.green()) <= 8
+        && std::abs(drawn.blue() - expected.blue()) <= 8;
+}
+
+// A saved project with a clip and its film's place in its folder (so the render asks no panel), whose panels and
+// render the test answers.
+struct ExportRig : StudioRig {
+    std::shared_ptr<test::ScriptedFileChooser> chooser = std::make_shared<test::ScriptedFileChooser>();
+
+    [[nodiscard]] std::unique_ptr<editlab::EditLabDocument> document()
+    {
+        EditRecipe recipe;
+        recipe.segments.append(EditRecipe::Segment{.file = QStringLiteral("scene-1-ab.mp4")});
+        recipe.output = EditRecipe::Output{qint64(640), {}, {}, QStringLiteral("films/Trailer.mp4")};
+        editlab::EditLabEnvironment made = environment();
+        made.chooser = chooser;
+        auto document = std::make_unique<editlab::EditLabDocument>(recipe, path(QStringLiteral("Trailer.editlab.json")),
+                                                                   made);
+        editlab::EditLabFilmExport::of(*document)->setRender([](const editlab::EditRenderer &, const QString &destination) {
+            editlab::EditRenderReport report;
+            report.output = destination;
+            report.duration = 65.3;
+            report.finalLoudness = -14;
+            return report;
+        });
+        return document;
+    }
+};
+
+TEST(EditStudio, TheExportStatusMarksAResultDoneAndAFailureWithAWarning)
+{
+    ExportRig rig;
+    auto document = rig.document();
+    auto studio = rig.studio(*document);
+    auto *mark = child<QLabel>(*studio, "studio.topbar.statusSymbol");
+    ASSERT_NE(mark, nullptr);
+
+    child<QPushButton>(*studio, "studio.topbar.render")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return editlab::EditLabFilmExport::of(*document)->lastReport().has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child<StudioLabel>(*studio, "studio.topbar.statusText")->key(), QStringLiteral("1:05.3 · -14.0 LUFS"));
+    EXPECT_FALSE(mark->isHidden());
+    EXPECT_EQ(mark->property("symbol").toString(), QStringLiteral("checkmark.circle.fill"));
+    EXPECT_TRUE(near(markColor(*mark), studioColor(StudioColor::successGreen, studio.get())))
+        << markColor(*mark).name().toStdString();
+    EXPECT_FALSE(child<QPushButton>(*studio, "studio.topbar.play")->isHidden());
+
+    // A newer render's failure is not shown over the result; without the result it is, with its warning.
+    document->setFailure(QStringLiteral("The disk is full."));
+    EXPECT_EQ(mark->property("symbol").toString(), QStringLiteral("checkmark.circle.fill"));
+    auto fresh = rig.make(EditRecipe{});
+    auto failing = rig.studio(*fresh);
+    fresh->setFailure(QStringLiteral("The disk is full."));
+    auto *warning = child<QLabel>(*failing, "studio.topbar.statusSymbol");
+    EXPECT_FALSE(warning->isHidden());
+    EXPECT_EQ(warning->property("symbol").toString(), QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_TRUE(near(markColor(*warning), studioWarningOrange(failing.get())))
+        << markColor(*warning).name().toStdString();
+    child<QPushButton>(*failing, "studio.topbar.dismiss")->click();
+    EXPECT_TRUE(child<QWidget>(*failing, "studio.topbar.status")->isHidden());
+}
+
+TEST(EditStudio, TheInterchangeItemAsksWhereToSaveAndShowsWhatFailed)
+{
+    ExportRig rig;
+    auto document = rig.document();
+    auto studio = rig.studio(*document);
+    auto *interchange = child<QToolButton>(*studio, "studio.topbar.interchange");
+    ASSERT_NE(interchange->menu(), nullptr);
+    const QList<QAction *> items = interchange->menu()->actions();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.at(0)->text(), QStringLiteral("Export for other video editors (FCPXML)…"));
+    EXPECT_EQ(items.at(0)->objectName(), QStringLiteral("studio.topbar.fcpxml"));
+
+    // A cancelled panel writes nothing and reports nothing.
+    items.at(0)->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return rig.chooser->count(test::ScriptedFileChooser::Panel::save) == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.chooser->requests.at(0).suggestedName, QStringLiteral("Trailer.fcpxml"));
+    EXPECT_EQ(document->failure(), std::nullopt);
+    EXPECT_TRUE(child<QWidget>(*studio, "studio.topbar.status")->isHidden());
+
+    // A chosen place whose clip cannot be read: the failure shows in the bar with its warning, and no document is
+    // written.
+    const QString target = rig.path(QStringLiteral("Out/Trailer.fcpxml"));
+    rig.chooser->answers.push_back(target);
+    items.at(0)->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return document->failure().has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*document->failure(),
+              QStringLiteral("Cannot read %1.").arg(rig.path(QStringLiteral("scene-1-ab.mp4"))));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_FALSE(child<QWidget>(*studio, "studio.topbar.status")->isHidden());
+    EXPECT_EQ(child<StudioLabel>(*studio, "studio.topbar.statusText")->key(), *document->failure());
+    EXPECT_EQ(child<QLabel>(*studio, "studio.topbar.statusSymbol")->property("symbol").toString(),
+              QStringLiteral("exclamationmark.triangle.fill"));
 }
 
 } // namespace

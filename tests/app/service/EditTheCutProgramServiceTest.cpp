@@ -1,0 +1,160 @@
+// The "Edit the cut" card of the stand-in's Studio film in the program put together as main() puts it together: its
+// place in the catalogue, the clips downloaded, the project handed over and the window's root on the Studio face;
+// then the Studio's export for other video editors of the handed-over project, through the program's file chooser.
+
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/Program.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/app/ViewCatalog.h"
+#include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editlab/document/EditStudioHandOff.h"
+#include "Tessary/editlab/film/EditStudioFilmBridge.h"
+#include "Tessary/editstudio/projects/EditTheCutCard.h"
+#include "Tessary/editstudio/projects/EditTheCutRun.h"
+#include "Tessary/editstudio/studio/EditLabView.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storychat/StoryChatValues.h"
+#include "Tessary/ui/WindowMetrics.h"
+#include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/support/ScriptedFileChooser.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+// The program on the stand-in with its Studio film (three shot scenes among five) open, as the production view holds
+// it, and the film's "Edit the cut" place.
+struct CardStand {
+    explicit CardStand(ProgramOnStandIn::Setup setup = {})
+        : stand(setup)
+    {
+        stand.steer("/__studio-film", QJsonObject());
+        model = stand.program->model();
+        StoryboardProjects *projects = StoryboardProjects::of(*model);
+        run(projects->loadStoryboardProjects());
+        if (projects->storyboardProjects().size() != 1u)
+            return;
+        film.id = QStringLiteral("th-studio");
+        film.project = projects->storyboardProjects().front();
+        run(projects->selectStoryboard(film.project));
+        scenes = projects->storyboardScenes();
+    }
+
+    [[nodiscard]] qsizetype mediaRequests() const
+    {
+        qsizetype count = 0;
+        for (const char *name : {"/media/clip.mp4", "/media/video-only.mp4", "/media/black-start.mp4"})
+            count += stand.service.log(0, QString::fromLatin1(name)).size();
+        return count;
+    }
+    [[nodiscard]] RootView &root() const { return stand.program->window().root(); }
+    [[nodiscard]] editstudio::EditLabView *entry() const
+    {
+        return stand.program->window().findChild<editstudio::EditLabView *>();
+    }
+
+    // Makes the film's card from its place, presses "Edit the cut" and waits for the opening to end.
+    void useCard()
+    {
+        const RootActions actions;
+        WindowMetrics metrics;
+        FilmCardContext context{film, std::nullopt, &scenes};
+        ViewContext place{model, actions, metrics, film.id, nullptr, &context};
+        std::unique_ptr<QWidget> made(makeView(ViewKind::filmCard, QStringLiteral("editTheCut"), place, nullptr));
+        auto *card = qobject_cast<editstudio::EditTheCutCard *>(made.get());
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->shotClipCount(), 3);
+        auto *main = card->findChild<QPushButton *>(QStringLiteral("editTheCut.main"));
+        ASSERT_TRUE(main->isEnabled());
+        main->click();
+        editstudio::EditTheCutRun *run = card->run();
+        ASSERT_TRUE(run->isOpening());
+        ASSERT_TRUE(waitUntil([&] { return !run->isOpening(); }));
+        EXPECT_EQ(run->state(), editstudio::EditTheCutRun::State::idle) << run->status().toStdString();
+    }
+
+    // The preview of what the Studio shows is built before a test moves on (no build is left running).
+    static bool previewBuilt(const editlab::EditLabDocument &document)
+    {
+        return waitUntil([&] { return document.hasPreviewTimeline() && document.previewStatus().isEmpty(); });
+    }
+
+    ProgramOnStandIn stand;
+    AppModel *model = nullptr;
+    StoryChatConversation film;
+    std::vector<StoryboardScene> scenes;
+};
+
+} // namespace
+
+TEST(EditTheCutProgramService, TheCardOfAFilmDownloadsItsClipsOnceAndMovesTheRootToTheStudioWithTheProject)
+{
+    CardStand stand;
+    ASSERT_EQ(stand.scenes.size(), 5u);
+    ASSERT_EQ(stand.root().face(), RootView::Face::main);
+
+    stand.useCard();
+    EXPECT_EQ(stand.mediaRequests(), 3);
+    ASSERT_EQ(stand.root().face(), RootView::Face::studio);
+    editstudio::EditLabView *entry = stand.entry();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->document(), nullptr);
+    EXPECT_EQ(entry->document()->recipe().segments.size(), 3);
+    EXPECT_EQ(entry->document()->filmTitle(), stand.film.project.title);
+    EXPECT_TRUE(entry->document()->isLinkedToFilm());
+    EXPECT_FALSE(editlab::EditStudioHandOff::of(*stand.model)->isPending());
+    EXPECT_TRUE(CardStand::previewBuilt(*entry->document()));
+
+    // Back on the film, the card again: nothing is downloaded, and the Studio's document is replaced by the
+    // reopened project.
+    stand.root().navigator().setStudioOpen(false);
+    stand.useCard();
+    EXPECT_EQ(stand.mediaRequests(), 3);
+    ASSERT_EQ(stand.root().face(), RootView::Face::studio);
+    entry = stand.entry();
+    ASSERT_NE(entry->document(), nullptr);
+    EXPECT_EQ(entry->document()->recipe().segments.size(), 3);
+    EXPECT_TRUE(CardStand::previewBuilt(*entry->document()));
+}
+
+TEST(EditTheCutProgramService, TheStudiosInterchangeItemWritesTheHandedOverFilmWithItsClipsWhereThePersonChose)
+{
+    const auto chooser = std::make_shared<ScriptedFileChooser>();
+    CardStand stand(ProgramOnStandIn::Setup{{}, [chooser](AppEnvironment &environment) {
+        environment.fileChooser = chooser;
+    }, {}});
+    stand.useCard();
+    editstudio::EditLabView *entry = stand.entry();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->document(), nullptr);
+    const editlab::EditLabDocument &document = *entry->document();
+    EXPECT_TRUE(CardStand::previewBuilt(document));
+    auto *item = entry->findChild<QAction *>(QStringLiteral("studio.topbar.fcpxml"));
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled());
+
+    const QString target = QDir(stand.stand.folder.path()).filePath(QStringLiteral("Exports/Harbour cut.fcpxml"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+    chooser->answers.push_back(target);
+    item->trigger();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(target) || document.failure().has_value(); }));
+    EXPECT_EQ(document.failure(), std::nullopt);
+    ASSERT_EQ(chooser->requests.size(), 1);
+    EXPECT_EQ(chooser->requests.at(0).suggestedName, stand.film.project.title + QStringLiteral(".fcpxml"));
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("<fcpxml"));
+    // One copy of each of the film's three clips beside it.
+    const QStringList copies = QDir(QFileInfo(target).absolutePath() + QStringLiteral("/Harbour cut Media"))
+                                   .entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(copies.size(), 3) << copies.join(u',').toStdString();
+}
