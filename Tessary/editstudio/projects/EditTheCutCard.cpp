@@ -225,7 +225,9 @@ void EditTheCutCard::retranslate()
     m_title->setText(studioText(QStringLiteral("Edit on this computer")));
     m_subtitle->setText(m_shotClips.empty()
             ? studioText(QStringLiteral("Nothing is shot yet."))
-            : editlab::EditLabTexts::format(QStringLiteral("%lld clips · trims go back to the scenes"),
+            : editlab::EditLabTexts::format(m_shotClips.size() == 1
+                                                ? QStringLiteral("%lld clip · trims go back to the scenes")
+                                                : QStringLiteral("%lld clips · trims go back to the scenes"),
                                             {qint64(m_shotClips.size())}));
     m_cancel->setText(studioText(QStringLiteral("Cancel")));
     m_clear->setText(studioText(QStringLiteral("Clear")));

@@ -133,6 +133,9 @@ TEST(EditTheCut, TheCardCountsOnlyShotScenesWithTheirClipAndIsDisabledWithoutOne
         }
     }
     EXPECT_EQ(bridge.opens, 1);
+    // One clip reads in the singular.
+    const EditTheCutCard single(*run, harbour(), {scene(0, true, "https://media.example/a.mp4")});
+    EXPECT_EQ(part<QLabel>(single, "editTheCut.subtitle")->text(), QStringLiteral("1 clip · trims go back to the scenes"));
     // The opening is given the film's scenes; the bridge picks their shot clips itself.
     EXPECT_EQ(bridge.openedScenes.size(), harbourScenes().size());
     const std::vector<StoryboardScene> shot = shotClips(harbourScenes());
