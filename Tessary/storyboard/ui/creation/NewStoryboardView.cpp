@@ -103,10 +103,7 @@ NewStoryboardView::NewStoryboardView(AppModel &model, QWidget *parent, NewStoryb
     setObjectName(QStringLiteral("newStoryboardView"));
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    m_unavailable = new ProductionPlaceholder(QStringLiteral("arrow.triangle.2.circlepath"),
-        model.localized(QStringLiteral("Storyboard configuration is unavailable")),
-        model.localized(QStringLiteral("Refresh the Vemaris connection to download the current creation screen.")),
-        this);
+    m_unavailable = new ProductionPlaceholder(QStringLiteral("arrow.triangle.2.circlepath"), QString(), QString(), this);
     m_unavailable->setObjectName(QStringLiteral("newStoryboardUnavailable"));
     m_stack->addWidget(m_unavailable);
     m_form = new QWidget(this);
@@ -159,12 +156,17 @@ void NewStoryboardView::rebuild()
     m_cardFields.clear();
     m_title = nullptr;
     m_intro = nullptr;
+    if (!m_model)
+        return;
+    AppModel &model = *m_model;
+    m_unavailable->setTitle(model.localized(QStringLiteral("Storyboard configuration is unavailable")));
+    m_unavailable->setDetail(
+        model.localized(QStringLiteral("Refresh the Vemaris connection to download the current creation screen.")));
     const std::optional<StoryboardCreationConfiguration> &configuration = m_state->configuration();
     if (!configuration) {
         m_stack->setCurrentWidget(m_unavailable);
         return;
     }
-    AppModel &model = *m_model;
 
     // The head.
     auto *head = new QWidget(m_form);
@@ -258,6 +260,13 @@ void NewStoryboardView::showEvent(QShowEvent *event)
         if (state)
             co_await state->prepare();
     });
+}
+
+void NewStoryboardView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        rebuild();
 }
 
 void NewStoryboardView::hideEvent(QHideEvent *event)

@@ -50,6 +50,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // A language switch builds the column again in the new language (the answers stay).
+    void changeEvent(QEvent *event) override;
 
 private:
     void rebuild();
