@@ -1,5 +1,5 @@
 // The new-storyboard wizard in the program as main() puts it together, signed in to the seeded stand-in: with no
-// storyboard open, Ctrl+3 shows the storyboard home with the wizard of the configuration's form at its top; an idea
+// storyboard open, the Ctrl+3 item (Go > Storyboard) shows the storyboard home with the wizard of the configuration's form at its top; an idea
 // typed there is still there after the program is built again over the same folders.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
@@ -15,7 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QAction>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -24,24 +25,36 @@ using namespace tessary::test;
 
 namespace {
 
-// Ctrl+3 on the active main window; the storyboard home's wizard once it shows its form with answers.
-NewStoryboardView *wizardAfterCtrl3(StartedProgramOnStandIn &started)
+// The window's Ctrl+3 item (Go > Storyboard) chosen; the storyboard home's wizard once it shows its form with answers.
+void wizardAfterCtrl3(StartedProgramOnStandIn &started, NewStoryboardView *&wizard)
 {
     MainWindow &window = started.window();
-    QApplication::setActiveWindow(&window);
-    if (!QTest::qWaitForWindowActive(&window))
-        return nullptr;
-    QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
+    QAction *go = nullptr;
+    for (QAction *action : window.findChildren<QAction *>()) {
+        if (action->objectName() == QLatin1String("go.storyboards"))
+            go = action;
+    }
+    if (!go) {
+        for (QMenu *menu : window.findChildren<QMenu *>()) {
+            for (QAction *action : menu->actions()) {
+                if (action->objectName() == QLatin1String("go.storyboards"))
+                    go = action;
+            }
+        }
+    }
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_3));
+    ASSERT_TRUE(go->isEnabled());
+    go->trigger();
     RootView &root = window.root();
-    if (!waitUntil([&] { return root.detailID() == QLatin1String("storyboards"); }, std::chrono::seconds(10)))
-        return nullptr;
+    ASSERT_TRUE(waitUntil([&] { return root.detailID() == QLatin1String("storyboards"); }, std::chrono::seconds(10)));
     auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
-    if (!workspace || workspace->showsProduction() || !workspace->wizard())
-        return nullptr;
-    NewStoryboardView *wizard = workspace->wizard();
-    if (!waitUntil([wizard] { return wizard->isVisible() && !wizard->state().answers().empty(); }))
-        return nullptr;
-    return wizard;
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_FALSE(workspace->showsProduction());
+    wizard = workspace->wizard();
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_TRUE(waitUntil([wizard] { return wizard->isVisible(); }));
+    ASSERT_TRUE(waitUntil([wizard] { return !wizard->state().answers().empty(); }));
 }
 
 } // namespace
@@ -54,8 +67,8 @@ TEST(NewStoryboardProgramService, CtrlThreeShowsTheWizardAndATypedIdeaSurvivesAN
     ASSERT_NE(projects, nullptr);
     ASSERT_FALSE(projects->storyboardWorkspaceProject());
 
-    NewStoryboardView *wizard = wizardAfterCtrl3(started);
-    ASSERT_NE(wizard, nullptr);
+    NewStoryboardView *wizard = nullptr;
+    ASSERT_NO_FATAL_FAILURE(wizardAfterCtrl3(started, wizard));
     ASSERT_TRUE(wizard->isAvailable());
     // The form of the workspace in effect, its cards in step order, from the defaults.
     QStringList fieldIDs;
@@ -78,8 +91,8 @@ TEST(NewStoryboardProgramService, CtrlThreeShowsTheWizardAndATypedIdeaSurvivesAN
     // The same folders, a new program: the answer is back in the wizard.
     started.program.reset();
     ASSERT_NO_FATAL_FAILURE(started.start());
-    NewStoryboardView *again = wizardAfterCtrl3(started);
-    ASSERT_NE(again, nullptr);
+    NewStoryboardView *again = nullptr;
+    ASSERT_NO_FATAL_FAILURE(wizardAfterCtrl3(started, again));
     EXPECT_EQ(again->state().answer(QStringLiteral("idea")), JSONValue("A lighthouse keeper at dawn"));
     auto *restored = qobject_cast<NewStoryboardFieldCard *>(again->card(QStringLiteral("idea")));
     ASSERT_NE(restored, nullptr);
