@@ -201,6 +201,7 @@ std::vector<FeatureHooks> hookTable()
         {QStringLiteral("Tessary/model/QAOverride.h"),
             {installedHook("environmentVariable", &QAOverride::environmentVariable)}},
         {QStringLiteral("Tessary/model/DockBadge.h"), {}},
+        {QStringLiteral("Tessary/model/StoryboardDraft.h"), {}},
         {QStringLiteral("Tessary/storyboard/projects/StoryboardProjects.h"),
             {installedHook("callTool", &StoryboardProjects::callTool),
                 installedHook("reconnectProvider", &StoryboardProjects::reconnectProvider),

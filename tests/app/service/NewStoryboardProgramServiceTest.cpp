@@ -1,6 +1,7 @@
 // The new-storyboard wizard in the program as main() puts it together, signed in to the seeded stand-in: with no
-// storyboard open, the Ctrl+3 item (Go > Storyboard) shows the storyboard home with the wizard of the configuration's form at its top; an idea
-// typed there is still there after the program is built again over the same folders.
+// storyboard open, the Ctrl+3 item (Go > Storyboard) shows the storyboard home with the wizard of the
+// configuration's form at its top; an idea typed there is still there after the program is built again over the
+// same folders.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/model/StoryboardDraft.h"
