@@ -1,6 +1,7 @@
 // The new-storyboard wizard's state over a model: the answers start from the defaults, are mirrored whole into the
-// draft on every change and restored from it by a new wizard; a preset handed over is applied once, whether it
-// waited or came while the wizard was there; a showcase example sets what it names; another form keeps the answers.
+// draft on every change and restored from it by a new wizard; a preset handed over is applied once: at once while
+// the wizard is on screen, else when it comes on screen; a showcase example sets what it names; another form keeps
+// the answers.
 #include "tests/storyboard/ui/NewStoryboardFixture.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ TEST(NewStoryboardState, AnswersStartFromTheDefaultsAndANewWizardRestoresThemFro
     EXPECT_TRUE(third->answer(QStringLiteral("target_duration")).isNull());
 }
 
-TEST(NewStoryboardState, APresetIsAppliedOnceWhetherItWaitedOrCameWhileTheWizardWasThere)
+TEST(NewStoryboardState, APresetIsAppliedOnceAtOnceOnScreenElseOnComingOnScreen)
 {
     NewStoryboardFixture fixture(threeWizardFields());
     fixture.home->setStoryboardPreset(StoryboardPreset{QUuid::createUuid(), "noir", QStringLiteral("A ferry")});
@@ -77,20 +78,29 @@ TEST(NewStoryboardState, APresetIsAppliedOnceWhetherItWaitedOrCameWhileTheWizard
     EXPECT_EQ(state->answer(QStringLiteral("idea")), JSONValue("mine"));
     EXPECT_EQ(state->revealStyle(), 1);
 
-    // Handed over while the wizard is there, with no idea: the style alone, at once.
+    // Handed over while the wizard is away: it waits for the next coming on screen.
+    fixture.home->setStoryboardPreset(StoryboardPreset{QUuid::createUuid(), "documentary", QString()});
+    EXPECT_TRUE(fixture.home->storyboardPreset());
+    EXPECT_EQ(state->answer(QStringLiteral("style")), JSONValue("noir"));
+    state->applyPreset();
+    EXPECT_EQ(state->answer(QStringLiteral("style")), JSONValue("documentary"));
+    EXPECT_EQ(state->revealStyle(), 2);
+
+    // Handed over while the wizard is on screen, with no idea: the style alone, at once.
+    state->setOnScreen(true);
     fixture.home->setStoryboardPreset(StoryboardPreset{QUuid::createUuid(), "watercolour", QString()});
     EXPECT_FALSE(fixture.home->storyboardPreset());
     EXPECT_EQ(state->answer(QStringLiteral("style")), JSONValue("watercolour"));
     EXPECT_EQ(state->answer(QStringLiteral("idea")), JSONValue("mine"));
-    EXPECT_EQ(state->revealStyle(), 2);
-    EXPECT_EQ(revealed.count(), 2);
+    EXPECT_EQ(state->revealStyle(), 3);
+    EXPECT_EQ(revealed.count(), 3);
     EXPECT_EQ(fixture.draft->answers().at(QStringLiteral("style")), JSONValue("watercolour"));
 
     // A showcase example without a style or a prompt changes nothing.
     const JSONValue::Object before = state->answers();
     state->tryShowcaseItem(ShowcaseItem{});
     EXPECT_EQ(state->answers(), before);
-    EXPECT_EQ(state->revealStyle(), 2);
+    EXPECT_EQ(state->revealStyle(), 3);
 }
 
 TEST(NewStoryboardState, AnotherFormKeepsTheAnswersAndNoFormLeavesNoFields)

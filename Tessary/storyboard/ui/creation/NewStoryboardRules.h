@@ -18,11 +18,9 @@ namespace tessary {
 using StoryboardCreationField = StoryboardCreationFieldConfiguration;
 using StoryboardCreationOption = StoryboardCreationOptionConfiguration;
 
-// The fixed answer keys: the chosen style (written by the style strip, a preset and a showcase example), the film's
-// idea and its language.
+// The fixed key of the chosen style (written by the style strip, a preset and a showcase example); the sections
+// find their other fields by id ("idea", "language") or by type.
 inline constexpr char kStyleAnswer[] = "style";
-inline constexpr char kIdeaAnswer[] = "idea";
-inline constexpr char kLanguageAnswer[] = "language";
 
 // The first field with this id, fields taken in step order; none when none has it.
 [[nodiscard]] const StoryboardCreationField *creationField(const std::vector<StoryboardCreationField> &fields,

@@ -24,8 +24,12 @@ NewStoryboardState::NewStoryboardState(AppModel &model, QObject *parent)
         connect(connections, &ProviderConnections::connectionsChanged, this, &NewStoryboardState::readConfiguration);
     }
     // A hand-over while the wizard is on screen is applied at once.
-    if (DirectorsHome *home = DirectorsHome::of(model))
-        connect(home, &DirectorsHome::storyboardPresetChanged, this, &NewStoryboardState::applyPreset);
+    if (DirectorsHome *home = DirectorsHome::of(model)) {
+        connect(home, &DirectorsHome::storyboardPresetChanged, this, [this] {
+            if (m_onScreen)
+                applyPreset();
+        });
+    }
 }
 
 void NewStoryboardState::readConfiguration()

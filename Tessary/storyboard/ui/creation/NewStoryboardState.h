@@ -50,6 +50,11 @@ public:
     // Counts the styles set from outside the style strip (a preset, a showcase example); the strip shows them.
     [[nodiscard]] int revealStyle() const { return m_revealStyle; }
 
+    // Whether the wizard is on screen: only then is a hand-over taken the moment it comes; one that comes while the
+    // wizard is away waits for the next coming on screen.
+    void setOnScreen(bool onScreen) { m_onScreen = onScreen; }
+    [[nodiscard]] bool isOnScreen() const { return m_onScreen; }
+
     // The steps of coming on screen: the answers (kept ones, else the draft, else the defaults), then a waiting
     // hand-over.
     void loadValues();
@@ -77,6 +82,7 @@ private:
     std::vector<StoryboardCreationField> m_fields;
     JSONValue::Object m_answers;
     int m_revealStyle = 0;
+    bool m_onScreen = false;
 };
 
 } // namespace tessary

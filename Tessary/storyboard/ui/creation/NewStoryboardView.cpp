@@ -255,6 +255,7 @@ void NewStoryboardView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    m_state->setOnScreen(true);
     const QPointer<NewStoryboardState> state = m_state;
     m_prepare.start([state](CancellationToken) -> QCoro::Task<> {
         if (state)
@@ -273,8 +274,10 @@ void NewStoryboardView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     // Only the options request is cut short; the answers stay.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        m_state->setOnScreen(false);
         m_prepare.cancel();
+    }
 }
 
 } // namespace tessary
