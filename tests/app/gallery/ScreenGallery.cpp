@@ -249,7 +249,7 @@ const std::vector<GalleryScene> &galleryScenes()
                            "frame, clip and sound statuses and the project engine's prices of frame and clip")},
         {QStringLiteral("storyboardHome"),
             QStringLiteral("The storyboards destination with no storyboard open: the new-storyboard wizard of the "
-                           "stand-in's whole form, its head and first steps (idea, style strip, length and shape)")},
+                           "stand-in's whole form scrolled to its first steps (idea, style strip, length and shape)")},
         {QStringLiteral("unsupportedProject"),
             QStringLiteral("Harbour Song, a music clip of another workflow, opened on the storyboards screen: its tile, "
                            "title and note, \"Back to projects\" and \"Open in Vemaris\"")},
@@ -720,6 +720,14 @@ private:
                     && workspace->wizard()->isVisible() && !workspace->wizard()->state().answers().empty();
             },
             std::chrono::seconds(20));
+        // Scrolled to the first steps: the idea, the style strip, length and shape.
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        auto *scroll = workspace ? workspace->findChild<QScrollArea *>(QStringLiteral("storyboardHomeScroll")) : nullptr;
+        QWidget *idea = workspace && workspace->wizard() ? workspace->wizard()->card(QStringLiteral("idea")) : nullptr;
+        if (scroll && idea) {
+            settle();
+            scroll->verticalScrollBar()->setValue(idea->mapTo(scroll->widget(), QPoint(0, 0)).y() - 16);
+        }
         return inWindow([this, original] {
             m_model.setConfiguration(original);
             m_window.showScreen(QStringLiteral("home"));

@@ -7,11 +7,15 @@
 #include "Tessary/ui/ChipButton.h"
 #include "Tessary/ui/FlowLayout.h"
 #include "Tessary/ui/Fonts.h"
+#include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/TessaryStyle.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -64,10 +68,7 @@ NewStoryboardFieldCard::NewStoryboardFieldCard(AppModel &model, NewStoryboardSta
     , m_field(std::move(field))
 {
     setObjectName(QStringLiteral("newStoryboardCard-") + m_field.id);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new StoryboardCardFrame(kCardRadius, this);
-    outer->addWidget(frame);
+    QWidget *frame = this;
     auto *body = new QVBoxLayout(frame);
     body->setContentsMargins(20, 18, 20, 18);
     body->setSpacing(8);
@@ -76,6 +77,9 @@ NewStoryboardFieldCard::NewStoryboardFieldCard(AppModel &model, NewStoryboardSta
     m_title->setObjectName(QStringLiteral("newStoryboardCardTitle"));
     m_title->setFont(uiFont(15, QFont::DemiBold));
     m_title->setWordWrap(true);
+    // A switch carries its label itself.
+    if (m_field.type == StoryboardCreationFieldType::toggle)
+        m_title->hide();
     body->addWidget(m_title);
     if (m_field.help && !m_field.help->isEmpty()) {
         auto *help = new QLabel(model.localized(*m_field.help), frame);
@@ -95,6 +99,21 @@ QString NewStoryboardFieldCard::answerKey() const
     return m_field.type == StoryboardCreationFieldType::styleGallery ? QString::fromLatin1(kStyleAnswer) : m_field.id;
 }
 
+void NewStoryboardFieldCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (colorSchemeOf(this) == ColorScheme::dark) {
+        paintStoryboardCard(painter, area, kCardRadius);
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = storyboardCardShape(area, kCardRadius);
+    painter.fillPath(shape, namedColor(NamedColor::appCard, ColorScheme::light));
+    painter.setPen(QPen(withOpacity(primaryColor(ColorScheme::light), 0.08), 1));
+    painter.drawPath(shape);
+}
+
 void NewStoryboardFieldCard::addControl(AppModel &model, QWidget *body)
 {
     auto *layout = static_cast<QVBoxLayout *>(body->layout());
@@ -104,8 +123,8 @@ void NewStoryboardFieldCard::addControl(AppModel &model, QWidget *body)
         m_longText = new QPlainTextEdit(body);
         m_longText->setPlaceholderText(placeholder);
         m_longText->setFont(uiFont(14));
-        m_longText->setMinimumHeight(110);
-        m_longText->setMaximumHeight(160);
+        m_longText->setMinimumHeight(96);
+        m_longText->setMaximumHeight(140);
         connect(m_longText, &QPlainTextEdit::textChanged, this, [this] {
             if (m_state)
                 m_state->setAnswer(answerKey(), JSONValue(m_longText->toPlainText()));
@@ -164,8 +183,8 @@ void NewStoryboardFieldCard::addControl(AppModel &model, QWidget *body)
         layout->addWidget(m_number, 0, Qt::AlignLeading);
         return;
     case StoryboardCreationFieldType::toggle:
-        m_toggle = new QCheckBox(placeholder, body);
-        m_toggle->setFont(uiFont(13));
+        m_toggle = new QCheckBox(model.localized(m_field.label), body);
+        m_toggle->setFont(uiFont(15, QFont::DemiBold));
         connect(m_toggle, &QCheckBox::toggled, this, [this](bool on) {
             if (m_state)
                 m_state->setAnswer(answerKey(), JSONValue(on));

@@ -33,8 +33,9 @@ using NewStoryboardCards = std::map<StoryboardCreationFieldType, NewStoryboardCa
 // upload has none here: its section comes with the upload itself.
 [[nodiscard]] NewStoryboardCards basicNewStoryboardCards();
 
-// The frame's card of one field, on the storyboard card look: the field's label (15 px semibold), its help text
-// (12 px, secondary) and one control for its type. A typed text is stored exactly as typed (an emptied one stays an
+// The frame's card of one field, on the storyboard card look under the dark appearance (the program's card colour
+// with a hairline under the light one): the field's label (15 px semibold; a switch carries it itself), its help
+// text (12 px, secondary) and one control for its type. A typed text is stored exactly as typed (an emptied one stays an
 // empty text); a number as a number; a switch as a bool; a chosen option as its value (the style strip under
 // "style"). It follows the state when an answer is set from elsewhere.
 class NewStoryboardFieldCard final : public QWidget {
@@ -55,6 +56,9 @@ public:
     [[nodiscard]] QDoubleSpinBox *numberEdit() const { return m_number; }
     [[nodiscard]] QCheckBox *toggle() const { return m_toggle; }
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void addControl(AppModel &model, QWidget *body);

@@ -195,7 +195,14 @@ void NewStoryboardView::rebuild()
         line->setAlignment(Qt::AlignCenter);
         line->setWordWrap(true);
         line->setMaximumWidth(kBlurbWidth);
-        headColumn->addWidget(line, 0, Qt::AlignHCenter);
+        // Centred by stretches rather than by alignment, so that the label wraps at the width it is given and
+        // takes the height its lines need.
+        line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(line, 100);
+        row->addStretch(1);
+        headColumn->addLayout(row);
     }
     auto *director = new TessaryButton(ButtonKind::quiet,
         model.localized(QStringLiteral("Rather have it made for you? Film does it with an AI director")), head);
