@@ -38,6 +38,7 @@
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/ProviderLibraryParser.h"
 #include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/model/StoryboardDraft.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
@@ -696,6 +697,9 @@ private:
             projects->closeStoryboard();
             projects->setStoryboardViewOfFilm(std::nullopt);
         }
+        // A first visit: the wizard starts from the form's defaults, not from the answers of an earlier place.
+        if (StoryboardDraft *draft = StoryboardDraft::of(m_model))
+            draft->clear();
         const TessaryRemoteConfiguration original = m_model.configuration();
         if (const std::optional<QByteArray> document =
                 readStandIn(QStringLiteral("/config/tessary-config-v1.json?workspace=creation"))) {
