@@ -44,6 +44,7 @@
 #include "Tessary/model/ManagedAccountSignIn.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/QAOverride.h"
+#include "Tessary/model/StoryboardDraft.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/platform/AnalyticsQueue.h"
 #include "Tessary/settings/SignedFeedUpdater.h"
@@ -115,6 +116,8 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return ManagedAccountSignIn::attach(model); },
         [](AppModel &model) -> QObject * { return QAOverride::attach(model); },
         [](AppModel &model) -> QObject * { return DockBadge::attach(model); },
+        // The new-storyboard wizard's answers, kept in the defaults.
+        [](AppModel &model) -> QObject * { return StoryboardDraft::attach(model); },
         [](AppModel &model) -> QObject * { return StoryboardProjects::attach(model); },
         [](AppModel &model) -> QObject * { return WorkspaceToolHub::attach(model); },
         [](AppModel &model) -> QObject * { return StoryboardEditing::attach(model); },

@@ -75,3 +75,16 @@ test('workspace=storychat brings the storyboard workspace with its models; works
   assert.equal(without.workspaces[0].storyChat, undefined);
   assert.deepEqual({ ...without.workspaces[0], storyChat: STORYBOARD_WORKSPACE.storyChat }, STORYBOARD_WORKSPACE);
 });
+
+test('workspace=creation brings the same workspace with the whole new-storyboard form', async () => {
+  const document = JSON.parse((await get('/config/tessary-config-v1.json?workspace=creation')).bytes);
+  assert.deepEqual({ ...document.workspaces[0], creation: STORYBOARD_WORKSPACE.creation }, STORYBOARD_WORKSPACE);
+  const fields = document.workspaces[0].creation.steps.flatMap((step) => step.fields);
+  assert.deepEqual(fields.map((field) => field.id), [
+    'idea', 'long_prompts', 'extra_directives', 'style', 'video_clone', 'target_duration', 'aspect_ratio', 'scenes_count',
+    'language', 'model', 'output_mode', 'seamless_frames', 'scene_continuity', 'image_scene_duration',
+  ]);
+  assert.deepEqual(new Set(fields.map((field) => field.argument)).size, fields.length);
+  const slideshow = fields.find((field) => field.id === 'image_scene_duration');
+  assert.deepEqual(slideshow.visibleWhen, { field: 'output_mode', equals: 'voiceover' });
+});

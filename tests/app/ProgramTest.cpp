@@ -59,6 +59,7 @@
 #include "Tessary/model/ManagedAccountSignIn.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/QAOverride.h"
+#include "Tessary/model/StoryboardDraft.h"
 #include "Tessary/music/tracks/MusicOperations.h"
 #include "Tessary/mcp/SiteDomain.h"
 #include "Tessary/mcp/SiteDomainNetworkWatch.h"
@@ -203,6 +204,7 @@ std::vector<FeatureHooks> hookTable()
         {QStringLiteral("Tessary/model/QAOverride.h"),
             {installedHook("environmentVariable", &QAOverride::environmentVariable)}},
         {QStringLiteral("Tessary/model/DockBadge.h"), {}},
+        {QStringLiteral("Tessary/model/StoryboardDraft.h"), {}},
         {QStringLiteral("Tessary/storyboard/projects/StoryboardProjects.h"),
             {installedHook("callTool", &StoryboardProjects::callTool),
                 installedHook("reconnectProvider", &StoryboardProjects::reconnectProvider),
@@ -353,7 +355,8 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_EQ(model.environment().transcriber, environment.transcriber);
 
         const std::vector<QObject *> expected{ProviderConnections::of(model), CustomServices::of(model),
-            ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model), StoryboardProjects::of(model),
+            ManagedAccountSignIn::of(model), QAOverride::of(model), DockBadge::of(model), StoryboardDraft::of(model),
+            StoryboardProjects::of(model),
             WorkspaceToolHub::of(model), StoryboardEditing::of(model), StoryboardCastEditing::of(model),
             SceneReferences::of(model), StoryboardRendering::of(model), StoryboardBatches::of(model),
             StoryboardProduction::of(model), FilmNarrations::of(model),
@@ -505,7 +508,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
                             QStringLiteral("tessary::SceneReferences"),
                             QStringLiteral("tessary::StoryboardCastEditing"), QStringLiteral("tessary::StoryboardEditing"),
                             QStringLiteral("tessary::WorkspaceToolHub"),
-                            QStringLiteral("tessary::StoryboardProjects"), QStringLiteral("tessary::DockBadge"), QStringLiteral("tessary::QAOverride"),
+                            QStringLiteral("tessary::StoryboardProjects"), QStringLiteral("tessary::StoryboardDraft"), QStringLiteral("tessary::DockBadge"), QStringLiteral("tessary::QAOverride"),
                             QStringLiteral("tessary::ManagedAccountSignIn"), QStringLiteral("tessary::CustomServices"),
                             QStringLiteral("tessary::ProviderConnections")}));
     EXPECT_FALSE(ScenePaidAction::hasAcceptsExpectedCostPredicate());

@@ -13,7 +13,8 @@
 //     ?routing=generation  the routing section fits the stand-in's generation tools (GENERATION_ROUTING)
 //     ?workspace=storychat the storyboard workspace with its own story-chat models, a language field and a style
 //                          gallery (STORYBOARD_WORKSPACE); ?workspace=plain the same workspace without story-chat
-//                          models (the client then offers its bundled ones)
+//                          models (the client then offers its bundled ones); ?workspace=creation the same workspace
+//                          with the whole new-storyboard form (CREATION_SECTION)
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import express from 'express';
@@ -85,6 +86,122 @@ export const STORYBOARD_WORKSPACE = {
   },
 };
 
+// The whole new-storyboard form: the idea with its long-prompts switch, the directives, the style strip, the video to
+// clone, length and shape, scenes and language, the script model and the output mode with its switches and the
+// seconds of a picture scene (shown only for the slideshow mode).
+export const CREATION_SECTION = {
+  version: 1,
+  title: 'New storyboard',
+  subtitle: 'Describe your film and Vemaris drafts the scenes.',
+  submitLabel: 'Create storyboard',
+  secondarySubmitLabel: 'Start without a script',
+  secondarySubmitArguments: { from_scratch: true },
+  requiredAnyOf: ['idea', 'video_clone'],
+  steps: [
+    {
+      id: 'story',
+      title: 'Your story',
+      subtitle: '',
+      symbol: 'lightbulb',
+      fields: [
+        {
+          id: 'idea', argument: 'prompt', type: 'longText', label: 'What is the film about?', required: false,
+          placeholder: 'A lighthouse keeper finds a message in a bottle', defaultValue: '',
+        },
+        { id: 'long_prompts', argument: 'long_prompts', type: 'toggle', label: 'Longer scene descriptions', required: false, defaultValue: false },
+        {
+          id: 'extra_directives', argument: 'extra_directives', type: 'longText', label: 'Directives', required: false,
+          placeholder: 'Always keep the camera low', defaultValue: '', presentation: 'disclosure',
+        },
+      ],
+    },
+    {
+      id: 'look',
+      title: 'The look',
+      subtitle: '',
+      symbol: 'paintpalette',
+      fields: [
+        {
+          id: 'style', argument: 'style', type: 'styleGallery', label: 'Visual style', required: false, defaultValue: 'noir',
+          options: STORYBOARD_WORKSPACE.creation.steps[1].fields[0].options,
+        },
+        {
+          id: 'video_clone', argument: 'clone_video_url', type: 'mediaUpload', label: 'Video to clone', required: false, defaultValue: null,
+          upload: {
+            kind: 'video', maximumBytes: 104857600, allowedExtensions: ['mp4', 'mov'], allowedMIMETypes: ['video/mp4', 'video/quicktime'],
+            emptyTitle: 'Drop a video to clone', emptySubtitle: 'MP4 or MOV, up to 10 minutes',
+          },
+        },
+      ],
+    },
+    {
+      id: 'shape',
+      title: 'Length and shape',
+      subtitle: '',
+      symbol: 'film',
+      fields: [
+        { id: 'target_duration', argument: 'target_duration', type: 'duration', label: 'Length', required: false, defaultValue: 60, minimum: 15, maximum: 600, step: 1 },
+        {
+          id: 'aspect_ratio', argument: 'aspect_ratio', type: 'aspectRatio', label: 'Shape', required: false, defaultValue: '16:9',
+          options: [
+            { id: 'wide', label: 'Wide', value: '16:9' },
+            { id: 'tall', label: 'Tall', value: '9:16' },
+            { id: 'square', label: 'Square', value: '1:1' },
+          ],
+        },
+        {
+          id: 'scenes_count', argument: 'scenes_count', type: 'chips', label: 'Scenes', required: false, defaultValue: 8, allowsCustom: true,
+          minimum: 1, maximum: 40,
+          options: [
+            { id: 'auto', label: 'Auto', value: 'auto' },
+            { id: 'six', label: '6', value: 6 },
+            { id: 'eight', label: '8', value: 8 },
+            { id: 'twelve', label: '12', value: 12 },
+          ],
+        },
+        {
+          id: 'language', argument: 'language', type: 'choice', label: 'Language', required: false, defaultValue: 'en-US',
+          options: [
+            { id: 'auto', label: 'Same as the video', value: 'auto' },
+            { id: 'english', label: 'English', value: 'en-US' },
+            { id: 'german', label: 'German', value: 'de-DE' },
+            { id: 'russian', label: 'Russian', value: 'ru' },
+          ],
+        },
+      ],
+    },
+    {
+      id: 'script',
+      title: 'Script and mode',
+      subtitle: '',
+      symbol: 'sparkles',
+      fields: [
+        {
+          id: 'model', argument: 'model', type: 'cards', label: 'Script writer', required: false, defaultValue: 'gemini-3-flash-preview',
+          options: [
+            { id: 'fast', label: 'Fast writer', value: 'gemini-3-flash-preview' },
+            { id: 'pro', label: 'Careful writer', value: 'gemini-3.1-pro-preview' },
+          ],
+        },
+        {
+          id: 'output_mode', argument: 'output_mode', type: 'cards', label: 'Kind of film', required: false, defaultValue: 'video',
+          options: [
+            { id: 'video', label: 'Video scenes', value: 'video' },
+            { id: 'voiceover', label: 'Slideshow with voice-over', value: 'voiceover' },
+          ],
+        },
+        { id: 'seamless_frames', argument: 'seamless_frames', type: 'toggle', label: 'Seamless frames', required: false, defaultValue: false },
+        { id: 'scene_continuity', argument: 'scene_continuity', type: 'toggle', label: 'Scene continuity', required: false, defaultValue: true },
+        {
+          id: 'image_scene_duration', argument: 'image_scene_duration', type: 'scale', label: 'Seconds per picture', required: false,
+          defaultValue: 6, minimum: 3, maximum: 20, step: 1, lowLabel: 'Quick', highLabel: 'Slow',
+          visibleWhen: { field: 'output_mode', equals: 'voiceover' },
+        },
+      ],
+    },
+  ],
+};
+
 export function configurationDocument({ schemaVersion = 1, revision = '100', invalid = false, routing, workspace } = {}) {
   const document = {
     schemaVersion,
@@ -146,6 +263,7 @@ export function configurationDocument({ schemaVersion = 1, revision = '100', inv
   };
   if (routing === 'generation') document.routing = GENERATION_ROUTING;
   if (workspace === 'storychat') document.workspaces = [STORYBOARD_WORKSPACE];
+  if (workspace === 'creation') document.workspaces = [{ ...STORYBOARD_WORKSPACE, creation: CREATION_SECTION }];
   if (workspace === 'plain') {
     const { storyChat, ...plain } = STORYBOARD_WORKSPACE;
     document.workspaces = [plain];

@@ -39,6 +39,7 @@
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/ProviderLibraryParser.h"
 #include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/model/StoryboardDraft.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/ui/PromptSpotlight.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -52,6 +53,8 @@
 #include "Tessary/storyboard/ui/sheets/StoryboardNarratorSheet.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardCastPanel.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardFilmstrip.h"
+#include "Tessary/storyboard/ui/creation/NewStoryboardState.h"
+#include "Tessary/storyboard/ui/creation/NewStoryboardView.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardCutHooks.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
@@ -266,6 +269,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("sceneDetailSheet"),
             QStringLiteral("Rainy Street's scene 1 in the scene sheet on its Media tab: the frame, Open frame, the "
                            "frame, clip and sound statuses and the project engine's prices of frame and clip")},
+        {QStringLiteral("storyboardHome"),
+            QStringLiteral("The storyboards destination with no storyboard open: the new-storyboard wizard of the "
+                           "stand-in's whole form scrolled to its first steps (idea, style strip, length and shape)")},
         {QStringLiteral("unsupportedProject"),
             QStringLiteral("Harbour Song, a music clip of another workflow, opened on the storyboards screen: its tile, "
                            "title and note, \"Back to projects\" and \"Open in Vemaris\"")},
@@ -334,6 +340,25 @@ bool steerStandIn(const QString &path, const QByteArray &body)
     const bool done = reply->isFinished() && reply->error() == QNetworkReply::NoError;
     delete reply;
     return done;
+}
+
+// Reads a document of the stand-in the gallery runs against (same origin as VEMARIS_QA_ENDPOINT); none when it
+// could not be read.
+std::optional<QByteArray> readStandIn(const QString &path)
+{
+    const QUrl endpoint(qEnvironmentVariable("VEMARIS_QA_ENDPOINT"));
+    if (!endpoint.isValid() || endpoint.host().isEmpty())
+        return std::nullopt;
+    QNetworkAccessManager manager;
+    QNetworkRequest request(endpoint.resolved(QUrl(path)));
+    request.setTransferTimeout(10000);
+    QNetworkReply *reply = manager.get(request);
+    waitFor([reply] { return reply->isFinished(); }, std::chrono::seconds(15));
+    std::optional<QByteArray> body;
+    if (reply->isFinished() && reply->error() == QNetworkReply::NoError)
+        body = reply->readAll();
+    delete reply;
+    return body;
 }
 
 // A place made visible for its picture: the window to picture, the part of it that is the place (none: all of
@@ -519,6 +544,8 @@ public:
             return characterDraw();
         if (scene.id == u"unsupportedProject")
             return unsupportedProject();
+        if (scene.id == u"storyboardHome")
+            return storyboardHome();
         if (scene.id == u"addSceneSheet")
             return addSceneSheet();
         if (scene.id == u"sceneReferencesSheet")
@@ -711,6 +738,56 @@ private:
                 }, std::chrono::seconds(20));
             },
             [](ProductionState::Sheets &sheets) { sheets.presentedScene.reset(); });
+    }
+
+    // The storyboards destination with nothing open: the home with the wizard, its workspace carrying the stand-in's
+    // whole new-storyboard form (the configuration is put back afterwards).
+    Staged storyboardHome()
+    {
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        if (projects) {
+            projects->closeStoryboard();
+            projects->setStoryboardViewOfFilm(std::nullopt);
+        }
+        // A first visit: the wizard starts from the form's defaults, not from the answers of an earlier place.
+        if (StoryboardDraft *draft = StoryboardDraft::of(m_model))
+            draft->clear();
+        const TessaryRemoteConfiguration original = m_model.configuration();
+        if (const std::optional<QByteArray> document =
+                readStandIn(QStringLiteral("/config/tessary-config-v1.json?workspace=creation"))) {
+            try {
+                const TessaryRemoteConfiguration served = TessaryRemoteConfiguration::decode(*document);
+                std::optional<WorkspaceConfiguration> workspace = storyboardWorkspace(original);
+                if (workspace && served.workspaces && !served.workspaces->empty()) {
+                    workspace->creation = served.workspaces->front().creation;
+                    TessaryRemoteConfiguration staged = original;
+                    staged.workspaces = std::vector<WorkspaceConfiguration>{*workspace};
+                    m_model.setConfiguration(staged);
+                }
+            } catch (const std::exception &) {
+                // The built-in form, then.
+            }
+        }
+        m_window.showScreen(QStringLiteral("storyboards"));
+        waitFor(
+            [this] {
+                const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+                return workspace && !workspace->showsProduction() && workspace->wizard()
+                    && workspace->wizard()->isVisible() && !workspace->wizard()->state().answers().empty();
+            },
+            std::chrono::seconds(20));
+        // Scrolled to the first steps: the idea, the style strip, length and shape.
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        auto *scroll = workspace ? workspace->findChild<QScrollArea *>(QStringLiteral("storyboardHomeScroll")) : nullptr;
+        QWidget *idea = workspace && workspace->wizard() ? workspace->wizard()->card(QStringLiteral("idea")) : nullptr;
+        if (scroll && idea) {
+            settle();
+            scroll->verticalScrollBar()->setValue(idea->mapTo(scroll->widget(), QPoint(0, 0)).y() - 16);
+        }
+        return inWindow([this, original] {
+            m_model.setConfiguration(original);
+            m_window.showScreen(QStringLiteral("home"));
+        });
     }
 
     // The storyboards destination with the seeded music clip open, as the palette opens it: the service refuses its

@@ -3,14 +3,23 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/ui/creation/NewStoryboardView.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 
 #include <QHideEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedLayout>
+#include <QVBoxLayout>
 
 namespace tessary {
+
+namespace {
+
+constexpr int kHomeColumnWidth = 900;
+
+} // namespace
 
 StoryboardWorkspaceView::StoryboardWorkspaceView(AppModel *model, QWidget *parent)
     : StoryboardWorkspaceView(model, {}, parent)
@@ -28,9 +37,35 @@ StoryboardWorkspaceView::StoryboardWorkspaceView(AppModel *model,
     setBackgroundRole(QPalette::Window);
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    m_home = new ProductionPlaceholder(QStringLiteral("rectangle.stack.badge.play"), text("Storyboard"), QString(), this);
+    // The home scrolls as one column, at most 900 px wide, centred.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("storyboardHomeScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_homePage = new QWidget;
+    m_homePage->setObjectName(QStringLiteral("storyboardHomePage"));
+    auto *page = new QHBoxLayout(m_homePage);
+    page->setContentsMargins(32, 24, 32, 32);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(28);
+    auto *columnBox = new QWidget(m_homePage);
+    columnBox->setMaximumWidth(kHomeColumnWidth);
+    columnBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    columnBox->setLayout(column);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (m_model) {
+        m_wizard = new NewStoryboardView(*m_model, columnBox);
+        column->addWidget(m_wizard);
+    }
+    m_home = new ProductionPlaceholder(QStringLiteral("rectangle.stack.badge.play"), text("Storyboard"), QString(),
+        columnBox);
     m_home->setObjectName(QStringLiteral("storyboardHome"));
-    m_stack->addWidget(m_home);
+    column->addWidget(m_home);
+    column->addStretch(1);
+    page->addWidget(columnBox, 1, Qt::AlignHCenter | Qt::AlignTop);
+    scroll->setWidget(m_homePage);
+    m_stack->addWidget(scroll);
     if (StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr) {
         connect(projects, &StoryboardProjects::projectsChanged, this, &StoryboardWorkspaceView::sync);
         connect(projects, &StoryboardProjects::openStoryboardChanged, this, &StoryboardWorkspaceView::sync);
@@ -62,7 +97,7 @@ void StoryboardWorkspaceView::sync()
         const bool failed = state.which == StoryboardWorkspaceState::Case::failed;
         m_home->setDetail(failed ? state.text
                                  : text("New storyboards and your recent ones will be here."));
-        m_stack->setCurrentWidget(m_home);
+        m_stack->setCurrentIndex(0);
         return;
     }
     if (m_production && m_production->project().id != project->id) {

@@ -13,6 +13,7 @@ class QStackedLayout;
 namespace tessary {
 
 class AppModel;
+class NewStoryboardView;
 
 // The storyboard workspace's screen: the stand-alone production view of the project the storyboard screens show
 // (StoryboardProjects::storyboardWorkspaceProject()), else the storyboard home. Coming on screen with an empty
@@ -26,7 +27,10 @@ public:
     StoryboardWorkspaceView(AppModel *model, std::function<void(const GeneratedAsset &asset)> openAsset,
         QWidget *parent = nullptr);
 
-    // The home (a stand-in until the wizard and the recent storyboards land) and the production view, when shown.
+    // The storyboard home: the new-storyboard wizard at its top, then the line where the recent storyboards will
+    // be (the list's failure, when it could not be read); and the production view, when shown.
+    [[nodiscard]] QWidget *homePage() const { return m_homePage; }
+    [[nodiscard]] NewStoryboardView *wizard() const { return m_wizard; }
     [[nodiscard]] ProductionPlaceholder *home() const { return m_home; }
     [[nodiscard]] StoryboardProductionView *production() const { return m_production; }
     [[nodiscard]] bool showsProduction() const { return m_production != nullptr; }
@@ -44,6 +48,8 @@ private:
     QPointer<AppModel> m_model;
     std::function<void(const GeneratedAsset &asset)> m_openAsset;
     QStackedLayout *m_stack;
+    QWidget *m_homePage;
+    NewStoryboardView *m_wizard = nullptr;
     ProductionPlaceholder *m_home;
     QPointer<StoryboardProductionView> m_production;
     TaskSlot m_listLoad;

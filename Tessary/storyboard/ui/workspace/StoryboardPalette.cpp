@@ -42,6 +42,7 @@ constexpr Entry kEntries[] = {
     {8, 8, 14, 0.92},   // ink
     {230, 162, 60, 1},  // honey
     {96, 165, 250, 1},  // sky
+    {255, 183, 77, 1},  // apricot
 };
 static_assert(std::size(kEntries) == std::size(kAllStoryboardColors));
 

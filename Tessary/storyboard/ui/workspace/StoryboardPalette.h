@@ -33,6 +33,7 @@ enum class StoryboardColor {
     ink,
     honey,
     sky,
+    apricot,
 };
 
 // Every entry, in declaration order (for tables and tests).
@@ -42,7 +43,7 @@ inline constexpr StoryboardColor kAllStoryboardColors[] = {StoryboardColor::cora
     StoryboardColor::indigo, StoryboardColor::blue, StoryboardColor::red, StoryboardColor::grey,
     StoryboardColor::cardFill, StoryboardColor::hairline, StoryboardColor::faintHairline, StoryboardColor::leafGreen,
     StoryboardColor::brightGreen, StoryboardColor::mossGreen, StoryboardColor::ink, StoryboardColor::honey,
-    StoryboardColor::sky};
+    StoryboardColor::sky, StoryboardColor::apricot};
 
 // An entry as an sRGB colour. Pure; any thread.
 [[nodiscard]] QColor storyboardColor(StoryboardColor color);
@@ -92,6 +93,8 @@ public:
     [[nodiscard]] static QColor honey() { return storyboardColor(StoryboardColor::honey); }
     // sRGB 96, 165, 250: the narrator's lines of a script.
     [[nodiscard]] static QColor sky() { return storyboardColor(StoryboardColor::sky); }
+    // sRGB 255, 183, 77: the last stop of the new-storyboard title's gradient.
+    [[nodiscard]] static QColor apricot() { return storyboardColor(StoryboardColor::apricot); }
 
     // Aliases of the web editor's pieces and of the sheets.
     [[nodiscard]] static QColor ember() { return coralDeep(); }

@@ -1,0 +1,141 @@
+// The new-storyboard wizard drawn offscreen from the stand-in's configuration document: the form's cards stand in
+// step order, the video upload (no card in the frame) is skipped with one warning, the seconds of a picture scene
+// show only once the slideshow mode is chosen, and the unavailable state stands alone without a form.
+#include "Tessary/config/TessaryRemoteConfiguration.h"
+#include "Tessary/directors/SectionIntro.h"
+#include "Tessary/storyboard/ui/creation/NewStoryboardView.h"
+#include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
+#include "Tessary/ui/ChipButton.h"
+#include "tests/qaservice/QAService.h"
+#include "tests/storyboard/ui/NewStoryboardFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+int g_skippedCardWarnings = 0;
+
+// The creation section of the stand-in's document with the whole form, as the client decodes and checks it.
+StoryboardCreationConfiguration servedCreationForm()
+{
+    const QAService service;
+    const QByteArray document =
+        service.controlRequest("GET", QStringLiteral("/config/tessary-config-v1.json?workspace=creation"));
+    const TessaryRemoteConfiguration configuration = TessaryRemoteConfiguration::decode(document);
+    configuration.validate(1);
+    EXPECT_TRUE(configuration.workspaces && configuration.workspaces->front().creation);
+    return *configuration.workspaces->front().creation;
+}
+
+NewStoryboardFieldCard *fieldCard(const NewStoryboardView &view, const char *id)
+{
+    return qobject_cast<NewStoryboardFieldCard *>(view.card(QString::fromLatin1(id)));
+}
+
+} // namespace
+
+TEST(NewStoryboardViewService, TheStandInsFormShowsItsCardsInStepOrderAndAHiddenFieldOnItsCondition)
+{
+    NewStoryboardFixture fixture(servedCreationForm());
+    g_skippedCardWarnings = 0;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+            if (type == QtWarningMsg && QByteArray(context.category) == "tessary.storyboard.creation"
+                && message.contains(QStringLiteral("video_clone")))
+                ++g_skippedCardWarnings;
+        });
+    NewStoryboardView view(*fixture.model);
+    qInstallMessageHandler(previous);
+    view.state().preferredLanguages = [] { return QStringList{QStringLiteral("de-DE")}; };
+    view.resize(900, 2400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    ASSERT_TRUE(view.isAvailable());
+    EXPECT_EQ(view.titleLabel()->text(), QStringLiteral("New storyboard"));
+    EXPECT_NE(view.sectionIntro(), nullptr);
+    EXPECT_EQ(g_skippedCardWarnings, 1);
+    EXPECT_EQ(view.card(QStringLiteral("video_clone")), nullptr);
+    // Coming on screen filled the answers: the defaults with the preferred language.
+    ASSERT_TRUE(waitUntil([&] { return !view.state().answers().empty(); }));
+    EXPECT_EQ(view.state().answer(QStringLiteral("language")), JSONValue("de-DE"));
+    EXPECT_EQ(view.state().answer(QStringLiteral("scenes_count")), JSONValue(8));
+
+    const QStringList inOrder{QStringLiteral("idea"), QStringLiteral("long_prompts"), QStringLiteral("extra_directives"),
+        QStringLiteral("style"), QStringLiteral("target_duration"), QStringLiteral("aspect_ratio"),
+        QStringLiteral("scenes_count"), QStringLiteral("language"), QStringLiteral("model"), QStringLiteral("output_mode"),
+        QStringLiteral("seamless_frames"), QStringLiteral("scene_continuity")};
+    EXPECT_EQ(view.shownFieldIDs(), inOrder);
+    // The cards stand top to bottom in that order.
+    int top = -1;
+    for (const QString &id : inOrder) {
+        SCOPED_TRACE(id.toStdString());
+        QWidget *card = view.card(id);
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(card->isVisible());
+        EXPECT_GT(card->y(), top);
+        top = card->y();
+    }
+    // The chosen options show: the language chips leave "auto" out, the default style is chosen.
+    NewStoryboardFieldCard *language = fieldCard(view, "language");
+    ASSERT_NE(language, nullptr);
+    ASSERT_EQ(language->optionChips().size(), 3u);
+    EXPECT_TRUE(language->optionChips()[1]->property("chosen").toBool());
+    NewStoryboardFieldCard *style = fieldCard(view, "style");
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->answerKey(), QStringLiteral("style"));
+    EXPECT_TRUE(style->optionChips().front()->property("chosen").toBool());
+
+    // The slideshow mode: its seconds per picture appear, with their default.
+    QWidget *seconds = view.card(QStringLiteral("image_scene_duration"));
+    ASSERT_NE(seconds, nullptr);
+    EXPECT_FALSE(seconds->isVisible());
+    NewStoryboardFieldCard *mode = fieldCard(view, "output_mode");
+    ASSERT_NE(mode, nullptr);
+    ASSERT_EQ(mode->optionChips().size(), 2u);
+    QTest::mouseClick(mode->optionChips()[1], Qt::LeftButton);
+    EXPECT_EQ(view.state().answer(QStringLiteral("output_mode")), JSONValue("voiceover"));
+    EXPECT_TRUE(seconds->isVisible());
+    EXPECT_EQ(view.shownFieldIDs().last(), QStringLiteral("image_scene_duration"));
+    EXPECT_EQ(fieldCard(view, "image_scene_duration")->numberEdit()->value(), 6);
+    // Back to video scenes: hidden again, its answer kept.
+    QTest::mouseClick(mode->optionChips()[0], Qt::LeftButton);
+    EXPECT_FALSE(seconds->isVisible());
+    EXPECT_EQ(view.state().answer(QStringLiteral("image_scene_duration")), JSONValue(6));
+
+    // Typing the idea writes the text exactly as typed, and the whole answers into the draft.
+    QPlainTextEdit *idea = fieldCard(view, "idea")->longTextEdit();
+    ASSERT_NE(idea, nullptr);
+    QTest::keyClicks(idea, QStringLiteral("A ferry "));
+    EXPECT_EQ(view.state().answer(QStringLiteral("idea")), JSONValue("A ferry "));
+    EXPECT_EQ(fixture.draft->answers(), view.state().answers());
+}
+
+TEST(NewStoryboardViewService, WithoutACreationSectionOnlyTheUnavailableStateShows)
+{
+    NewStoryboardFixture fixture(std::nullopt);
+    NewStoryboardView view(*fixture.model);
+    view.resize(900, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_FALSE(view.isAvailable());
+    EXPECT_TRUE(view.unavailableState()->isVisible());
+    EXPECT_EQ(view.unavailableState()->titleLabel()->text(), QStringLiteral("Storyboard configuration is unavailable"));
+    EXPECT_EQ(view.unavailableState()->detailLabel()->text(),
+        QStringLiteral("Refresh the Vemaris connection to download the current creation screen."));
+    EXPECT_TRUE(view.cards().empty());
+
+    // The section arrives with a new configuration: the form replaces the state.
+    fixture.setForm(servedCreationForm());
+    EXPECT_TRUE(view.isAvailable());
+    EXPECT_FALSE(view.unavailableState()->isVisible());
+    EXPECT_FALSE(view.cards().empty());
+}
