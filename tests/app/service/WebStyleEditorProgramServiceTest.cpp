@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
