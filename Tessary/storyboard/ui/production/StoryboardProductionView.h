@@ -25,6 +25,7 @@ class ProjectViewSwitch;
 class StoryboardProviderBar;
 class UnsupportedProjectView;
 class StoryboardScriptPreview;
+class StoryboardScriptProgress;
 
 // A stand-in panel: a symbol, a title and a line under it, centred. For the parts of the storyboard screens whose
 // views have not landed.
@@ -94,6 +95,11 @@ public:
     // The review of the film's freshly written script, shown in place of the working area while the film is marked
     // for review (the stand-alone form only); none otherwise.
     [[nodiscard]] StoryboardScriptPreview *scriptPreview() const { return m_scriptPreview; }
+    // The progress of the film's script while the service writes it (or its failure), in place of the working area
+    // (the stand-alone form only, for the open film); none until first shown.
+    [[nodiscard]] StoryboardScriptProgress *scriptProgress() const { return m_scriptProgress; }
+    // Ends the review of a freshly written script: the mark goes and the working area comes back at once.
+    void finishScriptReview();
 
     // The state shown for a project of a workflow this workspace cannot edit, while the load says so.
     [[nodiscard]] UnsupportedProjectView *unsupportedView() const { return m_unsupported; }
@@ -145,6 +151,7 @@ private:
     QWidget *m_providerBarFrame = nullptr;
     StoryboardProviderBar *m_providerBar = nullptr;
     StoryboardScriptPreview *m_scriptPreview = nullptr;
+    StoryboardScriptProgress *m_scriptProgress = nullptr;
     QPointer<QWindow> m_window;
     QPointer<QDialog> m_directorPicker;
 };
