@@ -263,7 +263,7 @@ void StoryboardScriptProgress::build()
     m_failure = new FailureCard(this);
     m_failure->setObjectName(QStringLiteral("scriptFailureCard"));
     m_failure->setMaximumWidth(kCardWidth);
-    m_failure->setMinimumWidth(kCardWidth / 2);
+    m_failure->setMinimumWidth(420);
     auto *card = new QVBoxLayout(m_failure);
     card->setContentsMargins(18, 18, 18, 18);
     card->setSpacing(10);
