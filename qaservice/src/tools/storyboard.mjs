@@ -398,13 +398,15 @@ export const NO_AGENT_DETAIL = 'This film has no agent yet: call set_film_agent 
 // findings, "earlier_steps_hidden"; "agent_check": the footage check; "takes", each with "older_takes_hidden" where
 // the service left older ones out). A scene with a clip and no seeded takes has its clip as the one take in the film.
 // Like the service, the full read also carries the brief's frame-prompt preview and says whether the frame prompt
-// it gives is only a part ("image_prompt_partial", false unless a scene is seeded otherwise).
+// it gives is only a part ("image_prompt_partial") or was cut short ("image_prompt_truncated"), each false unless a
+// scene is seeded otherwise.
 function fullScene(film, found) {
   const detail = { ...found, detail: 'full' };
   if (detail.prompt_preview === undefined && typeof found.image_prompt === 'string') {
     detail.prompt_preview = found.image_prompt.slice(0, 80);
   }
   if (detail.image_prompt_partial === undefined) detail.image_prompt_partial = false;
+  if (detail.image_prompt_truncated === undefined) detail.image_prompt_truncated = false;
   if (detail.takes === undefined && typeof found.video_url === 'string') {
     detail.takes = [{ url: found.video_url, created_at: found.video_created_at ?? film.updated_at, current: true }];
   }

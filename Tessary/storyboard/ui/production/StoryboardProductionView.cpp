@@ -17,6 +17,7 @@
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
 #include "Tessary/storyboard/ui/script/ScriptSceneRules.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
+#include "Tessary/storyboard/ui/script/ScriptStepScenes.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptProgress.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Fonts.h"
@@ -313,7 +314,15 @@ void StoryboardProductionView::refreshContent()
     }
     if (m_scriptPreview)
         m_scriptPreview->setVisible(review);
-    m_stage->setVisible(!blocked && !review && !writing);
+    const bool scriptStep = !m_options.embeddedStage && !blocked && !review && !writing && ownFilm && sceneCount > 0
+        && m_state->stage().activeStage == QLatin1String("script");
+    if (scriptStep && !m_scriptStep) {
+        m_scriptStep = new ScriptStepScenes(*m_model, m_project, this);
+        static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_stage), m_scriptStep, 1);
+    }
+    if (m_scriptStep)
+        m_scriptStep->setVisible(scriptStep);
+    m_stage->setVisible(!blocked && !review && !writing && !scriptStep);
     if (m_providerBarFrame)
         m_providerBarFrame->setVisible(!blocked && !review && !writing);
     m_stage->setTitle(text(stageName(m_state->stage().activeStage)));

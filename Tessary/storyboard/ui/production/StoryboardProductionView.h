@@ -26,6 +26,7 @@ class StoryboardProviderBar;
 class UnsupportedProjectView;
 class StoryboardScriptPreview;
 class StoryboardScriptProgress;
+class ScriptStepScenes;
 
 // A stand-in panel: a symbol, a title and a line under it, centred. For the parts of the storyboard screens whose
 // views have not landed.
@@ -98,6 +99,9 @@ public:
     // The progress of the film's script while the service writes it (or its failure), in place of the working area
     // (the stand-alone form only, for the open film); none until first shown.
     [[nodiscard]] StoryboardScriptProgress *scriptProgress() const { return m_scriptProgress; }
+    // The script step's scenes with their inline editor, in place of the stage's stand-in while the script stage is
+    // active (the stand-alone form only, for the open film with scenes); none until first shown.
+    [[nodiscard]] ScriptStepScenes *scriptStep() const { return m_scriptStep; }
     // Ends the review of a freshly written script: the mark goes and the working area comes back at once.
     void finishScriptReview();
 
@@ -152,6 +156,7 @@ private:
     StoryboardProviderBar *m_providerBar = nullptr;
     StoryboardScriptPreview *m_scriptPreview = nullptr;
     StoryboardScriptProgress *m_scriptProgress = nullptr;
+    ScriptStepScenes *m_scriptStep = nullptr;
     QPointer<QWindow> m_window;
     QPointer<QDialog> m_directorPicker;
 };
