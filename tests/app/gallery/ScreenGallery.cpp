@@ -46,6 +46,9 @@
 #include "Tessary/storyboard/ui/cast/CharacterStageReadiness.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
+#include "Tessary/storyboard/ui/script/ScriptSceneEditor.h"
+#include "Tessary/storyboard/ui/script/ScriptSceneEditorModel.h"
+#include "Tessary/storyboard/ui/script/ScriptStepScenes.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptProgress.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardCutHooks.h"
 #include "Tessary/media/CachedImageView.h"
@@ -232,6 +235,10 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("scriptPreview"),
             QStringLiteral("Rainy Street under review from the top: the header card with its scenes and length, the "
                            "cast chips, the first scene cards and the bar with the priced rewrite of the whole script")},
+        {QStringLiteral("scriptStepEditor"),
+            QStringLiteral("Rainy Street's script stage with the first scene open under its row: its prompt read in "
+                           "full, the length, its line, the characters in frame and the rewrite by the agent with an "
+                           "instruction typed")},
         {QStringLiteral("scriptProgress"),
             QStringLiteral("A script being written: the loader, 3 of 8 scenes with the bar, the quoted title and the "
                            "two steps; beside it the card of a script that could not be written, with Try again")},
@@ -493,6 +500,8 @@ public:
             return scriptPreview();
         if (scene.id == u"scriptProgress")
             return scriptProgress();
+        if (scene.id == u"scriptStepEditor")
+            return scriptStepEditor();
         if (scene.id == u"referenceDraw")
             return referenceDraw();
         if (scene.id == u"castLibrary")
@@ -827,6 +836,42 @@ private:
             defaults->remove(key);
             if (held)
                 held->refreshContent();
+            if (undo)
+                undo();
+        };
+        return staged;
+    }
+
+    // The storyboards destination on the seeded storyboard's script stage, its first scene open in the editor, read
+    // in full, with an instruction for the rewrite. The undo closes the editor, goes back to the opening stage and
+    // closes the storyboard.
+    Staged scriptStepEditor()
+    {
+        Staged staged = storyboardScreen();
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        if (!production || !projects || projects->storyboardScenes().empty())
+            return staged;
+        const QString before = production->state().stage().activeStage;
+        production->state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("script"); });
+        ScriptStepScenes *step = production->scriptStep();
+        if (!step)
+            return staged;
+        step->openScene(projects->storyboardScenes().front().uid);
+        ScriptSceneEditor *editor = step->editor();
+        if (editor) {
+            waitFor([editor] { return editor->model().loaded(); }, std::chrono::seconds(20));
+            editor->instructionField()->setText(QStringLiteral("closer, add a clap of thunder"));
+        }
+        const QPointer<StoryboardProductionView> held(production);
+        std::function<void()> undo = std::move(staged.undo);
+        staged.undo = [held, before, undo] {
+            if (held) {
+                if (ScriptStepScenes *scenes = held->scriptStep())
+                    scenes->closeScene();
+                held->state().editStage([&before](ProductionState::Stage &stage) { stage.activeStage = before; });
+            }
             if (undo)
                 undo();
         };

@@ -73,6 +73,14 @@ void ScriptStepScenes::openScene(const QString &uid)
     rebuild();
 }
 
+void ScriptStepScenes::closeScene()
+{
+    if (!m_open)
+        return;
+    closeEditor();
+    rebuild();
+}
+
 void ScriptStepScenes::closeEditor()
 {
     m_open.reset();

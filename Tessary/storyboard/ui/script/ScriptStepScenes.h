@@ -30,6 +30,8 @@ public:
 
     // Opens the editor under the scene of that uid (closing another one without saving).
     void openScene(const QString &uid);
+    // Closes the open editor without saving.
+    void closeScene();
     [[nodiscard]] ScriptSceneEditor *editor() const { return m_editor; }
     [[nodiscard]] const std::optional<QString> &openUID() const { return m_open; }
     // Whether the open editor holds unsaved changes.
