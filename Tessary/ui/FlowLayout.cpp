@@ -5,7 +5,7 @@
 
 namespace tessary {
 
-FlowArrangement flowArrange(const std::vector<QSize> &sizes, int width, int spacing)
+FlowArrangement flowArrange(const std::vector<QSize> &sizes, int width, int spacing, FlowLineAlignment alignment)
 {
     FlowArrangement arrangement;
     arrangement.frames.reserve(sizes.size());
@@ -13,8 +13,20 @@ FlowArrangement flowArrange(const std::vector<QSize> &sizes, int width, int spac
     int y = 0;
     int lineHeight = 0;
     bool lineEmpty = true;
+    std::size_t lineStart = 0;
+    // Centring moves the items of a finished line down within it.
+    const auto closeLine = [&] {
+        if (alignment != FlowLineAlignment::centre)
+            return;
+        for (std::size_t index = lineStart; index < arrangement.frames.size(); ++index) {
+            QRect &frame = arrangement.frames[index];
+            frame.moveTop(frame.top() + (lineHeight - frame.height()) / 2);
+        }
+    };
     for (const QSize &size : sizes) {
         if (!lineEmpty && x + spacing + size.width() > width) {
+            closeLine();
+            lineStart = arrangement.frames.size();
             y += lineHeight + spacing;
             x = 0;
             lineHeight = 0;
@@ -27,12 +39,19 @@ FlowArrangement flowArrange(const std::vector<QSize> &sizes, int width, int spac
         lineHeight = std::max(lineHeight, size.height());
         lineEmpty = false;
     }
+    closeLine();
     arrangement.height = sizes.empty() ? 0 : y + lineHeight;
     return arrangement;
 }
 
 FlowLayout::FlowLayout(int spacing, QWidget *parent)
+    : FlowLayout(spacing, FlowLineAlignment::top, parent)
+{
+}
+
+FlowLayout::FlowLayout(int spacing, FlowLineAlignment alignment, QWidget *parent)
     : QLayout(parent)
+    , m_alignment(alignment)
 {
     setSpacing(spacing);
 }
@@ -113,7 +132,7 @@ void FlowLayout::setGeometry(const QRect &rect)
     QLayout::setGeometry(rect);
     const QRect inner = rect.marginsRemoved(contentsMargins());
     const QList<QLayoutItem *> items = visibleItems();
-    const FlowArrangement placed = flowArrange(itemSizes(items), inner.width(), spacing());
+    const FlowArrangement placed = flowArrange(itemSizes(items), inner.width(), spacing(), m_alignment);
     for (int index = 0; index < items.size(); ++index)
         items.at(index)->setGeometry(placed.frames[std::size_t(index)].translated(inner.topLeft()));
 }

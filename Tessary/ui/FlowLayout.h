@@ -17,10 +17,14 @@ struct FlowArrangement {
     bool operator==(const FlowArrangement &) const = default;
 };
 
+// Where an item shorter than its line sits in it: against the line's top, or centred in its height.
+enum class FlowLineAlignment { top, centre };
+
 // Items at their own sizes in reading order from the top-left corner; an item that is not the first of its line
 // and would reach past `width` starts a new line. `spacing` lies between neighbours on a line and between lines;
 // a line is as tall as its tallest item. An item wider than `width` stands alone on its line.
-[[nodiscard]] FlowArrangement flowArrange(const std::vector<QSize> &sizes, int width, int spacing);
+[[nodiscard]] FlowArrangement flowArrange(const std::vector<QSize> &sizes, int width, int spacing,
+    FlowLineAlignment alignment = FlowLineAlignment::top);
 
 // FlowRow: a layout that wraps its items at their size hints onto as many lines as the width needs (chips, pills,
 // tags), with one spacing between items and between lines. Its height follows its width.
@@ -29,6 +33,7 @@ class FlowLayout final : public QLayout {
 
 public:
     explicit FlowLayout(int spacing, QWidget *parent = nullptr);
+    FlowLayout(int spacing, FlowLineAlignment alignment, QWidget *parent = nullptr);
     ~FlowLayout() override;
 
     void addItem(QLayoutItem *item) override;
@@ -49,6 +54,7 @@ private:
     [[nodiscard]] std::vector<QSize> itemSizes(const QList<QLayoutItem *> &items) const;
 
     QList<QLayoutItem *> m_items;
+    FlowLineAlignment m_alignment = FlowLineAlignment::top;
 };
 
 using FlowRow = FlowLayout;

@@ -113,6 +113,47 @@ test('a priced create_film quotes first and makes one film per op_id; a free one
   assert.equal(refused.status, 400);
 });
 
+test('create_film with a script being written leaves the film writing, adds its scenes, or fails by the switch', async () => {
+  // A writer that takes ten minutes a scene: the film stays writing and empty.
+  await controlRequest(base, 'POST', '/__storyboard', { scriptWriting: { scenes: 2, everyMs: 600000 } });
+  await withClient(async (call) => {
+    const made = (await call('create_film', { op_id: 'slow-1', title: 'Night Radio' })).value;
+    assert.equal(made.writing_started, true);
+    const status = (await call('film_status', { storyboard_id: String(made.storyboard_id) })).value;
+    assert.equal(status.status, 'writing');
+    assert.equal(status.counts.scenes, 0);
+    // The same op_id names the same film and starts nothing more.
+    assert.deepEqual((await call('create_film', { op_id: 'slow-1' })).value, { storyboard_id: made.storyboard_id, writing_started: false });
+  });
+  // A writer of a scene a millisecond: by the next read the script is written (ready one step after its last
+  // scene), with its cast.
+  await controlRequest(base, 'POST', '/__storyboard', { scriptWriting: { scenes: 3, everyMs: 1 } });
+  await withClient(async (call) => {
+    const made = (await call('create_film', { op_id: 'fast-1', title: 'Night Radio' })).value;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    const id = String(made.storyboard_id);
+    assert.equal((await call('film_status', { storyboard_id: id })).value.status, 'ready');
+    const scenes = (await call('read_scenes', { storyboard_id: id })).value.scenes;
+    assert.deepEqual(scenes.map((scene) => scene.pos), [0, 1, 2]);
+    assert.deepEqual((await call('read_characters', { storyboard_id: id })).value.characters.map((each) => each.name), ['Iris', 'Jon']);
+  });
+  // The failure switch: the film fails without a scene.
+  await controlRequest(base, 'POST', '/__storyboard', { scriptWriting: { scenes: 3, everyMs: 1, fail: true } });
+  await withClient(async (call) => {
+    const made = (await call('create_film', { op_id: 'failing-1' })).value;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    const status = (await call('film_status', { storyboard_id: String(made.storyboard_id) })).value;
+    assert.equal(status.status, 'failed');
+    assert.equal(status.counts.scenes, 0);
+  });
+  const refused = await fetch(`${base}/__storyboard`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ scriptWriting: { scenes: 1.5 } }),
+  });
+  assert.equal(refused.status, 400);
+});
+
 test('a film hand-off given to a chat message reads as made once chat_make_film links it', async () => {
   const handoff = { title: 'Harbour', idea: 'A harbour at dawn.', duration_seconds: 45 };
   await controlRequest(base, 'POST', '/__generalchat', { filmHandoff: { chat_id: 'chat-1', message_id: 'c1-m6', handoff } });

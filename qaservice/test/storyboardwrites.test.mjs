@@ -275,3 +275,32 @@ test('the cast list shortens a long appearance prompt and says so; the full read
     assert.deepEqual([films[0].characters[0].name, films[0].characters[0].appearance_prompt], ['Mara B.', long]);
   });
 });
+
+test('set_scene_cast refuses a call naming a failing name and changes nothing; a truncated prompt says so in full', async () => {
+  await control('POST', '/__storyboard', {
+    films: [{
+      storyboard_id: 'f1',
+      characters: [{ uid: 'c1', name: 'Mara' }, { uid: 'c2', name: 'Theo' }],
+      scenes: [{ uid: 'a', in_frame: ['Mara'], image_prompt: 'Rain…', image_prompt_truncated: true }, { uid: 'b' }],
+    }],
+  });
+  await control('POST', '/__scene-writes', { failingCastNames: ['Theo'] });
+  await withClient(async (client) => {
+    const refused = await call(client, 'set_scene_cast', {
+      storyboard_id: 'f1', scene: { uid: 'a' }, characters: [{ name: 'Theo' }], mode: 'add', op_id: 'cast-1',
+    });
+    assert.equal(refused.isError, true);
+    assert.equal(refused.value.detail, 'Theo cannot join this scene now.');
+    const removed = await call(client, 'set_scene_cast', {
+      storyboard_id: 'f1', scene: { uid: 'a' }, characters: [{ name: 'Mara' }], mode: 'remove', op_id: 'cast-2',
+    });
+    assert.deepEqual(removed.value.in_frame, []);
+    const full = (await call(client, 'read_scenes', { storyboard_id: 'f1', detail: 'full', scene: { uid: 'a' } })).value.scene;
+    assert.equal(full.image_prompt_truncated, true);
+    assert.equal(full.image_prompt_partial, false);
+    const other = (await call(client, 'read_scenes', { storyboard_id: 'f1', detail: 'full', scene: { uid: 'b' } })).value.scene;
+    assert.equal(other.image_prompt_truncated, false);
+  });
+  const { castCalls } = await control('GET', '/__scene-writes');
+  assert.deepEqual(castCalls, [{ uid: 'a', mode: 'add', names: ['Theo'] }, { uid: 'a', mode: 'remove', names: ['Mara'] }]);
+});

@@ -169,6 +169,49 @@ TEST(FlowArrange, WrapsWhenANonFirstItemWouldReachPastTheEdge)
     EXPECT_EQ(flowArrange({}, 100, 6).height, 0);
 }
 
+TEST(FlowArrange, ChipRowsAtEightPixelsCentreTheirItemsInTheLine)
+{
+    constexpr int kSpacing = 8;
+    constexpr auto centre = FlowLineAlignment::centre;
+    // Three 40 px chips fill 136 px exactly: one line; at 135 the third starts a second line, 8 px under the first.
+    const std::vector<QSize> chips{{40, 20}, {40, 20}, {40, 20}};
+    const FlowArrangement one = flowArrange(chips, 136, kSpacing, centre);
+    EXPECT_EQ(one.frames[2], QRect(96, 0, 40, 20));
+    EXPECT_EQ(one.height, 20);
+    const FlowArrangement two = flowArrange(chips, 135, kSpacing, centre);
+    EXPECT_EQ(two.frames[2], QRect(0, 28, 40, 20));
+    EXPECT_EQ(two.height, 20 + kSpacing + 20);
+    // A chip wider than the row stands alone.
+    const FlowArrangement wide = flowArrange({{300, 24}, {40, 24}}, 200, kSpacing, centre);
+    EXPECT_EQ(wide.frames[0], QRect(0, 0, 300, 24));
+    EXPECT_EQ(wide.frames[1], QRect(0, 32, 40, 24));
+    // Heights 20 and 30 on one line: the shorter one 5 px below the line's top; the next line under the tallest.
+    const FlowArrangement mixed = flowArrange({{40, 20}, {40, 30}, {100, 10}}, 100, kSpacing, centre);
+    EXPECT_EQ(mixed.frames[0], QRect(0, 5, 40, 20));
+    EXPECT_EQ(mixed.frames[1], QRect(48, 0, 40, 30));
+    EXPECT_EQ(mixed.frames[2], QRect(0, 38, 100, 10));
+    EXPECT_EQ(mixed.height, 48);
+    // No children: no height.
+    EXPECT_EQ(flowArrange({}, 100, kSpacing, centre).height, 0);
+
+    // The layout places its widgets so.
+    QWidget row;
+    auto *layout = new FlowLayout(kSpacing, centre, &row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *short_ = new QWidget(&row);
+    short_->setFixedSize(40, 20);
+    auto *tall = new QWidget(&row);
+    tall->setFixedSize(40, 30);
+    layout->addWidget(short_);
+    layout->addWidget(tall);
+    EXPECT_EQ(layout->sizeHint(), QSize(88, 30));
+    row.resize(200, layout->heightForWidth(200));
+    row.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(short_->geometry(), QRect(0, 5, 40, 20));
+    EXPECT_EQ(tall->geometry(), QRect(48, 0, 40, 30));
+}
+
 TEST(FlowLayout, WrapsItsWidgetsAndGrowsInHeight)
 {
     QWidget container;

@@ -26,6 +26,7 @@ function resetPaid() {
     generate_all: { variable: true, admission: 40, typicalHigh: '120' },
     translate_project: { credits: 25 },
     rewrite_scene: { credits: 12.5 },
+    regenerate_script: { credits: 60 },
     export_film: {},
   };
   paid.defaultPrice = { credits: 10 };
@@ -161,6 +162,8 @@ const PAID_ACTION_SCHEMAS = {
     },
   },
   export_film: { type: 'object', properties: { without_narration: { type: 'boolean' }, storyboard_id: { type: 'string' } } },
+  // The whole script written again: nothing to say beyond the thread's film.
+  regenerate_script: { type: 'object', properties: { storyboard_id: { type: 'string' } } },
   // One picture of the board: a proposal (or a card's suggestion), the image model, the picture it replaces.
   generate_reference: {
     type: 'object',

@@ -9,8 +9,11 @@
 //                         since the reset answers an error; 0 never), "changeBehind": {"storyboard_id", "uid",
 //                         "video_url"?: text, "cuts"?: [[start, end]...]} (another device changes the scene's clip
 //                         or cuts now, as the client's next read will show), "failEditOnce": true (the next
-//                         edit_scene call answers an error and changes nothing; the one after goes through)}
+//                         edit_scene call answers an error and changes nothing; the one after goes through),
+//                         "failingCastNames": [name...] (set_scene_cast refuses a call naming any of them and
+//                         changes nothing; [] none)}
 //   GET  /__scene-writes  {"profile", "failBatch", "batches", "operations": [op_id...], "failEditOnce",
+//                         "failingCastNames", "castCalls": [{"uid", "mode", "names"}...] (every set_scene_cast),
 //                         "edits": [{"storyboard_id", "uid", "patch"}...] (every edit_scene that changed a scene)}
 import { z } from 'zod';
 
@@ -24,6 +27,8 @@ function resetWrites() {
   writes.failBatch = 0;
   writes.batches = 0;
   writes.failEditOnce = false;
+  writes.failingCastNames = [];
+  writes.castCalls = [];
   writes.edits = [];
   // op_id → the answer it got, for repeats.
   writes.operations = new Map();
@@ -205,6 +210,9 @@ export function register(server, { state }) {
         if (index < 0) return errorResult('NOT_FOUND', 'No such scene.');
         const names = characters.map((reference) => characterName(film, reference));
         if (names.some((name) => name === undefined)) return errorResult('NOT_FOUND', 'Unknown character.');
+        writes.castCalls.push({ uid: scene.uid, mode, names });
+        const refused = names.find((name) => writes.failingCastNames.includes(name));
+        if (refused !== undefined) return errorResult('CAST_REFUSED', `${refused} cannot join this scene now.`);
         const target = film.scenes[index];
         const current = target.in_frame ?? [];
         if (mode === 'replace') target.in_frame = names;
@@ -271,6 +279,8 @@ export function sceneWriteRoutes() {
       batches: writes.batches,
       operations: [...writes.operations.keys()],
       failEditOnce: writes.failEditOnce,
+      failingCastNames: writes.failingCastNames,
+      castCalls: writes.castCalls,
       edits: writes.edits,
     }),
     apply: (body) => {
@@ -286,6 +296,12 @@ export function sceneWriteRoutes() {
       if (body.failEditOnce !== undefined) {
         if (typeof body.failEditOnce !== 'boolean') throw new SteeringRefusal('failEditOnce is a flag');
         writes.failEditOnce = body.failEditOnce;
+      }
+      if (body.failingCastNames !== undefined) {
+        if (!Array.isArray(body.failingCastNames) || !body.failingCastNames.every((name) => typeof name === 'string')) {
+          throw new SteeringRefusal('failingCastNames is a list of names');
+        }
+        writes.failingCastNames = [...body.failingCastNames];
       }
     },
   });

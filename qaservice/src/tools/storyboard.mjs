@@ -42,6 +42,10 @@ const workspace = {
   creations: [],
   // The credits create_film asks to confirm before it makes a film; null: it makes the film at once (free).
   createCost: null,
+  // How create_film writes a new film's script: null, the film is ready at once without scenes; else {scenes,
+  // everyMs, fail}: the film is "writing" and gains one scene every everyMs until it has `scenes` (then "ready" one
+  // interval later), or, with fail, turns "failed" without a scene after everyMs.
+  scriptWriting: null,
   nextId: 1000,
   styles: [],
   scriptModels: [],
@@ -60,6 +64,7 @@ function resetWorkspace() {
   workspace.createdByOperation = new Map();
   workspace.creations = [];
   workspace.createCost = null;
+  workspace.scriptWriting = null;
   workspace.nextId = 1000;
   workspace.settingWrites = [];
   // Board reads after a drawn reference's turn completed before its picture is on the board (0: the next read).
@@ -415,13 +420,15 @@ export const NO_AGENT_DETAIL = 'This film has no agent yet: call set_film_agent 
 // findings, "earlier_steps_hidden"; "agent_check": the footage check; "takes", each with "older_takes_hidden" where
 // the service left older ones out). A scene with a clip and no seeded takes has its clip as the one take in the film.
 // Like the service, the full read also carries the brief's frame-prompt preview and says whether the frame prompt
-// it gives is only a part ("image_prompt_partial", false unless a scene is seeded otherwise).
+// it gives is only a part ("image_prompt_partial") or was cut short ("image_prompt_truncated"), each false unless a
+// scene is seeded otherwise.
 function fullScene(film, found) {
   const detail = { ...found, detail: 'full' };
   if (detail.prompt_preview === undefined && typeof found.image_prompt === 'string') {
     detail.prompt_preview = found.image_prompt.slice(0, 80);
   }
   if (detail.image_prompt_partial === undefined) detail.image_prompt_partial = false;
+  if (detail.image_prompt_truncated === undefined) detail.image_prompt_truncated = false;
   if (detail.takes === undefined && typeof found.video_url === 'string') {
     detail.takes = [{ url: found.video_url, created_at: found.video_created_at ?? film.updated_at, current: true }];
   }
@@ -467,7 +474,54 @@ export function workspaceFilms() {
 }
 
 export function findFilm(id) {
-  return workspace.films.find((film) => String(film.storyboard_id) === String(id));
+  const film = workspace.films.find((each) => String(each.storyboard_id) === String(id));
+  if (film) advanceWriting(film);
+  return film;
+}
+
+const WRITTEN_CAST = [
+  { uid: 'char-written-iris', name: 'Iris', description: 'A night-shift radio host with a soft voice.' },
+  { uid: 'char-written-jon', name: 'Jon', description: '' },
+];
+
+// A scene the stand-in's writer produced (the nth, from 0).
+function writtenScene(film, index) {
+  const speaker = WRITTEN_CAST[index % WRITTEN_CAST.length].name;
+  return {
+    uid: `${film.storyboard_id}-written-${index + 1}`,
+    pos: index,
+    duration: 5 + index,
+    image_status: 'pending',
+    video_status: 'pending',
+    audio_status: 'pending',
+    image_prompt: `Scene ${index + 1} of ${film.title}: the studio lights come up one by one.`,
+    video_prompt: 'Slow pan across the desk.',
+    in_frame: [speaker],
+    speakers: [speaker],
+    dialogue: [{ speaker, text: `Line ${index + 1}, spoken softly.` }],
+  };
+}
+
+// Brings a film whose script is being written up to now: the scenes due by now, then "ready" (or "failed") one
+// interval after the last scene, so that the reads of one load that says "ready" all find every scene.
+function advanceWriting(film) {
+  const writing = film.writing;
+  if (!writing) return;
+  const due = Math.floor((Date.now() - writing.startedAt) / writing.everyMs);
+  if (writing.fail) {
+    if (due >= 1) {
+      film.status = 'failed';
+      delete film.writing;
+    }
+    return;
+  }
+  if (due >= 1 && film.characters.length === 0) film.characters = WRITTEN_CAST.map((character) => ({ ...character }));
+  while (film.scenes.length < Math.min(due, writing.scenes)) film.scenes.push(writtenScene(film, film.scenes.length));
+  if (due > writing.scenes) {
+    film.status = 'ready';
+    delete film.writing;
+  }
+  film.updated_at = new Date().toISOString();
 }
 
 // New faults; the calls held by the old ones' gatherings go on.
@@ -524,6 +578,7 @@ export function register(server, { state }) {
       inputSchema: { limit: z.number().int().min(1).max(100).optional(), offset: z.number().int().min(0).optional() },
     },
     withFaults('list_films', async ({ limit = PAGE_LIMIT, offset = 0 }) => {
+      workspace.films.forEach(advanceWriting);
       const page = workspace.films.slice(offset, offset + limit).map(filmEntry);
       const answer = { films: page };
       if (offset + limit < workspace.films.length) answer.next_offset = offset + limit;
@@ -664,11 +719,15 @@ export function register(server, { state }) {
       const id = workspace.nextId++;
       workspace.createdByOperation.set(op_id, id);
       workspace.creations.push(args);
-      workspace.films.unshift(
-        normalisedFilm({ storyboard_id: String(id), title: title ?? 'Untitled', output_mode: output_mode ?? 'video' }, 0),
-      );
+      const film = normalisedFilm({ storyboard_id: String(id), title: title ?? 'Untitled', output_mode: output_mode ?? 'video' }, 0);
+      const writing = workspace.scriptWriting;
+      if (writing !== null) {
+        film.status = 'writing';
+        film.writing = { ...writing, startedAt: Date.now() };
+      }
+      workspace.films.unshift(film);
       // The id comes back as a number, as the service sends it.
-      return text({ storyboard_id: id, writing_started: false });
+      return text({ storyboard_id: id, writing_started: writing !== null });
     }),
   );
 
@@ -723,7 +782,8 @@ export function replaceStyles(styles) {
 // {"faults": {tool: {error: {code, detail}, delayMs, gather}}} replaces the faults; {"styles": [...]} replaces the
 // styles list_styles answers with; {"detailNoAgent": bool} makes a scene's full read fail as for a film without a
 // director; {"createCost": n} makes create_film ask to confirm n credits first ({"createCost": null}: free again);
-// {"referencePictureReads": n} keeps a drawn reference's picture off the board for n board reads after its turn;
+// {"scriptWriting": {"scenes": n, "everyMs": ms, "fail": bool}} makes create_film leave new films being written,
+// one scene every ms ({"scriptWriting": null}: ready at once); {"referencePictureReads": n} keeps a drawn reference's picture off the board for n board reads after its turn;
 // GET /__storyboard shows the state, every settings write and every creation that made a film.
 export function storyboardRoutes() {
   return featureControlRoute('/__storyboard', {
@@ -736,6 +796,7 @@ export function storyboardRoutes() {
       settingWrites: workspace.settingWrites,
       creations: workspace.creations,
       createCost: workspace.createCost,
+      scriptWriting: workspace.scriptWriting,
       referencePictureReads: workspace.referencePictureReads,
     }),
     apply: (body) => {
@@ -750,6 +811,19 @@ export function storyboardRoutes() {
           throw new SteeringRefusal('createCost must be a number of credits or null');
         }
         workspace.createCost = cost;
+      }
+      if (body.scriptWriting !== undefined) {
+        const writing = body.scriptWriting;
+        if (writing !== null) {
+          const whole = (value) => Number.isInteger(value) && value >= 1;
+          const scenes = writing?.scenes ?? 3;
+          const everyMs = writing?.everyMs ?? 500;
+          if (typeof writing !== 'object' || !whole(scenes) || !whole(everyMs)
+            || (writing.fail !== undefined && typeof writing.fail !== 'boolean')) {
+            throw new SteeringRefusal('scriptWriting takes whole scenes ≥ 1, everyMs ≥ 1 and fail (bool), or null');
+          }
+          workspace.scriptWriting = { scenes, everyMs, fail: writing.fail === true };
+        } else workspace.scriptWriting = null;
       }
       if (body.styles !== undefined) {
         if (!Array.isArray(body.styles) || !body.styles.every((style) => style && typeof style === 'object'))

@@ -55,6 +55,10 @@
 #include "Tessary/storyboard/ui/workspace/StoryboardFilmstrip.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardState.h"
 #include "Tessary/storyboard/ui/creation/NewStoryboardView.h"
+#include "Tessary/storyboard/ui/script/ScriptSceneEditor.h"
+#include "Tessary/storyboard/ui/script/ScriptSceneEditorModel.h"
+#include "Tessary/storyboard/ui/script/ScriptStepScenes.h"
+#include "Tessary/storyboard/ui/script/StoryboardScriptProgress.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardCutHooks.h"
 #include "Tessary/media/CachedImageView.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
@@ -249,6 +253,16 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("scriptReview"),
             QStringLiteral("Rainy Street under review as a freshly written script: a scene card in screenplay type, the "
                            "scene editor open under it")},
+        {QStringLiteral("scriptPreview"),
+            QStringLiteral("Rainy Street under review from the top: the header card with its scenes and length, the "
+                           "cast chips, the first scene cards and the bar with the priced rewrite of the whole script")},
+        {QStringLiteral("scriptStepEditor"),
+            QStringLiteral("Rainy Street's script stage with the first scene open under its row: its prompt read in "
+                           "full, the length, its line, the characters in frame and the rewrite by the agent with an "
+                           "instruction typed")},
+        {QStringLiteral("scriptProgress"),
+            QStringLiteral("A script being written: the loader, 3 of 8 scenes with the bar, the quoted title and the "
+                           "two steps; beside it the card of a script that could not be written, with Try again")},
         {QStringLiteral("addSceneSheet"),
             QStringLiteral("Rainy Street's add-scene sheet after scene 1: slides, two dialogue lines and a motion prompt")},
         {QStringLiteral("characterSheet"),
@@ -536,6 +550,12 @@ public:
             return createMusicOptions();
         if (scene.id == u"scriptReview")
             return scriptReview();
+        if (scene.id == u"scriptPreview")
+            return scriptPreview();
+        if (scene.id == u"scriptProgress")
+            return scriptProgress();
+        if (scene.id == u"scriptStepEditor")
+            return scriptStepEditor();
         if (scene.id == u"referenceDraw")
             return referenceDraw();
         if (scene.id == u"castLibrary")
@@ -974,6 +994,93 @@ private:
                 undo();
         };
         return staged;
+    }
+
+    // The storyboards destination with the seeded storyboard marked for review, scrolled to the top, once the rewrite
+    // of the whole script is priced. The undo drops the mark and closes the storyboard.
+    Staged scriptPreview()
+    {
+        Staged staged = storyboardScreen();
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        Defaults *defaults = m_model.environment().defaults.get();
+        if (!production || !defaults)
+            return staged;
+        const QString key = scriptReviewKey(production->project().id);
+        defaults->setValue(key, true);
+        production->refreshContent();
+        StoryboardScriptPreview *preview = production->scriptPreview();
+        if (!preview)
+            return staged;
+        waitFor([preview] { return preview->cards().size() >= 2 && preview->regenerateButton()->isEnabled(); },
+            std::chrono::seconds(20));
+        const QPointer<StoryboardProductionView> held(production);
+        std::function<void()> undo = std::move(staged.undo);
+        staged.undo = [held, defaults, key, undo] {
+            defaults->remove(key);
+            if (held)
+                held->refreshContent();
+            if (undo)
+                undo();
+        };
+        return staged;
+    }
+
+    // The storyboards destination on the seeded storyboard's script stage, its first scene open in the editor, read
+    // in full, with an instruction for the rewrite. The undo closes the editor, goes back to the opening stage and
+    // closes the storyboard.
+    Staged scriptStepEditor()
+    {
+        Staged staged = storyboardScreen();
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProductionView *production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        if (!production || !projects || projects->storyboardScenes().empty())
+            return staged;
+        const QString before = production->state().stage().activeStage;
+        production->state().editStage([](ProductionState::Stage &stage) { stage.activeStage = QStringLiteral("script"); });
+        ScriptStepScenes *step = production->scriptStep();
+        if (!step)
+            return staged;
+        step->openScene(projects->storyboardScenes().front().uid);
+        ScriptSceneEditor *editor = step->editor();
+        if (editor) {
+            waitFor([editor] { return editor->model().loaded(); }, std::chrono::seconds(20));
+            editor->instructionField()->setText(QStringLiteral("closer, add a clap of thunder"));
+        }
+        const QPointer<StoryboardProductionView> held(production);
+        std::function<void()> undo = std::move(staged.undo);
+        staged.undo = [held, before, undo] {
+            if (held) {
+                if (ScriptStepScenes *scenes = held->scriptStep())
+                    scenes->closeScene();
+                held->state().editStage([&before](ProductionState::Stage &stage) { stage.activeStage = before; });
+            }
+            if (undo)
+                undo();
+        };
+        return staged;
+    }
+
+    // The script progress as the production view shows it while a script is written (3 of 8 scenes), and beside it
+    // the card of a script that could not be written, in a window of their own.
+    Staged scriptProgress()
+    {
+        auto *host = new QWidget(nullptr, Qt::Window);
+        host->setAttribute(Qt::WA_DeleteOnClose);
+        host->setAutoFillBackground(true);
+        auto *layout = new QHBoxLayout(host);
+        layout->setContentsMargins(24, 20, 24, 20);
+        layout->setSpacing(24);
+        layout->addWidget(new StoryboardScriptProgress({QStringLiteral("Rainy Street"), 3, 8, std::nullopt, {}}, host), 1);
+        layout->addWidget(new StoryboardScriptProgress({QStringLiteral("Rainy Street"), 0, std::nullopt,
+                              QStringLiteral("The writer stopped before the first scene."), [] {}},
+                              host),
+            1);
+        host->resize(1100, 560);
+        host->show();
+        const QPointer<QWidget> held(host);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held] { delete held.data(); }};
     }
 
     // The seeded storyboard open, and in a window of its own the draw panel of its first proposal (priced) over the

@@ -57,6 +57,17 @@ StoryboardScriptSceneCard *reviewCard(const StoryboardScriptPreview &preview, co
     return nullptr;
 }
 
+// The production actions sent for one action (the review also prices the rewrite of the whole script on showing).
+int actionCalls(const QAService &qa, const char *action)
+{
+    int count = 0;
+    for (const QJsonObject &sent : qa.toolArguments(QLatin1String("storychat_production_action"))) {
+        if (sent.value(QStringLiteral("action")).toString() == QLatin1String(action))
+            ++count;
+    }
+    return count;
+}
+
 QStringList freeReceiptKeys(const Defaults &defaults)
 {
     QStringList keys;
@@ -107,19 +118,20 @@ TEST(ScriptReviewProgramService, RewritesOneSceneForFreeAndEditsALengthInPlace)
     const QString before = reviewedScene(*projects, "scene-street-1")->imagePrompt;
 
     // Scene 1 written again: while it runs the other cards' rewrite is off and the card shows its progress.
-    const int actionsBefore = qa.toolCalls(QLatin1String("storychat_production_action"));
+    const int actionsBefore = actionCalls(qa, "regenerate_scene_text");
     reviewCard(preview, "scene-street-1")->regenerateButton()->click();
     EXPECT_EQ(preview.state().regenerating(), QStringLiteral("scene-street-1"));
     EXPECT_NE(reviewCard(preview, "scene-street-1")->progress(), nullptr);
     EXPECT_FALSE(reviewCard(preview, "scene-street-4")->regenerateButton()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return !preview.state().regenerating(); }, std::chrono::seconds(30)));
     EXPECT_FALSE(preview.state().failure().has_value());
-    EXPECT_EQ(qa.toolCalls(QLatin1String("storychat_production_action")) - actionsBefore, 1);
-    const std::vector<QJsonObject> sent = qa.toolArguments(QLatin1String("storychat_production_action"));
-    ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.back().value(QStringLiteral("action")).toString(), QStringLiteral("regenerate_scene_text"));
-    EXPECT_EQ(sent.back().value(QStringLiteral("parameters")).toObject(),
-        (QJsonObject{{QStringLiteral("scene_index"), 0}}));
+    EXPECT_EQ(actionCalls(qa, "regenerate_scene_text") - actionsBefore, 1);
+    QJsonObject rewrite;
+    for (const QJsonObject &sent : qa.toolArguments(QLatin1String("storychat_production_action"))) {
+        if (sent.value(QStringLiteral("action")).toString() == QLatin1String("regenerate_scene_text"))
+            rewrite = sent;
+    }
+    EXPECT_EQ(rewrite.value(QStringLiteral("parameters")).toObject(), (QJsonObject{{QStringLiteral("scene_index"), 0}}));
     EXPECT_TRUE(freeReceiptKeys(defaults).isEmpty()) << freeReceiptKeys(defaults).join(u' ').toStdString();
     // The quiet reload that follows the rewrite may still be on its way.
     ASSERT_TRUE(waitUntil([&] {

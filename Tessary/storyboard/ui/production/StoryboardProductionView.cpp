@@ -22,6 +22,8 @@
 #include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
 #include "Tessary/storyboard/ui/script/ScriptSceneRules.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
+#include "Tessary/storyboard/ui/script/ScriptStepScenes.h"
+#include "Tessary/storyboard/ui/script/StoryboardScriptProgress.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/auth/BrowserOpener.h"
@@ -35,6 +37,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <limits>
 
 namespace tessary {
 
@@ -294,21 +298,66 @@ void StoryboardProductionView::refreshContent()
     syncViewSwitch();
     showUnsupported(unsupported ? std::optional<QString>(state.text) : std::nullopt);
     const bool blocked = !notice.isEmpty() || unsupported;
-    const bool review = !blocked && showsScriptReview();
+    // The open film's script while the service writes it, or after writing it failed (stand-alone only).
+    const bool ownFilm = projects && projects->selectedStoryboardID() == m_project.id;
+    const std::optional<StoryboardProjectSnapshot> &snapshot
+        = ownFilm ? projects->storyboardSnapshot() : std::optional<StoryboardProjectSnapshot>();
+    const std::size_t sceneCount = ownFilm ? projects->storyboardScenes().size() : 0;
+    const bool scriptFailed = snapshot && isScriptFailed(snapshot->status, sceneCount);
+    const bool writing = !m_options.embeddedStage && !blocked && snapshot
+        && (sceneCount == 0 || isScriptBeingWritten(snapshot->status));
+    if (writing && !m_scriptProgress) {
+        m_scriptProgress = new StoryboardScriptProgress({}, this);
+        static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_stage), m_scriptProgress, 1);
+    }
+    if (m_scriptProgress) {
+        if (writing) {
+            StoryboardScriptProgress::Inputs inputs;
+            inputs.title = m_project.title;
+            inputs.written = int(std::min<std::size_t>(sceneCount, std::size_t(std::numeric_limits<int>::max())));
+            if (scriptFailed) {
+                inputs.failure = text("Script generation failed. Please try again.");
+                // Reads the film again: a script the service wrote meanwhile comes in, and a new attempt started
+                // elsewhere is followed.
+                const QPointer<StoryboardProjects> held(StoryboardProjects::of(*m_model));
+                const StoryboardProject project = m_project;
+                inputs.retry = [held, project] {
+                    [](QPointer<StoryboardProjects> projects, StoryboardProject film) -> QCoro::Task<> {
+                        if (projects)
+                            co_await projects->selectStoryboard(std::move(film));
+                    }(held, project);
+                };
+            }
+            m_scriptProgress->setInputs(std::move(inputs));
+        }
+        m_scriptProgress->setVisible(writing);
+    }
+    const bool review = !blocked && !writing && showsScriptReview();
     if (review && !m_scriptPreview) {
         m_scriptPreview = new StoryboardScriptPreview(*m_model, m_project, this);
+        m_scriptPreview->setOnContinue([this] { finishScriptReview(); });
         static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_stage), m_scriptPreview, 1);
     }
     if (m_scriptPreview)
         m_scriptPreview->setVisible(review);
-    m_stage->setVisible(!blocked && !review && !m_web);
+    const bool scriptStep = !m_options.embeddedStage && !blocked && !review && !writing && ownFilm && sceneCount > 0
+        && m_state->stage().activeStage == QLatin1String("script");
+    if (scriptStep && !m_scriptStep) {
+        m_scriptStep = new ScriptStepScenes(*m_model, m_project, this);
+        static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_stage), m_scriptStep, 1);
+    }
+    if (m_scriptStep)
+        m_scriptStep->setVisible(scriptStep);
+    // The stage's own content: the web-style editor where there is one, else the stage's stand-in.
+    const bool content = !blocked && !review && !writing && !scriptStep;
+    m_stage->setVisible(content && !m_web);
     if (m_webScroll) {
-        m_webScroll->setVisible(!blocked && !review);
-        if (!blocked && !review)
+        m_webScroll->setVisible(content);
+        if (content)
             m_web->refresh();
     }
     // The video step's switch of the film's board references, made the first time that step shows.
-    const bool videoStep = !blocked && !review && m_model && m_state->stage().activeStage == QLatin1String("videos");
+    const bool videoStep = content && m_model && m_state->stage().activeStage == QLatin1String("videos");
     if (videoStep && !m_boardReferences) {
         m_boardReferences = new QWidget(this);
         m_boardReferences->setObjectName(QStringLiteral("productionBoardReferences"));
@@ -320,13 +369,12 @@ void StoryboardProductionView::refreshContent()
     if (m_boardReferences)
         m_boardReferences->setVisible(videoStep);
     if (m_providerBarFrame)
-        m_providerBarFrame->setVisible(!blocked && !review);
+        m_providerBarFrame->setVisible(!blocked && !review && !writing);
     m_stage->setTitle(text(stageName(m_state->stage().activeStage)));
     m_stage->setDetail(state.which == StoryboardWorkspaceState::Case::loading
             ? state.text
             : text("The steps of this stage are not available in this version yet."));
-    const bool ownFilm = projects && projects->selectedStoryboardID() == m_project.id;
-    showFinalFilm(!blocked && !review && ownFilm && finalVideoURL(projects->storyboardSnapshot()).has_value());
+    showFinalFilm(!blocked && !review && !writing && ownFilm && finalVideoURL(projects->storyboardSnapshot()).has_value());
 }
 
 void StoryboardProductionView::showUnsupported(const std::optional<QString> &mode)
@@ -400,6 +448,13 @@ bool StoryboardProductionView::showsScriptReview() const
     if (m_options.embeddedStage || !m_model || !m_model->environment().defaults)
         return false;
     return m_model->environment().defaults->boolean(scriptReviewKey(m_project.id));
+}
+
+void StoryboardProductionView::finishScriptReview()
+{
+    if (m_model && m_model->environment().defaults)
+        m_model->environment().defaults->remove(scriptReviewKey(m_project.id));
+    refreshContent();
 }
 
 void StoryboardProductionView::setProject(const StoryboardProject &project)

@@ -30,6 +30,8 @@ class ProjectViewSwitch;
 class StoryboardProviderBar;
 class UnsupportedProjectView;
 class StoryboardScriptPreview;
+class StoryboardScriptProgress;
+class ScriptStepScenes;
 
 // A stand-in panel: a symbol, a title and a line under it, centred. For the parts of the storyboard screens whose
 // views have not landed.
@@ -110,6 +112,14 @@ public:
     // The review of the film's freshly written script, shown in place of the working area while the film is marked
     // for review (the stand-alone form only); none otherwise.
     [[nodiscard]] StoryboardScriptPreview *scriptPreview() const { return m_scriptPreview; }
+    // The progress of the film's script while the service writes it (or its failure), in place of the working area
+    // (the stand-alone form only, for the open film); none until first shown.
+    [[nodiscard]] StoryboardScriptProgress *scriptProgress() const { return m_scriptProgress; }
+    // The script step's scenes with their inline editor, in place of the stage's stand-in while the script stage is
+    // active (the stand-alone form only, for the open film with scenes); none until first shown.
+    [[nodiscard]] ScriptStepScenes *scriptStep() const { return m_scriptStep; }
+    // Ends the review of a freshly written script: the mark goes and the working area comes back at once.
+    void finishScriptReview();
 
     // The state shown for a project of a workflow this workspace cannot edit, while the load says so.
     [[nodiscard]] UnsupportedProjectView *unsupportedView() const { return m_unsupported; }
@@ -166,6 +176,8 @@ private:
     QScrollArea *m_webScroll = nullptr;
     MediaDownload *m_stageDownload = nullptr;
     bool m_narratorRead = false;
+    StoryboardScriptProgress *m_scriptProgress = nullptr;
+    ScriptStepScenes *m_scriptStep = nullptr;
     QPointer<QWindow> m_window;
     QPointer<QDialog> m_directorPicker;
 };

@@ -2,9 +2,12 @@
 
 #include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/config/LocalizedText.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/ModelRules.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
+#include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
@@ -13,6 +16,56 @@
 
 namespace tessary {
 
+namespace {
+
+QString wholeCredits(double credits, const QString &language)
+{
+    return formatCredits(ScenePaidAction::sentCredits(credits), language);
+}
+
+} // namespace
+
+std::optional<double> scriptRegenerateCredits(const ScenePaidAction &script)
+{
+    const ScenePaidAction::Price &price = script.price();
+    if (price.kind == ScenePaidAction::Price::Kind::credits || price.kind == ScenePaidAction::Price::Kind::estimate)
+        return price.amount;
+    return std::nullopt;
+}
+
+QString scriptRegenerateHelp(const ScenePaidAction &script, const QString &language)
+{
+    using Kind = ScenePaidAction::Price::Kind;
+    const ScenePaidAction::Price &price = script.price();
+    const auto text = [&language](const char *key) { return applicationText(QString::fromUtf8(key), language); };
+    switch (price.kind) {
+    case Kind::credits:
+        return text("Writes a new script on this project · ") + wholeCredits(price.amount, language) + text(" cr");
+    case Kind::estimate: {
+        QString help = text("Writes a new script on this project · ≈ ") + wholeCredits(price.amount, language)
+            + text(" cr, estimate");
+        if (script.usuallyUpTo() && *script.usuallyUpTo() > price.amount)
+            help += QStringLiteral(" · ") + text("usually up to ") + wholeCredits(*script.usuallyUpTo(), language);
+        return help;
+    }
+    case Kind::unavailable:
+        return price.reason;
+    case Kind::notNamed:
+        return text("The server does not name the price of a new script yet, so it cannot be confirmed here.");
+    case Kind::unknown:
+    case Kind::loading:
+    case Kind::unpriced:
+        break;
+    }
+    return text("Writes a new script on this project");
+}
+
+QString scriptConfirmTitle(double credits, const QString &language)
+{
+    return applicationText(QStringLiteral("Confirm · %@ cr"), language)
+        .replace(QStringLiteral("%@"), wholeCredits(credits, language));
+}
+
 ScriptPreviewState::ScriptPreviewState(AppModel &model, QString storyboardID, QObject *parent)
     : QObject(parent)
     , m_model(&model)
@@ -20,14 +73,17 @@ ScriptPreviewState::ScriptPreviewState(AppModel &model, QString storyboardID, QO
     , m_defaults(model.environment().defaults)
     , m_sleeper(model.environment().sleeper)
 {
-    if (m_defaults && m_sleeper)
+    if (m_defaults && m_sleeper) {
         m_sceneText = new SceneFreeAction(*m_defaults, *m_sleeper, this);
+        m_script = new ScenePaidAction(*m_defaults, *m_sleeper, this);
+    }
 }
 
 ScriptPreviewState::~ScriptPreviewState()
 {
-    // The action refers to the defaults and the sleeper held here: it goes first.
+    // The actions refer to the defaults and the sleeper held here: they go first.
     delete m_sceneText;
+    delete m_script;
 }
 
 void ScriptPreviewState::setEditing(std::optional<QString> sceneUID)
@@ -147,6 +203,58 @@ QCoro::Task<> ScriptPreviewState::saveScene(StoryboardScene scene, JSONValue::Ob
         throw MCPClientError::transport(0, *failure);
     if (self && m_editing == scene.uid)
         setEditing(std::nullopt);
+}
+
+QCoro::Task<> ScriptPreviewState::quoteScript()
+{
+    const QPointer<ScriptPreviewState> self(this);
+    const QPointer<WorkspaceToolHub> hub(m_model ? WorkspaceToolHub::of(*m_model) : nullptr);
+    if (!hub || !m_script)
+        co_return;
+    // The scope is read once and goes with every call of the quote.
+    const std::optional<QString> scope = hub->accountScope();
+    if (!scope)
+        co_return;
+    QString threadID;
+    try {
+        threadID = co_await ensureThread(*scope);
+    } catch (...) {
+        co_return;
+    }
+    if (!self || !hub || !m_script)
+        co_return;
+    const QPointer<ScenePaidAction> script(m_script);
+    co_await script->quote(QString::fromLatin1(kRegenerateScript), JSONValue::Object{}, threadID, *scope,
+        QString::fromLatin1(kScriptKey), hubToolCaller(hub, *scope));
+}
+
+QCoro::Task<> ScriptPreviewState::regenerateScript(double expected)
+{
+    const QPointer<ScriptPreviewState> self(this);
+    const QPointer<WorkspaceToolHub> hub(m_model ? WorkspaceToolHub::of(*m_model) : nullptr);
+    if (!hub || !m_script)
+        co_return;
+    const std::optional<QString> scope = hub->accountScope();
+    if (!scope)
+        co_return;
+    QString threadID;
+    try {
+        threadID = co_await ensureThread(*scope);
+    } catch (...) {
+        co_return;
+    }
+    if (!self || !hub || !m_script)
+        co_return;
+    const QPointer<ScenePaidAction> script(m_script);
+    co_await script->run(QString::fromLatin1(kRegenerateScript), expected, threadID, *scope,
+        QString::fromLatin1(kScriptKey), hubToolCaller(hub, *scope));
+    if (!self)
+        co_return;
+    // The new script comes with the reload, whatever the run's outcome.
+    if (StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr) {
+        if (projects->selectedStoryboardID() == m_storyboardID)
+            co_await projects->loadStoryboard(m_storyboardID, projects->selectedStoryboardSceneID(), false);
+    }
 }
 
 } // namespace tessary

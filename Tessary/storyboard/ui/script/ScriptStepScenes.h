@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/data/StoryboardProject.h"
+#include "Tessary/storyboard/ui/script/ScriptSceneEditor.h"
+#include "Tessary/storyboard/data/StoryboardScene.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tessary {
+
+class AppModel;
+class ScriptSceneEditor;
+
+// The scenes of the script step as a plain column (scene number and length, the prompt's first words, an edit
+// button each), with the inline editor of the scene opened under it, 40 px in. One editor at a time; it follows
+// the scenes the model publishes and keeps an open editor across reloads of its scene.
+class ScriptStepScenes final : public QWidget {
+    Q_OBJECT
+
+public:
+    ScriptStepScenes(AppModel &model, StoryboardProject project, QWidget *parent = nullptr);
+
+    // Opens the editor under the scene of that uid (closing another one without saving).
+    void openScene(const QString &uid);
+    // Closes the open editor without saving.
+    void closeScene();
+    [[nodiscard]] ScriptSceneEditor *editor() const { return m_editor; }
+    [[nodiscard]] const std::optional<QString> &openUID() const { return m_open; }
+    // Whether the open editor holds unsaved changes.
+    [[nodiscard]] bool dirty() const { return m_dirty; }
+    [[nodiscard]] QList<QWidget *> rows() const;
+
+private:
+    void follow();
+    void rebuild();
+    void closeEditor();
+
+    QPointer<AppModel> m_model;
+    StoryboardProject m_project;
+    std::vector<StoryboardScene> m_scenes;
+    QScrollArea *m_scroll;
+    QVBoxLayout *m_column;
+    QPointer<ScriptSceneEditor> m_editor;
+    std::optional<QString> m_open;
+    bool m_dirty = false;
+};
+
+} // namespace tessary
