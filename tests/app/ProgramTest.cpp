@@ -15,6 +15,7 @@
 #include "Tessary/auth/KeychainBackend.h"
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/auth/SystemBrowserWebAuthSession.h"
+#include "Tessary/billing/AccountSheets.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/browser/ChatBrowser.h"
 #include "Tessary/browser/ChatBrowsers.h"
@@ -354,7 +355,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             WorkspaceToolHub::of(model), StoryboardEditing::of(model), StoryboardCastEditing::of(model),
             SceneReferences::of(model), StoryboardRendering::of(model), StoryboardBatches::of(model),
             StoryboardProduction::of(model), FilmNarrations::of(model),
-            GenerationRuns::of(model), Credits::of(model), MusicOperations::of(model), StoryChatLists::of(model),
+            GenerationRuns::of(model), Credits::of(model), AccountSheets::of(model), MusicOperations::of(model), StoryChatLists::of(model),
             DirectorChanges::of(model), DirectorsHome::of(model), ChatServices::of(model), ServiceTools::of(model),
             CatalogueService::of(model), Connections::of(model),
             GeneralChat::ChatStreams::of(model), GeneralChat::ChatFileAccess::of(model),
@@ -457,7 +458,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_NE(root.sidebar()->findChild<CreateToolsSection *>(), nullptr);
         ASSERT_NE(root.topBar(), nullptr);
         EXPECT_FALSE(root.topBar()->brandButton()->isHidden());
-        EXPECT_EQ(root.sheets().size(), 12u);
+        EXPECT_EQ(root.sheets().size(), 14u);
         EXPECT_EQ(program.window().windowTitle(), QStringLiteral("Home"));
         GeneratedAsset finished;
         finished.id = QUuid::createUuid();
@@ -494,7 +495,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
                             QStringLiteral("tessary::ChatServices"), QStringLiteral("tessary::DirectorsHome"),
                             QStringLiteral("tessary::DirectorChanges"),
                             QStringLiteral("tessary::StoryChatLists"), QStringLiteral("tessary::MusicOperations"),
-                            QStringLiteral("tessary::Credits"), QStringLiteral("tessary::GenerationRuns"),
+                            QStringLiteral("tessary::AccountSheets"), QStringLiteral("tessary::Credits"), QStringLiteral("tessary::GenerationRuns"),
                             QStringLiteral("tessary::FilmNarrations"), QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::StoryboardBatches"),
                             QStringLiteral("tessary::StoryboardRendering"),
                             QStringLiteral("tessary::SceneReferences"),
