@@ -9,7 +9,6 @@
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ModelRules.h"
-#include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/ui/Divider.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -469,8 +468,7 @@ void BalancePopover::update()
     m_planRow->setVisible(subscription.has_value());
     m_plan->setText(subscription ? balancePlanLine(*subscription, lang) : QString());
 
-    const StoryboardProduction *production = m_model ? StoryboardProduction::of(*m_model) : nullptr;
-    m_buy->setVisible(production && production->hasPricingPage());
+    m_buy->setVisible(m_credits && m_credits->pricingPageURL && m_credits->pricingPageURL().has_value());
     m_buy->setText(applicationText(plans ? QStringLiteral("Plans and credits…") : QStringLiteral("Buy credits…"), lang));
     emit changed();
 }
