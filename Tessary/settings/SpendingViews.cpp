@@ -166,7 +166,7 @@ SpendingHistoryView::SpendingHistoryView(AppModel &model, QWidget *parent)
     header->setSectionResizeMode(0, QHeaderView::Interactive);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
     header->setSectionResizeMode(2, QHeaderView::Fixed);
-    header->resizeSection(0, 140);
+    header->resizeSection(0, 160);
     header->resizeSection(2, 90);
     header->setSectionsClickable(false);
     history->addWidget(m_table, 1);
@@ -354,11 +354,14 @@ BalancePopover::BalancePopover(AppModel &model, std::function<void()> openSpendi
     static_cast<TessaryButton *>(m_buy)->setLabelSize(13);
     actions->addWidget(m_buy);
     actions->addStretch(1);
-    m_allSpending = new TessaryButton(ButtonKind::quiet, text("All spending…"), this);
+    // A plain link in the accent colour, not a button shape.
+    m_allSpending = new QPushButton(text("All spending…"), this);
     m_allSpending->setObjectName(QStringLiteral("balancePopover.allSpending"));
-    QPalette coral = m_allSpending->palette();
-    coral.setColor(QPalette::ButtonText, namedColor(NamedColor::appCoral));
-    m_allSpending->setPalette(coral);
+    m_allSpending->setFlat(true);
+    m_allSpending->setCursor(Qt::PointingHandCursor);
+    m_allSpending->setFont(uiFont(13));
+    m_allSpending->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; background: transparent; }")
+                                     .arg(namedColor(NamedColor::appCoral).name()));
     actions->addWidget(m_allSpending);
     column->addLayout(actions);
 
