@@ -244,6 +244,7 @@ std::vector<FeatureHooks> hookTable()
                 installedHook("recordEvent", &Credits::recordEvent),
                 installedHook("signOutProvider", &Credits::signOutProvider),
                 installedHook("handleStartedOutput", &Credits::handleStartedOutput)}},
+        {QStringLiteral("Tessary/billing/AccountSheets.h"), {}},
         {QStringLiteral("Tessary/music/tracks/MusicOperations.h"),
             {installedHook("callTool", &MusicOperations::callTool),
                 installedHook("uploadInspiration", &MusicOperations::uploadInspiration)}},
