@@ -15,6 +15,7 @@
 #include "Tessary/editstudio/projects/StudioProjects.h"
 #include "Tessary/films/FilmShell.h"
 #include "Tessary/auth/CallbackHandoff.h"
+#include "Tessary/billing/AccountSheets.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/browser/ChatBrowsers.h"
 #include "Tessary/browser/OpenElsewhereQuestion.h"
@@ -129,6 +130,7 @@ const std::vector<Program::AttachFeature> &Program::featureOrder()
         [](AppModel &model) -> QObject * { return FilmNarrations::attach(model); },
         [](AppModel &model) -> QObject * { return GenerationRuns::attach(model); },
         [](AppModel &model) -> QObject * { return Credits::attach(model); },
+        [](AppModel &model) -> QObject * { return AccountSheets::attach(model); },
         [](AppModel &model) -> QObject * { return MusicOperations::attach(model); },
         [](AppModel &model) -> QObject * { return StoryChatLists::attach(model); },
         [](AppModel &model) -> QObject * { return DirectorChanges::attach(model); },

@@ -2,6 +2,7 @@
 // view the catalogue has for it.
 #include "Tessary/app/RootView.h"
 
+#include "Tessary/billing/AccountSheets.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/music/tracks/MusicOperations.h"
@@ -66,6 +67,14 @@ void RootView::bindSheets()
             m_sheets.push_back(SheetBinding::bind(host, credits, &Credits::purchaseChanged,
                 {[credits] { return credits->showingWebCredits(); }, [credits] { credits->setShowingWebCredits(false); }},
                 sheetView("webCredits")));
+        }
+        if (AccountSheets *account = AccountSheets::of(*model)) {
+            m_sheets.push_back(SheetBinding::bind(host, account, &AccountSheets::sheetsChanged,
+                {[account] { return account->showingDeleteAccount(); }, [account] { account->setShowingDeleteAccount(false); }},
+                sheetView("deleteAccount")));
+            m_sheets.push_back(SheetBinding::bind(host, account, &AccountSheets::sheetsChanged,
+                {[account] { return account->reportTarget().has_value(); }, [account] { account->setReportTarget(std::nullopt); }},
+                sheetView("reportContent")));
         }
     }
     // The rename sheet is made for the film being renamed: the context names its thread.

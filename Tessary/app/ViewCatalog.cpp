@@ -4,6 +4,7 @@
 #include "Tessary/app/CreateToolsSection.h"
 #include "Tessary/app/PlaceholderView.h"
 
+#include "Tessary/billing/AccountSheets.h"
 #include "Tessary/billing/CreditStoreSheet.h"
 #include "Tessary/billing/PlansSheet.h"
 #include "Tessary/billing/WebCreditsSheet.h"
@@ -46,7 +47,9 @@
 #include "Tessary/model/ManagedAccountSignIn.h"
 #include "Tessary/library/core/AssetFileActions.h"
 #include "Tessary/settings/ActivityView.h"
+#include "Tessary/settings/AccountSheetViews.h"
 #include "Tessary/settings/SettingsPages.h"
+#include "Tessary/settings/SpendingViews.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardExportSheet.h"
@@ -162,12 +165,27 @@ ViewSlot generalSettingsTab()
         });
 }
 
-// Account: who is signed in, the balance, buying credits, the spending controls and the deletion entry.
+// Account: who is signed in, the balance, buying credits, the spending controls and the deletion entry, which
+// asks for the deletion sheet over the main window.
 ViewSlot accountSettingsTab()
 {
     return settingsTabSlot("account", "person.crop.circle", "Account",
         [](ViewContext &, AppModel &model, QWidget *parent) -> QWidget * {
-            return new AccountSettingsView(model, parent);
+            auto *view = new AccountSettingsView(model, parent);
+            QObject::connect(view, &AccountSettingsView::deleteAccountRequested, view, [owner = QPointer<AppModel>(&model)] {
+                if (AccountSheets *sheets = owner ? AccountSheets::of(*owner) : nullptr)
+                    sheets->setShowingDeleteAccount(true);
+            });
+            return view;
+        });
+}
+
+// Spending: the account's credit movements, page by page.
+ViewSlot spendingSettingsTab()
+{
+    return settingsTabSlot("spending", "creditcard", "Spending",
+        [](ViewContext &, AppModel &model, QWidget *parent) -> QWidget * {
+            return new SpendingHistoryView(model, parent);
         });
 }
 
@@ -379,6 +397,50 @@ ViewSlot featureSheet(const char *id, const char *symbol, const char *title,
     slot.factory = [base = slot.factory, make = std::move(make)](ViewContext &context, QWidget *parent) -> QWidget * {
         QWidget *view = context.model ? make(*context.model, parent) : nullptr;
         return view ? view : base(context, parent);
+    };
+    return slot;
+}
+
+// The account's deletion: its terms, the typed e-mail address and the deletion itself. Closing it lowers the request.
+ViewSlot deleteAccountSheet()
+{
+    return featureSheet("deleteAccount", "trash", "Delete account", [](AppModel &model, QWidget *parent) -> QWidget * {
+        const QPointer<AccountSheets> sheets = AccountSheets::of(model);
+        if (!sheets || !Credits::of(model))
+            return nullptr;
+        return new DeleteAccountSheet(model, [sheets] {
+            if (sheets)
+                sheets->setShowingDeleteAccount(false);
+        }, parent);
+    });
+}
+
+// The report of the media item or chat answer the request names. Closing it lowers the request; a report under
+// way still reaches the service.
+ViewSlot reportContentSheet()
+{
+    return featureSheet("reportContent", "exclamationmark.circle", "Report", [](AppModel &model, QWidget *parent) -> QWidget * {
+        const QPointer<AccountSheets> sheets = AccountSheets::of(model);
+        if (!sheets || !sheets->reportTarget() || !Credits::of(model))
+            return nullptr;
+        return new ReportContentSheet(model, *sheets->reportTarget(), [sheets] {
+            if (sheets)
+                sheets->setReportTarget(std::nullopt);
+        }, parent);
+    });
+}
+
+// The panel of the top bar's balance; "All spending…" opens the settings window on the Spending tab.
+ViewSlot balanceItem()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::topBarItem, "balance", "creditcard", "Balance", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        if (!context.model || !Credits::of(*context.model))
+            return base(context, parent);
+        return new BalancePopover(*context.model, [open = context.actions.openSettingsWindow] {
+            if (open)
+                open(QStringLiteral("spending"));
+        }, parent);
     };
     return slot;
 }
@@ -758,7 +820,7 @@ std::vector<ViewSlot> buildCatalog()
         // The settings window's tabs, in tab order, by their tags.
         generalSettingsTab(),
         accountSettingsTab(),
-        placeholderSlot(settingsTab, "spending", "creditcard", "Spending", ""),
+        spendingSettingsTab(),
         notificationSettingsTab(),
         defaultsSettingsTab(),
         placeholderSlot(settingsTab, "connections", "point.3.filled.connected.trianglepath.dotted", "Connections",
@@ -768,7 +830,7 @@ std::vector<ViewSlot> buildCatalog()
         placeholderSlot(banner, "languageRestart", "globe", "Language", "Restart Vemaris to finish switching the language."),
         placeholderSlot(banner, "ready", "checkmark", "Ready", ""),
         placeholderSlot(topBarItem, "runningWork", "clock.arrow.circlepath", "Running work", ""),
-        placeholderSlot(topBarItem, "balance", "creditcard", "Balance", ""),
+        balanceItem(),
         placeholderSlot(topBarItem, "account", "person.crop.circle", "Account", ""),
         filmPickerItem(),
         // The sheets of the main window.
@@ -786,6 +848,8 @@ std::vector<ViewSlot> buildCatalog()
         trendSheet(),
         serviceToolConsentSheet(),
         musicActionSheet(),
+        deleteAccountSheet(),
+        reportContentSheet(),
 
         // The cards under chat messages.
         filmHandoffCard(),

@@ -16,6 +16,7 @@
 #include "Tessary/auth/KeychainBackend.h"
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/auth/SystemBrowserWebAuthSession.h"
+#include "Tessary/billing/AccountSheets.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/browser/ChatBrowser.h"
 #include "Tessary/browser/ChatBrowsers.h"
@@ -248,6 +249,7 @@ std::vector<FeatureHooks> hookTable()
                 installedHook("recordEvent", &Credits::recordEvent),
                 installedHook("signOutProvider", &Credits::signOutProvider),
                 installedHook("handleStartedOutput", &Credits::handleStartedOutput)}},
+        {QStringLiteral("Tessary/billing/AccountSheets.h"), {}},
         {QStringLiteral("Tessary/music/tracks/MusicOperations.h"),
             {installedHook("callTool", &MusicOperations::callTool),
                 installedHook("uploadInspiration", &MusicOperations::uploadInspiration)}},
@@ -360,7 +362,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
             WorkspaceToolHub::of(model), StoryboardEditing::of(model), StoryboardCastEditing::of(model),
             SceneReferences::of(model), StoryboardRendering::of(model), StoryboardBatches::of(model),
             StoryboardProduction::of(model), FilmNarrations::of(model),
-            GenerationRuns::of(model), Credits::of(model), MusicOperations::of(model), StoryChatLists::of(model),
+            GenerationRuns::of(model), Credits::of(model), AccountSheets::of(model), MusicOperations::of(model), StoryChatLists::of(model),
             DirectorChanges::of(model), DirectorsHome::of(model), ChatServices::of(model), ServiceTools::of(model),
             CatalogueService::of(model), Connections::of(model),
             GeneralChat::ChatStreams::of(model), GeneralChat::ChatFileAccess::of(model),
@@ -465,7 +467,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
         EXPECT_NE(root.sidebar()->findChild<CreateToolsSection *>(), nullptr);
         ASSERT_NE(root.topBar(), nullptr);
         EXPECT_FALSE(root.topBar()->brandButton()->isHidden());
-        EXPECT_EQ(root.sheets().size(), 12u);
+        EXPECT_EQ(root.sheets().size(), 14u);
         EXPECT_EQ(program.window().windowTitle(), QStringLiteral("Home"));
         GeneratedAsset finished;
         finished.id = QUuid::createUuid();
@@ -502,7 +504,7 @@ TEST(Program, BuildsEveryServiceAndAttachesEveryFeatureInOrder)
                             QStringLiteral("tessary::ChatServices"), QStringLiteral("tessary::DirectorsHome"),
                             QStringLiteral("tessary::DirectorChanges"),
                             QStringLiteral("tessary::StoryChatLists"), QStringLiteral("tessary::MusicOperations"),
-                            QStringLiteral("tessary::Credits"), QStringLiteral("tessary::GenerationRuns"),
+                            QStringLiteral("tessary::AccountSheets"), QStringLiteral("tessary::Credits"), QStringLiteral("tessary::GenerationRuns"),
                             QStringLiteral("tessary::FilmNarrations"), QStringLiteral("tessary::StoryboardProduction"), QStringLiteral("tessary::StoryboardBatches"),
                             QStringLiteral("tessary::StoryboardRendering"),
                             QStringLiteral("tessary::SceneReferences"),

@@ -5,8 +5,10 @@
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/app/RootNavigator.h"
+#include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/app/SettingsWindow.h"
+#include "Tessary/billing/AccountSheets.h"
 #include "Tessary/billing/Credits.h"
 #include "Tessary/chat/core/ChatFileAccess.h"
 #include "Tessary/chat/core/ChatMessages.h"
@@ -72,6 +74,8 @@
 #include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/billing/WebCreditsPurchase.h"
 #include "Tessary/billing/WebCreditsSheet.h"
+#include "Tessary/settings/AccountSheetViews.h"
+#include "Tessary/settings/SpendingViews.h"
 #include "Tessary/storyboard/ui/references/ReferenceDrawPanel.h"
 #include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
 #include "Tessary/storyboard/ui/references/ReferenceSlotsBatch.h"
@@ -501,6 +505,8 @@ public:
         case ViewKind::filmCard:
             return filmCard(slot);
         case ViewKind::topBarItem:
+            if (slot.id == u"balance")
+                return balancePopover();
             break;
         }
         return alone(slot);
@@ -2016,6 +2022,33 @@ private:
                       }};
     }
 
+    // The top bar's balance open over the home screen: the account on a plan, with the film rate known (the video
+    // line), and the stand-in's last five movements. The undo closes it and takes the plan and rate back.
+    Staged balancePopover()
+    {
+        Credits *credits = Credits::of(m_model);
+        RootTopBar *bar = m_root.topBar();
+        if (!credits || !bar)
+            return Staged{};
+        m_window.showScreen(QStringLiteral("home"));
+        steerStandIn(QStringLiteral("/__billing"),
+            R"({"filmCreditsPerSecond":2,"subscription":{"status":"active","plan":"creator monthly"}})");
+        QCoro::waitFor(credits->refreshBalance());
+        bar->balanceButton()->click();
+        QPointer<BalancePopover> popover =
+            bar->balancePopover() ? qobject_cast<BalancePopover *>(bar->balancePopover()->content()) : nullptr;
+        waitFor([popover] { return !popover || popover->recent().size() == kRecentSpendingRows; },
+            std::chrono::seconds(10));
+        settle();
+        return inWindow([held = QPointer<RootTopBar>(bar), owner = QPointer<Credits>(credits)] {
+            if (held && held->balancePopover())
+                held->balancePopover()->dismiss();
+            steerStandIn(QStringLiteral("/__billing"), R"({"filmCreditsPerSecond":null,"subscription":null})");
+            if (owner)
+                QCoro::waitFor(owner->refreshBalance());
+        });
+    }
+
     Staged settingsTab(const QString &tag)
     {
         // The General tab lists the chat model's folders: one added besides Downloads, allowed always.
@@ -2035,6 +2068,12 @@ private:
         }
         m_program.controller().openSettingsWindow(tag);
         SettingsWindow *window = m_program.controller().settingsWindow();
+        // The Spending tab with the stand-in's first page read.
+        if (auto *spending = window ? window->findChild<SpendingHistoryView *>() : nullptr) {
+            QPointer<SpendingHistoryView> page(spending);
+            waitFor([page] { return !page || (!page->isLoading() && !page->entries().empty()); },
+                std::chrono::seconds(10));
+        }
         QPointer<SettingsWindow> held(window);
         return Staged{window, std::nullopt, QStringLiteral("window of its own"), [held, removeFolder] {
                           if (held)
@@ -2092,6 +2131,18 @@ private:
         if (id == u"generationSettings" && requests) {
             requests->setShowingGenerationSettings(true);
             return [requests] { requests->setShowingGenerationSettings(false); };
+        }
+        if (AccountSheets *sheets = AccountSheets::of(m_model); sheets && id == u"deleteAccount") {
+            sheets->setShowingDeleteAccount(true);
+            waitFor([this] {
+                const auto views = m_window.findChildren<DeleteAccountSheet *>();
+                return !views.isEmpty() && views.first()->terms().has_value();
+            }, std::chrono::seconds(10));
+            return [sheets] { sheets->setShowingDeleteAccount(false); };
+        }
+        if (AccountSheets *sheets = AccountSheets::of(m_model); sheets && id == u"reportContent") {
+            sheets->setReportTarget(ReportTarget{ReportTarget::Kind::media, QStringLiteral("media-1")});
+            return [sheets] { sheets->setReportTarget(std::nullopt); };
         }
         if (id == u"creditStore" && credits) {
             credits->setShowingCreditStore(true);
