@@ -11,6 +11,7 @@
 #include "Tessary/storyboard/actions/ScenePaidAction.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
+#include "Tessary/storyboard/ui/production/WebStyleLayout.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/script/ScriptPreviewState.h"
 #include "Tessary/storyboard/ui/script/ScriptSceneRules.h"
@@ -147,7 +148,10 @@ TEST(ScriptProgressProgramService, AFilmBeingWrittenShowsItsProgressThenItsRevie
     preview.continueButton()->click();
     EXPECT_FALSE(defaults.contains(scriptReviewKey(*film)));
     EXPECT_FALSE(preview.isVisible());
-    EXPECT_TRUE(production->stagePlaceholder()->isVisible());
+    // The stand-alone view's working area is its web-style editor.
+    ASSERT_NE(production->webLayout(), nullptr);
+    EXPECT_TRUE(production->webLayout()->isVisible());
+    EXPECT_FALSE(production->stagePlaceholder()->isVisible());
 
     requests->requestTool(AppTool::home);
     projects->closeStoryboard();
