@@ -159,7 +159,8 @@ function defaultSettings() {
     engine: 'cinema_v2',
     video_providers: [
       { value: 'cinema_v2', label: 'Cinema 2', resolutions: ['720p', '1080p'] },
-      { value: 'swift-motion', note: 'Fast drafts', resolutions: ['480p', 720] },
+      // Shoots 5 s clips only: a switch to it shortens or lengthens the scenes of other lengths.
+      { value: 'swift-motion', note: 'Fast drafts', resolutions: ['480p', 720], min_duration: 5, max_duration: 5 },
     ],
     video_resolution: '1080p',
     engine_limits: { resolutions: ['720p', '1080p'], max_duration: 10 },
@@ -175,6 +176,25 @@ function defaultSettings() {
     image_provider_labels: { north_star_pro: 'North Star Pro', lumen_v4: 'Lumen 4' },
     scene_cinematography: { camera: ['static', 'dolly in', 'orbit'], lens: ['24mm', 50], mood: [] },
   };
+}
+
+// The settings set_project_settings keeps in the film's engine_settings object.
+const ENGINE_SETTING_KEYS = ['audio', 'veo_mode', 'kling_mode', 'seedance2_fast'];
+
+function sceneDuration(scene) {
+  return typeof scene.duration === 'number' ? scene.duration : 5;
+}
+
+// The scenes whose length the engine cannot shoot, with its range [min, max] (its video_providers entry's
+// min_duration and max_duration) and its label; none when the engine names no range or every scene fits.
+function scenesOutsideEngine(film, engine) {
+  const providers = Array.isArray(film.settings?.video_providers) ? film.settings.video_providers : [];
+  const entry = providers.find((provider) => provider?.value === engine);
+  if (!entry || typeof entry.min_duration !== 'number' || typeof entry.max_duration !== 'number') return null;
+  const range = [entry.min_duration, entry.max_duration];
+  const scenes = film.scenes.filter((scene) => sceneDuration(scene) < range[0] || sceneDuration(scene) > range[1]);
+  if (scenes.length === 0) return null;
+  return { scenes, range, label: entry.label ?? engine };
 }
 
 // Writes settings into a film's settings object, where film_status shows them; a seeded settings value that is not
@@ -658,12 +678,45 @@ export function register(server, { state }) {
         .object({ storyboard_id: z.string(), op_id: z.string().optional(), title: z.string().optional() })
         .passthrough(),
     },
-    withFaults('set_project_settings', async ({ storyboard_id, op_id: ignored, title, ...settings }) => {
+    withFaults('set_project_settings', async ({ storyboard_id, op_id: ignored, title, clamp_durations: clamp, ...settings }) => {
       const film = findFilm(storyboard_id);
       if (!film) return errorResult('NOT_FOUND', 'No such film.');
       if (title !== undefined) {
         if (title.trim() === '') return errorResult('INVALID_TITLE', 'A film needs a title.');
         film.title = title;
+      }
+      // A new engine whose lengths leave scenes out is refused unless the scenes may be shortened to fit.
+      if (typeof settings.engine === 'string') {
+        const outside = scenesOutsideEngine(film, settings.engine);
+        if (outside) {
+          if (clamp !== true) {
+            const { scenes, range, label } = outside;
+            return errorResult('DURATION_OUT_OF_RANGE',
+              `${scenes.length} scene(s) sit outside the ${range[0]}..${range[1]} s range of ${label}. ` +
+              'Send clamp_durations to fit them.');
+          }
+          for (const scene of outside.scenes) {
+            scene.duration = Math.min(Math.max(sceneDuration(scene), outside.range[0]), outside.range[1]);
+          }
+        }
+      }
+      // The engine's own settings live in its engine_settings object.
+      const engineSettings = {};
+      for (const key of ENGINE_SETTING_KEYS) {
+        if (key in settings) {
+          engineSettings[key] = settings[key];
+          delete settings[key];
+        }
+      }
+      if (Object.keys(engineSettings).length > 0) {
+        if (film.settings === null || typeof film.settings !== 'object' || Array.isArray(film.settings)) film.settings = {};
+        const current = film.settings.engine_settings;
+        film.settings.engine_settings = {
+          ...(current !== null && typeof current === 'object' && !Array.isArray(current) ? current : {}),
+          ...engineSettings,
+        };
+        workspace.settingWrites.push({ storyboard_id: film.storyboard_id, via: 'set_project_settings', settings: engineSettings });
+        film.updated_at = new Date().toISOString();
       }
       if (writeSettings(film, settings, 'set_project_settings')) film.updated_at = new Date().toISOString();
       return text({ ok: true, storyboard_id: film.storyboard_id });
