@@ -755,6 +755,7 @@ export function replaceStyles(styles) {
 // styles list_styles answers with; {"detailNoAgent": bool} makes a scene's full read fail as for a film without a
 // director; {"createCost": n} makes create_film ask to confirm n credits first ({"createCost": null}: free again);
 // {"referencePictureReads": n} keeps a drawn reference's picture off the board for n board reads after its turn;
+// {"filmSettings": {<storyboard_id>: {...}}} sets those members of a film's settings (as film_status shows them);
 // GET /__storyboard shows the state, every settings write and every creation that made a film.
 export function storyboardRoutes() {
   return featureControlRoute('/__storyboard', {
@@ -775,6 +776,19 @@ export function storyboardRoutes() {
         replaceFilms(body.films);
       }
       if (body.faults !== undefined) replaceFaults(body.faults ?? {});
+      if (body.filmSettings !== undefined) {
+        const patches = body.filmSettings;
+        if (patches === null || typeof patches !== 'object' || Array.isArray(patches))
+          throw new SteeringRefusal('filmSettings must map film ids to settings objects');
+        for (const [id, patch] of Object.entries(patches)) {
+          const film = findFilm(id);
+          if (!film) throw new SteeringRefusal(`no film ${id}`);
+          if (patch === null || typeof patch !== 'object' || Array.isArray(patch))
+            throw new SteeringRefusal('filmSettings must map film ids to settings objects');
+          if (film.settings === null || typeof film.settings !== 'object' || Array.isArray(film.settings)) film.settings = {};
+          Object.assign(film.settings, patch);
+        }
+      }
       if (body.createCost !== undefined) {
         const cost = body.createCost;
         if (cost !== null && (typeof cost !== 'number' || !Number.isFinite(cost) || cost < 0)) {
