@@ -54,6 +54,8 @@
 #include "Tessary/storyboard/ui/sheets/SceneReferencesSheet.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
+#include "Tessary/storyboard/ui/providerbar/ProviderBarControls.h"
+#include "Tessary/storyboard/ui/providerbar/ProviderBarEngineColumn.h"
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
 #include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/billing/WebCreditsPurchase.h"
@@ -98,6 +100,7 @@
 #include <QLineEdit>
 #include <QImage>
 #include <QLinearGradient>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QLabel>
@@ -207,6 +210,10 @@ const std::vector<GalleryScene> &galleryScenes()
             QStringLiteral("The same preparation log scrolled to its end: the agent's steps and the takes")},
         {QStringLiteral("providerBarOpen"),
             QStringLiteral("The storyboard's provider bar open: its three columns under their titles")},
+        {QStringLiteral("providerBarShorten"),
+            QStringLiteral("The provider bar open on a film shot with Veo 3.1: the engines with their credits a "
+                           "second (the current one marked), Veo's tiers (Fast chosen), and the question to shorten "
+                           "two scenes for swift-motion over it")},
         {QStringLiteral("createEngineMenu"),
             QStringLiteral("The picture page's controls priced at 24 credits, the engine menu open: two engines "
                            "that quote, one recommended with a hint, and one whose price cannot be asked")},
@@ -328,10 +335,15 @@ struct Staged {
 QImage pictureWithSheets(QWidget &window)
 {
     QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QList<SheetDialog *> sheets = window.findChildren<SheetDialog *>();
+    // The sheets, and the window-modal questions asked over the window.
+    QList<QDialog *> sheets;
+    for (QDialog *dialog : window.findChildren<QDialog *>()) {
+        if (qobject_cast<SheetDialog *>(dialog) || qobject_cast<QMessageBox *>(dialog))
+            sheets << dialog;
+    }
     bool dimmed = false;
     QPainter painter(&image);
-    for (SheetDialog *sheet : sheets) {
+    for (QDialog *sheet : sheets) {
         if (!sheet->isVisible())
             continue;
         if (!dimmed) {
@@ -474,6 +486,8 @@ public:
             return preparationLog(true);
         if (scene.id == u"providerBarOpen")
             return providerBarOpen();
+        if (scene.id == u"providerBarShorten")
+            return providerBarShorten();
         if (scene.id == u"createEngineMenu")
             return createEngineMenu();
         if (scene.id == u"createVideoShots")
@@ -751,6 +765,54 @@ private:
                 state->setOpen(false);
             if (undo)
                 undo();
+        };
+        return staged;
+    }
+
+    // The provider bar open over the seeded storyboard moved to Veo 3.1 (the stand-in's film settings steered, and put
+    // back by the undo), with the question to shorten two scenes for swift-motion that a refused switch raises.
+    Staged providerBarShorten()
+    {
+        // The seeded storyboard "Rainy Street".
+        const QString film = QStringLiteral("6789a1c0f1e2d3c4b5a6978c");
+        const QByteArray veo = QStringLiteral(R"({"filmSettings": {"%1": {"engine": "veo31",
+            "engine_settings": {"veo_mode": "fast"},
+            "video_providers": [{"value": "veo31", "label": "Veo 3.1", "note": "Lifelike motion and sound"},
+                {"value": "cinema_v2", "label": "Cinema 2", "resolutions": ["720p", "1080p"]},
+                {"value": "swift-motion", "note": "Fast drafts", "resolutions": ["480p", 720], "min_duration": 5,
+                 "max_duration": 5}]}}})").arg(film).toUtf8();
+        const QByteArray seeded = QStringLiteral(R"({"filmSettings": {"%1": {"engine": "cinema_v2",
+            "engine_settings": {"motion": "medium", "seed": 7},
+            "video_providers": [{"value": "cinema_v2", "label": "Cinema 2", "resolutions": ["720p", "1080p"]},
+                {"value": "swift-motion", "note": "Fast drafts", "resolutions": ["480p", 720], "min_duration": 5,
+                 "max_duration": 5}]}}})").arg(film).toUtf8();
+        steerStandIn(QStringLiteral("/__storyboard"), veo);
+        Staged staged = providerBarOpen();
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProviderBar *bar
+            = workspace && workspace->showsProduction() ? workspace->production()->providerBar() : nullptr;
+        std::function<void()> undo = std::move(staged.undo);
+        staged.undo = [seeded, undo] {
+            steerStandIn(QStringLiteral("/__storyboard"), seeded);
+            if (undo)
+                undo();
+        };
+        if (!bar)
+            return staged;
+        waitFor([bar] { return bar->engineColumn()->modeChips(QStringLiteral("veo_mode")).size() == 3
+                && !bar->engineColumn()->engineCards().empty()
+                && !bar->engineColumn()->engineCards().back()->priceText().isEmpty(); },
+            std::chrono::seconds(20));
+        bar->state().engineSwitcher().setClamp(
+            EngineSwitcher::Clamp{QStringLiteral("swift-motion"), QStringLiteral("swift-motion"), 2, 5});
+        waitFor([bar] { return bar->dialog(StoryboardProviderBar::Dialog::shorten) != nullptr; }, std::chrono::seconds(5));
+        const QPointer<ProviderBarState> state(&bar->state());
+        std::function<void()> close = std::move(staged.undo);
+        staged.undo = [state, close] {
+            if (state)
+                state->clearPendingClamp();
+            if (close)
+                close();
         };
         return staged;
     }

@@ -234,6 +234,7 @@ ProviderBarChoiceChip::ProviderBarChoiceChip(QString value, QString label, bool 
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_chip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_chip->setCentred(true);
     setText(label);
     setAccessibleName(label);
 }

@@ -209,6 +209,12 @@ void ProviderBarChip::setWidest(int width)
     updateGeometry();
 }
 
+void ProviderBarChip::setCentred(bool centred)
+{
+    m_centred = centred;
+    update();
+}
+
 QSize ProviderBarChip::sizeHint() const
 {
     const QFontMetrics metrics(font());
@@ -238,7 +244,7 @@ void ProviderBarChip::paintEvent(QPaintEvent *)
     const QString shown = drawnWidth(font(), m_text) > inner.width()
         ? QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, inner.width())
         : m_text;
-    painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, shown);
+    painter.drawText(inner, Qt::AlignVCenter | (m_centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::TextDontClip, shown);
 }
 
 // MARK: StoryboardProviderBar

@@ -36,6 +36,8 @@ public:
     [[nodiscard]] const QColor &tint() const { return m_tint; }
     [[nodiscard]] bool isActive() const { return m_active; }
     void setWidest(int width);
+    // The text centred in a chip stretched wider than it (a choice of a row of choices).
+    void setCentred(bool centred);
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -47,6 +49,7 @@ private:
     QColor m_tint;
     bool m_active;
     int m_widest = 0;
+    bool m_centred = false;
 };
 
 // The per-project engine and settings bar of the storyboard editor, above its web-style layout. Closed it is one
