@@ -64,6 +64,13 @@ function resetWorkspace() {
   workspace.settingWrites = [];
   // Board reads after a drawn reference's turn completed before its picture is on the board (0: the next read).
   workspace.referencePictureReads = 0;
+  // The proposals a completed suggest_references adds to its film's board, after as many board reads as
+  // suggestionReads says (an empty list: an analysis that proposes nothing new).
+  workspace.suggestedSlots = [
+    { name: 'Flower stall', prompt: 'A flower stall under a striped awning, buckets of tulips', asset_type: 'place', scene_indices: [1] },
+    { name: 'Tram stop', prompt: 'A tram stop shelter with a glowing timetable', asset_type: 'place', scene_indices: [2, 3] },
+  ];
+  workspace.suggestionReads = 1;
   workspace.styles = [
     { name: 'Cinematic', slug: 'cinematic', label: 'Cinematic', thumbnail_url: 'https://cdn.vemaris.com/styles/cinematic.jpg' },
     { name: 'Anime', id: 12 },
@@ -320,6 +327,12 @@ export function applyFreeAction(storyboardID, action, parameters) {
       readsLeft: workspace.referencePictureReads,
     }];
     return true;
+  } else if (action === 'suggest_references') {
+    // The director's proposals reach the board a few reads later; one already there is not proposed again.
+    film.pendingSlots = [...(film.pendingSlots ?? []), {
+      slots: workspace.suggestedSlots.map((slot) => ({ ...slot })), readsLeft: workspace.suggestionReads,
+    }];
+    return true;
   } else if (action === 'import_character') {
     // A character of another film joins this one's cast, as a copy with a uid of its own.
     const source = findFilm(parameters.source_storyboard_id);
@@ -458,6 +471,17 @@ function revealDrawnPictures(film) {
     film.board.cards.push({ id: `ref-drawn-${film.nextDrawn}`, title: name, image_url: picture, description: prompt, asset_type: assetType });
   }
   film.pendingPictures = waiting;
+  const proposing = [];
+  for (const pending of film.pendingSlots ?? []) {
+    if (pending.readsLeft > 0) {
+      proposing.push({ ...pending, readsLeft: pending.readsLeft - 1 });
+      continue;
+    }
+    for (const slot of pending.slots) {
+      if (!film.board.slots.some((each) => each.name === slot.name && each.prompt === slot.prompt)) film.board.slots.push(slot);
+    }
+  }
+  film.pendingSlots = proposing;
 }
 
 export function workspaceFilms() {
@@ -755,6 +779,8 @@ export function replaceStyles(styles) {
 // styles list_styles answers with; {"detailNoAgent": bool} makes a scene's full read fail as for a film without a
 // director; {"createCost": n} makes create_film ask to confirm n credits first ({"createCost": null}: free again);
 // {"referencePictureReads": n} keeps a drawn reference's picture off the board for n board reads after its turn;
+// {"suggestedSlots": [...]} the proposals a completed suggest_references adds ([] for none) and
+// {"suggestionReads": n} the board reads before they show;
 // {"filmSettings": {<storyboard_id>: {...}}} sets those members of a film's settings (as film_status shows them);
 // GET /__storyboard shows the state, every settings write and every creation that made a film.
 export function storyboardRoutes() {
@@ -769,6 +795,8 @@ export function storyboardRoutes() {
       creations: workspace.creations,
       createCost: workspace.createCost,
       referencePictureReads: workspace.referencePictureReads,
+      suggestedSlots: workspace.suggestedSlots,
+      suggestionReads: workspace.suggestionReads,
     }),
     apply: (body) => {
       if (body.films !== undefined) {
@@ -800,6 +828,16 @@ export function storyboardRoutes() {
         if (!Array.isArray(body.styles) || !body.styles.every((style) => style && typeof style === 'object'))
           throw new SteeringRefusal('styles must be an array of objects');
         replaceStyles(body.styles);
+      }
+      if (body.suggestedSlots !== undefined) {
+        if (!Array.isArray(body.suggestedSlots) || !body.suggestedSlots.every((slot) => slot && typeof slot === 'object'))
+          throw new SteeringRefusal('suggestedSlots must be an array of slot objects');
+        workspace.suggestedSlots = body.suggestedSlots.map((slot) => ({ ...slot }));
+      }
+      if (body.suggestionReads !== undefined) {
+        if (!Number.isInteger(body.suggestionReads) || body.suggestionReads < 0)
+          throw new SteeringRefusal('suggestionReads must be a whole number of board reads');
+        workspace.suggestionReads = body.suggestionReads;
       }
       if (body.referencePictureReads !== undefined) {
         if (!Number.isInteger(body.referencePictureReads) || body.referencePictureReads < 0)

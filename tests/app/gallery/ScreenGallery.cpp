@@ -44,6 +44,7 @@
 #include "Tessary/storyboard/ui/cast/CastLibrarySheet.h"
 #include "Tessary/storyboard/ui/cast/CharacterDrawPanel.h"
 #include "Tessary/storyboard/ui/cast/CharacterStageReadiness.h"
+#include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCardCutHooks.h"
@@ -322,6 +323,23 @@ bool steerStandIn(const QString &path, const QByteArray &body)
     return done;
 }
 
+// Reads the film's settings again until its engine is `engine` (the client shares a read made moments before).
+void reloadEngine(StoryboardProduction &production, const QString &film, const QString &engine)
+{
+    const QPointer<StoryboardProduction> held(&production);
+    for (int tries = 0; tries < 20 && held && held->projectVideo().engine != engine; ++tries) {
+        auto finished = std::make_shared<bool>(false);
+        [](QPointer<StoryboardProduction> target, QString id, std::shared_ptr<bool> done) -> QCoro::Task<> {
+            if (target)
+                co_await target->loadProjectSettings(id);
+            *done = true;
+        }(held, film, finished);
+        waitFor([finished] { return *finished; }, std::chrono::seconds(10));
+        if (held && held->projectVideo().engine != engine)
+            settleFor(std::chrono::milliseconds(500));
+    }
+}
+
 // A place made visible for its picture: the window to picture, the part of it that is the place (none: all of
 // it), and how to put things back.
 struct Staged {
@@ -335,10 +353,11 @@ struct Staged {
 QImage pictureWithSheets(QWidget &window)
 {
     QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    // The sheets, and the window-modal questions asked over the window.
+    // The sheets, and the provider bar's window-modal questions.
     QList<QDialog *> sheets;
     for (QDialog *dialog : window.findChildren<QDialog *>()) {
-        if (qobject_cast<SheetDialog *>(dialog) || qobject_cast<QMessageBox *>(dialog))
+        if (qobject_cast<SheetDialog *>(dialog)
+            || (qobject_cast<QMessageBox *>(dialog) && dialog->objectName() == u"providerBarDialog"))
             sheets << dialog;
     }
     bool dimmed = false;
@@ -786,19 +805,24 @@ private:
             "video_providers": [{"value": "cinema_v2", "label": "Cinema 2", "resolutions": ["720p", "1080p"]},
                 {"value": "swift-motion", "note": "Fast drafts", "resolutions": ["480p", 720], "min_duration": 5,
                  "max_duration": 5}]}}})").arg(film).toUtf8();
+        StoryboardProduction *production = StoryboardProduction::of(m_model);
         steerStandIn(QStringLiteral("/__storyboard"), veo);
         Staged staged = providerBarOpen();
         const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
         StoryboardProviderBar *bar
             = workspace && workspace->showsProduction() ? workspace->production()->providerBar() : nullptr;
         std::function<void()> undo = std::move(staged.undo);
-        staged.undo = [seeded, undo] {
+        const QPointer<StoryboardProduction> held(production);
+        staged.undo = [seeded, undo, held, film] {
             steerStandIn(QStringLiteral("/__storyboard"), seeded);
+            if (held)
+                reloadEngine(*held, film, QStringLiteral("cinema_v2"));
             if (undo)
                 undo();
         };
-        if (!bar)
+        if (!bar || !production)
             return staged;
+        reloadEngine(*production, film, QStringLiteral("veo31"));
         waitFor([bar] { return bar->engineColumn()->modeChips(QStringLiteral("veo_mode")).size() == 3
                 && !bar->engineColumn()->engineCards().empty()
                 && !bar->engineColumn()->engineCards().back()->priceText().isEmpty(); },
