@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/storyboard/data/StoryboardMediaType.h"
 #include "Tessary/storyboard/data/StoryboardProject.h"
+#include "Tessary/storyboard/data/StoryboardReferenceBoard.h"
 #include "Tessary/storyboard/ui/production/ProductionState.h"
 
 #include <QObject>
@@ -61,6 +63,8 @@ struct ProductionSheetContext {
     QString activeStage;
     // Shows an asset: the shell's viewer, else the view's own asset sheet. None: nothing to show it with.
     std::function<void(const GeneratedAsset &asset)> openAsset;
+    // Hands proposals of the board to the film's reference batch. None: nothing to hand them to.
+    std::function<void(std::vector<StoryboardReferenceSlot> proposals, GenerationSourceOption source)> startReferenceBatch;
 };
 
 using ProductionSheetFactory = std::function<QWidget *(const ProductionSheetContext &context, QWidget *parent)>;

@@ -22,6 +22,7 @@ namespace tessary {
 class AppModel;
 class FinalFilmBlock;
 class ProjectViewSwitch;
+class ReferenceSlotsBatch;
 class StoryboardProviderBar;
 class UnsupportedProjectView;
 class StoryboardScriptPreview;
@@ -91,6 +92,10 @@ public:
     [[nodiscard]] ProductionPlaceholder *stagePlaceholder() const { return m_stage; }
     // The film's engine and settings bar over the web-style layout (the stand-alone form only).
     [[nodiscard]] StoryboardProviderBar *providerBar() const { return m_providerBar; }
+    // The film's reference batch: proposals handed to it are priced as one total, which waits for its confirmation
+    // (the batches' confirmingReferenceBatch); none until proposals were first handed over.
+    [[nodiscard]] ReferenceSlotsBatch *referenceBatch() const { return m_referenceBatch; }
+    void startReferenceBatch(std::vector<StoryboardReferenceSlot> proposals);
     // The review of the film's freshly written script, shown in place of the working area while the film is marked
     // for review (the stand-alone form only); none otherwise.
     [[nodiscard]] StoryboardScriptPreview *scriptPreview() const { return m_scriptPreview; }
@@ -144,6 +149,7 @@ private:
     FinalFilmBlock *m_finalFilm = nullptr;
     QWidget *m_providerBarFrame = nullptr;
     StoryboardProviderBar *m_providerBar = nullptr;
+    ReferenceSlotsBatch *m_referenceBatch = nullptr;
     StoryboardScriptPreview *m_scriptPreview = nullptr;
     QPointer<QWindow> m_window;
     QPointer<QDialog> m_directorPicker;
