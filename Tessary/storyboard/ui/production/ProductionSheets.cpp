@@ -201,8 +201,10 @@ std::vector<ProductionSheetEntry> buildTable()
                 holder->setParent(sheet);
                 return closingItsDialog(sheet);
             }},
-        // A slot has no id of its own: the slot as a whole is its identity.
-        {referenceSlot, "Reference slot", byValue(&Sheets::selectedReferenceSlot, [](const StoryboardReferenceSlot &slot) {
+        // A slot has no id of its own: the slot as a whole is its identity (a QString made at once: the pieces of
+        // the concatenation die with the function).
+        {referenceSlot, "Reference slot",
+            byValue(&Sheets::selectedReferenceSlot, [](const StoryboardReferenceSlot &slot) -> QString {
              QStringList scenes;
              for (const qint64 index : slot.sceneIndices)
                  scenes.append(QString::number(index));
