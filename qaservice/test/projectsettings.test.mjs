@@ -223,3 +223,29 @@ test('an engine switch that leaves scenes out is refused until the scenes may be
     assert.equal('veo_mode' in after, false);
   });
 });
+
+test('a completed suggest_references adds its proposals to the board a read later, once each', async () => {
+  await controlRequest(stand.base, 'POST', '/__storyboard', {
+    films: [{ storyboard_id: 'f1', board: { slots: [{ name: 'Tram', prompt: 'A tram', asset_type: 'vehicle', scene_indices: [0] }] } }],
+    suggestionReads: 1,
+  });
+  await withClient(async (call) => {
+    const boardNames = async () => (await call('read_reference_board', { storyboard_id: 'f1' })).value.slots.map((slot) => slot.name);
+    const thread = (await call('storychat_ensure_thread', { storyboard_id: 'f1' })).value.thread_id;
+    const run = async (op) => {
+      const { turn_id: turn } = (await call('storychat_production_action', {
+        thread_id: thread, action: 'suggest_references', parameters: { include_characters: false, user_brief: '' }, op_id: op,
+      })).value;
+      for (let poll = 0; poll < 3; poll += 1) await call('storychat_turn_status', { turn_id: turn });
+    };
+    await run('op-1');
+    assert.deepEqual(await boardNames(), ['Tram']);
+    assert.deepEqual(await boardNames(), ['Tram', 'Flower stall', 'Tram stop']);
+    // Proposed again, nothing new; with an empty list steered, nothing at all.
+    await run('op-2');
+    await boardNames();
+    assert.deepEqual(await boardNames(), ['Tram', 'Flower stall', 'Tram stop']);
+    await controlRequest(stand.base, 'POST', '/__storyboard', { filmSlots: { f1: [] } });
+    assert.deepEqual(await boardNames(), []);
+  });
+});

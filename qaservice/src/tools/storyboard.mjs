@@ -781,6 +781,7 @@ export function replaceStyles(styles) {
 // {"referencePictureReads": n} keeps a drawn reference's picture off the board for n board reads after its turn;
 // {"suggestedSlots": [...]} the proposals a completed suggest_references adds ([] for none) and
 // {"suggestionReads": n} the board reads before they show;
+// {"filmSlots": {<storyboard_id>: [...]}} replaces the proposals of a film's reference board;
 // {"filmSettings": {<storyboard_id>: {...}}} sets those members of a film's settings (as film_status shows them);
 // GET /__storyboard shows the state, every settings write and every creation that made a film.
 export function storyboardRoutes() {
@@ -804,6 +805,19 @@ export function storyboardRoutes() {
         replaceFilms(body.films);
       }
       if (body.faults !== undefined) replaceFaults(body.faults ?? {});
+      if (body.filmSlots !== undefined) {
+        const boards = body.filmSlots;
+        if (boards === null || typeof boards !== 'object' || Array.isArray(boards))
+          throw new SteeringRefusal('filmSlots must map film ids to lists of slots');
+        for (const [id, list] of Object.entries(boards)) {
+          const film = findFilm(id);
+          if (!film) throw new SteeringRefusal(`no film ${id}`);
+          if (!Array.isArray(list) || !list.every((slot) => slot && typeof slot === 'object'))
+            throw new SteeringRefusal('filmSlots must map film ids to lists of slots');
+          film.board.slots = list.map((slot) => ({ ...slot }));
+          film.pendingSlots = [];
+        }
+      }
       if (body.filmSettings !== undefined) {
         const patches = body.filmSettings;
         if (patches === null || typeof patches !== 'object' || Array.isArray(patches))

@@ -63,7 +63,9 @@
 #include "Tessary/billing/WebCreditsSheet.h"
 #include "Tessary/storyboard/ui/references/ReferenceDrawPanel.h"
 #include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
+#include "Tessary/storyboard/ui/references/ReferenceSlotSheet.h"
 #include "Tessary/storyboard/ui/references/ReferenceSlotsBatch.h"
+#include "Tessary/storyboard/ui/references/ReferenceSuggestionsSheet.h"
 #include "Tessary/storyboard/ui/script/ScriptPreviewState.h"
 #include "Tessary/storyboard/ui/script/ScriptSceneRules.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
@@ -256,6 +258,12 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("unsupportedProject"),
             QStringLiteral("Harbour Song, a music clip of another workflow, opened on the storyboards screen: its tile, "
                            "title and note, \"Back to projects\" and \"Open in Vemaris\"")},
+        {QStringLiteral("referenceSlotSheet"),
+            QStringLiteral("The slot sheet of Rainy Street's proposed tram, as over a server that fills slots: its "
+                           "prompt, the image source, Upload and the priced Generate")},
+        {QStringLiteral("referenceSuggestions"),
+            QStringLiteral("Suggest references over Rainy Street after an analysis: the two proposals there before, "
+                           "the director's two new ones ticked, and Generate (2)")},
     };
     return scenes;
 }
@@ -523,6 +531,10 @@ public:
             return characterDraw();
         if (scene.id == u"unsupportedProject")
             return unsupportedProject();
+        if (scene.id == u"referenceSlotSheet")
+            return referenceSlotSheet();
+        if (scene.id == u"referenceSuggestions")
+            return referenceSuggestions();
         if (scene.id == u"addSceneSheet")
             return addSceneSheet();
         if (scene.id == u"sceneReferencesSheet")
@@ -611,6 +623,71 @@ private:
                 closeScreen();
         };
         return screen;
+    }
+
+    // The seeded storyboard open and, in a window of its own, the slot sheet of its first proposal once priced. The
+    // stand-in lists its slot tool only on request: the sheet is pictured as a server that fills slots shows it.
+    Staged referenceSlotSheet()
+    {
+        Staged screen = storyboardScreen();
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        if (!projects)
+            return screen;
+        waitFor([projects] { return !projects->storyboardReferenceBoard().referenceSlots.empty(); },
+            std::chrono::seconds(20));
+        const std::vector<StoryboardReferenceSlot> proposals = projects->storyboardReferenceBoard().referenceSlots;
+        const StoryboardProject *film = projects->selectedStoryboardProject();
+        const StoryboardRendering *rendering = StoryboardRendering::of(m_model);
+        const std::vector<GenerationSourceOption> sources = rendering
+            ? rendering->storyboardGenerationSources(CreationKind::image) : std::vector<GenerationSourceOption>{};
+        if (proposals.empty() || !film)
+            return screen;
+        ReferenceSlotServices services = ReferenceSlotServices::of(m_model);
+        services.canFillSlots = [] { return true; };
+        auto *sheet = new ReferenceSlotSheet(proposals.front(), film->id, film->aspectRatio,
+            sources.empty() ? std::nullopt : std::optional<GenerationSourceOption>(sources.front()), std::move(services));
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->show();
+        waitFor([sheet] { return !sheet->state().pricing(); }, std::chrono::seconds(20));
+        sheet->adjustSize();
+        QPointer<QWidget> held(sheet);
+        std::function<void()> undo = std::move(screen.undo);
+        return Staged{sheet, std::nullopt, QStringLiteral("alone"), [held, undo] {
+                          delete held.data();
+                          if (undo)
+                              undo();
+                      }};
+    }
+
+    // The seeded storyboard's suggestions sheet after an analysis whose two proposals came; the undo puts the
+    // board's seeded proposals back, so that the next pass finds the same two new ones.
+    Staged referenceSuggestions()
+    {
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        Staged staged = productionSheet<ReferenceSuggestionsSheet>(
+            ProductionSheet::suggestions, [](ProductionState::Sheets &sheets) { sheets.showingSuggestions = true; },
+            [](ReferenceSuggestionsSheet &sheet) {
+                sheet.analyzeButton()->click();
+                waitFor([&sheet] { return sheet.state().chosen().size() == 2; }, std::chrono::seconds(40));
+                sheet.adjustSize();
+                if (auto *dialog = qobject_cast<QDialog *>(sheet.window()))
+                    dialog->adjustSize();
+            },
+            [](ProductionState::Sheets &sheets) { sheets.showingSuggestions = false; });
+        const std::optional<QString> film = projects ? projects->selectedStoryboardID() : std::nullopt;
+        std::function<void()> undo = std::move(staged.undo);
+        staged.undo = [film, undo] {
+            if (film) {
+                steerStandIn(QStringLiteral("/__storyboard"), QStringLiteral(R"({"filmSlots": {"%1": [
+                    {"name": "Tram", "prompt": "An old green tram with lit windows", "asset_type": "vehicle",
+                     "scene_indices": [2]},
+                    {"name": "Shop sign", "prompt": "A hand-painted sign dripping with rain", "asset_type": "prop",
+                     "scene_indices": [3]}]}})").arg(*film).toUtf8());
+            }
+            if (undo)
+                undo();
+        };
+        return staged;
     }
 
     Staged addSceneSheet()
