@@ -642,10 +642,17 @@ private:
             ? rendering->storyboardGenerationSources(CreationKind::image) : std::vector<GenerationSourceOption>{};
         if (proposals.empty() || !film)
             return screen;
+        // A picture tool of the account, which quotes a picture (the project's own engine names no price here).
+        const auto picked = std::find_if(sources.begin(), sources.end(),
+            [](const GenerationSourceOption &source) { return !source.isProjectEngine(); });
+        std::optional<GenerationSourceOption> source;
+        if (picked != sources.end())
+            source = *picked;
+        else if (!sources.empty())
+            source = sources.front();
         ReferenceSlotServices services = ReferenceSlotServices::of(m_model);
         services.canFillSlots = [] { return true; };
-        auto *sheet = new ReferenceSlotSheet(proposals.front(), film->id, film->aspectRatio,
-            sources.empty() ? std::nullopt : std::optional<GenerationSourceOption>(sources.front()), std::move(services));
+        auto *sheet = new ReferenceSlotSheet(proposals.front(), film->id, film->aspectRatio, source, std::move(services));
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->show();
         waitFor([sheet] { return !sheet->state().pricing(); }, std::chrono::seconds(20));

@@ -27,6 +27,9 @@ namespace tessary {
 
 namespace {
 
+// The tallest the list of proposals grows.
+constexpr int kListHeight = 280;
+
 QString text(const char *english)
 {
     return applicationText(QString::fromUtf8(english), AppLanguage::current());
@@ -156,7 +159,6 @@ void ReferenceSuggestionsSheet::build()
     m_scroll->setObjectName(QStringLiteral("referenceSuggestionsList"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setMaximumHeight(280);
     auto *content = new QWidget(m_scroll);
     m_list = new QVBoxLayout(content);
     m_list->setContentsMargins(0, 0, 0, 0);
@@ -241,6 +243,9 @@ void ReferenceSuggestionsSheet::rebuildRows()
         m_rows.push_back(row);
         m_ticks.push_back(tick);
     }
+    // The list as tall as its rows, up to 280 px; more scroll.
+    m_scroll->widget()->adjustSize();
+    m_scroll->setFixedHeight(std::min(kListHeight, m_scroll->widget()->sizeHint().height()));
 }
 
 void ReferenceSuggestionsSheet::sync()
