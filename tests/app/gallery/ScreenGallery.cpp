@@ -626,7 +626,8 @@ private:
     }
 
     // The seeded storyboard open and, in a window of its own, the slot sheet of its first proposal once priced. The
-    // stand-in lists its slot tool only on request: the sheet is pictured as a server that fills slots shows it.
+    // stand-in lists its slot tool and quotes its picture tool only on request: the sheet is pictured as a server
+    // that does both shows it.
     Staged referenceSlotSheet()
     {
         Staged screen = storyboardScreen();
@@ -642,16 +643,22 @@ private:
             ? rendering->storyboardGenerationSources(CreationKind::image) : std::vector<GenerationSourceOption>{};
         if (proposals.empty() || !film)
             return screen;
-        // A picture tool of the account, which quotes a picture (the project's own engine names no price here).
+        // A picture tool of the account, which quotes a picture (the project's own engine names no price here);
+        // before the sources are gathered, the stand-in's own picture tool, as the character panel's picture takes it.
         const auto picked = std::find_if(sources.begin(), sources.end(),
             [](const GenerationSourceOption &source) { return !source.isProjectEngine(); });
         std::optional<GenerationSourceOption> source;
-        if (picked != sources.end())
+        if (picked != sources.end()) {
             source = *picked;
-        else if (!sources.empty())
-            source = sources.front();
+        } else if (const MCPProvider *provider = m_model.provider(m_model.selectedProviderID())) {
+            source = GenerationSourceOption{provider->id, provider->name, QStringLiteral("generate_image"),
+                QStringLiteral("flux-pro"), QStringLiteral("Flux Pro")};
+        }
         ReferenceSlotServices services = ReferenceSlotServices::of(m_model);
         services.canFillSlots = [] { return true; };
+        // The stand-in's picture tool names a price only in its raw form: the price the character panel's picture
+        // shows stands in for it.
+        services.quote = [](GenerationSourceOption, QString, QString) -> QCoro::Task<double> { co_return 4.0; };
         auto *sheet = new ReferenceSlotSheet(proposals.front(), film->id, film->aspectRatio, source, std::move(services));
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->show();

@@ -243,9 +243,12 @@ void ReferenceSuggestionsSheet::rebuildRows()
         m_rows.push_back(row);
         m_ticks.push_back(tick);
     }
-    // The list as tall as its rows, up to 280 px; more scroll.
-    m_scroll->widget()->adjustSize();
-    m_scroll->setFixedHeight(std::min(kListHeight, m_scroll->widget()->sizeHint().height()));
+    // The list as tall as its rows, up to 280 px; more scroll. (New rows are not shown yet: the layout would count
+    // them as nothing.)
+    int height = 0;
+    for (QWidget *row : m_rows)
+        height += row->sizeHint().height() + (height > 0 ? m_list->spacing() : 0);
+    m_scroll->setFixedHeight(std::min(kListHeight, height));
 }
 
 void ReferenceSuggestionsSheet::sync()
