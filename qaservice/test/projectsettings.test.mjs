@@ -197,3 +197,55 @@ test('a service told to store other values, to ask for payment or to lose the re
     assert.equal(refused.status, 400);
   });
 });
+
+test('an engine switch that leaves scenes out is refused until the scenes may be shortened; engine settings land in engine_settings', async () => {
+  await controlRequest(stand.base, 'POST', '/__storyboard', {
+    films: [{ storyboard_id: 'f1', scenes: [{ uid: 's1', duration: 4 }, { uid: 's2' }, { uid: 's3', duration: 6 }] }],
+  });
+  await withClient(async (call) => {
+    const refused = await call('set_project_settings', { storyboard_id: 'f1', engine: 'swift-motion' });
+    assert.equal(refused.isError, true);
+    assert.equal(refused.value.error, 'DURATION_OUT_OF_RANGE');
+    assert.match(refused.value.detail, /^2 scene\(s\) sit outside the 5\.\.5 s range of swift-motion\./);
+    assert.equal((await settingsOf(call)).engine, 'cinema_v2');
+
+    const clamped = await call('set_project_settings', { storyboard_id: 'f1', engine: 'swift-motion', clamp_durations: true });
+    assert.equal(clamped.isError, false);
+    const settings = await settingsOf(call);
+    assert.equal(settings.engine, 'swift-motion');
+    assert.equal('clamp_durations' in settings, false);
+    const { films } = await controlRequest(stand.base, 'GET', '/__storyboard');
+    assert.deepEqual(films[0].scenes.map((scene) => scene.duration), [5, undefined, 5]);
+
+    await call('set_project_settings', { storyboard_id: 'f1', veo_mode: 'fast', audio: true });
+    const after = await settingsOf(call);
+    assert.deepEqual(after.engine_settings, { motion: 'medium', seed: 7, veo_mode: 'fast', audio: true });
+    assert.equal('veo_mode' in after, false);
+  });
+});
+
+test('a completed suggest_references adds its proposals to the board a read later, once each', async () => {
+  await controlRequest(stand.base, 'POST', '/__storyboard', {
+    films: [{ storyboard_id: 'f1', board: { slots: [{ name: 'Tram', prompt: 'A tram', asset_type: 'vehicle', scene_indices: [0] }] } }],
+    suggestionReads: 1,
+  });
+  await withClient(async (call) => {
+    const boardNames = async () => (await call('read_reference_board', { storyboard_id: 'f1' })).value.slots.map((slot) => slot.name);
+    const thread = (await call('storychat_ensure_thread', { storyboard_id: 'f1' })).value.thread_id;
+    const run = async (op) => {
+      const { turn_id: turn } = (await call('storychat_production_action', {
+        thread_id: thread, action: 'suggest_references', parameters: { include_characters: false, user_brief: '' }, op_id: op,
+      })).value;
+      for (let poll = 0; poll < 3; poll += 1) await call('storychat_turn_status', { turn_id: turn });
+    };
+    await run('op-1');
+    assert.deepEqual(await boardNames(), ['Tram']);
+    assert.deepEqual(await boardNames(), ['Tram', 'Flower stall', 'Tram stop']);
+    // Proposed again, nothing new; with an empty list steered, nothing at all.
+    await run('op-2');
+    await boardNames();
+    assert.deepEqual(await boardNames(), ['Tram', 'Flower stall', 'Tram stop']);
+    await controlRequest(stand.base, 'POST', '/__storyboard', { filmSlots: { f1: [] } });
+    assert.deepEqual(await boardNames(), []);
+  });
+});

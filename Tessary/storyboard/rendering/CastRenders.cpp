@@ -11,6 +11,9 @@
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+
 namespace tessary {
 
 namespace {
@@ -134,11 +137,18 @@ QCoro::Task<> StoryboardRendering::fillReferenceSlot(StoryboardReferenceSlot slo
     if (!self || !m_projects || m_projects->selectedStoryboardID() != std::optional<QString>(storyboardID))
         throw CancellationError();
 
+    // One request per slot and file, however often it is tried: a changed file is another request.
+    const QFileInfo file(imagePath);
+    const QString fillKey = QStringList{storyboardID, slot.id(), slot.assetType, file.absoluteFilePath(),
+        QString::number(file.size()), QString::number(file.lastModified().toMSecsSinceEpoch())}.join(u'\x1f');
+    auto known = m_slotFillOperations.find(fillKey);
+    if (known == m_slotFillOperations.end())
+        known = m_slotFillOperations.emplace(fillKey, uuidText(QUuid::createUuid())).first;
     const JSONValue::Object arguments{
         {QStringLiteral("storyboard_id"), JSONValue(storyboardID)},
         {QStringLiteral("slot"), slot.jsonValue()},
         {QStringLiteral("image_url"), JSONValue(url.toString(QUrl::FullyEncoded))},
-        {QStringLiteral("op_id"), JSONValue(uuidText(QUuid::createUuid()))},
+        {QStringLiteral("op_id"), JSONValue(known->second)},
     };
     auto calling = m_projects->callTool(client,
         StoryboardToolCall{QStringLiteral("fill_reference_slot"), arguments, std::nullopt}, CancellationToken());
@@ -147,6 +157,7 @@ QCoro::Task<> StoryboardRendering::fillReferenceSlot(StoryboardReferenceSlot slo
         co_return;
     if (result.isError)
         throw MCPClientError::transport(0, result.text());
+    m_slotFillOperations.erase(fillKey);
     const auto scene = m_projects->selectedStoryboardSceneID();
     auto reloading = m_projects->loadStoryboard(storyboardID, scene, true);
     co_await reloading;

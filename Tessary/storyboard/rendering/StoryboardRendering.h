@@ -194,7 +194,8 @@ public:
     void generateSpeech(const StoryboardScene &scene, const QString &text, const QString &voiceID,
         const GenerationSourceOption &source);
     // Fills a suggested slot with a picture file of the person's own: uploaded, then "fill_reference_slot", then a
-    // quiet reload. Throws MCPClientError::invalidResponse when `storyboardID` is not the open storyboard or no
+    // quiet reload. A retry of the same file for the same slot (after a failure or a lost reply) sends the first
+    // try's op_id again, so the service fills the slot once; a fill that went through forgets it. Throws MCPClientError::invalidResponse when `storyboardID` is not the open storyboard or no
     // workspace is in effect (nothing is uploaded), CancellationError when another storyboard was opened during the
     // upload (nothing is filled), transport(0, text) for an error answer, and the upload's errors as they are.
     QCoro::Task<> fillReferenceSlot(StoryboardReferenceSlot slot, QString imagePath, QString storyboardID);
@@ -311,6 +312,8 @@ private:
     std::map<QString, double> m_imageEngineRates;
     QSet<QString> m_resolutionRatesAsked;
     QSet<QString> m_engineRatesAsked;
+    // The op_id of a slot fill not yet known to have gone through, by film, slot and file (path, size, time).
+    std::map<QString, QString> m_slotFillOperations;
     // One rate question: the quote tool with these arguments, the answer read as an object (none on any failure).
     QCoro::Task<std::optional<JSONValue::Object>> askRate(std::shared_ptr<MCPClient> client, QString tool,
         JSONValue::Object arguments);

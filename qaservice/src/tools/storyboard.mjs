@@ -69,6 +69,13 @@ function resetWorkspace() {
   workspace.settingWrites = [];
   // Board reads after a drawn reference's turn completed before its picture is on the board (0: the next read).
   workspace.referencePictureReads = 0;
+  // The proposals a completed suggest_references adds to its film's board, after as many board reads as
+  // suggestionReads says (an empty list: an analysis that proposes nothing new).
+  workspace.suggestedSlots = [
+    { name: 'Flower stall', prompt: 'A flower stall under a striped awning, buckets of tulips', asset_type: 'place', scene_indices: [1] },
+    { name: 'Tram stop', prompt: 'A tram stop shelter with a glowing timetable', asset_type: 'place', scene_indices: [2, 3] },
+  ];
+  workspace.suggestionReads = 1;
   workspace.styles = [
     { name: 'Cinematic', slug: 'cinematic', label: 'Cinematic', thumbnail_url: 'https://cdn.vemaris.com/styles/cinematic.jpg' },
     { name: 'Anime', id: 12 },
@@ -164,7 +171,8 @@ function defaultSettings() {
     engine: 'cinema_v2',
     video_providers: [
       { value: 'cinema_v2', label: 'Cinema 2', resolutions: ['720p', '1080p'] },
-      { value: 'swift-motion', note: 'Fast drafts', resolutions: ['480p', 720] },
+      // Shoots 5 s clips only: a switch to it shortens or lengthens the scenes of other lengths.
+      { value: 'swift-motion', note: 'Fast drafts', resolutions: ['480p', 720], min_duration: 5, max_duration: 5 },
     ],
     video_resolution: '1080p',
     engine_limits: { resolutions: ['720p', '1080p'], max_duration: 10 },
@@ -180,6 +188,25 @@ function defaultSettings() {
     image_provider_labels: { north_star_pro: 'North Star Pro', lumen_v4: 'Lumen 4' },
     scene_cinematography: { camera: ['static', 'dolly in', 'orbit'], lens: ['24mm', 50], mood: [] },
   };
+}
+
+// The settings set_project_settings keeps in the film's engine_settings object.
+const ENGINE_SETTING_KEYS = ['audio', 'veo_mode', 'kling_mode', 'seedance2_fast'];
+
+function sceneDuration(scene) {
+  return typeof scene.duration === 'number' ? scene.duration : 5;
+}
+
+// The scenes whose length the engine cannot shoot, with its range [min, max] (its video_providers entry's
+// min_duration and max_duration) and its label; none when the engine names no range or every scene fits.
+function scenesOutsideEngine(film, engine) {
+  const providers = Array.isArray(film.settings?.video_providers) ? film.settings.video_providers : [];
+  const entry = providers.find((provider) => provider?.value === engine);
+  if (!entry || typeof entry.min_duration !== 'number' || typeof entry.max_duration !== 'number') return null;
+  const range = [entry.min_duration, entry.max_duration];
+  const scenes = film.scenes.filter((scene) => sceneDuration(scene) < range[0] || sceneDuration(scene) > range[1]);
+  if (scenes.length === 0) return null;
+  return { scenes, range, label: entry.label ?? engine };
 }
 
 // Writes settings into a film's settings object, where film_status shows them; a seeded settings value that is not
@@ -313,6 +340,12 @@ export function applyFreeAction(storyboardID, action, parameters) {
     film.pendingPictures = [...(film.pendingPictures ?? []), {
       suggestion, replace_url: typeof parameters.replace_url === 'string' ? parameters.replace_url : null,
       readsLeft: workspace.referencePictureReads,
+    }];
+    return true;
+  } else if (action === 'suggest_references') {
+    // The director's proposals reach the board a few reads later; one already there is not proposed again.
+    film.pendingSlots = [...(film.pendingSlots ?? []), {
+      slots: workspace.suggestedSlots.map((slot) => ({ ...slot })), readsLeft: workspace.suggestionReads,
     }];
     return true;
   } else if (action === 'import_character') {
@@ -467,6 +500,17 @@ function revealDrawnPictures(film) {
     film.board.cards.push({ id: `ref-drawn-${film.nextDrawn}`, title: name, image_url: picture, description: prompt, asset_type: assetType });
   }
   film.pendingPictures = waiting;
+  const proposing = [];
+  for (const pending of film.pendingSlots ?? []) {
+    if (pending.readsLeft > 0) {
+      proposing.push({ ...pending, readsLeft: pending.readsLeft - 1 });
+      continue;
+    }
+    for (const slot of pending.slots) {
+      if (!film.board.slots.some((each) => each.name === slot.name && each.prompt === slot.prompt)) film.board.slots.push(slot);
+    }
+  }
+  film.pendingSlots = proposing;
 }
 
 export function workspaceFilms() {
@@ -739,12 +783,45 @@ export function register(server, { state }) {
         .object({ storyboard_id: z.string(), op_id: z.string().optional(), title: z.string().optional() })
         .passthrough(),
     },
-    withFaults('set_project_settings', async ({ storyboard_id, op_id: ignored, title, ...settings }) => {
+    withFaults('set_project_settings', async ({ storyboard_id, op_id: ignored, title, clamp_durations: clamp, ...settings }) => {
       const film = findFilm(storyboard_id);
       if (!film) return errorResult('NOT_FOUND', 'No such film.');
       if (title !== undefined) {
         if (title.trim() === '') return errorResult('INVALID_TITLE', 'A film needs a title.');
         film.title = title;
+      }
+      // A new engine whose lengths leave scenes out is refused unless the scenes may be shortened to fit.
+      if (typeof settings.engine === 'string') {
+        const outside = scenesOutsideEngine(film, settings.engine);
+        if (outside) {
+          if (clamp !== true) {
+            const { scenes, range, label } = outside;
+            return errorResult('DURATION_OUT_OF_RANGE',
+              `${scenes.length} scene(s) sit outside the ${range[0]}..${range[1]} s range of ${label}. ` +
+              'Send clamp_durations to fit them.');
+          }
+          for (const scene of outside.scenes) {
+            scene.duration = Math.min(Math.max(sceneDuration(scene), outside.range[0]), outside.range[1]);
+          }
+        }
+      }
+      // The engine's own settings live in its engine_settings object.
+      const engineSettings = {};
+      for (const key of ENGINE_SETTING_KEYS) {
+        if (key in settings) {
+          engineSettings[key] = settings[key];
+          delete settings[key];
+        }
+      }
+      if (Object.keys(engineSettings).length > 0) {
+        if (film.settings === null || typeof film.settings !== 'object' || Array.isArray(film.settings)) film.settings = {};
+        const current = film.settings.engine_settings;
+        film.settings.engine_settings = {
+          ...(current !== null && typeof current === 'object' && !Array.isArray(current) ? current : {}),
+          ...engineSettings,
+        };
+        workspace.settingWrites.push({ storyboard_id: film.storyboard_id, via: 'set_project_settings', settings: engineSettings });
+        film.updated_at = new Date().toISOString();
       }
       if (writeSettings(film, settings, 'set_project_settings')) film.updated_at = new Date().toISOString();
       return text({ ok: true, storyboard_id: film.storyboard_id });
@@ -783,7 +860,12 @@ export function replaceStyles(styles) {
 // styles list_styles answers with; {"detailNoAgent": bool} makes a scene's full read fail as for a film without a
 // director; {"createCost": n} makes create_film ask to confirm n credits first ({"createCost": null}: free again);
 // {"scriptWriting": {"scenes": n, "everyMs": ms, "fail": bool}} makes create_film leave new films being written,
-// one scene every ms ({"scriptWriting": null}: ready at once); {"referencePictureReads": n} keeps a drawn reference's picture off the board for n board reads after its turn;
+// one scene every ms ({"scriptWriting": null}: ready at once);
+// {"referencePictureReads": n} keeps a drawn reference's picture off the board for n board reads after its turn;
+// {"suggestedSlots": [...]} the proposals a completed suggest_references adds ([] for none) and
+// {"suggestionReads": n} the board reads before they show;
+// {"filmSlots": {<storyboard_id>: [...]}} replaces the proposals of a film's reference board;
+// {"filmSettings": {<storyboard_id>: {...}}} sets those members of a film's settings (as film_status shows them);
 // GET /__storyboard shows the state, every settings write and every creation that made a film.
 export function storyboardRoutes() {
   return featureControlRoute('/__storyboard', {
@@ -798,6 +880,8 @@ export function storyboardRoutes() {
       createCost: workspace.createCost,
       scriptWriting: workspace.scriptWriting,
       referencePictureReads: workspace.referencePictureReads,
+      suggestedSlots: workspace.suggestedSlots,
+      suggestionReads: workspace.suggestionReads,
     }),
     apply: (body) => {
       if (body.films !== undefined) {
@@ -805,6 +889,32 @@ export function storyboardRoutes() {
         replaceFilms(body.films);
       }
       if (body.faults !== undefined) replaceFaults(body.faults ?? {});
+      if (body.filmSlots !== undefined) {
+        const boards = body.filmSlots;
+        if (boards === null || typeof boards !== 'object' || Array.isArray(boards))
+          throw new SteeringRefusal('filmSlots must map film ids to lists of slots');
+        for (const [id, list] of Object.entries(boards)) {
+          const film = findFilm(id);
+          if (!film) throw new SteeringRefusal(`no film ${id}`);
+          if (!Array.isArray(list) || !list.every((slot) => slot && typeof slot === 'object'))
+            throw new SteeringRefusal('filmSlots must map film ids to lists of slots');
+          film.board.slots = list.map((slot) => ({ ...slot }));
+          film.pendingSlots = [];
+        }
+      }
+      if (body.filmSettings !== undefined) {
+        const patches = body.filmSettings;
+        if (patches === null || typeof patches !== 'object' || Array.isArray(patches))
+          throw new SteeringRefusal('filmSettings must map film ids to settings objects');
+        for (const [id, patch] of Object.entries(patches)) {
+          const film = findFilm(id);
+          if (!film) throw new SteeringRefusal(`no film ${id}`);
+          if (patch === null || typeof patch !== 'object' || Array.isArray(patch))
+            throw new SteeringRefusal('filmSettings must map film ids to settings objects');
+          if (film.settings === null || typeof film.settings !== 'object' || Array.isArray(film.settings)) film.settings = {};
+          Object.assign(film.settings, patch);
+        }
+      }
       if (body.createCost !== undefined) {
         const cost = body.createCost;
         if (cost !== null && (typeof cost !== 'number' || !Number.isFinite(cost) || cost < 0)) {
@@ -829,6 +939,16 @@ export function storyboardRoutes() {
         if (!Array.isArray(body.styles) || !body.styles.every((style) => style && typeof style === 'object'))
           throw new SteeringRefusal('styles must be an array of objects');
         replaceStyles(body.styles);
+      }
+      if (body.suggestedSlots !== undefined) {
+        if (!Array.isArray(body.suggestedSlots) || !body.suggestedSlots.every((slot) => slot && typeof slot === 'object'))
+          throw new SteeringRefusal('suggestedSlots must be an array of slot objects');
+        workspace.suggestedSlots = body.suggestedSlots.map((slot) => ({ ...slot }));
+      }
+      if (body.suggestionReads !== undefined) {
+        if (!Number.isInteger(body.suggestionReads) || body.suggestionReads < 0)
+          throw new SteeringRefusal('suggestionReads must be a whole number of board reads');
+        workspace.suggestionReads = body.suggestionReads;
       }
       if (body.referencePictureReads !== undefined) {
         if (!Number.isInteger(body.referencePictureReads) || body.referencePictureReads < 0)

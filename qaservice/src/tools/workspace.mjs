@@ -261,6 +261,12 @@ const FREE_ACTION_SCHEMAS = {
     properties: { source_storyboard_id: { type: 'string' }, character_index: { type: 'integer', minimum: 0 } },
     required: ['source_storyboard_id', 'character_index'],
   },
+  // The director reads the scenes and proposes references for the board (free): whether to propose characters too,
+  // and what to focus on.
+  suggest_references: {
+    type: 'object',
+    properties: { include_characters: { type: 'boolean' }, user_brief: { type: 'string' } },
+  },
   // A scene's text written again (free).
   regenerate_scene_text: { type: 'object', properties: { scene_index: sceneIndex }, required: ['scene_index'] },
   // A film's new title.

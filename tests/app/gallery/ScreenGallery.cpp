@@ -49,6 +49,7 @@
 #include "Tessary/storyboard/ui/cast/CastLibrarySheet.h"
 #include "Tessary/storyboard/ui/cast/CharacterDrawPanel.h"
 #include "Tessary/storyboard/ui/cast/CharacterStageReadiness.h"
+#include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/production/WebStyleLayout.h"
@@ -70,6 +71,8 @@
 #include "Tessary/storyboard/ui/sheets/SceneReferencesSheet.h"
 #include "Tessary/storyboard/ui/sheets/SheetBlocks.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
+#include "Tessary/storyboard/ui/providerbar/ProviderBarControls.h"
+#include "Tessary/storyboard/ui/providerbar/ProviderBarEngineColumn.h"
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
 #include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/billing/WebCreditsPurchase.h"
@@ -78,7 +81,9 @@
 #include "Tessary/settings/SpendingViews.h"
 #include "Tessary/storyboard/ui/references/ReferenceDrawPanel.h"
 #include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
+#include "Tessary/storyboard/ui/references/ReferenceSlotSheet.h"
 #include "Tessary/storyboard/ui/references/ReferenceSlotsBatch.h"
+#include "Tessary/storyboard/ui/references/ReferenceSuggestionsSheet.h"
 #include "Tessary/storyboard/ui/script/ScriptPreviewState.h"
 #include "Tessary/storyboard/ui/script/ScriptSceneRules.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
@@ -117,6 +122,7 @@
 #include <QLineEdit>
 #include <QImage>
 #include <QLinearGradient>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QLabel>
@@ -236,6 +242,10 @@ const std::vector<GalleryScene> &galleryScenes()
                            "place and the filmstrip of its six scenes")},
         {QStringLiteral("narratorSheet"),
             QStringLiteral("Rainy Street's narrator sheet, its settings read: the voice editor on the preset voices")},
+        {QStringLiteral("providerBarShorten"),
+            QStringLiteral("The provider bar open on a film shot with Veo 3.1: the engines with their credits a "
+                           "second (the current one marked), Veo's tiers (Fast chosen), and the question to shorten "
+                           "two scenes for swift-motion over it")},
         {QStringLiteral("createEngineMenu"),
             QStringLiteral("The picture page's controls priced at 24 credits, the engine menu open: two engines "
                            "that quote, one recommended with a hint, and one whose price cannot be asked")},
@@ -293,6 +303,12 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("unsupportedProject"),
             QStringLiteral("Harbour Song, a music clip of another workflow, opened on the storyboards screen: its tile, "
                            "title and note, \"Back to projects\" and \"Open in Vemaris\"")},
+        {QStringLiteral("referenceSlotSheet"),
+            QStringLiteral("The slot sheet of Rainy Street's proposed tram, as over a server that fills slots: its "
+                           "prompt, the image source, Upload and the priced Generate")},
+        {QStringLiteral("referenceSuggestions"),
+            QStringLiteral("Suggest references over Rainy Street after an analysis: the two proposals there before, "
+                           "the director's two new ones ticked, and Generate (2)")},
     };
     return scenes;
 }
@@ -377,6 +393,21 @@ std::optional<QByteArray> readStandIn(const QString &path)
         body = reply->readAll();
     delete reply;
     return body;
+// Reads the film's settings again until its engine is `engine` (the client shares a read made moments before).
+void reloadEngine(StoryboardProduction &production, const QString &film, const QString &engine)
+{
+    const QPointer<StoryboardProduction> held(&production);
+    for (int tries = 0; tries < 20 && held && held->projectVideo().engine != engine; ++tries) {
+        auto finished = std::make_shared<bool>(false);
+        [](QPointer<StoryboardProduction> target, QString id, std::shared_ptr<bool> done) -> QCoro::Task<> {
+            if (target)
+                co_await target->loadProjectSettings(id);
+            *done = true;
+        }(held, film, finished);
+        waitFor([finished] { return *finished; }, std::chrono::seconds(10));
+        if (held && held->projectVideo().engine != engine)
+            settleFor(std::chrono::milliseconds(500));
+    }
 }
 
 // A place made visible for its picture: the window to picture, the part of it that is the place (none: all of
@@ -392,10 +423,16 @@ struct Staged {
 QImage pictureWithSheets(QWidget &window)
 {
     QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QList<SheetDialog *> sheets = window.findChildren<SheetDialog *>();
+    // The sheets, and the provider bar's window-modal questions.
+    QList<QDialog *> sheets;
+    for (QDialog *dialog : window.findChildren<QDialog *>()) {
+        if (qobject_cast<SheetDialog *>(dialog)
+            || (qobject_cast<QMessageBox *>(dialog) && dialog->objectName() == u"providerBarDialog"))
+            sheets << dialog;
+    }
     bool dimmed = false;
     QPainter painter(&image);
-    for (SheetDialog *sheet : sheets) {
+    for (QDialog *sheet : sheets) {
         if (!sheet->isVisible())
             continue;
         if (!dimmed) {
@@ -548,6 +585,8 @@ public:
             return webEditorFilmstrip();
         if (scene.id == u"narratorSheet")
             return narratorSheet();
+        if (scene.id == u"providerBarShorten")
+            return providerBarShorten();
         if (scene.id == u"createEngineMenu")
             return createEngineMenu();
         if (scene.id == u"createVideoShots")
@@ -572,6 +611,10 @@ public:
             return unsupportedProject();
         if (scene.id == u"storyboardHome")
             return storyboardHome();
+        if (scene.id == u"referenceSlotSheet")
+            return referenceSlotSheet();
+        if (scene.id == u"referenceSuggestions")
+            return referenceSuggestions();
         if (scene.id == u"addSceneSheet")
             return addSceneSheet();
         if (scene.id == u"sceneReferencesSheet")
@@ -662,6 +705,85 @@ private:
                 closeScreen();
         };
         return screen;
+    }
+
+    // The seeded storyboard open and, in a window of its own, the slot sheet of its first proposal once priced. The
+    // stand-in lists its slot tool and quotes its picture tool only on request: the sheet is pictured as a server
+    // that does both shows it.
+    Staged referenceSlotSheet()
+    {
+        Staged screen = storyboardScreen();
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        if (!projects)
+            return screen;
+        waitFor([projects] { return !projects->storyboardReferenceBoard().referenceSlots.empty(); },
+            std::chrono::seconds(20));
+        const std::vector<StoryboardReferenceSlot> proposals = projects->storyboardReferenceBoard().referenceSlots;
+        const StoryboardProject *film = projects->selectedStoryboardProject();
+        const StoryboardRendering *rendering = StoryboardRendering::of(m_model);
+        const std::vector<GenerationSourceOption> sources = rendering
+            ? rendering->storyboardGenerationSources(CreationKind::image) : std::vector<GenerationSourceOption>{};
+        if (proposals.empty() || !film)
+            return screen;
+        // A picture tool of the account, which quotes a picture (the project's own engine names no price here);
+        // before the sources are gathered, the stand-in's own picture tool, as the character panel's picture takes it.
+        const auto picked = std::find_if(sources.begin(), sources.end(),
+            [](const GenerationSourceOption &source) { return !source.isProjectEngine(); });
+        std::optional<GenerationSourceOption> source;
+        if (picked != sources.end()) {
+            source = *picked;
+        } else if (const MCPProvider *provider = m_model.provider(m_model.selectedProviderID())) {
+            source = GenerationSourceOption{provider->id, provider->name, QStringLiteral("generate_image"),
+                QStringLiteral("flux-pro"), QStringLiteral("Flux Pro")};
+        }
+        ReferenceSlotServices services = ReferenceSlotServices::of(m_model);
+        services.canFillSlots = [] { return true; };
+        // The stand-in's picture tool names a price only in its raw form: the price the character panel's picture
+        // shows stands in for it.
+        services.quote = [](GenerationSourceOption, QString, QString) -> QCoro::Task<double> { co_return 4.0; };
+        auto *sheet = new ReferenceSlotSheet(proposals.front(), film->id, film->aspectRatio, source, std::move(services));
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->show();
+        waitFor([sheet] { return !sheet->state().pricing(); }, std::chrono::seconds(20));
+        sheet->adjustSize();
+        QPointer<QWidget> held(sheet);
+        std::function<void()> undo = std::move(screen.undo);
+        return Staged{sheet, std::nullopt, QStringLiteral("alone"), [held, undo] {
+                          delete held.data();
+                          if (undo)
+                              undo();
+                      }};
+    }
+
+    // The seeded storyboard's suggestions sheet after an analysis whose two proposals came; the undo puts the
+    // board's seeded proposals back, so that the next pass finds the same two new ones.
+    Staged referenceSuggestions()
+    {
+        StoryboardProjects *projects = StoryboardProjects::of(m_model);
+        Staged staged = productionSheet<ReferenceSuggestionsSheet>(
+            ProductionSheet::suggestions, [](ProductionState::Sheets &sheets) { sheets.showingSuggestions = true; },
+            [](ReferenceSuggestionsSheet &sheet) {
+                sheet.analyzeButton()->click();
+                waitFor([&sheet] { return sheet.state().chosen().size() == 2; }, std::chrono::seconds(40));
+                sheet.adjustSize();
+                if (auto *dialog = qobject_cast<QDialog *>(sheet.window()))
+                    dialog->adjustSize();
+            },
+            [](ProductionState::Sheets &sheets) { sheets.showingSuggestions = false; });
+        const std::optional<QString> film = projects ? projects->selectedStoryboardID() : std::nullopt;
+        std::function<void()> undo = std::move(staged.undo);
+        staged.undo = [film, undo] {
+            if (film) {
+                steerStandIn(QStringLiteral("/__storyboard"), QStringLiteral(R"({"filmSlots": {"%1": [
+                    {"name": "Tram", "prompt": "An old green tram with lit windows", "asset_type": "vehicle",
+                     "scene_indices": [2]},
+                    {"name": "Shop sign", "prompt": "A hand-painted sign dripping with rain", "asset_type": "prop",
+                     "scene_indices": [3]}]}})").arg(*film).toUtf8());
+            }
+            if (undo)
+                undo();
+        };
+        return staged;
     }
 
     Staged addSceneSheet()
@@ -963,6 +1085,59 @@ private:
                 closeScreen();
         };
         return screen;
+    }
+
+    // The provider bar open over the seeded storyboard moved to Veo 3.1 (the stand-in's film settings steered, and put
+    // back by the undo), with the question to shorten two scenes for swift-motion that a refused switch raises.
+    Staged providerBarShorten()
+    {
+        // The seeded storyboard "Rainy Street".
+        const QString film = QStringLiteral("6789a1c0f1e2d3c4b5a6978c");
+        const QByteArray veo = QStringLiteral(R"({"filmSettings": {"%1": {"engine": "veo31",
+            "engine_settings": {"veo_mode": "fast"},
+            "video_providers": [{"value": "veo31", "label": "Veo 3.1", "note": "Lifelike motion and sound"},
+                {"value": "cinema_v2", "label": "Cinema 2", "resolutions": ["720p", "1080p"]},
+                {"value": "swift-motion", "note": "Fast drafts", "resolutions": ["480p", 720], "min_duration": 5,
+                 "max_duration": 5}]}}})").arg(film).toUtf8();
+        const QByteArray seeded = QStringLiteral(R"({"filmSettings": {"%1": {"engine": "cinema_v2",
+            "engine_settings": {"motion": "medium", "seed": 7},
+            "video_providers": [{"value": "cinema_v2", "label": "Cinema 2", "resolutions": ["720p", "1080p"]},
+                {"value": "swift-motion", "note": "Fast drafts", "resolutions": ["480p", 720], "min_duration": 5,
+                 "max_duration": 5}]}}})").arg(film).toUtf8();
+        StoryboardProduction *production = StoryboardProduction::of(m_model);
+        steerStandIn(QStringLiteral("/__storyboard"), veo);
+        Staged staged = providerBarOpen();
+        const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
+        StoryboardProviderBar *bar
+            = workspace && workspace->showsProduction() ? workspace->production()->providerBar() : nullptr;
+        std::function<void()> undo = std::move(staged.undo);
+        const QPointer<StoryboardProduction> held(production);
+        staged.undo = [seeded, undo, held, film] {
+            steerStandIn(QStringLiteral("/__storyboard"), seeded);
+            if (held)
+                reloadEngine(*held, film, QStringLiteral("cinema_v2"));
+            if (undo)
+                undo();
+        };
+        if (!bar || !production)
+            return staged;
+        reloadEngine(*production, film, QStringLiteral("veo31"));
+        waitFor([bar] { return bar->engineColumn()->modeChips(QStringLiteral("veo_mode")).size() == 3
+                && !bar->engineColumn()->engineCards().empty()
+                && !bar->engineColumn()->engineCards().back()->priceText().isEmpty(); },
+            std::chrono::seconds(20));
+        bar->state().engineSwitcher().setClamp(
+            EngineSwitcher::Clamp{QStringLiteral("swift-motion"), QStringLiteral("swift-motion"), 2, 5});
+        waitFor([bar] { return bar->dialog(StoryboardProviderBar::Dialog::shorten) != nullptr; }, std::chrono::seconds(5));
+        const QPointer<ProviderBarState> state(&bar->state());
+        std::function<void()> close = std::move(staged.undo);
+        staged.undo = [state, close] {
+            if (state)
+                state->clearPendingClamp();
+            if (close)
+                close();
+        };
+        return staged;
     }
 
     // The storyboards destination with the seeded storyboard marked for review: its script as scene cards, the editor

@@ -7,10 +7,13 @@
 #include "Tessary/app/Program.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
+#include "Tessary/storyboard/ui/providerbar/ProviderBarControls.h"
+#include "Tessary/storyboard/ui/providerbar/ProviderBarEngineColumn.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
 #include "Tessary/ui/ShellRequests.h"
@@ -24,6 +27,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 using namespace tessary;
@@ -41,6 +46,20 @@ QStringList toolsCalledSince(const QAService &qa, qint64 since)
             names << request.value(QStringLiteral("params")).toObject().value(QStringLiteral("name")).toString();
     }
     return names;
+}
+
+// The arguments of every call of `tool` after `since`, in order.
+std::vector<QJsonObject> argumentsSince(const QAService &qa, qint64 since, const QString &tool)
+{
+    std::vector<QJsonObject> calls;
+    for (const QAServiceLogEntry &entry : qa.log(since)) {
+        const QJsonObject request = QJsonDocument::fromJson(entry.body).object();
+        const QJsonObject params = request.value(QStringLiteral("params")).toObject();
+        if (request.value(QStringLiteral("method")).toString() == u"tools/call"
+            && params.value(QStringLiteral("name")).toString() == tool)
+            calls.push_back(params.value(QStringLiteral("arguments")).toObject());
+    }
+    return calls;
 }
 
 qint64 lastSequence(const QAService &qa)
@@ -162,6 +181,152 @@ TEST(ProviderBarProgramService, TheSeededStoryboardShowsItsEngineAndPriceAndWrit
     QTest::mouseClick(bar->toggleButton(), Qt::LeftButton, {}, QPoint(40, bar->toggleButton()->height() / 2));
     EXPECT_FALSE(bar->panel()->isVisible());
 
+    requests->requestTool(AppTool::home);
+    projects->closeStoryboard();
+    qsizetype heard = -1;
+    for (int round = 0; round < 40 && heard != qa.log().size(); ++round) {
+        heard = qa.log().size();
+        QTest::qWait(250);
+    }
+}
+
+// The VIDEO PROVIDER column through the program: an engine picked and the confirmation left with Escape sends
+// nothing; picked again and confirmed, the stand-in refuses it for two scenes of the wrong length, the shorten
+// question comes, and "Shorten" sends the one switch that shortens; the reloaded film shows the new engine and the
+// scenes' new lengths. Then the engine's modes: a choice written once, the column disabled while a slow write runs.
+TEST(ProviderBarProgramService, SwitchingToAnEngineThatLeavesScenesOutShortensThemOnceConfirmed)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    QAService &qa = started.qa;
+    AppModel &model = started.model();
+    RootView &root = started.window().root();
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    StoryboardProduction *production = StoryboardProduction::of(model);
+    ShellRequests *requests = ShellRequests::of(model);
+    ASSERT_TRUE(projects && production && requests);
+
+    requests->requestTool(AppTool::storyboards);
+    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
+        std::chrono::seconds(30)));
+    const StoryboardProject street = projects->storyboardProjects(ProjectOrigin::storyboard).front();
+    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, street});
+    StoryboardWorkspaceView *workspace = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
+        return workspace && workspace->showsProduction();
+    }, std::chrono::seconds(30)));
+    StoryboardProviderBar *bar = workspace->production()->providerBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible() && production->projectVideo().engine == u"cinema_v2"; },
+        std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntil([&] { return !bar->state().metadata().empty(); }, std::chrono::seconds(30)));
+    const auto durations = [&] {
+        std::vector<qint64> seconds;
+        for (const StoryboardScene &scene : projects->storyboardScenes())
+            seconds.push_back(scene.duration);
+        return seconds;
+    };
+    ASSERT_EQ(durations(), (std::vector<qint64>{5, 4, 5, 5, 5, 6}));
+
+    // The open panel lists both engines, the current one marked, each with its credits a second.
+    QTest::mouseClick(bar->toggleButton(), Qt::LeftButton, {}, QPoint(40, bar->toggleButton()->height() / 2));
+    ASSERT_TRUE(waitUntil([&] { return bar->panel()->isVisible(); }));
+    ProviderBarEngineColumn *column = bar->engineColumn();
+    ASSERT_TRUE(waitUntil([&] {
+        return column->engineCards().size() == 2 && !column->engineCards()[1]->priceText().isEmpty();
+    }, std::chrono::seconds(30)));
+    EXPECT_TRUE(column->engineCards()[0]->isSelected());
+    EXPECT_EQ(column->engineCards()[0]->titleText(), QStringLiteral("Cinema 2"));
+    EXPECT_FALSE(column->engineCards()[1]->isSelected());
+    EXPECT_TRUE(column->engineCards()[1]->priceText().endsWith(QStringLiteral(" credits a second")))
+        << column->engineCards()[1]->priceText().toStdString();
+
+    // Picked, then the confirmation closed with Escape: nothing waits and nothing is sent.
+    const qint64 start = lastSequence(qa);
+    column->engineCards()[1]->click();
+    QMessageBox *confirmation = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        confirmation = bar->dialog(StoryboardProviderBar::Dialog::engineSwitch);
+        return confirmation && confirmation->isVisible();
+    }));
+    EXPECT_EQ(confirmation->text(), QStringLiteral("Shoot this film with another engine?"));
+    EXPECT_TRUE(confirmation->informativeText().contains(QStringLiteral("Fast drafts")));
+    EXPECT_TRUE(bar->state().pendingEngine().has_value());
+    QTest::keyClick(confirmation, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !bar->dialog(StoryboardProviderBar::Dialog::engineSwitch); }));
+    EXPECT_FALSE(bar->state().pendingEngine().has_value());
+    QTest::qWait(200);
+    EXPECT_TRUE(argumentsSince(qa, start, QStringLiteral("set_project_settings")).empty());
+
+    // Picked and confirmed: the stand-in refuses two scenes of the wrong length, which is a question, not an error.
+    column->engineCards()[1]->click();
+    ASSERT_TRUE(waitUntil([&] { return bar->dialog(StoryboardProviderBar::Dialog::engineSwitch) != nullptr; }));
+    bar->dialog(StoryboardProviderBar::Dialog::engineSwitch)->findChild<QPushButton *>(
+        QStringLiteral("providerBarDialogAccept"))->click();
+    QMessageBox *shorten = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        shorten = bar->dialog(StoryboardProviderBar::Dialog::shorten);
+        return shorten && shorten->isVisible();
+    }, std::chrono::seconds(30)));
+    EXPECT_FALSE(bar->dialog(StoryboardProviderBar::Dialog::engineSwitch));
+    ASSERT_TRUE(bar->state().pendingClamp().has_value());
+    EXPECT_EQ(bar->state().pendingClamp()->count, 2);
+    EXPECT_EQ(bar->state().pendingClamp()->limit, 5);
+    EXPECT_EQ(shorten->informativeText(), QStringLiteral("2 scenes are longer than 5 s, the limit of swift-motion. "
+                                                         "Shorten them to fit? The film's running time changes."));
+    EXPECT_FALSE(bar->errorLabel()->isVisible());
+
+    shorten->findChild<QPushButton *>(QStringLiteral("providerBarDialogAccept"))->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return production->projectVideo().engine == u"swift-motion" && !bar->state().engineSwitcher().busy();
+    }, std::chrono::seconds(30)));
+    EXPECT_FALSE(bar->state().pendingClamp().has_value());
+    ASSERT_TRUE(waitUntil([&] { return durations() == std::vector<qint64>{5, 5, 5, 5, 5, 5}; }, std::chrono::seconds(30)));
+    const std::vector<QJsonObject> switches = argumentsSince(qa, start, QStringLiteral("set_project_settings"));
+    ASSERT_EQ(switches.size(), 2u);
+    EXPECT_EQ(switches[0], QJsonDocument::fromJson(QStringLiteral(R"({"storyboard_id": "%1", "engine": "swift-motion"})")
+        .arg(street.id).toUtf8()).object());
+    EXPECT_EQ(switches[1], QJsonDocument::fromJson(QStringLiteral(
+        R"({"storyboard_id": "%1", "engine": "swift-motion", "clamp_durations": true})").arg(street.id).toUtf8()).object());
+    ASSERT_TRUE(waitUntil([&] { return column->engineCards().size() == 2 && column->engineCards()[1]->isSelected(); }));
+    EXPECT_FALSE(bar->errorLabel()->isVisible());
+
+    // Veo 3.1's tiers: a choice goes out once; while the slow write runs the column takes no other choice.
+    const QByteArray steered = qa.controlRequest("POST", QStringLiteral("/__storyboard"), QStringLiteral(
+        R"({"filmSettings": {"%1": {"engine": "veo31", "video_providers": [{"value": "veo31", "label": "Veo 3.1"},
+            {"value": "cinema_v2", "label": "Cinema 2"}]}},
+            "faults": {"set_project_settings": {"delayMs": 1500}}})").arg(street.id).toUtf8());
+    ASSERT_EQ(steered, QByteArray(R"({"ok":true,"films":6})"));
+    // (The client shares a read of the same settings made moments before: read until the steered ones come.)
+    ASSERT_TRUE(waitUntil([&] {
+        run(production->loadProjectSettings(street.id));
+        return production->projectVideo().engine == u"veo31";
+    }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntil([&] { return column->modeChips(QStringLiteral("veo_mode")).size() == 3; }));
+    std::vector<ProviderBarChoiceChip *> chips = column->modeChips(QStringLiteral("veo_mode"));
+    EXPECT_EQ(chips[1]->label(), QStringLiteral("Fast"));
+    EXPECT_FALSE(chips[0]->isActive() || chips[1]->isActive() || chips[2]->isActive());
+    const qint64 beforeModes = lastSequence(qa);
+    QTest::mouseClick(chips[1], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return bar->state().writing(); }));
+    QWidget *videoColumn = bar->columnBodyWidget(StoryboardProviderBar::Column::videoProvider);
+    EXPECT_FALSE(videoColumn->isEnabled());
+    chips = column->modeChips(QStringLiteral("veo_mode"));
+    EXPECT_FALSE(chips[2]->isEnabled());
+    QTest::mouseClick(chips[2], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !bar->state().writing(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(videoColumn->isEnabled());
+    const std::vector<QJsonObject> modes = argumentsSince(qa, beforeModes, QStringLiteral("set_project_settings"));
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes[0], QJsonDocument::fromJson(QStringLiteral(R"({"storyboard_id": "%1", "veo_mode": "fast"})")
+        .arg(street.id).toUtf8()).object());
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<ProviderBarChoiceChip *> shown = column->modeChips(QStringLiteral("veo_mode"));
+        return shown.size() == 3 && shown[1]->isActive();
+    }, std::chrono::seconds(30)));
+
+    qa.controlRequest("POST", QStringLiteral("/__storyboard"), R"({"faults": {}})");
     requests->requestTool(AppTool::home);
     projects->closeStoryboard();
     qsizetype heard = -1;

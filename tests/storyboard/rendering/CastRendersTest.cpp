@@ -326,3 +326,32 @@ TEST(ReferenceSlotUpload, AnErrorAnswerIsThrownWithItsText)
         MCPClientError::transport(0, QStringLiteral("The slot was already filled.")));
     EXPECT_TRUE(fixture.loads.empty());
 }
+
+TEST(ReferenceSlotUpload, ARetryOfTheSameFileAfterALostReplySendsTheSameOperation)
+{
+    SlotFixture fixture;
+    int answered = 0;
+    fixture.server.handlers[QStringLiteral("fill_reference_slot")] = [&answered](const auto &) -> MCPCallResult {
+        // The first request reaches the service, its reply is lost on the way back.
+        if (answered++ == 0)
+            throw MCPClientError::connectionLost(QStringLiteral("reset"));
+        return textResult(QStringLiteral(R"({"ok":true})"));
+    };
+    const QString file = QStringLiteral("/home/me/lighthouse.png");
+    EXPECT_THROW(run(fixture.rendering->fillReferenceSlot(fixture.slot, file, QStringLiteral("sb-1"))), MCPClientError);
+    run(fixture.rendering->fillReferenceSlot(fixture.slot, file, QStringLiteral("sb-1")));
+    // Once filled, the next fill of the slot is a request of its own; so is another file.
+    run(fixture.rendering->fillReferenceSlot(fixture.slot, file, QStringLiteral("sb-1")));
+    run(fixture.rendering->fillReferenceSlot(fixture.slot, QStringLiteral("/home/me/other.png"), QStringLiteral("sb-1")));
+
+    const auto calls = fixture.callsOf("fill_reference_slot");
+    ASSERT_EQ(calls.size(), 4u);
+    const auto operation = [&calls](std::size_t index) {
+        return calls[index].arguments.at(QStringLiteral("op_id")).stringValue().value_or(QString());
+    };
+    EXPECT_EQ(operation(0), operation(1));
+    EXPECT_NE(operation(1), operation(2));
+    EXPECT_NE(operation(2), operation(3));
+    EXPECT_EQ(fixture.uploads.size(), 4u);
+    EXPECT_EQ(fixture.loads.size(), 3u);
+}

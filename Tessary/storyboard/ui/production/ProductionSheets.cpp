@@ -5,6 +5,8 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "Tessary/storyboard/ui/cast/CastLibrarySheet.h"
+#include "Tessary/storyboard/ui/references/ReferenceSlotSheet.h"
+#include "Tessary/storyboard/ui/references/ReferenceSuggestionsSheet.h"
 #include "Tessary/storyboard/ui/scenecard/SceneCutWatchSheet.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
@@ -95,6 +97,28 @@ std::vector<GenerationSourceOption> imageSources(AppModel &model)
     return rendering ? rendering->storyboardGenerationSources(CreationKind::image) : std::vector<GenerationSourceOption>{};
 }
 
+// The image source the reference sheets draw with: the view's chosen one, else the first of the storyboard's.
+std::optional<GenerationSourceOption> referenceSource(AppModel &model, const ProductionSheetContext &context)
+{
+    const std::vector<GenerationSourceOption> sources = imageSources(model);
+    const auto chosen = std::find_if(sources.begin(), sources.end(),
+        [&context](const GenerationSourceOption &source) { return source.identity() == context.sources.imageSourceID; });
+    if (chosen != sources.end())
+        return *chosen;
+    return sources.empty() ? std::nullopt : std::optional<GenerationSourceOption>(sources.front());
+}
+
+// A sheet that asks to close itself (dismissRequested) closes its dialog.
+template<typename Sheet>
+QWidget *dismissingItsDialog(Sheet *sheet)
+{
+    QObject::connect(sheet, &Sheet::dismissRequested, sheet, [sheet] {
+        if (auto *dialog = qobject_cast<QDialog *>(sheet->window()))
+            dialog->reject();
+    });
+    return sheet;
+}
+
 // The add-scene sheet inserting after `after` (none: at the start).
 QWidget *addSceneSheet(AppModel &model, std::optional<StoryboardScene> after, QWidget *parent)
 {
@@ -179,15 +203,31 @@ std::vector<ProductionSheetEntry> buildTable()
                 holder->setParent(sheet);
                 return closingItsDialog(sheet);
             }},
-        // A slot has no id of its own: the slot as a whole is its identity.
-        {referenceSlot, "Reference slot", byValue(&Sheets::selectedReferenceSlot, [](const StoryboardReferenceSlot &slot) {
+        // A slot has no id of its own: the slot as a whole is its identity (a QString made at once: the pieces of
+        // the concatenation die with the function).
+        {referenceSlot, "Reference slot",
+            byValue(&Sheets::selectedReferenceSlot, [](const StoryboardReferenceSlot &slot) -> QString {
              QStringList scenes;
              for (const qint64 index : slot.sceneIndices)
                  scenes.append(QString::number(index));
              return slot.id() + u'\x1f' + slot.assetType + u'\x1f' + scenes.join(u',');
          }),
-            clearing(&Sheets::selectedReferenceSlot), {}},
-        {suggestions, "Reference suggestions", byFlag(&Sheets::showingSuggestions), lowering(&Sheets::showingSuggestions), {}},
+            clearing(&Sheets::selectedReferenceSlot),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model || !context.sheets.selectedReferenceSlot)
+                    return nullptr;
+                AppModel &model = *context.model;
+                return dismissingItsDialog(new ReferenceSlotSheet(model, *context.sheets.selectedReferenceSlot,
+                    context.project.id, context.project.aspectRatio, referenceSource(model, context), parent));
+            }},
+        {suggestions, "Reference suggestions", byFlag(&Sheets::showingSuggestions), lowering(&Sheets::showingSuggestions),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model)
+                    return nullptr;
+                AppModel &model = *context.model;
+                return dismissingItsDialog(new ReferenceSuggestionsSheet(model, context.project.id,
+                    referenceSource(model, context), context.startReferenceBatch, parent));
+            }},
         {scene, "Scene", byValue(&Sheets::presentedScene, sceneID), clearing(&Sheets::presentedScene),
             [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
                 if (!context.model || !context.sheets.presentedScene)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Tessary/generation/data/GeneratedAsset.h"
+#include "Tessary/storyboard/data/StoryboardMediaType.h"
 #include "Tessary/storyboard/data/StoryboardProject.h"
+#include "Tessary/storyboard/data/StoryboardReferenceBoard.h"
 #include "Tessary/storyboard/ui/production/ProductionState.h"
 
 #include <QObject>
@@ -64,6 +66,8 @@ struct ProductionSheetContext {
     std::function<void(const GeneratedAsset &asset)> openAsset;
     // After a completed save of the film's narrator: the view reads the narrator again.
     std::function<void()> narratorSaved;
+    // Hands proposals of the board to the film's reference batch. None: nothing to hand them to.
+    std::function<void(std::vector<StoryboardReferenceSlot> proposals, GenerationSourceOption source)> startReferenceBatch;
 };
 
 using ProductionSheetFactory = std::function<QWidget *(const ProductionSheetContext &context, QWidget *parent)>;

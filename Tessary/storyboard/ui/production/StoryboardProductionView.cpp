@@ -20,6 +20,8 @@
 #include "Tessary/media/MediaDownload.h"
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
 #include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
+#include "Tessary/storyboard/ui/references/ReferenceDrawRules.h"
+#include "Tessary/storyboard/ui/references/ReferenceSlotsBatch.h"
 #include "Tessary/storyboard/ui/script/ScriptSceneRules.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
 #include "Tessary/storyboard/ui/script/ScriptStepScenes.h"
@@ -148,6 +150,10 @@ StoryboardProductionView::StoryboardProductionView(AppModel *model, StoryboardPr
             if (self)
                 self->loadNarratorInfo();
         };
+        context.startReferenceBatch = [self](std::vector<StoryboardReferenceSlot> proposals, GenerationSourceOption) {
+            if (self)
+                self->startReferenceBatch(std::move(proposals));
+        };
         return context;
     });
     m_confirmations = new ProductionConfirmations(this, *m_state, m_model.data(), {});
@@ -157,6 +163,28 @@ StoryboardProductionView::StoryboardProductionView(AppModel *model, StoryboardPr
     });
     followModel();
     refreshContent();
+}
+
+void StoryboardProductionView::startReferenceBatch(std::vector<StoryboardReferenceSlot> proposals)
+{
+    if (!m_model)
+        return;
+    if (!m_referenceBatch)
+        m_referenceBatch = new ReferenceSlotsBatch(*m_model, this);
+    // Drawn with the film's image model, as the board's own draws are.
+    const StoryboardProduction *production = StoryboardProduction::of(*m_model);
+    const std::optional<QString> imageProvider = production
+        ? chosenImageProvider(std::nullopt, production->projectImageProvider(), production->projectImageEngines())
+        : std::nullopt;
+    const QPointer<StoryboardProductionView> self(this);
+    const QPointer<ReferenceSlotsBatch> batch(m_referenceBatch);
+    [](QPointer<StoryboardProductionView> view, QPointer<ReferenceSlotsBatch> batch,
+        std::vector<StoryboardReferenceSlot> proposals, std::optional<QString> imageProvider,
+        QString storyboardID) -> QCoro::Task<> {
+        const bool priced = co_await batch->quote(std::move(proposals), std::move(imageProvider), std::move(storyboardID));
+        if (view && priced)
+            view->m_state->editBatches([](ProductionState::Batches &batches) { batches.confirmingReferenceBatch = true; });
+    }(self, batch, std::move(proposals), imageProvider, m_project.id);
 }
 
 StoryboardProductionView::~StoryboardProductionView()

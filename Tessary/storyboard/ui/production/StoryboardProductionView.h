@@ -27,6 +27,7 @@ class FinalFilmBlock;
 class MediaDownload;
 class WebStyleLayout;
 class ProjectViewSwitch;
+class ReferenceSlotsBatch;
 class StoryboardProviderBar;
 class UnsupportedProjectView;
 class StoryboardScriptPreview;
@@ -109,6 +110,10 @@ public:
     // Saves the finished film to a file the person chooses, named after the project (".mp4"); returns when done.
     QCoro::Task<> saveFinalVideo(QUrl film);
     [[nodiscard]] MediaDownload *stageDownload() const { return m_stageDownload; }
+    // The film's reference batch: proposals handed to it are priced as one total, which waits for its confirmation
+    // (the batches' confirmingReferenceBatch); none until proposals were first handed over.
+    [[nodiscard]] ReferenceSlotsBatch *referenceBatch() const { return m_referenceBatch; }
+    void startReferenceBatch(std::vector<StoryboardReferenceSlot> proposals);
     // The review of the film's freshly written script, shown in place of the working area while the film is marked
     // for review (the stand-alone form only); none otherwise.
     [[nodiscard]] StoryboardScriptPreview *scriptPreview() const { return m_scriptPreview; }
@@ -171,6 +176,7 @@ private:
     QWidget *m_providerBarFrame = nullptr;
     QWidget *m_boardReferences = nullptr;
     StoryboardProviderBar *m_providerBar = nullptr;
+    ReferenceSlotsBatch *m_referenceBatch = nullptr;
     StoryboardScriptPreview *m_scriptPreview = nullptr;
     WebStyleLayout *m_web = nullptr;
     QScrollArea *m_webScroll = nullptr;

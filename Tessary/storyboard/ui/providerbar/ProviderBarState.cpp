@@ -9,6 +9,8 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/storyboard/actions/StoryboardProduction.h"
+#include "Tessary/storyboard/ui/providerbar/ProviderBarEngineRules.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarRules.h"
 #include "Tessary/storyboard/ui/workspace/ProjectSettingWriter.h"
 
@@ -38,6 +40,18 @@ ProviderBarServices ProviderBarServices::of(AppModel &model, ProjectSettingWrite
         if (heldWriter)
             co_await heldWriter->write(std::move(key), std::move(value), std::move(storyboardID));
     };
+    services.setSettings = [heldWriter](JSONValue::Object settings, QString key, QString storyboardID) -> QCoro::Task<> {
+        if (heldWriter)
+            co_await heldWriter->setProjectSettings(std::move(settings), std::move(key), std::move(storyboardID));
+    };
+    const QPointer<StoryboardProduction> production = StoryboardProduction::of(model);
+    services.reloadProject = [projects, production](QString storyboardID) -> QCoro::Task<> {
+        if (!projects || projects->selectedStoryboardID() != storyboardID)
+            co_return;
+        co_await projects->refreshStoryboards();
+        if (production)
+            co_await production->loadProjectSettings(storyboardID);
+    };
     services.reprice = [rendering]() -> QCoro::Task<> {
         if (rendering)
             co_await rendering->refreshStoryboardPricing(StoryboardMediaType::video);
@@ -54,16 +68,20 @@ ProviderBarState::ProviderBarState(AppModel &model, QString projectID, QObject *
     : QObject(parent)
     , m_projectID(std::move(projectID))
     , m_writer(new ProjectSettingWriter(model, this))
+    , m_switcher(new EngineSwitcher(this))
 {
     m_services = ProviderBarServices::of(model, m_writer);
     followWriter();
+    followSwitcher();
 }
 
 ProviderBarState::ProviderBarState(QString projectID, ProviderBarServices services, QObject *parent)
     : QObject(parent)
     , m_projectID(std::move(projectID))
     , m_services(std::move(services))
+    , m_switcher(new EngineSwitcher(this))
 {
+    followSwitcher();
 }
 
 ProviderBarState::~ProviderBarState() = default;
@@ -72,6 +90,13 @@ void ProviderBarState::followWriter()
 {
     connect(m_writer, &ProjectSettingWriter::busyKeyChanged, this, &ProviderBarState::writingChanged);
     connect(m_writer, &ProjectSettingWriter::errorChanged, this, &ProviderBarState::writingChanged);
+}
+
+void ProviderBarState::followSwitcher()
+{
+    connect(m_switcher, &EngineSwitcher::errorChanged, this, &ProviderBarState::writingChanged);
+    connect(m_switcher, &EngineSwitcher::clampChanged, this, &ProviderBarState::pendingChanged);
+    connect(m_switcher, &EngineSwitcher::busyChanged, this, &ProviderBarState::switchingChanged);
 }
 
 void ProviderBarState::setProjectID(QString projectID)
@@ -121,12 +146,146 @@ std::optional<QString> ProviderBarState::writeError() const
     return m_writer ? m_writer->error() : std::nullopt;
 }
 
-void ProviderBarState::setSwitchError(std::optional<QString> error)
+void ProviderBarState::clearPendingEngine()
 {
-    if (error == m_switchError)
+    if (!m_pendingEngine)
         return;
-    m_switchError = std::move(error);
-    Q_EMIT writingChanged();
+    m_pendingEngine.reset();
+    Q_EMIT pendingChanged();
+}
+
+void ProviderBarState::clearPendingRussianEngine()
+{
+    if (!m_pendingRussianEngine)
+        return;
+    m_pendingRussianEngine.reset();
+    Q_EMIT pendingChanged();
+}
+
+void ProviderBarState::clearPendingClamp()
+{
+    m_switcher->setClamp(std::nullopt);
+}
+
+void ProviderBarState::clearPendingAspect()
+{
+    if (!m_pendingAspect)
+        return;
+    m_pendingAspect.reset();
+    Q_EMIT pendingChanged();
+}
+
+void ProviderBarState::chooseEngine(const VideoEngineChoice &engine, const std::optional<QString> &currentEngine,
+    const ProjectVideoSettings &video)
+{
+    switch (providerbar::pickEngine(engine, currentEngine, video)) {
+    case providerbar::EnginePick::nothing:
+        return;
+    case providerbar::EnginePick::russianAlert:
+        m_pendingRussianEngine = engine;
+        break;
+    case providerbar::EnginePick::confirmation:
+        m_pendingEngine = engine;
+        break;
+    }
+    Q_EMIT pendingChanged();
+}
+
+void ProviderBarState::chooseAspect(QString aspect, bool hasGeneratedMedia)
+{
+    if (!hasGeneratedMedia) {
+        writeAspect(std::move(aspect));
+        return;
+    }
+    m_pendingAspect = std::move(aspect);
+    Q_EMIT pendingChanged();
+}
+
+QCoro::Task<> ProviderBarState::writeAspect(QString aspect)
+{
+    const QString key = QStringLiteral("aspect_ratio");
+    co_await writeSetting(key, JSONValue(std::move(aspect)));
+}
+
+void ProviderBarState::requestEngineSwitch(QString engine, QString label, bool clamp,
+    const JSONValue::Object &engineSettings)
+{
+    switchEngine(engineSwitchRequest(std::move(engine), std::move(label), clamp, engineSettings));
+}
+
+QCoro::Task<> ProviderBarState::switchEngine(EngineSwitchRequest request)
+{
+    QPointer<ProviderBarState> self(this);
+    const QString project = m_projectID;
+    EngineSwitcher::Services services;
+    services.accountScope = m_services.accountScope;
+    services.callTool = m_services.callTool;
+    const auto write = m_services.write;
+    const auto reload = m_services.reloadProject;
+    services.switched = [write, reload, project](QString engine) -> QCoro::Task<> {
+        // Grok shoots from first frames; the writer reloads the film after its write.
+        if (engine == u"grok") {
+            const QString key = QStringLiteral("video_ref_mode");
+            const JSONValue mode(QStringLiteral("first_frame"));
+            if (write)
+                co_await write(key, mode, project);
+        } else if (reload) {
+            co_await reload(project);
+        }
+    };
+    co_await m_switcher->switchEngine(std::move(request), project, std::move(services));
+    if (!self)
+        co_return;
+    co_await loadMetadata();
+    if (!self)
+        co_return;
+    if (m_services.reprice)
+        co_await m_services.reprice();
+}
+
+QCoro::Task<> ProviderBarState::chooseMode(QString key, QString value)
+{
+    if (providerbar::isMetadataMode(key)) {
+        co_await writeSetting(std::move(key), JSONValue(std::move(value)));
+        co_return;
+    }
+    JSONValue::Object settings = providerbar::engineSettingChoice(key, value);
+    co_await setEngineSettings(std::move(settings), std::move(key));
+}
+
+QCoro::Task<> ProviderBarState::setAudio(bool on)
+{
+    // (Texts and objects made outside the awaited expressions: GCC mishandles literals inside them.)
+    const QString key = QStringLiteral("audio");
+    JSONValue::Object settings;
+    settings.emplace(key, JSONValue(on));
+    co_await setEngineSettings(std::move(settings), key);
+}
+
+QCoro::Task<> ProviderBarState::setEngineSettings(JSONValue::Object settings, QString key)
+{
+    QPointer<ProviderBarState> self(this);
+    const QString project = m_projectID;
+    ++m_roads;
+    setRoadKey(key);
+    if (m_services.setSettings) {
+        try {
+            co_await m_services.setSettings(std::move(settings), key, project);
+        } catch (...) {
+            // The writer shows its own failures; the reload and the new prices follow all the same.
+        }
+    }
+    if (!self)
+        co_return;
+    co_await loadMetadata();
+    if (!self)
+        co_return;
+    if (m_services.reprice)
+        co_await m_services.reprice();
+    if (!self)
+        co_return;
+    if (--m_roads == 0)
+        setRoadKey(std::nullopt);
 }
 
 void ProviderBarState::setRoadKey(std::optional<QString> key)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/model/AppModelTypes.h"
+#include "Tessary/storyboard/ui/workspace/EngineSwitcher.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -28,6 +30,10 @@ struct ProviderBarServices {
     std::shared_ptr<const Clock> clock;
     // Writes one project setting (the bar's ProjectSettingWriter, which ignores a write while another one runs).
     std::function<QCoro::Task<>(QString key, JSONValue value, QString storyboardID)> write;
+    // Sends a settings object with set_project_settings through the same writer; `key` names the write.
+    std::function<QCoro::Task<>(JSONValue::Object settings, QString key, QString storyboardID)> setSettings;
+    // Reloads the project and its settings when it is the open storyboard.
+    std::function<QCoro::Task<>(QString storyboardID)> reloadProject;
     // Prices the open storyboard's scenes for video.
     std::function<QCoro::Task<>()> reprice;
     // Hands a project's settings metadata to the model (kept there while that project is the open one).
@@ -78,9 +84,45 @@ public:
     [[nodiscard]] bool writing() const { return busyKey().has_value(); }
     // The failure of the last write (the writer's).
     [[nodiscard]] std::optional<QString> writeError() const;
-    // The failure of the last engine switch, set by the switch.
-    [[nodiscard]] const std::optional<QString> &switchError() const { return m_switchError; }
-    void setSwitchError(std::optional<QString> error);
+    // The failure of the last engine switch.
+    [[nodiscard]] const std::optional<QString> &switchError() const { return m_switcher->error(); }
+    // The bar's engine switches (its busy state shows in the Russian-speech advice).
+    [[nodiscard]] EngineSwitcher &engineSwitcher() const { return *m_switcher; }
+
+    // What waits for a dialog of the bar: the engine picked for the switch confirmation, the engine picked for the
+    // Russian-speech alert, the scenes to shorten after a refused switch (the switcher's), the aspect ratio picked
+    // while the film has media. Each dialog shows while its value is set; any close of it clears the value.
+    [[nodiscard]] const std::optional<VideoEngineChoice> &pendingEngine() const { return m_pendingEngine; }
+    [[nodiscard]] const std::optional<VideoEngineChoice> &pendingRussianEngine() const { return m_pendingRussianEngine; }
+    [[nodiscard]] const std::optional<EngineSwitcher::Clamp> &pendingClamp() const { return m_switcher->clamp(); }
+    [[nodiscard]] const std::optional<QString> &pendingAspect() const { return m_pendingAspect; }
+    void clearPendingEngine();
+    void clearPendingRussianEngine();
+    void clearPendingClamp();
+    void clearPendingAspect();
+
+    // An engine row picked: nothing for the current engine; the Russian-speech alert for a Russian film moving off
+    // the Russian-capable engines while Grok is on offer; the switch confirmation otherwise. Writes nothing.
+    void chooseEngine(const VideoEngineChoice &engine, const std::optional<QString> &currentEngine,
+        const ProjectVideoSettings &video);
+    // An aspect ratio picked: confirmed first while the film has pictures or clips, else written at once.
+    void chooseAspect(QString aspect, bool hasGeneratedMedia);
+    // Writes "aspect_ratio" through the bar's write road.
+    QCoro::Task<> writeAspect(QString aspect);
+
+    // Starts a switch and returns at once (see switchEngine); `engineSettings` are the project's engine settings now.
+    void requestEngineSwitch(QString engine, QString label, bool clamp, const JSONValue::Object &engineSettings);
+    // One switch through the bar's switcher (a move to Grok then writes "video_ref_mode" "first_frame"; any other
+    // reloads the project and its settings); then, in every case (a switch already running or no scope included,
+    // where nothing is sent), the metadata is read again and the video scenes priced again. Never throws.
+    QCoro::Task<> switchEngine(EngineSwitchRequest request);
+
+    // A mode of the current engine chosen: the Seedance mode through the write road; any other through
+    // set_project_settings (engineSettingChoice), then the metadata read again and the video scenes priced again,
+    // whatever the write's outcome. Never throws.
+    QCoro::Task<> chooseMode(QString key, QString value);
+    // The engine's own audio switched on or off, the same way.
+    QCoro::Task<> setAudio(bool on);
 
     // On showing a project: closes the panel, takes the film's style, reloads the metadata, then prices the video
     // scenes.
@@ -99,10 +141,17 @@ Q_SIGNALS:
     void styleChanged();
     // busyKey() or writeError() or switchError() changed.
     void writingChanged();
+    // A pending value changed (a dialog opens or closes).
+    void pendingChanged();
+    // The switcher's busy state changed.
+    void switchingChanged();
 
 private:
     void followWriter();
+    void followSwitcher();
     void setRoadKey(std::optional<QString> key);
+    // The engine settings write of chooseMode and setAudio.
+    QCoro::Task<> setEngineSettings(JSONValue::Object settings, QString key);
 
     QString m_projectID;
     ProviderBarServices m_services;
@@ -113,7 +162,10 @@ private:
     // The bar's own writes under way (their reload and repricing included) and the key of the latest.
     int m_roads = 0;
     std::optional<QString> m_roadKey;
-    std::optional<QString> m_switchError;
+    EngineSwitcher *m_switcher = nullptr;
+    std::optional<VideoEngineChoice> m_pendingEngine;
+    std::optional<VideoEngineChoice> m_pendingRussianEngine;
+    std::optional<QString> m_pendingAspect;
 };
 
 } // namespace tessary

@@ -6,8 +6,12 @@
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
+#include "Tessary/storyboard/ui/providerbar/ProviderBarEngineColumn.h"
+#include "Tessary/storyboard/ui/providerbar/ProviderBarEngineRules.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarLookups.h"
 #include "Tessary/storyboard/ui/providerbar/ProviderBarState.h"
+#include "Tessary/storyboard/ui/workspace/EngineSwitcher.h"
+#include "Tessary/storyboard/ui/workspace/RussianSpeechBanner.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Appearance.h"
@@ -19,7 +23,9 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -203,6 +209,12 @@ void ProviderBarChip::setWidest(int width)
     updateGeometry();
 }
 
+void ProviderBarChip::setCentred(bool centred)
+{
+    m_centred = centred;
+    update();
+}
+
 QSize ProviderBarChip::sizeHint() const
 {
     const QFontMetrics metrics(font());
@@ -232,7 +244,7 @@ void ProviderBarChip::paintEvent(QPaintEvent *)
     const QString shown = drawnWidth(font(), m_text) > inner.width()
         ? QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, inner.width())
         : m_text;
-    painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, shown);
+    painter.drawText(inner, Qt::AlignVCenter | (m_centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::TextDontClip, shown);
 }
 
 // MARK: StoryboardProviderBar
@@ -251,7 +263,14 @@ StoryboardProviderBar::StoryboardProviderBar(AppModel *model, StoryboardProject 
     refresh();
 }
 
-StoryboardProviderBar::~StoryboardProviderBar() = default;
+StoryboardProviderBar::~StoryboardProviderBar()
+{
+    // Its dialogs live on the window; none outlives the bar that asks.
+    for (const QPointer<QMessageBox> &box : m_dialogs) {
+        if (box)
+            delete box.data();
+    }
+}
 
 void StoryboardProviderBar::build()
 {
@@ -332,6 +351,8 @@ void StoryboardProviderBar::build()
     }
     panelLayout->addWidget(m_columns);
     layout->addWidget(m_panel);
+    m_engineColumn = new ProviderBarEngineColumn(*m_state, m_bodyWidgets[int(Column::videoProvider)]);
+    m_bodies[int(Column::videoProvider)]->addWidget(m_engineColumn);
 
     auto *banner = new QWidget(this);
     banner->setObjectName(QStringLiteral("providerBarBannerSlot"));
@@ -357,6 +378,8 @@ void StoryboardProviderBar::follow()
     connect(m_state, &ProviderBarState::openChanged, this, redraw);
     connect(m_state, &ProviderBarState::metadataChanged, this, redraw);
     connect(m_state, &ProviderBarState::writingChanged, this, redraw);
+    connect(m_state, &ProviderBarState::switchingChanged, this, redraw);
+    connect(m_state, &ProviderBarState::pendingChanged, this, &StoryboardProviderBar::presentDialogs);
     connect(&AppLanguageState::shared(), &AppLanguageState::languageChanged, this, [this] {
         retranslate();
         refresh();
@@ -381,8 +404,10 @@ void StoryboardProviderBar::follow()
         connect(production, &StoryboardProduction::sceneImageEnginesChanged, this, redraw);
         connect(production, &StoryboardProduction::imageEngineLabelsChanged, this, redraw);
     }
-    if (StoryboardRendering *rendering = StoryboardRendering::of(*m_model))
+    if (StoryboardRendering *rendering = StoryboardRendering::of(*m_model)) {
         connect(rendering, &StoryboardRendering::pricingChanged, this, redraw);
+        connect(rendering, &StoryboardRendering::ratesChanged, this, redraw);
+    }
 }
 
 void StoryboardProviderBar::retranslate()
@@ -569,6 +594,9 @@ void StoryboardProviderBar::refresh()
     const bool writing = m_state->writing();
     for (QWidget *body : m_bodyWidgets)
         body->setEnabled(!writing);
+    const providerbar::SummaryInputs inputs = summaryInputs();
+    refreshEngineColumn(inputs);
+    refreshBanner(inputs);
     refreshPanelLayout();
     startRates();
 
@@ -577,6 +605,186 @@ void StoryboardProviderBar::refresh()
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
     update();
+}
+
+JSONValue::Object StoryboardProviderBar::engineSettings() const
+{
+    const StoryboardProduction *production = m_model ? StoryboardProduction::of(*m_model) : nullptr;
+    return production ? production->projectVideo().engineSettings : JSONValue::Object();
+}
+
+void StoryboardProviderBar::refreshEngineColumn(const providerbar::SummaryInputs &inputs)
+{
+    const StoryboardProduction *production = m_model ? StoryboardProduction::of(*m_model) : nullptr;
+    const StoryboardRendering *rendering = m_model ? StoryboardRendering::of(*m_model) : nullptr;
+    const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+    EngineColumnInputs column;
+    if (production)
+        column.video = production->projectVideo();
+    column.currentEngine = inputs.currentEngine;
+    if (rendering) {
+        column.rates = rendering->engineRates();
+        // A pass over another film says nothing of this one's rate.
+        const std::optional<StoryboardPricingSnapshot> &pricing = rendering->storyboardPricing();
+        if (projects && (!pricing || pricing->projectID == m_project.id))
+            column.currentRate = providerbar::currentEngineRate(pricing, projects->storyboardScenes());
+    }
+    column.busyKey = m_state->busyKey();
+    column.modes = providerbar::engineModes(inputs.currentEngine, column.video.engineSettings, m_state->metadata(),
+        inputs.snapshot, AppLanguage::current());
+    m_engineColumn->show(column);
+}
+
+void StoryboardProviderBar::refreshBanner(const providerbar::SummaryInputs &inputs)
+{
+    const StoryboardProduction *production = m_model ? StoryboardProduction::of(*m_model) : nullptr;
+    const ProjectVideoSettings video = production ? production->projectVideo() : ProjectVideoSettings{};
+    std::optional<std::tuple<QString, QString, bool>> shown;
+    if (showsRussianAdvice(video, inputs.currentEngine)) {
+        QString engineLabel = *inputs.currentEngine;
+        for (const VideoEngineChoice &engine : video.engines) {
+            if (engine.value == *inputs.currentEngine) {
+                engineLabel = engine.label;
+                break;
+            }
+        }
+        shown = std::make_tuple(engineLabel, grokEngineLabel(video), m_state->engineSwitcher().busy());
+    }
+    if (shown == m_bannerShown)
+        return;
+    m_bannerShown = shown;
+    delete m_banner;
+    m_banner = nullptr;
+    if (!shown)
+        return;
+    const QPointer<StoryboardProviderBar> self(this);
+    const QString grok = std::get<1>(*shown);
+    m_banner = new RussianSpeechBanner(std::get<0>(*shown), grok, std::get<2>(*shown), [self, grok] {
+        if (self)
+            self->m_state->requestEngineSwitch(QStringLiteral("grok"), grok, false, self->engineSettings());
+    });
+    m_banner->setContentsMargins(0, 8, 0, 0);
+    m_bannerSlot->addWidget(m_banner);
+}
+
+QMessageBox *StoryboardProviderBar::dialog(Dialog which) const
+{
+    return m_dialogs[int(which)].data();
+}
+
+QMessageBox *StoryboardProviderBar::openDialog(Dialog which, const QString &title, const QString &message)
+{
+    auto *box = new QMessageBox(window());
+    box->setObjectName(QStringLiteral("providerBarDialog"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::NoIcon);
+    box->setWindowTitle(title);
+    box->setText(title);
+    box->setInformativeText(message);
+    box->setTextFormat(Qt::PlainText);
+    m_dialogs[int(which)] = box;
+    return box;
+}
+
+void StoryboardProviderBar::presentDialogs()
+{
+    const QString language = AppLanguage::current();
+    const QPointer<StoryboardProviderBar> self(this);
+    const QPointer<ProviderBarState> state(m_state);
+    // A value that went closes its dialog (its close clears nothing more).
+    const bool sources[4] = {m_state->pendingEngine().has_value(), m_state->pendingRussianEngine().has_value(),
+        m_state->pendingClamp().has_value(), m_state->pendingAspect().has_value()};
+    for (int index = 0; index < 4; ++index) {
+        if (!sources[index] && m_dialogs[index])
+            m_dialogs[index]->close();
+    }
+    // Any close of a dialog, by a button, Escape or the window manager, clears its source.
+    const auto clearing = [state](QMessageBox *box, void (ProviderBarState::*clear)()) {
+        QObject::connect(box, &QDialog::finished, state, [state, clear] {
+            if (state)
+                (state.data()->*clear)();
+        });
+    };
+
+    if (const std::optional<VideoEngineChoice> &engine = m_state->pendingEngine();
+        engine && !m_dialogs[int(Dialog::engineSwitch)]) {
+        QMessageBox *box = openDialog(Dialog::engineSwitch, text("Shoot this film with another engine?"),
+            providerbar::engineSwitchMessage(*engine, language));
+        QPushButton *go = box->addButton(switchToEngineButton(engine->label, language), QMessageBox::AcceptRole);
+        go->setObjectName(QStringLiteral("providerBarDialogAccept"));
+        QPushButton *cancel = box->addButton(text("Cancel"), QMessageBox::RejectRole);
+        box->setDefaultButton(go);
+        box->setEscapeButton(cancel);
+        const VideoEngineChoice picked = *engine;
+        connect(go, &QPushButton::clicked, this, [self, picked] {
+            if (self)
+                self->m_state->requestEngineSwitch(picked.value, picked.label, false, self->engineSettings());
+        });
+        clearing(box, &ProviderBarState::clearPendingEngine);
+        box->open();
+    }
+    if (const std::optional<VideoEngineChoice> &engine = m_state->pendingRussianEngine();
+        engine && !m_dialogs[int(Dialog::russianSpeech)]) {
+        const StoryboardProduction *production = m_model ? StoryboardProduction::of(*m_model) : nullptr;
+        const QString grok = grokEngineLabel(production ? production->projectVideo() : ProjectVideoSettings{});
+        QMessageBox *box = openDialog(Dialog::russianSpeech, text("Grok speaks Russian best"),
+            russianAlertMessage(engine->label, language));
+        QPushButton *choose = box->addButton(chooseEngineButton(grok, language), QMessageBox::AcceptRole);
+        choose->setObjectName(QStringLiteral("providerBarDialogAccept"));
+        QPushButton *keep = box->addButton(keepEngineButton(engine->label, language), QMessageBox::ActionRole);
+        keep->setObjectName(QStringLiteral("providerBarDialogKeep"));
+        QPushButton *cancel = box->addButton(text("Cancel"), QMessageBox::RejectRole);
+        box->setDefaultButton(choose);
+        box->setEscapeButton(cancel);
+        const VideoEngineChoice picked = *engine;
+        connect(choose, &QPushButton::clicked, this, [self, grok] {
+            if (self)
+                self->m_state->requestEngineSwitch(QStringLiteral("grok"), grok, false, self->engineSettings());
+        });
+        // The picked engine at once, without a second question.
+        connect(keep, &QPushButton::clicked, this, [self, picked] {
+            if (self)
+                self->m_state->requestEngineSwitch(picked.value, picked.label, false, self->engineSettings());
+        });
+        clearing(box, &ProviderBarState::clearPendingRussianEngine);
+        box->open();
+    }
+    if (const std::optional<EngineSwitcher::Clamp> &clamp = m_state->pendingClamp();
+        clamp && !m_dialogs[int(Dialog::shorten)]) {
+        QMessageBox *box = openDialog(Dialog::shorten, text("Shorten the long scenes?"),
+            EngineSwitcher::shortenMessage(*clamp, language));
+        QPushButton *shorten = box->addButton(text("Shorten"), QMessageBox::AcceptRole);
+        shorten->setObjectName(QStringLiteral("providerBarDialogAccept"));
+        QPushButton *cancel = box->addButton(text("Cancel"), QMessageBox::RejectRole);
+        box->setDefaultButton(shorten);
+        box->setEscapeButton(cancel);
+        const EngineSwitcher::Clamp asked = *clamp;
+        connect(shorten, &QPushButton::clicked, this, [self, asked] {
+            if (self)
+                self->m_state->requestEngineSwitch(asked.engine, asked.label, true, self->engineSettings());
+        });
+        clearing(box, &ProviderBarState::clearPendingClamp);
+        box->open();
+    }
+    if (const std::optional<QString> &aspect = m_state->pendingAspect(); aspect && !m_dialogs[int(Dialog::aspect)]) {
+        QMessageBox *box = openDialog(Dialog::aspect, text("Change Aspect Ratio?"),
+            text("You already have generated images or videos in the current aspect ratio. Changing the format will "
+                 "require regenerating all existing content. You can also create a new storyboard in the desired "
+                 "format."));
+        QPushButton *change = box->addButton(text("I Understand, Change"), QMessageBox::AcceptRole);
+        change->setObjectName(QStringLiteral("providerBarDialogAccept"));
+        QPushButton *cancel = box->addButton(text("Cancel"), QMessageBox::RejectRole);
+        box->setDefaultButton(change);
+        box->setEscapeButton(cancel);
+        const QString picked = *aspect;
+        connect(change, &QPushButton::clicked, this, [state, picked] {
+            if (state)
+                state->writeAspect(picked);
+        });
+        clearing(box, &ProviderBarState::clearPendingAspect);
+        box->open();
+    }
 }
 
 void StoryboardProviderBar::refreshPanelLayout()

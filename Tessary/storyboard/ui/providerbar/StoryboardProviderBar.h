@@ -9,16 +9,20 @@
 #include <QWidget>
 
 #include <optional>
+#include <tuple>
 #include <vector>
 
 class QHBoxLayout;
 class QLabel;
+class QMessageBox;
 class QVBoxLayout;
 
 namespace tessary {
 
 class AppModel;
+class ProviderBarEngineColumn;
 class ProviderBarState;
+class RussianSpeechBanner;
 class SpinnerView;
 
 // One chip of the provider bar: the text in 12 px semibold on one line, in the tint when active (the secondary text
@@ -32,6 +36,8 @@ public:
     [[nodiscard]] const QColor &tint() const { return m_tint; }
     [[nodiscard]] bool isActive() const { return m_active; }
     void setWidest(int width);
+    // The text centred in a chip stretched wider than it (a choice of a row of choices).
+    void setCentred(bool centred);
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -43,6 +49,7 @@ private:
     QColor m_tint;
     bool m_active;
     int m_widest = 0;
+    bool m_centred = false;
 };
 
 // The per-project engine and settings bar of the storyboard editor, above its web-style layout. Closed it is one
@@ -57,6 +64,9 @@ class StoryboardProviderBar final : public QWidget {
 
 public:
     enum class Column { videoProvider, imageModel, format };
+    // The bar's dialogs, in the order they are attached: the engine switch confirmation, the Russian-speech alert,
+    // the shorten alert and the aspect confirmation.
+    enum class Dialog { engineSwitch, russianSpeech, shorten, aspect };
 
     StoryboardProviderBar(AppModel *model, StoryboardProject project, QWidget *parent = nullptr);
     ~StoryboardProviderBar() override;
@@ -81,8 +91,13 @@ public:
     // The column's body, under its title, where its section goes; disabled while a setting is being written.
     [[nodiscard]] QVBoxLayout *columnBody(Column column) const;
     [[nodiscard]] QWidget *columnBodyWidget(Column column) const { return m_bodyWidgets[int(column)]; }
-    // The slot of the Russian-speech advice (empty until the advice is built).
+    // The slot of the Russian-speech advice, and the advice while it is shown.
     [[nodiscard]] QVBoxLayout *bannerSlot() const { return m_bannerSlot; }
+    [[nodiscard]] RussianSpeechBanner *russianBanner() const { return m_banner; }
+    // The VIDEO PROVIDER column's engine list and modes.
+    [[nodiscard]] ProviderBarEngineColumn *engineColumn() const { return m_engineColumn; }
+    // A dialog while it is shown (window-modal over the bar's window); none otherwise.
+    [[nodiscard]] QMessageBox *dialog(Dialog which) const;
     [[nodiscard]] QLabel *errorLabel() const { return m_error; }
 
     // Reads the model and the state again (their signals call it).
@@ -101,6 +116,12 @@ private:
     void retranslate();
     void startRefresh();
     void startRates();
+    void refreshEngineColumn(const providerbar::SummaryInputs &inputs);
+    void refreshBanner(const providerbar::SummaryInputs &inputs);
+    // Opens the dialog of each pending value that has none yet and closes those whose value went.
+    void presentDialogs();
+    [[nodiscard]] QMessageBox *openDialog(Dialog which, const QString &title, const QString &message);
+    [[nodiscard]] JSONValue::Object engineSettings() const;
 
     QPointer<AppModel> m_model;
     StoryboardProject m_project;
@@ -121,6 +142,11 @@ private:
     QVBoxLayout *m_bodies[3] = {};
     QWidget *m_bodyWidgets[3] = {};
     QVBoxLayout *m_bannerSlot = nullptr;
+    RussianSpeechBanner *m_banner = nullptr;
+    // What the advice shows (its engine label, the Grok label, busy), none while hidden.
+    std::optional<std::tuple<QString, QString, bool>> m_bannerShown;
+    ProviderBarEngineColumn *m_engineColumn = nullptr;
+    QPointer<QMessageBox> m_dialogs[4];
     QLabel *m_error = nullptr;
     // The project's settings task (once per project shown) and the rates task of the open panel (again when the
     // project, the offered engines or image models or the number of scenes change).

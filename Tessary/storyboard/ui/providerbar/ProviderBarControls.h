@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+
+namespace tessary {
+
+class ProviderBarChip;
+class SpinnerView;
+
+// The trailing text of an option card: "≈ <credits> credits a second" for the unit "cr/s", "<credits> cr" for any
+// other unit (credits whole, grouped as `language` does); none without a price.
+[[nodiscard]] std::optional<QString> optionCardPriceText(const std::optional<double> &price, const QString &unit,
+    const QString &language);
+
+// One engine or image model of the settings panel: its title (13 px semibold) and note (10 px, secondary, at most two
+// lines) on the leading side; on the trailing side a spinner while busy and selected, else the price text (10 px
+// monospaced, secondary). A rounded card of radius 12, in the tint at 10 % with a 2 px border of the tint at 50 % when
+// selected, the primary colour at 4 % and 6 % otherwise.
+class ProviderBarOptionCard final : public QAbstractButton {
+public:
+    ProviderBarOptionCard(QString title, std::optional<QString> note, bool busy, bool selected,
+        std::optional<double> price, QString unit, QColor tint, QWidget *parent = nullptr);
+
+    [[nodiscard]] bool isSelected() const { return m_selected; }
+    [[nodiscard]] QString titleText() const;
+    // The price text shown, empty when none is shown (no price, or the spinner instead).
+    [[nodiscard]] QString priceText() const;
+    [[nodiscard]] bool showsSpinner() const;
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_selected;
+    QColor m_tint;
+    QLabel *m_title;
+    QLabel *m_note;
+    QLabel *m_price;
+    SpinnerView *m_spinner;
+};
+
+// An on/off setting: its title (12 px semibold) and, on the trailing side, a spinner while busy and the "ON"/"OFF"
+// pill (white on the tint when on, secondary on the primary colour at 8 % when off). Radius 10; tint at 10 % with a
+// border of the tint at 50 % when on.
+class ProviderBarSwitchCard final : public QAbstractButton {
+public:
+    ProviderBarSwitchCard(QString title, bool busy, bool on, QColor tint, QWidget *parent = nullptr);
+
+    [[nodiscard]] bool isOn() const { return m_on; }
+    [[nodiscard]] bool showsSpinner() const;
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_on;
+    QColor m_tint;
+    QLabel *m_title;
+    SpinnerView *m_spinner;
+};
+
+// One value of a row of choices: the bar's chip (the label, active when the value is in effect), stretched to the
+// width it is given.
+class ProviderBarChoiceChip final : public QAbstractButton {
+public:
+    ProviderBarChoiceChip(QString value, QString label, bool active, QColor tint, QWidget *parent = nullptr);
+
+    [[nodiscard]] const QString &value() const { return m_value; }
+    [[nodiscard]] bool isActive() const;
+    [[nodiscard]] QString label() const;
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QString m_value;
+    ProviderBarChip *m_chip;
+};
+
+} // namespace tessary
