@@ -393,6 +393,8 @@ std::optional<QByteArray> readStandIn(const QString &path)
         body = reply->readAll();
     delete reply;
     return body;
+}
+
 // Reads the film's settings again until its engine is `engine` (the client shares a read made moments before).
 void reloadEngine(StoryboardProduction &production, const QString &film, const QString &engine)
 {
