@@ -1,0 +1,110 @@
+#include "Tessary/model/StrictURLReader.h"
+
+#include <optional>
+
+namespace tessary {
+
+namespace {
+
+bool isASCIILetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isASCIIDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The unreserved characters of a URL, which QUrl keeps as they are in every component.
+bool isUnreserved(char16_t c)
+{
+    return isASCIILetter(c) || isASCIIDigit(c) || c == u'-' || c == u'.' || c == u'_' || c == u'~';
+}
+
+// Where the plain parts of a link lie: its start ("scheme://host[:port]") ends at `path`, its path runs to
+// `query` (the text's end without a query), its query follows the "?".
+struct PlainLink {
+    qsizetype path = 0;
+    qsizetype query = 0;
+};
+
+std::optional<PlainLink> plainLink(QStringView text)
+{
+    qsizetype at = 0;
+    const qsizetype size = text.size();
+    if (size == 0 || !isASCIILetter(text[0].unicode()))
+        return std::nullopt;
+    while (at < size && (isASCIILetter(text[at].unicode()) || isASCIIDigit(text[at].unicode()) || text[at] == u'+'
+                         || text[at] == u'-' || text[at] == u'.'))
+        ++at;
+    if (!text.sliced(at).startsWith(u"://"))
+        return std::nullopt;
+    at += 3;
+    const qsizetype host = at;
+    while (at < size && (isASCIILetter(text[at].unicode()) || isASCIIDigit(text[at].unicode()) || text[at] == u'-'
+                         || text[at] == u'.'))
+        ++at;
+    if (at == host)
+        return std::nullopt;
+    if (at < size && text[at] == u':') {
+        const qsizetype port = ++at;
+        while (at < size && isASCIIDigit(text[at].unicode()))
+            ++at;
+        if (at == port)
+            return std::nullopt;
+    }
+    if (at == size || text[at] != u'/')
+        return std::nullopt;
+    PlainLink link{at, size};
+    for (; at < size; ++at) {
+        const char16_t c = text[at].unicode();
+        if (c == u'?') {
+            link.query = at;
+            break;
+        }
+        if (!isUnreserved(c) && c != u'/')
+            return std::nullopt;
+    }
+    if (link.query == size)
+        return link;
+    // An empty query ("…?") is left to the whole reading.
+    if (link.query + 1 == size)
+        return std::nullopt;
+    for (at = link.query + 1; at < size; ++at) {
+        const char16_t c = text[at].unicode();
+        if (!isUnreserved(c) && c != u'/' && c != u'=' && c != u'&')
+            return std::nullopt;
+    }
+    return link;
+}
+
+} // namespace
+
+QUrl StrictURLReader::url(const QString &text)
+{
+    const std::optional<PlainLink> plain = plainLink(text);
+    const QUrl *start = plain ? origin(QStringView(text).first(plain->path)) : nullptr;
+    if (!start)
+        return QUrl(text, QUrl::StrictMode);
+    QUrl url = *start;
+    url.setPath(text.sliced(plain->path, plain->query - plain->path), QUrl::StrictMode);
+    if (plain->query < text.size())
+        url.setQuery(text.sliced(plain->query + 1), QUrl::StrictMode);
+    return url;
+}
+
+const QUrl *StrictURLReader::origin(QStringView text)
+{
+    for (const Origin &origin : m_origins) {
+        if (origin.text == text)
+            return origin.url.isValid() ? &origin.url : nullptr;
+    }
+    if (m_origins.size() >= kMaxOrigins)
+        return nullptr;
+    const QString start = text.toString();
+    m_origins.append(Origin{start, QUrl(start, QUrl::StrictMode)});
+    return m_origins.back().url.isValid() ? &m_origins.back().url : nullptr;
+}
+
+} // namespace tessary
