@@ -1,25 +1,43 @@
 #include "Tessary/model/StrictURLReader.h"
 
+#include <array>
 #include <optional>
 
 namespace tessary {
 
 namespace {
 
-bool isASCIILetter(char16_t c)
+constexpr bool isASCIILetter(char16_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-bool isASCIIDigit(char16_t c)
+constexpr bool isASCIIDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';
 }
 
-// The unreserved characters of a URL, which QUrl keeps as they are in every component.
-bool isUnreserved(char16_t c)
+// The characters each plain part may hold: a scheme letters, digits, "+", "-", "."; a host name letters, digits,
+// "-", "."; a path the unreserved characters of a URL (which QUrl keeps as they are in every component) and "/"; a
+// query those and "=", "&". A table: links are long, and tests per character mispredict.
+enum : unsigned char { kInScheme = 1, kInHost = 2, kInPath = 4, kInQuery = 8 };
+constexpr std::array<unsigned char, 128> kPlainCharacters = [] {
+    std::array<unsigned char, 128> table{};
+    for (char16_t c = 0; c < 128; ++c) {
+        if (isASCIILetter(c) || isASCIIDigit(c) || c == u'-' || c == u'.')
+            table[c] = kInScheme | kInHost | kInPath | kInQuery;
+    }
+    table[u'+'] = kInScheme;
+    for (const char16_t c : {u'_', u'~', u'/'})
+        table[c] = kInPath | kInQuery;
+    table[u'='] = kInQuery;
+    table[u'&'] = kInQuery;
+    return table;
+}();
+
+bool isPlain(QChar c, unsigned char part)
 {
-    return isASCIILetter(c) || isASCIIDigit(c) || c == u'-' || c == u'.' || c == u'_' || c == u'~';
+    return c.unicode() < 128 && (kPlainCharacters[c.unicode()] & part);
 }
 
 // Where the plain parts of a link lie: its start ("scheme://host[:port]") ends at `path`, its path runs to
@@ -35,15 +53,13 @@ std::optional<PlainLink> plainLink(QStringView text)
     const qsizetype size = text.size();
     if (size == 0 || !isASCIILetter(text[0].unicode()))
         return std::nullopt;
-    while (at < size && (isASCIILetter(text[at].unicode()) || isASCIIDigit(text[at].unicode()) || text[at] == u'+'
-                         || text[at] == u'-' || text[at] == u'.'))
+    while (at < size && isPlain(text[at], kInScheme))
         ++at;
     if (!text.sliced(at).startsWith(u"://"))
         return std::nullopt;
     at += 3;
     const qsizetype host = at;
-    while (at < size && (isASCIILetter(text[at].unicode()) || isASCIIDigit(text[at].unicode()) || text[at] == u'-'
-                         || text[at] == u'.'))
+    while (at < size && isPlain(text[at], kInHost))
         ++at;
     if (at == host)
         return std::nullopt;
@@ -58,12 +74,11 @@ std::optional<PlainLink> plainLink(QStringView text)
         return std::nullopt;
     PlainLink link{at, size};
     for (; at < size; ++at) {
-        const char16_t c = text[at].unicode();
-        if (c == u'?') {
+        if (text[at] == u'?') {
             link.query = at;
             break;
         }
-        if (!isUnreserved(c) && c != u'/')
+        if (!isPlain(text[at], kInPath))
             return std::nullopt;
     }
     if (link.query == size)
@@ -72,8 +87,7 @@ std::optional<PlainLink> plainLink(QStringView text)
     if (link.query + 1 == size)
         return std::nullopt;
     for (at = link.query + 1; at < size; ++at) {
-        const char16_t c = text[at].unicode();
-        if (!isUnreserved(c) && c != u'/' && c != u'=' && c != u'&')
+        if (!isPlain(text[at], kInQuery))
             return std::nullopt;
     }
     return link;
