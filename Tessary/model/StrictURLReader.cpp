@@ -101,10 +101,12 @@ QUrl StrictURLReader::url(const QString &text)
     const QUrl *start = plain ? origin(QStringView(text).first(plain->path)) : nullptr;
     if (!start)
         return QUrl(text, QUrl::StrictMode);
+    // The plain characters pass the strict check of a path and a query by their nature, so it is not run again on
+    // them (the tolerant setters change none of them either).
     QUrl url = *start;
-    url.setPath(text.sliced(plain->path, plain->query - plain->path), QUrl::StrictMode);
+    url.setPath(text.sliced(plain->path, plain->query - plain->path), QUrl::TolerantMode);
     if (plain->query < text.size())
-        url.setQuery(text.sliced(plain->query + 1), QUrl::StrictMode);
+        url.setQuery(text.sliced(plain->query + 1), QUrl::TolerantMode);
     return url;
 }
 

@@ -10,8 +10,8 @@ namespace tessary {
 // in less time when links share their start: the links of a provider's page mostly point at one or two media
 // servers. A link of the plain form "scheme://host[:port]/path[?query]", whose path and query hold only letters,
 // digits, "-", ".", "_", "~", "/" (and "=", "&" in the query), is made from the strict URL of its start, read once
-// per reader, and its path and query set on it strictly; every other text is read whole. A reader keeps the starts
-// of a few servers: one per page, not shared between threads.
+// per reader, and its path and query set on it; every other text is read whole. A reader keeps the starts of a few
+// servers: one per page, not shared between threads.
 class StrictURLReader {
 public:
     [[nodiscard]] QUrl url(const QString &text);

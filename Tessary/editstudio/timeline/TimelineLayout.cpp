@@ -64,6 +64,15 @@ Numbers numbersOf(const QList<Item> &items)
     return numbers;
 }
 
+// A new item at the end of `lane`, with the neutral values. Copied from a blank item: made in place it would be
+// value-initialised, which clears the whole item with one slow block store before its fields are set (most of a
+// layout's time went there).
+TimelineItem &newItem(QList<TimelineItem> &lane)
+{
+    static const TimelineItem blank;
+    return lane.emplaceBack(blank);
+}
+
 // Fills the fields every clip and sound has.
 void fillMedia(TimelineItem &item, EditLabSelection selection, double start, double length, const QString &file,
                QString label)
@@ -217,7 +226,7 @@ public:
         if (!recipe.music || !(m_document.totalDuration() > 0))
             return;
         const EditRecipe::Music &music = *recipe.music;
-        TimelineItem &item = out.emplaceBack();
+        TimelineItem &item = newItem(out);
         fillMedia(item, EditLabSelection::music(), 0, m_document.totalDuration(), music.file,
                   m_titles.title(music.file));
         item.fadeIn = music.fadeIn.value_or(TimelineLayout::kMusicFadeIn);
@@ -234,7 +243,7 @@ public:
             return;
         out.reserve(out.size() + recipe.segments.size());
         for (qsizetype i = 0; i < recipe.segments.size(); ++i)
-            segment(out.emplaceBack(), i, recipe.segments[i], placements[i]);
+            segment(newItem(out), i, recipe.segments[i], placements[i]);
     }
 
 private:
@@ -291,7 +300,7 @@ QList<TimelineItem> TimelineLayout::items(const Lane &lane, const EditLabDocumen
                 ? overlay.isCaption()
                 : !overlay.isCaption() && lanes::laneNumber(overlay) == lane.index;
             if (kept)
-                make.overlay(out.emplaceBack(), i, overlay);
+                make.overlay(newItem(out), i, overlay);
         }
         break;
     }
@@ -299,7 +308,7 @@ QList<TimelineItem> TimelineLayout::items(const Lane &lane, const EditLabDocumen
         const QList<EditRecipe::Effect> &effects = listOf(recipe.effects);
         for (qsizetype i = 0; i < effects.size(); ++i) {
             if (lanes::laneNumber(effects[i]) == lane.index)
-                make.effect(out.emplaceBack(), i, effects[i]);
+                make.effect(newItem(out), i, effects[i]);
         }
         break;
     }
@@ -307,7 +316,7 @@ QList<TimelineItem> TimelineLayout::items(const Lane &lane, const EditLabDocumen
         const QList<EditRecipe::Adjustment> &adjustments = listOf(recipe.adjustments);
         for (qsizetype i = 0; i < adjustments.size(); ++i) {
             if (lanes::laneNumber(adjustments[i]) == lane.index)
-                make.adjustment(out.emplaceBack(), i, adjustments[i]);
+                make.adjustment(newItem(out), i, adjustments[i]);
         }
         break;
     }
@@ -315,7 +324,7 @@ QList<TimelineItem> TimelineLayout::items(const Lane &lane, const EditLabDocumen
         const QList<EditRecipe::Layer> &layers = listOf(recipe.layers);
         for (qsizetype i = 0; i < layers.size(); ++i) {
             if (lanes::laneNumber(layers[i]) == lane.index)
-                make.layer(out.emplaceBack(), i, layers[i]);
+                make.layer(newItem(out), i, layers[i]);
         }
         break;
     }
@@ -324,7 +333,7 @@ QList<TimelineItem> TimelineLayout::items(const Lane &lane, const EditLabDocumen
         const QList<EditRecipe::AudioCue> &cues = listOf(recipe.audio);
         for (qsizetype i = 0; i < cues.size(); ++i) {
             if (lanes::laneNumber(cues[i]) == lane.index)
-                make.cue(out.emplaceBack(), i, cues[i]);
+                make.cue(newItem(out), i, cues[i]);
         }
         break;
     }
@@ -380,23 +389,23 @@ TimelineLayout::Layout TimelineLayout::layout(const EditLabDocument &document, C
     for (qsizetype i = 0; i < overlays.size(); ++i) {
         const EditRecipe::Overlay &overlay = overlays[i];
         if (overlay.isCaption())
-            make.overlay(laneOf(Kind::caption, 0).emplaceBack(), i, overlay);
+            make.overlay(newItem(laneOf(Kind::caption, 0)), i, overlay);
         else
-            make.overlay(laneOf(Kind::text, lanes::laneNumber(overlay)).emplaceBack(), i, overlay);
+            make.overlay(newItem(laneOf(Kind::text, lanes::laneNumber(overlay))), i, overlay);
     }
     const QList<EditRecipe::Effect> &effects = listOf(recipe.effects);
     for (qsizetype i = 0; i < effects.size(); ++i)
-        make.effect(laneOf(Kind::effect, lanes::laneNumber(effects[i])).emplaceBack(), i, effects[i]);
+        make.effect(newItem(laneOf(Kind::effect, lanes::laneNumber(effects[i]))), i, effects[i]);
     const QList<EditRecipe::Adjustment> &adjustments = listOf(recipe.adjustments);
     for (qsizetype i = 0; i < adjustments.size(); ++i)
-        make.adjustment(laneOf(Kind::filter, lanes::laneNumber(adjustments[i])).emplaceBack(), i, adjustments[i]);
+        make.adjustment(newItem(laneOf(Kind::filter, lanes::laneNumber(adjustments[i]))), i, adjustments[i]);
     const QList<EditRecipe::Layer> &layers = listOf(recipe.layers);
     for (qsizetype i = 0; i < layers.size(); ++i)
-        make.layer(laneOf(Kind::layer, lanes::laneNumber(layers[i])).emplaceBack(), i, layers[i]);
+        make.layer(newItem(laneOf(Kind::layer, lanes::laneNumber(layers[i]))), i, layers[i]);
     make.mainTrack(laneOf(Kind::main, 0));
     const QList<EditRecipe::AudioCue> &cues = listOf(recipe.audio);
     for (qsizetype i = 0; i < cues.size(); ++i)
-        make.cue(laneOf(Kind::audio, lanes::laneNumber(cues[i])).emplaceBack(), i, cues[i]);
+        make.cue(newItem(laneOf(Kind::audio, lanes::laneNumber(cues[i]))), i, cues[i]);
     if (recipe.music)
         make.music(laneOf(Kind::music, 0));
     return out;
