@@ -65,8 +65,8 @@ Numbers numbersOf(const QList<Item> &items)
 }
 
 // A new item at the end of `lane`, with the neutral values. Copied from a blank item: made in place it would be
-// value-initialised, which clears the whole item with one slow block store before its fields are set (most of a
-// layout's time went there).
+// value-initialised, which clears the whole item with one slow block store before its fields are set (a seventh of
+// a layout's time went there).
 TimelineItem &newItem(QList<TimelineItem> &lane)
 {
     static const TimelineItem blank;
@@ -151,7 +151,7 @@ QList<TimelineLayout::Lane> TimelineLayout::lanes(const EditRecipe &recipe)
 namespace {
 
 // The items of one document: each made from its recipe element into the item given (a new one at the end of its lane's
-// list, so that no item is copied or moved), named through one set of clip titles.
+// list, so that no finished item is moved), named through one set of clip titles.
 class ItemMaker {
 public:
     ItemMaker(const EditLabDocument &document, ClipTitles &titles) : m_document(document), m_titles(titles) {}
