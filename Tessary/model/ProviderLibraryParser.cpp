@@ -2,6 +2,7 @@
 
 #include "Tessary/mcp/LoopbackHost.h"
 #include "Tessary/mcp/MCPClientError.h"
+#include "Tessary/model/StrictURLReader.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -16,6 +17,23 @@ namespace tessary {
 
 namespace {
 
+// Whether two names of the same length are the same without case. Folding an ASCII character gives its ASCII lower
+// case, so names in ASCII (nearly all) are settled letter by letter; from the first other character on, Qt's full
+// case folding decides, as for any name.
+bool sameNameWithoutCase(QStringView key, QStringView candidate)
+{
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const char16_t a = key[i].unicode();
+        const char16_t b = candidate[i].unicode();
+        if (a >= 0x80 || b >= 0x80)
+            return key.sliced(i).compare(candidate.sliced(i), Qt::CaseInsensitive) == 0;
+        if (lower(a) != lower(b))
+            return false;
+    }
+    return true;
+}
+
 // Only the members of `object`, each candidate in turn over all members, so the list's order decides.
 const JSONValue *memberLookup(const JSONValue &object, const QStringList &candidates)
 {
@@ -26,7 +44,7 @@ const JSONValue *memberLookup(const JSONValue &object, const QStringList &candid
         for (const auto &[key, value] : *members) {
             // Names that differ in length never match without case (folding keeps every character's length);
             // checking the length first spares most comparisons of a large page.
-            if (key.size() == candidate.size() && key.compare(candidate, Qt::CaseInsensitive) == 0)
+            if (key.size() == candidate.size() && sameNameWithoutCase(key, candidate))
                 return &value;
         }
     }
@@ -76,13 +94,14 @@ std::optional<QString> trimmedText(const JSONValue *value)
     return text->trimmed();
 }
 
-// A URL of one of the allowed (lower-case) schemes; a URL without a scheme has the empty one. Where https is allowed,
-// plain http to a loopback host is too, as for service endpoints.
-std::optional<QUrl> linkOfText(const std::optional<QString> &text, const QSet<QString> &allowedSchemes)
+// A URL of one of the allowed (lower-case) schemes, read strictly by `links`; a URL without a scheme has the empty
+// one. Where https is allowed, plain http to a loopback host is too, as for service endpoints.
+std::optional<QUrl> linkOfText(const std::optional<QString> &text, const QSet<QString> &allowedSchemes,
+                               StrictURLReader &links)
 {
     if (!text || text->isEmpty())
         return std::nullopt;
-    const QUrl url(*text, QUrl::StrictMode);
+    const QUrl url = links.url(*text);
     if (!url.isValid())
         return std::nullopt;
     if (allowedSchemes.contains(url.scheme().toLower()))
@@ -92,9 +111,9 @@ std::optional<QUrl> linkOfText(const std::optional<QString> &text, const QSet<QS
     return std::nullopt;
 }
 
-std::optional<QUrl> linkOf(const JSONValue *value, const QSet<QString> &allowedSchemes)
+std::optional<QUrl> linkOf(const JSONValue *value, const QSet<QString> &allowedSchemes, StrictURLReader &links)
 {
-    return linkOfText(trimmedText(value), allowedSchemes);
+    return linkOfText(trimmedText(value), allowedSchemes, links);
 }
 
 // A number, or a string that is a decimal number in full ("C" locale, exponent allowed, nothing around it).
@@ -271,8 +290,10 @@ ProviderLibraryPage ProviderLibraryParser::parse(const MCPCallResult &result) co
         throw MCPClientError::invalidResponse();
 
     ProviderLibraryPage page;
+    // The links of a page mostly share their servers: read with one reader.
+    StrictURLReader links;
     for (const auto &item : *items->asArray()) {
-        if (auto read = asset(item))
+        if (auto read = asset(item, links))
             page.assets.push_back(std::move(*read));
     }
     if (auto cursor = trimmedText(deepSearch(root, names.nextCursor)); cursor && !cursor->isEmpty())
@@ -298,13 +319,20 @@ std::optional<ConnectedAccountProfile> ProviderLibraryParser::profile(const JSON
     profile.accountID = textOf(memberLookup(account, names.accountID));
     profile.email = textOf(memberLookup(account, names.email));
     profile.name = textOf(memberLookup(account, names.accountName));
-    profile.avatarURL = linkOf(memberLookup(account, names.avatarURL), allowedSchemes);
+    StrictURLReader links;
+    profile.avatarURL = linkOf(memberLookup(account, names.avatarURL), allowedSchemes, links);
     if (!profile.accountID && !profile.email && !profile.name && !profile.avatarURL)
         return std::nullopt;
     return profile;
 }
 
 std::optional<GeneratedAsset> ProviderLibraryParser::asset(const JSONValue &item) const
+{
+    StrictURLReader links;
+    return asset(item, links);
+}
+
+std::optional<GeneratedAsset> ProviderLibraryParser::asset(const JSONValue &item, StrictURLReader &links) const
 {
     if (!item.isObject())
         return std::nullopt;
@@ -314,12 +342,12 @@ std::optional<GeneratedAsset> ProviderLibraryParser::asset(const JSONValue &item
         return std::nullopt;
 
     const auto link = [&](const QStringList &candidates) {
-        return linkOf(memberLookup(item, candidates), allowedSchemes);
+        return linkOf(memberLookup(item, candidates), allowedSchemes, links);
     };
     // An item that names its media at an address of another kind (a local file, a script) is not shown at all:
     // there is nothing safe to show of it.
     const auto mediaText = trimmedText(memberLookup(item, names.mediaURL));
-    const auto media = linkOfText(mediaText, allowedSchemes);
+    const auto media = linkOfText(mediaText, allowedSchemes, links);
     if (mediaText && !mediaText->isEmpty() && !media)
         return std::nullopt;
     static const QStringList widthNames{QStringLiteral("width"), QStringLiteral("pixel_width")};

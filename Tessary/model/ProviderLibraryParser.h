@@ -15,6 +15,8 @@
 
 namespace tessary {
 
+class StrictURLReader;
+
 // One page of a provider's account library.
 struct ProviderLibraryPage {
     std::vector<GeneratedAsset> assets;
@@ -58,6 +60,10 @@ struct ProviderLibraryParser {
     // The asset id of a provider's item: the first 16 bytes of SHA-256 over the provider's upper-case UUID text,
     // ":" and the item's id, marked as a name-based (version 5) UUID. The same item keeps its id on every fetch.
     [[nodiscard]] static QUuid assetID(const QUuid &providerID, const QString &remoteID);
+
+private:
+    // `asset`, its links read by `links` (one reader for the items of a page).
+    [[nodiscard]] std::optional<GeneratedAsset> asset(const JSONValue &item, StrictURLReader &links) const;
 };
 
 } // namespace tessary

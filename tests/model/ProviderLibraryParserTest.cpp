@@ -106,6 +106,8 @@ TEST(ProviderLibraryParser, FindsThePageFieldsInAnswersOfManyShapes)
         {"earlier candidate wins", parserTextResult(R"({"next": "n", "items": [], "cursor": "c"})"), {}, "c", false, {}},
         {"names without case", parserTextResult(R"({"Items": [{"ID": "x"}], "HAS_MORE": true, "Cursor": "k"})"), ids({"x"}),
             "k", true, {}},
+        {"names folded beyond ASCII", parserTextResult(R"({"items": [{"\u0130d": "no"}], "CURſOR": "f", "hAs_mORE": true})"),
+            {}, "f", true, {}},
         {"bare array holding a page", parserTextResult(R"([{"meta": 1}, {"items": [{"id": "b"}]}])"), ids({"b"}), {}, false, {}},
         {"prose text, data in the payload", structured, ids({"s1"}), "s2", true, {}},
         {"numeric cursor in plain form", parserTextResult(R"({"items": [], "cursor": 12345, "total": "120"})"), {}, "12345",

@@ -38,9 +38,9 @@ using Numbers = QVarLengthArray<qint64, 8>;
 
 void addNumber(Numbers &numbers, qint64 number)
 {
-    const auto at = std::lower_bound(numbers.begin(), numbers.end(), number);
-    if (at == numbers.end() || *at != number)
-        numbers.insert(at, number);
+    // Most elements share a lane with an earlier one: a plain look over the few numbers settles those.
+    if (std::find(numbers.cbegin(), numbers.cend(), number) == numbers.cend())
+        numbers.insert(std::lower_bound(numbers.begin(), numbers.end(), number), number);
 }
 
 // One lane of `kind` per distinct number, highest first or lowest first.
@@ -64,16 +64,24 @@ Numbers numbersOf(const QList<Item> &items)
     return numbers;
 }
 
-TimelineItem mediaItem(EditLabSelection selection, double start, double length, const QString &file,
-                       const QString &label)
+// A new item at the end of `lane`, with the neutral values. Copied from a blank item: made in place it would be
+// value-initialised, which clears the whole item with one slow block store before its fields are set (a seventh of
+// a layout's time went there).
+TimelineItem &newItem(QList<TimelineItem> &lane)
 {
-    TimelineItem item;
+    static const TimelineItem blank;
+    return lane.emplaceBack(blank);
+}
+
+// Fills the fields every clip and sound has.
+void fillMedia(TimelineItem &item, EditLabSelection selection, double start, double length, const QString &file,
+               QString label)
+{
     item.selection = selection;
     item.start = start;
     item.length = length;
-    item.label = label;
+    item.label = std::move(label);
     item.file = file;
-    return item;
 }
 
 } // namespace
@@ -121,14 +129,20 @@ QList<TimelineLayout::Lane> TimelineLayout::lanes(const EditRecipe &recipe)
         else
             addNumber(texts, lanes::laneNumber(overlay));
     }
+    const Numbers effects = numbersOf(listOf(recipe.effects));
+    const Numbers filters = numbersOf(listOf(recipe.adjustments));
+    const Numbers layers = numbersOf(listOf(recipe.layers));
+    const Numbers sounds = numbersOf(listOf(recipe.audio));
+    // Captions, main and music at most, and the numbered lanes.
+    out.reserve(3 + texts.size() + effects.size() + filters.size() + layers.size() + sounds.size());
     if (captions)
         out.append(Lane{Kind::caption, 0});
     appendLanes(out, Kind::text, texts, true);
-    appendLanes(out, Kind::effect, numbersOf(listOf(recipe.effects)), true);
-    appendLanes(out, Kind::filter, numbersOf(listOf(recipe.adjustments)), true);
-    appendLanes(out, Kind::layer, numbersOf(listOf(recipe.layers)), true);
+    appendLanes(out, Kind::effect, effects, true);
+    appendLanes(out, Kind::filter, filters, true);
+    appendLanes(out, Kind::layer, layers, true);
     out.append(Lane{Kind::main, 0});
-    appendLanes(out, Kind::audio, numbersOf(listOf(recipe.audio)), false);
+    appendLanes(out, Kind::audio, sounds, false);
     if (recipe.music)
         out.append(Lane{Kind::music, 0});
     return out;
@@ -136,114 +150,127 @@ QList<TimelineLayout::Lane> TimelineLayout::lanes(const EditRecipe &recipe)
 
 namespace {
 
-// The items of one document: each made from its recipe element, named through one set of clip titles.
+// The items of one document: each made from its recipe element into the item given (a new one at the end of its lane's
+// list, so that no finished item is moved), named through one set of clip titles.
 class ItemMaker {
 public:
     ItemMaker(const EditLabDocument &document, ClipTitles &titles) : m_document(document), m_titles(titles) {}
 
-    TimelineItem overlay(qsizetype i, const EditRecipe::Overlay &overlay) const
+    void overlay(TimelineItem &item, qsizetype i, const EditRecipe::Overlay &overlay) const
     {
-        TimelineItem item;
         item.selection = EditLabSelection::overlay(i);
         item.start = overlay.start;
         item.length = overlay.duration;
         item.label = TimelineLayout::overlayLabel(overlay);
-        return item;
     }
 
-    TimelineItem effect(qsizetype i, const EditRecipe::Effect &effect) const
+    void effect(TimelineItem &item, qsizetype i, const EditRecipe::Effect &effect) const
     {
-        TimelineItem item;
         item.selection = EditLabSelection::effect(i);
         item.start = effect.at;
         item.length = effect.duration;
         item.label = editlab::EditLabEffects::effectName(effect.kind);
-        return item;
     }
 
-    TimelineItem adjustment(qsizetype i, const EditRecipe::Adjustment &adjustment) const
+    void adjustment(TimelineItem &item, qsizetype i, const EditRecipe::Adjustment &adjustment) const
     {
-        TimelineItem item;
         item.selection = EditLabSelection::adjustment(i);
         item.start = adjustment.at;
         item.length = adjustment.duration;
         item.label = adjustment.name.value_or(QStringLiteral("Adjustment"));
-        return item;
     }
 
-    TimelineItem layer(qsizetype i, const EditRecipe::Layer &layer)
+    void layer(TimelineItem &item, qsizetype i, const EditRecipe::Layer &layer)
     {
-        TimelineItem item = mediaItem(EditLabSelection::layer(i), layer.at, m_document.layerLength(layer), layer.file,
-                                      m_titles.title(layer.file));
+        fillMedia(item, EditLabSelection::layer(i), layer.at, m_document.layerLength(layer), layer.file,
+                  m_titles.title(layer.file));
         item.sourceStart = layer.start.value_or(0);
         item.speed = TimelineLayout::clampedSpeed(layer.speed, TimelineLayout::kClipSpeedMin,
                                                   TimelineLayout::kClipSpeedMax);
         item.fadeIn = layer.fadeIn.value_or(0);
         item.fadeOut = layer.fadeOut.value_or(0);
         item.muted = layer.mute.value_or(false);
-        item.badge = TimelineLayout::badge(layer.speed, TimelineLayout::kClipSpeedMin, TimelineLayout::kClipSpeedMax);
-        return item;
+        item.badge = badge(layer.speed, TimelineLayout::kClipSpeedMin, TimelineLayout::kClipSpeedMax);
     }
 
-    TimelineItem segment(qsizetype i, const EditRecipe::Segment &segment, const EditRecipe::Placement &placement)
+    void segment(TimelineItem &item, qsizetype i, const EditRecipe::Segment &segment,
+                 const EditRecipe::Placement &placement)
     {
-        TimelineItem item = mediaItem(EditLabSelection::segment(i), placement.start, placement.duration, segment.file,
-                                      m_titles.title(segment.file));
+        fillMedia(item, EditLabSelection::segment(i), placement.start, placement.duration, segment.file,
+                  m_titles.title(segment.file));
         item.sourceStart = segment.start.value_or(0);
         item.speed = TimelineLayout::clampedSpeed(segment.speed, TimelineLayout::kClipSpeedMin,
                                                   TimelineLayout::kClipSpeedMax);
         item.fadeIn = segment.fadeIn.value_or(0);
         item.fadeOut = segment.fadeOut.value_or(0);
         item.muted = segment.mute.value_or(false);
-        item.badge = TimelineLayout::badge(segment.speed, TimelineLayout::kClipSpeedMin, TimelineLayout::kClipSpeedMax);
-        return item;
+        item.badge = badge(segment.speed, TimelineLayout::kClipSpeedMin, TimelineLayout::kClipSpeedMax);
     }
 
-    TimelineItem cue(qsizetype i, const EditRecipe::AudioCue &cue)
+    void cue(TimelineItem &item, qsizetype i, const EditRecipe::AudioCue &cue)
     {
-        TimelineItem item = mediaItem(EditLabSelection::cue(i), cue.at, m_document.cueLength(cue), cue.file,
-                                      m_titles.title(cue.file));
+        fillMedia(item, EditLabSelection::cue(i), cue.at, m_document.cueLength(cue), cue.file,
+                  m_titles.title(cue.file));
         item.sourceStart = cue.start.value_or(0);
         item.speed = TimelineLayout::clampedSpeed(cue.speed, TimelineLayout::kSoundSpeedMin,
                                                   TimelineLayout::kSoundSpeedMax);
         item.fadeIn = cue.fadeIn.value_or(0);
         item.fadeOut = cue.fadeOut.value_or(0);
-        item.badge = TimelineLayout::badge(cue.speed, TimelineLayout::kSoundSpeedMin, TimelineLayout::kSoundSpeedMax);
-        return item;
+        item.badge = badge(cue.speed, TimelineLayout::kSoundSpeedMin, TimelineLayout::kSoundSpeedMax);
     }
 
-    // The music bed over the whole film; none while the film has no length.
-    std::optional<TimelineItem> music()
+    // The music bed over the whole film, added to `out`; none while the film has no length.
+    void music(QList<TimelineItem> &out)
     {
         const EditRecipe &recipe = m_document.recipe();
         if (!recipe.music || !(m_document.totalDuration() > 0))
-            return std::nullopt;
+            return;
         const EditRecipe::Music &music = *recipe.music;
-        TimelineItem item = mediaItem(EditLabSelection::music(), 0, m_document.totalDuration(), music.file,
-                                      m_titles.title(music.file));
+        TimelineItem &item = newItem(out);
+        fillMedia(item, EditLabSelection::music(), 0, m_document.totalDuration(), music.file,
+                  m_titles.title(music.file));
         item.fadeIn = music.fadeIn.value_or(TimelineLayout::kMusicFadeIn);
         item.fadeOut = music.fadeOut.value_or(TimelineLayout::kMusicFadeOut);
-        return item;
     }
 
-    // The main track's items; none while the placements have not caught up with the clips (they would put clips in
-    // the wrong places).
-    QList<TimelineItem> mainTrack()
+    // The main track's items, added to `out`; none while the placements have not caught up with the clips (they
+    // would put clips in the wrong places).
+    void mainTrack(QList<TimelineItem> &out)
     {
         const EditRecipe &recipe = m_document.recipe();
         const QList<EditRecipe::Placement> &placements = m_document.placements();
-        QList<TimelineItem> out;
         if (placements.size() != recipe.segments.size())
-            return out;
-        out.reserve(recipe.segments.size());
+            return;
+        out.reserve(out.size() + recipe.segments.size());
         for (qsizetype i = 0; i < recipe.segments.size(); ++i)
-            out.append(segment(i, recipe.segments[i], placements[i]));
-        return out;
+            segment(newItem(out), i, recipe.segments[i], placements[i]);
     }
 
 private:
+    // TimelineLayout::badge, the last text kept for the next element at the same speed (the clips of a film that are
+    // sped up mostly share their speed).
+    std::optional<QString> badge(std::optional<double> speed, double lower, double upper)
+    {
+        if (!speed)
+            return std::nullopt;
+        if (m_badge && m_badge->speed == *speed && m_badge->lower == lower && m_badge->upper == upper)
+            return m_badge->text;
+        std::optional<QString> text = TimelineLayout::badge(speed, lower, upper);
+        if (text)
+            m_badge = Badge{*speed, lower, upper, *text};
+        return text;
+    }
+
+    struct Badge {
+        double speed;
+        double lower;
+        double upper;
+        QString text;
+    };
+
     const EditLabDocument &m_document;
     ClipTitles &m_titles;
+    std::optional<Badge> m_badge;
 };
 
 } // namespace
@@ -252,7 +279,9 @@ TimelineItem TimelineLayout::segmentItem(qsizetype index, const EditRecipe::Segm
                                          const EditRecipe::Placement &placement, const EditLabDocument &document)
 {
     ClipTitles titles(document);
-    return ItemMaker(document, titles).segment(index, segment, placement);
+    TimelineItem item;
+    ItemMaker(document, titles).segment(item, index, segment, placement);
+    return item;
 }
 
 QList<TimelineItem> TimelineLayout::items(const Lane &lane, const EditLabDocument &document)
@@ -271,7 +300,7 @@ QList<TimelineItem> TimelineLayout::items(const Lane &lane, const EditLabDocumen
                 ? overlay.isCaption()
                 : !overlay.isCaption() && lanes::laneNumber(overlay) == lane.index;
             if (kept)
-                out.append(make.overlay(i, overlay));
+                make.overlay(newItem(out), i, overlay);
         }
         break;
     }
@@ -279,7 +308,7 @@ QList<TimelineItem> TimelineLayout::items(const Lane &lane, const EditLabDocumen
         const QList<EditRecipe::Effect> &effects = listOf(recipe.effects);
         for (qsizetype i = 0; i < effects.size(); ++i) {
             if (lanes::laneNumber(effects[i]) == lane.index)
-                out.append(make.effect(i, effects[i]));
+                make.effect(newItem(out), i, effects[i]);
         }
         break;
     }
@@ -287,7 +316,7 @@ QList<TimelineItem> TimelineLayout::items(const Lane &lane, const EditLabDocumen
         const QList<EditRecipe::Adjustment> &adjustments = listOf(recipe.adjustments);
         for (qsizetype i = 0; i < adjustments.size(); ++i) {
             if (lanes::laneNumber(adjustments[i]) == lane.index)
-                out.append(make.adjustment(i, adjustments[i]));
+                make.adjustment(newItem(out), i, adjustments[i]);
         }
         break;
     }
@@ -295,23 +324,20 @@ QList<TimelineItem> TimelineLayout::items(const Lane &lane, const EditLabDocumen
         const QList<EditRecipe::Layer> &layers = listOf(recipe.layers);
         for (qsizetype i = 0; i < layers.size(); ++i) {
             if (lanes::laneNumber(layers[i]) == lane.index)
-                out.append(make.layer(i, layers[i]));
+                make.layer(newItem(out), i, layers[i]);
         }
         break;
     }
-    case Kind::main: out = make.mainTrack(); break;
+    case Kind::main: make.mainTrack(out); break;
     case Kind::audio: {
         const QList<EditRecipe::AudioCue> &cues = listOf(recipe.audio);
         for (qsizetype i = 0; i < cues.size(); ++i) {
             if (lanes::laneNumber(cues[i]) == lane.index)
-                out.append(make.cue(i, cues[i]));
+                make.cue(newItem(out), i, cues[i]);
         }
         break;
     }
-    case Kind::music:
-        if (std::optional<TimelineItem> item = make.music())
-            out.append(*item);
-        break;
+    case Kind::music: make.music(out); break;
     }
     return out;
 }
@@ -363,25 +389,25 @@ TimelineLayout::Layout TimelineLayout::layout(const EditLabDocument &document, C
     for (qsizetype i = 0; i < overlays.size(); ++i) {
         const EditRecipe::Overlay &overlay = overlays[i];
         if (overlay.isCaption())
-            laneOf(Kind::caption, 0).append(make.overlay(i, overlay));
+            make.overlay(newItem(laneOf(Kind::caption, 0)), i, overlay);
         else
-            laneOf(Kind::text, lanes::laneNumber(overlay)).append(make.overlay(i, overlay));
+            make.overlay(newItem(laneOf(Kind::text, lanes::laneNumber(overlay))), i, overlay);
     }
     const QList<EditRecipe::Effect> &effects = listOf(recipe.effects);
     for (qsizetype i = 0; i < effects.size(); ++i)
-        laneOf(Kind::effect, lanes::laneNumber(effects[i])).append(make.effect(i, effects[i]));
+        make.effect(newItem(laneOf(Kind::effect, lanes::laneNumber(effects[i]))), i, effects[i]);
     const QList<EditRecipe::Adjustment> &adjustments = listOf(recipe.adjustments);
     for (qsizetype i = 0; i < adjustments.size(); ++i)
-        laneOf(Kind::filter, lanes::laneNumber(adjustments[i])).append(make.adjustment(i, adjustments[i]));
+        make.adjustment(newItem(laneOf(Kind::filter, lanes::laneNumber(adjustments[i]))), i, adjustments[i]);
     const QList<EditRecipe::Layer> &layers = listOf(recipe.layers);
     for (qsizetype i = 0; i < layers.size(); ++i)
-        laneOf(Kind::layer, lanes::laneNumber(layers[i])).append(make.layer(i, layers[i]));
-    laneOf(Kind::main, 0) = make.mainTrack();
+        make.layer(newItem(laneOf(Kind::layer, lanes::laneNumber(layers[i]))), i, layers[i]);
+    make.mainTrack(laneOf(Kind::main, 0));
     const QList<EditRecipe::AudioCue> &cues = listOf(recipe.audio);
     for (qsizetype i = 0; i < cues.size(); ++i)
-        laneOf(Kind::audio, lanes::laneNumber(cues[i])).append(make.cue(i, cues[i]));
-    if (std::optional<TimelineItem> item = make.music())
-        laneOf(Kind::music, 0).append(*item);
+        make.cue(newItem(laneOf(Kind::audio, lanes::laneNumber(cues[i]))), i, cues[i]);
+    if (recipe.music)
+        make.music(laneOf(Kind::music, 0));
     return out;
 }
 
@@ -418,7 +444,9 @@ QString TimelineLayout::speedBadge(double speed)
         if (text.ends_with('.'))
             text.remove_suffix(1);
     }
-    return QString::fromLatin1(text.data(), qsizetype(text.size())) + QLatin1Char('x');
+    // The text was written and trimmed in place, before the last byte kept free: the "x" goes right after it.
+    digits[text.size()] = 'x';
+    return QString::fromLatin1(digits.data(), qsizetype(text.size() + 1));
 }
 
 QString TimelineLayout::overlayLabel(const EditRecipe::Overlay &overlay)
