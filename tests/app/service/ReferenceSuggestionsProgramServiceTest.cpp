@@ -49,6 +49,17 @@ std::vector<QJsonObject> argumentsOf(const QAService &qa, const QString &tool)
     return calls;
 }
 
+// The production actions sent under `action` (the film's other parts price their own actions meanwhile).
+std::vector<QJsonObject> actionsNamed(const QAService &qa, const QString &action)
+{
+    std::vector<QJsonObject> named;
+    for (const QJsonObject &sent : argumentsOf(qa, QStringLiteral("storychat_production_action"))) {
+        if (sent.value(QStringLiteral("action")).toString() == action)
+            named.push_back(sent);
+    }
+    return named;
+}
+
 } // namespace
 
 TEST(ReferenceSuggestionsProgramService, TheDirectorsNewProposalsArriveTickedAndGoToTheBatchPricedAsOne)
@@ -86,16 +97,16 @@ TEST(ReferenceSuggestionsProgramService, TheDirectorsNewProposalsArriveTickedAnd
     EXPECT_FALSE(sheet->proposalTicks()[0]->isChecked() || sheet->proposalTicks()[1]->isChecked());
     EXPECT_FALSE(sheet->generateButton()->isEnabled());
     EXPECT_EQ(sheet->generateButton()->text(), QStringLiteral("Generate (0)"));
-    EXPECT_TRUE(argumentsOf(qa, QStringLiteral("storychat_production_action")).empty());
+    EXPECT_TRUE(actionsNamed(qa, QStringLiteral("suggest_references")).empty());
+    EXPECT_TRUE(actionsNamed(qa, QStringLiteral("generate_reference")).empty());
 
     // The free analysis with a brief; its proposals come a board read after its turn completed.
     QTest::keyClicks(sheet->briefField(), QStringLiteral("the street furniture"));
     sheet->analyzeButton()->click();
     ASSERT_TRUE(waitUntil([&] { return sheet->proposalTicks().size() == 4; }, std::chrono::seconds(60)));
     ASSERT_TRUE(waitUntil([&] { return sheet->state().chosen().size() == 2; }));
-    const std::vector<QJsonObject> actions = argumentsOf(qa, QStringLiteral("storychat_production_action"));
+    const std::vector<QJsonObject> actions = actionsNamed(qa, QStringLiteral("suggest_references"));
     ASSERT_EQ(actions.size(), 1u);
-    EXPECT_EQ(actions[0].value(QStringLiteral("action")).toString(), QStringLiteral("suggest_references"));
     EXPECT_EQ(actions[0].value(QStringLiteral("parameters")).toObject(),
         QJsonDocument::fromJson(R"({"include_characters": false, "user_brief": "the street furniture"})").object());
     const std::vector<StoryboardReferenceSlot> board = projects->storyboardReferenceBoard().referenceSlots;
@@ -122,12 +133,11 @@ TEST(ReferenceSuggestionsProgramService, TheDirectorsNewProposalsArriveTickedAnd
     EXPECT_EQ(batch.items()[1].slot.name, QStringLiteral("Tram stop"));
     EXPECT_GT(batch.totalCredits(), 0);
     EXPECT_EQ(batch.totalCredits(), batch.items()[0].credits + batch.items()[1].credits);
-    const std::vector<QJsonObject> priced = argumentsOf(qa, QStringLiteral("storychat_production_action"));
-    ASSERT_EQ(priced.size(), 3u);
-    for (std::size_t index = 1; index < 3; ++index) {
-        EXPECT_EQ(priced[index].value(QStringLiteral("action")).toString(), QStringLiteral("generate_reference"));
-        EXPECT_NE(priced[index].value(QStringLiteral("confirm")).toBool(), true);
-    }
+    EXPECT_EQ(actionsNamed(qa, QStringLiteral("suggest_references")).size(), 1u);
+    const std::vector<QJsonObject> priced = actionsNamed(qa, QStringLiteral("generate_reference"));
+    ASSERT_EQ(priced.size(), 2u);
+    for (const QJsonObject &quote : priced)
+        EXPECT_NE(quote.value(QStringLiteral("confirm")).toBool(), true);
 
     // A proposal's own sheet, on a server that offers no slot tool: both ways to fill it are off.
     production->state().editSheets([&board](ProductionState::Sheets &sheets) { sheets.selectedReferenceSlot = board[2]; });
