@@ -76,9 +76,11 @@ function(tessary_library name)
 endfunction()
 
 # Library sources that are compiled on their own when TESSARY_UNITY_LIBRARIES is on, by path below the source
-# folder: a clash with a neighbour that tessary_unity_library does not see. A source with properties of its own
-# (compile definitions or options, SKIP_UNITY_BUILD_INCLUSION) or that includes a moc file is left out unlisted.
+# folder: a clash with a neighbour that tessary_unity_library does not see, such as two headers' functions of one
+# name that argument-dependent lookup finds together. A source with properties of its own (compile definitions or
+# options, SKIP_UNITY_BUILD_INCLUSION) or that includes a moc file is left out unlisted.
 set(TESSARY_UNITY_SOLO
+  Tessary/chat/core/ChatSummaries.cpp
 )
 
 # tessary_unity_names(<out-var> <file>)
