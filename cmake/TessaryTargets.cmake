@@ -81,6 +81,8 @@ endfunction()
 # options, SKIP_UNITY_BUILD_INCLUSION) or that includes a moc file is left out unlisted.
 set(TESSARY_UNITY_SOLO
   Tessary/chat/core/ChatSummaries.cpp
+  # Uses the script card look's kPadding and kSpacing, which other files of its folder name for themselves.
+  Tessary/storyboard/ui/script/StoryboardScriptSceneEditor.cpp
 )
 
 # tessary_unity_names(<out-var> <file>)
