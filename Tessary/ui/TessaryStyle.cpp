@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QEasingCurve>
+#include <QLabel>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
@@ -65,6 +66,22 @@ void drawLabel(const QStyleOptionButton &option, QPainter &painter, const QRectF
         painter.setPen(foreground);
         const QRectF textRect(x, rect.top(), textWidth + 1, rect.height());
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, option.text);
+    }
+}
+
+// A widget without a background role of its own takes its parent's, and its text role follows from it: inside a
+// button that is ButtonText, the button's text colour, so a label in a row drawn as a button would lose the colour
+// it was given (its WindowText). Such labels draw in their own text role; one that chose a role keeps it.
+void keepLabelColour(QWidget *widget)
+{
+    auto *label = qobject_cast<QLabel *>(widget);
+    if (!label || label->foregroundRole() != QPalette::ButtonText)
+        return;
+    for (const QWidget *each = label->parentWidget(); each; each = each->parentWidget()) {
+        if (qobject_cast<const QAbstractButton *>(each)) {
+            label->setForegroundRole(QPalette::WindowText);
+            return;
+        }
     }
 }
 
@@ -163,6 +180,7 @@ TessaryStyle::TessaryStyle()
 void TessaryStyle::polish(QWidget *widget)
 {
     QProxyStyle::polish(widget);
+    keepLabelColour(widget);
     const std::optional<ButtonKind> kind = buttonKindOf(widget);
     auto *button = qobject_cast<QAbstractButton *>(widget);
     if (!kind || !button)

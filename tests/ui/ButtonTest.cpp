@@ -1,4 +1,6 @@
+#include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/ApplicationUi.h"
+#include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
 
@@ -7,9 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <optional>
 
 using namespace tessary;
 
@@ -149,4 +155,71 @@ TEST(TessaryButton, PressEasesInAndSettlesBackToTheButtonsState)
     QTest::mouseRelease(stage.button, Qt::LeftButton, {}, QPoint(100, 18));
     QTest::qWait(kPressDurationMs + 80);
     EXPECT_DOUBLE_EQ(TessaryStyle::pressProgress(stage.button, false), 0);
+}
+
+// Rows drawn as buttons hold labels of their own colours: a label inside a button draws in the colour it was given
+// (its own text role), not in the button's text colour, however deep it lies; a label that chose another role, and
+// one that was given no colour, draw as before. Sampled in the light appearance, where the secondary colour is grey.
+TEST(TessaryButton, LabelsInsideAButtonKeepTheirOwnColours)
+{
+    installApplicationUi(false);
+    Appearance::instance().setColorScheme(ColorScheme::light);
+    const QColor background = Qt::white;
+    const QColor secondary = test::over(secondaryColor(ColorScheme::light), background);
+    const QColor primary = primaryColor(ColorScheme::light);
+    struct Case {
+        const char *name;
+        bool nested;
+        std::optional<QColor> own;
+        std::optional<QPalette::ColorRole> role;
+        QColor drawn;
+    };
+    const Case cases[] = {
+        {"secondary label directly in the button", false, secondaryColor(ColorScheme::light), std::nullopt, secondary},
+        {"secondary label in a column of the button", true, secondaryColor(ColorScheme::light), std::nullopt,
+            secondary},
+        {"accent label", false, namedColor(NamedColor::appAccent, ColorScheme::light), std::nullopt,
+            namedColor(NamedColor::appAccent, ColorScheme::light)},
+        {"label on the placeholder role", false, std::nullopt, QPalette::PlaceholderText, secondary},
+        {"label without a colour of its own", false, std::nullopt, std::nullopt, primary},
+    };
+    for (const Case &c : cases) {
+        QWidget stage;
+        QPalette ground = stage.palette();
+        ground.setColor(QPalette::Window, background);
+        stage.setPalette(ground);
+        stage.setAutoFillBackground(true);
+        auto *row = new QPushButton(&stage);
+        row->setFlat(true);
+        row->setGeometry(0, 0, 120, 60);
+        QWidget *holder = row;
+        if (c.nested) {
+            holder = new QWidget(row);
+            holder->setGeometry(0, 0, 120, 60);
+        }
+        auto *label = new QLabel(QStringLiteral("M"), holder);
+        QFont font = label->font();
+        font.setPixelSize(40);
+        font.setWeight(QFont::Black);
+        label->setFont(font);
+        label->setGeometry(10, 5, 60, 50);
+        if (c.own) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, *c.own);
+            label->setPalette(palette);
+        }
+        if (c.role)
+            label->setForegroundRole(*c.role);
+        stage.resize(120, 60);
+        // The darkest point of the glyph is the colour it is drawn in.
+        const QImage picture = test::grabbed(stage);
+        QColor darkest = background;
+        for (int y = 5; y < 55; ++y)
+            for (int x = 10; x < 70; ++x)
+                if (picture.pixelColor(x, y).lightness() < darkest.lightness())
+                    darkest = picture.pixelColor(x, y);
+        EXPECT_TRUE(test::closeColors(darkest, c.drawn, 3))
+            << c.name << ": " << darkest.name().toStdString() << " instead of " << c.drawn.name().toStdString();
+    }
+    Appearance::instance().setColorScheme(ColorScheme::dark);
 }

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -449,6 +450,52 @@ TEST(StoryboardCharacterVoiceEditor, PicturesOfTheCatalogueInBothAppearances)
         filmSheetSettle();
         saveUiScreenshot(sheet, QStringLiteral("sheet-voiceEditor-presets.") + suffix);
         sheet.editor->preview().stop();
+    }
+    filmSheetLook();
+}
+
+// The name field's editor, and the multi-line editor of the same family, lie on their field's own fill in both
+// appearances, with and without the focus, and write in the appearance's text colour: no box of another colour
+// inside them. The window region carries a style sheet of its own, as the program's detail area does, and the
+// fields are made in the other appearance first.
+TEST(FilmSheetBlocks, TheNameFieldsEditorShowsTheFieldsFillInBothAppearances)
+{
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        filmSheetLook(scheme == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark);
+        QWidget stage;
+        stage.setObjectName(QStringLiteral("stage"));
+        stage.setStyleSheet(QStringLiteral("#stage { background: %1; }")
+                                .arg(namedColor(NamedColor::appBackground, scheme).name()));
+        auto *layout = new QVBoxLayout(&stage);
+        layout->setContentsMargins(10, 10, 10, 10);
+        auto *name = new LabeledTextField(QStringLiteral("Name"));
+        auto *notes = new LabeledTextEditor(QStringLiteral("Description"), 60);
+        layout->addWidget(name);
+        layout->addWidget(notes);
+        stage.resize(300, 170);
+        stage.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+        filmSheetLook(scheme);
+        const std::string look = scheme == ColorScheme::dark ? "dark" : "light";
+        for (const bool focused : {false, true}) {
+            if (focused) {
+                stage.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&stage));
+                name->field()->setFocus();
+                ASSERT_TRUE(name->field()->hasFocus());
+            }
+            filmSheetSettle();
+            const QImage picture = stage.grab().toImage();
+            for (QWidget *editor : {static_cast<QWidget *>(name->field()), notes->editor()->viewport()}) {
+                // Beside the editor (the field's padding) and well inside it, past any text.
+                const QPoint padding = editor->mapTo(&stage, QPoint(-5, editor->height() / 2));
+                const QPoint inside = editor->mapTo(&stage, QPoint(editor->width() - 10, editor->height() / 2));
+                EXPECT_EQ(picture.pixelColor(inside).name(), picture.pixelColor(padding).name())
+                    << look << (focused ? ", focused, " : ", ") << editor->metaObject()->className();
+            }
+            EXPECT_EQ(name->field()->palette().color(QPalette::Text), primaryColor(scheme)) << look;
+            EXPECT_EQ(notes->editor()->palette().color(QPalette::Text), primaryColor(scheme)) << look;
+        }
     }
     filmSheetLook();
 }

@@ -59,6 +59,20 @@ void paintSymbol(QPainter &painter, const QString &name, const QRectF &rect, con
     painter.drawPixmap(rect.toRect(), symbolIcon(name, color).pixmap(rect.size().toSize(), painter.device()->devicePixelRatioF()));
 }
 
+// The editor of a field on a rounded fill draws no ground of its own and its text in the named colours of the
+// appearance shown. The roles are set anew on each change of appearance: a window region with a style sheet of
+// its own keeps the palette its widgets had when first drawn, so inherited colours would stay those of then.
+void followFieldColours(QWidget *editor)
+{
+    followColorScheme(editor, [editor](ColorScheme now) {
+        QPalette palette = editor->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        palette.setColor(QPalette::Text, primaryColor(now));
+        palette.setColor(QPalette::PlaceholderText, secondaryColor(now));
+        editor->setPalette(palette);
+    });
+}
+
 // A plain field on a rounded fill: the frame paints the fill, the field inside draws only text.
 template<typename Field>
 SheetSurface *fieldSurface(Field *field, qreal radius, qreal opacity, const QMargins &padding, QWidget *parent)
@@ -70,9 +84,7 @@ SheetSurface *fieldSurface(Field *field, qreal radius, qreal opacity, const QMar
     layout->addWidget(field);
     field->setFrameShape(QFrame::NoFrame);
     field->setAutoFillBackground(false);
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    field->setPalette(palette);
+    followFieldColours(field);
     return surface;
 }
 
@@ -203,9 +215,9 @@ LabeledTextField::LabeledTextField(const QString &caption, QWidget *parent)
     auto *inner = new QHBoxLayout(surface);
     inner->setContentsMargins(11, 0, 11, 0);
     inner->addWidget(m_field);
-    QPalette palette = m_field->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    m_field->setPalette(palette);
+    followFieldColours(m_field);
+    // Drawn through a region's style sheet a line edit fills its panel whatever its palette says; this one has none.
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     layout->addWidget(surface);
     connect(m_field, &QLineEdit::textEdited, this, &LabeledTextField::textEdited);
 }
