@@ -205,49 +205,47 @@ QCoro::Task<> ScriptPreviewState::saveScene(StoryboardScene scene, JSONValue::Ob
         setEditing(std::nullopt);
 }
 
-QCoro::Task<> ScriptPreviewState::quoteScript()
+QCoro::Task<std::optional<ScriptPreviewState::ScriptCall>> ScriptPreviewState::scriptCall()
 {
     const QPointer<ScriptPreviewState> self(this);
     const QPointer<WorkspaceToolHub> hub(m_model ? WorkspaceToolHub::of(*m_model) : nullptr);
     if (!hub || !m_script)
-        co_return;
-    // The scope is read once and goes with every call of the quote.
+        co_return std::nullopt;
+    // The scope is read once and goes with every call of the action.
     const std::optional<QString> scope = hub->accountScope();
     if (!scope)
-        co_return;
+        co_return std::nullopt;
     QString threadID;
     try {
         threadID = co_await ensureThread(*scope);
     } catch (...) {
-        co_return;
+        co_return std::nullopt;
     }
     if (!self || !hub || !m_script)
+        co_return std::nullopt;
+    co_return ScriptCall{*scope, threadID, hubToolCaller(hub, *scope)};
+}
+
+QCoro::Task<> ScriptPreviewState::quoteScript()
+{
+    const QPointer<ScriptPreviewState> self(this);
+    const std::optional<ScriptCall> call = co_await scriptCall();
+    if (!self || !call)
         co_return;
     const QPointer<ScenePaidAction> script(m_script);
-    co_await script->quote(QString::fromLatin1(kRegenerateScript), JSONValue::Object{}, threadID, *scope,
-        QString::fromLatin1(kScriptKey), hubToolCaller(hub, *scope));
+    co_await script->quote(QString::fromLatin1(kRegenerateScript), JSONValue::Object{}, call->threadID, call->scope,
+        QString::fromLatin1(kScriptKey), call->caller);
 }
 
 QCoro::Task<> ScriptPreviewState::regenerateScript(double expected)
 {
     const QPointer<ScriptPreviewState> self(this);
-    const QPointer<WorkspaceToolHub> hub(m_model ? WorkspaceToolHub::of(*m_model) : nullptr);
-    if (!hub || !m_script)
-        co_return;
-    const std::optional<QString> scope = hub->accountScope();
-    if (!scope)
-        co_return;
-    QString threadID;
-    try {
-        threadID = co_await ensureThread(*scope);
-    } catch (...) {
-        co_return;
-    }
-    if (!self || !hub || !m_script)
+    const std::optional<ScriptCall> call = co_await scriptCall();
+    if (!self || !call)
         co_return;
     const QPointer<ScenePaidAction> script(m_script);
-    co_await script->run(QString::fromLatin1(kRegenerateScript), expected, threadID, *scope,
-        QString::fromLatin1(kScriptKey), hubToolCaller(hub, *scope));
+    co_await script->run(QString::fromLatin1(kRegenerateScript), expected, call->threadID, call->scope,
+        QString::fromLatin1(kScriptKey), call->caller);
     if (!self)
         co_return;
     // The new script comes with the reload, whatever the run's outcome.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/mcp/JSONValue.h"
+#include "Tessary/storyboard/projects/ActionResultReader.h"
 #include "Tessary/storyboard/data/StoryboardScene.h"
 
 #include <QCoroTask>
@@ -79,6 +80,14 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // What a paid call of the script goes with: the account scope (read once), the film's thread and the caller.
+    struct ScriptCall {
+        QString scope;
+        QString threadID;
+        WorkspaceToolCaller caller;
+    };
+    // None without an account, the paid action or the film's thread (or once this state is gone).
+    QCoro::Task<std::optional<ScriptCall>> scriptCall();
     void setRegenerating(std::optional<QString> sceneUID);
     void setFailure(std::optional<QString> failure);
 
