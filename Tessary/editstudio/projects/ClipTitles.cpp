@@ -79,6 +79,35 @@ QString ClipTitles::title(const QString &path)
     return *found;
 }
 
+template<typename Element>
+const QList<QString> &ClipTitles::titlesOf(Named<Element> &named, const QList<Element> &list)
+{
+    if (named.list.constData() == list.constData() && named.list.size() == list.size())
+        return named.titles;
+    QList<QString> titles;
+    titles.reserve(list.size());
+    for (const Element &element : list)
+        titles.append(title(element.file));
+    named.list = list;
+    named.titles = std::move(titles);
+    return named.titles;
+}
+
+const QList<QString> &ClipTitles::titles(const QList<EditRecipe::Segment> &segments)
+{
+    return titlesOf(m_segments, segments);
+}
+
+const QList<QString> &ClipTitles::titles(const QList<EditRecipe::Layer> &layers)
+{
+    return titlesOf(m_layers, layers);
+}
+
+const QList<QString> &ClipTitles::titles(const QList<EditRecipe::AudioCue> &cues)
+{
+    return titlesOf(m_cues, cues);
+}
+
 QString ClipTitles::make(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/editlab/recipe/EditLabTexts.h"
+#include "Tessary/editlab/recipe/EditRecipe.h"
 
 #include <QHash>
 #include <QString>
@@ -35,17 +36,36 @@ public:
     explicit ClipTitles(const editlab::EditLabDocument &document);
 
     [[nodiscard]] QString title(const QString &path);
+    // The titles of the files of a recipe list's elements, in its order. Each list is named once: its titles are
+    // kept while the recipe still holds that very list (a list no edit touched stays shared from one recipe to the
+    // next), so laying out again after a change elsewhere looks up none of its files.
+    [[nodiscard]] const QList<QString> &titles(const QList<EditRecipe::Segment> &segments);
+    [[nodiscard]] const QList<QString> &titles(const QList<EditRecipe::Layer> &layers);
+    [[nodiscard]] const QList<QString> &titles(const QList<EditRecipe::AudioCue> &cues);
     // Whether the names made so far still hold for `document`: the same film link and title, the same language.
     [[nodiscard]] bool serves(const editlab::EditLabDocument &document) const;
 
 private:
+    // The last list of one kind that was named and its titles. Holding the list keeps its storage alive and shared,
+    // so a recipe list at the same address and of the same size is that list, unchanged.
+    template<typename Element>
+    struct Named {
+        QList<Element> list;
+        QList<QString> titles;
+    };
+
     [[nodiscard]] QString make(const QString &path);
+    template<typename Element>
+    [[nodiscard]] const QList<QString> &titlesOf(Named<Element> &named, const QList<Element> &list);
 
     bool m_linked = false;
     std::optional<QString> m_film;
     QString m_language;
     std::optional<editlab::EditLabTexts::Formats> m_formats;
     QHash<QString, QString> m_titles;
+    Named<EditRecipe::Segment> m_segments;
+    Named<EditRecipe::Layer> m_layers;
+    Named<EditRecipe::AudioCue> m_cues;
 };
 
 } // namespace tessary::editstudio

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <string_view>
 #include <cmath>
@@ -33,26 +34,48 @@ const QList<Item> &listOf(const std::optional<QList<Item>> &list)
     return list ? *list : none;
 }
 
-// The distinct lane numbers of a family, few in practice: kept in a short sorted list rather than a hash.
-using Numbers = QVarLengthArray<qint64, 8>;
+// The distinct lane numbers of a family: few and mostly small, so those from 0 to 63 are bits of a mask and any
+// others are kept in a short sorted list.
+class Numbers {
+public:
+    void add(qint64 number)
+    {
+        if (number >= 0 && number < kSmall) {
+            m_small |= quint64(1) << number;
+            return;
+        }
+        if (std::find(m_others.cbegin(), m_others.cend(), number) == m_others.cend())
+            m_others.insert(std::lower_bound(m_others.begin(), m_others.end(), number), number);
+    }
 
-void addNumber(Numbers &numbers, qint64 number)
-{
-    // Most elements share a lane with an earlier one: a plain look over the few numbers settles those.
-    if (std::find(numbers.cbegin(), numbers.cend(), number) == numbers.cend())
-        numbers.insert(std::lower_bound(numbers.begin(), numbers.end(), number), number);
-}
+    [[nodiscard]] qsizetype size() const { return std::popcount(m_small) + m_others.size(); }
+
+    // Calls `visit` with every number, from the lowest.
+    template<typename Visit>
+    void forEach(Visit visit) const
+    {
+        const auto large = std::lower_bound(m_others.cbegin(), m_others.cend(), 0);
+        for (auto number = m_others.cbegin(); number != large; ++number)
+            visit(*number);
+        for (quint64 bits = m_small; bits != 0; bits &= bits - 1)
+            visit(qint64(std::countr_zero(bits)));
+        for (auto number = large; number != m_others.cend(); ++number)
+            visit(*number);
+    }
+
+private:
+    static constexpr qint64 kSmall = 64;
+    quint64 m_small = 0;
+    QVarLengthArray<qint64, 4> m_others;
+};
 
 // One lane of `kind` per distinct number, highest first or lowest first.
 void appendLanes(QList<Lane> &out, Kind kind, const Numbers &numbers, bool highestFirst)
 {
-    if (highestFirst) {
-        for (auto number = numbers.rbegin(); number != numbers.rend(); ++number)
-            out.append(Lane{kind, *number});
-    } else {
-        for (const qint64 number : numbers)
-            out.append(Lane{kind, number});
-    }
+    const qsizetype first = out.size();
+    numbers.forEach([&](qint64 number) { out.append(Lane{kind, number}); });
+    if (highestFirst)
+        std::reverse(out.begin() + first, out.end());
 }
 
 template<typename Item>
@@ -60,7 +83,7 @@ Numbers numbersOf(const QList<Item> &items)
 {
     Numbers numbers;
     for (const Item &item : items)
-        addNumber(numbers, lanes::laneNumber(item));
+        numbers.add(lanes::laneNumber(item));
     return numbers;
 }
 
@@ -75,12 +98,12 @@ TimelineItem &newItem(QList<TimelineItem> &lane)
 
 // Fills the fields every clip and sound has.
 void fillMedia(TimelineItem &item, EditLabSelection selection, double start, double length, const QString &file,
-               QString label)
+               const QString &label)
 {
     item.selection = selection;
     item.start = start;
     item.length = length;
-    item.label = std::move(label);
+    item.label = label;
     item.file = file;
 }
 
@@ -127,7 +150,7 @@ QList<TimelineLayout::Lane> TimelineLayout::lanes(const EditRecipe &recipe)
         if (overlay.isCaption())
             captions = true;
         else
-            addNumber(texts, lanes::laneNumber(overlay));
+            texts.add(lanes::laneNumber(overlay));
     }
     const Numbers effects = numbersOf(listOf(recipe.effects));
     const Numbers filters = numbersOf(listOf(recipe.adjustments));
@@ -151,10 +174,10 @@ QList<TimelineLayout::Lane> TimelineLayout::lanes(const EditRecipe &recipe)
 namespace {
 
 // The items of one document: each made from its recipe element into the item given (a new one at the end of its lane's
-// list, so that no finished item is moved), named through one set of clip titles.
+// list, so that no finished item is moved). Clips and sounds come with their titles.
 class ItemMaker {
 public:
-    ItemMaker(const EditLabDocument &document, ClipTitles &titles) : m_document(document), m_titles(titles) {}
+    explicit ItemMaker(const EditLabDocument &document) : m_document(document) {}
 
     void overlay(TimelineItem &item, qsizetype i, const EditRecipe::Overlay &overlay) const
     {
@@ -164,12 +187,12 @@ public:
         item.label = TimelineLayout::overlayLabel(overlay);
     }
 
-    void effect(TimelineItem &item, qsizetype i, const EditRecipe::Effect &effect) const
+    void effect(TimelineItem &item, qsizetype i, const EditRecipe::Effect &effect)
     {
         item.selection = EditLabSelection::effect(i);
         item.start = effect.at;
         item.length = effect.duration;
-        item.label = editlab::EditLabEffects::effectName(effect.kind);
+        item.label = effectName(effect.kind);
     }
 
     void adjustment(TimelineItem &item, qsizetype i, const EditRecipe::Adjustment &adjustment) const
@@ -180,10 +203,9 @@ public:
         item.label = adjustment.name.value_or(QStringLiteral("Adjustment"));
     }
 
-    void layer(TimelineItem &item, qsizetype i, const EditRecipe::Layer &layer)
+    void layer(TimelineItem &item, qsizetype i, const EditRecipe::Layer &layer, const QString &title)
     {
-        fillMedia(item, EditLabSelection::layer(i), layer.at, m_document.layerLength(layer), layer.file,
-                  m_titles.title(layer.file));
+        fillMedia(item, EditLabSelection::layer(i), layer.at, m_document.layerLength(layer), layer.file, title);
         item.sourceStart = layer.start.value_or(0);
         item.speed = TimelineLayout::clampedSpeed(layer.speed, TimelineLayout::kClipSpeedMin,
                                                   TimelineLayout::kClipSpeedMax);
@@ -194,10 +216,9 @@ public:
     }
 
     void segment(TimelineItem &item, qsizetype i, const EditRecipe::Segment &segment,
-                 const EditRecipe::Placement &placement)
+                 const EditRecipe::Placement &placement, const QString &title)
     {
-        fillMedia(item, EditLabSelection::segment(i), placement.start, placement.duration, segment.file,
-                  m_titles.title(segment.file));
+        fillMedia(item, EditLabSelection::segment(i), placement.start, placement.duration, segment.file, title);
         item.sourceStart = segment.start.value_or(0);
         item.speed = TimelineLayout::clampedSpeed(segment.speed, TimelineLayout::kClipSpeedMin,
                                                   TimelineLayout::kClipSpeedMax);
@@ -207,10 +228,9 @@ public:
         item.badge = badge(segment.speed, TimelineLayout::kClipSpeedMin, TimelineLayout::kClipSpeedMax);
     }
 
-    void cue(TimelineItem &item, qsizetype i, const EditRecipe::AudioCue &cue)
+    void cue(TimelineItem &item, qsizetype i, const EditRecipe::AudioCue &cue, const QString &title)
     {
-        fillMedia(item, EditLabSelection::cue(i), cue.at, m_document.cueLength(cue), cue.file,
-                  m_titles.title(cue.file));
+        fillMedia(item, EditLabSelection::cue(i), cue.at, m_document.cueLength(cue), cue.file, title);
         item.sourceStart = cue.start.value_or(0);
         item.speed = TimelineLayout::clampedSpeed(cue.speed, TimelineLayout::kSoundSpeedMin,
                                                   TimelineLayout::kSoundSpeedMax);
@@ -220,30 +240,30 @@ public:
     }
 
     // The music bed over the whole film, added to `out`; none while the film has no length.
-    void music(QList<TimelineItem> &out)
+    void music(QList<TimelineItem> &out, ClipTitles &titles)
     {
         const EditRecipe &recipe = m_document.recipe();
         if (!recipe.music || !(m_document.totalDuration() > 0))
             return;
         const EditRecipe::Music &music = *recipe.music;
         TimelineItem &item = newItem(out);
-        fillMedia(item, EditLabSelection::music(), 0, m_document.totalDuration(), music.file,
-                  m_titles.title(music.file));
+        fillMedia(item, EditLabSelection::music(), 0, m_document.totalDuration(), music.file, titles.title(music.file));
         item.fadeIn = music.fadeIn.value_or(TimelineLayout::kMusicFadeIn);
         item.fadeOut = music.fadeOut.value_or(TimelineLayout::kMusicFadeOut);
     }
 
     // The main track's items, added to `out`; none while the placements have not caught up with the clips (they
     // would put clips in the wrong places).
-    void mainTrack(QList<TimelineItem> &out)
+    void mainTrack(QList<TimelineItem> &out, ClipTitles &titles)
     {
         const EditRecipe &recipe = m_document.recipe();
         const QList<EditRecipe::Placement> &placements = m_document.placements();
         if (placements.size() != recipe.segments.size())
             return;
+        const QList<QString> &named = titles.titles(recipe.segments);
         out.reserve(out.size() + recipe.segments.size());
         for (qsizetype i = 0; i < recipe.segments.size(); ++i)
-            segment(newItem(out), i, recipe.segments[i], placements[i]);
+            segment(newItem(out), i, recipe.segments[i], placements[i], named[i]);
     }
 
 private:
@@ -261,6 +281,14 @@ private:
         return text;
     }
 
+    // The effect's name, the last one kept for the next effect of the same kind (a film's effects repeat a few kinds).
+    QString effectName(const QString &kind)
+    {
+        if (!m_effect || m_effect->first != kind)
+            m_effect.emplace(kind, editlab::EditLabEffects::effectName(kind));
+        return m_effect->second;
+    }
+
     struct Badge {
         double speed;
         double lower;
@@ -269,8 +297,8 @@ private:
     };
 
     const EditLabDocument &m_document;
-    ClipTitles &m_titles;
     std::optional<Badge> m_badge;
+    std::optional<std::pair<QString, QString>> m_effect;
 };
 
 } // namespace
@@ -278,9 +306,8 @@ private:
 TimelineItem TimelineLayout::segmentItem(qsizetype index, const EditRecipe::Segment &segment,
                                          const EditRecipe::Placement &placement, const EditLabDocument &document)
 {
-    ClipTitles titles(document);
     TimelineItem item;
-    ItemMaker(document, titles).segment(item, index, segment, placement);
+    ItemMaker(document).segment(item, index, segment, placement, ClipTitles(document).title(segment.file));
     return item;
 }
 
@@ -288,7 +315,7 @@ QList<TimelineItem> TimelineLayout::items(const Lane &lane, const EditLabDocumen
 {
     const EditRecipe &recipe = document.recipe();
     ClipTitles titles(document);
-    ItemMaker make(document, titles);
+    ItemMaker make(document);
     QList<TimelineItem> out;
     switch (lane.kind) {
     case Kind::caption:
@@ -324,20 +351,20 @@ QList<TimelineItem> TimelineLayout::items(const Lane &lane, const EditLabDocumen
         const QList<EditRecipe::Layer> &layers = listOf(recipe.layers);
         for (qsizetype i = 0; i < layers.size(); ++i) {
             if (lanes::laneNumber(layers[i]) == lane.index)
-                make.layer(newItem(out), i, layers[i]);
+                make.layer(newItem(out), i, layers[i], titles.title(layers[i].file));
         }
         break;
     }
-    case Kind::main: make.mainTrack(out); break;
+    case Kind::main: make.mainTrack(out, titles); break;
     case Kind::audio: {
         const QList<EditRecipe::AudioCue> &cues = listOf(recipe.audio);
         for (qsizetype i = 0; i < cues.size(); ++i) {
             if (lanes::laneNumber(cues[i]) == lane.index)
-                make.cue(newItem(out), i, cues[i]);
+                make.cue(newItem(out), i, cues[i], titles.title(cues[i].file));
         }
         break;
     }
-    case Kind::music: make.music(out); break;
+    case Kind::music: make.music(out, titles); break;
     }
     return out;
 }
@@ -384,7 +411,7 @@ TimelineLayout::Layout TimelineLayout::layout(const EditLabDocument &document, C
             ++i;
         return out.items[i];
     };
-    ItemMaker make(document, titles);
+    ItemMaker make(document);
     const QList<EditRecipe::Overlay> &overlays = listOf(recipe.overlays);
     for (qsizetype i = 0; i < overlays.size(); ++i) {
         const EditRecipe::Overlay &overlay = overlays[i];
@@ -400,14 +427,16 @@ TimelineLayout::Layout TimelineLayout::layout(const EditLabDocument &document, C
     for (qsizetype i = 0; i < adjustments.size(); ++i)
         make.adjustment(newItem(laneOf(Kind::filter, lanes::laneNumber(adjustments[i]))), i, adjustments[i]);
     const QList<EditRecipe::Layer> &layers = listOf(recipe.layers);
+    const QList<QString> &layerTitles = titles.titles(layers);
     for (qsizetype i = 0; i < layers.size(); ++i)
-        make.layer(newItem(laneOf(Kind::layer, lanes::laneNumber(layers[i]))), i, layers[i]);
-    make.mainTrack(laneOf(Kind::main, 0));
+        make.layer(newItem(laneOf(Kind::layer, lanes::laneNumber(layers[i]))), i, layers[i], layerTitles[i]);
+    make.mainTrack(laneOf(Kind::main, 0), titles);
     const QList<EditRecipe::AudioCue> &cues = listOf(recipe.audio);
+    const QList<QString> &cueTitles = titles.titles(cues);
     for (qsizetype i = 0; i < cues.size(); ++i)
-        make.cue(newItem(laneOf(Kind::audio, lanes::laneNumber(cues[i]))), i, cues[i]);
+        make.cue(newItem(laneOf(Kind::audio, lanes::laneNumber(cues[i]))), i, cues[i], cueTitles[i]);
     if (recipe.music)
-        make.music(laneOf(Kind::music, 0));
+        make.music(laneOf(Kind::music, 0), titles);
     return out;
 }
 
@@ -454,8 +483,11 @@ QString TimelineLayout::overlayLabel(const EditRecipe::Overlay &overlay)
     if (overlay.symbol)
         return QStringLiteral("\u25C6 ") + *overlay.symbol;
     if (overlay.text) {
-        const qsizetype lineBreak = overlay.text->indexOf(QLatin1Char('\n'));
-        return lineBreak < 0 ? *overlay.text : overlay.text->left(lineBreak);
+        // Titles are short: a plain look for the line break costs less than the general search's set-up.
+        const QChar *begin = overlay.text->constData();
+        const QChar *end = begin + overlay.text->size();
+        const QChar *lineBreak = std::find(begin, end, QLatin1Char('\n'));
+        return lineBreak == end ? *overlay.text : overlay.text->left(lineBreak - begin);
     }
     return QStringLiteral("Text");
 }
