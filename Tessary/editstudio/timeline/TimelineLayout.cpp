@@ -50,6 +50,16 @@ public:
 
     [[nodiscard]] qsizetype size() const { return std::popcount(m_small) + m_others.size(); }
 
+    // How many of the numbers are lower than `number`.
+    [[nodiscard]] qsizetype rank(qint64 number) const
+    {
+        const quint64 below = number <= 0 ? 0 : number >= kSmall ? ~quint64(0) : (quint64(1) << number) - 1;
+        qsizetype rank = std::popcount(m_small & below);
+        for (const qint64 other : m_others)
+            rank += other < number ? 1 : 0;
+        return rank;
+    }
+
     // Calls `visit` with every number, from the lowest.
     template<typename Visit>
     void forEach(Visit visit) const
@@ -69,15 +79,6 @@ private:
     QVarLengthArray<qint64, 4> m_others;
 };
 
-// One lane of `kind` per distinct number, highest first or lowest first.
-void appendLanes(QList<Lane> &out, Kind kind, const Numbers &numbers, bool highestFirst)
-{
-    const qsizetype first = out.size();
-    numbers.forEach([&](qint64 number) { out.append(Lane{kind, number}); });
-    if (highestFirst)
-        std::reverse(out.begin() + first, out.end());
-}
-
 template<typename Item>
 Numbers numbersOf(const QList<Item> &items)
 {
@@ -87,13 +88,118 @@ Numbers numbersOf(const QList<Item> &items)
     return numbers;
 }
 
-// A new item at the end of `lane`, with the neutral values. Copied from a blank item: made in place it would be
-// value-initialised, which clears the whole item with one slow block store before its fields are set (a seventh of
-// a layout's time went there).
-TimelineItem &newItem(QList<TimelineItem> &lane)
+// The lanes of a recipe: the distinct lane numbers of each family and where each kind's lanes begin in the list, so
+// that an element's lane is found from its number without a search.
+class LanePlan {
+public:
+    explicit LanePlan(const EditRecipe &recipe) : m_music(recipe.music.has_value())
+    {
+        for (const EditRecipe::Overlay &overlay : listOf(recipe.overlays)) {
+            if (overlay.isCaption())
+                m_captions = true;
+            else
+                m_numbers[std::size_t(Kind::text)].add(lanes::laneNumber(overlay));
+        }
+        m_numbers[std::size_t(Kind::effect)] = numbersOf(listOf(recipe.effects));
+        m_numbers[std::size_t(Kind::filter)] = numbersOf(listOf(recipe.adjustments));
+        m_numbers[std::size_t(Kind::layer)] = numbersOf(listOf(recipe.layers));
+        m_numbers[std::size_t(Kind::audio)] = numbersOf(listOf(recipe.audio));
+        qsizetype next = 0;
+        for (std::size_t kind = 0; kind < kKinds; ++kind) {
+            m_first[kind] = next;
+            next += count(Kind(kind));
+        }
+        m_size = next;
+    }
+
+    // Captions, text tracks from the highest, effect, filter and layer tracks from the highest, the main lane (always),
+    // sound tracks from the lowest, the music lane.
+    [[nodiscard]] QList<Lane> lanes() const
+    {
+        QList<Lane> out;
+        out.reserve(m_size);
+        for (std::size_t kind = 0; kind < kKinds; ++kind) {
+            if (!numbered(Kind(kind))) {
+                if (count(Kind(kind)) > 0)
+                    out.append(Lane{Kind(kind), 0});
+                continue;
+            }
+            const qsizetype first = out.size();
+            m_numbers[kind].forEach([&](qint64 number) { out.append(Lane{Kind(kind), number}); });
+            if (highestFirst(Kind(kind)))
+                std::reverse(out.begin() + first, out.end());
+        }
+        return out;
+    }
+
+    [[nodiscard]] qsizetype size() const { return m_size; }
+
+    // Where in `lanes()` the lane of `kind` numbered `number` is; the lane must exist.
+    [[nodiscard]] qsizetype position(Kind kind, qint64 number) const
+    {
+        const std::size_t k = std::size_t(kind);
+        if (!numbered(kind))
+            return m_first[k];
+        const qsizetype rank = m_numbers[k].rank(number);
+        return m_first[k] + (highestFirst(kind) ? m_numbers[k].size() - 1 - rank : rank);
+    }
+
+    [[nodiscard]] qsizetype position(const EditRecipe::Overlay &overlay) const
+    {
+        return overlay.isCaption() ? m_first[std::size_t(Kind::caption)]
+                                   : position(Kind::text, lanes::laneNumber(overlay));
+    }
+
+private:
+    static constexpr std::size_t kKinds = std::size_t(Kind::music) + 1;
+
+    static bool numbered(Kind kind) { return kind != Kind::caption && kind != Kind::main && kind != Kind::music; }
+    static bool highestFirst(Kind kind) { return kind != Kind::audio; }
+
+    // How many lanes of `kind` there are.
+    [[nodiscard]] qsizetype count(Kind kind) const
+    {
+        switch (kind) {
+        case Kind::caption: return m_captions ? 1 : 0;
+        case Kind::main: return 1;
+        case Kind::music: return m_music ? 1 : 0;
+        default: return m_numbers[std::size_t(kind)].size();
+        }
+    }
+
+    bool m_captions = false;
+    bool m_music = false;
+    // Of the numbered kinds; empty for the others.
+    std::array<Numbers, kKinds> m_numbers;
+    std::array<qsizetype, kKinds> m_first{};
+    qsizetype m_size = 0;
+};
+
+// An item with the neutral values, which new items are copied from: made in place they would be value-initialised,
+// which clears the whole item with one slow block store before its fields are set.
+const TimelineItem &blankItem()
 {
     static const TimelineItem blank;
-    return lane.emplaceBack(blank);
+    return blank;
+}
+
+// A new item at the end of `lane`, with the neutral values.
+TimelineItem &newItem(QList<TimelineItem> &lane)
+{
+    return lane.emplaceBack(blankItem());
+}
+
+// Whether the main lane shows the clips: not while the placements have not caught up with them (they would put clips
+// in the wrong places).
+bool mainShown(const EditLabDocument &document)
+{
+    return document.placements().size() == document.recipe().segments.size();
+}
+
+// Whether the music lane shows the bed: not while the film has no length.
+bool musicShown(const EditLabDocument &document)
+{
+    return document.recipe().music && document.totalDuration() > 0;
 }
 
 // Fills the fields every clip and sound has.
@@ -142,39 +248,13 @@ QString TimelineLayout::Lane::title() const
 
 QList<TimelineLayout::Lane> TimelineLayout::lanes(const EditRecipe &recipe)
 {
-    QList<Lane> out;
-    const QList<EditRecipe::Overlay> &overlays = listOf(recipe.overlays);
-    bool captions = false;
-    Numbers texts;
-    for (const EditRecipe::Overlay &overlay : overlays) {
-        if (overlay.isCaption())
-            captions = true;
-        else
-            texts.add(lanes::laneNumber(overlay));
-    }
-    const Numbers effects = numbersOf(listOf(recipe.effects));
-    const Numbers filters = numbersOf(listOf(recipe.adjustments));
-    const Numbers layers = numbersOf(listOf(recipe.layers));
-    const Numbers sounds = numbersOf(listOf(recipe.audio));
-    // Captions, main and music at most, and the numbered lanes.
-    out.reserve(3 + texts.size() + effects.size() + filters.size() + layers.size() + sounds.size());
-    if (captions)
-        out.append(Lane{Kind::caption, 0});
-    appendLanes(out, Kind::text, texts, true);
-    appendLanes(out, Kind::effect, effects, true);
-    appendLanes(out, Kind::filter, filters, true);
-    appendLanes(out, Kind::layer, layers, true);
-    out.append(Lane{Kind::main, 0});
-    appendLanes(out, Kind::audio, sounds, false);
-    if (recipe.music)
-        out.append(Lane{Kind::music, 0});
-    return out;
+    return LanePlan(recipe).lanes();
 }
 
 namespace {
 
-// The items of one document: each made from its recipe element into the item given (a new one at the end of its lane's
-// list, so that no finished item is moved). Clips and sounds come with their titles.
+// The items of one document: each made from its recipe element into the blank item given, in its place in its lane's
+// list. Clips and sounds come with their titles.
 class ItemMaker {
 public:
     explicit ItemMaker(const EditLabDocument &document) : m_document(document) {}
@@ -239,31 +319,13 @@ public:
         item.badge = badge(cue.speed, TimelineLayout::kSoundSpeedMin, TimelineLayout::kSoundSpeedMax);
     }
 
-    // The music bed over the whole film, added to `out`; none while the film has no length.
-    void music(QList<TimelineItem> &out, ClipTitles &titles)
+    // The music bed over the whole film.
+    void music(TimelineItem &item, const QString &title) const
     {
-        const EditRecipe &recipe = m_document.recipe();
-        if (!recipe.music || !(m_document.totalDuration() > 0))
-            return;
-        const EditRecipe::Music &music = *recipe.music;
-        TimelineItem &item = newItem(out);
-        fillMedia(item, EditLabSelection::music(), 0, m_document.totalDuration(), music.file, titles.title(music.file));
+        const EditRecipe::Music &music = *m_document.recipe().music;
+        fillMedia(item, EditLabSelection::music(), 0, m_document.totalDuration(), music.file, title);
         item.fadeIn = music.fadeIn.value_or(TimelineLayout::kMusicFadeIn);
         item.fadeOut = music.fadeOut.value_or(TimelineLayout::kMusicFadeOut);
-    }
-
-    // The main track's items, added to `out`; none while the placements have not caught up with the clips (they
-    // would put clips in the wrong places).
-    void mainTrack(QList<TimelineItem> &out, ClipTitles &titles)
-    {
-        const EditRecipe &recipe = m_document.recipe();
-        const QList<EditRecipe::Placement> &placements = m_document.placements();
-        if (placements.size() != recipe.segments.size())
-            return;
-        const QList<QString> &named = titles.titles(recipe.segments);
-        out.reserve(out.size() + recipe.segments.size());
-        for (qsizetype i = 0; i < recipe.segments.size(); ++i)
-            segment(newItem(out), i, recipe.segments[i], placements[i], named[i]);
     }
 
 private:
@@ -355,7 +417,14 @@ QList<TimelineItem> TimelineLayout::items(const Lane &lane, const EditLabDocumen
         }
         break;
     }
-    case Kind::main: make.mainTrack(out, titles); break;
+    case Kind::main: {
+        if (!mainShown(document))
+            break;
+        const QList<EditRecipe::Placement> &placements = document.placements();
+        for (qsizetype i = 0; i < recipe.segments.size(); ++i)
+            make.segment(newItem(out), i, recipe.segments[i], placements[i], titles.title(recipe.segments[i].file));
+        break;
+    }
     case Kind::audio: {
         const QList<EditRecipe::AudioCue> &cues = listOf(recipe.audio);
         for (qsizetype i = 0; i < cues.size(); ++i) {
@@ -364,7 +433,10 @@ QList<TimelineItem> TimelineLayout::items(const Lane &lane, const EditLabDocumen
         }
         break;
     }
-    case Kind::music: make.music(out, titles); break;
+    case Kind::music:
+        if (musicShown(document))
+            make.music(newItem(out), titles.title(recipe.music->file));
+        break;
     }
     return out;
 }
@@ -378,65 +450,73 @@ TimelineLayout::Layout TimelineLayout::layout(const EditLabDocument &document)
 TimelineLayout::Layout TimelineLayout::layout(const EditLabDocument &document, ClipTitles &titles)
 {
     const EditRecipe &recipe = document.recipe();
-    Layout out;
-    out.lanes = lanes(recipe);
-    out.items.resize(out.lanes.size());
-    // The lanes of a kind lie together in the list: the first of each kind, and room for as many items as its
-    // family holds, so that no lane's list grows item by item.
-    std::array<qsizetype, 8> firstOfKind;
-    firstOfKind.fill(-1);
-    const auto familySize = [&recipe](Kind kind) -> qsizetype {
-        switch (kind) {
-        case Kind::caption:
-        case Kind::text: return listOf(recipe.overlays).size();
-        case Kind::effect: return listOf(recipe.effects).size();
-        case Kind::filter: return listOf(recipe.adjustments).size();
-        case Kind::layer: return listOf(recipe.layers).size();
-        case Kind::main: return recipe.segments.size();
-        case Kind::audio: return listOf(recipe.audio).size();
-        case Kind::music: return 1;
-        }
-        return 0;
-    };
-    for (qsizetype i = 0; i < out.lanes.size(); ++i) {
-        qsizetype &first = firstOfKind[std::size_t(out.lanes[i].kind)];
-        if (first < 0)
-            first = i;
-        out.items[i].reserve(familySize(out.lanes[i].kind));
-    }
-    const auto laneOf = [&](Kind kind, qint64 index) -> QList<TimelineItem> & {
-        // Every element's lane exists: the lanes were made from the same numbers.
-        qsizetype i = firstOfKind[std::size_t(kind)];
-        while (i + 1 < out.lanes.size() && out.lanes[i].index != index)
-            ++i;
-        return out.items[i];
-    };
-    ItemMaker make(document);
     const QList<EditRecipe::Overlay> &overlays = listOf(recipe.overlays);
-    for (qsizetype i = 0; i < overlays.size(); ++i) {
-        const EditRecipe::Overlay &overlay = overlays[i];
-        if (overlay.isCaption())
-            make.overlay(newItem(laneOf(Kind::caption, 0)), i, overlay);
-        else
-            make.overlay(newItem(laneOf(Kind::text, lanes::laneNumber(overlay))), i, overlay);
-    }
     const QList<EditRecipe::Effect> &effects = listOf(recipe.effects);
-    for (qsizetype i = 0; i < effects.size(); ++i)
-        make.effect(newItem(laneOf(Kind::effect, lanes::laneNumber(effects[i]))), i, effects[i]);
     const QList<EditRecipe::Adjustment> &adjustments = listOf(recipe.adjustments);
-    for (qsizetype i = 0; i < adjustments.size(); ++i)
-        make.adjustment(newItem(laneOf(Kind::filter, lanes::laneNumber(adjustments[i]))), i, adjustments[i]);
     const QList<EditRecipe::Layer> &layers = listOf(recipe.layers);
+    const QList<EditRecipe::AudioCue> &cues = listOf(recipe.audio);
+    const bool main = mainShown(document);
+    const bool music = musicShown(document);
+    const LanePlan plan(recipe);
+    Layout out;
+    out.lanes = plan.lanes();
+
+    // First the lane of every element (in the order their items are made below) and how many items each lane gets:
+    // each lane's list is then made once at its size, of blank items filled in place (growing the lists item by item
+    // cost as much as filling the items).
+    QVarLengthArray<qint32, 256> where;
+    where.reserve(overlays.size() + effects.size() + adjustments.size() + layers.size() + cues.size());
+    QVarLengthArray<qsizetype, 32> counts(plan.size());
+    std::fill(counts.begin(), counts.end(), 0);
+    const auto place = [&](qsizetype lane) {
+        where.append(qint32(lane));
+        ++counts[lane];
+    };
+    for (const EditRecipe::Overlay &overlay : overlays)
+        place(plan.position(overlay));
+    for (const EditRecipe::Effect &effect : effects)
+        place(plan.position(Kind::effect, lanes::laneNumber(effect)));
+    for (const EditRecipe::Adjustment &adjustment : adjustments)
+        place(plan.position(Kind::filter, lanes::laneNumber(adjustment)));
+    for (const EditRecipe::Layer &layer : layers)
+        place(plan.position(Kind::layer, lanes::laneNumber(layer)));
+    for (const EditRecipe::AudioCue &cue : cues)
+        place(plan.position(Kind::audio, lanes::laneNumber(cue)));
+    if (main)
+        counts[plan.position(Kind::main, 0)] = recipe.segments.size();
+    if (music)
+        counts[plan.position(Kind::music, 0)] = 1;
+
+    // The next blank item of each lane.
+    QVarLengthArray<TimelineItem *, 32> next(plan.size());
+    out.items.reserve(plan.size());
+    for (qsizetype i = 0; i < plan.size(); ++i)
+        next[i] = out.items.emplaceBack(counts[i], blankItem()).data();
+    const qint32 *lane = where.constData();
+    const auto nextItem = [&]() -> TimelineItem & { return *next[*lane++]++; };
+
+    ItemMaker make(document);
+    for (qsizetype i = 0; i < overlays.size(); ++i)
+        make.overlay(nextItem(), i, overlays[i]);
+    for (qsizetype i = 0; i < effects.size(); ++i)
+        make.effect(nextItem(), i, effects[i]);
+    for (qsizetype i = 0; i < adjustments.size(); ++i)
+        make.adjustment(nextItem(), i, adjustments[i]);
     const QList<QString> &layerTitles = titles.titles(layers);
     for (qsizetype i = 0; i < layers.size(); ++i)
-        make.layer(newItem(laneOf(Kind::layer, lanes::laneNumber(layers[i]))), i, layers[i], layerTitles[i]);
-    make.mainTrack(laneOf(Kind::main, 0), titles);
-    const QList<EditRecipe::AudioCue> &cues = listOf(recipe.audio);
+        make.layer(nextItem(), i, layers[i], layerTitles[i]);
     const QList<QString> &cueTitles = titles.titles(cues);
     for (qsizetype i = 0; i < cues.size(); ++i)
-        make.cue(newItem(laneOf(Kind::audio, lanes::laneNumber(cues[i]))), i, cues[i], cueTitles[i]);
-    if (recipe.music)
-        make.music(laneOf(Kind::music, 0), titles);
+        make.cue(nextItem(), i, cues[i], cueTitles[i]);
+    if (main) {
+        const QList<EditRecipe::Placement> &placements = document.placements();
+        const QList<QString> &clipTitles = titles.titles(recipe.segments);
+        TimelineItem *clips = next[plan.position(Kind::main, 0)];
+        for (qsizetype i = 0; i < recipe.segments.size(); ++i)
+            make.segment(clips[i], i, recipe.segments[i], placements[i], clipTitles[i]);
+    }
+    if (music)
+        make.music(*next[plan.position(Kind::music, 0)], titles.title(recipe.music->file));
     return out;
 }
 

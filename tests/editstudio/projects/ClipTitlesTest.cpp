@@ -50,5 +50,35 @@ TEST(ClipTitles, ScenesAndNarrationByNumberOnlyInAFilmLinkedProject)
     EXPECT_EQ(clipTitle(*own, QStringLiteral("voice-2-ab.m4a")), QStringLiteral("voice-2-ab.m4a"));
 }
 
+TEST(ClipTitles, TitlesOfARecipeListFollowItsContent)
+{
+    editlab::test::DocumentRig rig;
+    EditRecipe linked;
+    linked.storyboard = QStringLiteral("film-1");
+    linked.title = QStringLiteral("Harbour");
+    auto film = rig.make(linked);
+    ClipTitles titles(*film);
+    QList<EditRecipe::Segment> clips{{.file = "scene-1-ab.mp4"}, {.file = "voice-2-ab.m4a"}, {.file = "Film/a.mp4"}};
+    const QStringList named{"Scene 1 · Harbour", "Narration 2", "a.mp4"};
+    EXPECT_EQ(titles.titles(clips), named);
+    const QList<EditRecipe::Segment> before = clips;
+    EXPECT_EQ(titles.titles(before), named);
+
+    // A list changed in place, one of the same size, one shorter: each named from what it holds now.
+    clips[1].file = QStringLiteral("scene-5-ab.mp4");
+    EXPECT_EQ(titles.titles(clips), (QStringList{"Scene 1 · Harbour", "Scene 5 · Harbour", "a.mp4"}));
+    EXPECT_EQ(titles.titles(before), named);
+    clips.removeLast();
+    EXPECT_EQ(titles.titles(clips), (QStringList{"Scene 1 · Harbour", "Scene 5 · Harbour"}));
+    EXPECT_TRUE(titles.titles(QList<EditRecipe::Segment>{}).isEmpty());
+
+    // Layers and sounds are kept apart from the clips.
+    const QList<EditRecipe::Layer> layers{{.file = "stills/p.png"}};
+    const QList<EditRecipe::AudioCue> cues{{.file = "voice-3-ab.m4a"}};
+    EXPECT_EQ(titles.titles(layers), QStringList{"p.png"});
+    EXPECT_EQ(titles.titles(cues), QStringList{"Narration 3"});
+    EXPECT_EQ(titles.titles(clips), (QStringList{"Scene 1 · Harbour", "Scene 5 · Harbour"}));
+}
+
 } // namespace
 } // namespace tessary::editstudio

@@ -58,6 +58,22 @@ const char kMixed[] = R"({"segments": [{"file": "a.mp4"}],
               {"file": "s.m4a", "at": 0}],
     "music": {"file": "m.m4a"}})";
 
+// Track numbers far from the usual few, on either side of 64 and below 0.
+const char kFarTracks[] = R"({"segments": [{"file": "a.mp4"}],
+    "overlays": [{"text": "a", "start": 0, "duration": 1, "track": 64}, {"text": "b", "start": 0, "duration": 1},
+                 {"text": "c", "start": 0, "duration": 1, "track": 200}, {"text": "d", "start": 0, "duration": 1,
+                  "track": 63}, {"text": "e", "start": 0, "duration": 1, "track": 64}],
+    "effects": [{"kind": "flash", "at": 0, "duration": 1, "track": -70}, {"kind": "flash", "at": 0, "duration": 1,
+                 "track": 65}, {"kind": "shake", "at": 0, "duration": 1, "track": 1},
+                {"kind": "flash", "at": 0, "duration": 1, "track": -1}, {"kind": "flash", "at": 0, "duration": 1,
+                 "track": 65}],
+    "adjustments": [{"at": 0, "duration": 1, "look": {}, "track": 1000000000000}, {"at": 0, "duration": 1, "look": {},
+                     "track": -5}],
+    "layers": [{"file": "l.png", "at": 0, "track": 64}, {"file": "l.png", "at": 0, "track": 2},
+               {"file": "l.png", "at": 0, "track": 70}],
+    "audio": [{"file": "s.m4a", "at": 0, "track": 64}, {"file": "s.m4a", "at": 0, "track": 0},
+              {"file": "s.m4a", "at": 0, "track": 100}, {"file": "s.m4a", "at": 0, "track": 63}]})";
+
 TEST(TimelineLayout, LanesOfAMixedRecipeInOrderWithIdsAndTitles)
 {
     const QList<Lane> lanes = TimelineLayout::lanes(test::recipeFrom(kMixed));
@@ -68,6 +84,10 @@ TEST(TimelineLayout, LanesOfAMixedRecipeInOrderWithIdsAndTitles)
                                             "Filter 1", "Filter 0", "Overlay 3", "Overlay 1", "Main", "Audio 1",
                                             "Audio 2", "Audio 3", "Music"}));
     EXPECT_EQ(lanes.at(5), (Lane{Kind::effect, -1}));
+    EXPECT_EQ(idsOf(TimelineLayout::lanes(test::recipeFrom(kFarTracks))),
+              (QStringList{"text.200", "text.64", "text.63", "text.0", "effect.65", "effect.1", "effect.-1",
+                           "effect.-70", "filter.1000000000000", "filter.-5", "layer.70", "layer.64", "layer.2", "main",
+                           "audio.0", "audio.63", "audio.64", "audio.100"}));
 
     // Nothing at all, or clips alone: the main lane alone.
     EXPECT_EQ(TimelineLayout::lanes(EditRecipe{}), (QList<Lane>{Lane{Kind::main, 0}}));
@@ -126,19 +146,27 @@ TEST(TimelineLayout, ItemsCarryTheirRecipeIndexInRecipeOrder)
 
 TEST(TimelineLayout, TheWholeLayoutEqualsTheItemsOfEachLane)
 {
-    DocumentRig rig;
-    auto document = rig.make(test::recipeFrom(kMixed));
-    document->setSourceDuration(QStringLiteral("a.mp4"), 4);
-    const TimelineLayout::Layout layout = TimelineLayout::layout(*document);
-    ASSERT_EQ(layout.lanes, TimelineLayout::lanes(document->recipe()));
-    ASSERT_EQ(layout.items.size(), layout.lanes.size());
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < layout.lanes.size(); ++i) {
-        EXPECT_EQ(layout.items[i], TimelineLayout::items(layout.lanes[i], *document)) << layout.lanes[i].id().toStdString();
-        count += layout.items[i].size();
+    struct Case {
+        const char *recipe;
+        // Every element once.
+        qsizetype items;
+    };
+    // kMixed: 6 overlays, 3 effects, 2 adjustments, 4 layers, 1 clip, 5 sounds, the music.
+    for (const Case &c : {Case{kMixed, 22}, Case{kFarTracks, 20}}) {
+        DocumentRig rig;
+        auto document = rig.make(test::recipeFrom(c.recipe));
+        document->setSourceDuration(QStringLiteral("a.mp4"), 4);
+        const TimelineLayout::Layout layout = TimelineLayout::layout(*document);
+        ASSERT_EQ(layout.lanes, TimelineLayout::lanes(document->recipe()));
+        ASSERT_EQ(layout.items.size(), layout.lanes.size());
+        qsizetype count = 0;
+        for (qsizetype i = 0; i < layout.lanes.size(); ++i) {
+            EXPECT_EQ(layout.items[i], TimelineLayout::items(layout.lanes[i], *document))
+                << layout.lanes[i].id().toStdString();
+            count += layout.items[i].size();
+        }
+        EXPECT_EQ(count, c.items);
     }
-    // Every element once: 6 overlays, 3 effects, 2 adjustments, 4 layers, 1 clip, 5 sounds, the music.
-    EXPECT_EQ(count, 22);
 }
 
 TEST(TimelineLayout, OverlayLabels)
@@ -301,8 +329,14 @@ TEST(TimelineContent, ClipNamesFollowTheFilmTitle)
     document->setFilmTitle(QStringLiteral("Harbour at night"));
     document->edit([](EditRecipe &recipe) { recipe.markers = QList<double>{1}; });
     EXPECT_EQ(labels(), (QStringList{"Scene 3 · Harbour at night", "Narration 3", "hit.m4a"}));
+    // A clip whose file changes is named anew, next to the sounds' names kept from before.
+    document->setSourceDuration(QStringLiteral("scene-5-ab.mp4"), 2);
+    document->edit([](EditRecipe &recipe) { recipe.segments[0].file = QStringLiteral("scene-5-ab.mp4"); });
+    EXPECT_EQ(labels(), (QStringList{"Scene 5 · Harbour at night", "Narration 3", "hit.m4a"}));
+    document->edit([](EditRecipe &recipe) { (*recipe.audio)[0].file = QStringLiteral("voice-4-ab.m4a"); });
+    EXPECT_EQ(labels(), (QStringList{"Scene 5 · Harbour at night", "Narration 4", "hit.m4a"}));
     document->edit([](EditRecipe &recipe) { recipe.storyboard.reset(); });
-    EXPECT_EQ(labels(), (QStringList{"scene-3-ab.mp4", "voice-3-ab.m4a", "hit.m4a"}));
+    EXPECT_EQ(labels(), (QStringList{"scene-5-ab.mp4", "voice-4-ab.m4a", "hit.m4a"}));
 }
 
 } // namespace
