@@ -38,6 +38,9 @@ const QList<Item> &listOf(const std::optional<QList<Item>> &list)
 // others are kept in a short sorted list.
 class Numbers {
 public:
+    // Numbers from 0 up to this one, not included, are the mask's.
+    static constexpr qint64 kSmall = 64;
+
     void add(qint64 number)
     {
         if (number >= 0 && number < kSmall) {
@@ -74,7 +77,6 @@ public:
     }
 
 private:
-    static constexpr qint64 kSmall = 64;
     quint64 m_small = 0;
     QVarLengthArray<qint64, 4> m_others;
 };
@@ -108,6 +110,19 @@ public:
         for (std::size_t kind = 0; kind < kKinds; ++kind) {
             m_first[kind] = next;
             next += count(Kind(kind));
+            if (!numbered(Kind(kind)))
+                continue;
+            // The lanes of the usual numbers are looked up, not counted out: only the entries of numbers in use are
+            // set, and only those are read.
+            const qsizetype last = next - 1;
+            qsizetype rank = 0;
+            m_numbers[kind].forEach([&](qint64 number) {
+                if (number >= 0 && number < Numbers::kSmall) {
+                    m_smallPositions[kind][std::size_t(number)] =
+                        qint32(highestFirst(Kind(kind)) ? last - rank : m_first[kind] + rank);
+                }
+                ++rank;
+            });
         }
         m_size = next;
     }
@@ -140,6 +155,8 @@ public:
         const std::size_t k = std::size_t(kind);
         if (!numbered(kind))
             return m_first[k];
+        if (number >= 0 && number < Numbers::kSmall)
+            return m_smallPositions[k][std::size_t(number)];
         const qsizetype rank = m_numbers[k].rank(number);
         return m_first[k] + (highestFirst(kind) ? m_numbers[k].size() - 1 - rank : rank);
     }
@@ -172,6 +189,8 @@ private:
     // Of the numbered kinds; empty for the others.
     std::array<Numbers, kKinds> m_numbers;
     std::array<qsizetype, kKinds> m_first{};
+    // The positions of the lanes numbered from 0 to 63 of each numbered kind, set for the numbers in use.
+    std::array<std::array<qint32, Numbers::kSmall>, kKinds> m_smallPositions;
     qsizetype m_size = 0;
 };
 
