@@ -85,8 +85,9 @@ struct StoryChatWorkspaceSteps {
 
 // The state of the film screen: which film is open and where it stands, the health of the service as the screen
 // sees it (error line, outage banner, a Retry under way), the composer's text and pictures, the open film's director,
-// the brief of a film about to be made, and the screen's state objects (navigation, request session, compaction, director run, idea, decisions), made once
-// with the standard defaults. Lives as long as the screen; main thread only.
+// the brief of a film about to be made, and the screen's state objects (navigation, request session, compaction,
+// director run, idea, decisions), made once with the standard defaults. Lives as long as the screen; main thread
+// only.
 //
 // Four tasks are keyed by a value, started when the screen shows (start()) and started again, cancelling the one
 // running, whenever their value changes: the account (handOverBrief), the open film's thread id (loadSelectedFilm,
