@@ -34,6 +34,8 @@
 #include "Tessary/films/RenameFilmSheet.h"
 #include "Tessary/films/StartSidePanel.h"
 #include "Tessary/library/core/LibraryActions.h"
+#include "Tessary/storychat/workspace/StoryChatBriefHandOver.h"
+#include "Tessary/storychat/workspace/StoryChatDirectorCheck.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "Tessary/billing/Credits.h"
@@ -288,6 +290,9 @@ ViewSlot filmWorkspaceSlot()
             if (LibraryActions *library = model ? LibraryActions::of(*model) : nullptr)
                 co_await library->reconnectWorkspace();
         };
+        // The brief hand-over and the director check, on the screen's steps.
+        StoryChatDirectorCheck::install(*state);
+        StoryChatBriefHandOver::install(*state);
         return new StoryChatWorkspaceView(state, parent);
     };
     return slot;

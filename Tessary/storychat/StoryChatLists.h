@@ -61,6 +61,10 @@ public:
     QCoro::Task<> loadStoryChatFilms(bool more);
     // Forgets the films of the account that was signed in (the shell does it when the account changes).
     void clearStoryChatFilms();
+    // The thread of the film opened last in the film workspace (kept while the program runs, across accounts);
+    // the workspace opens it again when it is asked for no film.
+    [[nodiscard]] const std::optional<QString> &lastStoryChatThreadID() const { return m_lastStoryChatThreadID; }
+    void setLastStoryChatThreadID(std::optional<QString> threadID) { m_lastStoryChatThreadID = std::move(threadID); }
 
     // Throw MCPClientError::invalidResponse when signed out; the hub's errors pass through.
     QCoro::Task<> renameThread(QString threadID, QString title);
@@ -102,6 +106,7 @@ private:
     std::vector<StoryChatConversation> m_storyChatFilms;
     std::optional<qint64> m_storyChatFilmsNextOffset;
     bool m_storyChatFilmsLoading = false;
+    std::optional<QString> m_lastStoryChatThreadID;
     std::vector<ChatModelOption> m_chatModels;
     std::optional<QString> m_selectedChatModel;
 };

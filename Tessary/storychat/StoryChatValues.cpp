@@ -279,19 +279,28 @@ void StoryChatNavigationState::navigate(std::optional<QString> threadID, StoryCh
 
 QUuid StoryChatNavigationState::beginLoading(StoryChatStage stage)
 {
-    const QString raw = storyChatStageRawValue(stage);
-    if (!m_loading.contains(raw)) {
-        m_loading.insert(raw);
+    return beginLoading(storyChatStageRawValue(stage));
+}
+
+void StoryChatNavigationState::endLoading(StoryChatStage stage, const QUuid &generation)
+{
+    endLoading(storyChatStageRawValue(stage), generation);
+}
+
+QUuid StoryChatNavigationState::beginLoading(const QString &name)
+{
+    if (!m_loading.contains(name)) {
+        m_loading.insert(name);
         emit loadingChanged();
     }
     return m_generation;
 }
 
-void StoryChatNavigationState::endLoading(StoryChatStage stage, const QUuid &generation)
+void StoryChatNavigationState::endLoading(const QString &name, const QUuid &generation)
 {
     if (generation != m_generation)
         return;
-    if (m_loading.remove(storyChatStageRawValue(stage)))
+    if (m_loading.remove(name))
         emit loadingChanged();
 }
 

@@ -110,6 +110,9 @@ public:
     QUuid beginLoading(StoryChatStage stage);
     // Clears the mark only when no navigation happened since beginLoading.
     void endLoading(StoryChatStage stage, const QUuid &generation);
+    // The same for a refresh of the open film that is named rather than a stage ("agent", "balance").
+    QUuid beginLoading(const QString &name);
+    void endLoading(const QString &name, const QUuid &generation);
 
 signals:
     void stageChanged();

@@ -214,6 +214,47 @@ void StoryChatWorkspaceState::setAgentError(std::optional<QString> error)
     emit directorChanged();
 }
 
+void StoryChatWorkspaceState::setAgentLoading(bool loading)
+{
+    if (loading == m_agentLoading)
+        return;
+    m_agentLoading = loading;
+    emit directorChanged();
+}
+
+void StoryChatWorkspaceState::setDraft(std::optional<DirectorBriefDraft> draft)
+{
+    if (draft == m_draft)
+        return;
+    m_draft = std::move(draft);
+    emit newFilmChanged();
+}
+
+void StoryChatWorkspaceState::setDirectionStyle(std::optional<QString> style)
+{
+    if (style == m_directionStyle)
+        return;
+    m_directionStyle = std::move(style);
+    emit newFilmChanged();
+}
+
+void StoryChatWorkspaceState::setMakingNewFilm(bool making)
+{
+    if (making == m_makingNewFilm)
+        return;
+    m_makingNewFilm = making;
+    emit newFilmChanged();
+}
+
+void StoryChatWorkspaceState::consumeBrief()
+{
+    if (!m_inputs.brief)
+        return;
+    m_inputs.brief.reset();
+    if (m_inputs.onBriefConsumed)
+        m_inputs.onBriefConsumed();
+}
+
 void StoryChatWorkspaceState::saveStage(StoryChatStage stage)
 {
     if (const std::optional<QString> &thread = m_navigationState->threadID())

@@ -74,12 +74,20 @@ struct StoryChatWorkspaceSteps {
     std::function<QCoro::Task<>(StoryChatConversation film, QString scope, QString text,
         std::optional<QStringList> imageIDs)>
         sendMessage;
+    // Opens a film: its thread, its messages and its stage. Empty: the film is only selected and noted as the one
+    // open (see StoryChatBriefHandOver).
+    std::function<QCoro::Task<>(StoryChatConversation film)> openThread;
+    // Carries the session's pending request to its end and opens the film it finished in.
+    std::function<QCoro::Task<>()> resumePendingRequest;
+    // Opens the director picker.
+    std::function<void()> chooseDirector;
 };
 
 // The state of the film screen: which film is open and where it stands, the health of the service as the screen
 // sees it (error line, outage banner, a Retry under way), the composer's text and pictures, the open film's director,
-// and the screen's state objects (navigation, request session, compaction, director run, idea, decisions), made once
-// with the standard defaults. Lives as long as the screen; main thread only.
+// the brief of a film about to be made, and the screen's state objects (navigation, request session, compaction,
+// director run, idea, decisions), made once with the standard defaults. Lives as long as the screen; main thread
+// only.
 //
 // Four tasks are keyed by a value, started when the screen shows (start()) and started again, cancelling the one
 // running, whenever their value changes: the account (handOverBrief), the open film's thread id (loadSelectedFilm,
@@ -144,6 +152,19 @@ public:
     void setAgent(std::optional<AccountDirector> agent);
     [[nodiscard]] const std::optional<QString> &agentError() const { return m_agentError; }
     void setAgentError(std::optional<QString> error);
+    [[nodiscard]] bool agentLoading() const { return m_agentLoading; }
+    void setAgentLoading(bool loading);
+
+    // New-film group: the brief of the film about to be made, the style chosen with it (none: the saved style
+    // applies; empty: no style at all), and whether the screen is making a new film rather than showing one.
+    [[nodiscard]] const std::optional<DirectorBriefDraft> &draft() const { return m_draft; }
+    void setDraft(std::optional<DirectorBriefDraft> draft);
+    [[nodiscard]] const std::optional<QString> &directionStyle() const { return m_directionStyle; }
+    void setDirectionStyle(std::optional<QString> style);
+    [[nodiscard]] bool makingNewFilm() const { return m_makingNewFilm; }
+    void setMakingNewFilm(bool making);
+    // Forgets the brief the screen was opened with and tells the root (onBriefConsumed); nothing without one.
+    void consumeBrief();
 
     // Opens `stage`: shown when a thread is open, remembered for the selected film.
     void saveStage(StoryChatStage stage);
@@ -172,6 +193,7 @@ signals:
     void healthChanged();
     void composerChanged();
     void directorChanged();
+    void newFilmChanged();
 
 private:
     void startAccountTask();
@@ -210,6 +232,10 @@ private:
     std::optional<PendingChatMessage> m_quotingMessage;
     std::optional<AccountDirector> m_agent;
     std::optional<QString> m_agentError;
+    bool m_agentLoading = false;
+    std::optional<DirectorBriefDraft> m_draft;
+    std::optional<QString> m_directionStyle;
+    bool m_makingNewFilm = false;
 };
 
 } // namespace tessary

@@ -1,6 +1,6 @@
 // The directors home in the program as main() puts it together, signed in to the seeded stand-in: the Film
-// destination lists the account's directors; one picked with an idea, 1:30 and 16:9 opens on the film screen with
-// its brief.
+// destination lists the account's directors; one picked with an idea, 1:30 and 16:9 opens on the film screen, which
+// takes its brief over.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/app/RootNavigator.h"
@@ -14,6 +14,8 @@
 #include "Tessary/model/QAOverride.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
+#include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
@@ -94,12 +96,19 @@ TEST(DirectorsHomeProgramService, APickedDirectorsBriefOpensTheFilmWithIt)
     EXPECT_TRUE(brief->isReviewing());
     brief->primaryButton()->click();
 
-    ASSERT_TRUE(waitUntil([&] { return root.storyChatBrief().has_value(); }));
-    EXPECT_EQ(root.navigator().screen(), RootScreen::film());
-    const StoryChatBrief &opened = *root.storyChatBrief();
-    EXPECT_EQ(opened.directionID, director->id);
-    EXPECT_EQ(opened.draft.idea, QStringLiteral("A lighthouse keeper waits out the storm"));
-    EXPECT_EQ(opened.draft.duration, QStringLiteral("90"));
-    EXPECT_EQ(opened.draft.aspectRatio, QStringLiteral("16:9"));
+    // The film screen takes the brief over (the root forgets it) and works on its draft, for the picked director.
+    ASSERT_TRUE(waitUntil([&] { return root.navigator().screen() == RootScreen::film(); }));
+    StoryChatWorkspaceView *workspace = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        workspace = program.window().findChild<StoryChatWorkspaceView *>();
+        return workspace && workspace->state().draft().has_value();
+    }));
+    EXPECT_FALSE(root.storyChatBrief());
+    EXPECT_TRUE(workspace->state().makingNewFilm());
+    const DirectorBriefDraft &opened = *workspace->state().draft();
+    EXPECT_TRUE(DirectorBriefDraft::targets(*director, opened));
+    EXPECT_EQ(opened.idea, QStringLiteral("A lighthouse keeper waits out the storm"));
+    EXPECT_EQ(opened.duration, QStringLiteral("90"));
+    EXPECT_EQ(opened.aspectRatio, QStringLiteral("16:9"));
     EXPECT_TRUE(waitUntil([&] { return home.isNull() || home->briefSheet() == nullptr; })) << "the sheet closed";
 }
