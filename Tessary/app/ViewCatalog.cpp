@@ -34,6 +34,8 @@
 #include "Tessary/films/RenameFilmSheet.h"
 #include "Tessary/films/StartSidePanel.h"
 #include "Tessary/library/core/LibraryActions.h"
+#include "Tessary/storychat/workspace/StoryChatChangeHandlers.h"
+#include "Tessary/storychat/workspace/StoryChatFilmList.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "Tessary/billing/Credits.h"
@@ -288,6 +290,9 @@ ViewSlot filmWorkspaceSlot()
             if (LibraryActions *library = model ? LibraryActions::of(*model) : nullptr)
                 co_await library->reconnectWorkspace();
         };
+        // The film list's reload, and the handlers of the open film request, the outage, the window and the account.
+        StoryChatFilmList::install(*state);
+        StoryChatChangeHandlers::install(*state);
         return new StoryChatWorkspaceView(state, parent);
     };
     return slot;

@@ -61,6 +61,8 @@ struct StoryChatWorkspaceSteps {
     std::function<QCoro::Task<>()> loadAgent;
     // Opens a film when none is open, else refreshes the open one.
     std::function<QCoro::Task<>()> restoreFilm;
+    // Shows a listed film with its messages, stage and storyboard.
+    std::function<QCoro::Task<>(StoryChatConversation film)> openThread;
     // Runs whenever the account changes (and when the screen first shows): the brief, the film list, the director.
     std::function<QCoro::Task<>(CancellationToken token)> handOverBrief;
     // Runs whenever the ids of the loaded messages change: the director's open decision cards.
@@ -98,6 +100,8 @@ public:
     [[nodiscard]] const StoryChatWorkspaceInputs &inputs() const { return m_inputs; }
     [[nodiscard]] StoryChatWorkspaceSteps &steps() { return m_steps; }
     [[nodiscard]] AppModel &model() const { return *m_model; }
+    // The environment's sleeper, for the screen's timed waits.
+    [[nodiscard]] const std::shared_ptr<Sleeper> &sleeper() const { return m_sleeper; }
     [[nodiscard]] std::optional<QString> accountScope() const;
 
     // State objects.
@@ -145,6 +149,10 @@ public:
     [[nodiscard]] const std::optional<QString> &agentError() const { return m_agentError; }
     void setAgentError(std::optional<QString> error);
 
+    // Whether the window of the screen is the active one; its changes are announced.
+    [[nodiscard]] bool windowActive() const { return m_windowActive; }
+    void setWindowActive(bool active);
+
     // Opens `stage`: shown when a thread is open, remembered for the selected film.
     void saveStage(StoryChatStage stage);
     // The stage remembered for a film; the Idea stage when none is, or what is stored names no stage.
@@ -167,6 +175,9 @@ public:
     QCoro::Task<> loadIdea(bool force);
 
 signals:
+    // The signed-in account changed; sent before the account's task starts again.
+    void accountChanged();
+    void windowStateChanged();
     void filmChanged();
     void messagesChanged();
     void healthChanged();
@@ -210,6 +221,7 @@ private:
     std::optional<PendingChatMessage> m_quotingMessage;
     std::optional<AccountDirector> m_agent;
     std::optional<QString> m_agentError;
+    bool m_windowActive = false;
 };
 
 } // namespace tessary
