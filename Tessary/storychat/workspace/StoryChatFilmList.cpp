@@ -11,7 +11,8 @@ namespace tessary {
 
 namespace {
 
-bool isConnectionLost(const std::exception_ptr &error)
+// Named apart from its like in neighbouring files: the folder builds as one unit.
+bool lostTheConnection(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
@@ -114,7 +115,7 @@ QCoro::Task<> StoryChatFilmList::reloadThreads(CancellationToken token)
             co_return;
         }
 
-        if (isConnectionLost(failure) && attempts < kReconnectWaits.size()) {
+        if (lostTheConnection(failure) && attempts < kReconnectWaits.size()) {
             if (!current())
                 co_return;
             setReconnecting(true);
@@ -148,7 +149,7 @@ QCoro::Task<> StoryChatFilmList::reloadThreads(CancellationToken token)
             finish();
             co_return;
         }
-        if (isConnectionLost(failure))
+        if (lostTheConnection(failure))
             m_state->setOutage(true);
         else
             m_state->setError(actionFailureMessage(failure));
