@@ -36,6 +36,8 @@
 #include "Tessary/library/core/LibraryActions.h"
 #include "Tessary/storychat/workspace/StoryChatBriefHandOver.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorCheck.h"
+#include "Tessary/storychat/workspace/StoryChatChangeHandlers.h"
+#include "Tessary/storychat/workspace/StoryChatFilmList.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "Tessary/billing/Credits.h"
@@ -290,6 +292,9 @@ ViewSlot filmWorkspaceSlot()
             if (LibraryActions *library = model ? LibraryActions::of(*model) : nullptr)
                 co_await library->reconnectWorkspace();
         };
+        // The film list's reload, and the handlers of the open film request, the outage, the window and the account.
+        StoryChatFilmList::install(*state);
+        StoryChatChangeHandlers::install(*state);
         // The brief hand-over and the director check, on the screen's steps.
         StoryChatDirectorCheck::install(*state);
         StoryChatBriefHandOver::install(*state);

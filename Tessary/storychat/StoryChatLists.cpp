@@ -78,6 +78,19 @@ std::optional<qint64> nextChatThreadsOffset(const JSONValue::Object &reply, size
     return std::nullopt;
 }
 
+StoryChatFilmPage StoryChatFilmPage::fromReply(const JSONValue::Object &reply)
+{
+    StoryChatFilmPage page;
+    if (const JSONValue::Array *entries = sj::arrayMember(reply, u"threads")) {
+        for (const JSONValue &entry : *entries) {
+            if (auto film = StoryChatConversation::fromJSON(entry))
+                page.films.push_back(std::move(*film));
+        }
+    }
+    page.nextOffset = storyChatOffset(sj::member(reply, u"next_offset"));
+    return page;
+}
+
 StoryChatLists::StoryChatLists(AppModel &model, StoryboardProjects &projects, WorkspaceToolHub &hub)
     : QObject(nullptr)
     , m_model(&model)
@@ -256,19 +269,20 @@ QCoro::Task<> StoryChatLists::loadStoryChatFilms(bool more)
     }
     if (!self)
         co_return;
-    std::vector<StoryChatConversation> page;
-    if (const JSONValue::Array *entries = sj::arrayMember(reply, u"threads")) {
-        for (const JSONValue &entry : *entries) {
-            if (auto film = StoryChatConversation::fromJSON(entry))
-                page.push_back(std::move(*film));
-        }
-    }
+    StoryChatFilmPage page = StoryChatFilmPage::fromReply(reply);
     if (more)
-        appendNew(m_storyChatFilms, std::move(page));
+        appendNew(m_storyChatFilms, std::move(page.films));
     else
-        m_storyChatFilms = std::move(page);
-    m_storyChatFilmsNextOffset = storyChatOffset(sj::member(reply, u"next_offset"));
+        m_storyChatFilms = std::move(page.films);
+    m_storyChatFilmsNextOffset = page.nextOffset;
     m_storyChatFilmsLoading = false;
+    emit storyChatFilmsChanged();
+}
+
+void StoryChatLists::replaceStoryChatFilms(StoryChatFilmPage page)
+{
+    m_storyChatFilms = std::move(page.films);
+    m_storyChatFilmsNextOffset = page.nextOffset;
     emit storyChatFilmsChanged();
 }
 

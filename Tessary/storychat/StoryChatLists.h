@@ -18,6 +18,17 @@ class AppModel;
 class StoryboardProjects;
 class WorkspaceToolHub;
 
+// One page of the film list as a list reply gives it: the films of its `threads` array in their order (elements
+// that are no film left out; none when `threads` is no array), and `next_offset` as a whole number (a number or a
+// string holding one, its fraction dropped; none when missing, unreadable or out of range).
+struct StoryChatFilmPage {
+    std::vector<StoryChatConversation> films;
+    std::optional<qint64> nextOffset;
+
+    [[nodiscard]] static StoryChatFilmPage fromReply(const JSONValue::Object &reply);
+    bool operator==(const StoryChatFilmPage &) const = default;
+};
+
 // The published story-chat lists of the signed-in account: the director chat window's threads (paged, one read
 // at a time) and archived threads, the films list (paged), and the chat model menu with its choice; the thread
 // operations that change them and the price of admitting a message. A feature object attached after the
@@ -65,6 +76,8 @@ public:
     // the workspace opens it again when it is asked for no film.
     [[nodiscard]] const std::optional<QString> &lastStoryChatThreadID() const { return m_lastStoryChatThreadID; }
     void setLastStoryChatThreadID(std::optional<QString> threadID) { m_lastStoryChatThreadID = std::move(threadID); }
+    // Replaces the films and the next offset with a first page read by someone else (the film screen's reload).
+    void replaceStoryChatFilms(StoryChatFilmPage page);
 
     // Throw MCPClientError::invalidResponse when signed out; the hub's errors pass through.
     QCoro::Task<> renameThread(QString threadID, QString title);

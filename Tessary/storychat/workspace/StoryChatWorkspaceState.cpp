@@ -40,7 +40,10 @@ StoryChatWorkspaceState::StoryChatWorkspaceState(AppModel &model, StoryChatWorks
     m_idea = new StoryChatIdeaState(*m_defaults, m_bootClock, *m_sleeper, this);
     m_decisions = new DirectorDecisions(*m_defaults, *m_sleeper, this);
     m_scopeWatch = new AccountScopeWatch(model, this);
-    connect(m_scopeWatch, &AccountScopeWatch::scopeChanged, this, &StoryChatWorkspaceState::startAccountTask);
+    connect(m_scopeWatch, &AccountScopeWatch::scopeChanged, this, [this] {
+        emit accountChanged();
+        startAccountTask();
+    });
 }
 
 StoryChatWorkspaceState::~StoryChatWorkspaceState()
@@ -253,6 +256,14 @@ void StoryChatWorkspaceState::consumeBrief()
     m_inputs.brief.reset();
     if (m_inputs.onBriefConsumed)
         m_inputs.onBriefConsumed();
+}
+
+void StoryChatWorkspaceState::setWindowActive(bool active)
+{
+    if (active == m_windowActive)
+        return;
+    m_windowActive = active;
+    emit windowStateChanged();
 }
 
 void StoryChatWorkspaceState::saveStage(StoryChatStage stage)

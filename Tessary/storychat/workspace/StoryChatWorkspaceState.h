@@ -106,6 +106,8 @@ public:
     [[nodiscard]] const StoryChatWorkspaceInputs &inputs() const { return m_inputs; }
     [[nodiscard]] StoryChatWorkspaceSteps &steps() { return m_steps; }
     [[nodiscard]] AppModel &model() const { return *m_model; }
+    // The environment's sleeper, for the screen's timed waits.
+    [[nodiscard]] const std::shared_ptr<Sleeper> &sleeper() const { return m_sleeper; }
     [[nodiscard]] std::optional<QString> accountScope() const;
 
     // State objects.
@@ -166,6 +168,10 @@ public:
     // Forgets the brief the screen was opened with and tells the root (onBriefConsumed); nothing without one.
     void consumeBrief();
 
+    // Whether the window of the screen is the active one; its changes are announced.
+    [[nodiscard]] bool windowActive() const { return m_windowActive; }
+    void setWindowActive(bool active);
+
     // Opens `stage`: shown when a thread is open, remembered for the selected film.
     void saveStage(StoryChatStage stage);
     // The stage remembered for a film; the Idea stage when none is, or what is stored names no stage.
@@ -188,6 +194,9 @@ public:
     QCoro::Task<> loadIdea(bool force);
 
 signals:
+    // The signed-in account changed; sent before the account's task starts again.
+    void accountChanged();
+    void windowStateChanged();
     void filmChanged();
     void messagesChanged();
     void healthChanged();
@@ -236,6 +245,7 @@ private:
     std::optional<DirectorBriefDraft> m_draft;
     std::optional<QString> m_directionStyle;
     bool m_makingNewFilm = false;
+    bool m_windowActive = false;
 };
 
 } // namespace tessary

@@ -165,6 +165,7 @@ void StoryChatWorkspaceView::restyle()
 void StoryChatWorkspaceView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    m_state->setWindowActive(isActiveWindow());
     m_state->start();
 }
 
@@ -172,6 +173,8 @@ void StoryChatWorkspaceView::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
         retranslate();
+    if (event->type() == QEvent::ActivationChange)
+        m_state->setWindowActive(isActiveWindow());
     QWidget::changeEvent(event);
 }
 

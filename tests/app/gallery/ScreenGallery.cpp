@@ -90,6 +90,8 @@
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneCard.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneEditor.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
+#include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "Tessary/media/QtPlayerEngine.h"
 #include "Tessary/music/creation/MusicInspoViews.h"
 #include "Tessary/music/creation/MusicStudioForm.h"
@@ -306,6 +308,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("referenceSlotSheet"),
             QStringLiteral("The slot sheet of Rainy Street's proposed tram, as over a server that fills slots: its "
                            "prompt, the image source, Upload and the priced Generate")},
+        {QStringLiteral("filmOutage"),
+            QStringLiteral("The film screen of the first film while the service does not answer: the outage banner "
+                           "with its Retry over the stage pane, the rail beside it")},
         {QStringLiteral("referenceSuggestions"),
             QStringLiteral("Suggest references over Rainy Street after an analysis: the two proposals there before, "
                            "the director's two new ones ticked, and Generate (2)")},
@@ -617,6 +622,8 @@ public:
             return referenceSlotSheet();
         if (scene.id == u"referenceSuggestions")
             return referenceSuggestions();
+        if (scene.id == u"filmOutage")
+            return filmOutage();
         if (scene.id == u"addSceneSheet")
             return addSceneSheet();
         if (scene.id == u"sceneReferencesSheet")
@@ -755,6 +762,28 @@ private:
                           if (undo)
                               undo();
                       }};
+    }
+
+    // The film screen of the first film with its outage banner up (the outage as a lost connection of the film list
+    // leaves it; the banner's own Retry is not pressed). The undo goes home, which ends the film screen.
+    Staged filmOutage()
+    {
+        if (m_film)
+            m_root.openFilm(*m_film);
+        else
+            m_root.navigator().show(RootScreen::film());
+        QPointer<StoryChatWorkspaceView> workspace;
+        waitFor([&] {
+            workspace = m_root.findChild<StoryChatWorkspaceView *>();
+            return workspace && workspace->isVisible();
+        }, std::chrono::seconds(20));
+        if (workspace)
+            workspace->state().setOutage(true);
+        return inWindow([this, workspace] {
+            if (workspace)
+                workspace->state().setOutage(false);
+            m_window.showScreen(QStringLiteral("home"));
+        });
     }
 
     // The seeded storyboard's suggestions sheet after an analysis whose two proposals came; the undo puts the
