@@ -1,6 +1,6 @@
 // The film screen in the program as main() puts it together, signed in to the seeded stand-in: the palette's film row
-// (Ctrl+K) opens the film screen, which shows the workspace frame with its regions and no status line; a stand-in that
-// stops answering puts up the outage banner, which the automatic Retry waits 30 seconds to try, and a Retry once it
+// (Ctrl+K) opens the film screen, which shows the workspace frame with its regions and no status line; opened again
+// once the stand-in stops answering, its film list read puts up the outage banner, which the automatic Retry waits 30 seconds to try, and a Retry once it
 // answers again takes it down.
 #include "Tessary/app/CommandPaletteView.h"
 #include "Tessary/app/MainWindow.h"
@@ -75,20 +75,33 @@ TEST(FilmWorkspaceProgramService, ThePalettesFilmShowsTheFrameAndAStoppedStandIn
         QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
     QApplication::setActiveWindow(&started.window());
     ASSERT_TRUE(QTest::qWaitForWindowActive(&started.window()));
-    QTest::keyClick(started.window().windowHandle(), Qt::Key_K, Qt::ControlModifier);
-    ASSERT_TRUE(root.palettePanel().isShown());
-    auto *palette = qobject_cast<CommandPaletteView *>(root.palettePanel().palette());
-    ASSERT_NE(palette, nullptr);
-    QTest::keyClicks(palette->searchField(), QStringLiteral("Lighthouse"));
-    ASSERT_FALSE(palette->rows().empty());
-    EXPECT_EQ(palette->rows().front().kind, PaletteRow::Kind::film);
-    EXPECT_EQ(palette->rows().front().title, QStringLiteral("The Lighthouse Keeper"));
-    QTest::keyClick(palette->searchField(), Qt::Key_Return);
-
-    ASSERT_TRUE(waitUntil([&] { return root.navigator().screen() == RootScreen::film(); }, std::chrono::seconds(30)));
-    auto *workspace = root.findChild<StoryChatWorkspaceView *>();
+    // The film row of the palette (Ctrl+K) opens the film screen with a workspace of its own.
+    const auto openFromPalette = [&]() -> StoryChatWorkspaceView * {
+        QTest::keyClick(started.window().windowHandle(), Qt::Key_K, Qt::ControlModifier);
+        EXPECT_TRUE(root.palettePanel().isShown());
+        auto *palette = qobject_cast<CommandPaletteView *>(root.palettePanel().palette());
+        if (!palette)
+            return nullptr;
+        palette->searchField()->clear();
+        QTest::keyClicks(palette->searchField(), QStringLiteral("Lighthouse"));
+        if (palette->rows().empty()) {
+            ADD_FAILURE() << "no palette rows";
+            return nullptr;
+        }
+        EXPECT_EQ(palette->rows().front().kind, PaletteRow::Kind::film);
+        EXPECT_EQ(palette->rows().front().title, QStringLiteral("The Lighthouse Keeper"));
+        QTest::keyClick(palette->searchField(), Qt::Key_Return);
+        if (!waitUntil([&] { return root.navigator().screen() == RootScreen::film(); }, std::chrono::seconds(30))) {
+            ADD_FAILURE() << "no film screen";
+            return nullptr;
+        }
+        auto *view = root.findChild<StoryChatWorkspaceView *>();
+        if (!view || !waitUntil([&] { return view->isVisible(); }))
+            return nullptr;
+        return view;
+    };
+    StoryChatWorkspaceView *workspace = openFromPalette();
     ASSERT_NE(workspace, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return workspace->isVisible(); }));
     EXPECT_TRUE(workspace->railSlot()->isVisible());
     EXPECT_TRUE(workspace->stageSlot()->isVisible());
     EXPECT_TRUE(workspace->requestSlot()->isVisible());
@@ -107,17 +120,22 @@ TEST(FilmWorkspaceProgramService, ThePalettesFilmShowsTheFrameAndAStoppedStandIn
     EXPECT_NE(workspace->state().decisions(), nullptr);
     EXPECT_TRUE(workspace->state().steps().reconnectWorkspace);
 
-    // The stand-in stops answering (its gateway fails) and the film list is read again, as the opening view's
-    // "Try again" and the brief hand-over read it: after its quiet reconnects the outage banner shows, not an error.
-    StoryChatWorkspaceState &state = workspace->state();
-    StoryChatFilmList *filmList = StoryChatFilmList::of(state);
-    ASSERT_NE(filmList, nullptr);
+    // The person goes back, the stand-in stops answering (its gateway fails), and the film is opened again: the new
+    // screen's hand-over reads the film list, and after its quiet reconnects the outage banner shows, not an error.
+    root.navigator().goBack();
+    ASSERT_TRUE(waitUntil([&] { return root.navigator().screen() != RootScreen::film(); }));
+    ASSERT_TRUE(waitUntil([&] { return root.findChild<StoryChatWorkspaceView *>() == nullptr; }));
     started.qa.setScenario({{QStringLiteral("mcpStatus"), 502}});
     // The client shares a read's answer for a few seconds: the list must come from the stopped stand-in.
     for (const auto &[id, client] : model.clients())
         client->forgetSharedReads(QStringLiteral("the stand-in stopped"));
     const int listCallsBefore = started.qa.toolCalls(QLatin1String("storychat_list_threads"));
-    run(filmList->reloadThreads());
+    workspace = openFromPalette();
+    ASSERT_NE(workspace, nullptr);
+    StoryChatWorkspaceState &state = workspace->state();
+    StoryChatFilmList *filmList = StoryChatFilmList::of(state);
+    ASSERT_NE(filmList, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return state.outage() && !filmList->listLoading(); }, std::chrono::seconds(30)));
     EXPECT_TRUE(state.outage());
     EXPECT_FALSE(state.error());
     EXPECT_FALSE(filmList->listLoading());
