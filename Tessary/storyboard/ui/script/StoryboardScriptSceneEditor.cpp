@@ -108,7 +108,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(StoryboardPalette::faintHairline());
+        painter.setBrush(withOpacity(primaryColor(colorSchemeOf(this)), 0.04));
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
     }
 
