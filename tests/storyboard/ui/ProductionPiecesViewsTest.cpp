@@ -1,7 +1,8 @@
 // The production steps' shared pieces offscreen: the unsupported-project state with and without a page to open (a
 // page of another scheme is never opened), the production view showing it and its way back, the finished film's
-// block and its opening as a fresh asset in the shell's viewer (or the view's own sheet without one), the dashed
-// tile's fixed frame and the step heading's lines.
+// block of the steps' form and its opening as a fresh asset in the shell's viewer (or the view's own sheet without
+// one), the stand-alone editor showing a finished film only in its final video panel, the dashed tile's fixed frame
+// and the step heading's lines.
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/storyboard/ui/production/ProductionPieces.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
@@ -10,9 +11,11 @@
 #include "Tessary/storyboard/ui/providerbar/StoryboardProviderBar.h"
 #include "Tessary/storyboard/ui/sheets/StoryboardNarratorSheet.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardBatchButton.h"
+#include "Tessary/storyboard/ui/workspace/FinalVideoPanel.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardCastPanel.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardFilmstrip.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardStatPills.h"
+#include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/TessaryButton.h"
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
@@ -145,12 +148,15 @@ TEST(FinalFilmBlock, OpensTheFinishedFilmAsAFreshAssetInTheShellsViewer)
     const StoryboardProject project = projectNamed("p1", "Rainy Street");
     fixture.model->openStoryboard().setSelectedStoryboardID(project.id);
     std::vector<GeneratedAsset> opened;
+    // The block belongs to the steps' form; the stand-alone editor shows the film in its final video panel.
     StoryboardProductionView::Options options;
+    options.embeddedStage = QStringLiteral("export");
     options.openAsset = [&](const GeneratedAsset &asset) { opened.push_back(asset); };
     QWidget window;
     window.resize(1000, 700);
     auto *view = new StoryboardProductionView(fixture.model.get(), project, options, &window);
     window.show();
+    ASSERT_NE(view->finalFilmBlock(), nullptr);
     EXPECT_FALSE(view->finalFilmBlock()->isVisible());
 
     // The first film scene's frame is the poster: the scene left out of the film is not.
@@ -186,6 +192,98 @@ TEST(FinalFilmBlock, OpensTheFinishedFilmAsAFreshAssetInTheShellsViewer)
     snapshot.finalVideoURL.reset();
     fixture.projects->setStoryboardSnapshot(snapshot);
     EXPECT_FALSE(view->finalFilmBlock()->isVisible());
+    settleTurns();
+}
+
+TEST(FinalFilmBlock, TheStandAloneEditorShowsAFinishedFilmOnceInItsFinalVideoPanel)
+{
+    SettleAfter settle;
+    StoryboardFixture fixture;
+    fixture.connectWorkspace();
+    fixture.server.handlers[QStringLiteral("list_films")] = [](const StoryboardToolCall &) {
+        return textResult(QStringLiteral(R"({"films": [{"storyboard_id": "p1", "title": "Rainy Street"}]})"));
+    };
+    const StoryboardProject project = projectNamed("p1", "Rainy Street");
+    fixture.model->openStoryboard().setSelectedStoryboardID(project.id);
+    fixture.projects->loadStoryboardProjects();
+    ASSERT_TRUE(waitUntil([&] { return fixture.projects->selectedStoryboardProject() != nullptr; }));
+    QWidget window;
+    window.resize(1000, 700);
+    auto *view = new StoryboardProductionView(fixture.model.get(), project, {}, &window);
+    window.show();
+    ASSERT_NE(view->webLayout(), nullptr);
+    EXPECT_EQ(view->finalFilmBlock(), nullptr);
+
+    StoryboardScene scene;
+    scene.id = scene.uid = QStringLiteral("s1");
+    fixture.projects->setStoryboardScenes({scene});
+    StoryboardProjectSnapshot snapshot;
+    snapshot.finalVideoURL = QUrl(QStringLiteral("https://cdn.example.com/final.mp4"));
+    fixture.projects->setStoryboardSnapshot(snapshot);
+    fixture.projects->setStoryboardState(StoryboardWorkspaceState::ready());
+    settleTurns();
+    ASSERT_TRUE(view->webScroll()->isVisible());
+    FinalVideoPanel *panel = view->webLayout()->finalVideo();
+    ASSERT_NE(panel->filmCard(), nullptr);
+    EXPECT_TRUE(panel->filmCard()->isVisible());
+    // The same film is not offered a second time under the editor.
+    EXPECT_TRUE(view->findChildren<FinalFilmBlock *>().isEmpty());
+    settleTurns();
+}
+
+TEST(WebStyleEditor, DrawsItsPanelsAndTextsInTheAppearanceInEffect)
+{
+    SettleAfter settle;
+    StoryboardFixture fixture;
+    fixture.connectWorkspace();
+    const StoryboardProject project = projectNamed("p1", "Rainy Street");
+    fixture.model->openStoryboard().setSelectedStoryboardID(project.id);
+    StoryboardCharacter mara;
+    mara.id = QStringLiteral("c1");
+    mara.name = QStringLiteral("Mara");
+    fixture.projects->setStoryboardCharacters({mara});
+    StoryboardScene scene;
+    scene.id = scene.uid = QStringLiteral("s1");
+    fixture.projects->setStoryboardScenes({scene});
+    fixture.projects->setStoryboardSnapshot(StoryboardProjectSnapshot{});
+    fixture.projects->setStoryboardState(StoryboardWorkspaceState::ready());
+    QWidget window;
+    window.resize(1100, 800);
+    auto *view = new StoryboardProductionView(fixture.model.get(), project, {}, &window);
+    window.show();
+    settleTurns();
+    WebStyleLayout *web = view->webLayout();
+    ASSERT_NE(web, nullptr);
+    ASSERT_TRUE(web->castPanel()->isVisible());
+
+    // A point of each panel's ground beside its content, and the cast card's name.
+    const auto ground = [](QWidget *panel) {
+        return panel->grab().toImage().pixelColor(panel->width() / 2, 3);
+    };
+    const auto nameColour = [web] {
+        const QLabel *name = web->castPanel()->findChild<QLabel *>(QStringLiteral("name"));
+        return name ? name->palette().color(QPalette::WindowText) : QColor();
+    };
+    const struct {
+        ColorScheme scheme;
+        bool light;
+    } cases[] = {{ColorScheme::light, true}, {ColorScheme::dark, false}, {ColorScheme::light, true}};
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.light ? "light" : "dark");
+        // A change while the editor is open: it follows without being made again.
+        Appearance::instance().setColorScheme(each.scheme);
+        settleTurns();
+        for (QWidget *panel : {static_cast<QWidget *>(web->toolbar()), static_cast<QWidget *>(web->castPanel())}) {
+            SCOPED_TRACE(panel->objectName().toStdString());
+            const int lightness = ground(panel).lightness();
+            if (each.light)
+                EXPECT_GT(lightness, 200);
+            else
+                EXPECT_LT(lightness, 60);
+        }
+        EXPECT_EQ(nameColour(), primaryColor(each.scheme));
+    }
+    Appearance::instance().setColorScheme(ColorScheme::dark);
     settleTurns();
 }
 

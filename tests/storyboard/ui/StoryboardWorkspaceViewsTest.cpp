@@ -1,9 +1,10 @@
 // The storyboard workspace's drawn pieces, offscreen: the card look's highlight and outline in front of the
-// content, the section header's tile, and the status pill.
+// content and its colours in both appearances, the section header's tile, and the status pill.
 #include "Tessary/storyboard/ui/workspace/StoryboardCard.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardSectionHeader.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardStatusPill.h"
+#include "Tessary/ui/Appearance.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,26 @@ TEST(StoryboardCardLook, ContentWithItsOwnBackgroundStaysBehindTheEdges)
     // The outline and the highlight are drawn over the black content.
     EXPECT_GT(brightness(card, 0, kHeight / 2), 5);
     EXPECT_GT(brightness(card, kWidth / 2, 0), brightness(card, 0, kHeight / 2) + 10);
+}
+
+TEST(StoryboardCardLook, FollowsTheAppearanceItIsDrawnIn)
+{
+    // The light appearance: the application's card colour inside, a darker outline, no light line along the top.
+    Appearance::instance().setColorScheme(ColorScheme::light);
+    const QImage light = cardImage(0);
+    const QColor card = namedColor(NamedColor::appCard, ColorScheme::light);
+    EXPECT_EQ(light.pixel(kWidth / 2, kHeight / 2), card.rgb());
+    EXPECT_LT(brightness(light, 0, kHeight / 2), qGray(card.rgb()) - 10);
+    EXPECT_EQ(brightness(light, kWidth / 2, 0), brightness(light, kWidth / 4, 0));
+    EXPECT_EQ(storyboardCardColors(ColorScheme::light).fill, card);
+
+    // Back in the dark appearance the same frame is the translucent ink again, under a lighter outline.
+    Appearance::instance().setColorScheme(ColorScheme::dark);
+    const QImage dark = cardImage(0);
+    EXPECT_LT(brightness(dark, kWidth / 2, kHeight / 2), 40);
+    EXPECT_GT(brightness(dark, 0, kHeight / 2), brightness(dark, kWidth / 2, kHeight / 2));
+    EXPECT_EQ(storyboardCardColors(ColorScheme::dark).fill, StoryboardPalette::cardFill());
+    EXPECT_EQ(storyboardCardColors(ColorScheme::dark).outline, StoryboardPalette::hairline());
 }
 
 TEST(StoryboardSectionHeader, TheTileFollowsItsSizeAndTheLeadingEdge)

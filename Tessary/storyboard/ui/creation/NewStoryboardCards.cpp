@@ -102,16 +102,7 @@ QString NewStoryboardFieldCard::answerKey() const
 void NewStoryboardFieldCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (colorSchemeOf(this) == ColorScheme::dark) {
-        paintStoryboardCard(painter, area, kCardRadius);
-        return;
-    }
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = storyboardCardShape(area, kCardRadius);
-    painter.fillPath(shape, namedColor(NamedColor::appCard, ColorScheme::light));
-    painter.setPen(QPen(withOpacity(primaryColor(ColorScheme::light), 0.08), 1));
-    painter.drawPath(shape);
+    paintStoryboardCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, colorSchemeOf(this));
 }
 
 void NewStoryboardFieldCard::addControl(AppModel &model, QWidget *body)

@@ -259,16 +259,19 @@ void StoryboardProductionView::build()
     m_stage = new ProductionPlaceholder(QStringLiteral("rectangle.stack.badge.play"), QString(), QString(), this);
     m_stage->setObjectName(QStringLiteral("productionStage"));
     layout->addWidget(m_stage, 1);
-    // The finished film's block stands under the stage content until the film inspector takes it.
-    m_finalFilm = new FinalFilmBlock([this] {
-        const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
-        if (const auto film = projects ? finalVideoURL(projects->storyboardSnapshot()) : std::nullopt)
-            openFinalFilm(*film);
-    }, {}, this);
-    m_finalFilm->setFixedWidth(280);
-    layout->addWidget(m_finalFilm, 0, Qt::AlignHCenter);
-    layout->addSpacing(24);
-    m_finalFilm->hide();
+    // The finished film's block stands under the stage content until the film inspector takes it. The web-style
+    // editor has none: its final video panel shows the film.
+    if (!m_web) {
+        m_finalFilm = new FinalFilmBlock([this] {
+            const StoryboardProjects *projects = m_model ? StoryboardProjects::of(*m_model) : nullptr;
+            if (const auto film = projects ? finalVideoURL(projects->storyboardSnapshot()) : std::nullopt)
+                openFinalFilm(*film);
+        }, {}, this);
+        m_finalFilm->setFixedWidth(280);
+        layout->addWidget(m_finalFilm, 0, Qt::AlignHCenter);
+        layout->addSpacing(24);
+        m_finalFilm->hide();
+    }
 }
 
 void StoryboardProductionView::followModel()
@@ -436,7 +439,8 @@ void StoryboardProductionView::showUnsupported(const std::optional<QString> &mod
 
 void StoryboardProductionView::showFinalFilm(bool shown)
 {
-    m_finalFilm->setVisible(shown);
+    if (m_finalFilm)
+        m_finalFilm->setVisible(shown);
 }
 
 void StoryboardProductionView::openFinalFilm(const QUrl &film)

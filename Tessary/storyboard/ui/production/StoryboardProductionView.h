@@ -128,7 +128,8 @@ public:
 
     // The state shown for a project of a workflow this workspace cannot edit, while the load says so.
     [[nodiscard]] UnsupportedProjectView *unsupportedView() const { return m_unsupported; }
-    // The finished film's block under the working area, shown while the open storyboard has a final film.
+    // The finished film's block under the working area, shown while the open storyboard has a final film; none
+    // where the web-style editor shows the film in its final video panel (the stand-alone form with a model).
     [[nodiscard]] FinalFilmBlock *finalFilmBlock() const { return m_finalFilm; }
     // Hands the finished film to the asset viewer as a fresh video asset (a new id at every opening) with the
     // project's title and the first film scene's frame as its poster.

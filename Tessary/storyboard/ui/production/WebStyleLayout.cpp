@@ -22,6 +22,7 @@
 #include "Tessary/storyboard/ui/workspace/StoryboardStatPills.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryStyle.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -155,7 +156,7 @@ void WebToolbar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintStoryboardCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16);
+    paintStoryboardCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, colorSchemeOf(this));
 }
 
 StoryboardBatchButton *WebToolbar::batchButton(ToolbarBatch::Kind kind) const

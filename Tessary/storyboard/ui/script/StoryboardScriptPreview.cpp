@@ -10,6 +10,7 @@
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneCard.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneEditor.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardCard.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/FlowLayout.h"
@@ -17,6 +18,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/TessaryStyle.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -105,7 +107,7 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), withAlpha(palette().color(QPalette::Window), 0.92f));
-        painter.fillRect(QRect(0, 0, width(), 1), StoryboardPalette::hairline());
+        painter.fillRect(QRect(0, 0, width(), 1), storyboardCardColors(colorSchemeOf(this)).outline);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,7 +69,7 @@ protected:
     }
 };
 
-// The action paragraph: the text 10 px in, a 2 px bar of white at 15 % along its leading edge.
+// The action paragraph: the text 10 px in, a 2 px bar of the primary colour at 15 % along its leading edge.
 class ActionParagraph final : public QWidget {
 public:
     ActionParagraph(QLabel *text, QWidget *parent)
@@ -86,7 +87,7 @@ protected:
         QPainter painter(this);
         const QRect bar = layoutDirection() == Qt::RightToLeft ? QRect(width() - 2, 0, 2, height())
                                                                 : QRect(0, 0, 2, height());
-        painter.fillRect(bar, withOpacity(primaryColor(ColorScheme::dark), 0.15));
+        painter.fillRect(bar, withOpacity(primaryColor(colorSchemeOf(this)), 0.15));
     }
 };
 
@@ -239,7 +240,7 @@ void StoryboardScriptSceneCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintStoryboardCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius);
+    paintStoryboardCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, colorSchemeOf(this));
 }
 
 } // namespace tessary

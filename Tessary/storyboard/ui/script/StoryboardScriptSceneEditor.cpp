@@ -9,6 +9,7 @@
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryButton.h"
+#include "Tessary/ui/TessaryStyle.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -107,7 +108,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(StoryboardPalette::faintHairline());
+        painter.setBrush(withOpacity(primaryColor(colorSchemeOf(this)), 0.04));
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
     }
 
@@ -478,7 +479,7 @@ void StoryboardScriptSceneEditor::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-    paintStoryboardCard(painter, area, kRadius);
+    paintStoryboardCard(painter, area, kRadius, colorSchemeOf(this));
     // The open editor stands out from the cards around it by a coral outline.
     QPen outline(withOpacity(StoryboardPalette::coral(), 0.45), 1.5);
     painter.setPen(outline);

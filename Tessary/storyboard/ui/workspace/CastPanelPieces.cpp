@@ -3,6 +3,7 @@
 #include "Tessary/media/ImagePipeline.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardCastPanelRules.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
+#include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
@@ -26,17 +27,22 @@ void drawCastSymbol(QPainter &painter, const QWidget *widget, const QString &sym
 
 QColor castPrimaryText()
 {
-    return primaryColor(ColorScheme::dark);
+    return primaryColor(Appearance::instance().colorScheme());
 }
 
 QColor castSecondaryText()
 {
-    return secondaryColor(ColorScheme::dark);
+    return secondaryColor(Appearance::instance().colorScheme());
 }
 
 QColor castTertiaryText()
 {
-    return tertiaryColor(ColorScheme::dark);
+    return tertiaryColor(Appearance::instance().colorScheme());
+}
+
+QColor castInk(qreal opacity)
+{
+    return withOpacity(castPrimaryText(), opacity);
 }
 
 // MARK: RoundSymbolButton
@@ -171,7 +177,7 @@ void CastPortrait::paintEvent(QPaintEvent *)
     const QRectF circle = QRectF(rect());
     QPainterPath disc;
     disc.addEllipse(circle);
-    painter.fillPath(disc, withOpacity(QColor(Qt::white), 0.08));
+    painter.fillPath(disc, castInk(0.08));
 
     const bool pictured = bool(m_load.url());
     if (!pictured) {
@@ -196,7 +202,7 @@ void CastPortrait::paintEvent(QPaintEvent *)
             QRectF(circle.center().x() - side / 2, circle.center().y() - side / 2, side, side), QColor(Qt::white));
     }
 
-    const QColor ring = pictured ? castPictureRing() : withOpacity(QColor(Qt::white), 0.15);
+    const QColor ring = pictured ? castPictureRing() : castInk(0.15);
     painter.setPen(QPen(ring, 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(circle.adjusted(1, 1, -1, -1));

@@ -131,10 +131,12 @@ private:
     QString m_text;
 };
 
-// The colours of the panel's texts. The storyboard card is dark in both appearances, so they are the dark
-// appearance's.
+// The colours of the panel's texts and glyphs in the appearance in effect now: the primary, secondary and tertiary
+// colours (read at each paint or change of appearance, so the panel follows a change).
 [[nodiscard]] QColor castPrimaryText();
 [[nodiscard]] QColor castSecondaryText();
 [[nodiscard]] QColor castTertiaryText();
+// The primary colour at `opacity`: the faint grounds and outlines of the panel's inner cards, discs and fields.
+[[nodiscard]] QColor castInk(qreal opacity);
 
 } // namespace tessary

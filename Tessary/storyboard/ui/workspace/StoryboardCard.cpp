@@ -1,6 +1,7 @@
 #include "Tessary/storyboard/ui/workspace/StoryboardCard.h"
 
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
+#include "Tessary/ui/TessaryStyle.h"
 
 #include <QChildEvent>
 #include <QLinearGradient>
@@ -10,6 +11,15 @@
 #include <algorithm>
 
 namespace tessary {
+
+StoryboardCardColors storyboardCardColors(ColorScheme scheme)
+{
+    if (scheme == ColorScheme::light)
+        return {namedColor(NamedColor::appCard, scheme), withOpacity(primaryColor(scheme), 0.08), QColor(Qt::transparent)};
+    QColor highlight(Qt::white);
+    highlight.setAlphaF(0.08f);
+    return {StoryboardPalette::cardFill(), StoryboardPalette::hairline(), highlight};
+}
 
 QPainterPath storyboardCardShape(const QRectF &rect, qreal radius)
 {
@@ -30,24 +40,23 @@ QRectF storyboardCardHighlightRect(const QRectF &rect, qreal inset)
     return QRectF(rect.left() + inset, rect.top(), width, std::min(qreal(1), rect.height()));
 }
 
-void paintStoryboardCardBack(QPainter &painter, const QRectF &rect, qreal radius)
+void paintStoryboardCardBack(QPainter &painter, const QRectF &rect, qreal radius, ColorScheme scheme)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(storyboardCardShape(rect, radius), StoryboardPalette::cardFill());
+    painter.fillPath(storyboardCardShape(rect, radius), storyboardCardColors(scheme).fill);
     painter.restore();
 }
 
-void paintStoryboardCardHighlight(QPainter &painter, const QRectF &rect, qreal inset)
+void paintStoryboardCardHighlight(QPainter &painter, const QRectF &rect, qreal inset, ColorScheme scheme)
 {
     const QRectF line = storyboardCardHighlightRect(rect, inset);
-    if (line.isEmpty())
+    const QColor bright = storyboardCardColors(scheme).highlight;
+    if (line.isEmpty() || bright.alpha() == 0)
         return;
-    // Clear is transparent white here, so the fade does not pass through grey.
-    QColor clear(Qt::white);
+    // Clear is the highlight's colour made transparent, so the fade does not pass through grey.
+    QColor clear = bright;
     clear.setAlphaF(0);
-    QColor bright(Qt::white);
-    bright.setAlphaF(0.08f);
     QLinearGradient gradient(line.left(), line.top(), line.right(), line.top());
     gradient.setColorAt(0, clear);
     gradient.setColorAt(0.5, bright);
@@ -55,24 +64,24 @@ void paintStoryboardCardHighlight(QPainter &painter, const QRectF &rect, qreal i
     painter.fillRect(line, gradient);
 }
 
-void paintStoryboardCardFront(QPainter &painter, const QRectF &rect, qreal radius)
+void paintStoryboardCardFront(QPainter &painter, const QRectF &rect, qreal radius, ColorScheme scheme)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     // The 1 px line is drawn half a pixel inside the edge, so it covers whole pixels of the card.
-    QPen pen(StoryboardPalette::hairline(), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    QPen pen(storyboardCardColors(scheme).outline, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(storyboardCardShape(rect.adjusted(0.5, 0.5, -0.5, -0.5), std::max(qreal(0), radius - 0.5)));
-    paintStoryboardCardHighlight(painter, rect, radius);
+    paintStoryboardCardHighlight(painter, rect, radius, scheme);
     painter.restore();
 }
 
-void paintStoryboardCard(QPainter &painter, const QRectF &rect, qreal radius)
+void paintStoryboardCard(QPainter &painter, const QRectF &rect, qreal radius, ColorScheme scheme)
 {
-    paintStoryboardCardBack(painter, rect, radius);
-    paintStoryboardCardFront(painter, rect, radius);
+    paintStoryboardCardBack(painter, rect, radius, scheme);
+    paintStoryboardCardFront(painter, rect, radius, scheme);
 }
 
 // The outline and the highlight, in a child kept above every other child and transparent to the mouse.
@@ -91,7 +100,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        paintStoryboardCardFront(painter, QRectF(rect()), m_frame->cornerRadius());
+        paintStoryboardCardFront(painter, QRectF(rect()), m_frame->cornerRadius(), colorSchemeOf(this));
     }
 
 private:
@@ -119,7 +128,7 @@ void StoryboardCardFrame::setCornerRadius(qreal radius)
 void StoryboardCardFrame::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    paintStoryboardCardBack(painter, QRectF(rect()), m_cornerRadius);
+    paintStoryboardCardBack(painter, QRectF(rect()), m_cornerRadius, colorSchemeOf(this));
 }
 
 void StoryboardCardFrame::resizeEvent(QResizeEvent *event)

@@ -10,6 +10,7 @@
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
+#include "Tessary/ui/TessaryStyle.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 namespace tessary {
 
@@ -56,13 +58,17 @@ void colourLabel(QLabel *label, const QColor &color)
     label->setPalette(palette);
 }
 
-QLabel *textLabel(const QFont &font, const QColor &color, QWidget *parent)
+// A colour of the appearance in effect (castPrimaryText and its kin).
+using Tone = QColor (*)();
+
+// A label in `tone`, coloured again at every change of appearance.
+QLabel *textLabel(const QFont &font, Tone tone, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     // Inside a button a label would take the button's text role, which the light appearance draws dark.
     label->setForegroundRole(QPalette::WindowText);
     label->setFont(font);
-    colourLabel(label, color);
+    followColorScheme(label, [label, tone](ColorScheme) { colourLabel(label, tone()); });
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -92,16 +98,20 @@ QString twoLines(const QString &text, const QFont &font, int width)
     return lines.join(QLatin1Char('\n'));
 }
 
-// A symbol on its own, optionally turned; shows a tooltip when it has one.
+// A symbol on its own, optionally turned; shows a tooltip when it has one. Its colour is read at each paint.
 class SymbolView final : public QWidget {
 public:
-    SymbolView(const QString &symbol, qreal side, const QColor &color, QWidget *parent)
+    SymbolView(const QString &symbol, qreal side, std::function<QColor()> color, QWidget *parent)
         : QWidget(parent)
         , m_symbol(symbol)
         , m_side(side)
-        , m_color(color)
+        , m_color(std::move(color))
     {
         setFixedSize(int(std::ceil(side)), int(std::ceil(side)));
+    }
+    SymbolView(const QString &symbol, qreal side, const QColor &color, QWidget *parent)
+        : SymbolView(symbol, side, [color] { return color; }, parent)
+    {
     }
 
     void setRotation(qreal degrees)
@@ -118,13 +128,13 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(QRectF(rect()).center());
         painter.rotate(m_rotation);
-        drawCastSymbol(painter, this, m_symbol, m_color, QRectF(-m_side / 2, -m_side / 2, m_side, m_side));
+        drawCastSymbol(painter, this, m_symbol, m_color(), QRectF(-m_side / 2, -m_side / 2, m_side, m_side));
     }
 
 private:
     QString m_symbol;
     qreal m_side;
-    QColor m_color;
+    std::function<QColor()> m_color;
     qreal m_rotation = 0;
 };
 
@@ -187,7 +197,7 @@ private:
     bool m_filled;
 };
 
-// A tile outlined by a dashed rounded rectangle: a symbol over a title, both in `color`.
+// A tile outlined by a dashed rounded rectangle: a symbol over a title, both in the ink; colours read at each paint.
 class DashedTile final : public QAbstractButton {
 public:
     struct Look {
@@ -195,8 +205,8 @@ public:
         qreal radius;
         qreal dash;
         qreal gap;
-        QColor outline;
-        QColor ink;
+        std::function<QColor()> outline;
+        std::function<QColor()> ink;
         qreal symbolSide;
         QFont font;
         int spacing;
@@ -216,7 +226,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPen dashed(m_look.outline, 1.5);
+        const QColor ink = m_look.ink();
+        QPen dashed(m_look.outline(), 1.5);
         // Dash lengths are in units of the line width.
         dashed.setDashPattern({m_look.dash / 1.5, m_look.gap / 1.5});
         painter.setPen(dashed);
@@ -224,14 +235,14 @@ protected:
         outline.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), m_look.radius, m_look.radius);
         painter.drawPath(outline);
         if (isDown())
-            painter.fillPath(outline, withOpacity(QColor(Qt::white), 0.05));
+            painter.fillPath(outline, castInk(0.05));
 
         const qreal labelHeight = QFontMetricsF(m_look.font).height();
         const qreal top = (height() - m_look.symbolSide - m_look.spacing - labelHeight) / 2;
-        drawCastSymbol(painter, this, m_symbol, m_look.ink,
+        drawCastSymbol(painter, this, m_symbol, ink,
             QRectF((width() - m_look.symbolSide) / 2, top, m_look.symbolSide, m_look.symbolSide));
         painter.setFont(m_look.font);
-        painter.setPen(m_look.ink);
+        painter.setPen(ink);
         painter.drawText(QRectF(0, top + m_look.symbolSide + m_look.spacing, width(), labelHeight),
             Qt::AlignCenter | Qt::TextSingleLine, text());
     }
@@ -263,12 +274,12 @@ public:
             Qt::AlignCenter);
         m_disc = disc;
         column->addWidget(disc, 0, Qt::AlignHCenter);
-        m_title = textLabel(uiFont(13, QFont::Bold), castPrimaryText(), this);
+        m_title = textLabel(uiFont(13, QFont::Bold), castPrimaryText, this);
         m_title->setAlignment(Qt::AlignCenter);
         column->addWidget(m_title);
         QFont italic = uiFont(11);
         italic.setItalic(true);
-        m_description = textLabel(italic, castSecondaryText(), this);
+        m_description = textLabel(italic, castSecondaryText, this);
         m_description->setObjectName(QStringLiteral("description"));
         m_description->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         m_description->setFixedHeight(kTextBoxHeight);
@@ -408,18 +419,18 @@ StoryboardCastCard::StoryboardCastCard(const StoryboardCharacter &character, QWi
     });
     column->addWidget(m_portraitArea, 0, Qt::AlignHCenter);
 
-    m_name = textLabel(uiFont(13, QFont::Bold), castPrimaryText(), this);
+    m_name = textLabel(uiFont(13, QFont::Bold), castPrimaryText, this);
     m_name->setObjectName(QStringLiteral("name"));
     m_name->setAlignment(Qt::AlignCenter);
     column->addWidget(m_name);
-    m_description = textLabel(uiFont(11), castSecondaryText(), this);
+    m_description = textLabel(uiFont(11), castSecondaryText, this);
     m_description->setObjectName(QStringLiteral("description"));
     m_description->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_description->setFixedHeight(kTextBoxHeight);
     column->addWidget(m_description);
     m_voice = new CastVoiceChip(this);
     column->addWidget(m_voice, 0, Qt::AlignHCenter);
-    m_noVoice = textLabel(uiFont(10), castTertiaryText(), this);
+    m_noVoice = textLabel(uiFont(10), castTertiaryText, this);
     m_noVoice->setObjectName(QStringLiteral("noVoice"));
     m_noVoice->setAlignment(Qt::AlignCenter);
     column->addWidget(m_noVoice);
@@ -499,7 +510,8 @@ void StoryboardCastCard::syncControls()
 
 QColor StoryboardCastCard::outlineColor() const
 {
-    return m_state == CastCardState::drawing ? withOpacity(castPanelAmber(), 0.6) : StoryboardPalette::hairline();
+    return m_state == CastCardState::drawing ? withOpacity(castPanelAmber(), 0.6)
+                                             : storyboardCardColors(colorSchemeOf(this)).outline;
 }
 
 QSize StoryboardCastCard::sizeHint() const
@@ -514,7 +526,7 @@ void StoryboardCastCard::paintEvent(QPaintEvent *)
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(bounds, kCardRadius, kCardRadius);
-    painter.fillPath(shape, withOpacity(QColor(Qt::white), isDown() ? 0.06 : 0.03));
+    painter.fillPath(shape, castInk(isDown() ? 0.06 : 0.03));
     painter.setPen(QPen(outlineColor(), 1));
     painter.drawPath(shape);
 }
@@ -560,7 +572,7 @@ public:
         auto *symbol = new SymbolView(QStringLiteral("person.2.fill"), 18, castPanelAmber(), this);
         symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(symbol);
-        m_title = textLabel(uiFont(16, QFont::Bold), castPrimaryText(), this);
+        m_title = textLabel(uiFont(16, QFont::Bold), castPrimaryText, this);
         m_title->setObjectName(QStringLiteral("title"));
         row->addWidget(m_title);
         m_portraits = new QWidget(this);
@@ -568,7 +580,7 @@ public:
         m_portraits->setFixedHeight(kHeaderPortraitSide);
         row->addWidget(m_portraits);
         row->addStretch(1);
-        m_chevron = new SymbolView(QStringLiteral("chevron.down"), 11, castSecondaryText(), this);
+        m_chevron = new SymbolView(QStringLiteral("chevron.down"), 11, castSecondaryText, this);
         m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(m_chevron);
     }
@@ -662,7 +674,7 @@ StoryboardCastPanel::StoryboardCastPanel(std::shared_ptr<Defaults> defaults, QWi
             open();
     });
     DashedTile::Look addLook{QSize(StoryboardCastCard::kWidth, kAddTileHeight), kCardRadius, 6, 4,
-        withOpacity(QColor(Qt::white), 0.18), castSecondaryText(), 26, uiFont(12, QFont::DemiBold), 8};
+        [] { return castInk(0.18); }, castSecondaryText, 26, uiFont(12, QFont::DemiBold), 8};
     m_addTile = new DashedTile(QStringLiteral("person.badge.plus"), addLook, m_strip);
     m_addTile->setObjectName(QStringLiteral("addCharacter"));
     connect(m_addTile, &QAbstractButton::clicked, this, [this] {
@@ -702,10 +714,10 @@ StoryboardCastPanel::StoryboardCastPanel(std::shared_ptr<Defaults> defaults, QWi
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(6);
     titleRow->addWidget(new SymbolView(QStringLiteral("photo.on.rectangle.angled"), 14, StoryboardPalette::violet(), m_body));
-    m_referencesTitle = textLabel(uiFont(11, QFont::Bold), castSecondaryText(), m_body);
+    m_referencesTitle = textLabel(uiFont(11, QFont::Bold), castSecondaryText, m_body);
     m_referencesTitle->setObjectName(QStringLiteral("referencesTitle"));
     titleRow->addWidget(m_referencesTitle);
-    auto *info = new SymbolView(QStringLiteral("info.circle"), 11, castTertiaryText(), m_body);
+    auto *info = new SymbolView(QStringLiteral("info.circle"), 11, castTertiaryText, m_body);
     info->setObjectName(QStringLiteral("referencesInfo"));
     titleRow->addWidget(info);
     m_analyzing = new CastSpinner(m_body);
@@ -723,7 +735,7 @@ StoryboardCastPanel::StoryboardCastPanel(std::shared_ptr<Defaults> defaults, QWi
     thumbs->setSpacing(10);
     const auto tileLook = [](const QColor &color) {
         return DashedTile::Look{QSize(StoryboardReferenceThumb::kSide, StoryboardReferenceThumb::kSide), 12, 5, 3,
-            withOpacity(color, 0.6), color, 18, uiFont(10, QFont::Bold), 4};
+            [color] { return withOpacity(color, 0.6); }, [color] { return color; }, 18, uiFont(10, QFont::Bold), 4};
     };
     m_uploadTile = new DashedTile(QStringLiteral("plus"), tileLook(StoryboardPalette::violet()), m_thumbRow);
     m_uploadTile->setObjectName(QStringLiteral("uploadReference"));
@@ -968,7 +980,7 @@ void StoryboardCastPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintStoryboardCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPanelRadius);
+    paintStoryboardCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPanelRadius, colorSchemeOf(this));
 }
 
 void StoryboardCastPanel::changeEvent(QEvent *event)

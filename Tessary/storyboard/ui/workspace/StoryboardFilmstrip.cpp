@@ -10,6 +10,7 @@
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
+#include "Tessary/ui/TessaryStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -69,8 +70,9 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 12, 12);
-        painter.fillPath(shape, StoryboardPalette::faintHairline());
-        drawSymbol(painter, this, QStringLiteral("photo"), tertiaryColor(ColorScheme::dark), QRectF(rect()).center(), 28);
+        const ColorScheme colors = colorSchemeOf(this);
+        painter.fillPath(shape, withOpacity(primaryColor(colors), 0.04));
+        drawSymbol(painter, this, QStringLiteral("photo"), tertiaryColor(colors), QRectF(rect()).center(), 28);
     }
 };
 
@@ -148,7 +150,7 @@ protected:
     }
 };
 
-// A step arrow: a chevron in a dark circle with a coral outline.
+// A step arrow: a chevron on the card's ground in a circle with a coral outline.
 class StepArrow final : public QAbstractButton {
 public:
     StepArrow(bool forward, QWidget *parent)
@@ -165,13 +167,14 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setBrush(StoryboardPalette::scrim());
+        const ColorScheme colors = colorSchemeOf(this);
+        painter.setBrush(storyboardCardColors(colors).fill);
         painter.setPen(QPen(withOpacity(StoryboardPalette::coral(), 0.5), 1));
         painter.drawEllipse(circle);
         // Forward points to the trailing edge.
         const bool pointsRight = m_forward == (layoutDirection() == Qt::LeftToRight);
         drawSymbol(painter, this, pointsRight ? QStringLiteral("chevron.forward") : QStringLiteral("chevron.backward"),
-            primaryColor(ColorScheme::dark), circle.center(), 13);
+            primaryColor(colors), circle.center(), 13);
     }
 
 private:
@@ -191,7 +194,6 @@ StoryboardFilmstripCard::StoryboardFilmstripCard(const StoryboardScene &scene, Q
     column->setSpacing(6);
     m_picture = new CachedImageView(2 * kWidth, this);
     m_picture->setPlaceholder(new PicturePlaceholder);
-    m_picture->setPlaceholderColor(StoryboardPalette::faintHairline());
     column->addWidget(m_picture, 1);
     m_title = new QLabel(this);
     m_title->setFont(uiFont(13, QFont::DemiBold));
@@ -199,14 +201,17 @@ StoryboardFilmstripCard::StoryboardFilmstripCard(const StoryboardScene &scene, Q
     m_summary = new QLabel(this);
     m_summary->setFont(uiFont(11));
     column->addWidget(m_summary);
-    // The card look is dark in both appearances, so the texts take the dark appearance's colours.
-    const auto colour = [](QLabel *label, const QColor &color) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-    };
-    colour(m_title, primaryColor(ColorScheme::dark));
-    colour(m_summary, secondaryColor(ColorScheme::dark));
+    // The texts and the picture's ground take the appearance's colours, again at every change of it.
+    followColorScheme(this, [this](ColorScheme colors) {
+        m_picture->setPlaceholderColor(withOpacity(primaryColor(colors), 0.04));
+        const auto colour = [](QLabel *label, const QColor &color) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, color);
+            label->setPalette(palette);
+        };
+        colour(m_title, primaryColor(colors));
+        colour(m_summary, secondaryColor(colors));
+    });
     setScene(scene);
 }
 
@@ -235,7 +240,7 @@ void StoryboardFilmstripCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintStoryboardCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20);
+    paintStoryboardCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, colorSchemeOf(this));
 }
 
 void StoryboardFilmstripCard::changeEvent(QEvent *event)

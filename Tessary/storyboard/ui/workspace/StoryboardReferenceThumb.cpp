@@ -3,6 +3,7 @@
 #include "Tessary/config/LocalizedText.h"
 #include "Tessary/storyboard/ui/workspace/CastPanelPieces.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
+#include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 
@@ -96,7 +97,7 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(bounds, kCornerRadius, kCornerRadius);
         if (m_load.picture().isNull()) {
-            painter.fillPath(shape, withOpacity(QColor(Qt::white), 0.06));
+            painter.fillPath(shape, castInk(0.06));
         } else {
             painter.save();
             painter.setClipPath(shape);
@@ -187,12 +188,14 @@ StoryboardReferenceThumb::StoryboardReferenceThumb(const StoryboardReferenceCard
     m_field->setFrame(false);
     m_field->setFixedSize(kSide, kTitleHeight);
     m_field->setAlignment(Qt::AlignCenter);
-    {
+    // The field and the title take the appearance's colours again at every change of it.
+    followColorScheme(this, [this](ColorScheme) {
         QPalette palette = m_field->palette();
-        palette.setColor(QPalette::Base, withOpacity(QColor(Qt::white), 0.08));
+        palette.setColor(QPalette::Base, castInk(0.08));
         palette.setColor(QPalette::Text, castPrimaryText());
         m_field->setPalette(palette);
-    }
+        colourTitle();
+    });
     m_field->installEventFilter(this);
     m_field->hide();
     connect(m_field, &QLineEdit::returnPressed, this, &StoryboardReferenceThumb::commitRename);
@@ -374,14 +377,19 @@ void StoryboardReferenceThumb::changeEvent(QEvent *event)
         retranslate();
 }
 
-void StoryboardReferenceThumb::retranslate()
+void StoryboardReferenceThumb::colourTitle()
 {
     const bool untitled = m_card.title.trimmed().isEmpty();
-    const QString title = referenceThumbTitle(m_card);
-    m_title->setText(QFontMetricsF(titleFont()).elidedText(title, Qt::ElideRight, kSide));
     QPalette palette = m_title->palette();
     palette.setColor(QPalette::WindowText, untitled ? castTertiaryText() : castSecondaryText());
     m_title->setPalette(palette);
+}
+
+void StoryboardReferenceThumb::retranslate()
+{
+    const QString title = referenceThumbTitle(m_card);
+    m_title->setText(QFontMetricsF(titleFont()).elidedText(title, Qt::ElideRight, kSide));
+    colourTitle();
     m_title->setToolTip(m_actions.rename ? applicationText(QStringLiteral("Click to rename")) : QString());
     m_title->setCursor(m_actions.rename ? Qt::IBeamCursor : Qt::ArrowCursor);
     m_picture->setToolTip(referenceThumbTooltip(m_card));

@@ -75,6 +75,8 @@ private:
     void setWorking(bool working);
     void syncRemoveButton();
     void retranslate();
+    // The title in the tertiary colour while the card is untitled, else the secondary.
+    void colourTitle();
 
     StoryboardReferenceCard m_card;
     Actions m_actions;
