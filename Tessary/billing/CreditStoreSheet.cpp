@@ -167,12 +167,8 @@ void CreditStoreSheet::hideEvent(QHideEvent *event)
 void CreditStoreSheet::dropFollowUp()
 {
     // A paused step does not resume after the sheet it was waiting on went away.
-    if (!m_credits)
-        return;
-    if (m_credits->purchaseNeed())
-        m_credits->setPurchaseNeed(std::nullopt);
-    if (m_credits->hasAfterPurchase())
-        m_credits->setAfterPurchase({});
+    if (m_credits)
+        m_credits->dropPausedStep();
 }
 
 CreditStoreSheet::Row CreditStoreSheet::addRow(QVBoxLayout *layout, const StoreProduct &product)
