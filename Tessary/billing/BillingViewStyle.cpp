@@ -5,6 +5,8 @@
 #include "Tessary/ui/NamedColors.h"
 
 #include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
 
 namespace tessary::billingview {
 
@@ -37,6 +39,27 @@ void setTextColor(QWidget *widget, const QColor &color)
 QColor secondaryTextColor()
 {
     return secondaryColor(Appearance::instance().colorScheme());
+}
+
+QWidget *smallSpinner(QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(16, 16);
+    return bar;
+}
+
+void fitWindowSoon(QWidget *view, bool &pending)
+{
+    if (pending || !view->isVisible())
+        return;
+    pending = true;
+    QTimer::singleShot(0, view, [view, &pending] {
+        pending = false;
+        if (QWidget *top = view->window(); top && top->isVisible() && !top->isMinimized())
+            top->adjustSize();
+    });
 }
 
 } // namespace tessary::billingview

@@ -28,4 +28,12 @@ void setTextColor(QWidget *widget, const QColor &color);
 // The secondary label colour of the appearance in use.
 [[nodiscard]] QColor secondaryTextColor();
 
+// The small busy indicator of the credit views: an endless 16 px progress bar without text.
+QWidget *smallSpinner(QWidget *parent);
+
+// Makes the window that shows `view` as tall as what it shows, once its layouts have settled (on the next turn of the
+// event loop; `pending`, owned by `view`, keeps it to one request at a time). Nothing while `view` is hidden, nor for
+// a window that is hidden or minimised by then.
+void fitWindowSoon(QWidget *view, bool &pending);
+
 } // namespace tessary::billingview

@@ -20,7 +20,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
 #include <QRegularExpression>
 #include <QShowEvent>
 #include <QTableWidget>
@@ -38,15 +37,6 @@ QLabel *textLabel(const QString &text, qreal px, QWidget *parent, QFont::Weight 
     if (secondary)
         billingview::setTextColor(label, billingview::secondaryTextColor());
     return label;
-}
-
-QWidget *smallIndicator(QWidget *parent)
-{
-    auto *bar = new QProgressBar(parent);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(16, 16);
-    return bar;
 }
 
 QString language(const AppModel *model)
@@ -178,7 +168,7 @@ SpendingHistoryView::SpendingHistoryView(AppModel &model, QWidget *parent)
     billingview::setTextColor(m_failureLabel, namedColor(NamedColor::appCoral));
     row->addWidget(m_failureLabel, 1);
     row->addStretch();
-    m_loadingIndicator = smallIndicator(m_history);
+    m_loadingIndicator = billingview::smallSpinner(m_history);
     row->addWidget(m_loadingIndicator);
     m_earlier = new TessaryButton(ButtonKind::secondary, text("Earlier"), m_history);
     m_earlier->setObjectName(QStringLiteral("spending.earlier"));
