@@ -62,21 +62,6 @@ QString toolOf(CreationKind kind)
     return rawValue(kind).toLower();
 }
 
-QString durationRangeName(CreationKind kind)
-{
-    switch (kind) {
-    case CreationKind::image:
-        return QStringLiteral("Image");
-    case CreationKind::video:
-        return QStringLiteral("Video");
-    case CreationKind::music:
-        return QStringLiteral("Music");
-    case CreationKind::speech:
-        break;
-    }
-    return QStringLiteral("Speech");
-}
-
 JSONValue referencesText(const std::vector<ReferenceAsset> &references)
 {
     JSONValue::Array list;
@@ -353,7 +338,7 @@ GenerationDraft GenerationRuns::standardDraft(CreationKind kind)
     draft.model.clear();
     draft.toolName.clear();
     const auto &ranges = model().configuration().ui.durationRanges;
-    if (const auto range = ranges.find(durationRangeName(kind)); range != ranges.end())
+    if (const auto range = ranges.find(rawValue(kind)); range != ranges.end())
         draft.durationSeconds = range->second.defaultValue;
     model().setDraft(draft);
     // The ratios offered for the new kind.
