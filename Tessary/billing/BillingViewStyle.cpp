@@ -16,6 +16,11 @@ QString interfaceLanguage(const AppModel &model)
     return environment.interfaceLanguage ? environment.interfaceLanguage() : QStringLiteral("en");
 }
 
+QString interfaceLanguage(const AppModel *model)
+{
+    return model ? interfaceLanguage(*model) : QStringLiteral("en");
+}
+
 QLabel *label(const QString &text, qreal px, QWidget *parent, int weight, bool wrap)
 {
     auto *label = new QLabel(text, parent);

@@ -15,6 +15,8 @@ namespace tessary::billingview {
 
 // The interface language the environment names ("en" without one).
 [[nodiscard]] QString interfaceLanguage(const AppModel &model);
+// The same for a model that may be gone ("en" without one).
+[[nodiscard]] QString interfaceLanguage(const AppModel *model);
 
 // The caution colour of prices above the usual ceiling.
 [[nodiscard]] inline QColor warningColor()

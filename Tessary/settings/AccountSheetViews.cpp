@@ -52,11 +52,6 @@ QWidget *symbolRow(const QString &symbol, const QString &text, qreal px, QWidget
     return row;
 }
 
-QString language(const AppModel *model)
-{
-    return model ? billingview::interfaceLanguage(*model) : QStringLiteral("en");
-}
-
 } // namespace
 
 QString trimmedOfBlanks(const QString &text)
@@ -88,7 +83,7 @@ DeleteAccountSheet::DeleteAccountSheet(AppModel &model, std::function<void()> di
 {
     setObjectName(QStringLiteral("sheet.deleteAccount"));
     setFixedWidth(440);
-    const QString lang = language(&model);
+    const QString lang = billingview::interfaceLanguage(&model);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(22, 22, 22, 22);
     column->setSpacing(14);
@@ -223,7 +218,7 @@ void DeleteAccountSheet::showTerms()
         delete item->widget();
         delete item;
     }
-    const QString lang = language(m_model);
+    const QString lang = billingview::interfaceLanguage(m_model);
     if (!m_terms)
         return;
     for (const QString &line : m_terms->whatIsDeleted)
@@ -262,7 +257,7 @@ ReportContentSheet::ReportContentSheet(AppModel &model, ReportTarget target, std
 {
     setObjectName(QStringLiteral("sheet.reportContent"));
     setFixedWidth(420);
-    const QString lang = language(&model);
+    const QString lang = billingview::interfaceLanguage(&model);
     const auto text = [&lang](const char *key) { return applicationText(QString::fromUtf8(key), lang); };
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(22, 22, 22, 22);
