@@ -5,6 +5,8 @@
 #include "Tessary/ui/NamedColors.h"
 
 #include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
 
 namespace tessary::billingview {
 
@@ -12,6 +14,11 @@ QString interfaceLanguage(const AppModel &model)
 {
     const auto &environment = model.environment();
     return environment.interfaceLanguage ? environment.interfaceLanguage() : QStringLiteral("en");
+}
+
+QString interfaceLanguage(const AppModel *model)
+{
+    return model ? interfaceLanguage(*model) : QStringLiteral("en");
 }
 
 QLabel *label(const QString &text, qreal px, QWidget *parent, int weight, bool wrap)
@@ -37,6 +44,27 @@ void setTextColor(QWidget *widget, const QColor &color)
 QColor secondaryTextColor()
 {
     return secondaryColor(Appearance::instance().colorScheme());
+}
+
+QWidget *smallSpinner(QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(16, 16);
+    return bar;
+}
+
+void fitWindowSoon(QWidget *view, bool &pending)
+{
+    if (pending || !view->isVisible())
+        return;
+    pending = true;
+    QTimer::singleShot(0, view, [view, &pending] {
+        pending = false;
+        if (QWidget *top = view->window(); top && top->isVisible() && !top->isMinimized())
+            top->adjustSize();
+    });
 }
 
 } // namespace tessary::billingview

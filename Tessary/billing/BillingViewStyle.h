@@ -15,6 +15,8 @@ namespace tessary::billingview {
 
 // The interface language the environment names ("en" without one).
 [[nodiscard]] QString interfaceLanguage(const AppModel &model);
+// The same for a model that may be gone ("en" without one).
+[[nodiscard]] QString interfaceLanguage(const AppModel *model);
 
 // The caution colour of prices above the usual ceiling.
 [[nodiscard]] inline QColor warningColor()
@@ -27,5 +29,13 @@ QLabel *label(const QString &text, qreal px, QWidget *parent, int weight = -1, b
 void setTextColor(QWidget *widget, const QColor &color);
 // The secondary label colour of the appearance in use.
 [[nodiscard]] QColor secondaryTextColor();
+
+// The small busy indicator of the credit views: an endless 16 px progress bar without text.
+QWidget *smallSpinner(QWidget *parent);
+
+// Makes the window that shows `view` as tall as what it shows, once its layouts have settled (on the next turn of the
+// event loop; `pending`, owned by `view`, keeps it to one request at a time). Nothing while `view` is hidden, nor for
+// a window that is hidden or minimised by then.
+void fitWindowSoon(QWidget *view, bool &pending);
 
 } // namespace tessary::billingview

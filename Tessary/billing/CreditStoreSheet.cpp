@@ -11,7 +11,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,10 +20,7 @@ namespace {
 
 QWidget *spinner(QWidget *parent)
 {
-    auto *bar = new QProgressBar(parent);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(16, 16);
+    QWidget *bar = billingview::smallSpinner(parent);
     bar->hide();
     return bar;
 }
@@ -167,12 +163,8 @@ void CreditStoreSheet::hideEvent(QHideEvent *event)
 void CreditStoreSheet::dropFollowUp()
 {
     // A paused step does not resume after the sheet it was waiting on went away.
-    if (!m_credits)
-        return;
-    if (m_credits->purchaseNeed())
-        m_credits->setPurchaseNeed(std::nullopt);
-    if (m_credits->hasAfterPurchase())
-        m_credits->setAfterPurchase({});
+    if (m_credits)
+        m_credits->dropPausedStep();
 }
 
 CreditStoreSheet::Row CreditStoreSheet::addRow(QVBoxLayout *layout, const StoreProduct &product)

@@ -601,6 +601,13 @@ void Credits::startBalanceWatch()
     m_balanceWatchUntil = now().addSecs(kBalanceWatchSeconds);
 }
 
+void Credits::dropPausedStep()
+{
+    if (m_purchaseNeed)
+        setPurchaseNeed(std::nullopt);
+    m_afterPurchase = nullptr;
+}
+
 void Credits::resumeAfterPurchase()
 {
     if (!m_purchaseNeed || !m_afterPurchase || !m_balance || *m_balance < *m_purchaseNeed)

@@ -118,6 +118,9 @@ public:
     // What resumes the paused step. It must only bring a confirmation back, never start a charge by itself.
     void setAfterPurchase(std::function<void()> action) { m_afterPurchase = std::move(action); }
     [[nodiscard]] bool hasAfterPurchase() const { return bool(m_afterPurchase); }
+    // A purchase sheet went away: the paused step it was waiting on no longer resumes (its need and follow-up are
+    // dropped; an absent need is left as it is).
+    void dropPausedStep();
     [[nodiscard]] bool showingWebCredits() const { return m_showingWebCredits; }
     void setShowingWebCredits(bool showing);
     [[nodiscard]] bool showingCreditStore() const { return m_showingCreditStore; }

@@ -148,11 +148,8 @@ void PlanPurchase::close()
     m_rateSlot.cancel();
     m_waitSlot.cancel();
     // A paused step does not resume after the sheet it was waiting on went away.
-    if (m_credits) {
-        if (m_credits->purchaseNeed())
-            m_credits->setPurchaseNeed(std::nullopt);
-        m_credits->setAfterPurchase({});
-    }
+    if (m_credits)
+        m_credits->dropPausedStep();
 }
 
 void PlanPurchase::setYearly(bool yearly)

@@ -20,7 +20,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <map>
@@ -256,14 +255,7 @@ void PlansSheet::redraw()
 void PlansSheet::fitWindow()
 {
     // The sheet is as tall as what it shows: wrapped notices and failures grow it rather than being cut short.
-    if (m_fitPending || !isVisible())
-        return;
-    m_fitPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_fitPending = false;
-        if (QWidget *top = window(); top && top->isVisible() && !top->isMinimized())
-            top->adjustSize();
-    });
+    billingview::fitWindowSoon(this, m_fitPending);
 }
 
 void PlansSheet::syncQuestions()

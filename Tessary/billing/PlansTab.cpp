@@ -18,21 +18,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 namespace tessary {
 
 namespace {
-
-QWidget *smallSpinner(QWidget *parent)
-{
-    auto *bar = new QProgressBar(parent);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(16, 16);
-    return bar;
-}
 
 QLabel *textLabel(const QString &text, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal)
 {
@@ -114,7 +104,7 @@ PlansTab::PlansTab(PlanPurchase &purchase, Credits *credits, QWidget *parent)
     readingRow->setContentsMargins(0, 0, 0, 0);
     readingRow->setSpacing(8);
     readingRow->addStretch(1);
-    readingRow->addWidget(smallSpinner(m_reading));
+    readingRow->addWidget(billingview::smallSpinner(m_reading));
     auto *readingText = textLabel(text("Reading the plans…"), 12, m_reading);
     readingText->setWordWrap(false);
     billingview::setTextColor(readingText, secondary);
@@ -135,7 +125,7 @@ PlansTab::PlansTab(PlanPurchase &purchase, Credits *credits, QWidget *parent)
     auto *waitingRow = new QHBoxLayout(m_waiting);
     waitingRow->setContentsMargins(0, 0, 0, 0);
     waitingRow->setSpacing(8);
-    waitingRow->addWidget(smallSpinner(m_waiting));
+    waitingRow->addWidget(billingview::smallSpinner(m_waiting));
     auto *waitingText =
         textLabel(text("Pay in the browser. Your plan starts here as soon as the payment goes through."), 12, m_waiting);
     billingview::setTextColor(waitingText, secondary);

@@ -270,7 +270,7 @@ SpendingLimitSection::SpendingLimitSection(AppModel &model, QWidget *parent)
 
 QString SpendingLimitSection::language() const
 {
-    return m_model ? billingview::interfaceLanguage(*m_model) : QStringLiteral("en");
+    return billingview::interfaceLanguage(m_model);
 }
 
 QRadioButton *SpendingLimitSection::modeButton(SpendingLimitMode mode) const

@@ -85,12 +85,8 @@ void WebCreditsPurchase::close()
     m_waitSlot.cancel();
     // A paused step does not resume after the standalone sheet it was waiting on went away; the plans sheet that
     // holds the embedded form decides that for itself.
-    if (!m_embedded && m_credits) {
-        if (m_credits->purchaseNeed())
-            m_credits->setPurchaseNeed(std::nullopt);
-        if (m_credits->hasAfterPurchase())
-            m_credits->setAfterPurchase({});
-    }
+    if (!m_embedded && m_credits)
+        m_credits->dropPausedStep();
 }
 
 std::optional<QString> WebCreditsPurchase::recommendedPackID() const

@@ -18,23 +18,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tessary {
 
 namespace {
-
-QWidget *smallSpinner(QWidget *parent)
-{
-    auto *bar = new QProgressBar(parent);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(16, 16);
-    return bar;
-}
 
 QLabel *textLabel(const QString &text, qreal px, QWidget *parent, QFont::Weight weight = QFont::Normal,
     bool wrap = false)
@@ -133,7 +122,7 @@ WebCreditPackRow::WebCreditPackRow(const WebCreditPack &pack, std::optional<doub
         lines->addWidget(m_seedance);
     }
     row->addLayout(lines, 1);
-    m_spinner = smallSpinner(this);
+    m_spinner = billingview::smallSpinner(this);
     m_spinner->hide();
     row->addWidget(m_spinner, 0, Qt::AlignVCenter);
     m_price = textLabel(pack.price, 13, this, QFont::DemiBold);
@@ -249,7 +238,7 @@ WebCreditsSheet::WebCreditsSheet(AppModel &model, bool embedded, QWidget *parent
     m_shortfall = textLabel({}, 12, m_list, QFont::Normal, true);
     billingview::setTextColor(m_shortfall, secondary);
     listLayout->addWidget(m_shortfall);
-    m_loading = smallSpinner(m_list);
+    m_loading = billingview::smallSpinner(m_list);
     listLayout->addWidget(m_loading);
     m_rowsLayout = new QVBoxLayout;
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
@@ -264,7 +253,7 @@ WebCreditsSheet::WebCreditsSheet(AppModel &model, bool embedded, QWidget *parent
     auto *waitingRow = new QHBoxLayout(m_waiting);
     waitingRow->setContentsMargins(0, 0, 0, 0);
     waitingRow->setSpacing(8);
-    waitingRow->addWidget(smallSpinner(m_waiting), 0, Qt::AlignVCenter);
+    waitingRow->addWidget(billingview::smallSpinner(m_waiting), 0, Qt::AlignVCenter);
     auto *waitingText = textLabel(text("Pay in the browser. The credits appear here as soon as the payment goes through."),
         12, m_waiting, QFont::Normal, true);
     billingview::setTextColor(waitingText, secondary);
@@ -398,15 +387,9 @@ void WebCreditsSheet::redraw()
 
 void WebCreditsSheet::fitWindow()
 {
-    // The sheet is as tall as what it shows.
-    if (m_embedded || m_fitPending || !isVisible())
-        return;
-    m_fitPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_fitPending = false;
-        if (QWidget *top = window(); top && top->isVisible() && !top->isMinimized())
-            top->adjustSize();
-    });
+    // The sheet is as tall as what it shows; the embedded form leaves that to the plans sheet.
+    if (!m_embedded)
+        billingview::fitWindowSoon(this, m_fitPending);
 }
 
 } // namespace tessary

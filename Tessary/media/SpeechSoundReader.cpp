@@ -1,6 +1,7 @@
 #include "Tessary/media/SpeechSoundReader.h"
 
 #include "Tessary/media/FFmpegHandles.h"
+#include "Tessary/media/FFmpegSoundDecoding.h"
 #include "Tessary/media/MediaInput.h"
 #include "Tessary/platform/Transcriber.h"
 
@@ -39,8 +40,7 @@ struct SpeechSoundReader::Private {
     AVChannelLayout inputLayout{};
     int inputRate = 0;
     int inputFormat = -1;
-    bool draining = false;
-    bool ended = false;
+    ffmpeg::SoundDecoding decoding;
     bool flushed = false;
 
     ~Private() { av_channel_layout_uninit(&inputLayout); }
@@ -83,40 +83,12 @@ struct SpeechSoundReader::Private {
     // The next decoded frame in `frame`; false at the end of the stream.
     bool decodeNext()
     {
-        int errors = 0;
-        while (!ended) {
-            const int received = avcodec_receive_frame(decoder.get(), frame.get());
-            if (received == 0)
-                return true;
-            if (received == AVERROR_EOF) {
-                ended = true;
-                break;
-            }
-            if (received != AVERROR(EAGAIN)) {
-                if (++errors > kMaxDecodeErrors)
-                    throw unreadable(ffmpeg::errorText(received));
-                continue;
-            }
-            if (draining) {
-                ended = true;
-                break;
-            }
-            const int read = av_read_frame(format.get(), packet.get());
-            if (read == AVERROR_EOF) {
-                draining = true;
-                avcodec_send_packet(decoder.get(), nullptr);
-                continue;
-            }
-            if (read < 0)
-                throw unreadable(ffmpeg::errorText(read));
-            if (packet->stream_index == streamIndex && avcodec_send_packet(decoder.get(), packet.get()) < 0
-                && ++errors > kMaxDecodeErrors) {
-                av_packet_unref(packet.get());
-                throw unreadable(QStringLiteral("its sound could not be decoded."));
-            }
-            av_packet_unref(packet.get());
-        }
-        return false;
+        return ffmpeg::decodeNextSoundFrame(decoding, format.get(), decoder.get(), streamIndex, packet.get(),
+            frame.get(), kMaxDecodeErrors, [this](ffmpeg::SoundDecodeFault fault, int code) {
+                throw unreadable(fault == ffmpeg::SoundDecodeFault::packets
+                        ? QStringLiteral("its sound could not be decoded.")
+                        : ffmpeg::errorText(code));
+            });
     }
 
     // Converts `count` input samples (none: what the resampler still holds) and appends them.

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -31,15 +30,6 @@ QLabel *textLabel(const QString &text, qreal px, QWidget *parent, QFont::Weight 
     label->setFont(uiFont(px, weight));
     label->setWordWrap(true);
     return label;
-}
-
-QWidget *smallIndicator(QWidget *parent)
-{
-    auto *bar = new QProgressBar(parent);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(16, 16);
-    return bar;
 }
 
 // A row of a symbol and a text, the symbol drawn in `tint` (the text's own colour without one).
@@ -60,11 +50,6 @@ QWidget *symbolRow(const QString &symbol, const QString &text, qreal px, QWidget
         billingview::setTextColor(label, *tint);
     layout->addWidget(label, 1);
     return row;
-}
-
-QString language(const AppModel *model)
-{
-    return model ? billingview::interfaceLanguage(*model) : QStringLiteral("en");
 }
 
 } // namespace
@@ -98,7 +83,7 @@ DeleteAccountSheet::DeleteAccountSheet(AppModel &model, std::function<void()> di
 {
     setObjectName(QStringLiteral("sheet.deleteAccount"));
     setFixedWidth(440);
-    const QString lang = language(&model);
+    const QString lang = billingview::interfaceLanguage(&model);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(22, 22, 22, 22);
     column->setSpacing(14);
@@ -127,7 +112,7 @@ DeleteAccountSheet::DeleteAccountSheet(AppModel &model, std::function<void()> di
     group->addWidget(m_field);
     column->addWidget(m_termsGroup);
 
-    m_loading = smallIndicator(this);
+    m_loading = billingview::smallSpinner(this);
     column->addWidget(m_loading);
 
     m_failureLabel = textLabel(QString(), 11.5, this);
@@ -141,7 +126,7 @@ DeleteAccountSheet::DeleteAccountSheet(AppModel &model, std::function<void()> di
     m_cancel->setObjectName(QStringLiteral("deleteAccount.cancel"));
     buttons->addWidget(m_cancel);
     buttons->addStretch(1);
-    m_deleting = smallIndicator(this);
+    m_deleting = billingview::smallSpinner(this);
     buttons->addWidget(m_deleting);
     m_delete = new TessaryButton(ButtonKind::primary, applicationText(QStringLiteral("Delete account"), lang), this);
     m_delete->setObjectName(QStringLiteral("deleteAccount.delete"));
@@ -233,7 +218,7 @@ void DeleteAccountSheet::showTerms()
         delete item->widget();
         delete item;
     }
-    const QString lang = language(m_model);
+    const QString lang = billingview::interfaceLanguage(m_model);
     if (!m_terms)
         return;
     for (const QString &line : m_terms->whatIsDeleted)
@@ -272,7 +257,7 @@ ReportContentSheet::ReportContentSheet(AppModel &model, ReportTarget target, std
 {
     setObjectName(QStringLiteral("sheet.reportContent"));
     setFixedWidth(420);
-    const QString lang = language(&model);
+    const QString lang = billingview::interfaceLanguage(&model);
     const auto text = [&lang](const char *key) { return applicationText(QString::fromUtf8(key), lang); };
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(22, 22, 22, 22);
@@ -312,7 +297,7 @@ ReportContentSheet::ReportContentSheet(AppModel &model, ReportTarget target, std
     m_cancel->setAutoDefault(false);
     buttons->addWidget(m_cancel);
     buttons->addStretch(1);
-    m_sending = smallIndicator(m_form);
+    m_sending = billingview::smallSpinner(m_form);
     buttons->addWidget(m_sending);
     m_send = new TessaryButton(ButtonKind::primary, text("Send report"), m_form);
     m_send->setObjectName(QStringLiteral("reportContent.send"));

@@ -20,7 +20,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
 #include <QRegularExpression>
 #include <QShowEvent>
 #include <QTableWidget>
@@ -38,20 +37,6 @@ QLabel *textLabel(const QString &text, qreal px, QWidget *parent, QFont::Weight 
     if (secondary)
         billingview::setTextColor(label, billingview::secondaryTextColor());
     return label;
-}
-
-QWidget *smallIndicator(QWidget *parent)
-{
-    auto *bar = new QProgressBar(parent);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(16, 16);
-    return bar;
-}
-
-QString language(const AppModel *model)
-{
-    return model ? billingview::interfaceLanguage(*model) : QStringLiteral("en");
 }
 
 QColor amountColor(double credits, const QWidget *widget)
@@ -135,7 +120,7 @@ SpendingHistoryView::SpendingHistoryView(AppModel &model, QWidget *parent)
     , m_credits(Credits::of(model))
 {
     setObjectName(QStringLiteral("settings.spending"));
-    const QString lang = language(&model);
+    const QString lang = billingview::interfaceLanguage(&model);
     const auto text = [&lang](const char *key) { return applicationText(QString::fromUtf8(key), lang); };
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
@@ -178,7 +163,7 @@ SpendingHistoryView::SpendingHistoryView(AppModel &model, QWidget *parent)
     billingview::setTextColor(m_failureLabel, namedColor(NamedColor::appCoral));
     row->addWidget(m_failureLabel, 1);
     row->addStretch();
-    m_loadingIndicator = smallIndicator(m_history);
+    m_loadingIndicator = billingview::smallSpinner(m_history);
     row->addWidget(m_loadingIndicator);
     m_earlier = new TessaryButton(ButtonKind::secondary, text("Earlier"), m_history);
     m_earlier->setObjectName(QStringLiteral("spending.earlier"));
@@ -232,7 +217,7 @@ QCoro::Task<> SpendingHistoryView::load(bool reset)
 
 void SpendingHistoryView::showRows()
 {
-    const QString lang = language(m_model);
+    const QString lang = billingview::interfaceLanguage(m_model);
     m_table->setRowCount(int(m_entries.size()));
     for (int index = 0; index < int(m_entries.size()); ++index) {
         const SpendingEntry &entry = m_entries[std::size_t(index)];
@@ -289,7 +274,7 @@ BalancePopover::BalancePopover(AppModel &model, std::function<void()> openSpendi
 {
     setObjectName(QStringLiteral("balancePopover"));
     setFixedWidth(300);
-    const QString lang = language(&model);
+    const QString lang = billingview::interfaceLanguage(&model);
     const auto text = [&lang](const char *key) { return applicationText(QString::fromUtf8(key), lang); };
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
@@ -426,7 +411,7 @@ void BalancePopover::showRecent()
         delete item->widget();
         delete item;
     }
-    const QString lang = language(m_model);
+    const QString lang = billingview::interfaceLanguage(m_model);
     for (const SpendingEntry &entry : m_recent) {
         auto *row = new QWidget(m_recentRows);
         row->setObjectName(QStringLiteral("balancePopover.row"));
@@ -452,7 +437,7 @@ void BalancePopover::showRecent()
 
 void BalancePopover::update()
 {
-    const QString lang = language(m_model);
+    const QString lang = billingview::interfaceLanguage(m_model);
     const std::optional<double> balance = m_credits ? m_credits->storyChatBalance() : std::nullopt;
     m_balance->setText(balance ? applicationText(QStringLiteral("%@ credits"), lang)
                                      .replace(QStringLiteral("%@"), formatCredits(*balance, lang))

@@ -716,6 +716,46 @@ QCoro::Task<std::shared_ptr<BeneathOpening>> openOnWorker(std::shared_ptr<Opened
     co_return co_await opening;
 }
 
+// A path the model named: resolved on a worker, the root of its folder opened, and the path opened below that root.
+struct ModelPathOpening {
+    // gone: the tools or the person's folders went away meanwhile; outside: the path lies in none of the folders, or
+    // leads out of its own; rootUnreadable: its folder could not be opened.
+    enum class Step { gone, outside, rootUnreadable, opened };
+    Step step = Step::gone;
+    std::optional<ResolvedModelPath> resolved;
+    std::shared_ptr<OpenedFolder> root;
+    std::shared_ptr<BeneathOpening> opening;
+};
+
+// `self` and `files` are the tools' own: nothing is opened once either went away.
+QCoro::Task<ModelPathOpening> openModelPath(QPointer<LocalFileTools> self, QPointer<ChatFileAccess> files,
+    QString path, QString home)
+{
+    using Step = ModelPathOpening::Step;
+    ModelPathOpening result;
+    const std::vector<ModelFolder> folders = files->folders();
+    QCoro::Task<std::optional<ResolvedModelPath>> resolving =
+        onWorker([path, folders, home] { return resolveModelPath(path, folders, home); });
+    result.resolved = co_await resolving;
+    if (!self || !files)
+        co_return result;
+    if (!result.resolved) {
+        result.step = Step::outside;
+        co_return result;
+    }
+    result.root = openRoot(*files, result.resolved->folder);
+    if (!result.root) {
+        result.step = Step::rootUnreadable;
+        co_return result;
+    }
+    QCoro::Task<std::shared_ptr<BeneathOpening>> openingTask = openOnWorker(result.root, result.resolved->relative);
+    result.opening = co_await openingTask;
+    if (!self || !files)
+        co_return result;
+    result.step = result.opening->outcome == BeneathOpening::Outcome::escaped ? Step::outside : Step::opened;
+    co_return result;
+}
+
 } // namespace
 
 QCoro::Task<ClientToolOutput> LocalFileTools::runList(ClientToolCall call)
@@ -726,23 +766,16 @@ QCoro::Task<ClientToolOutput> LocalFileTools::runList(ClientToolCall call)
             + QStringLiteral(". Ask the person to add another folder if needed."));
     }
     const QPointer<LocalFileTools> self(this);
-    const std::vector<ModelFolder> folders = m_files->folders();
-    QCoro::Task<std::optional<ResolvedModelPath>> resolving =
-        onWorker([path, folders, home = m_home] { return resolveModelPath(path, folders, home); });
-    const std::optional<ResolvedModelPath> resolved = co_await resolving;
-    if (!self || !m_files)
-        co_return ClientToolOutput::failure(folderUnreadableText);
-    if (!resolved)
-        co_return noAccess(call.callID, path);
-    const std::shared_ptr<OpenedFolder> root = openRoot(*m_files, resolved->folder);
-    if (!root)
-        co_return ClientToolOutput::failure(folderUnreadableText);
-    QCoro::Task<std::shared_ptr<BeneathOpening>> openingTask = openOnWorker(root, resolved->relative);
-    const std::shared_ptr<BeneathOpening> opening = co_await openingTask;
-    if (!self || !m_files)
-        co_return ClientToolOutput::failure(folderUnreadableText);
-    if (opening->outcome == BeneathOpening::Outcome::escaped)
-        co_return noAccess(call.callID, path);
+    QCoro::Task<ModelPathOpening> openingTask = openModelPath(self, m_files, path, m_home);
+    const ModelPathOpening opened = co_await openingTask;
+    switch (opened.step) {
+    case ModelPathOpening::Step::gone:
+    case ModelPathOpening::Step::rootUnreadable: co_return ClientToolOutput::failure(folderUnreadableText);
+    case ModelPathOpening::Step::outside: co_return noAccess(call.callID, path);
+    case ModelPathOpening::Step::opened: break;
+    }
+    const std::optional<ResolvedModelPath> &resolved = opened.resolved;
+    const std::shared_ptr<BeneathOpening> &opening = opened.opening;
     // Nothing to list: answered before any question, so the model cannot put words in one for a path that is not.
     if (!opening->entry || !opening->entry->isFolder())
         co_return ClientToolOutput::failure(folderUnreadableText);
@@ -762,21 +795,16 @@ QCoro::Task<ClientToolOutput> LocalFileTools::runRead(ClientToolCall call)
 {
     const QString path = toolArgumentText(call.arguments, "path").value_or(QString());
     const QPointer<LocalFileTools> self(this);
-    const std::vector<ModelFolder> folders = m_files->folders();
-    QCoro::Task<std::optional<ResolvedModelPath>> resolving =
-        onWorker([path, folders, home = m_home] { return resolveModelPath(path, folders, home); });
-    const std::optional<ResolvedModelPath> resolved = co_await resolving;
-    if (!self || !m_files)
-        co_return ClientToolOutput::failure(fileUnreadableText);
-    if (!resolved)
-        co_return noAccess(call.callID, path);
-    const std::shared_ptr<OpenedFolder> root = openRoot(*m_files, resolved->folder);
-    if (!root)
-        co_return ClientToolOutput::failure(folderUnreadableText);
-    QCoro::Task<std::shared_ptr<BeneathOpening>> openingTask = openOnWorker(root, resolved->relative);
-    const std::shared_ptr<BeneathOpening> opening = co_await openingTask;
-    if (!self || !m_files)
-        co_return ClientToolOutput::failure(fileUnreadableText);
+    QCoro::Task<ModelPathOpening> openingTask = openModelPath(self, m_files, path, m_home);
+    const ModelPathOpening opened = co_await openingTask;
+    switch (opened.step) {
+    case ModelPathOpening::Step::gone: co_return ClientToolOutput::failure(fileUnreadableText);
+    case ModelPathOpening::Step::rootUnreadable: co_return ClientToolOutput::failure(folderUnreadableText);
+    case ModelPathOpening::Step::outside: co_return noAccess(call.callID, path);
+    case ModelPathOpening::Step::opened: break;
+    }
+    const std::optional<ResolvedModelPath> &resolved = opened.resolved;
+    const std::shared_ptr<BeneathOpening> &opening = opened.opening;
     switch (opening->outcome) {
     case BeneathOpening::Outcome::escaped: co_return noAccess(call.callID, path);
     case BeneathOpening::Outcome::missing: co_return ClientToolOutput::failure(noSuchFileText);
@@ -820,29 +848,20 @@ QCoro::Task<ClientToolOutput> LocalFileTools::runSearch(ClientToolCall call)
     const QPointer<LocalFileTools> self(this);
     const QString folderText = toolArgumentText(call.arguments, "folder").value_or(QString());
     if (!folderText.isEmpty()) {
-        const std::vector<ModelFolder> folders = m_files->folders();
-        QCoro::Task<std::optional<ResolvedModelPath>> resolving =
-            onWorker([folderText, folders, home = m_home] { return resolveModelPath(folderText, folders, home); });
-        const std::optional<ResolvedModelPath> resolved = co_await resolving;
-        if (!self || !m_files)
+        QCoro::Task<ModelPathOpening> openingTask = openModelPath(self, m_files, folderText, m_home);
+        const ModelPathOpening opened = co_await openingTask;
+        if (opened.step == ModelPathOpening::Step::gone)
             co_return ClientToolOutput::failure(folderUnreadableText);
-        if (!resolved)
+        if (opened.step == ModelPathOpening::Step::outside)
             co_return noAccess(call.callID, folderText);
-        if (const std::shared_ptr<OpenedFolder> root = openRoot(*m_files, resolved->folder)) {
-            QCoro::Task<std::shared_ptr<BeneathOpening>> openingTask = openOnWorker(root, resolved->relative);
-            const std::shared_ptr<BeneathOpening> opening = co_await openingTask;
-            if (!self || !m_files)
-                co_return ClientToolOutput::failure(folderUnreadableText);
-            if (opening->outcome == BeneathOpening::Outcome::escaped)
-                co_return noAccess(call.callID, folderText);
-            // A folder that is not there (or is a file) has nothing to search and asks nothing.
-            if (opening->entry && opening->entry->isFolder()) {
-                // Lines name paths the model can read again: below a subfolder they begin with its path.
-                const QString label = resolved->relative.isEmpty()
-                    ? resolved->folder.name
-                    : resolved->folder.name + u'/' + resolved->relative;
-                targets.push_back({resolved->folder, label, root, opening});
-            }
+        // A folder that cannot be opened, is not there (or is a file) has nothing to search and asks nothing.
+        if (opened.step == ModelPathOpening::Step::opened && opened.opening->entry
+            && opened.opening->entry->isFolder()) {
+            const ResolvedModelPath &resolved = *opened.resolved;
+            // Lines name paths the model can read again: below a subfolder they begin with its path.
+            const QString label =
+                resolved.relative.isEmpty() ? resolved.folder.name : resolved.folder.name + u'/' + resolved.relative;
+            targets.push_back({resolved.folder, label, opened.root, opened.opening});
         }
     } else {
         // Every folder is opened before the first question is asked.

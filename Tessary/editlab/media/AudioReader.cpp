@@ -2,6 +2,7 @@
 
 #include "Tessary/editlab/media/MediaFFmpeg.h"
 #include "Tessary/editlab/recipe/EditLabError.h"
+#include "Tessary/media/FFmpegSoundDecoding.h"
 
 #include <algorithm>
 
@@ -40,8 +41,7 @@ struct AudioReader::Private {
     AVChannelLayout inputLayout{};
     int inputRate = 0;
     int inputFormat = -1;
-    bool draining = false;
-    bool ended = false;
+    ffmpeg::SoundDecoding decoding;
     bool flushed = false;
 
     ~Private()
@@ -86,38 +86,8 @@ struct AudioReader::Private {
     // The next decoded frame in `frame`; false at the end of the stream.
     bool decodeNext()
     {
-        int errors = 0;
-        while (!ended) {
-            const int received = avcodec_receive_frame(decoder.get(), frame.get());
-            if (received == 0)
-                return true;
-            if (received == AVERROR_EOF) {
-                ended = true;
-                break;
-            }
-            if (received != AVERROR(EAGAIN)) {
-                if (++errors > maximumDecodeErrors)
-                    throw readingFailed();
-                continue;
-            }
-            if (draining) {
-                ended = true;
-                break;
-            }
-            const int read = av_read_frame(format.get(), packet.get());
-            if (read == AVERROR_EOF) {
-                draining = true;
-                avcodec_send_packet(decoder.get(), nullptr);
-                continue;
-            }
-            if (read < 0)
-                throw readingFailed();
-            if (packet->stream_index == streamIndex && avcodec_send_packet(decoder.get(), packet.get()) < 0
-                && ++errors > maximumDecodeErrors)
-                throw readingFailed();
-            av_packet_unref(packet.get());
-        }
-        return false;
+        return ffmpeg::decodeNextSoundFrame(decoding, format.get(), decoder.get(), streamIndex, packet.get(),
+            frame.get(), maximumDecodeErrors, [](ffmpeg::SoundDecodeFault, int) { throw readingFailed(); });
     }
 };
 

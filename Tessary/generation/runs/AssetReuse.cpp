@@ -62,19 +62,20 @@ QString toolOf(CreationKind kind)
     return rawValue(kind).toLower();
 }
 
-QString durationRangeName(CreationKind kind)
+// Whether the video tool takes references of this role (none when its capabilities are not known).
+bool takesRole(const std::optional<VideoToolCapabilities> &capabilities, ReferenceRole role)
 {
-    switch (kind) {
-    case CreationKind::image:
-        return QStringLiteral("Image");
-    case CreationKind::video:
-        return QStringLiteral("Video");
-    case CreationKind::music:
-        return QStringLiteral("Music");
-    case CreationKind::speech:
-        break;
-    }
-    return QStringLiteral("Speech");
+    if (!capabilities)
+        return false;
+    const std::vector<ReferenceRole> roles = referenceRoles(*capabilities);
+    return std::ranges::find(roles, role) != roles.end();
+}
+
+// The role of a still picture on a video draft: its first frame where the tool takes one, else a reference image.
+ReferenceRole pictureRoleOnVideo(const std::optional<VideoToolCapabilities> &capabilities)
+{
+    return takesRole(capabilities, ReferenceRole::firstFrame) ? ReferenceRole::firstFrame
+                                                              : ReferenceRole::referenceImage;
 }
 
 JSONValue referencesText(const std::vector<ReferenceAsset> &references)
@@ -182,36 +183,32 @@ std::optional<UpscaleRequest> upscaleRequest(const GeneratedAsset &asset, const 
     return request;
 }
 
-void GenerationRuns::moreLikeThis(const GeneratedAsset &asset)
+void GenerationRuns::startPictureDraft(const QUrl &url, const QString &prompt, bool focusPrompt)
 {
-    const auto url = remoteMediaURL(asset);
-    if (!url)
-        return;
     if (model().draft().kind != CreationKind::image)
         selectCreationKind(CreationKind::image);
     updateDraft([&](GenerationDraft &draft) {
-        draft.prompt = asset.prompt;
-        draft.references = {ReferenceAsset{QUuid::createUuid(), *url, ReferenceRole::reference, {}}};
+        draft.prompt = prompt;
+        draft.references = {ReferenceAsset{QUuid::createUuid(), url, ReferenceRole::reference, {}}};
     });
+    if (focusPrompt) {
+        if (auto *shell = ShellRequests::of(model()))
+            shell->composerFocusRequested = true;
+    }
     promptHandedOver = true;
     requestTool(toolOf(CreationKind::image));
 }
 
+void GenerationRuns::moreLikeThis(const GeneratedAsset &asset)
+{
+    if (const auto url = remoteMediaURL(asset))
+        startPictureDraft(*url, asset.prompt, false);
+}
+
 void GenerationRuns::editPicture(const GeneratedAsset &asset)
 {
-    const auto url = remoteMediaURL(asset);
-    if (!url)
-        return;
-    if (model().draft().kind != CreationKind::image)
-        selectCreationKind(CreationKind::image);
-    updateDraft([&](GenerationDraft &draft) {
-        draft.prompt.clear();
-        draft.references = {ReferenceAsset{QUuid::createUuid(), *url, ReferenceRole::reference, {}}};
-    });
-    if (auto *shell = ShellRequests::of(model()))
-        shell->composerFocusRequested = true;
-    promptHandedOver = true;
-    requestTool(toolOf(CreationKind::image));
+    if (const auto url = remoteMediaURL(asset))
+        startPictureDraft(*url, QString(), true);
 }
 
 void GenerationRuns::animatePicture(const GeneratedAsset &asset)
@@ -236,10 +233,7 @@ void GenerationRuns::animatePicture(const GeneratedAsset &asset)
         draft.prompt = prompt;
         draft.references.clear();
     });
-    const auto capabilities = selectedToolCapabilities();
-    const auto roles = capabilities ? referenceRoles(*capabilities) : std::vector<ReferenceRole>{};
-    const bool firstFrame = std::find(roles.begin(), roles.end(), ReferenceRole::firstFrame) != roles.end();
-    attachReferences({*url}, firstFrame ? ReferenceRole::firstFrame : ReferenceRole::referenceImage);
+    attachReferences({*url}, pictureRoleOnVideo(selectedToolCapabilities()));
     promptHandedOver = true;
     requestTool(toolOf(CreationKind::video));
 }
@@ -254,11 +248,8 @@ void GenerationRuns::useAsReference(const GeneratedAsset &asset)
         selectCreationKind(CreationKind::image);
     ReferenceRole role = ReferenceRole::reference;
     if (video) {
-        const auto capabilities = selectedToolCapabilities();
-        const auto roles = capabilities ? referenceRoles(*capabilities) : std::vector<ReferenceRole>{};
-        role = std::find(roles.begin(), roles.end(), ReferenceRole::referenceImage) != roles.end()
-            ? ReferenceRole::referenceImage
-            : ReferenceRole::firstFrame;
+        role = takesRole(selectedToolCapabilities(), ReferenceRole::referenceImage) ? ReferenceRole::referenceImage
+                                                                                   : ReferenceRole::firstFrame;
     }
     attachReferences({*url}, role);
     promptHandedOver = true;
@@ -319,12 +310,8 @@ void GenerationRuns::applyShowcaseItem(const ShowcaseItem &item, CreationKind ki
     if (item.reference) {
         updateDraft([](GenerationDraft &draft) { draft.references.clear(); });
         ReferenceRole role = ReferenceRole::reference;
-        if (kind == CreationKind::video) {
-            const auto capabilities = selectedToolCapabilities();
-            const std::vector<ReferenceRole> roles = capabilities ? referenceRoles(*capabilities) : std::vector<ReferenceRole>{};
-            const bool firstFrame = std::ranges::find(roles, ReferenceRole::firstFrame) != roles.end();
-            role = firstFrame ? ReferenceRole::firstFrame : ReferenceRole::referenceImage;
-        }
+        if (kind == CreationKind::video)
+            role = pictureRoleOnVideo(selectedToolCapabilities());
         attachReferences({*item.reference}, role);
     }
     updateDraft([&](GenerationDraft &draft) { draft.prompt = item.prompt; });
@@ -353,7 +340,7 @@ GenerationDraft GenerationRuns::standardDraft(CreationKind kind)
     draft.model.clear();
     draft.toolName.clear();
     const auto &ranges = model().configuration().ui.durationRanges;
-    if (const auto range = ranges.find(durationRangeName(kind)); range != ranges.end())
+    if (const auto range = ranges.find(rawValue(kind)); range != ranges.end())
         draft.durationSeconds = range->second.defaultValue;
     model().setDraft(draft);
     // The ratios offered for the new kind.

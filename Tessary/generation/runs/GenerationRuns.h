@@ -400,6 +400,8 @@ private:
     // The draft's model, else the tool's default model, else empty.
     [[nodiscard]] QString modelOrDefault(const MCPTool &tool) const;
     void updateDraft(const std::function<void(GenerationDraft &)> &change);
+    // An image draft with `prompt` and the picture at `url` as its one reference, handed to the Create screen.
+    void startPictureDraft(const QUrl &url, const QString &prompt, bool focusPrompt);
 
     // What one start call is made with: the provider (its id and name), its tools and client, and the draft.
     struct StartContext {

@@ -57,21 +57,6 @@ QString fillFirst(QString format, const QString &value, const QLatin1String plac
     return format;
 }
 
-QString kindKey(CreationKind kind)
-{
-    switch (kind) {
-    case CreationKind::image:
-        return QStringLiteral("Image");
-    case CreationKind::video:
-        return QStringLiteral("Video");
-    case CreationKind::music:
-        return QStringLiteral("Music");
-    case CreationKind::speech:
-        break;
-    }
-    return QStringLiteral("Speech");
-}
-
 // A picker as wide as the form whatever its longest entry (a tool's or a model's name is the provider's): a long
 // one is elided rather than widening the form past the sheet.
 void fitToWidth(QComboBox *picker)
@@ -159,7 +144,7 @@ QString GenerationSettingsView::text(const QString &key) const
 
 QString GenerationSettingsView::kindWord() const
 {
-    return localizedText(kindKey(m_model->draft().kind), &m_model->configuration()).toLower();
+    return localizedText(rawValue(m_model->draft().kind), &m_model->configuration()).toLower();
 }
 
 QString GenerationSettingsView::subtitle() const

@@ -34,17 +34,7 @@ QString runningLabel(const PendingGeneration &pending)
 {
     if (!pending.prompt.isEmpty())
         return pending.prompt;
-    switch (pending.kind) {
-    case CreationKind::image:
-        return QStringLiteral("Image");
-    case CreationKind::video:
-        return QStringLiteral("Video");
-    case CreationKind::music:
-        return QStringLiteral("Music");
-    case CreationKind::speech:
-        break;
-    }
-    return QStringLiteral("Speech");
+    return rawValue(pending.kind);
 }
 
 std::vector<PendingGeneration> standalonePendingGenerations(const AppModel &model)

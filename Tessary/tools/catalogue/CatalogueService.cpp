@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <type_traits>
 
 namespace tessary {
 
@@ -50,6 +51,22 @@ JSONValue::Array photoArray(const QList<QUrl> &photos)
     for (const QUrl &photo : photos)
         array.push_back(JSONValue(photo.toString(QUrl::FullyEncoded)));
     return array;
+}
+
+// A catalogue list read from the service: its answer as `read` takes it; none when the call or the reading failed
+// (logged after `failure`) or was cancelled.
+template <typename Read>
+QCoro::Task<std::optional<std::invoke_result_t<Read, const JSONValue::Object &>>> readList(
+    QCoro::Task<JSONValue::Object> calling, Read read, const char *failure)
+{
+    std::optional<std::invoke_result_t<Read, const JSONValue::Object &>> list;
+    try {
+        list = read(co_await calling);
+    } catch (const CancellationError &) {
+    } catch (const std::exception &error) {
+        qCInfo(lcCatalogue) << failure << error.what();
+    }
+    co_return list;
 }
 
 // Forwards the run sheet's calls while the feature lives.
@@ -196,17 +213,10 @@ QCoro::Task<> CatalogueService::loadCatalogTools(std::optional<QString> group, s
         arguments.emplace(QStringLiteral("group"), JSONValue(*group));
     if (query && !query->isEmpty())
         arguments.emplace(QStringLiteral("query"), JSONValue(*query));
-    std::optional<CatalogToolsAnswer> read;
-    try {
-        auto calling = callService({QString::fromLatin1(catalogue::kListTools), std::move(arguments),
-            catalogue::kReadSeconds, true});
-        read = readCatalogTools(co_await calling);
-    } catch (const CancellationError &) {
-        if (!self)
-            co_return;
-    } catch (const std::exception &error) {
-        qCInfo(lcCatalogue) << "the catalogue could not be read:" << error.what();
-    }
+    QCoro::Task<std::optional<CatalogToolsAnswer>> reading = readList(
+        callService({QString::fromLatin1(catalogue::kListTools), std::move(arguments), catalogue::kReadSeconds, true}),
+        readCatalogTools, "the catalogue could not be read:");
+    std::optional<CatalogToolsAnswer> read = co_await reading;
     if (!self)
         co_return;
     if (read) {
@@ -233,17 +243,10 @@ QCoro::Task<> CatalogueService::loadEffects(std::optional<QString> category, qin
         {QStringLiteral("offset"), JSONValue(double(offset))}};
     if (m_effectsCategory && !m_effectsCategory->isEmpty())
         arguments.emplace(QStringLiteral("category"), JSONValue(*m_effectsCategory));
-    std::optional<CatalogEffectsPage> page;
-    try {
-        auto calling = callService({QString::fromLatin1(catalogue::kListEffects), std::move(arguments),
-            catalogue::kReadSeconds, true});
-        page = readCatalogEffectsPage(co_await calling);
-    } catch (const CancellationError &) {
-        if (!self)
-            co_return;
-    } catch (const std::exception &error) {
-        qCInfo(lcCatalogue) << "the effects could not be read:" << error.what();
-    }
+    QCoro::Task<std::optional<CatalogEffectsPage>> reading = readList(
+        callService({QString::fromLatin1(catalogue::kListEffects), std::move(arguments), catalogue::kReadSeconds, true}),
+        readCatalogEffectsPage, "the effects could not be read:");
+    std::optional<CatalogEffectsPage> page = co_await reading;
     if (!self)
         co_return;
     if (page) {

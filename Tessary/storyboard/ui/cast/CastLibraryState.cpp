@@ -12,6 +12,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/ui/cast/CastRules.h"
+#include "Tessary/storyboard/ui/workspace/HubToolCaller.h"
 
 #include <QPointer>
 
@@ -33,12 +34,7 @@ CastLibraryServices CastLibraryServices::of(AppModel &model)
     services.selectedStoryboardID = [projects]() -> std::optional<QString> {
         return projects ? projects->selectedStoryboardID() : std::nullopt;
     };
-    services.callTool = [hub](QString name, JSONValue::Object arguments, QString scope) -> QCoro::Task<JSONValue::Object> {
-        // Once the hub is gone nothing more is sent: a started import's receipt stays for the next try.
-        if (!hub)
-            throw CancellationError();
-        co_return co_await hub->callWorkspaceTool(std::move(name), std::move(arguments), std::move(scope));
-    };
+    services.callTool = hubScopedToolCaller(hub);
     services.clock = model.environment().bootClock;
     services.refresh = [projects]() -> QCoro::Task<> {
         if (projects)

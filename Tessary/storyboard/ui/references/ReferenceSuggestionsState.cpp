@@ -10,6 +10,7 @@
 #include "Tessary/storyboard/projects/StoryboardProjects.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storyboard/ui/references/ReferenceSuggestionRules.h"
+#include "Tessary/storyboard/ui/workspace/HubToolCaller.h"
 
 #include <QPointer>
 
@@ -40,12 +41,7 @@ ReferenceSuggestionServices ReferenceSuggestionServices::of(AppModel &model)
     services.selectedStoryboardID = [projects]() -> std::optional<QString> {
         return projects ? projects->selectedStoryboardID() : std::nullopt;
     };
-    services.callTool = [hub](QString name, JSONValue::Object arguments, QString scope) -> QCoro::Task<JSONValue::Object> {
-        // Once the hub is gone nothing more is sent: a started analysis keeps its receipt for the next try.
-        if (!hub)
-            throw CancellationError();
-        co_return co_await hub->callWorkspaceTool(std::move(name), std::move(arguments), std::move(scope));
-    };
+    services.callTool = hubScopedToolCaller(hub);
     services.proposals = [projects]() -> std::vector<StoryboardReferenceSlot> {
         return projects ? projects->storyboardReferenceBoard().referenceSlots : std::vector<StoryboardReferenceSlot>{};
     };

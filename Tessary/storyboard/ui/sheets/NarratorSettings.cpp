@@ -3,12 +3,12 @@
 #include "Tessary/billing/PaidProductionButton.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
-#include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storychat/ideas/ProductionReader.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
 #include "Tessary/storyboard/data/StoryboardReading.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storyboard/ui/workspace/HubToolCaller.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardCastPanelRules.h"
 
 #include <QPointer>
@@ -87,12 +87,7 @@ NarratorServices NarratorServices::of(AppModel &model)
     const QPointer<WorkspaceToolHub> hub = WorkspaceToolHub::of(model);
     NarratorServices services;
     services.accountScope = [hub]() -> std::optional<QString> { return hub ? hub->accountScope() : std::nullopt; };
-    services.callTool = [hub](QString name, JSONValue::Object arguments, QString scope) -> QCoro::Task<JSONValue::Object> {
-        // Once the hub is gone nothing more is sent; a started save's receipt stays for the next try.
-        if (!hub)
-            throw CancellationError();
-        co_return co_await hub->callWorkspaceTool(std::move(name), std::move(arguments), std::move(scope));
-    };
+    services.callTool = hubScopedToolCaller(hub);
     services.clock = model.environment().bootClock;
     services.defaults = castPanelDefaults(model.environment());
     services.sleeper = model.environment().sleeper;

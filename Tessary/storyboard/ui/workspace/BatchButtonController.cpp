@@ -134,7 +134,7 @@ BatchButtonController::~BatchButtonController()
 
 QString BatchButtonController::language() const
 {
-    return m_model ? billingview::interfaceLanguage(*m_model) : QStringLiteral("en");
+    return billingview::interfaceLanguage(m_model);
 }
 
 ScenePaidAction::Price BatchButtonController::price() const

@@ -108,7 +108,7 @@ ExportSheetController::~ExportSheetController()
 
 QString ExportSheetController::language() const
 {
-    return m_model ? billingview::interfaceLanguage(*m_model) : QStringLiteral("en");
+    return billingview::interfaceLanguage(m_model);
 }
 
 void ExportSheetController::setNormalize(bool normalize)

@@ -25,4 +25,11 @@ WorkspaceToolCaller hubToolCaller(QPointer<WorkspaceToolHub> hub, QString scope)
     };
 }
 
+ScopedWorkspaceToolCaller hubScopedToolCaller(QPointer<WorkspaceToolHub> hub)
+{
+    return [hub](QString name, JSONValue::Object arguments, QString scope) {
+        return callHub(hub, std::move(scope), std::move(name), std::move(arguments));
+    };
+}
+
 } // namespace tessary

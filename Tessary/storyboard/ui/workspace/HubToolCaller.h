@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 namespace tessary {
 
 class WorkspaceToolHub;
@@ -12,5 +14,13 @@ class WorkspaceToolHub;
 // A caller of the hub's workspace tools for the account `scope` names (the scope read before deciding to call): a
 // call made once the hub is gone sends nothing and throws CancellationError.
 [[nodiscard]] WorkspaceToolCaller hubToolCaller(QPointer<WorkspaceToolHub> hub, QString scope);
+
+// A caller of one workspace tool for the account scope named at each call.
+using ScopedWorkspaceToolCaller =
+    std::function<QCoro::Task<JSONValue::Object>(QString name, JSONValue::Object arguments, QString scope)>;
+
+// The same over the hub for a service whose operations read the scope themselves: once the hub is gone nothing more
+// is sent (the call throws CancellationError), so a started step keeps its receipt for the next try.
+[[nodiscard]] ScopedWorkspaceToolCaller hubScopedToolCaller(QPointer<WorkspaceToolHub> hub);
 
 } // namespace tessary
