@@ -215,8 +215,8 @@ endfunction()
 # executable). CMake's own unity files include the sources by absolute path, which ccache hashes, so another clone
 # would miss the cache; these include them by their path below the source folder, which is on the include path.
 # The test files stay in the target, marked as not compiled on their own.
-# Sixteen files a unity file: every unity file compiles its headers and the templates they use once more, which
-# cost about a fifth of the time of two files of eight.
+# Sixteen files a unity file: every unity file compiles its headers and the templates they use once more (one
+# unity file of sixteen library sources took a sixth less time than the same sources in two of eight).
 set(TESSARY_UNITY_BATCH_SIZE 16 CACHE STRING "Most source files compiled together in one unity file")
 function(tessary_unity_sources out target)
   set(result "")
