@@ -13,6 +13,8 @@ set(TESSARY_FOLDERS
   storyboard/ui chat storychat/workspace music/tracks music/creation library tools/runs tools/catalogue tools/connections create/screen create/welcome create/home editlab editstudio narration films browser settings)
 
 set(TESSARY_PCH_HEADER "${CMAKE_SOURCE_DIR}/cmake/TessaryPch.h")
+# The test executables' one: the same headers, GoogleTest and the Qt headers most test files include.
+set(TESSARY_TEST_PCH_HEADER "${CMAKE_SOURCE_DIR}/cmake/TessaryTestPch.h")
 
 # The test build links many executables against the same libraries: shared ones are linked once.
 if(TESSARY_SHARED_LIBRARIES)
@@ -213,7 +215,9 @@ endfunction()
 # executable). CMake's own unity files include the sources by absolute path, which ccache hashes, so another clone
 # would miss the cache; these include them by their path below the source folder, which is on the include path.
 # The test files stay in the target, marked as not compiled on their own.
-set(TESSARY_UNITY_BATCH_SIZE 8)
+# Sixteen files a unity file: every unity file compiles its headers and the templates they use once more (one
+# unity file of sixteen library sources took a sixth less time than the same sources in two of eight).
+set(TESSARY_UNITY_BATCH_SIZE 16 CACHE STRING "Most source files compiled together in one unity file")
 function(tessary_unity_sources out target)
   set(result "")
   set(compiled "")
@@ -258,6 +262,37 @@ function(tessary_unity_batches out target)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# tessary_automoc_if_needed(<target>)
+# AUTOMOC off unless moc has work among the target's sources as AUTOMOC sees them (the files, and the header beside
+# each .cpp): a Qt macro that moc reads, or an include of a moc file.
+function(tessary_automoc_if_needed target)
+  get_target_property(sources ${target} SOURCES)
+  set(found OFF)
+  foreach(source IN LISTS sources)
+    get_filename_component(path "${source}" ABSOLUTE)
+    set(candidates "${path}")
+    if(path MATCHES "^(.*)\\.cpp$")
+      list(APPEND candidates "${CMAKE_MATCH_1}.h")
+    endif()
+    foreach(candidate IN LISTS candidates)
+      if(EXISTS "${candidate}")
+        file(STRINGS "${candidate}" hits
+          REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA|Q_ENUM|Q_INTERFACES|#[ \t]*include[ \t]*[\"<](moc_|[^\">]*\\.moc[\">])")
+        if(hits)
+          set(found ON)
+          break()
+        endif()
+      endif()
+    endforeach()
+    if(found)
+      break()
+    endif()
+  endforeach()
+  if(NOT found)
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  endif()
+endfunction()
+
 # tessary_test(<name> SOURCES <files>... LIBS <targets>... [LABELS <labels>...] [FIXTURES <fixtures>...]
 #              [ENVIRONMENT <VAR=value>...] [TIMEOUT <s>])
 # A GoogleTest executable that CTest runs once with all its cases (a process per case cost most of the run); a
@@ -276,6 +311,9 @@ function(tessary_test name)
   endif()
   tessary_unity_sources(sources ${name} ${ARG_SOURCES})
   add_executable(${name} ${sources})
+  # Most test executables declare no Qt object of their own: no moc step and no empty moc file to compile for them
+  # (decided at the end of the folder's CMakeLists.txt, so sources added after this call are seen).
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL tessary_automoc_if_needed [[${name}]])")
   target_link_libraries(${name} PRIVATE tessary_test_support Qt6::Test ${ARG_LIBS})
   target_precompile_headers(${name} REUSE_FROM tessary_test_support)
   # A unity file includes the test files, so GCC takes their file-local types, met inside the templates of our

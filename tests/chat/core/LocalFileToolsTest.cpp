@@ -35,7 +35,7 @@ using tessary::test::waitUntil;
 
 namespace {
 
-const QString modeKey = QString::fromLatin1(kModelFilesModeKey);
+const QString toolsModeKey = QString::fromLatin1(kModelFilesModeKey);
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -82,7 +82,7 @@ struct Tools {
 
     explicit Tools(const FileTree &tree, const char *mode = "allowEverything")
     {
-        defaults->setValue(modeKey, QString::fromLatin1(mode));
+        defaults->setValue(toolsModeKey, QString::fromLatin1(mode));
         files = std::make_unique<ChatFileAccess>(defaults, nullptr, tree.downloads, tree.home);
         EXPECT_TRUE(files->add(tree.work));
         tools = std::make_unique<LocalFileTools>(files.get(), tree.home);
@@ -260,7 +260,7 @@ TEST(LocalFileTools, NoFilesModeAndUnknownToolsAnswerWithAnError)
     const QString noFiles = QStringLiteral("The person does not let the chat model use files on this computer.");
     EXPECT_EQ(tools.read(QStringLiteral("Downloads/a.txt")), ClientToolOutput::failure(noFiles));
     EXPECT_EQ(tools.run("format_disk", {}), ClientToolOutput::failure(noFiles));
-    tools.defaults->setValue(modeKey, QStringLiteral("allowEverything"));
+    tools.defaults->setValue(toolsModeKey, QStringLiteral("allowEverything"));
     EXPECT_EQ(tools.run("format_disk", {}), ClientToolOutput::failure(QStringLiteral("This app has no tool named format_disk.")));
 }
 

@@ -108,7 +108,7 @@ EditRecipe jobsRecipe(const QByteArray &members)
     return EditRecipe::fromProjectFile(QByteArray("{" + members + "}"));
 }
 
-void writeBytes(const QString &path, const QByteArray &bytes)
+void writeSoundBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -247,7 +247,7 @@ TEST(EditLabDocumentCaptions, SubtitleFilesAreReadIntoCaptionsAndBadFilesChangeN
     JobsRig rig;
     const QByteArray cues = "1\n00:00:01,000 --> 00:00:02,000\nFirst\n\n2\n00:00:03,000 --> 00:00:04,000\nSecond\n";
     const QString good = rig.path(QStringLiteral("good.srt"));
-    writeBytes(good, cues);
+    writeSoundBytes(good, cues);
 
     auto styled = rig.makeWithJobs(jobsRecipe(kStyledCaptions));
     rig.chooser->standing = good;
@@ -268,11 +268,11 @@ TEST(EditLabDocumentCaptions, SubtitleFilesAreReadIntoCaptionsAndBadFilesChangeN
     EXPECT_EQ(captions[1].second.size, 58.0);
 
     const QString empty = rig.path(QStringLiteral("empty.srt"));
-    writeBytes(empty, "\n\n");
+    writeSoundBytes(empty, "\n\n");
     const QString notText = rig.path(QStringLiteral("binary.srt"));
-    writeBytes(notText, QByteArray(cues).append("\xff\xfe\x80"));
+    writeSoundBytes(notText, QByteArray(cues).append("\xff\xfe\x80"));
     const QString huge = rig.path(QStringLiteral("huge.srt"));
-    writeBytes(huge, QByteArray(cues).append(QByteArray(jobs::kLargestSubtitleFile, ' ')));
+    writeSoundBytes(huge, QByteArray(cues).append(QByteArray(jobs::kLargestSubtitleFile, ' ')));
     struct Case {
         const char *name;
         std::optional<QString> answer;
@@ -404,11 +404,11 @@ TEST(EditLabDocumentColour, ChoosingAFilmLUT)
     for (int i = 0; i < 8; ++i)
         cube += QStringLiteral("0 0.5 1\n");
     const QString inside = rig.path(QStringLiteral("P/LUTs/film.cube"));
-    writeBytes(inside, cube.toUtf8());
+    writeSoundBytes(inside, cube.toUtf8());
     const QString outside = rig.path(QStringLiteral("other.cube"));
-    writeBytes(outside, cube.toUtf8());
+    writeSoundBytes(outside, cube.toUtf8());
     const QString invalid = rig.path(QStringLiteral("bad.cube"));
-    writeBytes(invalid, "LUT_3D_SIZE 2\n0 0 0\n");
+    writeSoundBytes(invalid, "LUT_3D_SIZE 2\n0 0 0\n");
 
     auto document = rig.makeWithJobs(EditRecipe(), rig.path(QStringLiteral("P/p.editlab.json")));
     rig.chooser->standing = inside;
@@ -427,9 +427,9 @@ TEST(EditLabDocumentColour, ChoosingAFilmLUT)
 
     const EditRecipe before = document->recipe();
     const QString huge = rig.path(QStringLiteral("huge.cube"));
-    writeBytes(huge, cube.toUtf8().append(QByteArray(jobs::kLargestCubeFile, '#')));
+    writeSoundBytes(huge, cube.toUtf8().append(QByteArray(jobs::kLargestCubeFile, '#')));
     const QString notText = rig.path(QStringLiteral("binary.cube"));
-    writeBytes(notText, cube.toUtf8().append("\xff\xfe"));
+    writeSoundBytes(notText, cube.toUtf8().append("\xff\xfe"));
     for (const QString &bad : {invalid, huge, notText}) {
         document->setFailure(std::nullopt);
         rig.chooser->standing = bad;

@@ -88,7 +88,7 @@ struct ExportRig : test::DocumentRig {
     }
 };
 
-EditRecipe filmRecipe(std::optional<QString> file = std::nullopt, bool storyboard = false)
+EditRecipe exportRecipe(std::optional<QString> file = std::nullopt, bool storyboard = false)
 {
     EditRecipe recipe;
     recipe.segments = {EditRecipe::Segment{}};
@@ -104,7 +104,7 @@ TEST(FilmExportCommand, ASavedProjectRendersToItsOwnFolderWithoutAPanelAndPublis
 {
     ExportRig rig;
     const QString project = rig.path(QStringLiteral("cut.editlab.json"));
-    auto document = rig.document(filmRecipe(QStringLiteral("films/cut.mp4")), project);
+    auto document = rig.document(exportRecipe(QStringLiteral("films/cut.mp4")), project);
     EditLabFilmExport &film = *EditLabFilmExport::of(*document);
     EXPECT_EQ(EditLabFilmExport::of(*document), &film);
     document->setFailure(QStringLiteral("old failure"));
@@ -143,7 +143,7 @@ TEST(FilmExportCommand, AnOutputFileOutsideTheProjectIsOnlyASuggestionForThePane
     for (const Case &item : cases) {
         SCOPED_TRACE(qPrintable(item.file));
         ExportRig rig;
-        auto document = rig.document(filmRecipe(item.file), rig.path(QStringLiteral("cut.editlab.json")));
+        auto document = rig.document(exportRecipe(item.file), rig.path(QStringLiteral("cut.editlab.json")));
         EditLabFilmExport &film = *EditLabFilmExport::of(*document);
 
         QCoro::waitFor(film.exportFilm()); // cancelled: nothing written, nothing published
@@ -167,7 +167,7 @@ TEST(FilmExportCommand, AnOutputFileOutsideTheProjectIsOnlyASuggestionForThePane
 TEST(FilmExportCommand, AStoryboardFilmIsChosenAndKeptInTheRecipeBeforeTheProjectPanel)
 {
     ExportRig rig;
-    auto document = rig.document(filmRecipe(std::nullopt, true));
+    auto document = rig.document(exportRecipe(std::nullopt, true));
     EditLabFilmExport &film = *EditLabFilmExport::of(*document);
     const QString chosen = rig.path(QStringLiteral("Sea.mp4"));
     rig.chooser->answers = {chosen, std::nullopt};
@@ -205,7 +205,7 @@ TEST(FilmExportCommand, AStoryboardFilmIsChosenAndKeptInTheRecipeBeforeTheProjec
 TEST(FilmExportCommand, AnUnsavedProjectAsksOnlyForItsFileAndTheFilmGoesBesideIt)
 {
     ExportRig rig;
-    auto document = rig.document(filmRecipe());
+    auto document = rig.document(exportRecipe());
     EditLabFilmExport &film = *EditLabFilmExport::of(*document);
     const QString project = rig.path(QStringLiteral("Trip.editlab.json"));
     rig.chooser->answers = {project};
@@ -234,7 +234,7 @@ TEST(FilmExportCommand, NothingHappensWithoutClipsOrWhileAnExportRuns)
         report.output = destination;
         return report;
     };
-    auto document = rig.document(filmRecipe(QStringLiteral("/elsewhere/x.mp4")), rig.path(QStringLiteral("c.editlab.json")));
+    auto document = rig.document(exportRecipe(QStringLiteral("/elsewhere/x.mp4")), rig.path(QStringLiteral("c.editlab.json")));
     EditLabFilmExport &film = *EditLabFilmExport::of(*document);
     rig.chooser->answers = {rig.path(QStringLiteral("x.mp4"))};
     QCoro::waitFor(film.exportFilm());
@@ -250,7 +250,7 @@ TEST(FilmExportCommand, NothingHappensWithoutClipsOrWhileAnExportRuns)
 TEST(FilmExportCommand, AFailedRenderKeepsTheLastReportAndTheNextStartClearsTheFailure)
 {
     ExportRig rig;
-    auto document = rig.document(filmRecipe(), rig.path(QStringLiteral("c.editlab.json")));
+    auto document = rig.document(exportRecipe(), rig.path(QStringLiteral("c.editlab.json")));
     EditLabFilmExport &film = *EditLabFilmExport::of(*document);
     QCoro::waitFor(film.exportFilm());
     ExportRig::settle(film);

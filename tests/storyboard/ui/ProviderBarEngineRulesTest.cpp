@@ -26,7 +26,7 @@ ProjectVideoSettings video(std::vector<VideoEngineChoice> engines, std::optional
     return settings;
 }
 
-JSONValue::Object object(const char *json)
+JSONValue::Object engineObject(const char *json)
 {
     return *JSONValue::parse(QByteArray(json)).asObject();
 }
@@ -110,20 +110,20 @@ TEST(EngineSwitcherArguments, TheSwitchCarriesTheFilmTheEngineTheShorteningAndTh
             R"({"storyboard_id": "film-1", "engine": "veo31", "clamp_durations": true})"},
         {"extras, whose film and engine never win",
             {QStringLiteral("seedance2"), QStringLiteral("Seedance"), false,
-                object(R"({"seedance2_fast": true, "storyboard_id": "other", "engine": "grok"})")},
+                engineObject(R"({"seedance2_fast": true, "storyboard_id": "other", "engine": "grok"})")},
             R"({"storyboard_id": "film-1", "engine": "seedance2", "seedance2_fast": true})"},
     };
     for (const auto &each : cases) {
         EXPECT_EQ(JSONValue(engineSwitchArguments(each.request, QStringLiteral("film-1"))),
-            JSONValue(object(each.expected)))
+            JSONValue(engineObject(each.expected)))
             << each.name;
     }
 
     // Seedance 2 asks for its fast speed unless the film chose a speed already (whatever its value).
     EXPECT_EQ(JSONValue(engineSwitchRequest(QStringLiteral("seedance2"), QStringLiteral("S"), false, {}).extra),
-        JSONValue(object(R"({"seedance2_fast": true})")));
+        JSONValue(engineObject(R"({"seedance2_fast": true})")));
     EXPECT_TRUE(engineSwitchRequest(QStringLiteral("seedance2"), QStringLiteral("S"), false,
-        object(R"({"seedance2_fast": false})")).extra.empty());
+        engineObject(R"({"seedance2_fast": false})")).extra.empty());
     EXPECT_TRUE(engineSwitchRequest(QStringLiteral("veo31"), QStringLiteral("V"), true, {}).extra.empty());
 }
 
@@ -183,34 +183,34 @@ TEST(ProviderBarEngineModes, EachEngineShowsItsOwnModesWithTheValueInEffect)
     const QString en = QStringLiteral("en");
 
     // Veo 3.1: the three tiers, none active without a stored tier; audio only where the engine lets it be switched.
-    EngineModes modes = engineModes(QStringLiteral("veo31"), object(R"({"audio": true})"), {}, toggle, en);
+    EngineModes modes = engineModes(QStringLiteral("veo31"), engineObject(R"({"audio": true})"), {}, toggle, en);
     EXPECT_EQ(modes.audio, true);
     ASSERT_EQ(modes.rows.size(), 1u);
     EXPECT_EQ(modes.rows[0].key, QStringLiteral("veo_mode"));
     EXPECT_EQ(modes.rows[0].values, (QStringList{"lite", "fast", "pro"}));
     EXPECT_EQ(modes.rows[0].labels, (QStringList{"Lite", "Fast", "Pro"}));
     EXPECT_EQ(modes.rows[0].current, std::nullopt);
-    EXPECT_EQ(engineModes(QStringLiteral("veo31"), object(R"({"audio": "true"})"), {}, toggle, en).audio, false);
+    EXPECT_EQ(engineModes(QStringLiteral("veo31"), engineObject(R"({"audio": "true"})"), {}, toggle, en).audio, false);
     EXPECT_EQ(engineModes(QStringLiteral("veo31"), {}, {}, fixed, en).audio, std::nullopt);
     EXPECT_EQ(engineModes(QStringLiteral("veo31"), {}, {}, std::nullopt, en).audio, std::nullopt);
 
     // Kling: any id beginning with "kling"; its tier as stored.
-    modes = engineModes(QStringLiteral("kling21_master"), object(R"({"kling_mode": "pro"})"), {}, std::nullopt, en);
+    modes = engineModes(QStringLiteral("kling21_master"), engineObject(R"({"kling_mode": "pro"})"), {}, std::nullopt, en);
     ASSERT_EQ(modes.rows.size(), 1u);
     EXPECT_EQ(modes.rows[0].key, QStringLiteral("kling_mode"));
     EXPECT_EQ(modes.rows[0].current, QStringLiteral("pro"));
 
     // Seedance 2 exactly: its speed (fast only for the bool true) and its mode from the metadata.
-    modes = engineModes(QStringLiteral("seedance2"), object(R"({"seedance2_fast": "true"})"),
-        object(R"({"seedance2_mode": "references"})"), std::nullopt, en);
+    modes = engineModes(QStringLiteral("seedance2"), engineObject(R"({"seedance2_fast": "true"})"),
+        engineObject(R"({"seedance2_mode": "references"})"), std::nullopt, en);
     ASSERT_EQ(modes.rows.size(), 2u);
     EXPECT_EQ(modes.rows[0].key, QStringLiteral("seedance2_fast"));
     EXPECT_EQ(modes.rows[0].current, QStringLiteral("standard"));
     EXPECT_EQ(modes.rows[1].key, QStringLiteral("seedance2_mode"));
     EXPECT_EQ(modes.rows[1].current, QStringLiteral("references"));
     EXPECT_TRUE(modes.rows[1].tooltip.startsWith(QStringLiteral("Reference mode")));
-    modes = engineModes(QStringLiteral("seedance2"), object(R"({"seedance2_fast": true})"),
-        object(R"({"seedance2_mode": "reference"})"), std::nullopt, en);
+    modes = engineModes(QStringLiteral("seedance2"), engineObject(R"({"seedance2_fast": true})"),
+        engineObject(R"({"seedance2_mode": "reference"})"), std::nullopt, en);
     EXPECT_EQ(modes.rows[0].current, QStringLiteral("fast"));
     EXPECT_EQ(modes.rows[1].current, QStringLiteral("reference"));
     EXPECT_TRUE(modes.rows[1].tooltip.startsWith(QStringLiteral("First Frame mode")));
@@ -221,11 +221,11 @@ TEST(ProviderBarEngineModes, EachEngineShowsItsOwnModesWithTheValueInEffect)
 
     // What a choice writes.
     EXPECT_EQ(JSONValue(engineSettingChoice(QStringLiteral("seedance2_fast"), QStringLiteral("fast"))),
-        JSONValue(object(R"({"seedance2_fast": true})")));
+        JSONValue(engineObject(R"({"seedance2_fast": true})")));
     EXPECT_EQ(JSONValue(engineSettingChoice(QStringLiteral("seedance2_fast"), QStringLiteral("standard"))),
-        JSONValue(object(R"({"seedance2_fast": false})")));
+        JSONValue(engineObject(R"({"seedance2_fast": false})")));
     EXPECT_EQ(JSONValue(engineSettingChoice(QStringLiteral("veo_mode"), QStringLiteral("lite"))),
-        JSONValue(object(R"({"veo_mode": "lite"})")));
+        JSONValue(engineObject(R"({"veo_mode": "lite"})")));
     EXPECT_TRUE(isMetadataMode(QStringLiteral("seedance2_mode")));
     EXPECT_FALSE(isMetadataMode(QStringLiteral("veo_mode")));
 }

@@ -20,7 +20,7 @@ JSONValue json(const char *text)
     return JSONValue::parse(QByteArray(text));
 }
 
-JSONValue::Object object(const char *text)
+JSONValue::Object cardObject(const char *text)
 {
     return *json(text).asObject();
 }
@@ -81,7 +81,7 @@ TEST(SceneCardContext, TheEditToolGivesThePatchSchemaAndTheServerTheFlags)
     snapshot.workspaceTools = std::vector<MCPTool>{tool("change_scene", json(kEditSchema)), tool("add_scene"),
         tool("insert_scene"), tool("set_scene_cast"), tool("delete_scene"), tool("set_project_settings", settings)};
     const SceneCardContext context = sceneCardContext(QStringLiteral("frames"), QStringLiteral("sb-1"), snapshot);
-    EXPECT_EQ(context.patchSchema, object(R"({"cuts": {}, "in_film": {"type": "boolean"},
+    EXPECT_EQ(context.patchSchema, cardObject(R"({"cuts": {}, "in_film": {"type": "boolean"},
         "video_ref_mode": {"type": "string"}})"));
     EXPECT_EQ(context.settingsEnums,
         (std::map<QString, QStringList>{{QStringLiteral("image_provider"), {QStringLiteral("lumen"), QStringLiteral("2")}},
@@ -170,7 +170,7 @@ TEST(SceneCardRules, TheClipEngineIsTheScenesThenTheFilmsThenGrok)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         StoryboardScene scene = cardScene("s");
-        scene.cardFields = object(c.card);
+        scene.cardFields = cardObject(c.card);
         EXPECT_EQ(clipEngine(scene, c.film), QString::fromLatin1(c.engine));
     }
 }
@@ -262,7 +262,7 @@ struct CardFixture : EditingFixture {
         withClip.videoURL = QUrl(QStringLiteral("https://media.example.com/b.mp4"));
         withClip.hasVideo = true;
         withClip.cuts = {{0.5, 4}};
-        withClip.cardFields = object(R"({"in_film": true})");
+        withClip.cardFields = cardObject(R"({"in_film": true})");
         projects->setStoryboardScenes({cardScene("A", 0), withClip});
         answer("edit_scene", QStringLiteral(R"({"ok": true})"));
         editing->refreshStoryboardPricing = [](StoryboardMediaType) -> QCoro::Task<> { co_return; };
@@ -357,18 +357,18 @@ TEST(SceneCardModel, APatchFailureAnswersWithItsOwnTextWhateverTheStatusLineSays
         f.model->setActivityText(QStringLiteral("Scene 4 trim was saved."));
     });
     const SceneCardActions actions = sceneCardModelActions(*f.model, f.scene("B"), QStringLiteral("sb-1"));
-    EXPECT_EQ(run(actions.patch(object(R"({"in_film": false})"))),
+    EXPECT_EQ(run(actions.patch(cardObject(R"({"in_film": false})"))),
         std::optional<QString>(QStringLiteral("Scene B is locked by the director.")));
     EXPECT_EQ(f.model->activityText(), QStringLiteral("Scene 4 trim was saved."));
     ASSERT_EQ(f.edits().size(), 1u);
 
     // A setting the server cannot take is refused with its own text before anything is sent.
-    EXPECT_EQ(run(actions.patch(object(R"({"asmr": true})"))),
+    EXPECT_EQ(run(actions.patch(cardObject(R"({"asmr": true})"))),
         std::optional<QString>(QStringLiteral("This scene setting is unavailable on the server.")));
     EXPECT_EQ(f.edits().size(), 1u);
 
     // Success answers nothing.
     f.answer("edit_scene", QStringLiteral(R"({"ok": true})"));
-    EXPECT_EQ(run(actions.patch(object(R"({"video_ref_mode": "references"})"))), std::nullopt);
+    EXPECT_EQ(run(actions.patch(cardObject(R"({"video_ref_mode": "references"})"))), std::nullopt);
     EXPECT_EQ(f.edits().size(), 2u);
 }
