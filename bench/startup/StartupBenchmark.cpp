@@ -119,6 +119,9 @@ void signIn(AppEnvironment &environment)
         environment.keychainBackend = environment.effectiveKeychainBackend();
         environment.keychainBackend->write(environment.credentialsService(), KeychainStore::providerAccount(provider.id),
             credential.keychainValue().toUtf8());
+        // A later launch: the usage question was answered right after the sign-in.
+        (environment.standardDefaults ? environment.standardDefaults : environment.defaults)
+            ->setValue(QStringLiteral("analytics.enabled"), false);
         return;
     }
     qFatal("the built-in configuration names no provider");
