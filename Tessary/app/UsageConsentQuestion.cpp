@@ -1,7 +1,6 @@
 #include "Tessary/app/UsageConsentQuestion.h"
 
 #include "Tessary/model/AppModel.h"
-#include "Tessary/ui/AfterFirstPaint.h"
 
 #include <QPushButton>
 
@@ -47,17 +46,6 @@ void UsageConsentQuestion::update()
     // A window not on screen yet asks when it shows (the root calls update() then).
     if (m_alert || !m_window || !m_window->isVisible())
         return;
-    // The alert is a window of its own: it comes once the window under it has painted.
-    if (!hasPainted(m_window)) {
-        if (!m_waitingForPaint) {
-            m_waitingForPaint = true;
-            afterFirstPaint(m_window, this, [this] {
-                m_waitingForPaint = false;
-                update();
-            });
-        }
-        return;
-    }
     const auto localized = [this](const char *key) { return m_model->localized(QString::fromUtf8(key)); };
     m_alert = new QMessageBox(m_window);
     m_alert->setObjectName(QStringLiteral("usageConsent"));

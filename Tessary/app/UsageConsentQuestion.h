@@ -12,8 +12,7 @@ class AppModel;
 
 // The one-time question whether usage statistics may be shared: a window-modal alert over `window`, shown while
 // the person is signed in and the question is pending, closed only by an answer ("Share" or "Don't share", the
-// latter also for Escape). Looked at again whenever the welcome changes and after every answer; a window that has
-// not painted yet gets it on the turn after its first paint.
+// latter also for Escape). Looked at again whenever the welcome changes and after every answer.
 class UsageConsentQuestion final : public QObject {
     Q_OBJECT
 
@@ -36,7 +35,6 @@ private:
     QPointer<QMessageBox> m_alert;
     QPointer<QAbstractButton> m_share;
     QPointer<QAbstractButton> m_decline;
-    bool m_waitingForPaint = false;
 };
 
 } // namespace tessary
