@@ -15,34 +15,43 @@ namespace {
 constexpr char kPaintedProperty[] = "tessary.painted";
 
 // Watches a window for its first paint and then hands out the work that waited for it, one turn later, so that
-// the paint reaches the screen first. Lives as a child of the window.
+// the paint reaches the screen first. Lives as a child of the window. The window itself gets no paint event where
+// opaque children cover it, so the widgets the work was asked for are watched too: any of them painting is the
+// window painting.
 class FirstPaintWatch final : public QObject {
 public:
     explicit FirstPaintWatch(QWidget *window)
         : QObject(window)
+        , m_window(window)
     {
-        setObjectName(QStringLiteral("firstPaintWatch"));
-        window->installEventFilter(this);
+        watch(window);
     }
 
     static FirstPaintWatch *of(QWidget *window)
     {
-        if (auto *watch = window->findChild<FirstPaintWatch *>(QStringLiteral("firstPaintWatch"), Qt::FindDirectChildrenOnly))
-            return watch;
+        for (QObject *child : window->children()) {
+            if (auto *watch = dynamic_cast<FirstPaintWatch *>(child))
+                return watch;
+        }
         return new FirstPaintWatch(window);
     }
 
-    void add(QObject *context, std::function<void()> work)
+    void add(QWidget *widget, QObject *context, std::function<void()> work)
     {
+        watch(widget);
         m_waiting.push_back({QPointer<QObject>(context), std::move(work)});
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == parent() && event->type() == QEvent::Paint) {
-            watched->setProperty(kPaintedProperty, true);
-            watched->removeEventFilter(this);
+        if (event->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            m_window->setProperty(kPaintedProperty, true);
+            for (const QPointer<QWidget> &widget : m_watched) {
+                if (widget)
+                    widget->removeEventFilter(this);
+            }
             for (auto &[context, work] : std::exchange(m_waiting, {})) {
                 if (context)
                     QTimer::singleShot(0, context.data(), std::move(work));
@@ -53,6 +62,19 @@ protected:
     }
 
 private:
+    void watch(QWidget *widget)
+    {
+        for (const QPointer<QWidget> &watched : m_watched) {
+            if (watched == widget)
+                return;
+        }
+        widget->installEventFilter(this);
+        m_watched.emplace_back(widget);
+    }
+
+    QWidget *m_window;
+    bool m_done = false;
+    std::vector<QPointer<QWidget>> m_watched;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_waiting;
 };
 
@@ -72,7 +94,7 @@ void afterFirstPaint(QWidget *widget, QObject *context, std::function<void()> wo
         QTimer::singleShot(0, context, std::move(work));
         return;
     }
-    FirstPaintWatch::of(window)->add(context, std::move(work));
+    FirstPaintWatch::of(window)->add(widget, context, std::move(work));
 }
 
 } // namespace tessary

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPainter>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <memory>
@@ -34,6 +36,19 @@ public:
 
 private:
     const int &m_runs;
+};
+
+// Paints all of itself, so the window under it is not painted.
+class OpaqueFill final : public QWidget {
+public:
+    explicit OpaqueFill(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::darkBlue); }
 };
 
 } // namespace
@@ -70,4 +85,19 @@ TEST(AfterFirstPaint, WorkWaitsForTheWindowsFirstPaintAndRunsOnALaterTurn)
     QCoreApplication::processEvents();
     EXPECT_GE(count.paints, 2);
     EXPECT_EQ(runs, 3);
+}
+
+TEST(AfterFirstPaint, AWindowThatOpaqueChildrenCoverHasPaintedWhenTheWidgetAskingPaints)
+{
+    QWidget window;
+    window.resize(200, 100);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *fill = new OpaqueFill(&window);
+    layout->addWidget(fill);
+    bool ran = false;
+    afterFirstPaint(fill, &window, [&] { ran = true; });
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return ran; }));
+    EXPECT_TRUE(hasPainted(&window));
 }
