@@ -52,6 +52,7 @@
 #include "Tessary/settings/SoftwareUpdateWindow.h"
 #include "Tessary/settings/UsageQueue.h"
 #include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/ui/AfterFirstPaint.h"
 #include "Tessary/ui/ApplicationUi.h"
 #include "Tessary/ui/DialogFileChooser.h"
 #include "Tessary/ui/LauncherBadge.h"
@@ -612,17 +613,21 @@ void Program::startSiteDomainChecks()
     if (m_siteDomainChecksRunning || !m_siteDomainChecks)
         return;
     m_siteDomainChecksRunning = true;
-    // Each task holds the checks until it ends; named locals keep temporaries out of the awaits.
-    [](std::shared_ptr<SiteDomainChecks> checks) -> QCoro::Task<> {
-        const CancellationToken token = checks->cancellation.token();
-        auto watching = checks->watch->run(token);
-        co_await watching;
-    }(m_siteDomainChecks);
-    [](std::shared_ptr<SiteDomainChecks> checks) -> QCoro::Task<> {
-        const CancellationToken token = checks->cancellation.token();
-        auto checking = runSiteDomainPeriodicCheck(*checks->siteDomain, checks->probe, *checks->sleeper, token);
-        co_await checking;
-    }(m_siteDomainChecks);
+    // After the first paint (the network watch loads the system's network-state plugin); a program that goes
+    // before it, and its controller with it, starts none. Each task holds the checks until it ends; named locals
+    // keep temporaries out of the awaits.
+    afterFirstPaint(&window(), m_controller.get(), [checks = m_siteDomainChecks] {
+        [](std::shared_ptr<SiteDomainChecks> checks) -> QCoro::Task<> {
+            const CancellationToken token = checks->cancellation.token();
+            auto watching = checks->watch->run(token);
+            co_await watching;
+        }(checks);
+        [](std::shared_ptr<SiteDomainChecks> checks) -> QCoro::Task<> {
+            const CancellationToken token = checks->cancellation.token();
+            auto checking = runSiteDomainPeriodicCheck(*checks->siteDomain, checks->probe, *checks->sleeper, token);
+            co_await checking;
+        }(checks);
+    });
 }
 
 void Program::start()

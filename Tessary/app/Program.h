@@ -69,6 +69,7 @@ public:
     [[nodiscard]] SoftwareUpdateWindow *updateWindow() const;
     // The network watch of the site domains (none when the environment lacks what it needs).
     [[nodiscard]] SiteDomainNetworkWatch *siteDomainWatch() const;
+    // Whether the checks were started: they run from the turn after the main window's first paint.
     [[nodiscard]] bool siteDomainChecksRunning() const { return m_siteDomainChecksRunning; }
     // Expires once the site-domain checks are gone: the program and both check tasks hold them until they end.
     [[nodiscard]] std::weak_ptr<const void> siteDomainChecksLifetime() const { return m_siteDomainChecks; }

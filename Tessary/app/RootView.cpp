@@ -12,6 +12,7 @@
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/StoryChatValues.h"
+#include "Tessary/ui/AfterFirstPaint.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
@@ -191,7 +192,11 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
     m_faces->addWidget(m_welcomeSlot);
     // An Escape that nothing in the Studio took leaves it.
     m_studioSlot->installEventFilter(this);
-    buildMainLayout();
+    // A window that opens on the welcome (or the Studio) paints first and builds the main layout it hides after.
+    if (m_navigator->studioOpen() || (m_model && m_model->requiresWelcome()))
+        afterFirstPaint(this, this, [this] { ensureMainLayout(); });
+    else
+        buildMainLayout();
 
     m_palette = new PalettePanel(
         [this](QWidget *parent) { return makeSlotView(ViewKind::palette, QStringLiteral("palette"), parent); }, this);
@@ -202,7 +207,6 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
 
     connect(m_navigator, &RootNavigator::pointChanged, this, &RootView::updateScreen);
     connect(m_navigator, &RootNavigator::studioOpenChanged, this, &RootView::updateFace);
-    connect(m_navigator, &RootNavigator::sidebarVisibleChanged, m_sidebar, &QWidget::setVisible);
     if (m_model) {
         connect(m_model, &AppModel::welcomeChanged, this, [this] {
             updateFace();
@@ -287,6 +291,9 @@ void RootView::buildMainLayout()
         m_sidebar = new QWidget(m_split);
     m_sidebar->setMinimumWidth(kSidebarMinimumWidth);
     m_sidebar->setMaximumWidth(kSidebarMaximumWidth);
+    if (!m_navigator->sidebarVisible())
+        m_sidebar->hide();
+    connect(m_navigator, &RootNavigator::sidebarVisibleChanged, m_sidebar, &QWidget::setVisible);
     m_detailSlot = emptySlot("root.detail", m_split);
     m_detailSlot->setMinimumWidth(kDetailMinimumWidth);
     m_detailSlot->setAttribute(Qt::WA_StyledBackground);
@@ -309,6 +316,57 @@ void RootView::buildMainLayout()
     banners->setSpacing(8);
     m_bannerLayer->hide();
     m_bannerLayer->installEventFilter(this);
+}
+
+void RootView::ensureMainLayout() const
+{
+    if (m_mainLayout)
+        return;
+    auto *self = const_cast<RootView *>(this);
+    self->buildMainLayout();
+    self->updateScreen();
+}
+
+const QString &RootView::detailID() const
+{
+    ensureMainLayout();
+    return m_detailID;
+}
+
+QWidget *RootView::detail() const
+{
+    ensureMainLayout();
+    return m_detail;
+}
+
+QWidget *RootView::sidebar() const
+{
+    ensureMainLayout();
+    return m_sidebar;
+}
+
+QWidget *RootView::screenArea() const
+{
+    ensureMainLayout();
+    return m_screenArea;
+}
+
+QWidget *RootView::topStrip() const
+{
+    ensureMainLayout();
+    return m_topStrip;
+}
+
+RootTopBar *RootView::topBar() const
+{
+    ensureMainLayout();
+    return m_topBar;
+}
+
+QWidget *RootView::bannerLayer() const
+{
+    ensureMainLayout();
+    return m_bannerLayer;
 }
 
 RootView::Face RootView::face() const
@@ -372,6 +430,7 @@ void RootView::updateFace()
         m_faces->setCurrentWidget(m_welcomeSlot);
         break;
     case Face::main:
+        ensureMainLayout();
         m_faces->setCurrentWidget(m_mainLayout);
         followSpendScope();
         break;
@@ -412,6 +471,9 @@ void RootView::updateScreen()
 {
     // Qt adds the program's name where the desktop lists windows.
     window()->setWindowTitle(windowTitleText());
+    // A main layout still to be built shows the screen once it is.
+    if (!m_mainLayout)
+        return;
     for (CreateToolsSection *section : m_sidebar->findChildren<CreateToolsSection *>())
         section->setSelected(sidebarSelection(m_navigator->screen(), m_navigator->homeMode()));
     const QString id = detailFor(m_navigator->point());
@@ -440,6 +502,7 @@ void RootView::updateLanguageBanner()
         delete m_languageBanner.data();
         return;
     }
+    ensureMainLayout();
     m_languageBanner = bannerCapsule("languageBanner", m_bannerLayer);
     bannerGlyph(QStringLiteral("globe"), namedColor(NamedColor::appAccent), m_languageBanner);
     bannerText(m_model->localized(QStringLiteral("Restart Vemaris to finish switching the language.")), m_languageBanner);
@@ -470,6 +533,7 @@ void RootView::updateReadyBanner()
     if (m_readyBanner && m_readyBannerAsset == assetID)
         return;
     delete m_readyBanner.data();
+    ensureMainLayout();
     m_readyBannerAsset = assetID;
     // The running work's own banner: the asset, open and close.
     const auto &language = m_model->environment().interfaceLanguage;
@@ -524,6 +588,7 @@ void RootView::updateSpendBanner()
     if (!notice)
         return;
     m_spendBannerNotice = notice->id;
+    ensureMainLayout();
     m_spendBanner = bannerCapsule("spendBanner", m_bannerLayer);
     bannerGlyph(QStringLiteral("creditcard"), namedColor(NamedColor::appAccent), m_spendBanner);
     bannerText(notice->text, m_spendBanner);
@@ -603,12 +668,12 @@ void RootView::placeOverlays()
         m_intro->setGeometry(rect());
         m_intro->raise();
     }
-    if (m_bannerLayer->layout()->count() > 0) {
+    if (m_bannerLayer && m_bannerLayer->layout()->count() > 0) {
         const QSize size = m_bannerLayer->sizeHint().boundedTo(m_screenArea->size());
         m_bannerLayer->setGeometry((m_screenArea->width() - size.width()) / 2, 0, size.width(), size.height());
         m_bannerLayer->show();
         m_bannerLayer->raise();
-    } else {
+    } else if (m_bannerLayer) {
         m_bannerLayer->hide();
     }
     // The palette lies over everything, the intro included.

@@ -68,13 +68,17 @@ public:
     [[nodiscard]] Face face() const;
     // The catalogue id of the detail shown beside the sidebar ("home", "films" for the film start, a
     // destination's raw value), or "film" on the film screen.
-    [[nodiscard]] const QString &detailID() const { return m_detailID; }
-    [[nodiscard]] QWidget *detail() const { return m_detail; }
-    [[nodiscard]] QWidget *sidebar() const { return m_sidebar; }
-    [[nodiscard]] QWidget *screenArea() const { return m_screenArea; }
-    [[nodiscard]] QWidget *topStrip() const { return m_topStrip; }
-    [[nodiscard]] RootTopBar *topBar() const { return m_topBar; }
-    [[nodiscard]] QWidget *bannerLayer() const { return m_bannerLayer; }
+    // The main layout's parts: asking for one builds the layout when it still waits for the first paint.
+    [[nodiscard]] const QString &detailID() const;
+    [[nodiscard]] QWidget *detail() const;
+    [[nodiscard]] QWidget *sidebar() const;
+    [[nodiscard]] QWidget *screenArea() const;
+    [[nodiscard]] QWidget *topStrip() const;
+    [[nodiscard]] RootTopBar *topBar() const;
+    [[nodiscard]] QWidget *bannerLayer() const;
+    // Whether the main layout is built. A window that opens on the welcome or the Studio, neither of which shows
+    // it, builds it after its first paint (or when it is needed sooner).
+    [[nodiscard]] bool mainLayoutBuilt() const { return m_mainLayout != nullptr; }
     // The first-film intro while it shows; none otherwise.
     [[nodiscard]] QWidget *firstFilmIntro() const { return m_intro; }
     [[nodiscard]] PalettePanel &palettePanel() const { return *m_palette; }
@@ -132,6 +136,7 @@ protected:
 private:
     RootNavigatorServices servicesFor(AppModel *model, const RootActions &actions);
     void buildMainLayout();
+    void ensureMainLayout() const;
     void updateFace();
     void updateScreen();
     void updateIntro();
@@ -164,18 +169,18 @@ private:
     QStackedWidget *m_faces;
     QWidget *m_studioSlot;
     QWidget *m_welcomeSlot;
-    QWidget *m_mainLayout;
-    QWidget *m_topStrip;
-    RootTopBar *m_topBar;
-    QWidget *m_screenArea;
-    QStackedWidget *m_screens;
-    QWidget *m_filmSlot;
-    QSplitter *m_split;
-    QWidget *m_sidebar;
-    QWidget *m_detailSlot;
+    QWidget *m_mainLayout = nullptr;
+    QWidget *m_topStrip = nullptr;
+    RootTopBar *m_topBar = nullptr;
+    QWidget *m_screenArea = nullptr;
+    QStackedWidget *m_screens = nullptr;
+    QWidget *m_filmSlot = nullptr;
+    QSplitter *m_split = nullptr;
+    QWidget *m_sidebar = nullptr;
+    QWidget *m_detailSlot = nullptr;
     QPointer<QWidget> m_detail;
     QString m_detailID;
-    QWidget *m_bannerLayer;
+    QWidget *m_bannerLayer = nullptr;
     QPointer<QWidget> m_languageBanner;
     QPointer<QWidget> m_readyBanner;
     std::optional<QUuid> m_readyBannerAsset;

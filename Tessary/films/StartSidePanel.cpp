@@ -38,6 +38,11 @@ StartSidePanel::StartSidePanel(AppModel *model, WindowMetrics *metrics, QWidget 
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(8, 12, 8, 12);
     column->setSpacing(0);
+    // In the scroll area before it is filled: the area measures what it is given, and the column's size is
+    // measured once, when the panel is laid out for showing.
+    m_scroll->setWidget(content);
+    // The rail's surface shows through (the scroll area fills what it is given).
+    content->setAutoFillBackground(false);
     if (m_tools) {
         m_tools->setParent(content);
         column->addWidget(m_tools);
@@ -46,9 +51,6 @@ StartSidePanel::StartSidePanel(AppModel *model, WindowMetrics *metrics, QWidget 
         FilmListSection::Options{m_options.selectedFilmID, /*alwaysOpen*/ true}, std::move(actions), content);
     column->addWidget(m_films);
     column->addStretch(1);
-    m_scroll->setWidget(content);
-    // The rail's surface shows through (the scroll area fills what it is given).
-    content->setAutoFillBackground(false);
 
     connect(&Appearance::instance(), &Appearance::colorSchemeChanged, this, qOverload<>(&QWidget::update));
     if (m_metrics)

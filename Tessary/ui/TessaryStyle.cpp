@@ -6,8 +6,10 @@
 
 #include <QAbstractButton>
 #include <QEasingCurve>
+#include <QIconEngine>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QVariantAnimation>
@@ -31,6 +33,57 @@ QColor atOpacity(QColor color, qreal opacity)
     color.setAlphaF(float(opacity));
     return color;
 }
+
+// A standard icon of the base style, made the first time it is drawn or measured. Every menu bar asks for its
+// extension arrow as it is made; Fusion reads that arrow from picture files, and the first file read of the process
+// loads every image plugin, which would come before the window's first paint.
+class DeferredStandardIcon final : public QIconEngine {
+public:
+    DeferredStandardIcon(const QStyle *base, QStyle::StandardPixmap which)
+        : m_base(base)
+        , m_which(which)
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return icon().isNull(); }
+    QIconEngine *clone() const override { return new DeferredStandardIcon(*this); }
+
+private:
+    const QIcon &icon()
+    {
+        if (!m_made) {
+            m_made = true;
+            if (m_base)
+                m_icon = m_base->standardIcon(m_which);
+        }
+        return m_icon;
+    }
+
+    QPointer<const QStyle> m_base;
+    QStyle::StandardPixmap m_which;
+    bool m_made = false;
+    QIcon m_icon;
+};
 
 QIcon::Mode iconMode(const QStyleOptionButton &option)
 {
@@ -296,6 +349,13 @@ void TessaryStyle::drawControl(ControlElement element, const QStyleOption *optio
         }
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+QIcon TessaryStyle::standardIcon(StandardPixmap which, const QStyleOption *option, const QWidget *widget) const
+{
+    if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+        return QIcon(new DeferredStandardIcon(baseStyle(), which));
+    return QProxyStyle::standardIcon(which, option, widget);
 }
 
 QSize TessaryStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contentsSize,

@@ -70,6 +70,9 @@ public:
         const QWidget *widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contentsSize,
         const QWidget *widget = nullptr) const override;
+    // The tool bars' and menu bars' extension arrows are Fusion's, read when first drawn.
+    QIcon standardIcon(StandardPixmap which, const QStyleOption *option = nullptr,
+        const QWidget *widget = nullptr) const override;
 
     // Draws a tagged button (used by TessaryButton under any application style).
     static void drawButton(ButtonKind kind, const QStyleOptionButton &option, QPainter &painter,

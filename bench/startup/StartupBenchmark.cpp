@@ -1,11 +1,15 @@
 // Start-up as a person meets it: each round starts a fresh process that composes the program as main() does
 // (launch tasks on) over a data folder holding the cached library of an account, with no library and with 43,000
-// assets (about 20 MB), on the offscreen platform and on X (a virtual display of its own when none is set). Measured
+// assets (about 20 MB), opening on the welcome (no credential stored) and signed in (on the main screens), on the
+// offscreen platform and on X (a virtual display of its own when none is set). Measured
 // from the moment the process is started: when main() is reached, when the main window first paints, when the
 // cached library is all in the model, and the longest the event loop was held up from the first paint until a
 // moment after that.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
+#include "Tessary/auth/KeychainBackend.h"
+#include "Tessary/auth/KeychainStore.h"
+#include "Tessary/mcp/MCPStoredCredential.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/DataFolders.h"
 #include "Tessary/model/LibraryState.h"
@@ -19,6 +23,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -26,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -93,6 +100,33 @@ AppEnvironment environmentOver(const QString &root)
     return environment;
 }
 
+// Signed in: a key stored for the configuration's first provider, so that the program opens on its main screens
+// and starts the account's work as a signed-in person's does. No request leaves the machine: every connection goes
+// to a proxy that refuses it.
+void signIn(AppEnvironment &environment)
+{
+    environment.makeNetworkAccess = [](QObject *parent) {
+        auto *network = new QNetworkAccessManager(parent);
+        network->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 1));
+        return network;
+    };
+    const ConfigurationSource::Snapshot snapshot = environment.configurationSource->loadLocal();
+    for (const auto &provider : snapshot.configuration.providers) {
+        if (!provider.enabled)
+            continue;
+        MCPStoredCredential credential;
+        credential.secret = QStringLiteral("bench-key");
+        environment.keychainBackend = environment.effectiveKeychainBackend();
+        environment.keychainBackend->write(environment.credentialsService(), KeychainStore::providerAccount(provider.id),
+            credential.keychainValue().toUtf8());
+        // A later launch: the usage question was answered right after the sign-in.
+        (environment.standardDefaults ? environment.standardDefaults : environment.defaults)
+            ->setValue(QStringLiteral("analytics.enabled"), false);
+        return;
+    }
+    qFatal("the built-in configuration names no provider");
+}
+
 // --- One round, in a process of its own.
 
 class FirstPaint final : public QObject {
@@ -108,7 +142,7 @@ public:
 
 // Prints: ms from the process's start to main(), to the first paint, to the whole library in the model, and the
 // longest event-loop gap (ms) from the first paint to half a second after the library is in.
-int runRound(int argc, char *argv[], const QString &root, int assets)
+int runRound(int argc, char *argv[], const QString &root, int assets, bool signedIn)
 {
     const qint64 started = qEnvironmentVariable(kStartedAt).toLongLong();
     const qint64 mainAt = monotonicNanoseconds();
@@ -118,7 +152,10 @@ int runRound(int argc, char *argv[], const QString &root, int assets)
     qint64 libraryAt = 0;
     qint64 longestGap = 0;
     {
-        Program program(environmentOver(root));
+        AppEnvironment environment = environmentOver(root);
+        if (signedIn)
+            signIn(environment);
+        Program program(std::move(environment));
         program.window().installEventFilter(&paint);
         program.start();
         const LibraryState &library = program.model()->library();
@@ -142,8 +179,16 @@ int runRound(int argc, char *argv[], const QString &root, int assets)
         QElapsedTimer limit;
         limit.start();
         qint64 settledAt = 0;
+        // Under a profiler (STARTUP_BENCH_UNTIL_PAINT=1, e.g. in callgrind), the round ends at the first paint.
+        const bool untilPaint = qEnvironmentVariableIntValue("STARTUP_BENCH_UNTIL_PAINT") != 0;
         while (limit.elapsed() < 60'000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            if (untilPaint && paint.at != 0) {
+                // Without the tear-down, which is no part of the start.
+                std::printf("%f %f\n", double(mainAt - started) / 1e6, double(paint.at - started) / 1e6);
+                std::fflush(stdout);
+                std::_Exit(0);
+            }
             if (paint.at != 0 && libraryAt == 0 && libraryIn())
                 libraryAt = monotonicNanoseconds();
             if (libraryAt != 0 && settledAt == 0)
@@ -172,7 +217,7 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-Round runInChild(const QString &root, int assets, const QString &platform, const QString &display)
+Round runInChild(const QString &root, int assets, bool signedIn, const QString &platform, const QString &display)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -183,7 +228,8 @@ Round runInChild(const QString &root, int assets, const QString &platform, const
     environment.insert(QString::fromLatin1(kStartedAt), QString::number(monotonicNanoseconds()));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--round"), root, QString::number(assets)});
+    child.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--round"), root, QString::number(assets),
+                                                  signedIn ? QStringLiteral("signed-in") : QStringLiteral("welcome")});
     if (!child.waitForFinished(120'000) || child.exitCode() != 0)
         qFatal("a start-up round did not finish");
     const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
@@ -234,12 +280,13 @@ private:
 
 int main(int argc, char *argv[])
 {
-    if (argc == 4 && std::strcmp(argv[1], "--round") == 0)
-        return runRound(argc, argv, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    if (argc == 5 && std::strcmp(argv[1], "--round") == 0)
+        return runRound(argc, argv, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]),
+            std::strcmp(argv[4], "signed-in") == 0);
     QCoreApplication application(argc, argv);
     const int rounds = std::max(1, qEnvironmentVariableIntValue("STARTUP_BENCH_ROUNDS") ?: 5);
     VirtualDisplay display;
-    std::printf("%-9s %7s %7s %15s %17s %17s %22s\n", "platform", "assets", "rounds", "main() (ms)",
+    std::printf("%-9s %-9s %7s %7s %15s %17s %17s %22s\n", "platform", "opens on", "assets", "rounds", "main() (ms)",
                 "first paint (ms)", "library in (ms)", "longest gap (ms)");
     for (const int assets : {0, 43000}) {
         QTemporaryDir root;
@@ -255,17 +302,20 @@ int main(int argc, char *argv[])
                 std::printf("%-9s (no X display and no Xvfb)\n", "xcb");
                 continue;
             }
-            std::vector<double> mains, paints, libraries, gaps;
-            for (int i = 0; i < rounds; ++i) {
-                const Round round = runInChild(root.path(), assets, platform, display.name());
-                mains.push_back(round.mainMs);
-                paints.push_back(round.paintMs);
-                libraries.push_back(round.libraryMs);
-                gaps.push_back(round.gapMs);
+            for (const bool signedIn : {false, true}) {
+                std::vector<double> mains, paints, libraries, gaps;
+                for (int i = 0; i < rounds; ++i) {
+                    const Round round = runInChild(root.path(), assets, signedIn, platform, display.name());
+                    mains.push_back(round.mainMs);
+                    paints.push_back(round.paintMs);
+                    libraries.push_back(round.libraryMs);
+                    gaps.push_back(round.gapMs);
+                }
+                std::printf("%-9s %-9s %7d %7d %15.1f %17.1f %17.1f %22.1f\n", qPrintable(platform),
+                    signedIn ? "main" : "welcome", assets, rounds, median(mains), median(paints), median(libraries),
+                    median(gaps));
+                std::fflush(stdout);
             }
-            std::printf("%-9s %7d %7d %15.1f %17.1f %17.1f %22.1f\n", qPrintable(platform), assets, rounds,
-                        median(mains), median(paints), median(libraries), median(gaps));
-            std::fflush(stdout);
         }
     }
     std::printf("(medians; times from the start of the process; the longest gap is the longest the event loop was "

@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QTest>
 
 using namespace tessary;
@@ -27,14 +28,14 @@ using namespace tessary::test;
 namespace {
 
 struct RootFixture {
-    RootFixture()
+    explicit RootFixture(bool opensOnWelcome = false)
         : model(fixture.makeModel())
     {
         ProviderConnections::attach(*model);
         DockBadge::attach(*model);
         StoryboardProjects::attach(*model);
         requests = ShellRequests::attach(*model);
-        model->setRequiresWelcome(false);
+        model->setRequiresWelcome(opensOnWelcome);
         model->setShowsFirstFilmIntro(false);
         actions.recordUsage = [this](const QString &event, const QVariantMap &properties) {
             analytics.record(event, properties);
@@ -77,6 +78,74 @@ TEST(RootView, FacesFollowTheWelcomeAndTheStudio)
     EXPECT_EQ(root.face(), RootView::Face::studio);
     root.navigator().setStudioOpen(false);
     EXPECT_EQ(root.face(), RootView::Face::welcome);
+}
+
+// Whether the root's main layout was built when its window first painted.
+class FirstPaintLook final : public QObject {
+public:
+    explicit FirstPaintLook(RootView &root)
+        : m_root(root)
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            mainLayoutAtPaint = m_root.mainLayoutBuilt();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    bool painted = false;
+    bool mainLayoutAtPaint = false;
+
+private:
+    RootView &m_root;
+};
+
+TEST(RootView, AWindowOpeningOnTheWelcomeBuildsTheMainLayoutAfterItsFirstPaintOrWhenNeededSooner)
+{
+    // After the first paint, on a later turn, showing the screen a window opened on the main layout shows.
+    {
+        RootFixture shell(true);
+        RootView &root = shell.root();
+        EXPECT_EQ(root.face(), RootView::Face::welcome);
+        EXPECT_FALSE(root.mainLayoutBuilt());
+        FirstPaintLook look(root);
+        shell.window->installEventFilter(&look);
+        shell.window->show();
+        ASSERT_TRUE(waitUntil([&] { return root.mainLayoutBuilt(); }));
+        EXPECT_TRUE(look.painted);
+        EXPECT_FALSE(look.mainLayoutAtPaint);
+        EXPECT_EQ(root.face(), RootView::Face::welcome);
+        EXPECT_EQ(root.detailID(), RootFixture().root().detailID());
+        EXPECT_NE(root.detail(), nullptr);
+        EXPECT_FALSE(root.screenArea()->isVisible());
+        shell.model->setRequiresWelcome(false);
+        EXPECT_EQ(root.face(), RootView::Face::main);
+        EXPECT_TRUE(root.sidebar()->isVisible());
+    }
+    // Leaving the welcome before any paint builds it at once, with the sidebar the navigator asked for.
+    {
+        RootFixture shell(true);
+        RootView &root = shell.root();
+        root.navigator().setSidebarVisible(false);
+        shell.model->setRequiresWelcome(false);
+        EXPECT_TRUE(root.mainLayoutBuilt());
+        EXPECT_EQ(root.face(), RootView::Face::main);
+        shell.window->show();
+        EXPECT_FALSE(root.sidebar()->isVisible());
+        EXPECT_TRUE(root.topStrip()->isVisible());
+    }
+    // So does asking for one of its parts, and a screen chosen before that is the one it shows.
+    {
+        RootFixture shell(true);
+        RootView &root = shell.root();
+        root.navigator().open(AppTool::films);
+        EXPECT_FALSE(root.mainLayoutBuilt());
+        EXPECT_EQ(root.detailID(), QStringLiteral("films"));
+        EXPECT_TRUE(root.mainLayoutBuilt());
+        EXPECT_NE(qobject_cast<DirectorsHomeView *>(root.detail()), nullptr);
+    }
 }
 
 TEST(RootView, ScreensComeFromTheCatalogueAndChatHidesTheSidebar)

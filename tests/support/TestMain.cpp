@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QStandardPaths>
 
+#include <dlfcn.h>
+
 int main(int argc, char **argv)
 {
     qputenv("TESSARY_TEST_RUN", "1");
@@ -20,6 +22,10 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    // libjpeg comes first: LeakSanitizer's tracer (GCC 12) crashes at the exit leak check when libjpeg's
+    // thread-local block arrives later by dlopen, with FFmpeg's libraries that the lazy loader brings in. The
+    // program's own start loads no image library before its first paint, so nothing else would load it early.
+    (void)dlopen("libjpeg.so.62", RTLD_NOW | RTLD_GLOBAL);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();

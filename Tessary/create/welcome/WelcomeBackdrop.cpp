@@ -3,6 +3,7 @@
 #include "Tessary/create/welcome/PowerSaverState.h"
 #include "Tessary/media/ClipCache.h"
 #include "Tessary/media/ImagePipeline.h"
+#include "Tessary/ui/AfterFirstPaint.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/UiResources.h"
@@ -151,9 +152,11 @@ void WelcomeBackdrop::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     watchWindow();
+    // The reel is fetched once the window is on screen: opening the connection sets up TLS, which is no part of
+    // the first frame.
     if (!m_loadStarted) {
         m_loadStarted = true;
-        load();
+        afterFirstPaint(this, this, [this] { load(); });
     }
     updatePlayback();
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+
+class QObject;
+class QWidget;
+
+namespace tessary {
+
+// Runs `work` once, on a turn of the event loop after the one in which the window of `widget` first painted (on
+// the next turn when it has painted already): what the first window does not show waits until it is on screen.
+// Nothing runs when `context` goes first. Main thread only.
+void afterFirstPaint(QWidget *widget, QObject *context, std::function<void()> work);
+
+// Whether the window of `widget` has painted.
+[[nodiscard]] bool hasPainted(const QWidget *widget);
+
+} // namespace tessary
