@@ -23,17 +23,6 @@ std::map<QString, JSONValue::Object> &memoryCache()
     return cache;
 }
 
-bool isConnectionLost(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const MCPClientError &failure) {
-        return failure.errorCase() == MCPClientError::Case::connectionLost;
-    } catch (...) {
-        return false;
-    }
-}
-
 std::map<QString, QString> mannersOf(const std::vector<AccountDirector> &agents, std::map<QString, QString> manners)
 {
     for (const AccountDirector &director : agents) {
@@ -169,7 +158,7 @@ QCoro::Task<> AccountAgentCatalogue::load(QString language, std::optional<QStrin
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!failure || !isConnectionLost(failure) || tries >= retryDelays.size())
+        if (!failure || !MCPClientError::isConnectionLost(failure) || tries >= retryDelays.size())
             break;
         if (!current())
             co_return;
@@ -203,7 +192,7 @@ QCoro::Task<> AccountAgentCatalogue::load(QString language, std::optional<QStrin
         }
     }
     if (failure) {
-        const bool outage = isConnectionLost(failure);
+        const bool outage = MCPClientError::isConnectionLost(failure);
         std::optional<QString> error;
         if (!somethingShown)
             error = outage ? mcp::clientText("Vemaris is not answering right now.") : actionFailureMessage(failure);

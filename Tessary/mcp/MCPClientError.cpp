@@ -77,6 +77,17 @@ MCPClientError MCPClientError::connectionLost(QString diagnostic)
     return MCPClientError(Case::connectionLost, 0, std::move(diagnostic), std::nullopt);
 }
 
+bool MCPClientError::isConnectionLost(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const MCPClientError &failure) {
+        return failure.errorCase() == Case::connectionLost;
+    } catch (...) {
+        return false;
+    }
+}
+
 MCPClientError MCPClientError::invalidResponse()
 {
     return MCPClientError(Case::invalidResponse, 0, {}, std::nullopt);

@@ -49,6 +49,9 @@ public:
     [[nodiscard]] static MCPClientError invalidEndpoint();
 
     [[nodiscard]] Case errorCase() const { return m_case; }
+    // Whether a caught failure is the client's lost connection (anything else, this error's other cases included,
+    // is not).
+    [[nodiscard]] static bool isConnectionLost(const std::exception_ptr &error);
     // The status code of `transport`, 403 for a `noAccess` refusal (0 for the other cases).
     [[nodiscard]] qint64 statusCode() const { return m_statusCode; }
     // The body of `transport`, the diagnostic of `connectionLost`, what a `noAccess` refusal names; empty otherwise.

@@ -9,22 +9,6 @@
 
 namespace tessary {
 
-namespace {
-
-// Named apart from its like in neighbouring files: the folder builds as one unit.
-bool lostTheConnection(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const MCPClientError &failure) {
-        return failure.errorCase() == MCPClientError::Case::connectionLost;
-    } catch (...) {
-        return false;
-    }
-}
-
-} // namespace
-
 StoryChatFilmList::StoryChatFilmList(StoryChatWorkspaceState &state)
     : QObject(&state)
     , m_state(&state)
@@ -115,7 +99,7 @@ QCoro::Task<> StoryChatFilmList::reloadThreads(CancellationToken token)
             co_return;
         }
 
-        if (lostTheConnection(failure) && attempts < kReconnectWaits.size()) {
+        if (MCPClientError::isConnectionLost(failure) && attempts < kReconnectWaits.size()) {
             if (!current())
                 co_return;
             setReconnecting(true);
@@ -149,7 +133,7 @@ QCoro::Task<> StoryChatFilmList::reloadThreads(CancellationToken token)
             finish();
             co_return;
         }
-        if (lostTheConnection(failure))
+        if (MCPClientError::isConnectionLost(failure))
             m_state->setOutage(true);
         else
             m_state->setError(actionFailureMessage(failure));
