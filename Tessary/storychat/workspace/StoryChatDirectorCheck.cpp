@@ -11,6 +11,7 @@
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 #include "Tessary/storyboard/projects/ActionResultReader.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storyboard/ui/workspace/HubToolCaller.h"
 #include "Tessary/storychat/StoryChatSession.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/ui/ShellRequests.h"
@@ -46,17 +47,6 @@ std::optional<QString> assignedDirectorID(const JSONValue::Object &assignment)
 {
     const auto found = assignment.find(QStringLiteral("agent_id"));
     return found == assignment.end() ? std::nullopt : found->second.plainText();
-}
-
-// A workspace tool caller bound to the account the operation started in.
-WorkspaceToolCaller workspaceCaller(AppModel &model, QString scope)
-{
-    QPointer<WorkspaceToolHub> hub(WorkspaceToolHub::of(model));
-    return [hub, scope](QString name, JSONValue::Object arguments) -> QCoro::Task<JSONValue::Object> {
-        if (!hub)
-            throw CancellationError();
-        co_return co_await hub->callWorkspaceTool(std::move(name), std::move(arguments), scope);
-    };
 }
 
 // Runs one refresh of the open film with its name in the navigation's loading set; the name goes again only
@@ -277,7 +267,7 @@ QCoro::Task<> StoryChatDirectorCheck::refreshAgentRun()
     QPointer<AgentRunState> run(m_state->agentRun());
     const QString storyboardID = m_state->selected()->project.id;
     try {
-        co_await run->refresh(storyboardID, workspaceCaller(*m_model, *scope));
+        co_await run->refresh(storyboardID, hubToolCaller(WorkspaceToolHub::of(*m_model), *scope));
     } catch (...) {
         // The run state shows its own failures.
     }
