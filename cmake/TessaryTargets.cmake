@@ -24,7 +24,9 @@ else()
 endif()
 
 add_library(tessary_build_settings INTERFACE)
-target_compile_options(tessary_build_settings INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+target_compile_options(tessary_build_settings INTERFACE -Wall -Wextra -Wno-missing-field-initializers
+  # QCoro's package asks Clang for the coroutines TS flag, which Clang 16 only warns about in C++20.
+  $<$<CXX_COMPILER_ID:Clang>:-Wno-deprecated-experimental-coroutine>)
 target_compile_definitions(tessary_build_settings INTERFACE
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_USE_QSTRINGBUILDER)
@@ -72,7 +74,7 @@ function(tessary_library name)
   endif()
   if(TESSARY_UNITY_LIBRARIES)
     # Batched at the end of the folder's CMakeLists.txt, so the source properties it sets after this call are seen.
-    target_compile_options(tessary_${name} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(tessary_${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     cmake_language(EVAL CODE "cmake_language(DEFER CALL tessary_unity_library [[tessary_${name}]])")
   endif()
 endfunction()
@@ -318,7 +320,7 @@ function(tessary_test name)
   target_precompile_headers(${name} REUSE_FROM tessary_test_support)
   # A unity file includes the test files, so GCC takes their file-local types, met inside the templates of our
   # headers, for types of a header and warns once per instance.
-  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   set(environment ${TESSARY_TEST_ENVIRONMENT} "TESSARY_QASERVICE_ROOT=${CMAKE_BINARY_DIR}/qaservice")
   list(APPEND environment ${ARG_ENVIRONMENT})
   add_test(NAME ${name} COMMAND ${name})
