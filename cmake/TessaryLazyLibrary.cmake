@@ -59,8 +59,11 @@ function(tessary_lazy_library target)
   target_link_libraries(${target} PRIVATE Qt6::Core PUBLIC ${CMAKE_DL_LIBS})
   target_include_directories(${target} SYSTEM INTERFACE ${includes})
   # A shared library that calls a function missing from the list fails its link, as the program does, instead of
-  # failing at run time.
-  target_link_options(${target} INTERFACE "LINKER:--no-undefined")
+  # failing at run time. Clang leaves the sanitizers' run-time to the executable, so a sanitized shared library has
+  # undefined symbols of its own there: the executables' links still catch a missing function.
+  if(NOT (TESSARY_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+    target_link_options(${target} INTERFACE "LINKER:--no-undefined")
+  endif()
   if(NOT ARG_LIBRARIES)
     target_compile_options(${target} INTERFACE ${${target}_PKG_CFLAGS_OTHER})
   endif()

@@ -24,7 +24,9 @@ else()
 endif()
 
 add_library(tessary_build_settings INTERFACE)
-target_compile_options(tessary_build_settings INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+target_compile_options(tessary_build_settings INTERFACE -Wall -Wextra -Wno-missing-field-initializers
+  # QCoro's package asks Clang for the coroutines TS flag, which Clang 16 only warns about in C++20.
+  $<$<CXX_COMPILER_ID:Clang>:-Wno-deprecated-experimental-coroutine>)
 target_compile_definitions(tessary_build_settings INTERFACE
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_USE_QSTRINGBUILDER)
@@ -36,10 +38,43 @@ if(TESSARY_SANITIZE)
   # the compile time of a file) and AddressSanitizer already stops on the faults behind them. Casts of floating
   # values out of the target's range (a duration or a size from outside data) are checked on top of the group.
   set(sanitizers -fsanitize=address,undefined,float-cast-overflow -fno-sanitize=null,alignment)
-  target_compile_options(tessary_build_settings INTERFACE ${sanitizers} -fno-omit-frame-pointer
+  set(TESSARY_SANITIZER_OPTIONS ${sanitizers} -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined,float-cast-overflow)
+  target_compile_options(tessary_build_settings INTERFACE ${TESSARY_SANITIZER_OPTIONS})
   target_link_options(tessary_build_settings INTERFACE ${sanitizers})
 endif()
+
+# tessary_pch_object(<target>)
+# With Clang, the functions that the target's precompiled header instantiates or defines inline are compiled once,
+# into an object of their own that <target> links, instead of again in every unity file that uses the header
+# (which, unoptimised, is most of a unity file's time). Every target that reuses the header links <target>.
+function(tessary_pch_object target)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE -fpch-codegen)
+  # Where CMake writes the target's precompiled header (its own layout, the same for every Ninja build).
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set(pch "${binary_dir}/CMakeFiles/${target}.dir/cmake_pch.hxx.pch")
+  set(object "${binary_dir}/CMakeFiles/${target}.dir/cmake_pch_functions.o")
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+  separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    # The object holds every inline function of the headers, some calling what the libraries linked do not have
+    # (GoogleTest's printers of UTF-8 strings): the executables keep only the functions something calls.
+    list(APPEND flags -ffunction-sections)
+    target_link_options(${target} INTERFACE "LINKER:--gc-sections")
+  endif()
+  add_custom_command(OUTPUT "${object}"
+    COMMAND "${CMAKE_CXX_COMPILER}" ${flags} -fPIC ${TESSARY_SANITIZER_OPTIONS} -c "${pch}" -o "${object}"
+    DEPENDS "${pch}"
+    COMMENT "Compiling the functions of ${target}'s precompiled header"
+    VERBATIM)
+  # Linked by path rather than listed as a source: a source would have to exist before the header is compiled.
+  add_custom_target(${target}_pch_functions DEPENDS "${object}")
+  target_link_libraries(${target} PRIVATE "${object}")
+endfunction()
 
 # tessary_library(<name> [DEPS <targets>...] [EXCLUDE <subfolder>...])
 # One static library per folder of Tessary/: every .cpp/.h below the current folder, except the
@@ -67,12 +102,13 @@ function(tessary_library name)
   # the shared one, so GCC accepts it everywhere.
   if(name STREQUAL "platform")
     target_precompile_headers(tessary_${name} PRIVATE "${TESSARY_PCH_HEADER}")
+    tessary_pch_object(tessary_${name})
   else()
     target_precompile_headers(tessary_${name} REUSE_FROM tessary_platform)
   endif()
   if(TESSARY_UNITY_LIBRARIES)
     # Batched at the end of the folder's CMakeLists.txt, so the source properties it sets after this call are seen.
-    target_compile_options(tessary_${name} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(tessary_${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     cmake_language(EVAL CODE "cmake_language(DEFER CALL tessary_unity_library [[tessary_${name}]])")
   endif()
 endfunction()
@@ -318,7 +354,7 @@ function(tessary_test name)
   target_precompile_headers(${name} REUSE_FROM tessary_test_support)
   # A unity file includes the test files, so GCC takes their file-local types, met inside the templates of our
   # headers, for types of a header and warns once per instance.
-  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   set(environment ${TESSARY_TEST_ENVIRONMENT} "TESSARY_QASERVICE_ROOT=${CMAKE_BINARY_DIR}/qaservice")
   list(APPEND environment ${ARG_ENVIRONMENT})
   add_test(NAME ${name} COMMAND ${name})

@@ -75,15 +75,17 @@ TEST_F(QtPlayerEngineService, PlaysOverHTTPToTheEndAndTheControllerRewinds)
     TessaryVideoPlayerController::Services services;
     services.makeEngine = [] { return std::make_unique<QtPlayerEngine>(); };
     const QUrl clip = fixture(QStringLiteral("red-time.mp4"));
+    // Counted by the engine's connections, so they outlive the controller: its sink hands over a last frame as it
+    // stops.
+    int frames = 0;
+    bool ended = false;
     TessaryVideoPlayerController controller(clip, true, {}, services);
     auto *engine = static_cast<QtPlayerEngine *>(controller.player());
-    int frames = 0;
     QObject::connect(engine->videoSink(), &QVideoSink::videoFrameChanged, engine,
                      [&frames](const QVideoFrame &frame) { frames += frame.isValid() ? 1 : 0; });
     ASSERT_TRUE(test::waitUntil([&] { return controller.isPlaying() && controller.duration() > 0; },
                                 std::chrono::seconds(15)));
     EXPECT_NEAR(controller.duration(), 2.0, 0.1);
-    bool ended = false;
     QObject::connect(engine, &PlayerEngine::ended, engine, [&ended] { ended = true; });
     ASSERT_TRUE(test::waitUntil([&] { return ended; }, std::chrono::seconds(15)));
     QCoreApplication::processEvents();

@@ -45,7 +45,9 @@ TEST(FilmBridgeProgramService, AFilmsNarrationSettingsAreReadAndItsScenesDownloa
         QJsonObject{{QStringLiteral("uid"), QStringLiteral("harbour-one")}, {QStringLiteral("pos"), 0},
             {QStringLiteral("has_video"), true}, {QStringLiteral("video_url"), media("film/one.mp4").toString()},
             {QStringLiteral("narration_url"), media("film/line.mp3").toString()},
-            {QStringLiteral("narration_offset"), 1.5}, {QStringLiteral("cuts"), QJsonArray{QJsonArray{0.5, 2}}}},
+            // One cut: a QJsonArray braced around a single QJsonArray would be a copy of it with Clang.
+            {QStringLiteral("narration_offset"), 1.5},
+            {QStringLiteral("cuts"), QJsonArray{QJsonValue(QJsonArray{0.5, 2})}}},
         QJsonObject{{QStringLiteral("uid"), QStringLiteral("harbour-two")}, {QStringLiteral("pos"), 1},
             {QStringLiteral("has_video"), true}, {QStringLiteral("video_url"), media("film/two").toString()}},
         // Not shot yet: no part of the bridge.

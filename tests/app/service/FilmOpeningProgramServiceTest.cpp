@@ -273,8 +273,9 @@ TEST(FilmOpeningProgramService, ATrimOfOneSceneGoesBackToTheFilmAndAFailedSaveLo
     const QJsonArray sent = edits();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.at(0)[QStringLiteral("uid")].toString(), QStringLiteral("studio-b-two"));
+    // A list of one cut (a QJsonArray braced around a single QJsonArray would be a copy of it with Clang).
     EXPECT_EQ(sent.at(0)[QStringLiteral("patch")][QStringLiteral("cuts")].toArray(),
-              (QJsonArray{QJsonArray{0.25, 1.25}}));
+              (QJsonArray{QJsonValue(QJsonArray{0.25, 1.25})}));
     EXPECT_EQ(document->cutsStatus().section(QStringLiteral(" · "), 0, 1),
               QStringLiteral("Trims saved to the film · 3 scenes"));
 
@@ -288,7 +289,7 @@ TEST(FilmOpeningProgramService, ATrimOfOneSceneGoesBackToTheFilmAndAFailedSaveLo
     run(document->sendCutsToFilm());
     ASSERT_EQ(edits().size(), 2);
     EXPECT_EQ(edits().at(1)[QStringLiteral("patch")][QStringLiteral("cuts")].toArray(),
-              (QJsonArray{QJsonArray{0.5, 1.0}}));
+              (QJsonArray{QJsonValue(QJsonArray{0.5, 1.0})}));
 }
 
 TEST(FilmOpeningProgramService, AHandedOverFilmProjectShowsItsFilmInTheStudioAndSendsItsTrimsFromTheTopBar)

@@ -106,7 +106,8 @@ TEST(SceneCardProgramService, AClipOrCutsChangedBehindTheProgramRefuseTheSave)
     };
     const Case cases[] = {
         {"another clip", {{QStringLiteral("video_url"), QStringLiteral("https://media.vemaris.com/clip.mp4")}}},
-        {"other cuts", {{QStringLiteral("cuts"), QJsonArray{QJsonArray{0.25, 2}}}}},
+        // A list of one cut (a QJsonArray braced around a single QJsonArray would be a copy of it with Clang).
+        {"other cuts", {{QStringLiteral("cuts"), QJsonArray{QJsonValue(QJsonArray{0.25, 2})}}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +187,7 @@ TEST(SceneCardProgramService, ATrimMadeWithTheEdgeTrimmerIsStoredAndReadBack)
     trimmer.dragEnded();
     ASSERT_TRUE(waitUntil([&trimmer] { return !trimmer.saves().saving(); }, std::chrono::seconds(20)));
     EXPECT_FALSE(trimmer.saves().failed());
-    EXPECT_EQ(stand.held("scene-seed-4")[QStringLiteral("cuts")].toArray(), (QJsonArray{QJsonArray{0, 2}}));
+    EXPECT_EQ(stand.held("scene-seed-4")[QStringLiteral("cuts")].toArray(), (QJsonArray{QJsonValue(QJsonArray{0, 2})}));
 
     for (const auto &[provider, client] : stand.program->model()->clients()) {
         if (client)

@@ -135,8 +135,9 @@ TEST(GenerationReaderFuzz, DeeplyNestedEmbeddedTextsEndTheWalk)
     QString text = QStringLiteral("\"https://c.example/a.mp4\"");
     for (int level = 0; level < 12; ++level)
         text = QString::fromUtf8(JSONValue(JSONValue::Array{JSONValue(text)}).serialized());
+    // Far deeper than the walk goes, and as deep as a parsed reply can be (the parser stops at 1,024 levels).
     JSONValue::Array deep{JSONValue(text)};
-    for (int level = 0; level < 5000; ++level)
+    for (int level = 0; level < 1000; ++level)
         deep = JSONValue::Array{JSONValue(std::move(deep))};
     RoutingConfiguration routing;
     routing.media.allowedSchemes = {QStringLiteral("https")};

@@ -51,7 +51,7 @@ struct RenderingFixture : StoryboardFixture {
         projects->setStoryboardScenes({renderScene("s1", 0), renderScene("s2", 1), renderScene("s3", 2)});
         rendering->presentQuote = [this](GenerationQuote quote) { quotes.push_back(std::move(quote)); };
         rendering->publishStoryChatBalance = [this](std::optional<double> balance) { balances.push_back(balance); };
-        rendering->imageEngineLabel = [](const QString &id) { return QStringLiteral("Label of ") + id; };
+        rendering->imageEngineLabel = [](const QString &id) -> QString { return QStringLiteral("Label of ") + id; };
         rendering->notifyScenesReady = [this](std::vector<qint64> numbers, QString title) {
             notices.push_back({std::move(numbers), std::move(title)});
         };

@@ -211,7 +211,7 @@ TEST(ProviderBarRules, CurrentValuesAndOfferedImageModels)
     EXPECT_EQ(availableImageEngines(project2, scenes), project2);
     EXPECT_EQ(availableImageEngines({}, scenes), scenes);
 
-    const auto labelOf = [](const QString &id) { return QStringLiteral("Label of ") + id; };
+    const auto labelOf = [](const QString &id) -> QString { return QStringLiteral("Label of ") + id; };
     // Listed: unchanged. Not listed: appended with the project's label, or the lookup when that label is the id.
     EXPECT_EQ(offeredImageEngines(project2, QStringLiteral("seedream"), QStringLiteral("x"), labelOf), project2);
     EXPECT_EQ(offeredImageEngines(project2, std::nullopt, QStringLiteral("x"), labelOf), project2);

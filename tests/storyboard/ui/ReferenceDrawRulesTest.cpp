@@ -164,13 +164,15 @@ TEST(ReferencePictureWait, StopsAtTheCheckThatFindsThePictureOrGivesUpAfterThirt
     CancellationSource source;
     reloads = 0;
     bool cancelled = false;
-    auto waiting = [&]() -> QCoro::Task<> {
+    // The lambda outlives the call: its coroutine reads the captures after the first suspension.
+    const auto wait = [&]() -> QCoro::Task<> {
         try {
             co_await awaitReferencePicture(manual, reload, [] { return true; }, source.token());
         } catch (const CancellationError &) {
             cancelled = true;
         }
-    }();
+    };
+    auto waiting = wait();
     manual.advance(std::chrono::seconds(5));
     QCoreApplication::processEvents();
     source.cancel();
