@@ -38,43 +38,10 @@ if(TESSARY_SANITIZE)
   # the compile time of a file) and AddressSanitizer already stops on the faults behind them. Casts of floating
   # values out of the target's range (a duration or a size from outside data) are checked on top of the group.
   set(sanitizers -fsanitize=address,undefined,float-cast-overflow -fno-sanitize=null,alignment)
-  set(TESSARY_SANITIZER_OPTIONS ${sanitizers} -fno-omit-frame-pointer
+  target_compile_options(tessary_build_settings INTERFACE ${sanitizers} -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined,float-cast-overflow)
-  target_compile_options(tessary_build_settings INTERFACE ${TESSARY_SANITIZER_OPTIONS})
   target_link_options(tessary_build_settings INTERFACE ${sanitizers})
 endif()
-
-# tessary_pch_object(<target>)
-# With Clang, the functions that the target's precompiled header instantiates or defines inline are compiled once,
-# into an object of their own that <target> links, instead of again in every unity file that uses the header
-# (which, unoptimised, is most of a unity file's time). Every target that reuses the header links <target>.
-function(tessary_pch_object target)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    return()
-  endif()
-  target_compile_options(${target} PRIVATE -fpch-codegen)
-  # Where CMake writes the target's precompiled header (its own layout, the same for every Ninja build).
-  get_target_property(binary_dir ${target} BINARY_DIR)
-  set(pch "${binary_dir}/CMakeFiles/${target}.dir/cmake_pch.hxx.pch")
-  set(object "${binary_dir}/CMakeFiles/${target}.dir/cmake_pch_functions.o")
-  string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
-  separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
-  get_target_property(type ${target} TYPE)
-  if(type STREQUAL "STATIC_LIBRARY")
-    # The object holds every inline function of the headers, some calling what the libraries linked do not have
-    # (GoogleTest's printers of UTF-8 strings): the executables keep only the functions something calls.
-    list(APPEND flags -ffunction-sections)
-    target_link_options(${target} INTERFACE "LINKER:--gc-sections")
-  endif()
-  add_custom_command(OUTPUT "${object}"
-    COMMAND "${CMAKE_CXX_COMPILER}" ${flags} -fPIC ${TESSARY_SANITIZER_OPTIONS} -c "${pch}" -o "${object}"
-    DEPENDS "${pch}"
-    COMMENT "Compiling the functions of ${target}'s precompiled header"
-    VERBATIM)
-  # Linked by path rather than listed as a source: a source would have to exist before the header is compiled.
-  add_custom_target(${target}_pch_functions DEPENDS "${object}")
-  target_link_libraries(${target} PRIVATE "${object}")
-endfunction()
 
 # tessary_library(<name> [DEPS <targets>...] [EXCLUDE <subfolder>...])
 # One static library per folder of Tessary/: every .cpp/.h below the current folder, except the
@@ -102,7 +69,6 @@ function(tessary_library name)
   # the shared one, so GCC accepts it everywhere.
   if(name STREQUAL "platform")
     target_precompile_headers(tessary_${name} PRIVATE "${TESSARY_PCH_HEADER}")
-    tessary_pch_object(tessary_${name})
   else()
     target_precompile_headers(tessary_${name} REUSE_FROM tessary_platform)
   endif()
