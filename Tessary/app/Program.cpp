@@ -51,6 +51,7 @@
 #include "Tessary/settings/SignedFeedUpdater.h"
 #include "Tessary/settings/SoftwareUpdateWindow.h"
 #include "Tessary/settings/UsageQueue.h"
+#include "Tessary/platform/async/Completion.h"
 #include "Tessary/platform/async/Sleeper.h"
 #include "Tessary/ui/AfterFirstPaint.h"
 #include "Tessary/ui/ApplicationUi.h"
@@ -186,6 +187,18 @@ QVariantMap usageProperties(const JSONValue::Object &properties)
             result.insert(key, QVariant());
     }
     return result;
+}
+
+// Returns on a later turn than the first paint of `window`, on the next turn when it is not shown by then, and when
+// it goes.
+QCoro::Task<> untilFirstPaintOf(QPointer<QWidget> window)
+{
+    if (!window)
+        co_return;
+    Completion<> painted;
+    afterFirstPaintOfShownWindow(window, window, [painted]() mutable { painted.complete(); });
+    QObject::connect(window, &QObject::destroyed, [painted]() mutable { painted.complete(); });
+    co_await painted;
 }
 
 } // namespace
@@ -554,6 +567,8 @@ void Program::buildShell()
     }
 
     AppModel &model = *m_model;
+    // The launch restore asks the service for nothing before the first window has painted.
+    model.hooks().untilFirstPaint = [window = QPointer<QWidget>(&window)] { return untilFirstPaintOf(window); };
     // Unseen work shows on the launcher icon; each main window's root clears it when the window comes forward.
     DockBadge &badge = *DockBadge::of(model);
     new LauncherBadge(badge, m_environment.appInfo.bundleId + QStringLiteral(".desktop"), QDBusConnection::sessionBus(),

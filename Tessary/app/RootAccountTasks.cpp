@@ -55,7 +55,7 @@ QString RootView::currentAccountTaskKey() const
 
 void RootView::startAccountWork()
 {
-    if (!m_model || !StoryChatLists::of(*m_model))
+    if (!m_model || !StoryChatLists::of(*m_model) || m_accountWorkWaits)
         return;
     if (!m_scopeWatch) {
         m_scopeWatch = new AccountScopeWatch(*m_model, this);

@@ -224,6 +224,14 @@ RootView::RootView(AppModel *model, const RootActions &actions, QWidget *parent)
         if (auto *directors = DirectorChanges::of(*m_model))
             connect(directors, &DirectorChanges::briefRequestChanged, this, &RootView::takeBriefRequest);
     }
+    // The account's first requests set up the connection to the service (TLS among it): a window about to be
+    // shown paints first; a root that is not shown starts them on the next turn.
+    m_accountWorkWaits = true;
+    afterFirstPaintOfShownWindow(this, this, [this] {
+        m_accountWorkWaits = false;
+        if (face() != Face::studio)
+            startAccountWork();
+    });
     updateFace();
     updateScreen();
     updateIntro();

@@ -193,6 +193,8 @@ private:
     std::vector<SheetBinding *> m_sheets;
     AccountScopeWatch *m_scopeWatch = nullptr;
     KeyedTaskSlot<QString> m_accountTask;
+    // Until the window's first paint (or the next turn, when it is not shown): the account work waits.
+    bool m_accountWorkWaits = false;
     std::optional<QString> m_filmsLoadedFor;
     // Cancelled when the window goes: ends the project-view requests still running.
     CancellationSource m_windowClosing;

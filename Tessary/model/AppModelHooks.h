@@ -37,6 +37,10 @@ struct AppModelHooks {
     // Installs a newly fetched configuration, merges its managed providers and returns, in order, the ids whose
     // connections it dropped. Empty: the configuration is installed and nothing is dropped.
     std::function<std::vector<QUuid>(TessaryRemoteConfiguration configuration)> reconcileManagedProviders;
+    // Returns once the program's first window has painted, or when no window is shown to paint: the launch
+    // restore's requests (the configuration's, the connections') set up the connection to the service, which the
+    // first frame need not wait for. Empty: the restore does not wait.
+    std::function<QCoro::Task<>()> untilFirstPaint;
 
     // Follows one saved generation on its provider's client until it finishes, fails or is stopped. The model
     // forgets the tracking (active id, task handle) when it returns. Empty: returns at once.

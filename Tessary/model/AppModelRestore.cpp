@@ -68,7 +68,14 @@ QCoro::Task<> AppModel::restoreSavedWork()
     const auto &assets = m_library->assets();
     m_library->setSelectedAssetID(assets.empty() ? std::nullopt : std::optional<QUuid>(assets.front().id));
 
-    // 7.
+    // 7. What is asked of the service waits for the first window's paint (through a copy of the hook, which the
+    // wait goes on using should the model go meanwhile).
+    if (const auto untilFirstPaint = m_hooks.untilFirstPaint) {
+        auto painted = untilFirstPaint();
+        co_await std::move(painted);
+        if (!self)
+            co_return;
+    }
     co_await refreshConfiguration();
     if (!self)
         co_return;

@@ -97,4 +97,16 @@ void afterFirstPaint(QWidget *widget, QObject *context, std::function<void()> wo
     FirstPaintWatch::of(window)->add(widget, context, std::move(work));
 }
 
+void afterFirstPaintOfShownWindow(QWidget *widget, QObject *context, std::function<void()> work)
+{
+    if (!widget || !context)
+        return;
+    QTimer::singleShot(0, context, [widget = QPointer<QWidget>(widget), context, work = std::move(work)]() mutable {
+        if (widget && widget->window()->isVisible() && !hasPainted(widget))
+            afterFirstPaint(widget, context, std::move(work));
+        else
+            work();
+    });
+}
+
 } // namespace tessary

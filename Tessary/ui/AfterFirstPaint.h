@@ -12,6 +12,12 @@ namespace tessary {
 // Nothing runs when `context` goes first. Main thread only.
 void afterFirstPaint(QWidget *widget, QObject *context, std::function<void()> work);
 
+// For work that must run whether or not the window is ever shown: decided on the next turn of the event loop, so
+// that the window may be shown first. A window shown by then that has not painted hands the work to
+// afterFirstPaint; otherwise the work runs on that turn (a window that is not shown has no paint to wait for).
+// Nothing runs when `context` goes first. Main thread only.
+void afterFirstPaintOfShownWindow(QWidget *widget, QObject *context, std::function<void()> work);
+
 // Whether the window of `widget` has painted.
 [[nodiscard]] bool hasPainted(const QWidget *widget);
 

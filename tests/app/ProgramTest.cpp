@@ -289,6 +289,7 @@ std::vector<FeatureHooks> hookTable()
             {modelHook("setProviderSecret", &AppModelHooks::setProviderSecret),
                 modelHook("restoreProviderConnections", &AppModelHooks::restoreProviderConnections),
                 modelHook("reconcileManagedProviders", &AppModelHooks::reconcileManagedProviders),
+                modelHook("untilFirstPaint", &AppModelHooks::untilFirstPaint),
                 modelHook("refreshPending", &AppModelHooks::refreshPending),
                 modelHook("resendConfirmedCall", &AppModelHooks::resendConfirmedCall),
                 modelHook("followStoryboardImport", &AppModelHooks::followStoryboardImport),

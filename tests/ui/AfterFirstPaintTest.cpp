@@ -1,5 +1,6 @@
 // Work that waits for a window's first paint: it runs on a later turn than the paint, at most once, never when its
-// context went first, and on the next turn once the window has painted.
+// context went first, and on the next turn once the window has painted. Work that must run whether or not the
+// window is shown waits for the paint of a window shown by the next turn, and runs on that turn otherwise.
 #include "Tessary/ui/AfterFirstPaint.h"
 #include "tests/support/TestSupport.h"
 
@@ -101,3 +102,41 @@ TEST(AfterFirstPaint, AWindowThatOpaqueChildrenCoverHasPaintedWhenTheWidgetAskin
     ASSERT_TRUE(waitUntil([&] { return ran; }));
     EXPECT_TRUE(hasPainted(&window));
 }
+
+TEST(AfterFirstPaint, WorkForAShownWindowWaitsForItsPaintAndRunsOnTheNextTurnWhenNoneIsShown)
+{
+    // Shown in the same turn: the work waits for the paint.
+    {
+        QWidget window;
+        window.resize(200, 100);
+        auto *inside = new QWidget(&window);
+        int runs = 0;
+        PaintCount count(runs);
+        window.installEventFilter(&count);
+        afterFirstPaintOfShownWindow(inside, &window, [&] { ++runs; });
+        window.show();
+        EXPECT_EQ(runs, 0);
+        ASSERT_TRUE(waitUntil([&] { return runs == 1; }));
+        EXPECT_EQ(count.runsAtFirstPaint, 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(runs, 1);
+    }
+    // Never shown: the work runs on the next turn, once, with nothing painted; not when its context went first.
+    {
+        QWidget window;
+        auto *inside = new QWidget(&window);
+        int runs = 0;
+        int gone = 0;
+        afterFirstPaintOfShownWindow(inside, &window, [&] { ++runs; });
+        auto context = std::make_unique<QObject>();
+        afterFirstPaintOfShownWindow(inside, context.get(), [&] { ++gone; });
+        context.reset();
+        EXPECT_EQ(runs, 0) << "not inside the caller";
+        ASSERT_TRUE(waitUntil([&] { return runs == 1; }));
+        EXPECT_FALSE(hasPainted(&window));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(gone, 0);
+    }
+}
+

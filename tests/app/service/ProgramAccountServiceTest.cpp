@@ -5,11 +5,15 @@
 #include "Tessary/app/Program.h"
 #include "Tessary/app/RootTopBar.h"
 #include "Tessary/app/RootView.h"
+#include "Tessary/auth/KeychainStore.h"
 #include "Tessary/billing/Credits.h"
+#include "Tessary/mcp/MCPStoredCredential.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ConfigurationSource.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/QAOverride.h"
+#include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "tests/app/RuntimeFolder.h"
 #include "tests/app/service/ProgramOnStandIn.h"
@@ -19,6 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -45,6 +53,37 @@ struct QAProgram {
     QTemporaryDir folder;
     std::unique_ptr<Program> program;
 };
+
+// Whether a widget of `window` has painted yet.
+class WindowPaintSeen final : public QObject {
+public:
+    explicit WindowPaintSeen(QWidget &window)
+        : m_window(window)
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->window() == &m_window)
+                painted = true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    bool painted = false;
+
+private:
+    QWidget &m_window;
+};
+
+int initializeRequests(const QAService &qa)
+{
+    int count = 0;
+    for (const QAServiceLogEntry &entry : qa.log()) {
+        if (entry.method == QLatin1String("POST") && entry.body.contains("\"initialize\""))
+            ++count;
+    }
+    return count;
+}
 
 } // namespace
 
@@ -90,5 +129,76 @@ TEST(ProgramAccountService, AConnectionThroughTheQAVariablesBringsTheAccountItsS
         ASSERT_TRUE(waitUntil([&] { return !fixture.program->window().root().accountWorkRunning(); }));
         if (each.profileReads)
             EXPECT_EQ(fixture.qa.toolCalls(QLatin1String("account_profile")), *each.profileReads);
+    }
+}
+
+// A launch with the account's key stored: the launch restore connects the account and the main window reads its
+// films, both only after the window's first paint (setting up the connection would hold the frame up); a program
+// whose window is not shown connects and reads all the same. Either way the connection is made once.
+TEST(ProgramAccountService, ALaunchWithAStoredKeyAsksTheServiceAfterTheFirstPaintAndWithoutAWindowAllTheSame)
+{
+    const QUuid workspaceID = QUuid::fromString(QStringLiteral("{5e5e5e5e-0000-4000-8000-000000000005}"));
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "window shown" : "no window");
+        QAService qa;
+        qa.reset();
+        const RuntimeFolder runtime;
+        QTemporaryDir folder;
+        AppEnvironment environment = AppEnvironment::forTests(folder.path());
+        auto workspace = managedProvider("{5e5e5e5e-0000-4000-8000-000000000005}", "Stand-in");
+        workspace.endpoint.url = qa.httpEndpoint();
+        workspace.roles = std::vector<MCPProviderRole>{MCPProviderRole::storyboardWorkspace};
+        auto source = std::make_shared<FakeConfigurationSource>(configuration("1", {workspace}));
+        environment.configurationSource = source;
+        environment.doNotStartLaunchTasks = false;
+        // The refresh loop waits for a clock nobody moves; the site-domain checks reach only a proxy that refuses.
+        auto clock = std::make_shared<TestClock>();
+        environment.clock = clock;
+        environment.sleeper = std::make_shared<TestSleeper>(*clock, TestSleeper::Mode::Manual);
+        environment.makeNetworkAccess = [](QObject *parent) {
+            auto *network = new QNetworkAccessManager(parent);
+            network->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 1));
+            return network;
+        };
+        MCPStoredCredential key;
+        key.secret = qa.key();
+        environment.keychainBackend->write(environment.credentialsService(), KeychainStore::providerAccount(workspaceID),
+            key.keychainValue().toUtf8());
+
+        Program program(environment);
+        ASSERT_NE(program.model(), nullptr);
+        AppModel &model = *program.model();
+        ASSERT_FALSE(model.requiresWelcome());
+        StoryChatLists *lists = StoryChatLists::of(model);
+        ASSERT_NE(lists, nullptr);
+        EXPECT_FALSE(lists->storyChatFilmsLoading()) << "nothing is read while the program is put together";
+        WindowPaintSeen paint(program.window());
+        QApplication::instance()->installEventFilter(&paint);
+        // Whether the window had painted when the connection began, when the film list's read began, and how often
+        // the configuration had been fetched by the first paint.
+        std::optional<bool> connectingAfterPaint;
+        std::optional<bool> filmsAfterPaint;
+        QObject::connect(&model, &AppModel::connectionStatusChanged, &model, [&] {
+            if (!connectingAfterPaint && model.connectionStatus().count(workspaceID) > 0)
+                connectingAfterPaint = paint.painted;
+        });
+        QObject::connect(lists, &StoryChatLists::storyChatFilmsChanged, lists, [&] {
+            if (!filmsAfterPaint && lists->storyChatFilmsLoading())
+                filmsAfterPaint = paint.painted;
+        });
+        if (shown)
+            program.start();
+
+        RootView &root = program.window().root();
+        ASSERT_TRUE(waitUntil([&] {
+            return model.hasClient(workspaceID) && qa.toolCalls(QLatin1String("storychat_list_threads")) >= 1
+                && !lists->storyChatFilmsLoading() && !root.accountWorkRunning();
+        }, std::chrono::seconds(20)));
+        EXPECT_EQ(paint.painted, shown);
+        EXPECT_EQ(connectingAfterPaint, shown);
+        EXPECT_EQ(filmsAfterPaint, shown);
+        EXPECT_EQ(source->fetchCount, 1) << "the launch's configuration fetch";
+        EXPECT_EQ(initializeRequests(qa), 1);
+        QApplication::instance()->removeEventFilter(&paint);
     }
 }
