@@ -251,6 +251,9 @@ TEST(BillingProgramService, APackBoughtFromTheWebCreditsSheetEndsInCreditsAdded)
     Credits *credits = Credits::of(model);
     ASSERT_TRUE(waitUntil([&] { return credits->supportsBuyCredits(); }, std::chrono::seconds(20)));
     EXPECT_FALSE(credits->supportsBuySubscription());
+    // The account is connected and its balance read (after the window's first paint), as it is by the time a person
+    // picks a pack: the purchase compares the balances before and after.
+    ASSERT_TRUE(waitUntil([&] { return credits->storyChatBalance().has_value(); }, std::chrono::seconds(20)));
 
     credits->showBuyCredits();
     WebCreditsSheet *sheet = nullptr;
