@@ -102,9 +102,12 @@ private:
         QString root = qEnvironmentVariable("TESSARY_QASERVICE_ROOT");
         if (root.isEmpty())
             root = QDir::temp().filePath(QStringLiteral("tessary-qaservice"));
-        const QString executable = QCoreApplication::instance()
-                                       ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
-                                       : QStringLiteral("tests");
+        QString executable = QCoreApplication::instance()
+                                 ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                                 : QStringLiteral("tests");
+        // Several CTest entries of one executable (the parts of a split test) run side by side: each names its own.
+        if (const QString instance = qEnvironmentVariable("TESSARY_QASERVICE_INSTANCE"); !instance.isEmpty())
+            executable += u'-' + QFileInfo(instance).fileName();
         const QDir state(QDir(root).filePath(executable));
         if (!QDir().mkpath(state.path()))
             throw QAServiceError("cannot make the stand-in's folder " + state.path().toStdString());

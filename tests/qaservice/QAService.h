@@ -53,7 +53,8 @@ public:
 
     // The state folder of the stand-in this test process uses: TESSARY_QASERVICE_STATE when set (a stand-in
     // started by hand with qaservice/scripts/start.sh); otherwise one of this process's own, started on free ports
-    // on first use in <TESSARY_QASERVICE_ROOT>/<executable> and stopped when the process ends (also when it dies).
+    // on first use in <TESSARY_QASERVICE_ROOT>/<executable> (<executable>-<TESSARY_QASERVICE_INSTANCE> when that is
+    // set) and stopped when the process ends (also when it dies).
     // Throws QAServiceError when it cannot start.
     [[nodiscard]] static QString fixtureStateDir();
     // The state folder of the stand-in that qaservice/scripts/in-netns.sh started, or empty outside it.

@@ -1040,8 +1040,9 @@ private:
         return screen;
     }
 
-    // The storyboards destination as above, its provider bar opened once its summary and price have come.
-    Staged providerBarOpen()
+    // The storyboards destination as above, its provider bar opened once its summary (and its price, when one is
+    // asked for) have come.
+    Staged providerBarOpen(bool withPrice = true)
     {
         Staged staged = storyboardScreen();
         const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
@@ -1049,8 +1050,9 @@ private:
             = workspace && workspace->showsProduction() ? workspace->production()->providerBar() : nullptr;
         if (!bar)
             return staged;
-        waitFor([bar] { return !bar->state().metadata().empty() && bar->priceLabel()->isVisible(); },
-            std::chrono::seconds(20));
+        waitFor([bar, withPrice] {
+            return !bar->state().metadata().empty() && (!withPrice || bar->priceLabel()->isVisible());
+        }, std::chrono::seconds(20));
         bar->state().setOpen(true);
         const QPointer<ProviderBarState> state(&bar->state());
         std::function<void()> undo = std::move(staged.undo);
@@ -1137,7 +1139,8 @@ private:
                  "max_duration": 5}]}}})").arg(film).toUtf8();
         StoryboardProduction *production = StoryboardProduction::of(m_model);
         steerStandIn(QStringLiteral("/__storyboard"), veo);
-        Staged staged = providerBarOpen();
+        // The stand-in prices no scene at Veo 3.1: the bar shows no price to wait for.
+        Staged staged = providerBarOpen(false);
         const auto *workspace = qobject_cast<StoryboardWorkspaceView *>(m_root.detail());
         StoryboardProviderBar *bar
             = workspace && workspace->showsProduction() ? workspace->production()->providerBar() : nullptr;
@@ -2274,8 +2277,9 @@ private:
         }
         m_program.controller().openSettingsWindow(tag);
         SettingsWindow *window = m_program.controller().settingsWindow();
-        // The Spending tab with the stand-in's first page read.
-        if (auto *spending = window ? window->findChild<SpendingHistoryView *>() : nullptr) {
+        // The Spending tab with the stand-in's first page read (the page reads only when its tab is shown).
+        auto *spending = window ? window->findChild<SpendingHistoryView *>() : nullptr;
+        if (spending && spending->isVisible()) {
             QPointer<SpendingHistoryView> page(spending);
             waitFor([page] { return !page || (!page->isLoading() && !page->entries().empty()); },
                 std::chrono::seconds(10));
@@ -2758,7 +2762,10 @@ std::vector<GalleryPicture> pictureEveryPlace(Program &program, const GalleryOpt
     std::vector<GalleryPicture> pictures;
     Visit visit(program, options);
     visit.prepare();
+    std::size_t index = 0;
     for (const ViewSlot &slot : viewCatalog()) {
+        if (!picturesIndex(index++, options))
+            continue;
         Staged staged = visit.stage(slot);
         visit.settle();
         QImage image;
@@ -2775,6 +2782,8 @@ std::vector<GalleryPicture> pictureEveryPlace(Program &program, const GalleryOpt
         pictures.push_back(std::move(picture));
     }
     for (const GalleryScene &scene : galleryScenes()) {
+        if (!picturesIndex(index++, options))
+            continue;
         Staged staged = visit.scene(scene);
         visit.settle();
         QImage image;
@@ -2796,6 +2805,27 @@ QString escaped(const QString &text)
 }
 
 } // namespace
+
+bool picturesIndex(std::size_t index, const GalleryOptions &options)
+{
+    if (options.parts <= 1)
+        return true;
+    return index % std::size_t(options.parts) == std::size_t(options.part - 1);
+}
+
+std::optional<std::pair<int, int>> parsePart(const QString &text)
+{
+    const qsizetype slash = text.indexOf(u'/');
+    if (slash < 0)
+        return std::nullopt;
+    bool partRead = false;
+    bool partsRead = false;
+    const int part = text.left(slash).toInt(&partRead);
+    const int parts = text.mid(slash + 1).toInt(&partsRead);
+    if (!partRead || !partsRead || part < 1 || parts < part)
+        return std::nullopt;
+    return std::make_pair(part, parts);
+}
 
 std::vector<GalleryPicture> runScreenGallery(const std::function<AppEnvironment()> &makeEnvironment,
     const GalleryOptions &options)
@@ -2885,3 +2915,4 @@ void writeContactSheet(const QString &folder, const std::vector<GalleryPicture> 
 }
 
 } // namespace tessary::gallery
+

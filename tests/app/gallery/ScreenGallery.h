@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace tessary {
@@ -63,7 +65,17 @@ struct GalleryOptions {
     std::chrono::milliseconds settle{700};
     // How long the program is given to sign in to the stand-in and load the seeded film.
     std::chrono::milliseconds readyTimeout{90000};
+    // Which share of the places and scenes this run pictures, so that several runs can split the gallery: the
+    // part-th of every `parts` in order (places first, then scenes), counting from 1.
+    int part = 1;
+    int parts = 1;
 };
+
+// Whether the run with `options` pictures the place or scene at `index` of the order above (catalogue places
+// 0 .. viewCatalog().size() - 1, then the scenes).
+[[nodiscard]] bool picturesIndex(std::size_t index, const GalleryOptions &options);
+// "K/N" with 1 <= K <= N: the part and parts of a split gallery; none for anything else.
+[[nodiscard]] std::optional<std::pair<int, int>> parsePart(const QString &text);
 
 // What went wrong while the gallery ran (the program never became ready, a picture could not be written).
 class GalleryError : public std::runtime_error {

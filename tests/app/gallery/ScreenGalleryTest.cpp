@@ -1,6 +1,6 @@
 // The gallery of the program's screens (tessary-screens, as `make screens` runs it) on the seeded stand-in: one
 // picture of every place of the view catalogue and of every scene in each appearance, none blank, all on the
-// contact sheet.
+// contact sheet. CTest runs it in parts side by side (TESSARY_SCREENS_PART, "K/N"), each on a stand-in of its own.
 #include "tests/app/gallery/ScreenGallery.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/UiScreenshot.h"
@@ -13,6 +13,9 @@
 #include <QProcess>
 #include <QLabel>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <tuple>
 
 using namespace tessary;
 using namespace tessary::gallery;
@@ -67,8 +70,38 @@ TEST(ScreenGallery, WidgetTestPicturesGoWhereTheVariableSays)
     EXPECT_FALSE(isBlank(picture));
 }
 
+TEST(ScreenGallery, APartIsEveryNthPlaceAndThePartsCoverTheGalleryOnce)
+{
+    EXPECT_EQ(parsePart(QStringLiteral("2/3")), std::make_pair(2, 3));
+    EXPECT_EQ(parsePart(QStringLiteral("1/1")), std::make_pair(1, 1));
+    for (const char *bad : {"", "3", "0/3", "4/3", "-1/2", "1/", "/2", "a/b", "1/2/3"})
+        EXPECT_FALSE(parsePart(QString::fromLatin1(bad))) << bad;
+
+    const std::size_t places = viewCatalog().size() + galleryScenes().size();
+    std::vector<int> taken(places, 0);
+    GalleryOptions options;
+    options.parts = 3;
+    for (options.part = 1; options.part <= 3; ++options.part) {
+        std::size_t share = 0;
+        for (std::size_t index = 0; index < places; ++index) {
+            if (picturesIndex(index, options)) {
+                ++taken[index];
+                ++share;
+            }
+        }
+        EXPECT_LE(share, places / 3 + 1);
+    }
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), 1), qsizetype(places));
+}
+
 TEST(ScreenGallery, PicturesEveryPlaceInBothAppearancesOnTheSeededStandIn)
 {
+    GalleryOptions part;
+    if (const QString asked = qEnvironmentVariable("TESSARY_SCREENS_PART"); !asked.isEmpty()) {
+        const auto parsed = parsePart(asked);
+        ASSERT_TRUE(parsed) << asked.toStdString();
+        std::tie(part.part, part.parts) = *parsed;
+    }
     QAService qa;
     qa.reset();
     qa.seed();
@@ -90,8 +123,9 @@ TEST(ScreenGallery, PicturesEveryPlaceInBothAppearancesOnTheSeededStandIn)
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=0"));
     gallery.setProcessEnvironment(environment);
     gallery.setProcessChannelMode(QProcess::MergedChannels);
-    gallery.start(QStringLiteral(TESSARY_SCREENS_EXECUTABLE), {QStringLiteral("--out"), out.path(),
-                                                                QStringLiteral("--settle"), QStringLiteral("300")});
+    gallery.start(QStringLiteral(TESSARY_SCREENS_EXECUTABLE),
+        {QStringLiteral("--out"), out.path(), QStringLiteral("--settle"), QStringLiteral("300"),
+            QStringLiteral("--part"), QStringLiteral("%1/%2").arg(part.part).arg(part.parts)});
     ASSERT_TRUE(gallery.waitForFinished(480000)) << gallery.readAll().toStdString();
     const QString output = QString::fromUtf8(gallery.readAll());
     ASSERT_EQ(gallery.exitStatus(), QProcess::NormalExit) << output.toStdString();
@@ -103,7 +137,12 @@ TEST(ScreenGallery, PicturesEveryPlaceInBothAppearancesOnTheSeededStandIn)
     const QString contactSheet = QString::fromUtf8(sheet.readAll());
 
     const std::vector<ViewSlot> &catalog = viewCatalog();
+    std::size_t index = 0;
+    std::size_t pictured = 0;
     for (const ViewSlot &slot : catalog) {
+        if (!picturesIndex(index++, part))
+            continue;
+        ++pictured;
         // Each appearance draws in its own colours: the light one is lighter.
         if (slot.kind == ViewKind::screen) {
             const QImage dark(folder.filePath(pictureFileName(slot.kind, slot.id, ColorScheme::dark)));
@@ -126,6 +165,9 @@ TEST(ScreenGallery, PicturesEveryPlaceInBothAppearancesOnTheSeededStandIn)
     }
     // The scenes after the places, each in both appearances.
     for (const GalleryScene &scene : galleryScenes()) {
+        if (!picturesIndex(index++, part))
+            continue;
+        ++pictured;
         for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
             const QString file = scenePictureFileName(scene.id, scheme);
             SCOPED_TRACE(file.toStdString());
@@ -135,8 +177,9 @@ TEST(ScreenGallery, PicturesEveryPlaceInBothAppearancesOnTheSeededStandIn)
             EXPECT_TRUE(contactSheet.contains(QStringLiteral("src=\"") + file + u'"'));
         }
     }
-    // One picture per place, scene and appearance, and the one the test put there.
-    const size_t pictures = 2 * (catalog.size() + galleryScenes().size());
+    // One picture per place, scene and appearance of this part, and the one the test put there.
+    ASSERT_GT(pictured, 0u);
+    const size_t pictures = 2 * pictured;
     EXPECT_EQ(folder.entryList({QStringLiteral("*.png")}, QDir::Files).size(), qsizetype(pictures + 1));
     EXPECT_TRUE(contactSheet.contains(QStringLiteral("src=\"RootTopBar-accountMenu.png\"")));
     EXPECT_TRUE(output.contains(QStringLiteral("screens: %1 pictures").arg(pictures))) << output.toStdString();
