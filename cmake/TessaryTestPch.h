@@ -1,6 +1,7 @@
 // Precompiled for every test executable: the library header and what nearly every test file includes on top of it
-// (GoogleTest, the widgets the view tests look for, JSON and files). Qt Test stays out: its headers read the
-// per-folder test definitions, which would keep the header from being used in all but one folder.
+// (GoogleTest, the widgets the view tests look for, JSON and files, the test helpers, and the model core with what
+// it reads, which more than half the test files include). Qt Test stays out: its headers read the per-folder test
+// definitions, which would keep the header from being used in all but one folder.
 #pragma once
 #ifdef __cplusplus
 #include "TessaryPch.h"
@@ -26,4 +27,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+
+#include "tests/support/TestSupport.h"
+#include "tests/model/ModelTestSupport.h"
 #endif
