@@ -13,6 +13,8 @@ set(TESSARY_FOLDERS
   storyboard/ui chat storychat/workspace music/tracks music/creation library tools/runs tools/catalogue tools/connections create/screen create/welcome create/home editlab editstudio narration films browser settings)
 
 set(TESSARY_PCH_HEADER "${CMAKE_SOURCE_DIR}/cmake/TessaryPch.h")
+# The model core's one, shared by every library that links the model core: the same headers and the model's.
+set(TESSARY_MODEL_PCH_HEADER "${CMAKE_SOURCE_DIR}/cmake/TessaryModelPch.h")
 # The test executables' one: the same headers, GoogleTest and the Qt headers most test files include.
 set(TESSARY_TEST_PCH_HEADER "${CMAKE_SOURCE_DIR}/cmake/TessaryTestPch.h")
 
@@ -64,11 +66,17 @@ function(tessary_library name)
   set_target_properties(tessary_${name} PROPERTIES DEFINE_SYMBOL "")
   target_include_directories(tessary_${name} PUBLIC "${CMAKE_SOURCE_DIR}")
   target_link_libraries(tessary_${name} PUBLIC tessary_build_settings ${ARG_DEPS})
-  # One precompiled header for all libraries and one for all tests: a header per target cost more build time
-  # than anything else on two cores. The tests' own Qt Test definitions (which differ per folder) stay out of
-  # the shared one, so GCC accepts it everywhere.
+  # Two precompiled headers for all libraries and one for all tests: a header per target cost more build time
+  # than anything else on two cores. The libraries below the model core share the platform's; the model core
+  # and the libraries that link it share one with the model's headers on top, which most of their files include.
+  # The tests' own Qt Test definitions (which differ per folder) stay out of the shared ones, so GCC accepts them
+  # everywhere.
   if(name STREQUAL "platform")
     target_precompile_headers(tessary_${name} PRIVATE "${TESSARY_PCH_HEADER}")
+  elseif(name STREQUAL "model")
+    target_precompile_headers(tessary_${name} PRIVATE "${TESSARY_MODEL_PCH_HEADER}")
+  elseif(tessary_model IN_LIST ARG_DEPS)
+    target_precompile_headers(tessary_${name} REUSE_FROM tessary_model)
   else()
     target_precompile_headers(tessary_${name} REUSE_FROM tessary_platform)
   endif()

@@ -180,6 +180,9 @@ TEST(AppControllerQuit, ClosingTheLastWindowQuits)
     shell.controller->start();
     MainWindow &main = shell.controller->primaryWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    // The launch check opens the main window again when it is not visible at the check: a close before the check
+    // (a slow start under load) would be undone by it.
+    ASSERT_TRUE(waitUntil([&] { return !shell.controller->launchCheckTimer().isActive(); }));
     ChatWindow *chat = shell.controller->chatWindows().open(QStringLiteral("thread-1"));
     shell.controller->openSettingsWindow();
     main.close();
