@@ -63,6 +63,13 @@ const httpsServer = https.createServer(
   app,
 );
 
+// Idle connections stay open as long as a hosted service keeps them. Node's own five seconds close them while a
+// slow client may be sending its next request on them, and a request that may cost credits is not sent twice.
+for (const server of [httpServer, httpsServer]) {
+  server.keepAliveTimeout = 65_000;
+  server.headersTimeout = 66_000;
+}
+
 attachCable(httpServer, state, key);
 attachCable(httpsServer, state, key);
 

@@ -151,6 +151,9 @@ TEST(FilmWorkspaceProgramService, ThePalettesFilmShowsTheFrameAndAStoppedStandIn
 
     // The stand-in answers again and Retry is pressed: the banner goes, and so does the automatic Retry's wait.
     started.qa.setScenario({{QStringLiteral("mcpStatus"), 0}});
+    // Reads sent to the stopped stand-in may still be on their way: the Retry must not join them.
+    for (const auto &[id, client] : model.clients())
+        client->forgetSharedReads(QStringLiteral("the stand-in answers again"));
     QTest::mouseClick(workspace->retryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !state.outage() && !state.recovering(); }, std::chrono::seconds(30)));
     EXPECT_FALSE(workspace->outageBanner()->isVisible());
