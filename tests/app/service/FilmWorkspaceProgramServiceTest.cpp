@@ -125,10 +125,14 @@ TEST(FilmWorkspaceProgramService, ThePalettesFilmShowsTheFrameAndAStoppedStandIn
     root.navigator().goBack();
     ASSERT_TRUE(waitUntil([&] { return root.navigator().screen() != RootScreen::film(); }));
     ASSERT_TRUE(waitUntil([&] { return root.findChild<StoryChatWorkspaceView *>() == nullptr; }));
-    started.qa.setScenario({{QStringLiteral("mcpStatus"), 502}});
-    // The client shares a read's answer for a few seconds: the list must come from the stopped stand-in.
-    for (const auto &[id, client] : model.clients())
-        client->forgetSharedReads(QStringLiteral("the stand-in stopped"));
+    // The client shares a read's answer for a few seconds, and joins a read still on its way: after each change of
+    // the stand-in the reads must come from the stand-in as it is now.
+    const auto answerWith = [&](int status) {
+        started.qa.setScenario({{QStringLiteral("mcpStatus"), status}});
+        for (const auto &[id, client] : model.clients())
+            client->forgetSharedReads(QStringLiteral("the stand-in changed"));
+    };
+    answerWith(502);
     const int listCallsBefore = started.qa.toolCalls(QLatin1String("storychat_list_threads"));
     workspace = openFromPalette();
     ASSERT_NE(workspace, nullptr);
@@ -150,10 +154,7 @@ TEST(FilmWorkspaceProgramService, ThePalettesFilmShowsTheFrameAndAStoppedStandIn
     EXPECT_EQ(outageWaits.requested().back(), std::chrono::seconds(30));
 
     // The stand-in answers again and Retry is pressed: the banner goes, and so does the automatic Retry's wait.
-    started.qa.setScenario({{QStringLiteral("mcpStatus"), 0}});
-    // Reads sent to the stopped stand-in may still be on their way: the Retry must not join them.
-    for (const auto &[id, client] : model.clients())
-        client->forgetSharedReads(QStringLiteral("the stand-in answers again"));
+    answerWith(0);
     QTest::mouseClick(workspace->retryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !state.outage() && !state.recovering(); }, std::chrono::seconds(30)));
     EXPECT_FALSE(workspace->outageBanner()->isVisible());
