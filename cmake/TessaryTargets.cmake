@@ -342,6 +342,9 @@ function(tessary_test name)
   # (decided at the end of the folder's CMakeLists.txt, so sources added after this call are seen).
   cmake_language(EVAL CODE "cmake_language(DEFER CALL tessary_automoc_if_needed [[${name}]])")
   target_link_libraries(${name} PRIVATE tessary_test_support Qt6::Test ${ARG_LIBS})
+  if(TARGET tessary_test_pch_code)
+    target_link_libraries(${name} PRIVATE tessary_test_pch_code)
+  endif()
   target_precompile_headers(${name} REUSE_FROM tessary_test_support)
   # A unity file includes the test files, so GCC takes their file-local types, met inside the templates of our
   # headers, for types of a header and warns once per instance.
@@ -390,4 +393,25 @@ function(tessary_use_lean_moc folder)
     get_property(subfolders DIRECTORY "${current}" PROPERTY SUBDIRECTORIES)
     list(APPEND folders ${subfolders})
   endwhile()
+endfunction()
+
+# tessary_pch_code(<target> <library>)
+# <target>'s precompiled header is built with the code of its inline functions, and <library> (shared) is that code,
+# compiled once from the header: the files that use the header then leave those functions to <library>, which
+# whoever uses the header must link. Clang only.
+function(tessary_pch_code target library)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set(pch_dir "${binary_dir}/CMakeFiles/${target}.dir")
+  set_source_files_properties("${pch_dir}/cmake_pch.hxx.cxx" TARGET_DIRECTORY ${target}
+    PROPERTIES COMPILE_OPTIONS "-fpch-codegen;-fpch-debuginfo")
+  # The header itself is the source: CMake names the language of a file it does not know the ending of (-x c++),
+  # and -x none after it lets the compiler take the file for what it is.
+  set(pch "${pch_dir}/cmake_pch.hxx.pch")
+  set_source_files_properties("${pch}" PROPERTIES LANGUAGE CXX GENERATED ON SKIP_PRECOMPILE_HEADERS ON
+    SKIP_UNITY_BUILD_INCLUSION ON COMPILE_OPTIONS "-x;none;-Wno-unused-command-line-argument"
+    # Named again as a dependency, in the form the build tool knows the header's own step by.
+    OBJECT_DEPENDS "${pch}")
+  add_library(${library} SHARED "${pch}")
+  set_target_properties(${library} PROPERTIES AUTOMOC OFF)
+  target_link_libraries(${library} PRIVATE tessary_build_settings)
 endfunction()
