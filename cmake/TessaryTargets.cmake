@@ -117,6 +117,11 @@ function(tessary_unity_names out file)
       string(REGEX REPLACE "^(\\[\\[[^]]*\\]\\] *)+" "" line "${line}")
       if(line MATCHES "^(struct|class|enum class|enum|union) +(${id})")
         list(APPEND names "${CMAKE_MATCH_2}")
+      elseif(line MATCHES "^using +(${id}) *= *([^;]+);")
+        # The same alias again is no clash: an alias is named with what it stands for.
+        set(alias "${CMAKE_MATCH_1}")
+        string(REGEX REPLACE "[ \t]" "" aliased "${CMAKE_MATCH_2}")
+        list(APPEND names "${alias}=${aliased}")
       elseif(line MATCHES "^using +(${id}) *=")
         list(APPEND names "${CMAKE_MATCH_1}")
       elseif(line MATCHES "^(static +)?(inline +)?(const|constexpr)[^=({]*[ *&](${id}) *[={[]")
@@ -131,19 +136,43 @@ function(tessary_unity_names out file)
   set(${out} ${names} PARENT_SCOPE)
 endfunction()
 
-# tessary_unity_library(<target>)
-# The library's .cpp files compiled a few at a time, as the tests' are (see tessary_unity_sources), apart from those
-# named in TESSARY_UNITY_SOLO. A file's own names are those it declares and the headers it includes do not (its
-# file-local helpers); in the order of their paths, each file goes to the first unity file with room where its own
-# names meet neither the own names nor the header names of the files there, nor its header names their own names.
-# A file with a using-directive at the first column ends its unity file: the names it brings in would meet those of
-# the files after it.
+# tessary_unity_meets(<out-var> <names> <others> <keys of others>)
+# TRUE when a file's names meet others' names: the same name declared twice, unless both are the same alias. An alias
+# is named "<name>=<what it stands for>" (tessary_unity_names), its key is <name>; any other name is its own key.
+function(tessary_unity_meets out names others keys)
+  set(result FALSE)
+  foreach(name IN LISTS names)
+    string(REGEX REPLACE "=.*" "" key "${name}")
+    if(key IN_LIST keys AND (key STREQUAL name OR NOT name IN_LIST others))
+      set(result TRUE)
+      break()
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# tessary_unity_library(<target> [TESTS])
+# The library's .cpp files compiled a few at a time, apart from those named in TESSARY_UNITY_SOLO. A file's own names
+# are those it declares and the headers it includes do not (its file-local helpers); in the order of their paths, each
+# file goes to the first unity file with room where its own names meet neither the own names nor the header names of
+# the files there, nor its header names their own names. A file with a using-directive at the first column ends its
+# unity file: the names it brings in would meet those of the files after it.
+# TESTS: a test executable's files (below tests/ as well, with the test headers' names). Test files bring in the
+# program's namespaces by a using-directive nearly all, and include moc files of their own; both stay batched, as the
+# files of one test executable always were.
 function(tessary_unity_library target)
+  cmake_parse_arguments(ARG "TESTS" "" "" ${ARGN})
+  if(ARG_TESTS)
+    set(roots "Tessary|tests")
+  else()
+    set(roots "Tessary")
+  endif()
   get_target_property(sources ${target} SOURCES)
+  list(REMOVE_DUPLICATES sources)
   set(batches 0)
   foreach(source IN LISTS sources)
     get_filename_component(path "${source}" ABSOLUTE)
-    if(NOT path MATCHES "\\.cpp$" OR NOT path MATCHES "^${CMAKE_SOURCE_DIR}/Tessary/")
+    if(NOT path MATCHES "\\.cpp$" OR NOT path MATCHES "^${CMAKE_SOURCE_DIR}/(${roots})/")
       continue()
     endif()
     file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${path}")
@@ -154,12 +183,14 @@ function(tessary_unity_library target)
     if(skip OR definitions OR options OR flags OR relative IN_LIST TESSARY_UNITY_SOLO)
       continue()
     endif()
-    file(STRINGS "${path}" moc_includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](moc_[^\">]*|[^\">]*\\.moc)[\">]")
-    if(moc_includes)
-      continue()
+    if(NOT ARG_TESTS)
+      file(STRINGS "${path}" moc_includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](moc_[^\">]*|[^\">]*\\.moc)[\">]")
+      if(moc_includes)
+        continue()
+      endif()
     endif()
     tessary_unity_names(own "${path}")
-    file(STRINGS "${path}" includes REGEX "^#include \"Tessary/[^\"]+\"")
+    file(STRINGS "${path}" includes REGEX "^#include \"(${roots})/[^\"]+\"")
     set(header "")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${line}")
@@ -170,25 +201,24 @@ function(tessary_unity_library target)
     if(own AND header)
       list(REMOVE_ITEM own ${header})
     endif()
-    file(STRINGS "${path}" using_directives REGEX "^using namespace ")
+    set(using_directives "")
+    if(NOT ARG_TESTS)
+      file(STRINGS "${path}" using_directives REGEX "^using namespace ")
+    endif()
+    list(TRANSFORM own REPLACE "=.*" "" OUTPUT_VARIABLE own_keys)
+    list(TRANSFORM header REPLACE "=.*" "" OUTPUT_VARIABLE header_keys)
     set(chosen -1)
     set(index 0)
     while(chosen EQUAL -1 AND index LESS batches)
       if(count_${index} LESS TESSARY_UNITY_BATCH_SIZE)
         set(chosen ${index})
-        foreach(name IN LISTS own)
-          if(name IN_LIST own_${index} OR name IN_LIST header_${index})
-            set(chosen -1)
-            break()
-          endif()
-        endforeach()
-        if(NOT chosen EQUAL -1)
-          foreach(name IN LISTS own_${index})
-            if(name IN_LIST header)
-              set(chosen -1)
-              break()
-            endif()
-          endforeach()
+        tessary_unity_meets(meets "${own}" "${own_${index}};${header_${index}}"
+          "${own_keys_${index}};${header_keys_${index}}")
+        if(NOT meets)
+          tessary_unity_meets(meets "${own_${index}}" "${header}" "${header_keys}")
+        endif()
+        if(meets)
+          set(chosen -1)
         endif()
       endif()
       math(EXPR index "${index} + 1")
@@ -199,6 +229,8 @@ function(tessary_unity_library target)
       set(count_${chosen} 0)
       set(own_${chosen} "")
       set(header_${chosen} "")
+      set(own_keys_${chosen} "")
+      set(header_keys_${chosen} "")
       set(text_${chosen} "")
     endif()
     math(EXPR count_${chosen} "${count_${chosen}} + 1")
@@ -206,8 +238,11 @@ function(tessary_unity_library target)
       set(count_${chosen} ${TESSARY_UNITY_BATCH_SIZE})
     endif()
     list(APPEND own_${chosen} ${own})
+    list(APPEND own_keys_${chosen} ${own_keys})
     list(APPEND header_${chosen} ${header})
     list(REMOVE_DUPLICATES header_${chosen})
+    list(APPEND header_keys_${chosen} ${header_keys})
+    list(REMOVE_DUPLICATES header_keys_${chosen})
     string(APPEND text_${chosen} "#include \"${relative}\"\n")
     set_source_files_properties("${path}" PROPERTIES HEADER_FILE_ONLY ON)
   endforeach()
@@ -215,7 +250,7 @@ function(tessary_unity_library target)
   # headers it reads are already parsed, instead of on its own: the moc files' nested includes name their own
   # folder, which is searched from the file that includes them wherever that is.
   get_target_property(automoc ${target} AUTOMOC)
-  if(automoc AND batches GREATER 0)
+  if(automoc AND batches GREATER 0 AND NOT ARG_TESTS)
     set(smallest 0)
     set(index 1)
     while(index LESS batches)
@@ -237,57 +272,11 @@ function(tessary_unity_library target)
   endwhile()
 endfunction()
 
-# tessary_unity_sources(<out-var> <target> <sources>...)
-# Test files compiled a few at a time (a unity build: file-local helpers need names of their own within an
-# executable). CMake's own unity files include the sources by absolute path, which ccache hashes, so another clone
-# would miss the cache; these include them by their path below the source folder, which is on the include path.
-# The test files stay in the target, marked as not compiled on their own.
-# Sixteen files a unity file: every unity file compiles its headers and the templates they use once more (one
-# unity file of sixteen library sources took a sixth less time than the same sources in two of eight).
+# The unity files (tessary_unity_library) include their sources by their path below the source folder, which is on
+# the include path: CMake's own unity files include them by absolute path, which ccache hashes, so another clone
+# would miss the cache. Sixteen files a unity file: every unity file compiles its headers and the templates they use
+# once more (one unity file of sixteen library sources took a sixth less time than the same sources in two of eight).
 set(TESSARY_UNITY_BATCH_SIZE 16 CACHE STRING "Most source files compiled together in one unity file")
-function(tessary_unity_sources out target)
-  set(result "")
-  set(compiled "")
-  foreach(source IN LISTS ARGN)
-    get_filename_component(path "${source}" ABSOLUTE)
-    list(APPEND result "${path}")
-    if(path MATCHES "\\.cpp$")
-      list(APPEND compiled "${path}")
-    endif()
-  endforeach()
-  tessary_unity_batches(unity ${target} ${compiled})
-  set(${out} ${result} ${unity} PARENT_SCOPE)
-endfunction()
-
-# tessary_unity_batches(<out-var> <target> <absolute .cpp paths>...)
-# Marks the files as not compiled on their own and writes the unity files that include them,
-# TESSARY_UNITY_BATCH_SIZE a file, in the order given; <out-var> is the list of unity files.
-function(tessary_unity_batches out target)
-  set(result "")
-  set(batch "")
-  set(count 0)
-  set(index 0)
-  foreach(path IN LISTS ARGN)
-    set_source_files_properties("${path}" PROPERTIES HEADER_FILE_ONLY ON)
-    file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${path}")
-    string(APPEND batch "#include \"${relative}\"\n")
-    math(EXPR count "${count} + 1")
-    if(count EQUAL TESSARY_UNITY_BATCH_SIZE)
-      set(unity "${CMAKE_CURRENT_BINARY_DIR}/${target}_unity/unity_${index}.cpp")
-      file(CONFIGURE OUTPUT "${unity}" CONTENT "${batch}")
-      list(APPEND result "${unity}")
-      math(EXPR index "${index} + 1")
-      set(batch "")
-      set(count 0)
-    endif()
-  endforeach()
-  if(count GREATER 0)
-    set(unity "${CMAKE_CURRENT_BINARY_DIR}/${target}_unity/unity_${index}.cpp")
-    file(CONFIGURE OUTPUT "${unity}" CONTENT "${batch}")
-    list(APPEND result "${unity}")
-  endif()
-  set(${out} ${result} PARENT_SCOPE)
-endfunction()
 
 # tessary_automoc_if_needed(<target>)
 # AUTOMOC off unless moc has work among the target's sources as AUTOMOC sees them (the files, and the header beside
@@ -320,43 +309,113 @@ function(tessary_automoc_if_needed target)
   endif()
 endfunction()
 
-# tessary_test(<name> SOURCES <files>... LIBS <targets>... [LABELS <labels>...] [FIXTURES <fixtures>...]
-#              [ENVIRONMENT <VAR=value>...] [TIMEOUT <s>])
+# tessary_test(<name> SOURCES <files>... LIBS <targets>... [PROGRAM <executable>] [LABELS <labels>...]
+#              [FIXTURES <fixtures>...] [ENVIRONMENT <VAR=value>...] [TIMEOUT <s>])
 # A GoogleTest executable that CTest runs once with all its cases (a process per case cost most of the run); a
 # failing case is named in the output GoogleTest prints, which CTest shows for a failed test. Run one case with
 # GTEST_FILTER=<Suite.Case> ctest --preset test -R <name>, or the executable itself with --gtest_filter.
+# PROGRAM: the files go into <executable>, which the tests of one folder naming it share (the first of them makes
+# it, usually under its own name); the CTest entry <name> runs it on the tests of its own files only
+# (TESSARY_TEST_SOURCES, see tests/support/TestMain.cpp), under its own application name (TESSARY_TEST_NAME). The
+# entries keep their labels, environments and time limits and run side by side, while their files are compiled in
+# fewer, larger unity files: each unity file compiles its headers and the templates they use once more.
 # FIXTURES qaservice: the stand-in's packages are installed first, and the executable starts a stand-in of its
 # own on free ports when a test first asks for one (tests/qaservice/QAService), so service executables run side
 # by side.
 function(tessary_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;PROGRAM" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
-  tessary_unity_sources(sources ${name} ${ARG_SOURCES})
-  add_executable(${name} ${sources})
-  # Most test executables declare no Qt object of their own: no moc step and no empty moc file to compile for them
-  # (decided at the end of the folder's CMakeLists.txt, so sources added after this call are seen).
-  cmake_language(EVAL CODE "cmake_language(DEFER CALL tessary_automoc_if_needed [[${name}]])")
-  target_link_libraries(${name} PRIVATE tessary_test_support Qt6::Test ${ARG_LIBS})
-  if(TARGET tessary_test_pch_code)
-    target_link_libraries(${name} PRIVATE tessary_test_pch_code)
+  set(program ${name})
+  if(ARG_PROGRAM)
+    set(program ${ARG_PROGRAM})
   endif()
-  target_precompile_headers(${name} REUSE_FROM tessary_test_support)
-  # A unity file includes the test files, so GCC takes their file-local types, met inside the templates of our
-  # headers, for types of a header and warns once per instance.
-  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  set(sources "")
+  set(own_files "")
+  foreach(source IN LISTS ARG_SOURCES)
+    get_filename_component(path "${source}" ABSOLUTE)
+    list(APPEND sources "${path}")
+    if(path MATCHES "\\.cpp$")
+      tessary_test_file_name(named "${path}")
+      list(APPEND own_files "${named}")
+    endif()
+  endforeach()
+  if(TARGET ${program})
+    get_target_property(shared ${program} TESSARY_TEST_PROGRAM)
+    if(NOT shared)
+      message(FATAL_ERROR "tessary_test(${name}): ${program} is not a test executable that tests share")
+    endif()
+    target_sources(${program} PRIVATE ${sources})
+  else()
+    add_executable(${program} ${sources})
+    set_target_properties(${program} PROPERTIES TESSARY_TEST_PROGRAM "${ARG_PROGRAM}")
+    # Most test executables declare no Qt object of their own: no moc step and no empty moc file to compile for them;
+    # the files are compiled a few at a time (both decided at the end of the folder's CMakeLists.txt, so sources
+    # added after this call are seen).
+    if(ARG_PROGRAM)
+      cmake_language(EVAL CODE "cmake_language(DEFER CALL tessary_test_program_check [[${program}]])")
+    endif()
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL tessary_automoc_if_needed [[${program}]])")
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL tessary_unity_library [[${program}]] TESTS)")
+    target_link_libraries(${program} PRIVATE tessary_test_support Qt6::Test)
+    if(TARGET tessary_test_pch_code)
+      target_link_libraries(${program} PRIVATE tessary_test_pch_code)
+    endif()
+    target_precompile_headers(${program} REUSE_FROM tessary_test_support)
+    # A unity file includes the test files, so GCC takes their file-local types, met inside the templates of our
+    # headers, for types of a header and warns once per instance.
+    target_compile_options(${program} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+  target_link_libraries(${program} PRIVATE ${ARG_LIBS})
+  if(ARG_PROGRAM)
+    set_property(TARGET ${program} APPEND PROPERTY TESSARY_TEST_FILES ${own_files})
+  endif()
   set(environment ${TESSARY_TEST_ENVIRONMENT} "TESSARY_QASERVICE_ROOT=${CMAKE_BINARY_DIR}/qaservice")
+  if(ARG_PROGRAM)
+    list(JOIN own_files ":" own_files)
+    list(APPEND environment "TESSARY_TEST_SOURCES=${own_files}" "TESSARY_TEST_NAME=${name}")
+  endif()
   list(APPEND environment ${ARG_ENVIRONMENT})
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${program})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}"
     ENVIRONMENT "${environment}")
   if(ARG_FIXTURES)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}")
   endif()
+endfunction()
+
+# tessary_test_file_name(<out-var> <absolute path>)
+# How TESSARY_TEST_SOURCES names a test file: below the build folder for a file made there, else below the source
+# folder (the compiler may be given either path relative to where it runs, as ccache does), else whole.
+function(tessary_test_file_name out path)
+  if(path MATCHES "^${CMAKE_BINARY_DIR}/")
+    file(RELATIVE_PATH path "${CMAKE_BINARY_DIR}" "${path}")
+  elseif(path MATCHES "^${CMAKE_SOURCE_DIR}/")
+    file(RELATIVE_PATH path "${CMAKE_SOURCE_DIR}" "${path}")
+  endif()
+  set(${out} "${path}" PARENT_SCOPE)
+endfunction()
+
+# tessary_test_program_check(<executable>)
+# Every file of a test executable that CTest entries share is one entry's: the tests of a file added to it otherwise
+# (target_sources) would be in the executable and never run.
+function(tessary_test_program_check program)
+  get_target_property(sources ${program} SOURCES)
+  get_target_property(named ${program} TESSARY_TEST_FILES)
+  foreach(source IN LISTS sources)
+    get_filename_component(path "${source}" ABSOLUTE)
+    if(NOT path MATCHES "\\.cpp$")
+      continue()
+    endif()
+    tessary_test_file_name(path "${path}")
+    if(NOT path IN_LIST named)
+      message(FATAL_ERROR "${path} is in ${program}, but none of the tests that share it names it in its SOURCES")
+    endif()
+  endforeach()
 endfunction()
 include("${CMAKE_CURRENT_LIST_DIR}/TessaryLazyLibrary.cmake")
 

@@ -102,9 +102,12 @@ private:
         QString root = qEnvironmentVariable("TESSARY_QASERVICE_ROOT");
         if (root.isEmpty())
             root = QDir::temp().filePath(QStringLiteral("tessary-qaservice"));
-        QString executable = QCoreApplication::instance()
-                                 ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
-                                 : QStringLiteral("tests");
+        // Named after the CTest entry where several entries run one executable, else after the executable.
+        QString executable = QFileInfo(qEnvironmentVariable("TESSARY_TEST_NAME")).fileName();
+        if (executable.isEmpty()) {
+            executable = QCoreApplication::instance() ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                                                      : QStringLiteral("tests");
+        }
         // Several CTest entries of one executable (the parts of a split test) run side by side: each names its own.
         if (const QString instance = qEnvironmentVariable("TESSARY_QASERVICE_INSTANCE"); !instance.isEmpty())
             executable += u'-' + QFileInfo(instance).fileName();

@@ -5,7 +5,38 @@
 #include <QApplication>
 #include <QStandardPaths>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <dlfcn.h>
+
+#include "tests/support/TestFileFilter.h"
+
+namespace {
+
+// Several CTest entries can run one test executable, each the tests of some of its files: the entry names them in
+// TESSARY_TEST_SOURCES, and the tests of the other files are left out through GoogleTest's own filter, after any
+// filter the person gave. False when no test of those files is there.
+bool keepOnlyTestsOfFiles(const char *list)
+{
+    std::vector<tessary::test::RegisteredTest> tests;
+    const testing::UnitTest &unit = *testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+        const testing::TestSuite &suite = *unit.GetTestSuite(i);
+        for (int j = 0; j < suite.total_test_count(); ++j) {
+            const testing::TestInfo &test = *suite.GetTestInfo(j);
+            tests.push_back({suite.name(), test.name(), test.file()});
+        }
+    }
+    const std::optional<std::string> filter
+        = tessary::test::filterForTestFiles(tests, tessary::test::testFileList(list), GTEST_FLAG_GET(filter));
+    if (!filter)
+        return false;
+    GTEST_FLAG_SET(filter, *filter);
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -27,6 +58,14 @@ int main(int argc, char **argv)
     // program's own start loads no image library before its first paint, so nothing else would load it early.
     (void)dlopen("libjpeg.so.62", RTLD_NOW | RTLD_GLOBAL);
     ::testing::InitGoogleTest(&argc, argv);
+    if (const char *files = std::getenv("TESSARY_TEST_SOURCES"); files && *files && !keepOnlyTestsOfFiles(files)) {
+        std::fprintf(stderr, "No test is defined in the files TESSARY_TEST_SOURCES names: %s\n", files);
+        return 1;
+    }
     QApplication application(argc, argv);
+    // The entry's own name, as its executable's was before several entries shared one: the folders named after the
+    // application (the standard test paths, the stand-in's) stay apart when entries of one executable run side by side.
+    if (const char *name = std::getenv("TESSARY_TEST_NAME"); name && *name)
+        QCoreApplication::setApplicationName(QString::fromLocal8Bit(name));
     return RUN_ALL_TESTS();
 }
