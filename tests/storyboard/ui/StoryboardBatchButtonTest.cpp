@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QSignalSpy>
 
 #include <cmath>
 #include <limits>
