@@ -1,7 +1,7 @@
 // Precompiled for every test executable: the library header and what nearly every test file includes on top of it
 // (GoogleTest, the widgets the view tests look for, JSON and files, the test helpers, and the model core with what
-// it reads, which more than half the test files include). Qt Test stays out: its headers read the per-folder test
-// definitions, which would keep the header from being used in all but one folder.
+// it reads, which more than half the test files include), and Qt Test, read without the per-folder test definitions
+// (they only name the folders that QFINDTESTDATA and QTEST_MAIN look in, which the tests do not use).
 #pragma once
 #ifdef __cplusplus
 #include "TessaryPch.h"
@@ -17,6 +17,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
