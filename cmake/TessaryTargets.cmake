@@ -99,8 +99,8 @@ set(TESSARY_UNITY_SOLO
 
 # tessary_unity_names(<out-var> <file>)
 # The names a file declares at the start of a line outside a class (types, aliases, constants, functions not
-# qualified by a class); the file-local helpers of the house style (a `namespace {` block or `static`, at the first
-# column) are among them. A guess on the safe side: what it takes for a clash only keeps two files apart.
+# qualified by a class, namespaces other than the program's); the file-local helpers of the house style (a
+# `namespace {` block or `static`, at the first column) are among them. A guess on the safe side: what it takes for a clash only keeps two files apart.
 # Remembered per file, since many sources include the same headers.
 function(tessary_unity_names out file)
   get_property(known GLOBAL PROPERTY "TESSARY_UNITY_NAMES:${file}" SET)
@@ -115,7 +115,14 @@ function(tessary_unity_names out file)
     set(id "[A-Za-z_][A-Za-z0-9_]*")
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^(\\[\\[[^]]*\\]\\] *)+" "" line "${line}")
-      if(line MATCHES "^(struct|class|enum class|enum|union) +(${id})")
+      if(line MATCHES "^namespace +([A-Za-z_][A-Za-z0-9_:]*) *{")
+        # A namespace's own name (not the program's, which every file opens): a variable of that name elsewhere
+        # would meet it.
+        string(REGEX REPLACE ".*::" "" namespace "${CMAKE_MATCH_1}")
+        if(NOT namespace STREQUAL "tessary")
+          list(APPEND names "${namespace}")
+        endif()
+      elseif(line MATCHES "^(struct|class|enum class|enum|union) +(${id})")
         list(APPEND names "${CMAKE_MATCH_2}")
       elseif(line MATCHES "^using +(${id}) *= *([^;]+);")
         # The same alias again is no clash: an alias is named with what it stands for.
@@ -134,6 +141,44 @@ function(tessary_unity_names out file)
   endif()
   set_property(GLOBAL PROPERTY "TESSARY_UNITY_NAMES:${file}" "${names}")
   set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+# tessary_unity_includes(<out-var> <file> <roots>)
+# The headers <file> includes by their path below the source folder (in one of the folders <roots> names, separated
+# by |) or beside it, as whole paths; a header below tests/ brings the headers it includes the same way. Remembered
+# per file.
+function(tessary_unity_includes out file roots)
+  get_property(known GLOBAL PROPERTY "TESSARY_UNITY_INCLUDES:${roots}:${file}" SET)
+  if(known)
+    get_property(result GLOBAL PROPERTY "TESSARY_UNITY_INCLUDES:${roots}:${file}")
+    set(${out} ${result} PARENT_SCOPE)
+    return()
+  endif()
+  # Marked first, so that headers that include each other end.
+  set_property(GLOBAL PROPERTY "TESSARY_UNITY_INCLUDES:${roots}:${file}" "")
+  set(result "")
+  if(EXISTS "${file}")
+    file(STRINGS "${file}" includes REGEX "^#include \"[^\"]+\"")
+    get_filename_component(folder "${file}" DIRECTORY)
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${line}")
+      if(included MATCHES "^(${roots})/")
+        set(included "${CMAKE_SOURCE_DIR}/${included}")
+      elseif(EXISTS "${folder}/${included}")
+        get_filename_component(included "${folder}/${included}" ABSOLUTE)
+      else()
+        continue()
+      endif()
+      list(APPEND result "${included}")
+      if(included MATCHES "^${CMAKE_SOURCE_DIR}/tests/" AND included MATCHES "\\.h$")
+        tessary_unity_includes(nested "${included}" "${roots}")
+        list(APPEND result ${nested})
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES result)
+  endif()
+  set_property(GLOBAL PROPERTY "TESSARY_UNITY_INCLUDES:${roots}:${file}" "${result}")
+  set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
 # tessary_unity_meets(<out-var> <names> <others> <keys of others>)
@@ -192,11 +237,12 @@ function(tessary_unity_library target)
       endif()
     endif()
     tessary_unity_names(own "${path}")
-    file(STRINGS "${path}" includes REGEX "^#include \"(${roots})/[^\"]+\"")
+    # The headers it includes by their path below the source folder, or beside it; a test header with the test
+    # headers it includes in turn.
+    tessary_unity_includes(included "${path}" "${roots}")
     set(header "")
-    foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${line}")
-      tessary_unity_names(names "${CMAKE_SOURCE_DIR}/${included}")
+    foreach(file IN LISTS included)
+      tessary_unity_names(names "${file}")
       list(APPEND header ${names})
     endforeach()
     list(REMOVE_DUPLICATES header)
@@ -277,9 +323,10 @@ endfunction()
 
 # The unity files (tessary_unity_library) include their sources by their path below the source folder, which is on
 # the include path: CMake's own unity files include them by absolute path, which ccache hashes, so another clone
-# would miss the cache. Sixteen files a unity file: every unity file compiles its headers and the templates they use
-# once more (one unity file of sixteen library sources took a sixth less time than the same sources in two of eight).
-set(TESSARY_UNITY_BATCH_SIZE 16 CACHE STRING "Most source files compiled together in one unity file")
+# would miss the cache. Up to thirty-two files a unity file: every unity file compiles its headers and the templates
+# they use once more (one unity file of sixteen library sources took a sixth less time than the same sources in two of
+# eight); most unity files stay smaller, where the files' own names meet.
+set(TESSARY_UNITY_BATCH_SIZE 32 CACHE STRING "Most source files compiled together in one unity file")
 
 # tessary_automoc_if_needed(<target>)
 # AUTOMOC off unless moc has work among the target's sources as AUTOMOC sees them (the files, and the header beside
