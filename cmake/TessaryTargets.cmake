@@ -361,7 +361,7 @@ function(tessary_automoc_if_needed target)
 endfunction()
 
 # tessary_test(<name> SOURCES <files>... LIBS <targets>... [PROGRAM <executable>] [LABELS <labels>...]
-#              [FIXTURES <fixtures>...] [ENVIRONMENT <VAR=value>...] [TIMEOUT <s>] [COST <s>])
+#              [FIXTURES <fixtures>...] [ENVIRONMENT <VAR=value>...] [TIMEOUT <s>])
 # A GoogleTest executable that CTest runs once with all its cases (a process per case cost most of the run); a
 # failing case is named in the output GoogleTest prints, which CTest shows for a failed test. Run one case with
 # GTEST_FILTER=<Suite.Case> ctest --preset test -R <name>, or the executable itself with --gtest_filter.
@@ -373,11 +373,8 @@ endfunction()
 # FIXTURES qaservice: the stand-in's packages are installed first, and the executable starts a stand-in of its
 # own on free ports when a test first asks for one (tests/qaservice/QAService), so service executables run side
 # by side.
-# COST: about the test's seconds on two cores, for the longest tests. CTest starts tests of a higher cost first;
-# without the times of an earlier run (a clean clone) it starts the others in the order they are declared, and a long
-# test declared late ends the run alone.
 function(tessary_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;PROGRAM;COST" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;PROGRAM" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
@@ -445,9 +442,6 @@ function(tessary_test name)
     ENVIRONMENT "${environment}")
   if(ARG_FIXTURES)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}")
-  endif()
-  if(ARG_COST)
-    set_tests_properties(${name} PROPERTIES COST ${ARG_COST})
   endif()
 endfunction()
 
