@@ -97,18 +97,25 @@ set(TESSARY_UNITY_SOLO
   Tessary/storyboard/ui/script/StoryboardScriptSceneEditor.cpp
 )
 
+# tessary_return_if_known(<out-var> <key>)
+# In a function that remembers its answers in the global property <key>: a remembered answer is set in <out-var> of
+# the function's caller, and the function returns.
+macro(tessary_return_if_known out key)
+  get_property(tessary_known GLOBAL PROPERTY "${key}" SET)
+  if(tessary_known)
+    get_property(tessary_known_value GLOBAL PROPERTY "${key}")
+    set(${out} ${tessary_known_value} PARENT_SCOPE)
+    return()
+  endif()
+endmacro()
+
 # tessary_unity_names(<out-var> <file>)
 # The names a file declares at the start of a line outside a class (types, aliases, constants, functions not
 # qualified by a class, namespaces other than the program's); the file-local helpers of the house style (a
 # `namespace {` block or `static`, at the first column) are among them. A guess on the safe side: what it takes for a clash only keeps two files apart.
 # Remembered per file, since many sources include the same headers.
 function(tessary_unity_names out file)
-  get_property(known GLOBAL PROPERTY "TESSARY_UNITY_NAMES:${file}" SET)
-  if(known)
-    get_property(names GLOBAL PROPERTY "TESSARY_UNITY_NAMES:${file}")
-    set(${out} ${names} PARENT_SCOPE)
-    return()
-  endif()
+  tessary_return_if_known(${out} "TESSARY_UNITY_NAMES:${file}")
   set(names "")
   if(EXISTS "${file}")
     file(STRINGS "${file}" lines REGEX "^[A-Za-z_[]")
@@ -148,12 +155,7 @@ endfunction()
 # by |) or beside it, as whole paths; a header below tests/ brings the headers it includes the same way. Remembered
 # per file.
 function(tessary_unity_includes out file roots)
-  get_property(known GLOBAL PROPERTY "TESSARY_UNITY_INCLUDES:${roots}:${file}" SET)
-  if(known)
-    get_property(result GLOBAL PROPERTY "TESSARY_UNITY_INCLUDES:${roots}:${file}")
-    set(${out} ${result} PARENT_SCOPE)
-    return()
-  endif()
+  tessary_return_if_known(${out} "TESSARY_UNITY_INCLUDES:${roots}:${file}")
   # Marked first, so that headers that include each other end.
   set_property(GLOBAL PROPERTY "TESSARY_UNITY_INCLUDES:${roots}:${file}" "")
   set(result "")
