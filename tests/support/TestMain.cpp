@@ -63,8 +63,8 @@ int main(int argc, char **argv)
         return 1;
     }
     QApplication application(argc, argv);
-    // The entry's own name, as its executable's was before several entries shared one: the folders named after the
-    // application (the standard test paths, the stand-in's) stay apart when entries of one executable run side by side.
+    // The entry's own name rather than the shared executable's: the folders named after the application (the
+    // standard test paths, the stand-in's) stay apart when entries of one executable run side by side.
     if (const char *name = std::getenv("TESSARY_TEST_NAME"); name && *name)
         QCoreApplication::setApplicationName(QString::fromLocal8Bit(name));
     return RUN_ALL_TESTS();
