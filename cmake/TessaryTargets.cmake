@@ -112,7 +112,8 @@ endmacro()
 # tessary_unity_names(<out-var> <file>)
 # The names a file declares at the start of a line outside a class (types, aliases, constants, functions not
 # qualified by a class, namespaces other than the program's); the file-local helpers of the house style (a
-# `namespace {` block or `static`, at the first column) are among them. A guess on the safe side: what it takes for a clash only keeps two files apart.
+# `namespace {` block or `static`, at the first column) are among them. A guess on the safe side: what it takes for a
+# clash only keeps two files apart.
 # Remembered per file, since many sources include the same headers.
 function(tessary_unity_names out file)
   tessary_return_if_known(${out} "TESSARY_UNITY_NAMES:${file}")
@@ -367,8 +368,8 @@ endfunction()
 # A GoogleTest executable that CTest runs once with all its cases (a process per case cost most of the run); a
 # failing case is named in the output GoogleTest prints, which CTest shows for a failed test. Run one case with
 # GTEST_FILTER=<Suite.Case> ctest --preset test -R <name>, or the executable itself with --gtest_filter.
-# PROGRAM: the files go into <executable>, which the tests of one folder naming it share (the first of them makes
-# it, usually under its own name); the CTest entry <name> runs it on the tests of its own files only
+# PROGRAM: the files go into <executable>, which the tests naming it share, of one folder or of several (the first
+# of them makes it); the CTest entry <name> runs it on the tests of its own files only
 # (TESSARY_TEST_SOURCES, see tests/support/TestMain.cpp), under its own application name (TESSARY_TEST_NAME). The
 # entries keep their labels, environments and time limits and run side by side, while their files are compiled in
 # fewer, larger unity files: each unity file compiles its headers and the templates they use once more.
@@ -407,17 +408,16 @@ function(tessary_test name)
     add_executable(${program} ${sources})
     set_target_properties(${program} PROPERTIES TESSARY_TEST_PROGRAM "${ARG_PROGRAM}")
     # Most test executables declare no Qt object of their own: no moc step and no empty moc file to compile for them;
-    # the files are compiled a few at a time (both decided at the end of the folder's CMakeLists.txt, so sources
-    # added after this call are seen).
-    # An executable that tests of several folders share is finished when the last of them is known, at the end of
-    # tests/CMakeLists.txt.
+    # the files are compiled a few at a time. Both are decided once every source is known: at the end of the folder's
+    # CMakeLists.txt, or of tests/CMakeLists.txt for an executable that tests of several folders may share.
     set(scope "${CMAKE_CURRENT_SOURCE_DIR}")
     if(ARG_PROGRAM)
       set(scope "${CMAKE_SOURCE_DIR}/tests")
       cmake_language(EVAL CODE
         "cmake_language(DEFER DIRECTORY [[${scope}]] CALL tessary_test_program_check [[${program}]])")
     endif()
-    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${scope}]] CALL tessary_automoc_if_needed [[${program}]])")
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER DIRECTORY [[${scope}]] CALL tessary_automoc_if_needed [[${program}]])")
     cmake_language(EVAL CODE
       "cmake_language(DEFER DIRECTORY [[${scope}]] CALL tessary_unity_library [[${program}]] TESTS)")
     target_link_libraries(${program} PRIVATE tessary_test_support Qt6::Test)
