@@ -17,6 +17,9 @@ set(TESSARY_PCH_HEADER "${CMAKE_SOURCE_DIR}/cmake/TessaryPch.h")
 set(TESSARY_MODEL_PCH_HEADER "${CMAKE_SOURCE_DIR}/cmake/TessaryModelPch.h")
 # The test executables' one: the same headers, GoogleTest and the Qt headers most test files include.
 set(TESSARY_TEST_PCH_HEADER "${CMAKE_SOURCE_DIR}/cmake/TessaryTestPch.h")
+# The widget kit's one, shared by every library that builds on the kit: the model core's header, the Qt widgets and
+# the kit's most included headers.
+set(TESSARY_WIDGETS_PCH_HEADER "${CMAKE_SOURCE_DIR}/cmake/TessaryWidgetsPch.h")
 
 # The test build links many executables against the same libraries: shared ones are linked once.
 if(TESSARY_SHARED_LIBRARIES)
@@ -66,15 +69,31 @@ function(tessary_library name)
   set_target_properties(tessary_${name} PROPERTIES DEFINE_SYMBOL "")
   target_include_directories(tessary_${name} PUBLIC "${CMAKE_SOURCE_DIR}")
   target_link_libraries(tessary_${name} PUBLIC tessary_build_settings ${ARG_DEPS})
-  # Two precompiled headers for all libraries and one for all tests: a header per target cost more build time
+  # Three precompiled headers for all libraries and one for all tests: a header per target cost more build time
   # than anything else on two cores. The libraries below the model core share the platform's; the model core
-  # and the libraries that link it share one with the model's headers on top, which most of their files include.
+  # and the libraries that link it share one with the model's headers on top, which most of their files include;
+  # the widget kit and the libraries that build on it, directly or through another, share one with the Qt widgets
+  # and the kit's headers on top of that (their views parsed those again in every unity file).
   # The tests' own Qt Test definitions (which differ per folder) stay out of the shared ones, so GCC accepts them
   # everywhere.
+  get_property(widget_libraries GLOBAL PROPERTY TESSARY_WIDGET_LIBRARIES)
+  set(on_widgets FALSE)
+  foreach(dep IN LISTS ARG_DEPS)
+    if(dep IN_LIST widget_libraries)
+      set(on_widgets TRUE)
+    endif()
+  endforeach()
+  if(name STREQUAL "ui" OR on_widgets)
+    set_property(GLOBAL APPEND PROPERTY TESSARY_WIDGET_LIBRARIES tessary_${name})
+  endif()
   if(name STREQUAL "platform")
     target_precompile_headers(tessary_${name} PRIVATE "${TESSARY_PCH_HEADER}")
   elseif(name STREQUAL "model")
     target_precompile_headers(tessary_${name} PRIVATE "${TESSARY_MODEL_PCH_HEADER}")
+  elseif(name STREQUAL "ui")
+    target_precompile_headers(tessary_${name} PRIVATE "${TESSARY_WIDGETS_PCH_HEADER}")
+  elseif(on_widgets)
+    target_precompile_headers(tessary_${name} REUSE_FROM tessary_ui)
   elseif(tessary_model IN_LIST ARG_DEPS)
     target_precompile_headers(tessary_${name} REUSE_FROM tessary_model)
   else()
