@@ -2,6 +2,7 @@
 // tests a QApplication (and so an event loop) on the main thread.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QStandardPaths>
 
@@ -11,6 +12,7 @@
 #include <dlfcn.h>
 
 #include "tests/support/TestFileFilter.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -35,6 +37,12 @@ bool keepOnlyTestsOfFiles(const char *list)
     GTEST_FLAG_SET(filter, *filter);
     return true;
 }
+
+// Each test starts with the frames its predecessors' exceptions left given back (tests/support/TestSupport.h).
+class ReleaseUnwoundFramesFirst : public testing::EmptyTestEventListener
+{
+    void OnTestStart(const testing::TestInfo &) override { tessary::test::releaseUnwoundFrames(); }
+};
 
 } // namespace
 
@@ -67,5 +75,9 @@ int main(int argc, char **argv)
     // standard test paths, the stand-in's) stay apart when entries of one executable run side by side.
     if (const char *name = std::getenv("TESSARY_TEST_NAME"); name && *name)
         QCoreApplication::setApplicationName(QString::fromLocal8Bit(name));
+    testing::UnitTest::GetInstance()->listeners().Append(new ReleaseUnwoundFramesFirst);
+    // Tests that wait on the event loop: whenever it is about to sleep, the calls it made are back.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     &tessary::test::releaseUnwoundFrames);
     return RUN_ALL_TESTS();
 }

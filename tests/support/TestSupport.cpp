@@ -5,6 +5,20 @@
 #include <QDir>
 #include <QThread>
 
+#include <chrono>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSARY_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSARY_ADDRESS_SANITIZER 1
+#endif
+#ifdef TESSARY_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace tessary::test {
 
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
@@ -13,6 +27,7 @@ bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
+        releaseUnwoundFrames();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
@@ -25,6 +40,21 @@ QString sourcePath(const QString &relative)
     if (root.isEmpty())
         root = QStringLiteral(".");
     return QDir(root).filePath(relative);
+}
+
+void releaseUnwoundFrames()
+{
+#ifdef TESSARY_ADDRESS_SANITIZER
+    thread_local std::chrono::steady_clock::time_point last;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < std::chrono::milliseconds(1))
+        return;
+    last = now;
+    // What a throw tells AddressSanitizer: the calls below this one are gone, and the frames they were given are
+    // taken back on the next call that needs one. As after a throw, the guards around locals of the callers that
+    // stayed on the stack are lifted; the callers' locals that have frames of their own keep theirs.
+    __asan_handle_no_return();
+#endif
 }
 
 } // namespace tessary::test

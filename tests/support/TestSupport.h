@@ -66,4 +66,13 @@ bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds
 // The source tree (for fixtures): set by CTest in TESSARY_SOURCE_DIR.
 QString sourcePath(const QString &relative);
 
+// AddressSanitizer checks reads of a returned call's locals by giving each call a frame of its own off the stack. The
+// frames an exception unwinds come back only at the next exception, and only those deeper than where it is being
+// handled, so a loop whose rounds throw keeps losing frames until every call searches the whole store for a free one
+// (nine tenths of the time of the readers' fuzz loops). This gives back every frame deeper than its caller, at most
+// once a millisecond on a thread (the next call that needs a frame does it); without AddressSanitizer it does
+// nothing. The test main calls it before each test and whenever the event loop waits, `waitUntil` on each turn; a
+// loop of many rounds that does not wait calls it each round.
+void releaseUnwoundFrames();
+
 } // namespace tessary::test

@@ -129,6 +129,7 @@ TEST(EditRecipeMutation, EveryMemberReplacedByEveryKindReadsOrIsRefused)
     int refused = 0;
     for (const MemberPath &path : paths) {
         for (const auto &replacement : replacementsOfEveryKind()) {
+            test::releaseUnwoundFrames();
             const QByteArray bytes = mutated(original, path, 0, replacement).serialized();
             const Outcome outcome = checkedRead(bytes);
             if (!outcome.recipe) {
@@ -151,6 +152,7 @@ TEST(EditRecipeMutation, EveryTruncationReadsOrIsRefused)
     const QByteArray compact = JSONValue::parse(golden).serialized();
     for (const QByteArray &whole : {golden, compact}) {
         for (qsizetype length = 0; length < whole.size(); ++length) {
+            test::releaseUnwoundFrames();
             const Outcome outcome = checkedRead(whole.left(length));
             // A cut file is never a whole JSON document (the last byte closes the top-level object).
             EXPECT_FALSE(outcome.recipe) << length;
@@ -164,6 +166,7 @@ TEST(EditRecipeMutation, RandomByteEditsReadOrAreRefused)
     static constexpr char kSignificant[] = "{}[]\":,0123456789.eE-+ntrufals\\/ \x00\xff\xc3";
     std::mt19937 random(20240611);
     for (int round = 0; round < 3000; ++round) {
+        test::releaseUnwoundFrames();
         QByteArray bytes = compact;
         const int edits = 1 + int(random() % 8);
         for (int edit = 0; edit < edits && !bytes.isEmpty(); ++edit) {
@@ -246,8 +249,10 @@ private:
 TEST(EditRecipeMutation, RandomProjectsOfTheRecipesOwnKeysReadOrAreRefused)
 {
     RandomProject generator(7);
-    for (int round = 0; round < 3000; ++round)
+    for (int round = 0; round < 3000; ++round) {
+        test::releaseUnwoundFrames();
         (void)checkedRead(generator.project().serialized());
+    }
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "Tessary/mcp/MCPTool.h"
 #include "Tessary/model/ResultInspector.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
@@ -106,6 +108,7 @@ TEST(GenerationReaderFuzz, RandomAndTruncatedJSONNeverCrash)
 
     QRandomGenerator random(20250310);
     for (int round = 0; round < 1500; ++round) {
+        test::releaseUnwoundFrames();
         const JSONValue value = randomJSON(random, 0);
         QByteArray bytes;
         try {

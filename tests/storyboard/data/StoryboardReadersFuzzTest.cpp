@@ -289,6 +289,7 @@ TEST(StoryboardReadersFuzz, RandomValuesNeverCrashAReader)
 {
     RandomJSON random(20261216);
     for (int i = 0; i < 3000; ++i) {
+        test::releaseUnwoundFrames();
         const JSONValue value = random.pick(4) == 0 ? random.value(4) : random.object(4);
         readEverything(value, random);
     }
@@ -446,6 +447,7 @@ TEST(StoryboardReadersFuzz, EveryMemberReplacedByEveryKindNeverCrashesAReader)
             // The content-text road of the result reader has a test of its own below.
             storedChecks += readEverything(replacedAt(document, path, 0, std::nullopt), random, false);
             for (const JSONValue &replacement : replacements) {
+                test::releaseUnwoundFrames();
                 storedChecks += readEverything(replacedAt(document, path, 0, replacement), random, false);
                 ++sweeps;
             }
@@ -467,6 +469,7 @@ TEST(StoryboardReadersFuzz, TruncatedContentTextNeverCrashesTheResultReader)
     for (const QByteArray &text : texts) {
         ASSERT_FALSE(text.isEmpty());
         for (qsizetype length = 0; length <= text.size(); ++length) {
+            test::releaseUnwoundFrames();
             const JSONValue content(JSONValue::Array{JSONValue(JSONValue::Object{
                 {QStringLiteral("type"), "text"}, {QStringLiteral("text"), QString::fromUtf8(text.left(length))}})});
             for (bool isError : {false, true}) {
