@@ -60,6 +60,14 @@ function(tessary_library name)
   endforeach()
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   add_library(tessary_${name} ${TESSARY_LIBRARY_TYPE} ${sources})
+  if(TESSARY_SANITIZE)
+    foreach(source IN LISTS sources)
+      file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${source}")
+      if(relative IN_LIST TESSARY_SANITIZED_OPTIMIZED)
+        set_source_files_properties("${source}" PROPERTIES COMPILE_OPTIONS "-O1" SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endif()
   # Every library of the program, in the order they were made (the order of building); the shell links them all.
   if(NOT name STREQUAL "app")
     set_property(GLOBAL APPEND PROPERTY TESSARY_LIBRARIES tessary_${name})
@@ -110,6 +118,18 @@ endfunction()
 # folder: a clash with a neighbour that tessary_unity_library does not see, such as two headers' functions of one
 # name that argument-dependent lookup finds together. A source with properties of its own (compile definitions or
 # options, SKIP_UNITY_BUILD_INCLUSION) or that includes a moc file is left out unlisted.
+# Library sources whose loops over pixels and samples the tests run most, compiled with -O1 in the sanitizer build
+# (by path below the source folder): at -O0 every element access, clamp and transform of a frame is a call of its
+# own, and the tests that render, grade and measure films spent most of their time there. The sanitizers check them
+# all the same; the file is compiled on its own, without the precompiled header (made at -O0).
+set(TESSARY_SANITIZED_OPTIMIZED
+  Tessary/editlab/render/EditLabCompositor.cpp
+  Tessary/editlab/looks/PixelPasses.cpp
+  Tessary/editlab/looks/EffectPixels.cpp
+  Tessary/editlab/looks/TransitionPixels.cpp
+  Tessary/editlab/media/LoudnessMeasurement.cpp
+)
+
 set(TESSARY_UNITY_SOLO
   Tessary/chat/core/ChatSummaries.cpp
   # Uses the script card look's kPadding and kSpacing, which other files of its folder name for themselves.
