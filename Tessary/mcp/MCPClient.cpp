@@ -869,10 +869,28 @@ QCoro::Task<MCPCallResult> MCPClient::callTool(QString name, JSONValue::Object a
                                                bool retryOnLostConnection, bool shared, CancellationToken cancellation)
 {
     if (!shared) {
-        if (!isSharedRead(name, arguments))
-            forgetSharedReads(name);
-        co_return co_await callToolUnshared(std::move(name), std::move(arguments), timeout, retryOnLostConnection,
-                                            std::move(cancellation));
+        if (isSharedRead(name, arguments)) {
+            co_return co_await callToolUnshared(std::move(name), std::move(arguments), timeout,
+                                                retryOnLostConnection, std::move(cancellation));
+        }
+        forgetSharedReads(name);
+        // A shared read sent while the write runs may be answered from before it: what such reads brought is
+        // forgotten again when the write ends, however it ends.
+        const QPointer<MCPClient> self(this);
+        const QString cause = name;
+        std::optional<MCPCallResult> result;
+        std::exception_ptr failure;
+        try {
+            result = co_await callToolUnshared(std::move(name), std::move(arguments), timeout, retryOnLostConnection,
+                                               std::move(cancellation));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (self)
+            forgetSharedReads(cause);
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return std::move(*result);
     }
 
     const QString key = sharedReadKey(name, arguments);

@@ -1086,16 +1086,17 @@ TEST_F(MCPClientSharedReadTest, AWriteClearsTheCacheAndAnUnsharedReadDoesNot)
     EXPECT_EQ(client->writeGeneration(), generation);
     EXPECT_EQ(textOf(test::run(shared(QStringLiteral("a")))), QStringLiteral("a run 1"));
 
+    // A write counts when it is sent and again when it ends.
     LogCapture log;
     test::run(client->callTool(QStringLiteral("start_client_probe"), JSONValue::Object{{QStringLiteral("topic"), JSONValue("a")}}));
-    EXPECT_EQ(client->writeGeneration(), generation + 1);
+    EXPECT_EQ(client->writeGeneration(), generation + 2);
     EXPECT_EQ(log.count(QStringLiteral("shared clear by=start_client_probe")), 1);
     EXPECT_EQ(textOf(test::run(shared(QStringLiteral("a")))), QStringLiteral("a run 3"));
 
     // With both tables empty a write still counts, silently.
     test::run(client->callTool(QStringLiteral("start_client_probe"), JSONValue::Object{{QStringLiteral("topic"), JSONValue("b")}}));
     test::run(client->callTool(QStringLiteral("start_client_probe"), JSONValue::Object{{QStringLiteral("topic"), JSONValue("b")}}));
-    EXPECT_EQ(client->writeGeneration(), generation + 3);
+    EXPECT_EQ(client->writeGeneration(), generation + 6);
     EXPECT_EQ(log.count(QStringLiteral("shared clear")), 2);
 }
 
@@ -1120,6 +1121,19 @@ TEST_F(MCPClientSharedReadTest, AWriteDuringASharedCallLeavesItsAnswerUnstored)
     test::run(client->callTool(QStringLiteral("start_client_probe"), JSONValue::Object{{QStringLiteral("topic"), JSONValue("w")}}));
     EXPECT_EQ(textOf(test::run(std::move(running))), QStringLiteral("a run 1"));
     EXPECT_EQ(textOf(test::run(shared(QStringLiteral("a")))), QStringLiteral("a run 2"));
+}
+
+TEST_F(MCPClientSharedReadTest, AReadSentWhileAWriteRunsIsNotUsedAfterTheWrite)
+{
+    auto write = client->callTool(QStringLiteral("start_client_probe"),
+        JSONValue::Object{{QStringLiteral("topic"), JSONValue("w")}, {QStringLiteral("delayMs"), JSONValue(600)}});
+    // Sent and answered while the write is still running on the service, so its answer may be from before it:
+    // reused until the write ends, asked again after.
+    EXPECT_EQ(textOf(test::run(shared(QStringLiteral("a")))), QStringLiteral("a run 1"));
+    EXPECT_EQ(textOf(test::run(shared(QStringLiteral("a")))), QStringLiteral("a run 1"));
+    test::run(std::move(write));
+    EXPECT_EQ(textOf(test::run(shared(QStringLiteral("a")))), QStringLiteral("a run 2"));
+    EXPECT_EQ(toolCalls(), 3);
 }
 
 TEST_F(MCPClientSharedReadTest, ErrorsAndFailuresAreNotStored)

@@ -40,8 +40,12 @@ export function register(server, { state }) {
   );
   server.registerTool(
     'start_client_probe',
-    { description: 'A write: counts its runs.', inputSchema: { topic: z.string() } },
-    async ({ topic }) => {
+    {
+      description: 'A write: counts its runs; waits delayMs first.',
+      inputSchema: { topic: z.string(), delayMs: z.number().int().min(0).max(60000).optional() },
+    },
+    async ({ topic, delayMs }) => {
+      if (delayMs) await sleep(delayMs);
       const runs = bump(`write:${topic}`);
       return { content: [{ type: 'text', text: `${topic} write ${runs}` }] };
     },
