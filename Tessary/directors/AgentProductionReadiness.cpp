@@ -43,14 +43,9 @@ const QColor kAccentSalmon = QColor::fromRgbF(1.0f, 0.46f, 0.40f);
 const QColor kSuccessMint = QColor::fromRgbF(0.49f, 0.88f, 0.76f);
 const QColor kPillStroke = QColor::fromRgbF(0.66f, 0.33f, 0.97f, 0.55f);
 
-ColorScheme scheme()
-{
-    return Appearance::instance().colorScheme();
-}
-
 QColor primary()
 {
-    return primaryColor(scheme());
+    return primaryColor(currentColorScheme());
 }
 
 QColor faded(QColor color, qreal opacity)
@@ -61,7 +56,7 @@ QColor faded(QColor color, qreal opacity)
 
 QColor panelFill()
 {
-    const qreal white = scheme() == ColorScheme::dark ? 0.085 : 0.955;
+    const qreal white = currentColorScheme() == ColorScheme::dark ? 0.085 : 0.955;
     return QColor::fromRgbF(white, white, white);
 }
 
@@ -81,7 +76,7 @@ QLabel *label(const QString &text, qreal pixels, QWidget *parent, bool secondary
     made->setFont(sized(pixels, weight));
     if (secondary) {
         QPalette palette = made->palette();
-        palette.setColor(QPalette::WindowText, secondaryColor(scheme()));
+        palette.setColor(QPalette::WindowText, secondaryColor(currentColorScheme()));
         made->setPalette(palette);
     }
     return made;
@@ -287,7 +282,7 @@ void PlanCapsuleButton::paintEvent(QPaintEvent *)
     painter.setPen(m_stroke.isValid() ? QPen(m_stroke, 1.5) : Qt::NoPen);
     painter.setBrush(faded(primary(), m_fillOpacity));
     painter.drawRoundedRect(shape, shape.height() / 2, shape.height() / 2);
-    painter.setPen(isEnabled() ? primary() : secondaryColor(scheme()));
+    painter.setPen(isEnabled() ? primary() : secondaryColor(currentColorScheme()));
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
 }

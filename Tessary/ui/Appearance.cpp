@@ -155,4 +155,9 @@ void Appearance::applySetting(const QString &nameSpace, const QString &key, cons
     }
 }
 
+ColorScheme currentColorScheme()
+{
+    return Appearance::instance().colorScheme();
+}
+
 } // namespace tessary

@@ -71,4 +71,7 @@ private:
 // in effect instead of those of the moment it was built.
 void followColorScheme(QObject *context, std::function<void(ColorScheme)> apply);
 
+// The colour scheme of the appearance in use (the palette views draw with).
+[[nodiscard]] ColorScheme currentColorScheme();
+
 } // namespace tessary

@@ -39,11 +39,6 @@ constexpr int kSegmentPadding = 12;
 constexpr int kPickerInset = 3;
 constexpr int kSliderWidth = 90;
 
-ColorScheme scheme()
-{
-    return Appearance::instance().colorScheme();
-}
-
 QString text(const char *key)
 {
     return applicationText(QString::fromUtf8(key));
@@ -67,8 +62,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QPainterPath shape = roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kSearchRadius);
-        painter.fillPath(shape, namedColor(NamedColor::appCard, scheme()));
-        painter.setPen(QPen(withOpacity(primaryColor(scheme()), 0.06), 1));
+        painter.fillPath(shape, namedColor(NamedColor::appCard, currentColorScheme()));
+        painter.setPen(QPen(withOpacity(primaryColor(currentColorScheme()), 0.06), 1));
         painter.drawPath(shape);
     }
 };
@@ -137,9 +132,9 @@ void LibraryKindSegment::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_selected)
-        painter.fillPath(roundedRect(QRectF(rect()), kSegmentRadius), namedColor(NamedColor::appCard, scheme()));
+        painter.fillPath(roundedRect(QRectF(rect()), kSegmentRadius), namedColor(NamedColor::appCard, currentColorScheme()));
     painter.setFont(uiFont(11, m_selected ? QFont::DemiBold : QFont::Medium));
-    painter.setPen(m_selected ? primaryColor(scheme()) : namedColor(NamedColor::appMutedText, scheme()));
+    painter.setPen(m_selected ? primaryColor(currentColorScheme()) : namedColor(NamedColor::appMutedText, currentColorScheme()));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
@@ -189,7 +184,7 @@ void LibraryKindPicker::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(roundedRect(QRectF(rect()), kPickerRadius), withOpacity(primaryColor(scheme()), 0.045));
+    painter.fillPath(roundedRect(QRectF(rect()), kPickerRadius), withOpacity(primaryColor(currentColorScheme()), 0.045));
 }
 
 // --- LibraryToolbar
@@ -326,7 +321,7 @@ void LibraryToolbar::retranslate()
 
 void LibraryToolbar::restyle()
 {
-    const ColorScheme colors = scheme();
+    const ColorScheme colors = currentColorScheme();
     const QColor muted = namedColor(NamedColor::appMutedText, colors);
     m_glass->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), muted).pixmap(12, 12));
     m_clearSearch->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), muted));

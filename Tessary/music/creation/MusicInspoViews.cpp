@@ -37,11 +37,6 @@ constexpr int kPickerColumns = 4;
 constexpr int kTileWidth = 138;
 constexpr int kTilePictureHeight = kTileWidth * 3 / 4;
 
-ColorScheme scheme()
-{
-    return Appearance::instance().colorScheme();
-}
-
 QString rgba(const QColor &color)
 {
     return color.name(QColor::HexArgb);
@@ -161,7 +156,7 @@ MusicInspoChip::MusicInspoChip(const MusicInspo &inspo, QWidget *parent) : QWidg
     setObjectName(QStringLiteral("MusicInspoChip"));
     setFixedHeight(kChipHeight);
     setToolTip(inspo.failure ? *inspo.failure : inspo.title);
-    const ColorScheme appearance = scheme();
+    const ColorScheme appearance = currentColorScheme();
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(3, 0, 8, 0);
     row->setSpacing(6);
@@ -194,7 +189,7 @@ MusicInspoChip::MusicInspoChip(const MusicInspo &inspo, QWidget *parent) : QWidg
         mark->setObjectName(QStringLiteral("MusicInspoChip.state.failed"));
         row->addWidget(mark);
     } else if (!inspo.url) {
-        auto *spinner = new SpinnerView([] { return secondaryColor(scheme()); }, 0, this);
+        auto *spinner = new SpinnerView([] { return secondaryColor(currentColorScheme()); }, 0, this);
         spinner->setObjectName(QStringLiteral("MusicInspoChip.state.uploading"));
         spinner->setFixedSize(MiniSpinner::kSide, MiniSpinner::kSide);
         row->addWidget(spinner);
@@ -219,7 +214,7 @@ void MusicInspoChip::paintEvent(QPaintEvent *)
     QPainterPath capsule;
     const qreal radius = height() / 2.0;
     capsule.addRoundedRect(QRectF(rect()), radius, radius);
-    painter.fillPath(capsule, withOpacity(primaryColor(scheme()), 0.06));
+    painter.fillPath(capsule, withOpacity(primaryColor(currentColorScheme()), 0.06));
 }
 
 MusicInspoLibraryPicker::MusicInspoLibraryPicker(AppModel &model, QWidget *parent)
@@ -254,7 +249,7 @@ MusicInspoLibraryPicker::MusicInspoLibraryPicker(AppModel &model, QWidget *paren
     m_empty->setFont(uiFont(12));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setMinimumHeight(200);
-    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(secondaryColor(scheme()))));
+    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(secondaryColor(currentColorScheme()))));
     auto *scroll = new QScrollArea();
     scroll->setObjectName(QStringLiteral("MusicInspoLibraryPicker.grid"));
     scroll->setWidgetResizable(true);

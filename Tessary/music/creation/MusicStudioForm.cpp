@@ -56,11 +56,6 @@ QString rgba(const QColor &color)
     return color.name(QColor::HexArgb);
 }
 
-ColorScheme scheme()
-{
-    return Appearance::instance().colorScheme();
-}
-
 QStringList keysOf(const JSONValue::Object &object)
 {
     QStringList keys;
@@ -232,8 +227,8 @@ void MusicStudioForm::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
     card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-    painter.fillPath(card, namedColor(NamedColor::appCard, scheme()));
-    painter.setPen(QPen(withOpacity(primaryColor(scheme()), 0.08), 1));
+    painter.fillPath(card, namedColor(NamedColor::appCard, currentColorScheme()));
+    painter.setPen(QPen(withOpacity(primaryColor(currentColorScheme()), 0.08), 1));
     painter.drawPath(card);
 }
 
@@ -328,7 +323,7 @@ QWidget *MusicStudioForm::modeRow()
     picker->setObjectName(partName("modes"));
     picker->setAttribute(Qt::WA_StyledBackground);
     picker->setStyleSheet(QStringLiteral("#MusicStudioForm\\.modes { background: %1; border-radius: 10px; }")
-                              .arg(rgba(withOpacity(primaryColor(scheme()), 0.05))));
+                              .arg(rgba(withOpacity(primaryColor(currentColorScheme()), 0.05))));
     auto *buttons = new QHBoxLayout(picker);
     buttons->setContentsMargins(2, 2, 2, 2);
     buttons->setSpacing(2);
@@ -345,8 +340,8 @@ QWidget *MusicStudioForm::modeRow()
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 8px; padding: 0 12px;"
                                              " color: %1; background: %2; }")
-                                  .arg(rgba(selected ? primaryColor(scheme()) : secondaryColor(scheme())),
-                                      selected ? rgba(namedColor(NamedColor::appFieldRaised, scheme()))
+                                  .arg(rgba(selected ? primaryColor(currentColorScheme()) : secondaryColor(currentColorScheme())),
+                                      selected ? rgba(namedColor(NamedColor::appFieldRaised, currentColorScheme()))
                                                : QStringLiteral("transparent")));
         connect(button, &QPushButton::clicked, this, [this, mode] { selectMode(mode); });
         buttons->addWidget(button);
@@ -364,7 +359,7 @@ QLabel *MusicStudioForm::rowLabel(const QString &title)
 {
     auto *label = new QLabel(title);
     label->setFont(uiFont(11));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(secondaryColor(scheme()))));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(secondaryColor(currentColorScheme()))));
     return label;
 }
 
@@ -394,7 +389,7 @@ QWidget *MusicStudioForm::labeledField(const QString &title, const char *name, Q
         const int count = counted ? textCount(counted->toPlainText()) : 0;
         counter->setText(QString::number(count) + u'/' + QString::number(limit));
         counter->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(
-            count >= limit ? namedColor(NamedColor::appCoral, scheme()) : secondaryColor(scheme()))));
+            count >= limit ? namedColor(NamedColor::appCoral, currentColorScheme()) : secondaryColor(currentColorScheme()))));
     });
     return field;
 }
@@ -411,7 +406,7 @@ QWidget *MusicStudioForm::limitedEditor(const char *name, const QString &placeho
     editor->setTabChangesFocus(true);
     editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; border-radius: 10px; padding: 6px;"
                                          " background: %1; color: %2; }")
-                              .arg(rgba(withOpacity(primaryColor(scheme()), 0.05)), rgba(primaryColor(scheme()))));
+                              .arg(rgba(withOpacity(primaryColor(currentColorScheme()), 0.05)), rgba(primaryColor(currentColorScheme()))));
     QPointer<LimitedEditor> held(editor);
     connect(editor, &QPlainTextEdit::textChanged, this, [this, held, limit, field] {
         if (!held)
@@ -448,7 +443,7 @@ QWidget *MusicStudioForm::oneLineField(const char *name, const QString &placehol
     line->setFrame(false);
     line->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-radius: 9px; padding: 0 10px;"
                                        " background: %1; color: %2; }")
-                            .arg(rgba(withOpacity(primaryColor(scheme()), 0.05)), rgba(primaryColor(scheme()))));
+                            .arg(rgba(withOpacity(primaryColor(currentColorScheme()), 0.05)), rgba(primaryColor(currentColorScheme()))));
     QPointer<QLineEdit> held(line);
     connect(line, &QLineEdit::textEdited, this, [this, held, limit, field](const QString &typed) {
         const QString kept = limitedText(typed, limit);
@@ -484,9 +479,9 @@ QWidget *MusicStudioForm::pill(const char *name, const QString &title, std::func
         held->setChecked(on);
         held->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 12px; padding: 0 10px;"
                                            " color: %1; background: %2; }")
-                                .arg(rgba(on ? primaryColor(scheme()) : secondaryColor(scheme())),
-                                    rgba(on ? withOpacity(namedColor(NamedColor::appAccent, scheme()), 0.16)
-                                            : withOpacity(primaryColor(scheme()), 0.05))));
+                                .arg(rgba(on ? primaryColor(currentColorScheme()) : secondaryColor(currentColorScheme())),
+                                    rgba(on ? withOpacity(namedColor(NamedColor::appAccent, currentColorScheme()), 0.16)
+                                            : withOpacity(primaryColor(currentColorScheme()), 0.05))));
     });
     return button;
 }
@@ -510,7 +505,7 @@ QWidget *MusicStudioForm::percentSlider(const char *name, const QString &title, 
     automatic->setFont(uiFont(11));
     automatic->setCursor(Qt::PointingHandCursor);
     automatic->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; background: transparent; }")
-                                 .arg(rgba(namedColor(NamedColor::appAccent, scheme()))));
+                                 .arg(rgba(namedColor(NamedColor::appAccent, currentColorScheme()))));
     header->addWidget(value);
     header->addWidget(automatic);
     column->addLayout(header);
@@ -535,7 +530,7 @@ QWidget *MusicStudioForm::percentSlider(const char *name, const QString &title, 
         value->setText(current ? percentText(*current) : text("Auto"));
         value->setFont(current ? monospaceFont(11) : uiFont(11));
         value->setStyleSheet(QStringLiteral("color: %1;").arg(
-            rgba(current ? primaryColor(scheme()) : tertiaryColor(scheme()))));
+            rgba(current ? primaryColor(currentColorScheme()) : tertiaryColor(currentColorScheme()))));
         automatic->setVisible(current.has_value());
     });
     return box;
@@ -601,7 +596,7 @@ QWidget *MusicStudioForm::advancedSection()
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
         auto *info = new QLabel(notice);
-        info->setPixmap(symbolIcon(QStringLiteral("info.circle"), secondaryColor(scheme())).pixmap(11, 11));
+        info->setPixmap(symbolIcon(QStringLiteral("info.circle"), secondaryColor(currentColorScheme())).pixmap(11, 11));
         line->addWidget(info);
         QLabel *words = rowLabel(text("Inspo uses the description only"));
         line->addWidget(words);
@@ -611,7 +606,7 @@ QWidget *MusicStudioForm::advancedSection()
         back->setFlat(true);
         back->setFont(uiFont(11, QFont::DemiBold));
         back->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; background: transparent; }")
-                                .arg(rgba(namedColor(NamedColor::appAccent, scheme()))));
+                                .arg(rgba(namedColor(NamedColor::appAccent, currentColorScheme()))));
         connect(back, &QPushButton::clicked, this, [this] { selectMode(MusicMode::simple); });
         line->addWidget(back);
         column->addWidget(notice);
@@ -627,7 +622,7 @@ QWidget *MusicStudioForm::advancedSection()
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(6);
         if (m_shape && m_shape->servesLyrics) {
-            const QIcon sparkles = symbolIcon(QStringLiteral("sparkles"), namedColor(NamedColor::appAccent, scheme()));
+            const QIcon sparkles = symbolIcon(QStringLiteral("sparkles"), namedColor(NamedColor::appAccent, currentColorScheme()));
             auto *write = new QPushButton(sparkles, text("Write lyrics"), content);
             write->setObjectName(partName("writeLyrics"));
             write->setFlat(true);
@@ -635,7 +630,7 @@ QWidget *MusicStudioForm::advancedSection()
             write->setToolTip(text("The engine writes two variants from your idea; the price is shown first"));
             write->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; background: transparent;"
                                                 " text-align: left; }")
-                                     .arg(rgba(namedColor(NamedColor::appAccent, scheme()))));
+                                     .arg(rgba(namedColor(NamedColor::appAccent, currentColorScheme()))));
             connect(write, &QPushButton::clicked, this, &MusicStudioForm::lyricsRequested);
             lines->addWidget(write, 0, Qt::AlignLeft);
         }
@@ -671,11 +666,11 @@ QWidget *MusicStudioForm::advancedSection()
                 const bool chosen = isStyleChosen(m_model->draft().musicStyle, suggestion);
                 held->setEnabled(!chosen);
                 held->setIcon(symbolIcon(chosen ? QStringLiteral("checkmark") : QStringLiteral("plus"),
-                    chosen ? secondaryColor(scheme()) : primaryColor(scheme())));
+                    chosen ? secondaryColor(currentColorScheme()) : primaryColor(currentColorScheme())));
                 held->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 12px; padding: 0 9px;"
                                                    " color: %1; background: %2; }")
-                                        .arg(rgba(chosen ? secondaryColor(scheme()) : primaryColor(scheme())),
-                                            rgba(withOpacity(primaryColor(scheme()), chosen ? 0.03 : 0.06))));
+                                        .arg(rgba(chosen ? secondaryColor(currentColorScheme()) : primaryColor(currentColorScheme())),
+                                            rgba(withOpacity(primaryColor(currentColorScheme()), chosen ? 0.03 : 0.06))));
             });
             flow->addWidget(button);
         }
@@ -694,7 +689,7 @@ QWidget *MusicStudioForm::advancedSection()
         disclosure->setChecked(m_moreOptions);
         disclosure->setAutoRaise(true);
         disclosure->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; }")
-                                      .arg(rgba(primaryColor(scheme()))));
+                                      .arg(rgba(primaryColor(currentColorScheme()))));
         disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         disclosure->setIcon(
             symbolIcon(m_moreOptions ? QStringLiteral("chevron.down") : QStringLiteral("chevron.forward")));
@@ -832,7 +827,7 @@ QWidget *MusicStudioForm::soundSection(const JSONValue::Object &properties)
         field->setFrame(false);
         field->setStyleSheet(
             QStringLiteral("QLineEdit { border: none; border-radius: 7px; background: %1; color: %2; }")
-                .arg(rgba(withOpacity(primaryColor(scheme()), 0.05)), rgba(primaryColor(scheme()))));
+                .arg(rgba(withOpacity(primaryColor(currentColorScheme()), 0.05)), rgba(primaryColor(currentColorScheme()))));
         // The stored tempo shows once the field is left (a refused number gives way to it then).
         connect(field, &QLineEdit::textEdited, this, [this](const QString &typed) {
             const TempoEntry entry = tempoFromText(typed);
@@ -879,7 +874,7 @@ QWidget *MusicStudioForm::comingSoonCard()
     card->setAttribute(Qt::WA_StyledBackground);
     card->setMinimumHeight(110);
     card->setStyleSheet(QStringLiteral("#MusicStudioForm\\.comingSoon { background: %1; border-radius: 12px; }")
-                            .arg(rgba(withOpacity(primaryColor(scheme()), 0.04))));
+                            .arg(rgba(withOpacity(primaryColor(currentColorScheme()), 0.04))));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(6);
@@ -889,7 +884,7 @@ QWidget *MusicStudioForm::comingSoonCard()
     auto *body = new QLabel(text("Short sounds, one-shots and loops arrive with the next server update."), card);
     body->setFont(uiFont(12));
     body->setWordWrap(true);
-    body->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(secondaryColor(scheme()))));
+    body->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(secondaryColor(currentColorScheme()))));
     column->addWidget(body);
     column->addStretch(1);
     return card;
@@ -1018,7 +1013,7 @@ QWidget *MusicStudioForm::inspoMenu(QWidget *parent)
     auto *button = new QToolButton(parent);
     button->setObjectName(partName("inspoMenu"));
     button->setText(text("Inspo"));
-    button->setIcon(symbolIcon(QStringLiteral("plus"), primaryColor(scheme())));
+    button->setIcon(symbolIcon(QStringLiteral("plus"), primaryColor(currentColorScheme())));
     button->setIconSize(QSize(9, 9));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setFont(uiFont(12, QFont::DemiBold));
@@ -1030,7 +1025,7 @@ QWidget *MusicStudioForm::inspoMenu(QWidget *parent)
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 13px; padding: 0 10px;"
                                          " color: %1; background: %2; }"
                                          " QToolButton::menu-indicator { image: none; width: 0; }")
-                              .arg(rgba(primaryColor(scheme())), rgba(withOpacity(primaryColor(scheme()), 0.06))));
+                              .arg(rgba(primaryColor(currentColorScheme())), rgba(withOpacity(primaryColor(currentColorScheme()), 0.06))));
     auto *menu = new QMenu(button);
     menu->setObjectName(partName("inspoMenu.entries"));
     const auto entry = [&](const char *name, const char *title, std::function<void()> action) {
@@ -1098,7 +1093,7 @@ QWidget *MusicStudioForm::inspoBlock()
     notice->setObjectName(partName("inspoNotice"));
     notice->setFont(uiFont(11));
     notice->setWordWrap(true);
-    notice->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(namedColor(NamedColor::appCoral, scheme()))));
+    notice->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(namedColor(NamedColor::appCoral, currentColorScheme()))));
     column->addWidget(notice);
 
     // The chips are made again only when the list (or a chip's state) changes; the chip whose remove button led

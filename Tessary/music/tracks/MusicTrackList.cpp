@@ -51,11 +51,6 @@ QString rgba(const QColor &color)
     return color.name(QColor::HexArgb);
 }
 
-ColorScheme scheme()
-{
-    return Appearance::instance().colorScheme();
-}
-
 // A label holding a symbol drawn at `side` in `color` (for the labels of the program's menus).
 QLabel *symbolLabel(const QString &symbol, int side, const QColor &color, QWidget *parent)
 {
@@ -207,7 +202,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(primaryColor(scheme()), 0.06));
+        painter.setBrush(withOpacity(primaryColor(currentColorScheme()), 0.06));
         painter.drawRoundedRect(QRectF(rect()), 11, 11);
     }
 
@@ -252,7 +247,7 @@ private:
         // The badge follows the title; a long title gives way (it is cut) before the row grows.
         title->setMinimumWidth(1);
         title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        title->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(primaryColor(scheme()))));
+        title->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(primaryColor(currentColorScheme()))));
         first->addWidget(title);
         if (const std::optional<QString> version = musicVersionLabel(m_track)) {
             auto *badge = new QLabel(version->toUpper(), column);
@@ -261,8 +256,8 @@ private:
             badge->setFont(uiFont(10, QFont::Bold));
             badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 4px;"
                                                 " padding: 1px 5px; }")
-                                     .arg(rgba(primaryColor(scheme())),
-                                         rgba(withOpacity(primaryColor(scheme()), 0.08))));
+                                     .arg(rgba(primaryColor(currentColorScheme())),
+                                         rgba(withOpacity(primaryColor(currentColorScheme()), 0.08))));
             first->addWidget(badge, 0);
         }
         first->addStretch(1);
@@ -271,7 +266,7 @@ private:
         auto *second = new QHBoxLayout();
         second->setSpacing(4);
         if (isInstrumental(m_track)) {
-            QLabel *piano = symbolLabel(QStringLiteral("pianokeys"), 9, secondaryColor(scheme()), column);
+            QLabel *piano = symbolLabel(QStringLiteral("pianokeys"), 9, secondaryColor(currentColorScheme()), column);
             piano->setObjectName(QStringLiteral("MusicTrackRow.instrumental"));
             piano->setToolTip(m_list.text(QStringLiteral("Instrumental")));
             second->addWidget(piano);
@@ -281,7 +276,7 @@ private:
         prompt->setTextFormat(Qt::PlainText);
         prompt->setFont(uiFont(11));
         prompt->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        prompt->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(secondaryColor(scheme()))));
+        prompt->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(secondaryColor(currentColorScheme()))));
         second->addWidget(prompt, 1);
         lines->addLayout(second);
         return column;
@@ -308,8 +303,8 @@ private:
             const bool chosen = index == m_shown;
             chip->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 5px; color: %1;"
                                                " background: %2; }")
-                                    .arg(rgba(chosen ? primaryColor(scheme()) : secondaryColor(scheme())),
-                                        chosen ? rgba(withOpacity(primaryColor(scheme()), 0.10))
+                                    .arg(rgba(chosen ? primaryColor(currentColorScheme()) : secondaryColor(currentColorScheme())),
+                                        chosen ? rgba(withOpacity(primaryColor(currentColorScheme()), 0.10))
                                                : QStringLiteral("transparent")));
             MusicTrackList *list = &m_list;
             QObject::connect(chip, &QToolButton::clicked, list,
@@ -337,7 +332,7 @@ private:
     static void styleRating(QToolButton *button, const QString &symbol, bool on)
     {
         button->setIcon(symbolIcon(on ? symbol + QStringLiteral(".fill") : symbol,
-            on ? namedColor(NamedColor::appCoral, scheme()) : secondaryColor(scheme())));
+            on ? namedColor(NamedColor::appCoral, currentColorScheme()) : secondaryColor(currentColorScheme())));
         button->setProperty("on", on);
     }
 
@@ -357,7 +352,7 @@ private:
                 open.action = [list, track] { list->openInBrowser(track); };
                 return QList<PopoverMenuItem>{copy, open};
             },
-            symbolLabel(QStringLiteral("square.and.arrow.up"), 12, secondaryColor(scheme()), nullptr), this);
+            symbolLabel(QStringLiteral("square.and.arrow.up"), 12, secondaryColor(currentColorScheme()), nullptr), this);
         menu->setObjectName(QStringLiteral("MusicTrackRow.share"));
         menu->setToolTip(m_list.text(QStringLiteral("Share")));
         menu->setFixedSize(24, 24);
@@ -384,8 +379,8 @@ private:
             label->setFixedHeight(24);
             label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px;"
                                                 " padding: 0 9px; }")
-                                     .arg(rgba(primaryColor(scheme())),
-                                         rgba(withOpacity(primaryColor(scheme()), 0.07))));
+                                     .arg(rgba(primaryColor(currentColorScheme())),
+                                         rgba(withOpacity(primaryColor(currentColorScheme()), 0.07))));
             auto *remix = new PopoverMenu(
                 [list, track] {
                     QList<PopoverMenuItem> items;
@@ -408,7 +403,7 @@ private:
             line->addWidget(remix);
         }
         auto *more = new PopoverMenu([list, track] { return list->trackMenuItems(track); },
-            symbolLabel(QStringLiteral("ellipsis"), 13, primaryColor(scheme()), nullptr), area);
+            symbolLabel(QStringLiteral("ellipsis"), 13, primaryColor(currentColorScheme()), nullptr), area);
         more->setObjectName(QStringLiteral("MusicTrackRow.more"));
         more->setToolTip(m_list.text(QStringLiteral("More")));
         more->setFixedSize(26, 24);
@@ -568,7 +563,7 @@ void MusicTrackList::retranslate()
 
 void MusicTrackList::restyle()
 {
-    const ColorScheme appearance = scheme();
+    const ColorScheme appearance = currentColorScheme();
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(primaryColor(appearance))));
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(namedColor(NamedColor::appCoral, appearance))));
     m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(secondaryColor(appearance))));

@@ -39,11 +39,6 @@ constexpr int kToolSpacing = 14;
 constexpr int kDestinationColumn = 220;
 constexpr int kDestinationSpacing = 12;
 
-ColorScheme scheme()
-{
-    return Appearance::instance().colorScheme();
-}
-
 void paintText(QWidget *label, const QColor &color)
 {
     QPalette palette = label->palette();
@@ -102,7 +97,7 @@ protected:
             painter.fillPath(path, namedColor(NamedColor::appPanel));
         }
         painter.setFont(uiFont(12, isChecked() ? QFont::DemiBold : QFont::Medium));
-        painter.setPen(primaryColor(scheme()));
+        painter.setPen(primaryColor(currentColorScheme()));
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 };
@@ -169,7 +164,7 @@ int AllToolsTile::heightForWidth(int width) const
 
 void AllToolsTile::paintEvent(QPaintEvent *)
 {
-    const ColorScheme colors = scheme();
+    const ColorScheme colors = currentColorScheme();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
@@ -563,7 +558,7 @@ void AllToolsView::relayGrids()
 
 void AllToolsView::restyle()
 {
-    const ColorScheme colors = scheme();
+    const ColorScheme colors = currentColorScheme();
     QPalette page = m_page->palette();
     page.setColor(QPalette::Window, namedColor(NamedColor::appBackground));
     m_page->setPalette(page);

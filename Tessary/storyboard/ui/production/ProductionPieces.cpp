@@ -29,11 +29,6 @@ constexpr int kTileSymbol = 24;
 constexpr int kPosterSymbol = 34;
 constexpr int kHeadingSpacing = 3;
 
-ColorScheme scheme()
-{
-    return Appearance::instance().colorScheme();
-}
-
 // The configuration's text first, then the application's; the application's alone without a model.
 QString lookUp(const AppModel *model, const QString &key)
 {
@@ -89,7 +84,7 @@ void StepHeading::retranslate()
 
 void StepHeading::restyle()
 {
-    const ColorScheme colors = scheme();
+    const ColorScheme colors = currentColorScheme();
     setTextColor(m_eyebrow, withOpacity(StoryboardPalette::coral(), 0.86));
     setTextColor(m_title, primaryColor(colors));
     setTextColor(m_subtitle, secondaryColor(colors));
@@ -145,7 +140,7 @@ void DashedTile::retranslate()
 
 void DashedTile::restyle()
 {
-    const ColorScheme colors = scheme();
+    const ColorScheme colors = currentColorScheme();
     m_symbol->setPixmap(symbolIcon(m_symbolName, secondaryColor(colors))
             .pixmap(QSize(kTileSymbol, kTileSymbol), devicePixelRatioF()));
     setTextColor(m_title, secondaryColor(colors));
@@ -157,7 +152,7 @@ void DashedTile::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor primary = primaryColor(scheme());
+    const QColor primary = primaryColor(currentColorScheme());
     const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(shape, kTileRadius, kTileRadius);
@@ -192,7 +187,7 @@ void PosterPlaceholder::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const ColorScheme colors = scheme();
+    const ColorScheme colors = currentColorScheme();
     const QColor primary = primaryColor(colors);
     const QRectF area(rect());
     const bool rightToLeft = layoutDirection() == Qt::RightToLeft;

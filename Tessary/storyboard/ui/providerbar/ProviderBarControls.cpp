@@ -20,11 +20,6 @@ namespace tessary {
 
 namespace {
 
-ColorScheme scheme()
-{
-    return Appearance::instance().colorScheme();
-}
-
 QLabel *passiveLabel(const QString &text, const QFont &font, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -43,7 +38,7 @@ void paintCard(QWidget &widget, qreal radius, bool marked, const QColor &tint)
     const QRectF bounds = QRectF(widget.rect()).adjusted(1, 1, -1, -1);
     QPainterPath shape;
     shape.addRoundedRect(bounds, radius, radius);
-    const QColor primary = primaryColor(scheme());
+    const QColor primary = primaryColor(currentColorScheme());
     painter.fillPath(shape, marked ? withOpacity(tint, 0.10) : withOpacity(primary, 0.04));
     painter.setPen(QPen(marked ? withOpacity(tint, 0.5) : withOpacity(primary, 0.06), 2));
     painter.drawPath(shape);
@@ -83,17 +78,17 @@ ProviderBarOptionCard::ProviderBarOptionCard(QString title, std::optional<QStrin
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_title = passiveLabel(title, uiFont(13, QFont::DemiBold), this);
-    setTextColor(m_title, primaryColor(scheme()));
+    setTextColor(m_title, primaryColor(currentColorScheme()));
     texts->addWidget(m_title);
     m_note = passiveLabel(note.value_or(QString()), uiFont(10), this);
     m_note->setWordWrap(true);
     m_note->setMaximumHeight(QFontMetrics(m_note->font()).lineSpacing() * 2 + 1);
-    setTextColor(m_note, secondaryColor(scheme()));
+    setTextColor(m_note, secondaryColor(currentColorScheme()));
     m_note->setVisible(note.has_value() && !note->isEmpty());
     texts->addWidget(m_note);
     row->addLayout(texts, 1);
     row->addSpacing(4);
-    m_spinner = new SpinnerView([] { return secondaryColor(scheme()); }, 0, this);
+    m_spinner = new SpinnerView([] { return secondaryColor(currentColorScheme()); }, 0, this);
     m_spinner->setFixedSize(MiniSpinner::kSide, MiniSpinner::kSide);
     m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_spinner->setVisible(busy && selected);
@@ -102,7 +97,7 @@ ProviderBarOptionCard::ProviderBarOptionCard(QString title, std::optional<QStrin
         ? std::nullopt
         : optionCardPriceText(price, unit, AppLanguage::current());
     m_price = passiveLabel(priceText.value_or(QString()), monospaceFont(10), this);
-    setTextColor(m_price, secondaryColor(scheme()));
+    setTextColor(m_price, secondaryColor(currentColorScheme()));
     m_price->setVisible(priceText.has_value());
     row->addWidget(m_price, 0, Qt::AlignTop);
     setText(title);
@@ -171,9 +166,9 @@ protected:
         const QRectF bounds = rect();
         QPainterPath capsule;
         capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
-        painter.fillPath(capsule, m_on ? m_tint : withOpacity(primaryColor(scheme()), 0.08));
+        painter.fillPath(capsule, m_on ? m_tint : withOpacity(primaryColor(currentColorScheme()), 0.08));
         // White on the tint in either appearance.
-        painter.setPen(m_on ? primaryColor(ColorScheme::dark) : secondaryColor(scheme()));
+        painter.setPen(m_on ? primaryColor(ColorScheme::dark) : secondaryColor(currentColorScheme()));
         painter.drawText(bounds, Qt::AlignCenter, text());
     }
 
@@ -196,9 +191,9 @@ ProviderBarSwitchCard::ProviderBarSwitchCard(QString title, bool busy, bool on, 
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(6);
     m_title = passiveLabel(title, uiFont(12, QFont::DemiBold), this);
-    setTextColor(m_title, primaryColor(scheme()));
+    setTextColor(m_title, primaryColor(currentColorScheme()));
     row->addWidget(m_title, 1, Qt::AlignVCenter);
-    m_spinner = new SpinnerView([] { return secondaryColor(scheme()); }, 0, this);
+    m_spinner = new SpinnerView([] { return secondaryColor(currentColorScheme()); }, 0, this);
     m_spinner->setFixedSize(MiniSpinner::kSide, MiniSpinner::kSide);
     m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_spinner->setVisible(busy);
@@ -260,7 +255,7 @@ void ProviderBarChoiceChip::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(withOpacity(primaryColor(scheme()), 0.35), 1));
+    painter.setPen(QPen(withOpacity(primaryColor(currentColorScheme()), 0.35), 1));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }
 

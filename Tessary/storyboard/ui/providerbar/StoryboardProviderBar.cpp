@@ -56,11 +56,6 @@ int drawnWidth(const QFont &font, const QString &text)
     return line.isValid() ? int(std::ceil(line.naturalTextWidth())) : 0;
 }
 
-ColorScheme scheme()
-{
-    return Appearance::instance().colorScheme();
-}
-
 QString text(const char *english)
 {
     return applicationText(QString::fromUtf8(english), AppLanguage::current());
@@ -87,7 +82,7 @@ protected:
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(withOpacity(primaryColor(scheme()), 0.25), 1));
+        painter.setPen(QPen(withOpacity(primaryColor(currentColorScheme()), 0.25), 1));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     }
 };
@@ -117,8 +112,8 @@ protected:
         const QRectF bounds = rect();
         QPainterPath capsule;
         capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
-        painter.fillPath(capsule, withOpacity(primaryColor(scheme()), 0.06));
-        painter.setPen(secondaryColor(scheme()));
+        painter.fillPath(capsule, withOpacity(primaryColor(currentColorScheme()), 0.06));
+        painter.setPen(secondaryColor(currentColorScheme()));
         painter.drawText(bounds, Qt::AlignCenter, m_text);
     }
 
@@ -141,7 +136,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(primaryColor(scheme()), 0.2));
+        painter.setBrush(withOpacity(primaryColor(currentColorScheme()), 0.2));
         painter.drawEllipse(QRectF(rect()));
     }
 };
@@ -186,7 +181,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(QRect(0, 12, width(), 1), withOpacity(primaryColor(scheme()), 0.3 * 0.35));
+        painter.fillRect(QRect(0, 12, width(), 1), withOpacity(primaryColor(currentColorScheme()), 0.3 * 0.35));
     }
 };
 
@@ -236,9 +231,9 @@ void ProviderBarChip::paintEvent(QPaintEvent *)
         painter.setPen(QPen(withOpacity(m_tint, 0.4), 1));
         painter.drawPath(shape);
     } else {
-        painter.fillPath(shape, withOpacity(primaryColor(scheme()), 0.04));
+        painter.fillPath(shape, withOpacity(primaryColor(currentColorScheme()), 0.04));
     }
-    painter.setPen(m_active ? m_tint : secondaryColor(scheme()));
+    painter.setPen(m_active ? m_tint : secondaryColor(currentColorScheme()));
     const QRect inner = rect().adjusted(10, 0, -10, 0);
     // Cut only where the chip is narrower than its text (a long style).
     const QString shown = drawnWidth(font(), m_text) > inner.width()
@@ -311,7 +306,7 @@ void StoryboardProviderBar::build()
     m_price->setObjectName(QStringLiteral("providerBarPrice"));
     m_price->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     header->addWidget(m_price, 0, Qt::AlignVCenter);
-    m_spinner = new SpinnerView([] { return secondaryColor(scheme()); }, 0, m_toggle);
+    m_spinner = new SpinnerView([] { return secondaryColor(currentColorScheme()); }, 0, m_toggle);
     m_spinner->setFixedSize(MiniSpinner::kSide, MiniSpinner::kSide);
     m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     header->addWidget(m_spinner, 0, Qt::AlignVCenter);
@@ -412,7 +407,7 @@ void StoryboardProviderBar::follow()
 
 void StoryboardProviderBar::retranslate()
 {
-    const ColorScheme colors = scheme();
+    const ColorScheme colors = currentColorScheme();
     m_gear->setPixmap(symbolIcon(QStringLiteral("gearshape"), secondaryColor(colors)).pixmap(14, 14));
     for (int index = 0; index < 3; ++index) {
         m_titles[index]->setText(text(kColumnTitles[index]));
@@ -585,7 +580,7 @@ void StoryboardProviderBar::refresh()
     m_spinner->setVisible(!price && loading);
 
     const bool open = m_state->isOpen();
-    QPixmap chevron = symbolIcon(QStringLiteral("chevron.down"), secondaryColor(scheme())).pixmap(11, 11);
+    QPixmap chevron = symbolIcon(QStringLiteral("chevron.down"), secondaryColor(currentColorScheme())).pixmap(11, 11);
     if (open)
         chevron = chevron.transformed(QTransform().rotate(180), Qt::SmoothTransformation);
     m_chevron->setPixmap(chevron);
@@ -804,8 +799,8 @@ void StoryboardProviderBar::paintEvent(QPaintEvent *)
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath ground;
     ground.addRoundedRect(bounds, 16, 16);
-    painter.fillPath(ground, withOpacity(primaryColor(scheme()), 0.04));
-    painter.setPen(QPen(withOpacity(primaryColor(scheme()), 0.06), 1));
+    painter.fillPath(ground, withOpacity(primaryColor(currentColorScheme()), 0.04));
+    painter.setPen(QPen(withOpacity(primaryColor(currentColorScheme()), 0.06), 1));
     painter.drawPath(ground);
 }
 

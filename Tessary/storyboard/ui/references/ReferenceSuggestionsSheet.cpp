@@ -35,11 +35,6 @@ QString text(const char *english)
     return applicationText(QString::fromUtf8(english), AppLanguage::current());
 }
 
-ColorScheme scheme()
-{
-    return Appearance::instance().colorScheme();
-}
-
 QLabel *plainLabel(QWidget *parent, const QFont &font, bool wrap = true)
 {
     auto *label = new QLabel(parent);
@@ -87,7 +82,7 @@ ReferenceSuggestionsSheet::ReferenceSuggestionsSheet(QString projectID, std::opt
 
 void ReferenceSuggestionsSheet::build()
 {
-    const ColorScheme colors = scheme();
+    const ColorScheme colors = currentColorScheme();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
@@ -120,7 +115,7 @@ void ReferenceSuggestionsSheet::build()
     m_analyze->setIcon(symbolIcon(QStringLiteral("sparkles")));
     m_analyze->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_analyze, &QPushButton::clicked, this, [this] { m_state->analyze(); });
-    m_analyzing = new SpinnerView([] { return secondaryColor(scheme()); }, 0, this);
+    m_analyzing = new SpinnerView([] { return secondaryColor(currentColorScheme()); }, 0, this);
     m_analyzing->setFixedSize(MiniSpinner::kSide, MiniSpinner::kSide);
     analyzeRow->addWidget(m_analyzing);
     analyzeRow->addWidget(m_analyze, 1);
@@ -141,7 +136,7 @@ void ReferenceSuggestionsSheet::build()
     auto *waiting = new QHBoxLayout(m_waitingRow);
     waiting->setContentsMargins(0, 0, 0, 0);
     waiting->setSpacing(8);
-    auto *spinner = new SpinnerView([] { return secondaryColor(scheme()); }, 0, m_waitingRow);
+    auto *spinner = new SpinnerView([] { return secondaryColor(currentColorScheme()); }, 0, m_waitingRow);
     spinner->setFixedSize(16, 16);
     waiting->addWidget(spinner);
     m_waitingText = plainLabel(m_waitingRow, uiFont(12));
@@ -215,7 +210,7 @@ void ReferenceSuggestionsSheet::rebuildRows()
         delete row;
     m_rows.clear();
     m_ticks.clear();
-    const ColorScheme colors = scheme();
+    const ColorScheme colors = currentColorScheme();
     int place = 0;
     for (const StoryboardReferenceSlot &slot : proposals) {
         auto *row = new QWidget(m_scroll->widget());

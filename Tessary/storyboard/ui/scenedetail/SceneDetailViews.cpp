@@ -48,11 +48,6 @@ void paintText(QWidget *target, const QColor &color)
     target->setPalette(palette);
 }
 
-ColorScheme scheme()
-{
-    return Appearance::instance().colorScheme();
-}
-
 // A one-point rule across (horizontal) or down (vertical).
 QFrame *rule(Qt::Orientation orientation, QWidget *parent)
 {
@@ -152,7 +147,7 @@ QRectF SceneTabBar::targetRect() const
 
 void SceneTabBar::sync(bool animated)
 {
-    const ColorScheme current = scheme();
+    const ColorScheme current = currentColorScheme();
     for (const SceneInspectorTab tab : kSceneInspectorTabs) {
         QPushButton *shown = button(tab);
         const bool selected = tab == m_model.selectedTab();
@@ -190,7 +185,7 @@ void SceneTabBar::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    const QColor primary = primaryColor(scheme());
+    const QColor primary = primaryColor(currentColorScheme());
     painter.setBrush(withOpacity(primary, 0.035));
     painter.drawRoundedRect(QRectF(rect()), 12, 12);
     if (m_highlight.isValid()) {

@@ -42,11 +42,6 @@ QString own(const char *english)
     return AppLanguage::localized(QString::fromUtf8(english));
 }
 
-ColorScheme scheme()
-{
-    return Appearance::instance().colorScheme();
-}
-
 QLabel *textLabel(const QFont &font, QWidget *parent, bool secondary = false)
 {
     auto *label = new QLabel(parent);
@@ -200,7 +195,7 @@ void SceneReferenceTile::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor primary = primaryColor(scheme());
+    const QColor primary = primaryColor(currentColorScheme());
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     painter.fillPath(shape, withOpacity(primary, m_chosen ? 0.10 : 0.035));

@@ -27,14 +27,9 @@ namespace tessary {
 
 namespace {
 
-ColorScheme scheme()
-{
-    return Appearance::instance().colorScheme();
-}
-
 QColor primaryAt(qreal opacity)
 {
-    return withOpacity(primaryColor(scheme()), opacity);
+    return withOpacity(primaryColor(currentColorScheme()), opacity);
 }
 
 void setTextColor(QWidget *widget, QPalette::ColorRole role, const QColor &color)
@@ -48,7 +43,7 @@ QLabel *captionLabel(const QString &caption, QWidget *parent)
 {
     auto *label = new QLabel(AppLanguage::localized(caption), parent);
     label->setFont(uiFont(10, QFont::DemiBold));
-    setTextColor(label, QPalette::WindowText, secondaryColor(scheme()));
+    setTextColor(label, QPalette::WindowText, secondaryColor(currentColorScheme()));
     QObject::connect(&Appearance::instance(), &Appearance::colorSchemeChanged, label,
         [label](ColorScheme now) { setTextColor(label, QPalette::WindowText, secondaryColor(now)); });
     return label;
@@ -154,7 +149,7 @@ QSize SheetSpinner::sizeHint() const
 void SheetSpinner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    m_spinner.paint(painter, QRectF(rect()), m_tint.value_or(secondaryColor(scheme())));
+    m_spinner.paint(painter, QRectF(rect()), m_tint.value_or(secondaryColor(currentColorScheme())));
 }
 
 void SheetSpinner::showEvent(QShowEvent *event)
@@ -306,11 +301,11 @@ protected:
         if (isChecked()) {
             painter.setPen(Qt::NoPen);
             // Raised off the track: a lighter field in the dark, white in the light.
-            painter.setBrush(namedColor(scheme() == ColorScheme::dark ? NamedColor::appFieldRaised : NamedColor::appCard,
-                scheme()));
+            painter.setBrush(namedColor(currentColorScheme() == ColorScheme::dark ? NamedColor::appFieldRaised : NamedColor::appCard,
+                currentColorScheme()));
             painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6, 6);
         }
-        painter.setPen(isChecked() ? primaryColor(scheme()) : secondaryColor(scheme()));
+        painter.setPen(isChecked() ? primaryColor(currentColorScheme()) : secondaryColor(currentColorScheme()));
         painter.setFont(font());
         const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width() - 8);
         painter.drawText(rect(), Qt::AlignCenter, shown);
@@ -456,9 +451,9 @@ void StoryboardSourcePicker::paintEvent(QPaintEvent *)
 
     const int left = 12;
     const QRectF symbolRect(left, (height() - 16) / 2.0, 16, 16);
-    paintSymbol(painter, m_symbol, symbolRect, namedColor(NamedColor::appCoral, scheme()));
+    paintSymbol(painter, m_symbol, symbolRect, namedColor(NamedColor::appCoral, currentColorScheme()));
     const QRectF chevron(width() - 12 - 8, (height() - 10) / 2.0, 8, 10);
-    paintSymbol(painter, QStringLiteral("chevron.up.chevron.down"), chevron, secondaryColor(scheme()));
+    paintSymbol(painter, QStringLiteral("chevron.up.chevron.down"), chevron, secondaryColor(currentColorScheme()));
 
     const int textLeft = int(symbolRect.right()) + 10;
     const int textWidth = int(chevron.left()) - 10 - textLeft;
@@ -468,11 +463,11 @@ void StoryboardSourcePicker::paintEvent(QPaintEvent *)
     const int summaryHeight = QFontMetrics(summaryFont).height();
     const int top = (height() - titleHeight - 2 - summaryHeight) / 2;
     painter.setFont(titleFont);
-    painter.setPen(secondaryColor(scheme()));
+    painter.setPen(secondaryColor(currentColorScheme()));
     painter.drawText(QRect(textLeft, top, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
         QFontMetrics(titleFont).elidedText(AppLanguage::localized(m_title), Qt::ElideRight, textWidth));
     painter.setFont(summaryFont);
-    painter.setPen(isEnabled() ? primaryColor(scheme()) : secondaryColor(scheme()));
+    painter.setPen(isEnabled() ? primaryColor(currentColorScheme()) : secondaryColor(currentColorScheme()));
     painter.drawText(QRect(textLeft, top + titleHeight + 2, textWidth, summaryHeight), Qt::AlignLeft | Qt::AlignVCenter,
         QFontMetrics(summaryFont).elidedText(m_menuModel.summary, Qt::ElideRight, textWidth));
 }
@@ -524,7 +519,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        const QColor coral = namedColor(NamedColor::appCoral, scheme());
+        const QColor coral = namedColor(NamedColor::appCoral, currentColorScheme());
         const bool video = m_kind == ReferenceThumbnail::video;
         painter.setBrush(video ? withOpacity(Qt::black, 0.5) : withOpacity(coral, 0.12));
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
@@ -605,7 +600,7 @@ StoryboardReferenceChip::StoryboardReferenceChip(ReferenceAsset reference, QWidg
     m_caption->setFont(uiFont(10, QFont::DemiBold));
     m_file = new QLabel(m_chip);
     m_file->setFont(uiFont(10));
-    setTextColor(m_file, QPalette::WindowText, secondaryColor(scheme()));
+    setTextColor(m_file, QPalette::WindowText, secondaryColor(currentColorScheme()));
     const QString name = referenceFileCaption(m_reference.url);
     m_file->setText(m_file->fontMetrics().elidedText(name, Qt::ElideRight, 96));
     m_file->setToolTip(name);

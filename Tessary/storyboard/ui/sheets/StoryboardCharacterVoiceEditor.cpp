@@ -30,24 +30,19 @@ namespace tessary {
 
 namespace {
 
-ColorScheme scheme()
-{
-    return Appearance::instance().colorScheme();
-}
-
 QColor primaryAt(qreal opacity)
 {
-    return withOpacity(primaryColor(scheme()), opacity);
+    return withOpacity(primaryColor(currentColorScheme()), opacity);
 }
 
 QColor coral()
 {
-    return namedColor(NamedColor::appCoral, scheme());
+    return namedColor(NamedColor::appCoral, currentColorScheme());
 }
 
 QColor mint()
 {
-    return namedColor(NamedColor::appMint, scheme());
+    return namedColor(NamedColor::appMint, currentColorScheme());
 }
 
 void setTextColor(QWidget *widget, std::function<QColor()> color)
@@ -67,7 +62,7 @@ QLabel *textLabel(const QString &text, qreal px, QFont::Weight weight, bool seco
     auto *label = new QLabel(text, parent);
     label->setFont(uiFont(px, weight));
     if (secondary)
-        setTextColor(label, [] { return secondaryColor(scheme()); });
+        setTextColor(label, [] { return secondaryColor(currentColorScheme()); });
     return label;
 }
 
@@ -150,7 +145,7 @@ void VoicePreviewButton::paintEvent(QPaintEvent *)
     painter.setBrush(primaryAt(0.055));
     painter.drawEllipse(QRectF(rect()));
     const bool stop = showsStop();
-    const QColor color = !isEnabled() ? tertiaryColor(scheme()) : stop ? coral() : secondaryColor(scheme());
+    const QColor color = !isEnabled() ? tertiaryColor(currentColorScheme()) : stop ? coral() : secondaryColor(currentColorScheme());
     paintSymbol(painter, stop ? QStringLiteral("stop.fill") : QStringLiteral("play.fill"), QRectF(8, 8, 10, 10), color);
 }
 
@@ -213,7 +208,7 @@ void VoiceRow::paintEvent(QPaintEvent *)
     const qreal nameRoom = std::max<qreal>(0, textWidth - (m_voice.isMine ? badgeWidth + 6 : 0));
     const QString name = nameMetrics.elidedText(m_voice.name, Qt::ElideRight, nameRoom);
     painter.setFont(nameFont);
-    painter.setPen(primaryColor(scheme()));
+    painter.setPen(primaryColor(currentColorScheme()));
     painter.drawText(QRectF(left, top, nameRoom, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
     if (m_voice.isMine) {
         const QRectF capsule(left + nameMetrics.horizontalAdvance(name) + 6, top + (nameMetrics.height() - 17) / 2,
@@ -228,7 +223,7 @@ void VoiceRow::paintEvent(QPaintEvent *)
     if (hasDetail) {
         top += nameMetrics.height() + 2;
         painter.setFont(detailFont);
-        painter.setPen(secondaryColor(scheme()));
+        painter.setPen(secondaryColor(currentColorScheme()));
         painter.drawText(QRectF(left, top, textWidth, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
             detailMetrics.elidedText(m_voice.detail, Qt::ElideRight, textWidth));
     }
@@ -315,7 +310,7 @@ void StoryboardCharacterVoiceEditor::build()
         auto *row = new QHBoxLayout(note);
         row->setContentsMargins(11, 11, 11, 11);
         row->setSpacing(8);
-        row->addWidget(symbolLabel(QStringLiteral("waveform.badge.mic"), 12, [] { return secondaryColor(scheme()); }, note),
+        row->addWidget(symbolLabel(QStringLiteral("waveform.badge.mic"), 12, [] { return secondaryColor(currentColorScheme()); }, note),
             0, Qt::AlignTop);
         auto *text = textLabel(AppLanguage::localized(QStringLiteral(
             "This project uses voices generated inside its video clips. Describe how the character should sound; "
@@ -373,7 +368,7 @@ void StoryboardCharacterVoiceEditor::build()
     clear->setText(AppLanguage::localized(QStringLiteral("Clear")));
     clear->setFont(uiFont(10, QFont::Medium));
     clear->setCursor(Qt::PointingHandCursor);
-    setTextColor(clear, [] { return secondaryColor(scheme()); });
+    setTextColor(clear, [] { return secondaryColor(currentColorScheme()); });
     connect(clear, &QToolButton::clicked, this, &StoryboardCharacterVoiceEditor::clearSelection);
     chipRow->addWidget(clear);
     section->addWidget(m_chip);
@@ -416,7 +411,7 @@ void StoryboardCharacterVoiceEditor::buildBrowser(QVBoxLayout *into)
     auto *fieldRow = new QHBoxLayout(field);
     fieldRow->setContentsMargins(10, 0, 10, 0);
     fieldRow->setSpacing(7);
-    fieldRow->addWidget(symbolLabel(QStringLiteral("magnifyingglass"), 12, [] { return tertiaryColor(scheme()); }, field));
+    fieldRow->addWidget(symbolLabel(QStringLiteral("magnifyingglass"), 12, [] { return tertiaryColor(currentColorScheme()); }, field));
     m_search = new QLineEdit(field);
     m_search->setFrame(false);
     m_search->setFont(uiFont(11));
@@ -428,7 +423,7 @@ void StoryboardCharacterVoiceEditor::buildBrowser(QVBoxLayout *into)
     fieldRow->addWidget(m_search, 1);
     auto *clearSearch = new QToolButton(field);
     clearSearch->setAutoRaise(true);
-    clearSearch->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), tertiaryColor(scheme())));
+    clearSearch->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), tertiaryColor(currentColorScheme())));
     clearSearch->setAccessibleName(AppLanguage::localized(QStringLiteral("Clear")));
     clearSearch->setIconSize(QSize(12, 12));
     connect(clearSearch, &QToolButton::clicked, this, [this] { m_catalogue->setQuery(QString()); });
@@ -480,7 +475,7 @@ void StoryboardCharacterVoiceEditor::buildBrowser(QVBoxLayout *into)
     auto *failedColumn = new QVBoxLayout(failed);
     failedColumn->setSpacing(8);
     failedColumn->addStretch(1);
-    failedColumn->addWidget(symbolLabel(QStringLiteral("waveform.slash"), 20, [] { return secondaryColor(scheme()); }, failed),
+    failedColumn->addWidget(symbolLabel(QStringLiteral("waveform.slash"), 20, [] { return secondaryColor(currentColorScheme()); }, failed),
         0, Qt::AlignHCenter);
     m_errorText = textLabel(QString(), 10, QFont::Normal, true, failed);
     m_errorText->setAlignment(Qt::AlignCenter);

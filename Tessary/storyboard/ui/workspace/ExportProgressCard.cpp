@@ -23,11 +23,6 @@ constexpr int kCardSpacing = 12;
 constexpr qreal kCardRadius = 20;
 constexpr qreal kRingLine = 5;
 
-ColorScheme scheme()
-{
-    return Appearance::instance().colorScheme();
-}
-
 QLabel *textLabel(QWidget *parent, const QFont &font)
 {
     auto *label = new QLabel(parent);
@@ -64,7 +59,7 @@ void ExportProgressRing::paintEvent(QPaintEvent *)
     const QRectF circle = QRectF(rect()).adjusted(kRingLine / 2, kRingLine / 2, -kRingLine / 2, -kRingLine / 2);
     painter.setBrush(Qt::NoBrush);
     // The track in the appearance's own text colour, faint, so the ring reads on a light ground as well.
-    painter.setPen(QPen(withOpacity(primaryColor(scheme()), 0.10), kRingLine));
+    painter.setPen(QPen(withOpacity(primaryColor(currentColorScheme()), 0.10), kRingLine));
     painter.drawEllipse(circle);
     if (m_fraction > 0) {
         painter.setPen(QPen(StoryboardPalette::coral(), kRingLine, Qt::SolidLine, Qt::RoundCap));
@@ -72,7 +67,7 @@ void ExportProgressRing::paintEvent(QPaintEvent *)
         painter.drawArc(circle, 90 * 16, -int(std::lround(m_fraction * 360 * 16)));
     }
     painter.setFont(monospaceFont(11, QFont::Bold));
-    painter.setPen(primaryColor(scheme()));
+    painter.setPen(primaryColor(currentColorScheme()));
     painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, m_counter);
 }
 
@@ -152,7 +147,7 @@ void ExportProgressCard::retranslate()
 
 void ExportProgressCard::redraw()
 {
-    const ColorScheme colors = scheme();
+    const ColorScheme colors = currentColorScheme();
     const ExportCardFace shown = face();
     m_ring->setVisible(shown.ring);
     m_spinner->setVisible(!shown.ring);

@@ -46,11 +46,6 @@ constexpr int kSoundtrackHeight = 32;
 constexpr int kLinkHeight = 30;
 constexpr int kPlayCircle = 64;
 
-ColorScheme scheme()
-{
-    return Appearance::instance().colorScheme();
-}
-
 QString localText(const char *key)
 {
     return applicationText(QString::fromUtf8(key), AppLanguage::current());
@@ -115,7 +110,7 @@ void FinalVideoPillButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         painter.setOpacity(0.5);
-    const ColorScheme colors = scheme();
+    const ColorScheme colors = currentColorScheme();
     const QRectF bounds(rect());
     QPainterPath capsule;
     capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
@@ -547,7 +542,7 @@ void FinalVideoPanel::restyle()
 {
     if (!m_filmCard)
         return;
-    const ColorScheme colors = scheme();
+    const ColorScheme colors = currentColorScheme();
     m_headingIcon->setPixmap(symbolIcon(QStringLiteral("film"), primaryColor(colors))
                                  .pixmap(QSize(15, 15), devicePixelRatioF()));
     setTextColor(m_heading, primaryColor(colors));

@@ -46,11 +46,6 @@ constexpr int kFlowSpacing = 6;
 constexpr int kRowGap = 6 + 8 + 6;
 constexpr int kColumnGap = 8;
 
-ColorScheme scheme()
-{
-    return Appearance::instance().colorScheme();
-}
-
 // One run of text inside a chip or button, measured in its font.
 struct TextPart {
     QString text;
@@ -168,7 +163,7 @@ namespace {
 
 std::vector<TextPart> chipParts(const StepSummaryBarModel::Field &field)
 {
-    const ColorScheme colors = scheme();
+    const ColorScheme colors = currentColorScheme();
     std::vector<TextPart> parts;
     if (!field.label.isEmpty())
         parts.push_back({field.label, uiFont(10), secondaryColor(colors)});
@@ -180,7 +175,7 @@ std::vector<TextPart> chipParts(const StepSummaryBarModel::Field &field)
 
 TextPart disclosurePart()
 {
-    return {QString::fromUtf16(kDisclosure), uiFont(10), secondaryColor(scheme())};
+    return {QString::fromUtf16(kDisclosure), uiFont(10), secondaryColor(currentColorScheme())};
 }
 
 } // namespace
@@ -230,7 +225,7 @@ void StepSummaryChip::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
-    const QColor primary = primaryColor(scheme());
+    const QColor primary = primaryColor(currentColorScheme());
     painter.fillPath(capsule(bounds), withOpacity(primary, isInteractive(m_field) ? kInteractiveFill : kDisplayFill));
 
     const QRectF inner = bounds.adjusted(kChipPadding, 0, -kChipPadding, 0);
@@ -247,7 +242,7 @@ void StepSummaryChip::paintEvent(QPaintEvent *)
         const QRectF spot = runRect(this, inner, x, MiniSpinner::kSide);
         m_spinner.paint(painter,
             QRectF(spot.left(), inner.center().y() - MiniSpinner::kSide / 2.0, MiniSpinner::kSide, MiniSpinner::kSide),
-            secondaryColor(scheme()));
+            secondaryColor(currentColorScheme()));
     } else if (showsDisclosure()) {
         const TextPart mark = disclosurePart();
         painter.setFont(mark.font);
@@ -274,7 +269,7 @@ namespace {
 
 QColor actionTextColor(bool primary)
 {
-    return primary ? primaryColor(ColorScheme::dark) : withOpacity(primaryColor(scheme()), 0.82);
+    return primary ? primaryColor(ColorScheme::dark) : withOpacity(primaryColor(currentColorScheme()), 0.82);
 }
 
 std::vector<TextPart> actionParts(const StepSummaryBarModel::Action &action, bool primary)
@@ -327,7 +322,7 @@ void StepSummaryActionButton::paintEvent(QPaintEvent *)
     if (m_action.disabled)
         painter.setOpacity(0.38);
     const QRectF bounds(rect());
-    const QColor fill = m_primary ? namedColor(NamedColor::appAccent) : withOpacity(primaryColor(scheme()), 0.075);
+    const QColor fill = m_primary ? namedColor(NamedColor::appAccent) : withOpacity(primaryColor(currentColorScheme()), 0.075);
     painter.fillPath(capsule(bounds), fill);
 
     const QRectF inner = bounds.adjusted(kActionPadding, 0, -kActionPadding, 0);
@@ -400,7 +395,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor primary = primaryColor(scheme());
+        const QColor primary = primaryColor(currentColorScheme());
         painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(primary, 0.075));
         painter.drawEllipse(QRectF(rect()));
@@ -456,7 +451,7 @@ StepSummaryChoiceRow::StepSummaryChoiceRow(const StepSummaryBarModel::Choice &ch
 
 void StepSummaryChoiceRow::applyColors()
 {
-    const ColorScheme colors = scheme();
+    const ColorScheme colors = currentColorScheme();
     const auto paint = [](QLabel *label, const QColor &color) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, color);
@@ -476,7 +471,7 @@ void StepSummaryChoiceRow::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(shape, withOpacity(primaryColor(scheme()), 0.08));
+    painter.fillPath(shape, withOpacity(primaryColor(currentColorScheme()), 0.08));
 }
 
 // MARK: StepSummaryBar::OneLineText
@@ -515,7 +510,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        const ColorScheme colors = scheme();
+        const ColorScheme colors = currentColorScheme();
         painter.setPen(m_secondary ? secondaryColor(colors) : primaryColor(colors));
         const QRect line = rect().adjusted(0, m_topSpace, 0, 0);
         painter.drawText(line, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine,

@@ -29,11 +29,6 @@ constexpr int kRowSpacing = 16;
 constexpr int kButtonPaddingX = 16;
 constexpr int kButtonPaddingY = 8;
 
-ColorScheme scheme()
-{
-    return Appearance::instance().colorScheme();
-}
-
 QPainterPath capsule(const QRectF &rect)
 {
     QPainterPath path;
@@ -79,7 +74,7 @@ void ExportLoudnessSwitch::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.fillPath(capsule(track),
-        isChecked() ? StoryboardPalette::green() : withOpacity(primaryColor(scheme()), 0.16));
+        isChecked() ? StoryboardPalette::green() : withOpacity(primaryColor(currentColorScheme()), 0.16));
     const qreal side = track.height() - 4;
     const qreal x = isChecked() ? track.right() - 2 - side : track.left() + 2;
     painter.setPen(Qt::NoPen);
@@ -132,7 +127,7 @@ void ExportFilmButton::paintEvent(QPaintEvent *)
 // MARK: ExportSpinner
 
 ExportSpinner::ExportSpinner(QWidget *parent)
-    : SpinnerView([] { return secondaryColor(scheme()); }, 0, parent)
+    : SpinnerView([] { return secondaryColor(currentColorScheme()); }, 0, parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -256,7 +251,7 @@ void StoryboardExportSheet::redraw()
     const ExportSheetController &controller = *m_controller;
     const ScenePaidAction &exporting = controller.exportAction();
     const QString language = controller.language();
-    const ColorScheme colors = scheme();
+    const ColorScheme colors = currentColorScheme();
 
     m_titleIcon->setPixmap(symbolPixmap(QStringLiteral("square.and.arrow.up"), primaryColor(colors), 18, this));
     setTextColor(m_title, primaryColor(colors));

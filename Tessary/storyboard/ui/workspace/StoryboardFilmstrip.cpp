@@ -41,11 +41,6 @@ QString localized(const char *key)
     return applicationText(QString::fromUtf8(key));
 }
 
-ColorScheme scheme()
-{
-    return Appearance::instance().colorScheme();
-}
-
 void drawSymbol(QPainter &painter, const QWidget *widget, const QString &name, const QColor &color, const QPointF &centre,
     qreal side)
 {
@@ -130,7 +125,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const ColorScheme colors = scheme();
+        const ColorScheme colors = currentColorScheme();
         QPen dashed(withOpacity(primaryColor(colors), 0.18), 1.5);
         dashed.setDashPattern({6 / 1.5, 4 / 1.5});
         painter.setPen(dashed);
