@@ -51,11 +51,6 @@ QLabel *passiveLabel(QWidget *parent)
     return label;
 }
 
-QString colorRule(const QColor &color)
-{
-    return QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb));
-}
-
 } // namespace
 
 SidePanelRow::SidePanelRow(const QString &symbol, const QString &title, const std::optional<QString> &shortcutHint,
@@ -146,8 +141,8 @@ void SidePanelRow::restyle()
     const ColorScheme scheme = Appearance::instance().colorScheme();
     const QColor glyphColor = m_selected ? namedColor(NamedColor::appAccent, scheme) : secondaryColor(scheme);
     m_glyph->setPixmap(symbolIcon(m_symbol, glyphColor).pixmap(12, 12));
-    m_title->setStyleSheet(colorRule(m_selected ? primaryColor(scheme) : withOpacity(primaryColor(scheme), 0.8)));
-    m_hint->setStyleSheet(colorRule(secondaryColor(scheme)));
+    m_title->setStyleSheet(textColorRule(m_selected ? primaryColor(scheme) : withOpacity(primaryColor(scheme), 0.8)));
+    m_hint->setStyleSheet(textColorRule(secondaryColor(scheme)));
     m_badgeCount->setText(QString::number(m_running));
     m_badge->setToolTip(QStringLiteral("%1 at work").arg(m_running));
     m_title->setVisible(!m_compact);
@@ -211,9 +206,9 @@ SidePanelHeading::SidePanelHeading(const QString &title, const std::optional<QSt
     m_line->setAttribute(Qt::WA_StyledBackground);
     lineLayout->addWidget(m_line);
     followColorScheme(this, [this, tail](ColorScheme scheme) {
-        m_title->setStyleSheet(colorRule(secondaryColor(scheme)));
+        m_title->setStyleSheet(textColorRule(secondaryColor(scheme)));
         if (tail)
-            tail->setStyleSheet(colorRule(secondaryColor(scheme)));
+            tail->setStyleSheet(textColorRule(secondaryColor(scheme)));
         m_line->setStyleSheet(
             QStringLiteral("background: %1;").arg(namedColor(NamedColor::railLine, scheme).name(QColor::HexArgb)));
     });

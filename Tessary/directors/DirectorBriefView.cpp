@@ -44,11 +44,6 @@ QString text(const char *key)
     return AppLanguage::localized(QString::fromUtf8(key));
 }
 
-QString colorRule(const QColor &color)
-{
-    return QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb));
-}
-
 QLabel *label(const QString &words, qreal size, QFont::Weight weight, QWidget *parent)
 {
     auto *shown = new QLabel(words, parent);
@@ -66,7 +61,7 @@ QLabel *secondaryLabel(const QString &words, qreal size, QWidget *parent)
 {
     QLabel *shown = label(words, size, QFont::Normal, parent);
     shown->setWordWrap(true);
-    shown->setStyleSheet(colorRule(secondaryColor(Appearance::instance().colorScheme())));
+    shown->setStyleSheet(textColorRule(secondaryColor(Appearance::instance().colorScheme())));
     return shown;
 }
 
@@ -183,7 +178,7 @@ DirectorBriefView::DirectorBriefView(AppModel &model, DirectorSelection selectio
     m_ideaStep = label(text("Idea"), 12, QFont::Medium, this);
     m_reviewStep = label(text("Review brief"), 12, QFont::Medium, this);
     QLabel *scenario = label(text("Scenario"), 12, QFont::Medium, this);
-    scenario->setStyleSheet(colorRule(secondaryColor(scheme)));
+    scenario->setStyleSheet(textColorRule(secondaryColor(scheme)));
     const auto chevron = [this, scheme] {
         auto *mark = new QLabel(this);
         mark->setPixmap(symbolIcon(QStringLiteral("chevron.forward"), secondaryColor(scheme)).pixmap(10, 10));
@@ -332,7 +327,7 @@ void DirectorBriefView::buildForm(QVBoxLayout *form)
     };
     m_minutes = numberField("Minutes", m_fields.minutes);
     QLabel *colon = label(QStringLiteral(":"), 22, QFont::Normal, minutesRow);
-    colon->setStyleSheet(colorRule(secondaryColor(scheme)));
+    colon->setStyleSheet(textColorRule(secondaryColor(scheme)));
     row->addWidget(colon, 0, Qt::AlignBottom);
     m_seconds = numberField("Seconds", m_fields.seconds);
     m_price = secondaryLabel(QString(), 13, minutesRow);
@@ -429,11 +424,11 @@ void DirectorBriefView::buildReview(QVBoxLayout *review)
     review->addWidget(m_reviewIdea);
     m_reviewSummary = label(QString(), 13, QFont::Medium, m_review);
     m_reviewSummary->setObjectName(QStringLiteral("directorBrief.summary"));
-    m_reviewSummary->setStyleSheet(colorRule(namedColor(NamedColor::appCoral, scheme)));
+    m_reviewSummary->setStyleSheet(textColorRule(namedColor(NamedColor::appCoral, scheme)));
     review->addWidget(m_reviewSummary);
     auto *line = new QFrame(m_review);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(colorRule(withOpacity(primaryColor(scheme), 0.12)));
+    line->setStyleSheet(textColorRule(withOpacity(primaryColor(scheme), 0.12)));
     review->addWidget(line);
     review->addWidget(headline("Next: a scenario, scenes and characters", m_review));
     review->addWidget(secondaryLabel(text("Open the film to create your project and send the brief to your director. You "
@@ -444,7 +439,7 @@ void DirectorBriefView::buildReview(QVBoxLayout *review)
                             "not resend it."),
         12, QFont::Normal, m_review);
     m_retained->setWordWrap(true);
-    m_retained->setStyleSheet(colorRule(namedColor(NamedColor::appCoral, scheme)));
+    m_retained->setStyleSheet(textColorRule(namedColor(NamedColor::appCoral, scheme)));
     review->addWidget(m_retained);
 }
 
@@ -481,7 +476,7 @@ void DirectorBriefView::buildPhotos(QVBoxLayout *form)
     section->addWidget(m_photoRow);
     m_failureLabel = label(QString(), 11, QFont::Normal, m_form);
     m_failureLabel->setWordWrap(true);
-    m_failureLabel->setStyleSheet(colorRule(namedColor(NamedColor::appCoral, scheme)));
+    m_failureLabel->setStyleSheet(textColorRule(namedColor(NamedColor::appCoral, scheme)));
     section->addWidget(m_failureLabel);
     form->addLayout(section);
 }
@@ -656,7 +651,7 @@ void DirectorBriefView::refreshPhotos()
         const QSignalBlocker quiet(m_rights);
         m_rights->setChecked(m_draft.productRightsConfirmed == true);
     }
-    m_rights->setStyleSheet(colorRule(m_draft.productRightsConfirmed == true ? primaryColor(scheme)
+    m_rights->setStyleSheet(textColorRule(m_draft.productRightsConfirmed == true ? primaryColor(scheme)
                                                                              : namedColor(NamedColor::appCoral, scheme)));
     QLayout *flow = m_photoRow->layout();
     while (QLayoutItem *item = flow->takeAt(0)) {
@@ -792,8 +787,8 @@ void DirectorBriefView::refresh()
     const ColorScheme scheme = Appearance::instance().colorScheme();
     const QColor primary = primaryColor(scheme);
     const QColor secondary = secondaryColor(scheme);
-    m_ideaStep->setStyleSheet(colorRule(m_reviewing ? secondary : primary));
-    m_reviewStep->setStyleSheet(colorRule(m_reviewing ? primary : secondary));
+    m_ideaStep->setStyleSheet(textColorRule(m_reviewing ? secondary : primary));
+    m_reviewStep->setStyleSheet(textColorRule(m_reviewing ? primary : secondary));
     m_form->setVisible(!m_reviewing);
     m_review->setVisible(m_reviewing);
     m_savedNote->setVisible(!m_reviewing);
@@ -807,7 +802,7 @@ void DirectorBriefView::refresh()
     if (m_seconds->text() != m_fields.seconds)
         m_seconds->setText(m_fields.seconds);
     const std::optional<qint64> seconds = m_draft.seconds();
-    m_hint->setStyleSheet(colorRule(seconds ? secondary : namedColor(NamedColor::appCoral, scheme)));
+    m_hint->setStyleSheet(textColorRule(seconds ? secondary : namedColor(NamedColor::appCoral, scheme)));
     const Credits *credits = m_model ? Credits::of(*m_model) : nullptr;
     const std::optional<double> rate = credits ? credits->filmCreditsPerSecond() : std::nullopt;
     m_price->setVisible(seconds && rate);

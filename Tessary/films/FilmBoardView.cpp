@@ -28,11 +28,6 @@ namespace {
 // Picture loads: at most this many pixels on the longer side.
 constexpr double kEntryPicturePixels = 640;
 
-QString colorRule(const QColor &color)
-{
-    return QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb));
-}
-
 QLabel *label(const QFont &font, QWidget *parent, bool wrap = true)
 {
     auto *made = new QLabel(parent);
@@ -189,11 +184,11 @@ void FilmWorldCard::present(bool linked, qsizetype entries, bool offersLink, boo
 {
     m_linked = linked;
     const ColorScheme scheme = Appearance::instance().colorScheme();
-    m_name->setStyleSheet(colorRule(primaryColor(scheme)));
-    m_description->setStyleSheet(colorRule(secondaryColor(scheme)));
-    m_count->setStyleSheet(colorRule(secondaryColor(scheme)));
+    m_name->setStyleSheet(textColorRule(primaryColor(scheme)));
+    m_description->setStyleSheet(textColorRule(secondaryColor(scheme)));
+    m_count->setStyleSheet(textColorRule(secondaryColor(scheme)));
     m_status->setText(linked ? text("Linked") : text("Not linked"));
-    m_status->setStyleSheet(colorRule(linked ? namedColor(NamedColor::appMint, scheme) : secondaryColor(scheme)));
+    m_status->setStyleSheet(textColorRule(linked ? namedColor(NamedColor::appMint, scheme) : secondaryColor(scheme)));
     m_count->setVisible(linked);
     if (linked) {
         m_count->setText(entries == 1 ? text("1 entry")
@@ -233,7 +228,7 @@ FilmWorldEntityCard::FilmWorldEntityCard(const FilmWorldEntity &entity, QWidget 
     nameRow->setSpacing(4);
     QLabel *name = label(uiFont(13, QFont::DemiBold), this, false);
     name->setText(entity.name);
-    name->setStyleSheet(colorRule(primaryColor(scheme)));
+    name->setStyleSheet(textColorRule(primaryColor(scheme)));
     nameRow->addWidget(name, 0, Qt::AlignVCenter);
     m_lock->setPixmap(symbolIcon(QStringLiteral("lock.fill"), SymbolTone::secondary).pixmap(10, 10));
     m_lock->setVisible(entity.locked);
@@ -243,12 +238,12 @@ FilmWorldEntityCard::FilmWorldEntityCard(const FilmWorldEntity &entity, QWidget 
     QLabel *kind = label(uiFont(11), this, false);
     kind->setObjectName(QStringLiteral("FilmWorldEntityCard.kind"));
     kind->setText(entity.kind);
-    kind->setStyleSheet(colorRule(namedColor(NamedColor::appCoral, scheme)));
+    kind->setStyleSheet(textColorRule(namedColor(NamedColor::appCoral, scheme)));
     column->addWidget(kind);
     if (!entity.description.isEmpty()) {
         QLabel *description = label(uiFont(11), this);
         description->setText(entity.description);
-        description->setStyleSheet(colorRule(secondaryColor(scheme)));
+        description->setStyleSheet(textColorRule(secondaryColor(scheme)));
         column->addWidget(description);
     }
     column->addStretch(1);
@@ -383,10 +378,10 @@ void FilmBoardView::showEvent(QShowEvent *event)
 void FilmBoardView::restyle()
 {
     const ColorScheme scheme = Appearance::instance().colorScheme();
-    m_failure->setStyleSheet(colorRule(namedColor(NamedColor::appCoral, scheme)));
-    m_noWorlds->setStyleSheet(colorRule(secondaryColor(scheme)));
-    m_noEntries->setStyleSheet(colorRule(secondaryColor(scheme)));
-    m_entriesHeading->setStyleSheet(colorRule(primaryColor(scheme)));
+    m_failure->setStyleSheet(textColorRule(namedColor(NamedColor::appCoral, scheme)));
+    m_noWorlds->setStyleSheet(textColorRule(secondaryColor(scheme)));
+    m_noEntries->setStyleSheet(textColorRule(secondaryColor(scheme)));
+    m_entriesHeading->setStyleSheet(textColorRule(primaryColor(scheme)));
     // The cards take the colours of the appearance when they are made.
     m_shownWorlds.clear();
     m_shownEntities.clear();

@@ -28,11 +28,6 @@ namespace tessary {
 
 namespace {
 
-QString colorRule(const QColor &color)
-{
-    return QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb));
-}
-
 QLabel *label(const QFont &font, QWidget *parent, bool wrap = true)
 {
     auto *made = new QLabel(parent);
@@ -93,8 +88,8 @@ void FilmPlaceOption::restyle()
 {
     const ColorScheme scheme = Appearance::instance().colorScheme();
     const QColor accent = namedColor(NamedColor::appCoral, scheme);
-    m_title->setStyleSheet(colorRule(primaryColor(scheme)));
-    m_detail->setStyleSheet(colorRule(secondaryColor(scheme)));
+    m_title->setStyleSheet(textColorRule(primaryColor(scheme)));
+    m_detail->setStyleSheet(textColorRule(secondaryColor(scheme)));
     m_badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 7px;")
                                .arg(accent.name(QColor::HexArgb), withOpacity(accent, 0.14).name(QColor::HexArgb)));
     update();
@@ -369,7 +364,7 @@ void FilmHandoffCard::redraw()
         m_editor->setPlainText(state.scriptText());
     const qsizetype typed = graphemeCount(state.scriptText());
     m_counter->setText(QString::number(typed) + QStringLiteral(" / ") + QString::number(kHandoffScriptLimit));
-    m_counter->setStyleSheet(colorRule(typed > kHandoffScriptLimit ? namedColor(NamedColor::appCoral, scheme)
+    m_counter->setStyleSheet(textColorRule(typed > kHandoffScriptLimit ? namedColor(NamedColor::appCoral, scheme)
                                                                    : secondaryColor(scheme)));
 
     const QString directorName = state.director() ? state.director()->name : text("your director");
@@ -406,13 +401,13 @@ void FilmHandoffCard::retranslate()
     const ColorScheme scheme = Appearance::instance().colorScheme();
     const QColor accent = namedColor(NamedColor::appCoral, scheme);
     m_symbol->setPixmap(symbolIcon(QStringLiteral("film.stack"), accent).pixmap(18, 18));
-    m_title->setStyleSheet(colorRule(primaryColor(scheme)));
+    m_title->setStyleSheet(textColorRule(primaryColor(scheme)));
     for (QLabel *secondary : {m_idea, m_summary, m_creditsNote})
-        secondary->setStyleSheet(colorRule(secondaryColor(scheme)));
+        secondary->setStyleSheet(textColorRule(secondaryColor(scheme)));
     for (QLabel *heading : {m_scriptHeading, m_placeHeading})
-        heading->setStyleSheet(colorRule(primaryColor(scheme)));
+        heading->setStyleSheet(textColorRule(primaryColor(scheme)));
     for (QLabel *alert : {m_linkFailure, m_failure})
-        alert->setStyleSheet(colorRule(accent));
+        alert->setStyleSheet(textColorRule(accent));
     m_ownScriptLabel->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 11px;")
                                         .arg(primaryColor(scheme).name(QColor::HexArgb),
                                             withOpacity(primaryColor(scheme), 0.06).name(QColor::HexArgb)));

@@ -26,11 +26,6 @@ namespace {
 constexpr int kRowHeight = 30;
 constexpr int kSearchHeight = 30;
 
-QString colorRule(const QColor &color)
-{
-    return QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb));
-}
-
 QLabel *groupHeading(QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -180,16 +175,16 @@ void FilmPicker::retranslate()
         glass->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), secondaryColor(scheme)).pixmap(13, 13));
     m_search->setPlaceholderText(text("Find a film"));
     m_search->setAccessibleName(text("Find a film"));
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; %1 }").arg(colorRule(primaryColor(scheme))));
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; %1 }").arg(textColorRule(primaryColor(scheme))));
     m_recentHeading->setText(text("This week").toUpper());
     m_olderHeading->setText(text("Earlier").toUpper());
     for (QLabel *label : {m_recentHeading, m_olderHeading, m_empty})
-        label->setStyleSheet(colorRule(secondaryColor(scheme)));
-    m_failure->setStyleSheet(colorRule(namedColor(NamedColor::appCoral, scheme)));
+        label->setStyleSheet(textColorRule(secondaryColor(scheme)));
+    m_failure->setStyleSheet(textColorRule(namedColor(NamedColor::appCoral, scheme)));
     m_more->setText(text("More films"));
     m_more->setStyleSheet(QStringLiteral("QPushButton { %1 border: none; padding: 6px 9px; text-align: left; }"
                                          "QPushButton:disabled { color: %2; }")
-                              .arg(colorRule(namedColor(NamedColor::appAccent, scheme)),
+                              .arg(textColorRule(namedColor(NamedColor::appAccent, scheme)),
                                   withOpacity(namedColor(NamedColor::appAccent, scheme), 0.4).name(QColor::HexArgb)));
     rebuild();
 }

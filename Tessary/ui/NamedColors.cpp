@@ -102,4 +102,9 @@ QColor namedColor(NamedColor name)
     return namedColor(name, Appearance::instance().colorScheme());
 }
 
+QString textColorRule(const QColor &color)
+{
+    return QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb));
+}
+
 } // namespace tessary

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 
 namespace tessary {
 
@@ -82,5 +83,8 @@ inline constexpr NamedColor kAllNamedColors[] = {NamedColor::appBackground, Name
 [[nodiscard]] QColor tertiaryColor(ColorScheme scheme);
 // `color` with its opacity multiplied by `factor`.
 [[nodiscard]] QColor withOpacity(QColor color, qreal factor);
+
+// A style sheet rule that sets a label's text to `color`, its alpha kept ("color: #AARRGGBB;").
+[[nodiscard]] QString textColorRule(const QColor &color);
 
 } // namespace tessary

@@ -24,15 +24,6 @@
 
 namespace tessary {
 
-namespace {
-
-QString colorRule(const QColor &color)
-{
-    return QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb));
-}
-
-} // namespace
-
 TrendPhotoSlot::TrendPhotoSlot(const QString &label, QWidget *parent)
     : QWidget(parent)
     , m_thumb(new QWidget(this))
@@ -85,7 +76,7 @@ TrendPhotoSlot::TrendPhotoSlot(const QString &label, QWidget *parent)
     m_hint->setTextFormat(Qt::PlainText);
     m_hint->setWordWrap(true);
     m_hint->setFont(uiFont(10.5));
-    m_hint->setStyleSheet(colorRule(secondaryColor(scheme)));
+    m_hint->setStyleSheet(textColorRule(secondaryColor(scheme)));
     column->addWidget(m_hint);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);

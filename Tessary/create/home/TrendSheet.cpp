@@ -36,11 +36,6 @@ namespace tessary {
 
 namespace {
 
-QString colorRule(const QColor &color)
-{
-    return QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb));
-}
-
 QLabel *label(const QFont &font, QWidget *parent, const char *name = nullptr)
 {
     auto *made = new QLabel(parent);
@@ -150,7 +145,7 @@ TrendSheet::TrendSheet(AppModel &model, TrendSheetModel &sheet, QWidget *parent)
     if (!trend.tagline.isEmpty()) {
         QLabel *tagline = label(uiFont(13), this, "TrendSheet.tagline");
         tagline->setText(trend.tagline);
-        tagline->setStyleSheet(colorRule(secondaryColor(scheme)));
+        tagline->setStyleSheet(textColorRule(secondaryColor(scheme)));
         names->addWidget(tagline);
     }
     header->addLayout(names, 1);
@@ -249,7 +244,7 @@ TrendSheet::TrendSheet(AppModel &model, TrendSheetModel &sheet, QWidget *parent)
     form->addWidget(m_rights);
 
     m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_failure->setStyleSheet(colorRule(namedColor(NamedColor::studioRed, scheme)));
+    m_failure->setStyleSheet(textColorRule(namedColor(NamedColor::studioRed, scheme)));
     form->addWidget(m_failure);
     m_buy->setObjectName(QStringLiteral("TrendSheet.buy"));
     m_buy->setLabelSize(13);
@@ -267,12 +262,12 @@ TrendSheet::TrendSheet(AppModel &model, TrendSheetModel &sheet, QWidget *parent)
     spinner->setTextVisible(false);
     spinner->setFixedSize(40, 6);
     busyRow->addWidget(spinner, 0, Qt::AlignVCenter);
-    m_progress->setStyleSheet(colorRule(secondaryColor(scheme)));
+    m_progress->setStyleSheet(textColorRule(secondaryColor(scheme)));
     busyRow->addWidget(m_progress, 1);
     busy->addLayout(busyRow);
     QLabel *note = label(uiFont(11), m_busy);
     note->setText(text("You can close this window: the video appears in My work when it is ready."));
-    note->setStyleSheet(colorRule(secondaryColor(scheme)));
+    note->setStyleSheet(textColorRule(secondaryColor(scheme)));
     busy->addWidget(note);
     form->addWidget(m_busy);
 
@@ -362,7 +357,7 @@ void TrendSheet::redraw()
         m_doneFilled = true;
         QLabel *ready = label(uiFont(13, QFont::DemiBold), m_done, "TrendSheet.ready");
         ready->setText(text("Your video is ready. It is in My work."));
-        ready->setStyleSheet(colorRule(namedColor(NamedColor::appMint)));
+        ready->setStyleSheet(textColorRule(namedColor(NamedColor::appMint)));
         m_doneLayout->addWidget(ready);
         m_doneLayout->addWidget(new FinalFilmShare(m_model, *result->sourceURL, sheet.trend().title,
             finalFilmAspect(sheet.trend().aspectRatio), FinalFilmSharing::Services::program(*m_model), m_done));

@@ -24,11 +24,6 @@ QString text(const char *key)
     return AppLanguage::localized(QString::fromUtf8(key));
 }
 
-QString colorRule(const QColor &color)
-{
-    return QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb));
-}
-
 } // namespace
 
 PasswordResetSheet::PasswordResetSheet(Request request, const QString &email, QWidget *parent)
@@ -146,13 +141,13 @@ void PasswordResetSheet::retranslate()
     const QString title = text("Reset your password");
     setWindowTitle(title);
     m_title->setText(title);
-    m_title->setStyleSheet(colorRule(primaryColor(scheme)));
+    m_title->setStyleSheet(textColorRule(primaryColor(scheme)));
     m_lead->setText(text("Enter the email of your Vemaris account. We'll send a link to set a new password."));
-    m_lead->setStyleSheet(colorRule(secondaryColor(scheme)));
+    m_lead->setStyleSheet(textColorRule(secondaryColor(scheme)));
     m_field->setPlaceholderText(text("Email"));
     m_field->setAccessibleName(text("Email"));
-    m_answerLabel->setStyleSheet(colorRule(namedColor(NamedColor::appMint, scheme)));
-    m_failureLabel->setStyleSheet(colorRule(namedColor(NamedColor::appCoral, scheme)));
+    m_answerLabel->setStyleSheet(textColorRule(namedColor(NamedColor::appMint, scheme)));
+    m_failureLabel->setStyleSheet(textColorRule(namedColor(NamedColor::appCoral, scheme)));
     refresh();
 }
 

@@ -31,11 +31,6 @@ namespace {
 
 using Case = MusicActionRun::Stage::Case;
 
-QString colorRule(const QColor &color)
-{
-    return QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb));
-}
-
 QLabel *label(const QFont &font, QWidget *parent, const char *name = nullptr)
 {
     auto *made = new QLabel(parent);
@@ -111,7 +106,7 @@ MusicActionSheet::MusicActionSheet(AppModel &model, MusicOperations &music, Gene
     QLabel *trackName = label(uiFont(12), this);
     trackName->setWordWrap(false);
     trackName->setText(trackTitle(m_track));
-    trackName->setStyleSheet(colorRule(secondaryColor(Appearance::instance().colorScheme())));
+    trackName->setStyleSheet(textColorRule(secondaryColor(Appearance::instance().colorScheme())));
     names->addWidget(trackName);
     header->addLayout(names, 1);
     column->addLayout(header);
@@ -127,7 +122,7 @@ MusicActionSheet::MusicActionSheet(AppModel &model, MusicOperations &music, Gene
     if (fields.empty()) {
         QLabel *note = label(uiFont(12), m_form, "MusicActionSheet.fileNote");
         note->setText(text(musicActionFileNote(action)));
-        note->setStyleSheet(colorRule(secondaryColor(Appearance::instance().colorScheme())));
+        note->setStyleSheet(textColorRule(secondaryColor(Appearance::instance().colorScheme())));
         form->addWidget(note);
     }
     column->addWidget(m_form);
@@ -228,7 +223,7 @@ QWidget *MusicActionSheet::fieldView(MusicActionField field, QWidget *parent)
         QLabel *optional = label(uiFont(10), view);
         optional->setWordWrap(false);
         optional->setText(text(QStringLiteral("(optional)")));
-        optional->setStyleSheet(colorRule(tertiaryColor(scheme)));
+        optional->setStyleSheet(textColorRule(tertiaryColor(scheme)));
         header->addWidget(optional);
     }
     header->addStretch(1);
@@ -281,7 +276,7 @@ QWidget *MusicActionSheet::fieldView(MusicActionField field, QWidget *parent)
             QLabel *of = label(uiFont(11), view);
             of->setWordWrap(false);
             of->setText(text(QStringLiteral("of %@")).replace(QLatin1String("%@"), formatTrackTime(*m_track.duration)));
-            of->setStyleSheet(colorRule(secondaryColor(scheme)));
+            of->setStyleSheet(textColorRule(secondaryColor(scheme)));
             row->addWidget(of);
         }
         row->addStretch(1);
@@ -316,7 +311,7 @@ QWidget *MusicActionSheet::fieldView(MusicActionField field, QWidget *parent)
         });
         m_voiceNote = label(uiFont(11), view);
         m_voiceNote->setText(text(QStringLiteral("No voices of your own yet: make one with Create Voice from this track.")));
-        m_voiceNote->setStyleSheet(colorRule(secondaryColor(scheme)));
+        m_voiceNote->setStyleSheet(textColorRule(secondaryColor(scheme)));
         control = m_voice;
         fillVoices();
         break;
@@ -449,13 +444,13 @@ void MusicActionSheet::redraw()
     m_busyText->setText(which == Case::starting ? text(QStringLiteral("Starting…")) : stage.text);
     m_busyNote->setVisible(which == Case::waiting);
     m_busyNote->setText(text(QStringLiteral("You can close this window: the result will still arrive.")));
-    m_busyNote->setStyleSheet(colorRule(secondaryColor(scheme)));
+    m_busyNote->setStyleSheet(textColorRule(secondaryColor(scheme)));
     m_failure->setVisible(which == Case::failed);
     m_failure->setText(stage.text);
-    m_failure->setStyleSheet(colorRule(namedColor(NamedColor::appCoral, scheme)));
+    m_failure->setStyleSheet(textColorRule(namedColor(NamedColor::appCoral, scheme)));
     m_newTrack->setVisible(which == Case::newTrack);
     m_newTrack->setText(QStringLiteral("\u2713 ") + text(QStringLiteral("Ready: the new track is at the top of My tracks.")));
-    m_newTrack->setStyleSheet(colorRule(namedColor(NamedColor::systemGreen, scheme)));
+    m_newTrack->setStyleSheet(textColorRule(namedColor(NamedColor::systemGreen, scheme)));
 
     m_results->setVisible(which == Case::ready);
     if (which == Case::ready && stage.urls != m_shownResults) {

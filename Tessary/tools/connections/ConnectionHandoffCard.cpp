@@ -19,11 +19,6 @@ namespace tessary {
 
 namespace {
 
-QString colorRule(const QColor &color)
-{
-    return QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb));
-}
-
 QLabel *label(const QFont &font, QWidget *parent, const char *name, bool wrap = true)
 {
     auto *made = new QLabel(parent);
@@ -274,7 +269,7 @@ void ConnectionHandoffCard::redraw()
     m_statusSymbol->setVisible(area != HandoffActionArea::noLongerConnected);
     const QColor secondary = secondaryColor(scheme);
     const QColor green = namedColor(NamedColor::appMint, scheme);
-    m_statusText->setStyleSheet(colorRule(area == HandoffActionArea::connected ? green : secondary));
+    m_statusText->setStyleSheet(textColorRule(area == HandoffActionArea::connected ? green : secondary));
     switch (area) {
     case HandoffActionArea::connected:
         m_statusSymbol->setPixmap(symbolIcon(QStringLiteral("checkmark.circle.fill"), green).pixmap(14, 14));
@@ -344,12 +339,12 @@ void ConnectionHandoffCard::retranslate()
     const ColorScheme scheme = Appearance::instance().colorScheme();
     const QColor primary = primaryColor(scheme);
     const QColor secondary = secondaryColor(scheme);
-    m_title->setStyleSheet(colorRule(primary));
+    m_title->setStyleSheet(textColorRule(primary));
     for (QLabel *each : {m_description, m_origin, m_notConnected, m_hint, m_requires, m_localFootnote, m_notKept})
-        each->setStyleSheet(colorRule(secondary));
+        each->setStyleSheet(textColorRule(secondary));
     for (QLabel *each : {m_stepRun, m_stepInApp, m_warning, m_command})
-        each->setStyleSheet(colorRule(primary));
-    m_failure->setStyleSheet(colorRule(namedColor(NamedColor::appCoral, scheme)));
+        each->setStyleSheet(textColorRule(primary));
+    m_failure->setStyleSheet(textColorRule(namedColor(NamedColor::appCoral, scheme)));
 
     m_notConnected->setText(state.text("Not connected"));
     m_connectAfterAll->setText(state.text("Connect after all"));
