@@ -114,10 +114,6 @@ function(tessary_library name)
   endif()
 endfunction()
 
-# Library sources that are compiled on their own when TESSARY_UNITY_LIBRARIES is on, by path below the source
-# folder: a clash with a neighbour that tessary_unity_library does not see, such as two headers' functions of one
-# name that argument-dependent lookup finds together. A source with properties of its own (compile definitions or
-# options, SKIP_UNITY_BUILD_INCLUSION) or that includes a moc file is left out unlisted.
 # Library sources whose loops over pixels and samples the tests run most, compiled with -O1 in the sanitizer build
 # (by path below the source folder): at -O0 every element access, clamp and transform of a frame is a call of its
 # own, and the tests that render, grade and measure films spent most of their time there. The sanitizers check them
@@ -130,6 +126,10 @@ set(TESSARY_SANITIZED_OPTIMIZED
   Tessary/editlab/media/LoudnessMeasurement.cpp
 )
 
+# Library sources that are compiled on their own when TESSARY_UNITY_LIBRARIES is on, by path below the source
+# folder: a clash with a neighbour that tessary_unity_library does not see, such as two headers' functions of one
+# name that argument-dependent lookup finds together. A source with properties of its own (compile definitions or
+# options, SKIP_UNITY_BUILD_INCLUSION) or that includes a moc file is left out unlisted.
 set(TESSARY_UNITY_SOLO
   Tessary/chat/core/ChatSummaries.cpp
   # Uses the script card look's kPadding and kSpacing, which other files of its folder name for themselves.

@@ -343,7 +343,7 @@ TEST(WorkspaceToolHub, AChangedStateRefusalMakesTheClientForgetItsSharedReads)
     EXPECT_EQ(client->writeGeneration(), generation);
     // A read started over after this refusal reaches the service instead of an answer from before the change.
     (void)fixture.failure("storychat_read_production", R"({"thread_id": "th-1", "resource": "project", "offset": 40})");
-    EXPECT_GT(client->writeGeneration(), generation);
+    EXPECT_EQ(client->writeGeneration(), generation + 1);
 }
 
 TEST(WorkspaceToolHub, WorkspaceToolsAndDirectorAvatars)
