@@ -29,9 +29,7 @@ else()
 endif()
 
 add_library(tessary_build_settings INTERFACE)
-target_compile_options(tessary_build_settings INTERFACE -Wall -Wextra -Wno-missing-field-initializers
-  # QCoro's package asks Clang for the coroutines TS flag, which Clang 16 only warns about in C++20.
-  $<$<CXX_COMPILER_ID:Clang>:-Wno-deprecated-experimental-coroutine>)
+target_compile_options(tessary_build_settings INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
 target_compile_definitions(tessary_build_settings INTERFACE
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_USE_QSTRINGBUILDER)

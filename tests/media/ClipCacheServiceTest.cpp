@@ -222,7 +222,7 @@ TEST_F(ClipCacheService, FetchRefusesBodiesPastItsCap)
     }
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).size(), 1) << folder.entryList().join(u' ').toStdString();
     // The server saw the client hang up on the bodies it would have sent without end.
-    for (const QString path : {QStringLiteral("/media/u/endless.bin"), QStringLiteral("/media/u/announced.bin")}) {
+    for (const QString &path : {QStringLiteral("/media/u/endless.bin"), QStringLiteral("/media/u/announced.bin")}) {
         EXPECT_TRUE(test::waitUntil([&] {
             const auto entries = m_service.log(0, path);
             return entries.size() == 1 && entries.first().closedEarly;

@@ -128,7 +128,7 @@ TEST(ImagePipelineService, PictureBodiesPastTheCapGiveNothing)
     addPipelineRule(service, {{"path", "/media/u/endless.png"}, {"endless", true}});
     addPipelineRule(service, {{"path", "/media/u/announced.png"}, {"declaredBytes", double(kMaxPictureBodyBytes + 1)}});
     ImagePipeline pipeline(pipelineSettings(folder.path()));
-    for (const QString key : {QStringLiteral("u/endless.png"), QStringLiteral("u/announced.png")}) {
+    for (const QString &key : {QStringLiteral("u/endless.png"), QStringLiteral("u/announced.png")}) {
         const QUrl url = service.httpBase().resolved(QUrl(QStringLiteral("/media/") + key));
         EXPECT_FALSE(test::run(pipeline.image(url, 320))) << key.toStdString();
         EXPECT_TRUE(test::waitUntil([&] {

@@ -126,7 +126,7 @@ std::optional<QString> linkTarget(QStringView text, qsizetype at, qsizetype &end
             }
             target += c;
         }
-        if (depth != 0 || i == start && (i >= text.size() || text[i] != u')'))
+        if (depth != 0 || (i == start && (i >= text.size() || text[i] != u')')))
             return std::nullopt;
     }
     while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))

@@ -32,7 +32,7 @@ PreviewSoundDevice::PreviewSoundDevice(QAudioFormat format, std::atomic<qint64> 
 
 PreviewSoundDevice::~PreviewSoundDevice() = default;
 
-void PreviewSoundDevice::reset(std::shared_ptr<AudioMixer> mixer, Ticks from)
+void PreviewSoundDevice::playFrom(std::shared_ptr<AudioMixer> mixer, Ticks from)
 {
     m_mixer = std::move(mixer);
     m_position = from;
@@ -122,7 +122,7 @@ public:
             m_sound->close();
             m_handed.store(0);
             m_held.store(0);
-            m_sound->reset(mixer, from);
+            m_sound->playFrom(mixer, from);
             // Unbuffered: frames counted as handed out are in the sink, not in a buffer of the device's own.
             m_sound->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
             m_sink->start(m_sound);

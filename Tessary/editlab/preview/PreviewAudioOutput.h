@@ -39,7 +39,8 @@ public:
     ~PreviewSoundDevice() override;
 
     void setSink(QAudioSink *sink) { m_sink = sink; }
-    void reset(std::shared_ptr<AudioMixer> mixer, Ticks from);
+    // Plays `mixer` from timeline time `from` on, in place of what it played.
+    void playFrom(std::shared_ptr<AudioMixer> mixer, Ticks from);
     [[nodiscard]] bool isSequential() const override { return true; }
 
 protected:

@@ -65,7 +65,7 @@ TEST(PreviewSound, TheDevicePullsTheMixAsFloatOrClippedShortsAndSilenceWhereTher
     std::atomic<qint64> held{0};
 
     PreviewSoundDevice floats(deviceFormat(QAudioFormat::Float), handed, held);
-    floats.reset(oneSound(tone, 4), 0);
+    floats.playFrom(oneSound(tone, 4), 0);
     ASSERT_TRUE(floats.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
     const std::vector<float> loud = pull<float>(floats, 960);
     ASSERT_EQ(loud.size(), 1920u);
@@ -76,10 +76,10 @@ TEST(PreviewSound, TheDevicePullsTheMixAsFloatOrClippedShortsAndSilenceWhereTher
     EXPECT_EQ(handed.load(), 960 + 4800);
 
     PreviewSoundDevice shorts(deviceFormat(QAudioFormat::Int16), handed, held);
-    shorts.reset(oneSound(tone, 1), 0);
+    shorts.playFrom(oneSound(tone, 1), 0);
     ASSERT_TRUE(shorts.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
     EXPECT_NEAR(peakOf(pull<qint16>(shorts, 960)), 0.5 * 32767, 40);
-    shorts.reset(oneSound(tone, 4), 0);
+    shorts.playFrom(oneSound(tone, 4), 0);
     EXPECT_EQ(peakOf(pull<qint16>(shorts, 960)), 32767);
 
     // Past the film's end, and for a file that cannot be read: silence, never an end of data.
@@ -89,7 +89,7 @@ TEST(PreviewSound, TheDevicePullsTheMixAsFloatOrClippedShortsAndSilenceWhereTher
     };
     for (const Case &c : {Case{tone, 2 * ticksPerSecond}, Case{QStringLiteral("/nowhere/gone.wav"), 0}}) {
         SCOPED_TRACE(c.file.toStdString());
-        floats.reset(oneSound(c.file, 1), c.from);
+        floats.playFrom(oneSound(c.file, 1), c.from);
         const std::vector<float> quiet = pull<float>(floats, 480);
         EXPECT_EQ(quiet.size(), 960u);
         EXPECT_EQ(peakOf(quiet), 0);

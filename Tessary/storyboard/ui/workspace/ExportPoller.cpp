@@ -114,8 +114,9 @@ QCoro::Task<> ExportPoller::follow(QString projectID, std::optional<QUrl> url, C
         if (thread)
             break;
         setCheckingAgain(true);
+        ++failures;
         try {
-            co_await sleeper->sleepFor(threadRetryDelay(++failures), token);
+            co_await sleeper->sleepFor(threadRetryDelay(failures), token);
         } catch (const CancellationError &) {
             co_return;
         }
