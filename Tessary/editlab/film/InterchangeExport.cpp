@@ -18,6 +18,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 namespace tessary::editlab {
@@ -46,6 +47,27 @@ std::optional<QByteArray> edgeHash(const QString &path)
     if (file.error() != QFile::NoError)
         return std::nullopt;
     return hash.result();
+}
+
+// Whether two files of one size hold the same bytes, read a MiB at a time and stopped at the first difference.
+bool sameBytes(const QString &first, const QString &second)
+{
+    QFile a(first);
+    QFile b(second);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    QByteArray left(qsizetype(kMiB), Qt::Uninitialized);
+    QByteArray right(qsizetype(kMiB), Qt::Uninitialized);
+    while (true) {
+        const qint64 gotA = a.read(left.data(), left.size());
+        const qint64 gotB = b.read(right.data(), right.size());
+        if (gotA < 0 || gotB < 0 || gotA != gotB)
+            return false;
+        if (gotA == 0)
+            return true;
+        if (std::memcmp(left.constData(), right.constData(), size_t(gotA)) != 0)
+            return false;
+    }
 }
 
 // Streams `source` into `destination` through QSaveFile's temporary file, renamed on success.
@@ -104,7 +126,7 @@ bool InterchangeExport::sameContent(const QString &first, const QString &second)
         return false;
     const std::optional<QByteArray> hashA = edgeHash(first);
     const std::optional<QByteArray> hashB = edgeHash(second);
-    return hashA && hashB && *hashA == *hashB;
+    return hashA && hashB && *hashA == *hashB && sameBytes(first, second);
 }
 
 QString InterchangeExport::mediaCopy(const QString &source, const QString &mediaFolder)

@@ -17,8 +17,9 @@ struct InterchangeExport {
     // Lower-case extensions of the stills the export leaves out.
     [[nodiscard]] static bool isStill(const QString &mediaPath);
 
-    // Whether two files hold the same media as far as the export tells: the same size and the same SHA-256 over
-    // their first and last MiB.
+    // Whether two files hold the same bytes: the same size, the same SHA-256 over their first and last MiB (a quick
+    // way to tell most different files apart), then the whole contents compared piece by piece up to the first
+    // difference. Blocking: a worker thread.
     [[nodiscard]] static bool sameContent(const QString &first, const QString &second);
 
     // The copy of `source` in `mediaFolder`: an existing file of its name when it holds the same content, else a new

@@ -50,6 +50,7 @@ StudioProjects *StudioProjects::of(const AppModel &model)
 
 StudioProjects::StudioProjects(AppModel &model)
     : m_model(model)
+    , m_scanner([](const ProjectScanPlaces &where) { return scanStudioProjects(where, &studioRecordCache()); })
 {
 }
 
@@ -74,11 +75,12 @@ ProjectScanPlaces StudioProjects::places() const
 QCoro::Task<QList<EditStudioProject>> StudioProjects::scan()
 {
     const QPointer<StudioProjects> self(this);
+    const quint64 number = ++m_newestScan;
     // The future is a named local, not a temporary of the co_await: GCC 12 destroys such temporaries twice.
     QFuture<QList<EditStudioProject>> scanning =
-        QtConcurrent::run([where = places()] { return scanStudioProjects(where, &studioRecordCache()); });
+        QtConcurrent::run([where = places(), scanner = m_scanner] { return scanner(where); });
     QList<EditStudioProject> found = co_await scanning;
-    if (self) {
+    if (self && self->m_newestScan == number) {
         self->m_projects = found;
         emit self->projectsChanged();
     }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 namespace tessary {
@@ -37,8 +38,9 @@ public:
     // Where a scan looks now: the existing recent projects, the Studio folder when it can be had, the chosen
     // projects folder when one is set, and the person's home folder for "~" paths.
     [[nodiscard]] ProjectScanPlaces places() const;
-    // Scans the places on a worker; the result becomes `projects()` (announced) when the feature still lives, and is
-    // given back either way.
+    // Scans the places on a worker and gives the result back to its caller. Scans may overlap (the start screen shown
+    // again, a save or a copy asking for a fresh list): only the newest asked for becomes `projects()` (announced),
+    // and only while the feature lives, so an older scan that finishes last never replaces a newer list.
     QCoro::Task<QList<EditStudioProject>> scan();
     // The result of the last scan, newest first.
     [[nodiscard]] const QList<EditStudioProject> &projects() const { return m_projects; }
@@ -50,6 +52,12 @@ public:
     // The project's date relative to the model's clock, in the interface language.
     [[nodiscard]] QString relativeDate(const QDateTime &date) const;
 
+    // What a scan runs on its worker: the scan of the places behind the process-wide record cache.
+    using Scanner = std::function<QList<EditStudioProject>(const ProjectScanPlaces &)>;
+#ifdef TESSARY_TEST_HOOKS
+    void setScannerForTesting(Scanner scanner) { m_scanner = std::move(scanner); }
+#endif
+
 signals:
     void projectsChanged();
 
@@ -58,6 +66,9 @@ private:
 
     AppModel &m_model;
     QList<EditStudioProject> m_projects;
+    Scanner m_scanner;
+    // The number of the newest scan asked for; a finished scan with another number is not applied.
+    quint64 m_newestScan = 0;
 };
 
 } // namespace tessary::editstudio

@@ -16,8 +16,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -128,6 +131,64 @@ TEST(InterchangeExport, CopiesEachClipOnceBesideTheDocument)
     EXPECT_TRUE(readText(target).contains(QStringLiteral("<project name=\"Harbour\">")));
     EXPECT_EQ(test::xmllintProblems(target, true), QStringList());
     EXPECT_EQ(test::structuralProblems(readText(target)), QStringList());
+}
+
+// `clip` with a "free" box of 3 MiB after it, which readers of the file skip; `middle` is the box's middle byte.
+bool paddedClip(const QString &clip, const QString &path, char middle)
+{
+    QFile from(clip);
+    QFile to(path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!from.open(QIODevice::ReadOnly) || !to.open(QIODevice::WriteOnly))
+        return false;
+    const qint64 boxSize = 3LL * 1024 * 1024;
+    QByteArray box(qsizetype(boxSize), '\0');
+    qToBigEndian(quint32(boxSize), box.data());
+    std::memcpy(box.data() + 4, "free", 4);
+    box[qsizetype(boxSize / 2)] = middle;
+    return to.write(from.readAll()) > 0 && to.write(box) == boxSize;
+}
+
+TEST(InterchangeExport, AClipOfTheSameSizeAndEndsButOtherMiddleGetsACopyOfItsOwn)
+{
+    ExportRig rig;
+    const QString clip = testmedia::codedFrames(30, 1.0, true);
+    ASSERT_FALSE(clip.isEmpty());
+    // Two takes that differ in one byte in the middle, and a third identical to the first.
+    ASSERT_TRUE(paddedClip(clip, rig.path(QStringLiteral("Project/one/take.mp4")), 'a'));
+    ASSERT_TRUE(paddedClip(clip, rig.path(QStringLiteral("Project/two/take.mp4")), 'b'));
+    ASSERT_TRUE(paddedClip(clip, rig.path(QStringLiteral("Project/three/take.mp4")), 'a'));
+    QDir().mkpath(rig.path(QStringLiteral("Out")));
+    const QString target = rig.path(QStringLiteral("Out/cut.fcpxml"));
+    rig.chooser->standing = target;
+    const QDir media(rig.path(QStringLiteral("Out/cut Media")));
+
+    auto first = rig.document({QStringLiteral("one/take.mp4")});
+    ASSERT_EQ(runExport(*first), target);
+    ASSERT_EQ(media.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("take.mp4")});
+    EXPECT_FALSE(InterchangeExport::sameContent(rig.path(QStringLiteral("Project/two/take.mp4")),
+                                                media.filePath(QStringLiteral("take.mp4"))));
+
+    auto second = rig.document({QStringLiteral("two/take.mp4")});
+    ASSERT_EQ(runExport(*second), target);
+    EXPECT_EQ(media.entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("take 2.mp4"), QStringLiteral("take.mp4")}));
+    EXPECT_TRUE(InterchangeExport::sameContent(media.filePath(QStringLiteral("take 2.mp4")),
+                                               rig.path(QStringLiteral("Project/two/take.mp4"))));
+    QString text = readText(target);
+    EXPECT_TRUE(text.contains(QStringLiteral("name=\"take 2\""))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("name=\"take\"")));
+    EXPECT_EQ(test::structuralProblems(text), QStringList());
+
+    // The identical file shares the first copy: nothing more is written.
+    const ino_t copied = inodeOf(media.filePath(QStringLiteral("take.mp4")));
+    auto third = rig.document({QStringLiteral("three/take.mp4")});
+    ASSERT_EQ(runExport(*third), target);
+    EXPECT_EQ(media.entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_EQ(inodeOf(media.filePath(QStringLiteral("take.mp4"))), copied);
+    text = readText(target);
+    EXPECT_TRUE(text.contains(QStringLiteral("name=\"take\""))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("name=\"take 2\"")));
 }
 
 TEST(InterchangeExport, ACancelledPanelOrATrackWithoutClipsWritesNothing)
