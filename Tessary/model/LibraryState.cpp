@@ -6,14 +6,15 @@
 #include "Tessary/model/ProviderConnections.h"
 #include "Tessary/model/StateAssign.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/Logging.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <iterator>
@@ -28,21 +29,15 @@ constexpr char kFavoriteAssetsKey[] = "library.favorites";
 constexpr char kLibraryAccountKey[] = "library.account";
 const QString kCacheFailureText = QStringLiteral("Vemaris could not cache the account library: ");
 
-// Encodes and writes one cache snapshot on a worker thread once the write before it has ended; the failure text,
-// empty on success.
-QCoro::Task<QString> writeCacheAfter(SharedTask<QString> before, QString fileURL, RemoteLibraryCacheSnapshot snapshot)
+// Encodes and writes one cache snapshot (on the writer's thread); the failure text, empty on success.
+QString writeCache(const QString &fileURL, const RemoteLibraryCacheSnapshot &snapshot)
 {
-    if (before.isValid())
-        (void)co_await before;
-    QFuture<QString> writing = QtConcurrent::run([fileURL = std::move(fileURL), snapshot = std::move(snapshot)] {
-        try {
-            RemoteLibraryStore::write(fileURL, snapshot);
-            return QString();
-        } catch (const LocalStoreError &error) {
-            return error.message();
-        }
-    });
-    co_return co_await writing;
+    try {
+        RemoteLibraryStore::write(fileURL, snapshot);
+        return QString();
+    } catch (const LocalStoreError &error) {
+        return error.message();
+    }
 }
 
 // A stored list of texts; anything else (a number, a map, a list holding other values) reads as empty. A list of
@@ -84,6 +79,7 @@ void writeStringSet(Defaults &defaults, const char *key, const QSet<QString> &se
 LibraryState::LibraryState(AppModel &model)
     : m_model(&model)
 {
+    m_cacheWriter.setMaxThreadCount(1);
     const QString signedOut = model.folders().accountFolder();
     m_assetStore = std::make_unique<AssetStore>(signedOut, model.storeClock());
     QFile::remove(QDir(signedOut).filePath(QLatin1String(RemoteLibraryStore::kFileName)));
@@ -97,7 +93,23 @@ LibraryState::LibraryState(AppModel &model)
     };
 }
 
-LibraryState::~LibraryState() = default;
+LibraryState::~LibraryState()
+{
+    // The model is going: nothing is shown any more, so a failure here is only logged.
+    if (std::exchange(m_cacheSaveDue, false) && m_remoteLibraryStore) {
+        finishSnapshotNow();
+        try {
+            m_remoteLibraryStore->checkBeforeSave();
+            (void)QtConcurrent::run(&m_cacheWriter, [fileURL = m_remoteLibraryStore->fileURL(), snapshot = cacheSnapshot()] {
+                if (const QString failure = writeCache(fileURL, snapshot); !failure.isEmpty())
+                    qCWarning(lcModel).noquote() << kCacheFailureText + failure;
+            });
+        } catch (const LocalStoreError &error) {
+            qCWarning(lcModel).noquote() << kCacheFailureText + error.message();
+        }
+    }
+    m_cacheWriter.waitForDone();
+}
 
 void LibraryState::setHiddenAssetKeys(QSet<QString> keys)
 {
@@ -366,11 +378,11 @@ void LibraryState::finishLibrarySync(bool succeeded, const QStringList &problems
 
 void LibraryState::saveLibraryCacheLater()
 {
+    if (std::exchange(m_cacheSaveDue, true))
+        return;
     QTimer::singleShot(0, this, [this] {
-        [](QPointer<LibraryState> library) -> QCoro::Task<> {
-            if (library)
-                co_await library->saveLibraryCache();
-        }(this);
+        if (std::exchange(m_cacheSaveDue, false))
+            (void)startCacheWrite();
     });
 }
 
@@ -402,28 +414,48 @@ void LibraryState::forgetProvider(const QUuid &providerID)
 
 QCoro::Task<> LibraryState::saveLibraryCache()
 {
-    if (finishSnapshotNow())
-        emit changed();
-    if (!m_remoteLibraryStore)
-        co_return;
-    try {
-        m_remoteLibraryStore->checkBeforeSave();
-    } catch (const LocalStoreError &error) {
-        m_model->setActivityText(kCacheFailureText + error.message());
-        co_return;
-    }
+    // This save takes the state as it is now, which is what a save still due would have written.
+    m_cacheSaveDue = false;
+    if (const std::optional<Completion<>> written = startCacheWrite())
+        co_await *written;
+}
+
+RemoteLibraryCacheSnapshot LibraryState::cacheSnapshot() const
+{
     RemoteLibraryCacheSnapshot snapshot;
     snapshot.assets = m_remoteLibraryAssets;
     snapshot.accounts = m_connectedAccounts;
     snapshot.totals = m_libraryTotals;
     snapshot.syncedAt = m_libraryLastSyncedAt;
-    const SharedTask<QString> write(writeCacheAfter(m_cacheWrite, m_remoteLibraryStore->fileURL(), std::move(snapshot)));
-    m_cacheWrite = write;
-    QPointer<LibraryState> self(this);
-    const QString failure = co_await write;
-    if (!self || failure.isEmpty())
-        co_return;
-    m_model->setActivityText(kCacheFailureText + failure);
+    return snapshot;
+}
+
+std::optional<Completion<>> LibraryState::startCacheWrite()
+{
+    if (finishSnapshotNow())
+        emit changed();
+    if (!m_remoteLibraryStore)
+        return std::nullopt;
+    try {
+        m_remoteLibraryStore->checkBeforeSave();
+    } catch (const LocalStoreError &error) {
+        m_model->setActivityText(kCacheFailureText + error.message());
+        return std::nullopt;
+    }
+    const QFuture<QString> writing = QtConcurrent::run(&m_cacheWriter,
+        [fileURL = m_remoteLibraryStore->fileURL(), snapshot = cacheSnapshot()] { return writeCache(fileURL, snapshot); });
+    // The watcher is this state's own: it goes with it, and the destructor waits for the write itself.
+    auto *watcher = new QFutureWatcher<QString>(this);
+    Completion<> written;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, written]() mutable {
+        const QString failure = watcher->result();
+        watcher->deleteLater();
+        if (!failure.isEmpty())
+            m_model->setActivityText(kCacheFailureText + failure);
+        written.complete();
+    });
+    watcher->setFuture(writing);
+    return written;
 }
 
 QCoro::Task<> LibraryState::loadMoreLibrary()

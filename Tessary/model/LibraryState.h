@@ -7,12 +7,13 @@
 
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/MCPCallResult.h"
-#include "Tessary/platform/async/SharedTask.h"
+#include "Tessary/platform/async/Completion.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <functional>
@@ -112,11 +113,13 @@ public:
     // Ends a library sync: the sync time on success, the problems (joined by new lines) as the sync error, and
     // the library cache saved from the event loop.
     void finishLibrarySync(bool succeeded, const QStringList &problems);
-    // Writes the remote library cache of the account shown: the state is taken now, encoded and written on a
-    // worker thread, after any save started before (the last one started is what the file holds). Without an
-    // account nothing is written. Never throws: a failure shows in the activity line.
+    // Writes the remote library cache of the account shown: the state is taken now, encoded and written on the
+    // cache's own writer thread, after any save started before (the last one started is what the file holds).
+    // Without an account nothing is written. Never throws: a failure shows in the activity line.
     QCoro::Task<> saveLibraryCache();
-    // Starts saveLibraryCache() from the event loop.
+    // Saves the cache from the event loop (several requests before it turns make one save). A save still due when
+    // the library goes is written then, and every write under way is waited for, so the file holds the last
+    // state and nothing is left running.
     void saveLibraryCacheLater();
 
     // --- Signing out
@@ -180,8 +183,15 @@ private:
         std::size_t installed = 0;
     };
     std::unique_ptr<SnapshotRest> m_snapshotRest;
-    // The last cache write started: the next one waits for it. Its value is the failure text, empty on success.
-    SharedTask<QString> m_cacheWrite;
+    // Takes the state now and queues its write; the completion follows the failure shown (none without an
+    // account or when the file may not be written over).
+    std::optional<Completion<>> startCacheWrite();
+    [[nodiscard]] RemoteLibraryCacheSnapshot cacheSnapshot() const;
+
+    // The cache's writes, one at a time in the order started: the last one started is what the file holds.
+    QThreadPool m_cacheWriter;
+    // saveLibraryCacheLater() asked for a save that has not started yet.
+    bool m_cacheSaveDue = false;
     QSet<QString> m_hiddenAssetKeys;
     QSet<QString> m_favoriteAssetKeys;
 };

@@ -180,6 +180,56 @@ TEST(ProgramLibraryService, ConnectingSyncsBothLibrariesLoadsMoreShowsProblemsAn
     EXPECT_TRUE(library.libraryHasMore());
 }
 
+TEST(ProgramLibraryService, AChangeOfTheLibraryJustBeforeTheProgramEndsIsInTheCacheAndNothingIsLeftRunning)
+{
+    QAService qa;
+    qa.reset();
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(programLibraries(qa));
+    const QUuid main = programID(kProgramService);
+
+    // Each round changes the library and ends the program at once: while the save is still due (even rounds), or
+    // while its write is under way (odd ones). The next round's program starts from what the file holds.
+    QString file;
+    for (int round = 0; round < 20; ++round) {
+        const QString title = QStringLiteral("changed in round %1").arg(round);
+        {
+            Program program(environment);
+            ASSERT_NE(program.model(), nullptr);
+            AppModel &model = *program.model();
+            LibraryState &library = model.library();
+            if (round == 0) {
+                ProviderConnections &connections = *ProviderConnections::of(model);
+                connections.selectProvider(main);
+                run(connections.connect(main, programKey(qa), false));
+                ASSERT_TRUE(waitUntil([&] { return qa.toolCalls(QLatin1String("list_library")) == 1 && !library.libraryIsLoading(); }));
+                file = library.remoteLibraryStore()->fileURL();
+            } else {
+                run(model.restoreSavedWork());
+                ASSERT_EQ(library.remoteLibraryStore()->fileURL(), file);
+                ASSERT_EQ(library.remoteLibraryAssets().size(), std::size_t(2 + round)) << round;
+            }
+            std::vector<GeneratedAsset> assets = library.remoteLibraryAssets();
+            ASSERT_FALSE(assets.empty());
+            GeneratedAsset piece = assets.front();
+            piece.id = QUuid::createUuid();
+            piece.remoteID = QStringLiteral("added-%1").arg(round);
+            piece.title = title;
+            assets.push_back(piece);
+            library.setRemoteLibraryAssets(std::move(assets));
+            library.finishLibrarySync(true, {});
+            if (round % 2)
+                QCoreApplication::processEvents();
+        }
+        const RemoteLibraryStore::ReadOutcome cached = RemoteLibraryStore::read(file);
+        ASSERT_TRUE(cached.snapshot.has_value()) << round;
+        ASSERT_FALSE(cached.snapshot->assets.empty());
+        EXPECT_EQ(cached.snapshot->assets.back().title, title) << round;
+    }
+}
+
 TEST(ProgramLibraryService, ASyncedPieceIsFavouredAndDeletedOnTheServiceAndALostDeletionComesBack)
 {
     QAService qa;
