@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The retry summary at the end of `make test`, on the output of a real CTest run kept as a fixture: three tests
+# that passed on their second run (a leak report, a crash, a time-out), one that failed both times, one skipped,
+# one that passed at once, and test output that looks like a result line.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+summary="$here/../../scripts/retried-tests.sh"
+status=0
+expect() {
+  local what=$1 expected=$2 actual=$3
+  if [ "$actual" != "$expected" ]; then
+    printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$what" "$expected" "$actual"
+    status=1
+  fi
+}
+expect "retried tests of a run" "retried: tests_app_directors (1 of 2 failed)
+retried: tests_app_sound (1 of 2 failed)
+retried: tests_media_playback (1 of 2 failed)" "$(bash "$summary" "$here/ctest-retried.log")"
+# Read from standard input as well; a run where every test passed at once says so.
+expect "a run with no retry" "retried: none" \
+  "$(grep -v -e '\*\*\*' -e 'Test #[0-9]*: not' "$here/ctest-retried.log" | bash "$summary")"
+# A test that failed every time is not a retry, however often it ran.
+expect "a test that never passed" "retried: none" \
+  "$(printf '1/1 Test #1: a ....***Failed 0.1 sec\n    Test #1: a ....***Timeout 0.1 sec\n' | bash "$summary")"
+exit "$status"
