@@ -35,11 +35,15 @@ QAbstractButton *UsageConsentQuestion::declineButton() const
 
 void UsageConsentQuestion::update()
 {
-    const bool wanted = m_model && !m_model->requiresWelcome() && m_pending && m_pending();
+    // One question at a time: the first-film introduction, which lies over the whole window, comes first.
+    const bool wanted = m_model && !m_model->requiresWelcome() && !m_model->showsFirstFilmIntro() && m_pending
+        && m_pending();
     if (!wanted) {
+        // Forgotten at once, so that the question can come back before the event loop has deleted this alert.
         if (m_alert) {
             m_alert->hide();
             m_alert->deleteLater();
+            m_alert = nullptr;
         }
         return;
     }

@@ -12,7 +12,8 @@ class AppModel;
 
 // The one-time question whether usage statistics may be shared: a window-modal alert over `window`, shown while
 // the person is signed in and the question is pending, closed only by an answer ("Share" or "Don't share", the
-// latter also for Escape). Looked at again whenever the welcome changes and after every answer.
+// latter also for Escape). It waits while the first-film introduction is shown, so that one thing at a time asks
+// for an answer. Looked at again whenever the welcome or the introduction changes and after every answer.
 class UsageConsentQuestion final : public QObject {
     Q_OBJECT
 

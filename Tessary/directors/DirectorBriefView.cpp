@@ -240,7 +240,7 @@ DirectorBriefView::DirectorBriefView(AppModel &model, DirectorSelection selectio
 
     // Footer.
     auto *footer = new QHBoxLayout;
-    m_savedNote = secondaryLabel(text("Draft saved on this Mac"), 11, this);
+    m_savedNote = secondaryLabel(text("Draft saved on this computer"), 11, this);
     m_savedNote->setWordWrap(false);
     m_back = new TessaryButton(ButtonKind::quiet, text("Back"), this);
     m_back->setObjectName(QStringLiteral("directorBrief.back"));

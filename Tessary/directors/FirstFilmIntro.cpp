@@ -25,6 +25,8 @@ namespace tessary {
 
 namespace {
 
+constexpr qreal kIntroCardRadius = 20;
+
 QString text(const char *key)
 {
     return AppLanguage::localized(QString::fromUtf8(key));
@@ -119,7 +121,7 @@ FirstFilmIntro::FirstFilmIntro(std::optional<WelcomeReelConfiguration> reel, std
     connect(m_skip, &QPushButton::clicked, this, &FirstFilmIntro::skip);
 
     // The invitation card.
-    auto *card = new WelcomeGlass(20, 0.25, 0.12, this);
+    auto *card = new WelcomeGlass(kIntroCardRadius, 0.25, 0.12, this);
     card->setObjectName(QStringLiteral("firstFilmIntro.card"));
     card->setFixedWidth(348);
     auto *column = new QVBoxLayout(card);
@@ -311,6 +313,12 @@ void FirstFilmIntro::paintEvent(QPaintEvent *)
     QPainter painter(this);
     // Black while the idea types and the film shows; the screen beneath, darkened, behind the card.
     painter.fillRect(rect(), m_phase == Phase::invite ? QColor(0, 0, 0, 140) : QColor(Qt::black));
+    // The card's glass is a veil: on a solid ground of its own, nothing of the screen beneath reads through it.
+    if (m_phase == Phase::invite) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(WelcomeGlass::shapeIn(m_card->geometry(), kIntroCardRadius),
+            namedColor(NamedColor::appPanel, ColorScheme::dark));
+    }
 }
 
 void FirstFilmIntro::keyPressEvent(QKeyEvent *event)

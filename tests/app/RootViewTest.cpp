@@ -20,6 +20,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 
 using namespace tessary;
@@ -235,6 +237,60 @@ TEST(RootView, FirstFilmIntroShowsOnlyWithoutTheWelcome)
     notNow->click();
     EXPECT_FALSE(shell.model->showsFirstFilmIntro());
     EXPECT_EQ(root.firstFilmIntro(), nullptr);
+}
+
+TEST(RootView, AFirstSignInAsksOneThingAtATimeOverAnOpaqueIntroCard)
+{
+    RootFixture shell;
+    RootView &root = shell.root();
+    UsageConsentQuestion &question = root.consentQuestion();
+    shell.analytics.pending = true;
+    shell.model->setRequiresWelcome(true);
+    shell.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.window.get()));
+
+    // A first sign-in: the introduction, and the usage question only once the introduction is closed.
+    shell.model->setShowsFirstFilmIntro(true);
+    shell.model->setRequiresWelcome(false);
+    ASSERT_NE(root.firstFilmIntro(), nullptr);
+    EXPECT_EQ(question.alert(), nullptr);
+    auto *skip = root.firstFilmIntro()->findChild<QAbstractButton *>(QStringLiteral("firstFilmIntro.skip"));
+    ASSERT_NE(skip, nullptr);
+    skip->click();
+
+    // The invitation's card hides what lies beneath it: drawn over white and over black, it is the same.
+    QWidget &intro = *root.firstFilmIntro();
+    const QWidget *card = intro.findChild<QWidget *>(QStringLiteral("firstFilmIntro.card"));
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->isVisibleTo(&intro));
+    const auto cardOver = [&](Qt::GlobalColor ground) {
+        QImage image(intro.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(ground);
+        QPainter painter(&image);
+        intro.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        // Inside the card's margin, beside its words and buttons, and in its middle.
+        return std::pair(image.pixelColor(card->geometry().topLeft() + QPoint(14, card->height() / 2)),
+            image.pixelColor(card->geometry().center()));
+    };
+    EXPECT_EQ(cardOver(Qt::white), cardOver(Qt::black));
+
+    auto *notNow = intro.findChild<QAbstractButton *>(QStringLiteral("firstFilmIntro.notNow"));
+    ASSERT_NE(notNow, nullptr);
+    notNow->click();
+    EXPECT_EQ(root.firstFilmIntro(), nullptr);
+    ASSERT_NE(question.alert(), nullptr);
+    EXPECT_TRUE(question.alert()->isVisible());
+
+    // The other order: an introduction that comes while the question is up takes its place until it is closed.
+    shell.model->setShowsFirstFilmIntro(true);
+    ASSERT_NE(root.firstFilmIntro(), nullptr);
+    EXPECT_TRUE(!question.alert() || !question.alert()->isVisible());
+    shell.model->setShowsFirstFilmIntro(false);
+    ASSERT_NE(question.alert(), nullptr);
+    question.shareButton()->click();
+    EXPECT_EQ(shell.analytics.consent, true);
+    EXPECT_EQ(question.alert(), nullptr);
 }
 
 TEST(RootView, ActivationClearsTheDockBadge)
