@@ -42,15 +42,16 @@ ExternalRenderRequest renderRequest(StoryboardAttachmentTarget target, const Gen
 void StoryboardRendering::generatePortrait(const StoryboardCharacter &character, const QString &prompt,
     const GenerationSourceOption &source, bool usePictureAsReference, bool storyboardPicture)
 {
-    const auto destination = renderDestination(QStringLiteral("Open a storyboard before generating a portrait."));
-    if (!destination)
-        return;
-    ExternalRenderRequest request = renderRequest(targetFor(destination->first, destination->second), source, prompt,
-        StoryboardMediaType::image, character.id, character.index, StoryboardAttachmentDestination::characterPortrait);
-    request.aspectRatio = QStringLiteral("4:5");
-    request.durationSeconds = kPictureSeconds;
+    ExternalRenderRequest request = renderRequest({}, source, prompt, StoryboardMediaType::image, character.id,
+        character.index, StoryboardAttachmentDestination::characterPortrait);
     request.target.characterUID = character.id;
     request.target.characterIndex = character.index;
+    const auto destination = renderDestination(QStringLiteral("Open a storyboard before generating a portrait."), request.target);
+    if (!destination)
+        return;
+    request.target = placedIn(std::move(request.target), destination->first, destination->second);
+    request.aspectRatio = QStringLiteral("4:5");
+    request.durationSeconds = kPictureSeconds;
     if (storyboardPicture)
         request.target.characterImageField = QStringLiteral("image_url");
     if (usePictureAsReference) {
@@ -67,7 +68,7 @@ void StoryboardRendering::generateCharacterAngle(const StoryboardCharacter &char
     const auto destination = renderDestination(QStringLiteral("Open a storyboard before generating a character view."));
     if (!destination)
         return;
-    ExternalRenderRequest request = renderRequest(targetFor(destination->first, destination->second), source, prompt,
+    ExternalRenderRequest request = renderRequest(placedIn({}, destination->first, destination->second), source, prompt,
         StoryboardMediaType::image, QStringLiteral("character-angle-") + character.id, character.index,
         StoryboardAttachmentDestination::characterAngle);
     request.aspectRatio = destination->second.aspectRatio;
@@ -83,28 +84,30 @@ void StoryboardRendering::generateReference(const QString &label, const QString 
     const QString &assetType, const QString &prompt, const GenerationSourceOption &source,
     std::optional<StoryboardReferenceSlot> slot)
 {
-    const auto destination = renderDestination(QStringLiteral("Open a storyboard before generating a reference."));
-    if (!destination)
-        return;
-    ExternalRenderRequest request = renderRequest(targetFor(destination->first, destination->second), source, prompt,
-        StoryboardMediaType::image, QStringLiteral("board-reference"), 0, StoryboardAttachmentDestination::boardReference);
-    request.aspectRatio = destination->second.aspectRatio;
-    request.durationSeconds = kPictureSeconds;
+    ExternalRenderRequest request = renderRequest({}, source, prompt, StoryboardMediaType::image,
+        QStringLiteral("board-reference"), 0, StoryboardAttachmentDestination::boardReference);
     request.target.referenceLabel = label;
     request.target.referenceDescription = description;
     request.target.referenceAssetType = assetType;
     request.target.referenceSlot = std::move(slot);
+    const auto destination = renderDestination(QStringLiteral("Open a storyboard before generating a reference."), request.target);
+    if (!destination)
+        return;
+    request.target = placedIn(std::move(request.target), destination->first, destination->second);
+    request.aspectRatio = destination->second.aspectRatio;
+    request.durationSeconds = kPictureSeconds;
     runExternalRenderTask(std::move(request));
 }
 
 void StoryboardRendering::generateSpeech(const StoryboardScene &scene, const QString &text, const QString &voiceID,
     const GenerationSourceOption &source)
 {
-    const auto destination = renderDestination(QStringLiteral("Open a storyboard before generating speech."));
+    ExternalRenderRequest request = renderRequest({}, source, text, StoryboardMediaType::audio, scene.uid,
+        scene.position, StoryboardAttachmentDestination::scene);
+    const auto destination = renderDestination(QStringLiteral("Open a storyboard before generating speech."), request.target);
     if (!destination)
         return;
-    ExternalRenderRequest request = renderRequest(targetFor(destination->first, destination->second), source, text,
-        StoryboardMediaType::audio, scene.uid, scene.position, StoryboardAttachmentDestination::scene);
+    request.target = placedIn(std::move(request.target), destination->first, destination->second);
     request.durationSeconds = scene.duration;
     request.voiceID = voiceID;
     runExternalRenderTask(std::move(request));

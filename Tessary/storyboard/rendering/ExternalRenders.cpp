@@ -149,7 +149,12 @@ void StoryboardRendering::generateForScene(const StoryboardScene &scene, Storybo
     const GenerationSourceOption &source, std::optional<QString> prompt, std::vector<ReferenceAsset> references,
     std::vector<KlingElementDraft> klingElements, std::vector<ReferenceAsset> klingVoices, bool generateAudio)
 {
-    const auto destination = renderDestination(QStringLiteral("Open a storyboard before generating a scene."));
+    StoryboardAttachmentTarget aim;
+    aim.sceneUID = scene.uid;
+    aim.scenePosition = scene.position;
+    aim.mediaType = kind;
+    aim.destination = StoryboardAttachmentDestination::scene;
+    const auto destination = renderDestination(QStringLiteral("Open a storyboard before generating a scene."), aim);
     if (!destination)
         return;
     const StoryboardProject &project = destination->second;
@@ -158,11 +163,7 @@ void StoryboardRendering::generateForScene(const StoryboardScene &scene, Storybo
         text = kind == StoryboardMediaType::image ? scene.imagePrompt : scene.videoPrompt;
     if (text.isEmpty())
         text = scene.promptPreview;
-    StoryboardAttachmentTarget target = targetFor(destination->first, project);
-    target.sceneUID = scene.uid;
-    target.scenePosition = scene.position;
-    target.mediaType = kind;
-    target.destination = StoryboardAttachmentDestination::scene;
+    StoryboardAttachmentTarget target = placedIn(std::move(aim), destination->first, project);
     if (source.isProjectEngine()) {
         startProjectEngineRender(scene, kind, std::move(target));
         return;
@@ -183,21 +184,23 @@ void StoryboardRendering::generateForScene(const StoryboardScene &scene, Storybo
 }
 
 std::optional<std::pair<WorkspaceConfiguration, StoryboardProject>> StoryboardRendering::renderDestination(
-    const QString &refusal)
+    const QString &refusal, StoryboardAttachmentTarget aim)
 {
     const auto workspace = m_projects->currentStoryboardWorkspace();
     const StoryboardProject *project = m_projects->selectedStoryboardProject();
     if (!workspace || !project) {
+        // A batch item started for this is over before it began: the runner may take it again.
+        aim.storyboardID = m_projects->selectedStoryboardID().value_or(QString());
+        const StoryboardBatchHold refused(m_model->savedWork(), aim);
         m_projects->setStoryboardState(StoryboardWorkspaceState::failed(m_model->localized(refusal)));
         return std::nullopt;
     }
     return std::pair(*workspace, *project);
 }
 
-StoryboardAttachmentTarget StoryboardRendering::targetFor(const WorkspaceConfiguration &workspace,
-    const StoryboardProject &project) const
+StoryboardAttachmentTarget StoryboardRendering::placedIn(StoryboardAttachmentTarget target,
+    const WorkspaceConfiguration &workspace, const StoryboardProject &project) const
 {
-    StoryboardAttachmentTarget target;
     target.workspaceID = workspace.id;
     target.workspaceProviderID = workspace.providerId;
     target.storyboardID = project.id;
@@ -222,10 +225,12 @@ void StoryboardRendering::runExternalRenderTask(ExternalRenderRequest request)
 QCoro::Task<> StoryboardRendering::startExternalRender(ExternalRenderRequest request, CancellationToken token)
 {
     QPointer<StoryboardRendering> self(this);
+    // A batch item this render is for is free for the runner again however the render ends before the generation
+    // run takes it over (a failure, a cancellation, a source that cannot be connected).
+    StoryboardBatchHold batchHold(m_model->savedWork(), request.target);
     const auto fail = [this](const QString &text) {
         m_model->setGenerationState(GenerationState::failed(text));
         showActivity(text);
-        m_model->savedWork().setActiveStoryboardBatchItemID(std::nullopt);
     };
     const QUuid providerID = request.source.providerID;
 
@@ -245,7 +250,6 @@ QCoro::Task<> StoryboardRendering::startExternalRender(ExternalRenderRequest req
         const QString text = m_model->localized(QStringLiteral("Connect %@ before generating."))
                                  .replace(QLatin1String("%@"), request.source.providerName);
         m_model->setGenerationState(GenerationState::failed(text));
-        m_model->savedWork().setActiveStoryboardBatchItemID(std::nullopt);
         co_return;
     }
     if (selectSource)
@@ -353,6 +357,9 @@ QCoro::Task<> StoryboardRendering::startExternalRender(ExternalRenderRequest req
         fail(m_model->localized(QStringLiteral("Generation is not available.")));
         co_return;
     }
+    // From here the generation run owns the item: its failures free it, a start the service took completes it,
+    // and a price waiting for the person keeps it.
+    batchHold.handOver();
     auto generating = runGeneration(std::move(draft), std::move(target), token);
     co_await generating;
 }

@@ -324,11 +324,13 @@ private:
     void showActivity(const QString &text);
     void failRender(const QString &text);
     // The workspace and the open project a start of this kind renders for; none (the start refused with the
-    // localised `refusal` in the storyboard state) when either is missing.
+    // localised `refusal` in the storyboard state) when either is missing. `aim` is what the start is for (scene,
+    // character or slot, without workspace and film): a refused start frees the batch item it was made for.
     [[nodiscard]] std::optional<std::pair<WorkspaceConfiguration, StoryboardProject>> renderDestination(
-        const QString &refusal);
-    [[nodiscard]] StoryboardAttachmentTarget targetFor(const WorkspaceConfiguration &workspace,
-        const StoryboardProject &project) const;
+        const QString &refusal, StoryboardAttachmentTarget aim = {});
+    // `target` with the workspace and film it goes to.
+    [[nodiscard]] StoryboardAttachmentTarget placedIn(StoryboardAttachmentTarget target,
+        const WorkspaceConfiguration &workspace, const StoryboardProject &project) const;
     // Cancels the generation task and runs the external render in a new one.
     void runExternalRenderTask(ExternalRenderRequest request);
 

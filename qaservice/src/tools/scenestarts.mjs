@@ -12,6 +12,7 @@
 //                                          "storyboard_id": id, "scene_uid": uid, "kind": "image"|"video"}},
 //                         "packetPreflight": "ok"|"issues"|"unverified", "quoteDelayMs": n (pricing calls held open),
 //                         "packetTool": bool (whether sessions opened from now on list prepare_scene_render),
+//                         "packetDelayMs": n (prepare_scene_render answers that long after recording its packet),
 //                         "voicesFailOnce": text (the next list_voices answers an error result with this text)}
 //   GET  /__scene-starts  {"quotes": [...], "starts": [...], "violations": [...], "statusCalls": n, "balance": n,
 //                          "packets": [...], "mostQuotesInFlight": n, "voiceRequests": [the list_voices arguments]}
@@ -82,6 +83,7 @@ function resetEditing() {
   editing.packetTool = true;
   editing.packets = [];
   editing.quoteDelayMs = 0;
+  editing.packetDelayMs = 0;
   editing.quotesInFlight = 0;
   editing.mostQuotesInFlight = 0;
 }
@@ -298,7 +300,9 @@ function registerRenderPackets(server) {
     async ({ storyboard_id, scene, kind }) => {
       if (!findFilm(storyboard_id))
         return { content: [{ type: 'text', text: JSON.stringify({ error: 'NOT_FOUND', detail: 'No such storyboard.' }) }], isError: true };
-      return text(renderPacket(storyboard_id, scene.uid, kind ?? 'video'));
+      const packet = renderPacket(storyboard_id, scene.uid, kind ?? 'video');
+      if (editing.packetDelayMs > 0) await sleep(editing.packetDelayMs);
+      return text(packet);
     },
   );
 }
@@ -351,6 +355,7 @@ export function sceneStartRoutes() {
       if (typeof body.startOnPricing === 'boolean') editing.startOnPricing = body.startOnPricing;
       if (typeof body.packetTool === 'boolean') editing.packetTool = body.packetTool;
       if (Number.isInteger(body.quoteDelayMs) && body.quoteDelayMs >= 0) editing.quoteDelayMs = body.quoteDelayMs;
+      if (Number.isInteger(body.packetDelayMs) && body.packetDelayMs >= 0) editing.packetDelayMs = body.packetDelayMs;
       if (body.packetPreflight !== undefined) {
         if (!['ok', 'issues', 'unverified'].includes(body.packetPreflight)) throw new SteeringRefusal('unknown packetPreflight');
         editing.packetPreflight = body.packetPreflight;

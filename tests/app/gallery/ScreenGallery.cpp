@@ -272,6 +272,10 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("scriptPreview"),
             QStringLiteral("Rainy Street under review from the top: the header card with its scenes and length, the "
                            "cast chips, the first scene cards and the bar with the priced rewrite of the whole script")},
+        {QStringLiteral("scriptPreviewSheet"),
+            QStringLiteral("Rainy Street's script as a sheet over its production view (the web toolbar's Preview Script): "
+                           "the header card, the cast chips, the scene cards and the bar with the priced rewrite and "
+                           "Continue to Production")},
         {QStringLiteral("scriptStepEditor"),
             QStringLiteral("Rainy Street's script stage with the first scene open under its row: its prompt read in "
                            "full, the length, its line, the characters in frame and the rewrite by the agent with an "
@@ -604,6 +608,8 @@ public:
             return scriptReview();
         if (scene.id == u"scriptPreview")
             return scriptPreview();
+        if (scene.id == u"scriptPreviewSheet")
+            return scriptPreviewSheet();
         if (scene.id == u"scriptProgress")
             return scriptProgress();
         if (scene.id == u"scriptStepEditor")
@@ -1239,6 +1245,18 @@ private:
                 undo();
         };
         return staged;
+    }
+
+    // The seeded storyboard with its script sheet over the production view, once the rewrite is priced.
+    Staged scriptPreviewSheet()
+    {
+        return productionSheet<StoryboardScriptPreview>(
+            ProductionSheet::script, [](ProductionState::Sheets &sheets) { sheets.showingScript = true; },
+            [](StoryboardScriptPreview &preview) {
+                waitFor([&preview] { return preview.cards().size() >= 2 && preview.regenerateButton()->isEnabled(); },
+                    std::chrono::seconds(20));
+            },
+            [](ProductionState::Sheets &sheets) { sheets.showingScript = false; });
     }
 
     // The storyboards destination on the seeded storyboard's script stage, its first scene open in the editor, read

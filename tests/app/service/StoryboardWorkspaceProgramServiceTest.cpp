@@ -3,7 +3,7 @@
 // (Ctrl+K) opens its production view on the storyboards destination; the clip the film is making finishes on the
 // stand-in and reaches the view while it stays on screen, without a reload asked by hand. The seeded music clip, which
 // the list offers as a storyboard, opens from the palette as the unsupported-project state, whose "Back to projects"
-// closes it.
+// closes it. The same palette road by the keys alone, Escape closing the palette with nothing opened.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/app/RootNavigator.h"
@@ -24,8 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 
 using namespace tessary;
@@ -177,4 +179,72 @@ TEST(StoryboardWorkspaceProgramService, AFilmOfAnotherWorkflowOpensAsItsNoticeAn
     EXPECT_EQ(projects->selectedStoryboardID(), std::nullopt);
     EXPECT_EQ(root.detailID(), QStringLiteral("storyboards"));
     EXPECT_TRUE(workspace->home()->isVisible());
+}
+
+// The same road by the keys alone, sent to the window as a person types them: Ctrl+3 shows the storyboards, Ctrl+K
+// with "Rainy" and Escape closes the palette without opening anything, and again with Return opens Rainy Street's
+// production view.
+TEST(StoryboardWorkspaceProgramService, TheKeysAloneOpenAStoryboardFromThePalette)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    MainWindow &window = started.window();
+    RootView &root = window.root();
+    StoryboardProjects *projects = StoryboardProjects::of(started.model());
+    ASSERT_NE(projects, nullptr);
+    // The usage question over the window is answered first, so that the keys reach the window.
+    if (auto *consent = window.findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_3, Qt::ControlModifier);
+    ASSERT_EQ(root.detailID(), QStringLiteral("storyboards"));
+    auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
+        std::chrono::seconds(30)));
+
+    const auto typeInPalette = [&](const QString &typed) -> CommandPaletteView * {
+        QTest::keyClick(window.windowHandle(), Qt::Key_K, Qt::ControlModifier);
+        EXPECT_TRUE(root.palettePanel().isShown());
+        auto *palette = qobject_cast<CommandPaletteView *>(root.palettePanel().palette());
+        if (!palette || QApplication::focusWidget() != palette->searchField()) {
+            ADD_FAILURE() << "the palette's field does not have the keys";
+            return nullptr;
+        }
+        palette->searchField()->clear();
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        return palette;
+    };
+
+    // Escape: the palette closes and nothing opens.
+    CommandPaletteView *palette = typeInPalette(QStringLiteral("Rainy"));
+    ASSERT_NE(palette, nullptr);
+    ASSERT_FALSE(palette->rows().empty());
+    EXPECT_EQ(palette->rows().front().title, QStringLiteral("Rainy Street"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !root.palettePanel().isShown(); }));
+    QTest::qWait(200);
+    EXPECT_EQ(projects->selectedStoryboardID(), std::nullopt);
+    EXPECT_FALSE(workspace->showsProduction());
+    EXPECT_EQ(root.detailID(), QStringLiteral("storyboards"));
+
+    // Return: the row chosen, its production view on the storyboards screen.
+    palette = typeInPalette(QStringLiteral("Rainy"));
+    ASSERT_NE(palette, nullptr);
+    ASSERT_FALSE(palette->rows().empty());
+    EXPECT_EQ(palette->rows().front().kind, PaletteRow::Kind::storyboard);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        auto *shown = qobject_cast<StoryboardWorkspaceView *>(root.detail());
+        return shown && shown->showsProduction();
+    }, std::chrono::seconds(30)));
+    EXPECT_FALSE(root.palettePanel().isShown());
+    workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
+    EXPECT_EQ(workspace->production()->project().title, QStringLiteral("Rainy Street"));
+    ASSERT_TRUE(waitUntil([&] { return workspace->production()->isVisible(); }));
+
+    ShellRequests::of(started.model())->requestTool(AppTool::home);
+    projects->closeStoryboard();
 }

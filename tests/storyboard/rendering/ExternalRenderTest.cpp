@@ -176,8 +176,7 @@ TEST(ExternalRender, APreflightIssueStopsBeforeAnyGeneration)
     ExternalFixture fixture;
     fixture.answer("prepare_scene_render", R"({"render_packet_id":"rp-1","prompt":"Packet prompt.",
         "preflight":{"ok":false,"issues":[{"message":"The keeper's coat changed colour."},{"message":"Second."},{"message":"Third."}]}})");
-    const QUuid active = QUuid::createUuid();
-    fixture.model->savedWork().setActiveStoryboardBatchItemID(active);
+    fixture.activeBatchItem("s2");
     run(fixture.rendering->startExternalRender(fixture.request()));
     const QString text = QStringLiteral(
         "Vemaris stopped this external render before it could spend credits: The keeper's coat changed colour.");
@@ -215,11 +214,14 @@ TEST(ExternalRender, APacketThatCannotBeUsedEndsTheRenderAndOneThatPassesGoesOn)
         fixture.server.handlers[QStringLiteral("prepare_scene_render")] = [reply, isError](const auto &) {
             return textResult(reply, isError);
         };
-        fixture.model->savedWork().setActiveStoryboardBatchItemID(QUuid::createUuid());
+        const QUuid item = fixture.activeBatchItem("s2");
         run(fixture.rendering->startExternalRender(fixture.request()));
         EXPECT_EQ(fixture.runs.size(), each.failure ? 0u : 1u);
-        if (!each.failure)
+        if (!each.failure) {
+            // Handed to the generation run, which answers for the item from there.
+            EXPECT_EQ(fixture.model->savedWork().activeStoryboardBatchItemID(), item);
             continue;
+        }
         // Only the preflight's own stop carries the sentence that nothing was spent.
         const QString text = (QLatin1String(each.name) == QLatin1String("unverified") ? stop : QString())
             + QString::fromUtf8(each.failure);
@@ -328,8 +330,7 @@ TEST(ExternalRender, AnUnconnectedSourceIsSelectedAndNamed)
         if (!workspaceConnected)
             fixture.model->setClient(fixture.workspaceProvider(), nullptr);
         ExternalRenderRequest request = fixture.request();
-        const QUuid active = QUuid::createUuid();
-        fixture.model->savedWork().setActiveStoryboardBatchItemID(active);
+        fixture.activeBatchItem("s2");
         run(fixture.rendering->startExternalRender(request));
         EXPECT_EQ(fixture.model->generationState(), GenerationState::failed(QStringLiteral("Connect Alpha before generating.")));
         EXPECT_EQ(fixture.model->selectedProviderID(), ExternalFixture::alphaID());
@@ -382,6 +383,66 @@ TEST(ExternalRender, WithoutAnOpenStoryboardASceneStartIsRefused)
     EXPECT_EQ(fixture.projects->storyboardState(),
         StoryboardWorkspaceState::failed(QStringLiteral("Open a storyboard before generating a scene.")));
     EXPECT_TRUE(fixture.server.calls.empty());
+}
+
+// However a batch item's render ends before the generation run takes it, the item is free for the runner again;
+// a render that was not for the active item leaves its marker alone.
+TEST(ExternalRender, ARenderThatEndsEarlyFreesItsBatchItemAndOnlyItsOwn)
+{
+    struct Case {
+        const char *name;
+        const char *itemScene; // the active item's scene; the render is for s2
+        bool released;
+        std::function<void(ExternalFixture &, const ExternalRenderRequest &)> render;
+    } cases[] = {
+        {"cancelled during the packet call", "s2", true,
+            [](ExternalFixture &fixture, const ExternalRenderRequest &request) {
+                CancellationSource cancelled;
+                fixture.server.handlers[QStringLiteral("prepare_scene_render")] = [cancelled](const auto &) mutable {
+                    cancelled.cancel();
+                    return textResult(QStringLiteral(R"({"render_packet_id":"rp","prompt":"p"})"));
+                };
+                run(fixture.rendering->startExternalRender(request, cancelled.token()));
+                EXPECT_EQ(fixture.model->generationState(), GenerationState::idle());
+            }},
+        {"source not connected", "s2", true,
+            [](ExternalFixture &fixture, const ExternalRenderRequest &request) {
+                fixture.model->setClient(ExternalFixture::alphaID(), nullptr);
+                run(fixture.rendering->startExternalRender(request));
+            }},
+        {"destination refused", "s2", true,
+            [](ExternalFixture &fixture, const ExternalRenderRequest &request) {
+                // The open film is not among the listed projects: nowhere to render to.
+                ASSERT_FALSE(fixture.projects->selectedStoryboardProject());
+                fixture.rendering->generateForScene(renderScene("s2", 1), StoryboardMediaType::video, request.source,
+                    std::nullopt, {}, {}, {}, false);
+                EXPECT_EQ(fixture.projects->storyboardState(),
+                    StoryboardWorkspaceState::failed(QStringLiteral("Open a storyboard before generating a scene.")));
+            }},
+        {"another item's render cancelled", "s3", false,
+            [](ExternalFixture &fixture, const ExternalRenderRequest &request) {
+                CancellationSource cancelled;
+                cancelled.cancel();
+                run(fixture.rendering->startExternalRender(request, cancelled.token()));
+            }},
+        {"another item's destination refused", "s3", false,
+            [](ExternalFixture &fixture, const ExternalRenderRequest &request) {
+                fixture.rendering->generateForScene(renderScene("s2", 1), StoryboardMediaType::video, request.source,
+                    std::nullopt, {}, {}, {}, false);
+            }},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        ExternalFixture fixture;
+        const QUuid item = fixture.activeBatchItem(each.itemScene);
+        each.render(fixture, fixture.request());
+        EXPECT_TRUE(fixture.runs.empty());
+        EXPECT_EQ(fixture.model->savedWork().activeStoryboardBatchItemID(),
+            each.released ? std::nullopt : std::optional<QUuid>(item));
+        // The item stays first in the queue, to be tried again.
+        ASSERT_EQ(fixture.model->savedWork().storyboardBatchItems().size(), 1u);
+        EXPECT_EQ(fixture.model->savedWork().storyboardBatchItems().front().id, item);
+    }
 }
 
 TEST(ExternalRender, ABatchItemStartsAsASceneStartOnItsSource)

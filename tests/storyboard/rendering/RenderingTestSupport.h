@@ -6,6 +6,7 @@
 
 #include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/model/OpenStoryboard.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/storyboard/rendering/StoryboardRendering.h"
 #include "tests/support/TestSupport.h"
 
@@ -93,6 +94,20 @@ struct RenderingFixture : StoryboardFixture {
         made.mediaType = media;
         made.destination = StoryboardAttachmentDestination::scene;
         return made;
+    }
+
+    // A batch of one item for the scene's medium in the open film, the item marked as the one under way.
+    QUuid activeBatchItem(const char *sceneUID, StoryboardBatchTargetKind kind = StoryboardBatchTargetKind::sceneVideo)
+    {
+        StoryboardBatchItem item;
+        item.id = QUuid::createUuid();
+        item.storyboardID = QStringLiteral("sb-1");
+        item.targetKind = kind;
+        item.targetUID = QString::fromLatin1(sceneUID);
+        auto &saved = model->savedWork();
+        saved.setStoryboardBatchItems({item});
+        saved.setActiveStoryboardBatchItemID(item.id);
+        return item.id;
     }
 
     struct Notice {

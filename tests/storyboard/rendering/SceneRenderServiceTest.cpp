@@ -316,10 +316,18 @@ TEST(SceneRenderService, APreflightStopEndsTheRenderBeforeTheProviderIsAsked)
         ++downloads;
         co_return std::nullopt;
     };
-    fixture.model->savedWork().setActiveStoryboardBatchItemID(QUuid::createUuid());
+    // The render is the batch's item under way: the stop frees it for the runner.
+    const ExternalRenderRequest request = packetRenderRequest(fixture);
+    StoryboardBatchItem item;
+    item.id = QUuid::createUuid();
+    item.storyboardID = request.target.storyboardID;
+    item.targetKind = StoryboardBatchTargetKind::sceneVideo;
+    item.targetUID = request.target.sceneUID;
+    fixture.model->savedWork().setStoryboardBatchItems({item});
+    fixture.model->savedWork().setActiveStoryboardBatchItemID(item.id);
     const int videosBefore = fixture.service.toolCalls(QLatin1String("generate_video"));
 
-    run(fixture.rendering->startExternalRender(packetRenderRequest(fixture), {}));
+    run(fixture.rendering->startExternalRender(request, {}));
 
     EXPECT_EQ(fixture.model->generationState(),
         GenerationState::failed(QStringLiteral(

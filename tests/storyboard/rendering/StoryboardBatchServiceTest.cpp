@@ -130,6 +130,7 @@ struct BatchServiceFixture : ServiceFixture {
     StoryboardBatches *batches = nullptr;
     GenerationRuns *runs = nullptr;
     bool generates = true;
+    std::optional<TessaryRemoteConfiguration> savedConfiguration;
     std::vector<QByteArray> fileAtStart;
     decltype(StoryboardRendering::runGeneration) servedRun;
 };
@@ -241,5 +242,101 @@ TEST(StoryboardBatchService, AFrameBatchRendersEachSceneThroughItsPacketOnAnothe
         EXPECT_EQ(attach.value(QStringLiteral("media_type")), QStringLiteral("image"));
         EXPECT_EQ(attach.value(QStringLiteral("render_packet_id")), QStringLiteral("packet-%1").arg(frame + 1));
         EXPECT_TRUE(attach.value(QStringLiteral("source_url")).toString().endsWith(QStringLiteral(".png")));
+    }
+}
+
+// A frame item whose render on another service ends before its generation run (cancelled while the service prepares
+// its packet, refused for want of a storyboard workspace, its service not connected) frees the batch's marker and
+// stays first in the queue, nothing charged; the batch, carried on, renders every frame with one paid start each.
+TEST(StoryboardBatchService, AnItemWhoseRenderEndedEarlyIsTriedAgainAndChargedOnce)
+{
+    struct Case {
+        const char *name;
+        // Puts the fault in the first item's way before the batch starts; none: the fault comes during its render.
+        std::function<void(BatchServiceFixture &)> before;
+        // Waits for the first item's render to meet the fault.
+        std::function<void(BatchServiceFixture &)> during;
+        std::function<void(BatchServiceFixture &)> mend;
+    } cases[] = {
+        {"cancelled during the packet call", {},
+            [](BatchServiceFixture &fixture) {
+                ASSERT_TRUE(waitUntil([&] {
+                    return QJsonDocument::fromJson(fixture.service.controlRequest("GET", QStringLiteral("/__scene-starts")))
+                               .object()[QStringLiteral("packets")].toArray().size() == 1;
+                }, std::chrono::seconds(10)));
+                // Replaced by another start, as a render the person starts meanwhile replaces it.
+                std::optional<CancellationSource> running = fixture.model->generationTask();
+                ASSERT_TRUE(running);
+                running->cancel();
+            },
+            [](BatchServiceFixture &fixture) {
+                (void)fixture.service.controlRequest("POST", QStringLiteral("/__scene-starts"), R"({"packetDelayMs": 0})");
+            }},
+        {"no storyboard workspace to render to",
+            [](BatchServiceFixture &fixture) {
+                TessaryRemoteConfiguration without = fixture.model->configuration();
+                if (without.workspaces) {
+                    for (auto &workspace : *without.workspaces)
+                        workspace.enabled = false;
+                }
+                for (auto &provider : without.providers)
+                    provider.enabled = false;
+                fixture.savedConfiguration = fixture.model->configuration();
+                fixture.model->setConfiguration(without);
+            },
+            [](BatchServiceFixture &fixture) {
+                ASSERT_TRUE(waitUntil([&] {
+                    return fixture.projects->storyboardState()
+                        == StoryboardWorkspaceState::failed(QStringLiteral("Open a storyboard before generating a scene."));
+                }, std::chrono::seconds(10)));
+            },
+            [](BatchServiceFixture &fixture) { fixture.model->setConfiguration(*fixture.savedConfiguration); }},
+        {"its service not connected",
+            // Signed out: nothing kept to reconnect with.
+            [](BatchServiceFixture &fixture) { fixture.connections->signOut(fixture.standInID); },
+            [](BatchServiceFixture &fixture) {
+                ASSERT_TRUE(waitUntil([&] {
+                    return fixture.model->generationState()
+                        == GenerationState::failed(QStringLiteral("Connect Stand-in before generating."));
+                }, std::chrono::seconds(10)));
+            },
+            [](BatchServiceFixture &fixture) {
+                run(fixture.connections->connect(fixture.standInID, fixture.key(), true));
+            }},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        BatchServiceFixture fixture(QJsonObject{{QStringLiteral("generationPrice"), 4},
+            {QStringLiteral("generationReply"), QStringLiteral("media")}, {QStringLiteral("attachSceneReply"), QStringLiteral("completed")}});
+        (void)fixture.service.controlRequest("POST", QStringLiteral("/__scene-starts"), R"({"reset": true, "packetDelayMs": 1500})");
+        if (QLatin1String(each.name) != QLatin1String("cancelled during the packet call"))
+            (void)fixture.service.controlRequest("POST", QStringLiteral("/__scene-starts"), R"({"packetDelayMs": 0})");
+        fixture.projects->setBatchApprovedCredits(12);
+        if (each.before)
+            each.before(fixture);
+        fixture.batches->startSceneBatch(StoryboardMediaType::image, fixture.imageSource());
+        each.during(fixture);
+        if (HasFatalFailure())
+            return;
+
+        // The marker is free, the item first in the queue as before, nothing charged.
+        ASSERT_TRUE(waitUntil([&] { return !fixture.model->savedWork().activeStoryboardBatchItemID(); },
+            std::chrono::seconds(10)));
+        ASSERT_EQ(fixture.model->savedWork().storyboardBatchItems().size(), 3u);
+        EXPECT_EQ(fixture.model->savedWork().storyboardBatchItems().front().targetUID, QStringLiteral("s1"));
+        EXPECT_EQ(fixture.generationLedger().value(QStringLiteral("totalCharges")).toInt(), 0);
+
+        // Carried on (the batch button): the same item first, then the rest, each frame paid once.
+        each.mend(fixture);
+        fixture.model->savedWork().resumeStoryboardBatch();
+        fixture.expectBatchRunOut();
+        if (HasFatalFailure())
+            return;
+        fixture.expectPaidStartsEachOnce(fixture.generationLedger(), 3);
+        const auto attaches = fixture.service.toolArguments(QLatin1String("attach_scene_media"));
+        ASSERT_EQ(attaches.size(), 3u);
+        for (size_t frame = 0; frame < 3; ++frame)
+            EXPECT_EQ(attaches[frame].value(QStringLiteral("scene")).toObject().value(QStringLiteral("uid")),
+                QStringLiteral("s%1").arg(frame + 1));
     }
 }

@@ -9,6 +9,7 @@
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
 #include "Tessary/storyboard/ui/cast/ProjectViewSwitch.h"
 #include "Tessary/storyboard/ui/production/UnsupportedProjectView.h"
+#include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
 #include "Tessary/ui/SheetDialog.h"
 #include "Tessary/ui/ShellRequests.h"
 #include "tests/storyboard/projects/StoryboardProjectsTestSupport.h"
@@ -244,6 +245,64 @@ TEST(StoryboardProductionScreen, SheetsArePresentedByIdentityAndClosingClearsThe
     ASSERT_NE(sheets.sheet(ProductionSheet::script), nullptr);
     sheets.sheet(ProductionSheet::script)->reject();
     EXPECT_FALSE(state.sheets().showingScript);
+}
+
+TEST(StoryboardProductionScreen, TheScriptSheetReviewsTheFilmsScriptAndContinuingClosesIt)
+{
+    Settle settle;
+    Workspace workspace;
+    StoryboardProjects &projects = *workspace.fixture.projects;
+    workspace.select("sb");
+    projects.setStoryboardScenes({sceneNamed("A"), sceneNamed("B")});
+    StoryboardProject project;
+    project.id = QStringLiteral("sb");
+    project.title = QStringLiteral("Made here");
+
+    // Made by its entry: the script review of the view's film, with the last frame exactly in that mode.
+    for (const char *mode : {"first_last_frame", "frames", ""}) {
+        SCOPED_TRACE(mode);
+        project.outputMode = QString::fromLatin1(mode);
+        ProductionSheetContext context{workspace.fixture.model.get(), project, {}};
+        std::unique_ptr<QWidget> made(ProductionSheets::make(ProductionSheet::script, context, nullptr));
+        EXPECT_NE(made->objectName(), QStringLiteral("productionSheetPlaceholder"));
+        auto *preview = qobject_cast<StoryboardScriptPreview *>(made.get());
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->project().id, QStringLiteral("sb"));
+        EXPECT_EQ(preview->firstLastFrame(), QLatin1String(mode) == QLatin1String("first_last_frame"));
+        EXPECT_EQ(preview->scenes().size(), 2u);
+    }
+
+    // Raised in the view: the review over it; "Continue to Production" closes it and lowers the flag.
+    QWidget window;
+    window.resize(1000, 700);
+    auto *view = new StoryboardProductionView(workspace.fixture.model.get(), project, {}, &window);
+    window.show();
+    view->state().editSheets([](ProductionState::Sheets &fields) { fields.showingScript = true; });
+    SheetDialog *dialog = view->sheets().sheet(ProductionSheet::script);
+    ASSERT_NE(dialog, nullptr);
+    auto *preview = dialog->findChild<StoryboardScriptPreview *>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(dialog->findChild<QWidget *>(QStringLiteral("productionSheetPlaceholder")), nullptr);
+    preview->continueButton()->click();
+    EXPECT_FALSE(view->state().sheets().showingScript);
+    EXPECT_EQ(view->sheets().sheet(ProductionSheet::script), nullptr);
+
+    // With no film open a raised flag shows nothing and goes back down.
+    ProductionState state;
+    QWidget other;
+    ProductionSheetPresenter presenter(&other, state, [&workspace] {
+        return ProductionSheetContext{workspace.fixture.model.get(), StoryboardProject{}, {}};
+    });
+    state.editSheets([](ProductionState::Sheets &fields) {
+        fields.showingScript = true;
+        fields.showingExport = true;
+    });
+    EXPECT_EQ(presenter.sheet(ProductionSheet::script), nullptr);
+    EXPECT_EQ(presenter.sheet(ProductionSheet::exportFilm), nullptr);
+    EXPECT_EQ(presenter.presentations(ProductionSheet::script), 0);
+    EXPECT_FALSE(state.sheets().showingScript);
+    EXPECT_FALSE(state.sheets().showingExport);
+    EXPECT_TRUE(other.findChildren<SheetDialog *>().isEmpty());
 }
 
 TEST(StoryboardProductionScreen, TheEmbeddedSceneEditorKeepsTheStepsGuard)

@@ -11,6 +11,7 @@
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/storyboard/ui/scenereview/SceneActionSheets.h"
 #include "Tessary/storyboard/ui/scenereview/SceneAgentReportView.h"
+#include "Tessary/storyboard/ui/script/StoryboardScriptPreview.h"
 #include "Tessary/storyboard/ui/sheets/AddCharacterSheet.h"
 #include "Tessary/storyboard/ui/sheets/AddReferenceSheet.h"
 #include "Tessary/storyboard/ui/sheets/AddSceneSheet.h"
@@ -26,6 +27,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
+#include <QSize>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -35,6 +37,9 @@ namespace tessary {
 namespace {
 
 using Sheets = ProductionState::Sheets;
+
+// The script review as a sheet: room for the header card and a few scenes over the bar.
+constexpr QSize kScriptSheetSize(760, 640);
 
 template<typename Value, typename Identity>
 std::function<std::optional<QString>(const Sheets &)> byValue(std::optional<Value> Sheets::*field, Identity identity)
@@ -330,7 +335,19 @@ std::vector<ProductionSheetEntry> buildTable()
                 });
                 return sheet;
             }},
-        {script, "Script", byFlag(&Sheets::showingScript), lowering(&Sheets::showingScript), {}},
+        // The film's script for review, following the model's scenes and cast; "Continue to Production" closes it.
+        {script, "Script", byFlag(&Sheets::showingScript), lowering(&Sheets::showingScript),
+            [](const ProductionSheetContext &context, QWidget *parent) -> QWidget * {
+                if (!context.model)
+                    return nullptr;
+                auto *preview = new StoryboardScriptPreview(*context.model, context.project, parent);
+                preview->setMinimumSize(kScriptSheetSize);
+                preview->setOnContinue([preview] {
+                    if (auto *dialog = qobject_cast<QDialog *>(preview->window()))
+                        dialog->reject();
+                });
+                return preview;
+            }},
         // Characters of the person's other films, for the view's own project; a completed import closes it.
         {castLibrary, "Characters from your films", byFlag(&Sheets::showingCastLibrary),
             lowering(&Sheets::showingCastLibrary),
@@ -488,6 +505,14 @@ void ProductionSheetPresenter::sync()
         if (!wanted)
             continue;
         ProductionSheetContext context = m_context ? m_context() : ProductionSheetContext{};
+        if (context.project.id.isEmpty()) {
+            // Every sheet belongs to a film: with none open nothing is shown, and the field goes back down so that
+            // the sheet does not spring up when a film opens later.
+            ProductionState::Sheets sheets = m_state.sheets();
+            entry.clear(sheets);
+            m_state.setSheets(std::move(sheets));
+            return;
+        }
         context.sheets = m_state.sheets();
         context.sources = m_state.sources();
         context.activeStage = m_state.stage().activeStage;

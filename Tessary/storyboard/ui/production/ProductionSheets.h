@@ -107,7 +107,8 @@ public:
 
 // Shows the production view's sheets over `window` as the state's sheet fields say: a field set (or a flag raised)
 // opens its sheet in a SheetDialog; a new identity closes the sheet and opens it again; the field cleared closes it;
-// any close of the sheet (its own buttons, Escape, the window manager) clears the field. Lives as long as `window`.
+// any close of the sheet (its own buttons, Escape, the window manager) clears the field. A field set while the
+// context names no film shows nothing and is cleared at once. Lives as long as `window`.
 class ProductionSheetPresenter final : public QObject {
     Q_OBJECT
 
