@@ -245,6 +245,12 @@ TEST(StoryboardWorkspaceProgramService, TheKeysAloneOpenAStoryboardFromThePalett
     EXPECT_EQ(workspace->production()->project().title, QStringLiteral("Rainy Street"));
     ASSERT_TRUE(waitUntil([&] { return workspace->production()->isVisible(); }));
 
+    // Left, as above: the view's reads of the storyboard run out before the program goes.
     ShellRequests::of(started.model())->requestTool(AppTool::home);
     projects->closeStoryboard();
+    qsizetype heard = -1;
+    for (int round = 0; round < 40 && heard != started.qa.log().size(); ++round) {
+        heard = started.qa.log().size();
+        QTest::qWait(250);
+    }
 }
