@@ -7,7 +7,6 @@
 #include "Tessary/model/SavedWork.h"
 
 #include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
@@ -37,20 +36,9 @@ QCoro::Task<> AppModel::restoreSavedWork()
     // meanwhile. A cache read while the library changed (another account, a first page) is not installed.
     m_library->restoreLibraryAccount();
     if (const RemoteLibraryStore *store = m_library->remoteLibraryStore()) {
-        const QString libraryCache = store->fileURL();
         const quint64 revision = m_library->remoteLibraryRevision();
-        std::function<void()> beforeRead;
-#ifdef TESSARY_TEST_HOOKS
-        beforeRead = m_library->beforeLaunchCacheRead;
-#endif
-        // The outcome comes back by pointer: the future hands out copies of its result, and a copy of tens of
-        // thousands of assets (and its later destruction) would cost the main thread what the read saved it.
         QFuture<std::shared_ptr<RemoteLibraryStore::ReadOutcome>> reading =
-            QtConcurrent::run([libraryCache, beforeRead] {
-                if (beforeRead)
-                    beforeRead();
-                return std::make_shared<RemoteLibraryStore::ReadOutcome>(RemoteLibraryStore::read(libraryCache));
-            });
+            RemoteLibraryStore::readInBackground(store->fileURL(), m_library->cacheReadHook());
         std::shared_ptr<RemoteLibraryStore::ReadOutcome> cached = co_await reading;
         if (!self)
             co_return;

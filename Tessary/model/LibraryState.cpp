@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace tessary {
 
@@ -28,6 +29,8 @@ constexpr char kFavoriteAssetsKey[] = "library.favorites";
 // The account whose library was shown last, so that its cache is shown at the next launch before any answer.
 constexpr char kLibraryAccountKey[] = "library.account";
 const QString kCacheFailureText = QStringLiteral("Vemaris could not cache the account library: ");
+
+using CacheReadWatcher = QFutureWatcher<std::shared_ptr<RemoteLibraryStore::ReadOutcome>>;
 
 // Encodes and writes one cache snapshot (on the writer's thread); the failure text, empty on success.
 QString writeCache(const QString &fileURL, const RemoteLibraryCacheSnapshot &snapshot)
@@ -95,8 +98,15 @@ LibraryState::LibraryState(AppModel &model)
 
 LibraryState::~LibraryState()
 {
+    // Saves that waited for the account's cache: their waiters resume later, with nothing written. So does a save
+    // still due while that read runs: written now, the file would lose what was still being read.
+    const bool readUnfinished = m_accountCacheRead != nullptr;
+    if (m_writesAfterRead) {
+        for (Completion<> &waiting : *m_writesAfterRead)
+            waiting.complete();
+    }
     // The model is going: nothing is shown any more, so a failure here is only logged.
-    if (std::exchange(m_cacheSaveDue, false) && m_remoteLibraryStore) {
+    if (std::exchange(m_cacheSaveDue, false) && m_remoteLibraryStore && !readUnfinished) {
         finishSnapshotNow();
         try {
             m_remoteLibraryStore->checkBeforeSave();
@@ -164,6 +174,7 @@ void LibraryState::setLibraryIsLoading(bool loading)
 void LibraryState::setConnectedAccount(const QUuid &providerID, std::optional<ConnectedAccountProfile> profile)
 {
     const bool finished = finishSnapshotNow();
+    m_fetchedSinceSwitch.insert(providerID);
     const auto found = m_connectedAccounts.find(providerID);
     if (!profile) {
         if (found == m_connectedAccounts.end()) {
@@ -188,16 +199,6 @@ void LibraryState::sumTotals()
     m_libraryRemoteTotal = 0;
     for (const auto &[id, total] : m_libraryTotals)
         m_libraryRemoteTotal += total;
-}
-
-void LibraryState::installSnapshot(const RemoteLibraryCacheSnapshot &snapshot)
-{
-    m_remoteLibraryAssets = snapshot.assets;
-    m_connectedAccounts = snapshot.accounts;
-    m_libraryTotals = snapshot.totals;
-    sumTotals();
-    m_libraryLastSyncedAt = snapshot.syncedAt;
-    ++m_remoteLibraryRevision;
 }
 
 void LibraryState::applySnapshot(RemoteLibraryCacheSnapshot snapshot)
@@ -308,14 +309,93 @@ void LibraryState::setLibraryAccountID(std::optional<QString> account)
     openAccountStores();
     m_selectedAssetID.reset();
     m_assets = m_assetStore->load();
-    // Read here, not on a worker: an account switch is rare, and a read that landed later could put the cache
-    // over pages fetched for the account meanwhile.
     clearRemoteLibrary();
-    if (m_remoteLibraryStore) {
-        if (const auto snapshot = m_remoteLibraryStore->load())
-            installSnapshot(*snapshot);
-    }
+    readAccountCache();
     emit changed();
+}
+
+std::function<void()> LibraryState::cacheReadHook() const
+{
+#ifdef TESSARY_TEST_HOOKS
+    return beforeCacheRead;
+#else
+    return {};
+#endif
+}
+
+void LibraryState::readAccountCache()
+{
+    // The read of an earlier switch goes with its watcher: its outcome is never taken.
+    if (QObject *earlier = std::exchange(m_accountCacheRead, nullptr)) {
+        earlier->disconnect(this);
+        earlier->deleteLater();
+    }
+    m_fetchedSinceSwitch.clear();
+    if (!m_remoteLibraryStore) {
+        // Nothing to write to now: saves that waited for the read are done.
+        if (auto waiting = std::exchange(m_writesAfterRead, std::nullopt))
+            (void)queueCacheWrite(std::move(*waiting));
+        return;
+    }
+    auto *watcher = new CacheReadWatcher(this);
+    m_accountCacheRead = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] { takeAccountCacheRead(watcher); });
+    watcher->setFuture(RemoteLibraryStore::readInBackground(m_remoteLibraryStore->fileURL(), cacheReadHook()));
+}
+
+void LibraryState::takeAccountCacheRead(QObject *read)
+{
+    if (m_accountCacheRead != read)
+        return; // replaced by a later switch, or taken already
+    auto *watcher = static_cast<CacheReadWatcher *>(read);
+    m_accountCacheRead = nullptr;
+    std::shared_ptr<RemoteLibraryStore::ReadOutcome> outcome = watcher->result();
+    watcher->disconnect(this);
+    watcher->deleteLater(); // from the next turn: this may be one of its own signals
+    std::optional<RemoteLibraryCacheSnapshot> cached;
+    if (outcome && m_remoteLibraryStore)
+        cached = m_remoteLibraryStore->finishLoad(std::move(*outcome));
+    installAccountCache(std::move(cached));
+    // The saves asked for meanwhile, as one write of the whole library.
+    if (auto waiting = std::exchange(m_writesAfterRead, std::nullopt))
+        (void)queueCacheWrite(std::move(*waiting));
+}
+
+void LibraryState::installAccountCache(std::optional<RemoteLibraryCacheSnapshot> cached)
+{
+    if (cached) {
+        // What was fetched since the switch stays as it is; the cache fills in the providers not fetched yet,
+        // before the fetched pieces, as if it had been in place when they came.
+        const QSet<QUuid> &fetched = m_fetchedSinceSwitch;
+        const auto cachedPart = [&fetched](const std::optional<QUuid> &provider) {
+            return !provider || !fetched.contains(*provider);
+        };
+        finishSnapshotNow();
+        RemoteLibraryCacheSnapshot merged;
+        QSet<QUuid> shownIDs;
+        for (const GeneratedAsset &asset : m_remoteLibraryAssets)
+            shownIDs.insert(asset.id);
+        merged.assets.reserve(cached->assets.size() + m_remoteLibraryAssets.size());
+        for (GeneratedAsset &asset : cached->assets) {
+            if (cachedPart(asset.sourceProviderID) && !shownIDs.contains(asset.id))
+                merged.assets.push_back(std::move(asset));
+        }
+        std::move(m_remoteLibraryAssets.begin(), m_remoteLibraryAssets.end(), std::back_inserter(merged.assets));
+        for (auto &[provider, profile] : cached->accounts) {
+            if (cachedPart(provider))
+                merged.accounts.emplace(provider, std::move(profile));
+        }
+        for (const auto &[provider, profile] : m_connectedAccounts)
+            merged.accounts.insert_or_assign(provider, profile);
+        for (const auto &[provider, total] : cached->totals) {
+            if (cachedPart(provider))
+                merged.totals.emplace(provider, total);
+        }
+        for (const auto &[provider, total] : m_libraryTotals)
+            merged.totals.insert_or_assign(provider, total);
+        merged.syncedAt = m_libraryLastSyncedAt ? m_libraryLastSyncedAt : cached->syncedAt;
+        applySnapshot(std::move(merged));
+    }
 }
 
 void LibraryState::restoreLibraryAccount()
@@ -349,6 +429,7 @@ void LibraryState::beginLibraryRefresh()
 void LibraryState::applyLibraryPage(const ProviderLibraryPage &page, const QUuid &providerID)
 {
     finishSnapshotNow();
+    m_fetchedSinceSwitch.insert(providerID);
     if (page.hasMore && page.nextCursor) {
         m_libraryCursors[providerID] = *page.nextCursor;
         m_libraryProvidersWithMore.insert(providerID);
@@ -392,6 +473,7 @@ void LibraryState::showSignedOutLibrary()
     m_libraryAccountID.reset();
     rememberLibraryAccount();
     openAccountStores();
+    readAccountCache(); // none for no account: a read still running is dropped
     m_assets.clear();
     m_selectedAssetID.reset();
     ++m_remoteLibraryRevision;
@@ -401,6 +483,7 @@ void LibraryState::showSignedOutLibrary()
 void LibraryState::forgetProvider(const QUuid &providerID)
 {
     finishSnapshotNow();
+    m_fetchedSinceSwitch.insert(providerID);
     std::erase_if(m_remoteLibraryAssets,
         [&providerID](const GeneratedAsset &asset) { return asset.sourceProviderID == providerID; });
     m_libraryCursors.erase(providerID);
@@ -432,14 +515,34 @@ RemoteLibraryCacheSnapshot LibraryState::cacheSnapshot() const
 
 std::optional<Completion<>> LibraryState::startCacheWrite()
 {
+    if (m_accountCacheRead && m_remoteLibraryStore) {
+        // Written once the account's cache is in: written now, the file would lose what is still being read.
+        if (!m_writesAfterRead)
+            m_writesAfterRead.emplace();
+        Completion<> written;
+        m_writesAfterRead->push_back(written);
+        return written;
+    }
+    return queueCacheWrite({});
+}
+
+std::optional<Completion<>> LibraryState::queueCacheWrite(std::vector<Completion<>> alsoWritten)
+{
+    const auto completeAlso = [&alsoWritten] {
+        for (Completion<> &waiting : alsoWritten)
+            waiting.complete();
+    };
     if (finishSnapshotNow())
         emit changed();
-    if (!m_remoteLibraryStore)
+    if (!m_remoteLibraryStore) {
+        completeAlso();
         return std::nullopt;
+    }
     try {
         m_remoteLibraryStore->checkBeforeSave();
     } catch (const LocalStoreError &error) {
         m_model->setActivityText(kCacheFailureText + error.message());
+        completeAlso();
         return std::nullopt;
     }
     const QFuture<QString> writing = QtConcurrent::run(&m_cacheWriter,
@@ -447,13 +550,16 @@ std::optional<Completion<>> LibraryState::startCacheWrite()
     // The watcher is this state's own: it goes with it, and the destructor waits for the write itself.
     auto *watcher = new QFutureWatcher<QString>(this);
     Completion<> written;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, written]() mutable {
-        const QString failure = watcher->result();
-        watcher->deleteLater();
-        if (!failure.isEmpty())
-            m_model->setActivityText(kCacheFailureText + failure);
-        written.complete();
-    });
+    connect(watcher, &QFutureWatcherBase::finished, this,
+        [this, watcher, written, alsoWritten = std::move(alsoWritten)]() mutable {
+            const QString failure = watcher->result();
+            watcher->deleteLater();
+            if (!failure.isEmpty())
+                m_model->setActivityText(kCacheFailureText + failure);
+            written.complete();
+            for (Completion<> &waiting : alsoWritten)
+                waiting.complete();
+        });
     watcher->setFuture(writing);
     return written;
 }

@@ -77,11 +77,17 @@ public:
     // The account whose library is shown (none: signed out). Changing it moves the asset store and the remote
     // library's cache to that account's folder, empties the shown library and its selection and loads the
     // account's "library.json"; the remote library shown so far (assets, accounts, totals, paging, sync time and
-    // error) is cleared and the account's own cache is read in its place, so nothing of one account is shown to
-    // another. A running refresh stays marked. The account is remembered in the settings ("library.account") for
-    // the next launch. The saved-work queues stay in the signed-out folder.
+    // error) is cleared at once, so nothing of one account is shown to another. The account's own cache is then
+    // read on a worker thread (a large library takes a while) and installed when the read ends, unless another
+    // switch came meanwhile; what was fetched for the account before it ends wins: a provider whose page or
+    // profile arrived, or that was forgotten, keeps what it has, and the cache fills in only the others. A cache
+    // save asked for while the read runs waits for it, so the file is never replaced by the half that is in. A
+    // running refresh stays marked. The account is remembered in the settings ("library.account") for the next
+    // launch. The saved-work queues stay in the signed-out folder.
     [[nodiscard]] const std::optional<QString> &libraryAccountID() const { return m_libraryAccountID; }
     void setLibraryAccountID(std::optional<QString> account);
+    // The cache of the account switched to is still being read.
+    [[nodiscard]] bool isReadingAccountCache() const { return m_accountCacheRead != nullptr; }
     // At launch: takes the account remembered from the last run (nothing when none is), moving both stores to
     // its folder and loading its "library.json", so that its cached remote library can be read before any
     // server has answered. The cache itself is left to the launch restore.
@@ -100,10 +106,12 @@ public:
     // Slices of a snapshot are still to be installed.
     [[nodiscard]] bool isApplyingSnapshot() const { return m_snapshotRest != nullptr; }
 #ifdef TESSARY_TEST_HOOKS
-    // Test build only: runs on the worker thread just before the launch restore reads the library cache, so that a
-    // test can hold the read there.
-    std::function<void()> beforeLaunchCacheRead;
+    // Test build only: runs on the worker thread just before a read of the library cache (the launch restore's or
+    // an account switch's), so that a test can hold the read there.
+    std::function<void()> beforeCacheRead;
 #endif
+    // What runs on the worker before a read of the library cache: the test's hold, or nothing.
+    [[nodiscard]] std::function<void()> cacheReadHook() const;
     // Starts a refresh: marks the library loading, clears the sync error and forgets every cursor and provider
     // with more pages. Assets, accounts and totals stay until the new pages replace them.
     void beginLibraryRefresh();
@@ -152,12 +160,16 @@ private:
     void openAccountStores();
     void rememberLibraryAccount();
     void clearRemoteLibrary();
-    void installSnapshot(const RemoteLibraryCacheSnapshot &snapshot);
     void scheduleNextSnapshotSlice();
     void installNextSnapshotSlice();
     // Installs every slice of the snapshot still due, without a signal of its own (the caller's change sends one);
     // whether there were any.
     bool finishSnapshotNow();
+    // Reads the cache of the account just switched to on a worker thread; installAccountCache takes what it gave.
+    void readAccountCache();
+    // Takes the outcome of the read watched by `read` when it is still the current one.
+    void takeAccountCacheRead(QObject *read);
+    void installAccountCache(std::optional<RemoteLibraryCacheSnapshot> cached);
 
     AppModel *m_model;
     std::unique_ptr<AssetStore> m_assetStore;
@@ -184,14 +196,26 @@ private:
     };
     std::unique_ptr<SnapshotRest> m_snapshotRest;
     // Takes the state now and queues its write; the completion follows the failure shown (none without an
-    // account or when the file may not be written over).
+    // account or when the file may not be written over). While the account's cache is still being read the write
+    // waits for it (the file would lose what is still being read), and so does the completion.
     std::optional<Completion<>> startCacheWrite();
     [[nodiscard]] RemoteLibraryCacheSnapshot cacheSnapshot() const;
+    // Queues the write itself; `alsoWritten` complete with it.
+    std::optional<Completion<>> queueCacheWrite(std::vector<Completion<>> alsoWritten);
 
     // The cache's writes, one at a time in the order started: the last one started is what the file holds.
     QThreadPool m_cacheWriter;
     // saveLibraryCacheLater() asked for a save that has not started yet.
     bool m_cacheSaveDue = false;
+    // The read of the account's cache since the last switch (none once it ended, or for no account); replaced,
+    // and with it the older read's outcome dropped, by every switch. (The watcher of the read, a child of this
+    // state.)
+    QObject *m_accountCacheRead = nullptr;
+    // The providers whose part of the remote library was fetched, or forgotten, since the last switch: the
+    // account's cache, when it arrives, leaves their part as it is.
+    QSet<QUuid> m_fetchedSinceSwitch;
+    // Saves asked for while the account's cache is read: written, and completed, once it is in.
+    std::optional<std::vector<Completion<>>> m_writesAfterRead;
     QSet<QString> m_hiddenAssetKeys;
     QSet<QString> m_favoriteAssetKeys;
 };

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tessary {
 
@@ -104,6 +105,16 @@ RemoteLibraryStore::ReadOutcome RemoteLibraryStore::read(const QString &fileURL)
         qCInfo(lcModel) << "the library cache does not decode:" << error.what();
     }
     return {std::nullopt, true};
+}
+
+QFuture<std::shared_ptr<RemoteLibraryStore::ReadOutcome>> RemoteLibraryStore::readInBackground(
+    QString fileURL, std::function<void()> before)
+{
+    return QtConcurrent::run([fileURL = std::move(fileURL), before = std::move(before)] {
+        if (before)
+            before();
+        return std::make_shared<ReadOutcome>(read(fileURL));
+    });
 }
 
 std::optional<RemoteLibraryCacheSnapshot> RemoteLibraryStore::finishLoad(ReadOutcome outcome) const

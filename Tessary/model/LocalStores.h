@@ -9,9 +9,11 @@
 #include "Tessary/storyboard/data/StoryboardBatchItem.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -95,6 +97,11 @@ public:
     // The two halves of load(): reading and decoding, which touches nothing but the file and may run on a
     // worker thread (a large library takes a while), then the outcome taken on the store's thread.
     [[nodiscard]] static ReadOutcome read(const QString &fileURL);
+    // read() on a worker thread, `before` (a test's hold, or nothing) running there first. The outcome comes back
+    // by pointer: a future hands out copies of its result, and a copy of tens of thousands of assets (and its
+    // later destruction) would cost the main thread what reading elsewhere saved it.
+    [[nodiscard]] static QFuture<std::shared_ptr<ReadOutcome>> readInBackground(
+        QString fileURL, std::function<void()> before = {});
     [[nodiscard]] std::optional<RemoteLibraryCacheSnapshot> finishLoad(ReadOutcome outcome) const;
     // Throws LocalStoreError.
     void save(const RemoteLibraryCacheSnapshot &snapshot) const;

@@ -9,13 +9,13 @@
 #include "Tessary/platform/TextForms.h"
 #include "Tessary/platform/async/TestSleeper.h"
 #include "tests/app/RuntimeFolder.h"
+#include "tests/model/HeldCacheRead.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QEvent>
-#include <QSemaphore>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -43,33 +43,6 @@ RemoteLibraryCacheSnapshot cachedLibrary(int count)
     snapshot.syncedAt = dateFromReferenceSeconds(2000);
     return snapshot;
 }
-
-// Holds the launch read of the library cache on its worker thread until released (at the latest when it goes).
-struct HeldRead {
-    struct Gates {
-        QSemaphore entered;
-        QSemaphore released;
-    };
-    std::shared_ptr<Gates> gates = std::make_shared<Gates>();
-    ~HeldRead() { release(); }
-    std::function<void()> hook() const
-    {
-        return [gates = gates] {
-            gates->entered.release();
-            gates->released.acquire();
-        };
-    }
-    [[nodiscard]] bool entered() const { return gates->entered.available() > 0; }
-    void release()
-    {
-        if (!m_released)
-            gates->released.release();
-        m_released = true;
-    }
-
-private:
-    bool m_released = false;
-};
 
 class PaintWatch final : public QObject {
 public:
@@ -102,12 +75,12 @@ TEST(ProgramLibraryCache, TheWindowPaintsWhileTheCacheIsReadAndTheLibraryArrives
     const DataFolders folders(environment.dataRoot, environment.appInfo.bundleId);
     RemoteLibraryStore(folders.accountFolder(QStringLiteral("acct")), {}).save(saved);
 
-    HeldRead read;
+    HeldCacheRead read;
     Program program(environment);
     ASSERT_NE(program.model(), nullptr);
     LibraryState &library = program.model()->library();
     // Set before the event loop runs: the launch restore starts from its first turn.
-    library.beforeLaunchCacheRead = read.hook();
+    library.beforeCacheRead = read.hook();
     std::vector<std::size_t> sizesSeen;
     QObject::connect(&library, &LibraryState::changed, &library,
         [&] { sizesSeen.push_back(library.remoteLibraryAssets().size()); });

@@ -13,11 +13,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace tessary;
@@ -131,6 +133,9 @@ TEST(LibraryCache, AnAccountSwitchShowsTheOtherAccountsCacheAndNothingOfTheFirst
     QObject::connect(&library, &LibraryState::changed, [&] { ++changes; });
     library.setLibraryAccountID(QStringLiteral("second@example.com"));
     EXPECT_EQ(changes, 1);
+    EXPECT_EQ(shownCacheSnapshot(library), RemoteLibraryCacheSnapshot{}) << "the first account's library is gone at once";
+    ASSERT_TRUE(waitUntil([&] { return !library.isReadingAccountCache(); }));
+    EXPECT_EQ(changes, 2);
     EXPECT_EQ(shownCacheSnapshot(library), second);
     EXPECT_EQ(library.libraryRemoteTotal(), 2);
     EXPECT_TRUE(library.libraryCursors().empty());
@@ -141,8 +146,10 @@ TEST(LibraryCache, AnAccountSwitchShowsTheOtherAccountsCacheAndNothingOfTheFirst
 
     // An account without a cache shows an empty remote library; back to the first shows its own again.
     library.setLibraryAccountID(QStringLiteral("third"));
+    ASSERT_TRUE(waitUntil([&] { return !library.isReadingAccountCache(); }));
     EXPECT_EQ(shownCacheSnapshot(library), RemoteLibraryCacheSnapshot{});
     library.setLibraryAccountID(QStringLiteral("first@example.com"));
+    ASSERT_TRUE(waitUntil([&] { return !library.isReadingAccountCache(); }));
     EXPECT_EQ(shownCacheSnapshot(library), first);
 
     // Signed out: no cache is kept or read, and no account is remembered.
@@ -277,4 +284,157 @@ TEST(LibraryCache, ALargeSnapshotGoesInSlicesAndAnyChangeMeanwhileMeetsItWhole)
     EXPECT_FALSE(library.isApplyingSnapshot());
     QCoreApplication::processEvents();
     EXPECT_EQ(shownCacheSnapshot(library), small);
+}
+
+namespace {
+
+const QUuid kOtherCacheProvider = QUuid::fromString(QStringLiteral("{99999999-2222-3333-4444-555555555555}"));
+
+// An account's cache of `count` pieces, all of the cache provider's but the last, which is the other provider's.
+RemoteLibraryCacheSnapshot largeCacheOf(const char *account, int count)
+{
+    RemoteLibraryCacheSnapshot snapshot;
+    snapshot.assets.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        snapshot.assets.push_back(cachedAsset(account));
+        if (i == count - 1)
+            snapshot.assets.back().sourceProviderID = kOtherCacheProvider;
+    }
+    snapshot.totals = {{kCacheProvider, count - 1}, {kOtherCacheProvider, 1}};
+    snapshot.syncedAt = dateFromReferenceSeconds(700);
+    return snapshot;
+}
+
+QSet<QString> shownTitles(const LibraryState &library)
+{
+    QSet<QString> titles;
+    for (const GeneratedAsset &asset : library.remoteLibraryAssets())
+        titles.insert(asset.title);
+    return titles;
+}
+
+} // namespace
+
+// An account switch reads the account's cache on a worker thread: the switch returns at once with the remote
+// library empty, the cache arrives later, and a read overtaken by another switch or by fetched pages never puts
+// one account's pieces, or stale ones, over what is shown.
+TEST(LibraryCache, AnAccountSwitchReadsTheCacheOffTheMainThreadAndDropsReadsItOutlived)
+{
+    // A library of real size where the read's length shows; the rules the other cases show need no more than a few.
+    constexpr int kLarge = 10000;
+    constexpr int kCount = 40;
+    const RemoteLibraryCacheSnapshot largeB = largeCacheOf("B", kLarge);
+    const RemoteLibraryCacheSnapshot cacheA = largeCacheOf("A", kCount);
+    const RemoteLibraryCacheSnapshot cacheB = largeCacheOf("B", kCount);
+    const auto settled = [](LibraryState &library) {
+        return waitUntil([&] { return !library.isReadingAccountCache() && !library.isApplyingSnapshot(); });
+    };
+
+    struct Case {
+        const char *what;
+        bool large;
+        // Switches (and whatever else the case does before the event loop turns).
+        std::function<void(LibraryState &)> act;
+        std::function<void(AppModel &, LibraryState &)> check;
+    };
+    const std::vector<Case> cases{
+        {"the switch returns before the read ends", true,
+            [](LibraryState &library) {
+                library.setLibraryAccountID(QStringLiteral("B"));
+                EXPECT_TRUE(library.remoteLibraryAssets().empty());
+                EXPECT_EQ(library.libraryRemoteTotal(), 0);
+                EXPECT_TRUE(library.isReadingAccountCache());
+            },
+            [&](AppModel &, LibraryState &library) {
+                EXPECT_EQ(shownCacheSnapshot(library), largeB);
+                EXPECT_EQ(library.libraryRemoteTotal(), kLarge);
+            }},
+        {"A, B and back to A within one turn shows only A's pieces", false,
+            [](LibraryState &library) {
+                library.setLibraryAccountID(QStringLiteral("A"));
+                library.setLibraryAccountID(QStringLiteral("B"));
+                library.setLibraryAccountID(QStringLiteral("A"));
+            },
+            [&](AppModel &, LibraryState &library) {
+                EXPECT_EQ(shownTitles(library), QSet<QString>{QStringLiteral("A")});
+                EXPECT_EQ(shownCacheSnapshot(library), cacheA);
+            }},
+        {"a page of B that came before B's read keeps its pieces; the cache fills in the other provider", false,
+            [](LibraryState &library) {
+                library.setLibraryAccountID(QStringLiteral("B"));
+                library.setRemoteLibraryAssets({cachedAsset("fresh")});
+                library.applyLibraryPage(ProviderLibraryPage{{}, std::nullopt, false, 1, {}}, kCacheProvider);
+                library.finishLibrarySync(true, {});
+            },
+            [&](AppModel &model, LibraryState &library) {
+                ASSERT_EQ(library.remoteLibraryAssets().size(), 2u);
+                EXPECT_EQ(library.remoteLibraryAssets()[0], cacheB.assets.back()) << "the other provider's cached piece";
+                EXPECT_EQ(library.remoteLibraryAssets()[1].title, QStringLiteral("fresh"));
+                EXPECT_EQ(library.libraryTotals(), (std::map<QUuid, qint64>{{kCacheProvider, 1}, {kOtherCacheProvider, 1}}));
+                EXPECT_EQ(library.libraryRemoteTotal(), 2);
+                EXPECT_EQ(library.libraryLastSyncedAt(), model.now()) << "the sync's own time, not the cache's";
+            }},
+        {"a provider forgotten before the read does not come back from the cache", false,
+            [](LibraryState &library) {
+                library.setLibraryAccountID(QStringLiteral("B"));
+                library.forgetProvider(kOtherCacheProvider);
+            },
+            [&](AppModel &, LibraryState &library) {
+                EXPECT_EQ(library.remoteLibraryAssets().size(), std::size_t(kCount - 1));
+                EXPECT_EQ(library.libraryTotals(), (std::map<QUuid, qint64>{{kCacheProvider, kCount - 1}}));
+            }},
+        {"a save asked for while the read runs waits for it and writes the whole library", false,
+            [](LibraryState &library) {
+                library.setLibraryAccountID(QStringLiteral("B"));
+                run(library.saveLibraryCache());
+                EXPECT_FALSE(library.isReadingAccountCache());
+            },
+            [&](AppModel &, LibraryState &library) {
+                EXPECT_EQ(RemoteLibraryStore::read(library.remoteLibraryStore()->fileURL()).snapshot, cacheB);
+            }},
+        {"an unreadable cache shows nothing and no error, and is kept aside", false,
+            [](LibraryState &library) {
+                library.setLibraryAccountID(QStringLiteral("broken"));
+            },
+            [&](AppModel &model, LibraryState &library) {
+                EXPECT_TRUE(library.remoteLibraryAssets().empty());
+                EXPECT_EQ(library.libraryRemoteTotal(), 0);
+                EXPECT_EQ(model.activityText(), QString());
+                const QStringList aside = QDir(model.folders().accountFolder(QStringLiteral("broken")))
+                                              .entryList({QStringLiteral("account-library-v1.json.unreadable-*")});
+                EXPECT_EQ(aside.size(), 1) << "set aside, not deleted";
+            }},
+    };
+    // Both caches written once, copied into each case's folders.
+    QTemporaryDir written;
+    const QString fileA = QDir(written.path()).filePath(QStringLiteral("A.json"));
+    const QString fileB = QDir(written.path()).filePath(QStringLiteral("B.json"));
+    const QString fileLargeB = QDir(written.path()).filePath(QStringLiteral("large-B.json"));
+    RemoteLibraryStore::write(fileA, cacheA);
+    RemoteLibraryStore::write(fileB, cacheB);
+    RemoteLibraryStore::write(fileLargeB, largeB);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelFixture fixture;
+        const auto model = fixture.makeModel();
+        for (const auto &[account, file] : {std::pair{"A", fileA}, std::pair{"B", c.large ? fileLargeB : fileB}}) {
+            const QString folder = model->folders().accountFolder(QString::fromLatin1(account));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(QFile::copy(file, QDir(folder).filePath(QStringLiteral("account-library-v1.json"))));
+        }
+        const QString broken = model->folders().accountFolder(QStringLiteral("broken"));
+        ASSERT_TRUE(QDir().mkpath(broken));
+        QFile file(QDir(broken).filePath(QStringLiteral("account-library-v1.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"assets": [{"id": "not a uuid"}], "accounts": [], "totals": [)");
+        file.close();
+
+        LibraryState &library = model->library();
+        c.act(library);
+        ASSERT_TRUE(settled(library));
+        c.check(*model, library);
+        // What the cache gave stays: nothing later puts another read over it.
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(library.isReadingAccountCache());
+    }
 }

@@ -120,7 +120,8 @@ void GenerationRuns::switchLibraryAccount(const std::optional<QString> &accountI
     auto &library = model().library();
     if (library.libraryAccountID() == accountID)
         return;
-    // The core moves the store and reads the account's file at once, so no older read can land after this one.
+    // The core moves the store and empties the remote library at once; the account's cache follows off the main
+    // thread, and a read of an earlier switch never lands after this one.
     library.setLibraryAccountID(accountID);
     if (!accountID)
         library.setAssets({});

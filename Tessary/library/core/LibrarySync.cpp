@@ -455,8 +455,8 @@ void LibrarySync::storeProfile(const QUuid &providerID, const ConnectedAccountPr
         library.setConnectedAccount(providerID, profile);
     if (library.libraryAccountID() == accountBefore)
         return;
-    // The switch put the other account's cached library in place: what this refresh has fetched belongs to that
-    // account and goes over it again.
+    // The switch emptied the remote library for the other account: what this refresh has fetched belongs to that
+    // account and goes in again (the account's cache, read meanwhile, fills in only the providers not fetched).
     for (const Fetched &entry : m_fetched) {
         if (entry.page)
             applyPage(entry.providerID, *entry.page);

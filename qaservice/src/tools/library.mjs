@@ -4,7 +4,8 @@
 // its own items there (POST /__library {"items": [...]}, the seed's item shape; GET shows them); emptied on reset.
 //
 // list_library: the person's earlier creations, one page at a time, in the shape a managed provider answers with
-// (a JSON text under "data": items, next_cursor, has_more, total_count, and the account). The cursor is opaque to the
+// (a JSON text under "data": items, next_cursor, has_more, total_count, and the account in effect, which POST
+// /__workspace {"accountID"} switches). The cursor is opaque to the
 // client; an unknown one is answered as a tool error.
 //
 // The second provider (/notes-mcp, see notes.mjs) publishes a library too, in a shape of its own: list_media (three
@@ -241,7 +242,7 @@ export function register(server, { state }) {
           has_more: hasMore || state.knobs.libraryMoreWithoutCursor,
           total_count: listed.length,
         },
-        account: { id: 'acct-1', email: 'person@example.com' },
+        account: { id: currentAccount().id, email: currentAccount().email },
       };
       return { content: [{ type: 'text', text: JSON.stringify(page) }] };
     },

@@ -2,7 +2,7 @@
 // connection starts the refresh, both libraries arrive and load further pages, a failing provider shows its
 // problem line, and after a restart the cached library shows before any server has answered; a synced piece
 // favoured and deleted on the service, a deletion whose answer is lost, and the workspace's reconnection; My work's
-// query following both libraries page by page.
+// query following both libraries page by page; an account switch whose cache is read while the window goes on.
 #include "Tessary/app/Program.h"
 #include "Tessary/auth/KeychainStore.h"
 #include "Tessary/library/core/LibraryActions.h"
@@ -10,10 +10,12 @@
 #include "Tessary/mcp/MCPCallResult.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/model/DataFolders.h"
 #include "Tessary/model/LibraryState.h"
 #include "Tessary/model/LocalStores.h"
 #include "Tessary/model/ProviderConnections.h"
 #include "tests/app/RuntimeFolder.h"
+#include "tests/model/HeldCacheRead.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/qaservice/QAService.h"
 #include "tests/support/TestSupport.h"
@@ -24,6 +26,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -373,4 +376,68 @@ TEST(ProgramLibraryService, MyWorksQueryFollowsBothLibrariesPageByPage)
     query.clearFilters();
     EXPECT_EQ(query.visibleAssets().size(), 7u);
     EXPECT_EQ(query.content(), LibraryContent::grid);
+}
+
+TEST(ProgramLibraryService, AnAccountSwitchReadsTheNewAccountsCacheWhileTheWindowGoesOn)
+{
+    QAService qa;
+    qa.reset();
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(programLibraries(qa));
+    const QUuid main = programID(kProgramService);
+    // Each account's cache holds pieces of a provider no server answers for now, so they stay as cached.
+    const QUuid elsewhere = QUuid::fromString(QStringLiteral("{9e9e9e9e-0000-4000-8000-00000000000e}"));
+    const auto cacheOf = [&](const char *account, const char *title, int count) {
+        RemoteLibraryCacheSnapshot snapshot;
+        for (int i = 0; i < count; ++i) {
+            GeneratedAsset asset;
+            asset.id = QUuid::createUuid();
+            asset.sourceProviderID = elsewhere;
+            asset.title = QString::fromLatin1(title);
+            snapshot.assets.push_back(std::move(asset));
+        }
+        snapshot.totals = {{elsewhere, count}};
+        const DataFolders folders(environment.dataRoot, environment.appInfo.bundleId);
+        RemoteLibraryStore(folders.accountFolder(QString::fromLatin1(account)), {}).save(snapshot);
+    };
+    cacheOf("acct-1", "first account's", 1);
+    cacheOf("acct-2", "second account's", 10000);
+
+    Program program(environment);
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    LibraryState &library = model.library();
+    ProviderConnections &connections = *ProviderConnections::of(model);
+    connections.selectProvider(main);
+    run(connections.connect(main, programKey(qa), false));
+    ASSERT_TRUE(waitUntil([&] {
+        return qa.toolCalls(QLatin1String("list_library")) == 1 && !library.libraryIsLoading()
+            && !library.isReadingAccountCache();
+    }));
+    ASSERT_EQ(library.libraryAccountID(), QStringLiteral("acct-1"));
+    EXPECT_EQ(programTitles(library.remoteLibraryAssets()).count(QStringLiteral("first account's")), 1);
+
+    // The service now answers for the second account; its cache's read is held on its worker.
+    HeldCacheRead read;
+    library.beforeCacheRead = read.hook();
+    qa.controlRequest("POST", QStringLiteral("/__workspace"), R"({"accountID": "acct-2"})");
+    run(connections.refreshRemoteLibrary());
+    ASSERT_TRUE(read.entered());
+    EXPECT_EQ(library.libraryAccountID(), QStringLiteral("acct-2"));
+    EXPECT_EQ(programRemoteIDs(library), (QStringList{"lib-1", "lib-2"})) << "the refresh ended while the read waits";
+    bool fired = false;
+    QTimer::singleShot(16, &library, [&fired] { fired = true; });
+    EXPECT_TRUE(waitUntil([&] { return fired; })) << "the event loop turns while the cache is read";
+    EXPECT_TRUE(library.isReadingAccountCache());
+
+    // The cache arrives beside the page fetched meanwhile, and nothing of the first account.
+    read.release();
+    ASSERT_TRUE(waitUntil([&] { return !library.isReadingAccountCache() && !library.isApplyingSnapshot(); }));
+    const QStringList titles = programTitles(library.remoteLibraryAssets());
+    EXPECT_EQ(titles.size(), 10002);
+    EXPECT_EQ(titles.count(QStringLiteral("second account's")), 10000);
+    EXPECT_EQ(titles.count(QStringLiteral("first account's")), 0);
+    EXPECT_EQ(library.libraryTotals().at(elsewhere), 10000);
 }

@@ -323,6 +323,7 @@ TEST(LibrarySync, AnAccountSwitchDuringARefreshShowsNothingOfTheFirstAccount)
     cached("acct-1", {keptAsset(alpha, "first-alpha"), keptAsset(boards, "first-boards")}, 11);
     cached("acct-2", {keptAsset(alpha, "second-alpha"), keptAsset(boards, "second-boards")}, 22);
     library.setLibraryAccountID(QStringLiteral("acct-1"));
+    ASSERT_TRUE(waitUntil([&] { return !library.isReadingAccountCache(); }));
     ASSERT_EQ(fixture.remoteIDs(), (QStringList{"first-alpha", "first-boards"}));
 
     // The workspace now answers for the second account; Alpha's page fails.
@@ -332,6 +333,7 @@ TEST(LibrarySync, AnAccountSwitchDuringARefreshShowsNothingOfTheFirstAccount)
     fixture.refresh();
 
     EXPECT_EQ(library.libraryAccountID(), QStringLiteral("acct-2"));
+    ASSERT_TRUE(waitUntil([&] { return !library.isReadingAccountCache(); }));
     // The second account's cache with the page just fetched in place of its Boards part; nothing of the first.
     EXPECT_EQ(fixture.remoteIDs(), (QStringList{"second-alpha", "b-1", "b-2"}));
     EXPECT_EQ(library.libraryTotals(), (std::map<QUuid, qint64>{{alpha, 22}, {boards, 9}}));
