@@ -1,15 +1,13 @@
 #pragma once
 
 #include <QCoroTask>
+#include "Tessary/ui/ConsentQuestionSheet.h"
 #include "Tessary/ui/SheetDialog.h"
 
 #include <QPointer>
 #include <QWidget>
 
-class QLabel;
-
 namespace tessary {
-class AllowEverythingButton;
 class TessaryButton;
 } // namespace tessary
 
@@ -21,7 +19,7 @@ class ChatFileAccess;
 // one): the title names what the model asked for, the detail the folder and how far "Allow once" reaches; then
 // "Don't allow" (Escape), "Allow once" (Return, the primary button), "Always allow for this folder" and
 // "Allow everything…" (after its own confirmation). Each answers `files`; the sheet has no other way to close.
-class FileConsentSheet final : public QWidget {
+class FileConsentSheet final : public ConsentQuestionSheet {
     Q_OBJECT
 
 public:
@@ -29,29 +27,14 @@ public:
 
     explicit FileConsentSheet(ChatFileAccess *files, QWidget *parent = nullptr);
 
-    [[nodiscard]] QLabel *titleLabel() const { return m_title; }
-    [[nodiscard]] QLabel *detailLabel() const { return m_detail; }
-    [[nodiscard]] TessaryButton *denyButton() const { return m_deny; }
-    [[nodiscard]] TessaryButton *onceButton() const { return m_once; }
     [[nodiscard]] TessaryButton *alwaysButton() const { return m_always; }
-    [[nodiscard]] AllowEverythingButton *everythingButton() const { return m_everything; }
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void retranslate() override;
 
 private:
-    void retranslate();
-    void applyColors();
-
     QPointer<ChatFileAccess> m_files;
-    QLabel *m_title;
-    QLabel *m_detail;
-    TessaryButton *m_deny;
-    TessaryButton *m_once;
     TessaryButton *m_always;
-    AllowEverythingButton *m_everything;
 };
 
 // Shows the file consent sheet over `screen`'s window while a question waits and the screen is shown, and refuses

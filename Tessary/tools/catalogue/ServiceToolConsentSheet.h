@@ -1,18 +1,15 @@
 #pragma once
 
 #include "Tessary/storychat/ServiceTools.h"
+#include "Tessary/ui/ConsentQuestionSheet.h"
 
 #include <QPointer>
-#include <QWidget>
 
-class QLabel;
 class QPlainTextEdit;
 
 namespace tessary {
 
-class AllowEverythingButton;
 class Defaults;
-class TessaryButton;
 
 // The whole arguments of a call, indented for reading; the text as it is when it is not JSON.
 [[nodiscard]] QString readableArguments(const QString &json);
@@ -22,7 +19,7 @@ class TessaryButton;
 // scrollable box (none for empty arguments). "Don't allow" (Escape), "Allow once" (Return, the primary button) and
 // "Allow everything…", which asks once more, then stores the mode in `defaults` and allows this call. Each answers
 // `tools`.
-class ServiceToolConsentSheet final : public QWidget {
+class ServiceToolConsentSheet final : public ConsentQuestionSheet {
     Q_OBJECT
 
 public:
@@ -30,32 +27,20 @@ public:
 
     ServiceToolConsentSheet(ServiceTools *tools, std::shared_ptr<Defaults> defaults, QWidget *parent = nullptr);
 
-    [[nodiscard]] QLabel *titleLabel() const { return m_title; }
     // Hidden while the call has no arguments.
     [[nodiscard]] QPlainTextEdit *argumentsBox() const { return m_arguments; }
-    [[nodiscard]] TessaryButton *denyButton() const { return m_deny; }
-    [[nodiscard]] TessaryButton *onceButton() const { return m_once; }
-    [[nodiscard]] AllowEverythingButton *everythingButton() const { return m_everything; }
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void retranslate() override;
+    void applyColors() override;
 
 private:
-    void retranslate();
-    void applyColors();
     void answer(bool allowed);
 
     QPointer<ServiceTools> m_tools;
     std::shared_ptr<Defaults> m_defaults;
-    QLabel *m_title;
-    QLabel *m_detail;
     QPlainTextEdit *m_arguments;
     QUuid m_shownID;
-    TessaryButton *m_deny;
-    TessaryButton *m_once;
-    AllowEverythingButton *m_everything;
 };
 
 } // namespace tessary
