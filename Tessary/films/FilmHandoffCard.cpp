@@ -130,7 +130,7 @@ void FilmPlaceOption::paintEvent(QPaintEvent *)
 
 FilmHandoffCard::FilmHandoffCard(AppModel &model, GeneralChat::FilmHandoff handoff, ChatHandoffLink link,
     FilmHandoffCardState::Host host, QWidget *parent)
-    : QWidget(parent)
+    : ChatHandoffCard(parent)
 {
     setObjectName(QStringLiteral("FilmHandoffCard"));
     setMaximumWidth(kMaximumWidth);
@@ -428,27 +428,10 @@ void FilmHandoffCard::retranslate()
     update();
 }
 
-void FilmHandoffCard::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
-}
-
-void FilmHandoffCard::paintEvent(QPaintEvent *)
-{
-    const ColorScheme scheme = Appearance::instance().colorScheme();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(namedColor(NamedColor::appCard, scheme));
-    painter.drawRoundedRect(QRectF(rect()), 14, 14);
-}
-
 QCoro::Task<bool> FilmHandoffCard::askToConfirm(double credits)
 {
-    if (m_confirmation)
-        m_confirmation->deleteLater();
+    if (confirmation())
+        confirmation()->deleteLater();
     const QString language = m_state->language();
     const ScenePaidAction::Price price = ScenePaidAction::Price::exactly(credits);
     Credits *money = m_state->model() ? Credits::of(*m_state->model()) : nullptr;
@@ -480,20 +463,9 @@ QCoro::Task<bool> FilmHandoffCard::askToConfirm(double credits)
     });
     connect(dialog, &QObject::destroyed, [answer]() mutable { answer.complete(false); });
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
-    m_confirmation = dialog;
+    setConfirmation(dialog);
     dialog->open();
     co_return co_await answer.wait();
-}
-
-QAbstractButton *FilmHandoffCard::confirmationButton(const QString &title) const
-{
-    if (!m_confirmation)
-        return nullptr;
-    for (QAbstractButton *button : m_confirmation->buttons()) {
-        if (button->text() == title)
-            return button;
-    }
-    return nullptr;
 }
 
 } // namespace tessary

@@ -2,6 +2,7 @@
 
 #include "Tessary/films/FilmHandoffCardState.h"
 #include "Tessary/platform/async/TaskSlot.h"
+#include "Tessary/ui/ChatHandoffCard.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -43,7 +44,7 @@ private:
 // failure with "Try again", and the creation failure with "Buy credits" when the account lacks credits. A price
 // the service asks for before it creates the storyboard is put to the person in a confirmation, unless a spend rule
 // lets it through.
-class FilmHandoffCard final : public QWidget {
+class FilmHandoffCard final : public ChatHandoffCard {
     Q_OBJECT
 
 public:
@@ -71,20 +72,16 @@ public:
     [[nodiscard]] TessaryButton *tryAgainButton() const { return m_tryAgain; }
     [[nodiscard]] QLabel *failureLabel() const { return m_failure; }
     [[nodiscard]] TessaryButton *buyCreditsButton() const { return m_buyCredits; }
-    // The price confirmation while it is open, and its button of that title.
-    [[nodiscard]] QMessageBox *confirmation() const { return m_confirmation; }
-    [[nodiscard]] QAbstractButton *confirmationButton(const QString &title) const;
+    // confirmation(): the price confirmation while it is open.
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void retranslate() override;
 
 private:
     // Puts the price to the person; answers whether to go on (a closed confirmation is a no).
     QCoro::Task<bool> askToConfirm(double credits);
     void redraw();
-    void retranslate();
     // Loads the directors when the card is shown, and again for another agent task or account.
     void loadDirectorsWhenDue();
     [[nodiscard]] QString text(const char *key) const;
@@ -115,7 +112,6 @@ private:
     TessaryButton *m_tryAgain;
     QLabel *m_failure;
     TessaryButton *m_buyCredits;
-    QPointer<QMessageBox> m_confirmation;
     // The agent task and the account the directors were last loaded for.
     std::optional<QString> m_loadedTask;
     std::optional<QString> m_loadedScope;

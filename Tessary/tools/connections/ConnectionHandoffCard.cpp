@@ -58,7 +58,7 @@ QHBoxLayout *rowLayout(QWidget *row, int spacing)
 
 ConnectionHandoffCard::ConnectionHandoffCard(ConnectionHandoffCardState &state, std::function<QCoro::Task<>()> refresh,
     QWidget *parent)
-    : QWidget(parent)
+    : ChatHandoffCard(parent)
     , m_state(&state)
 {
     setObjectName(QStringLiteral("ConnectionHandoffCard"));
@@ -326,7 +326,7 @@ void ConnectionHandoffCard::redraw()
     m_failure->setVisible(state.failure().has_value());
     m_failure->setText(state.failure().value_or(QString()));
 
-    if (state.confirmingDisconnect() && !m_confirmation)
+    if (state.confirmingDisconnect() && !confirmation())
         showConfirmation();
     updateGeometry();
 }
@@ -391,37 +391,18 @@ void ConnectionHandoffCard::showConfirmation()
             guarded->start([](ConnectionHandoffCardState &card) { return card.disconnect(); });
     });
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
-    m_confirmation = dialog;
+    setConfirmation(dialog);
     dialog->open();
 }
 
-QAbstractButton *ConnectionHandoffCard::confirmationButton(const QString &title) const
+void ConnectionHandoffCard::paintEvent(QPaintEvent *event)
 {
-    if (!m_confirmation)
-        return nullptr;
-    for (QAbstractButton *each : m_confirmation->buttons()) {
-        if (each->text() == title)
-            return each;
-    }
-    return nullptr;
-}
-
-void ConnectionHandoffCard::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
-}
-
-void ConnectionHandoffCard::paintEvent(QPaintEvent *)
-{
-    const ColorScheme scheme = Appearance::instance().colorScheme();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(namedColor(NamedColor::appCard, scheme));
-    painter.drawRoundedRect(QRectF(rect()), 14, 14);
+    ChatHandoffCard::paintEvent(event);
     if (m_localSteps->isVisible()) {
+        const ColorScheme scheme = Appearance::instance().colorScheme();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
         const QRect box(m_commandBox->mapTo(this, QPoint(0, 0)), m_commandBox->size());
         painter.setBrush(withOpacity(primaryColor(scheme), 0.06));
         painter.drawRoundedRect(QRectF(box), 8, 8);

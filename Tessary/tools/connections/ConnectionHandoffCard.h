@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessary/tools/connections/ConnectionHandoffCardState.h"
+#include "Tessary/ui/ChatHandoffCard.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -20,7 +21,7 @@ class TessaryButton;
 // local-server steps show the command to run in a terminal (the text copied is the text shown), Copy, Open a
 // terminal and "I've started it — Connect". Its state lives in Connections, so a running operation outlives the
 // card.
-class ConnectionHandoffCard final : public QWidget {
+class ConnectionHandoffCard final : public ChatHandoffCard {
     Q_OBJECT
 
 public:
@@ -51,17 +52,14 @@ public:
     [[nodiscard]] TessaryButton *disconnectButton() const { return m_disconnect; }
     [[nodiscard]] TessaryButton *keepButton() const { return m_keep; }
     [[nodiscard]] QWidget *localSteps() const { return m_localSteps; }
-    // The disconnect question while it is open, and its button of that title.
-    [[nodiscard]] QMessageBox *confirmation() const { return m_confirmation; }
-    [[nodiscard]] QAbstractButton *confirmationButton(const QString &title) const;
+    // confirmation(): the disconnect question while it is open.
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void retranslate() override;
 
 private:
     void redraw();
-    void retranslate();
     void showConfirmation();
 
     QPointer<ConnectionHandoffCardState> m_state;
@@ -99,7 +97,6 @@ private:
     TessaryButton *m_localNotNow;
     QLabel *m_localFootnote;
     QLabel *m_failure;
-    QPointer<QMessageBox> m_confirmation;
 };
 
 } // namespace tessary
