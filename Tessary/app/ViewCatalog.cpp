@@ -14,6 +14,7 @@
 #include "Tessary/create/home/TrendSheet.h"
 #include "Tessary/create/home/TrendSheetModel.h"
 #include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/create/screen/MusicPage.h"
 #include "Tessary/create/welcome/WelcomeSignInView.h"
 #include "Tessary/chat/core/ChatMessages.h"
 #include "Tessary/films/FilmBoardView.h"
@@ -256,6 +257,19 @@ ViewSlot creationScreen(const char *id, const char *symbol, const char *title, c
         column->addStretch(1);
         column->addWidget(new CreateControls(*context.model, kind, page));
         return page;
+    };
+    return slot;
+}
+
+// The music page: the music form with the page's Create controls, the person's tracks beside it and the player
+// bar at its foot; without a model (or the runs), what the place is.
+ViewSlot musicScreen()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::screen, "music", "music.note", "Music", "A track from a prompt");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        if (!context.model || !GenerationRuns::of(*context.model))
+            return base(context, parent);
+        return new MusicPage(*context.model, MusicPage::Services::program(*context.model), parent);
     };
     return slot;
 }
@@ -804,7 +818,7 @@ std::vector<ViewSlot> buildCatalog()
             }),
         creationScreen("image", "photo", "Image", "A picture from a prompt", CreationKind::image),
         creationScreen("video", "play.rectangle.fill", "Video", "A clip from a prompt or a picture", CreationKind::video),
-        creationScreen("music", "music.note", "Music", "A track from a prompt", CreationKind::music),
+        musicScreen(),
         placeholderSlot(screen, "speech", "person.wave.2", "Voice", "Words in a voice"),
         placeholderSlot(screen, "library", "rectangle.stack.fill", "My work", "Everything you have made"),
         viewSlot(screen, "tools", "square.grid.2x2", "All tools", "Everything this service can make",

@@ -42,6 +42,7 @@ CreditStoreSheet::CreditStoreSheet(AppModel &model, CreditStore &store, QWidget 
     : QWidget(parent)
     , m_model(&model)
     , m_credits(Credits::of(model))
+    , m_pausedStep(m_credits ? m_credits->pausedStep() : 0)
     , m_store(&store)
     , m_language(billingview::interfaceLanguage(model))
 {
@@ -162,9 +163,9 @@ void CreditStoreSheet::hideEvent(QHideEvent *event)
 
 void CreditStoreSheet::dropFollowUp()
 {
-    // A paused step does not resume after the sheet it was waiting on went away.
+    // The paused step the sheet was opened for does not resume after it went away; one raised since is not its own.
     if (m_credits)
-        m_credits->dropPausedStep();
+        m_credits->dropPausedStep(m_pausedStep);
 }
 
 CreditStoreSheet::Row CreditStoreSheet::addRow(QVBoxLayout *layout, const StoreProduct &product)

@@ -54,6 +54,8 @@ private:
 
     QPointer<AppModel> m_model;
     QPointer<Credits> m_credits;
+    // The paused step the sheet was opened for (0: none).
+    quint64 m_pausedStep = 0;
     QPointer<CreditStore> m_store;
     QString m_language;
     QWidget *m_loading;

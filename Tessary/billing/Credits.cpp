@@ -558,6 +558,8 @@ void Credits::clearSpendNotice()
 
 void Credits::setPurchaseNeed(std::optional<double> need)
 {
+    if (need)
+        ++m_pausedStep;
     m_purchaseNeed = need;
     emit purchaseChanged();
 }
@@ -606,6 +608,12 @@ void Credits::dropPausedStep()
     if (m_purchaseNeed)
         setPurchaseNeed(std::nullopt);
     m_afterPurchase = nullptr;
+}
+
+void Credits::dropPausedStep(quint64 step)
+{
+    if (step != 0 && step == pausedStep())
+        dropPausedStep();
 }
 
 void Credits::resumeAfterPurchase()

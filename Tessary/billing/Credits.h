@@ -121,6 +121,10 @@ public:
     // A purchase sheet went away: the paused step it was waiting on no longer resumes (its need and follow-up are
     // dropped; an absent need is left as it is).
     void dropPausedStep();
+    // Which paused step is current: a new number for each need set, 0 while there is none. A sheet keeps the one
+    // it was opened for and drops only that one, never a need raised after it opened.
+    [[nodiscard]] quint64 pausedStep() const { return m_purchaseNeed ? m_pausedStep : 0; }
+    void dropPausedStep(quint64 step);
     [[nodiscard]] bool showingWebCredits() const { return m_showingWebCredits; }
     void setShowingWebCredits(bool showing);
     [[nodiscard]] bool showingCreditStore() const { return m_showingCreditStore; }
@@ -222,6 +226,7 @@ private:
 
     std::optional<SpendNotice> m_spendNotice;
     std::optional<double> m_purchaseNeed;
+    quint64 m_pausedStep = 0;
     std::function<void()> m_afterPurchase;
     bool m_showingWebCredits = false;
     bool m_showingCreditStore = false;

@@ -105,6 +105,7 @@ PlanPurchase::PlanPurchase(AppModel &model, QObject *parent)
     : QObject(parent)
     , m_model(&model)
     , m_credits(Credits::of(model))
+    , m_pausedStep(m_credits ? m_credits->pausedStep() : 0)
     , m_language(m_credits ? m_credits->interfaceLanguage() : QStringLiteral("en"))
 {
 }
@@ -147,9 +148,9 @@ void PlanPurchase::close()
     m_offerSlot.cancel();
     m_rateSlot.cancel();
     m_waitSlot.cancel();
-    // A paused step does not resume after the sheet it was waiting on went away.
+    // The paused step the sheet was opened for does not resume after it went away; a later one is not its own.
     if (m_credits)
-        m_credits->dropPausedStep();
+        m_credits->dropPausedStep(m_pausedStep);
 }
 
 void PlanPurchase::setYearly(bool yearly)
@@ -164,7 +165,7 @@ bool PlanPurchase::canAct(const SubscriptionPlan &plan) const
 {
     if (plan.action == QLatin1String("current") || plan.action == QLatin1String("apple"))
         return false;
-    return !m_working && !m_waitingSince && !m_closed;
+    return !m_working && !m_checking && !m_waitingSince && !m_closed;
 }
 
 void PlanPurchase::planAction(const SubscriptionPlan &plan)
@@ -299,6 +300,7 @@ QCoro::Task<> PlanPurchase::confirmChange(SubscriptionPlan plan)
     emit changed();
     QPointer<Credits> credits = m_credits;
     bool applied = false;
+    bool lost = false;
     try {
         // A method chosen earlier is not sent again: the confirmed change is charged to the card on file.
         const SubscriptionPurchase answer = co_await credits->buySubscription(plan.id, m_yearly, std::nullopt, true);
@@ -307,12 +309,42 @@ QCoro::Task<> PlanPurchase::confirmChange(SubscriptionPlan plan)
         self->takeAnswer(plan, answer, true);
         applied = answer.which == SubscriptionPurchase::Case::changed && !self->m_closed;
     } catch (...) {
-        if (self)
-            self->takeError(std::current_exception());
+        lost = true;
+    }
+    if (lost) {
+        if (!self || self->m_closed)
+            co_return;
+        // The request may have reached the service and charged the card on file: before anything can be pressed
+        // again the account says whether the change went through.
+        self->m_working.reset();
+        self->m_checking = text("We could not hear back from the service. The change may have gone through; checking…",
+            self->m_language);
+        emit self->changed();
+        co_await self->checkAfterLostChange();
         co_return;
     }
     if (applied && credits)
         co_await credits->loadAccountSubscription();
+}
+
+QCoro::Task<> PlanPurchase::checkAfterLostChange()
+{
+    QPointer<PlanPurchase> self(this);
+    QPointer<Credits> credits = m_credits;
+    if (credits) {
+        try {
+            (void)co_await credits->loadAccountSubscription();
+        } catch (...) {
+            // The offer read below says what it can; its failure shows in place.
+        }
+    }
+    if (!self || self->m_closed)
+        co_return;
+    co_await self->loadOffer();
+    if (!self || self->m_closed)
+        co_return;
+    self->m_checking.reset();
+    emit self->changed();
 }
 
 void PlanPurchase::takeAnswer(const SubscriptionPlan &plan, const SubscriptionPurchase &answer, bool confirmed)

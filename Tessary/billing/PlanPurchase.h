@@ -88,7 +88,11 @@ public:
     [[nodiscard]] const std::optional<QString> &planBefore() const { return m_planBefore; }
     [[nodiscard]] const std::optional<QUrl> &cardPage() const { return m_cardPage; }
     [[nodiscard]] const std::optional<QString> &done() const { return m_done; }
-    // Whether a plan's button can be pressed: not for "current" or "apple", nor while a request or a wait runs.
+    // Said while the account is read again after a confirmed change whose answer was lost: the change may have gone
+    // through, so no plan can be pressed until the plan and the offer are read afresh.
+    [[nodiscard]] const std::optional<QString> &checking() const { return m_checking; }
+    // Whether a plan's button can be pressed: not for "current" or "apple", nor while a request, a check or a wait
+    // runs.
     [[nodiscard]] bool canAct(const SubscriptionPlan &plan) const;
     [[nodiscard]] QString language() const { return m_language; }
 
@@ -118,12 +122,16 @@ private:
     // What both requests do with an answer or an error; nothing once the sheet has closed.
     void takeAnswer(const SubscriptionPlan &plan, const SubscriptionPurchase &answer, bool confirmed);
     void takeError(const std::exception_ptr &error);
+    // After a confirmed change whose answer never came: reads the account's plan and the offer again.
+    QCoro::Task<> checkAfterLostChange();
     void handToBrowser(const QUrl &url);
     void restartWait();
     [[nodiscard]] QDateTime now() const;
 
     QPointer<AppModel> m_model;
     QPointer<Credits> m_credits;
+    // The paused step the sheet was opened for (0: none).
+    quint64 m_pausedStep = 0;
     QString m_language;
     bool m_open = false;
     bool m_closed = false;
@@ -140,6 +148,7 @@ private:
     std::optional<QString> m_planBefore;
     std::optional<QUrl> m_cardPage;
     std::optional<QString> m_done;
+    std::optional<QString> m_checking;
 
     TaskSlot m_offerSlot;
     TaskSlot m_rateSlot;

@@ -132,6 +132,17 @@ PlansTab::PlansTab(PlanPurchase &purchase, Credits *credits, QWidget *parent)
     waitingRow->addWidget(waitingText, 1);
     layout->addWidget(m_waiting);
 
+    m_checking = new QWidget(this);
+    m_checking->setObjectName(QStringLiteral("planChangeChecking"));
+    auto *checkingRow = new QHBoxLayout(m_checking);
+    checkingRow->setContentsMargins(0, 0, 0, 0);
+    checkingRow->setSpacing(8);
+    checkingRow->addWidget(billingview::smallSpinner(m_checking));
+    m_checkingText = textLabel({}, 12, m_checking);
+    billingview::setTextColor(m_checkingText, secondary);
+    checkingRow->addWidget(m_checkingText, 1);
+    layout->addWidget(m_checking);
+
     m_card = new QWidget(this);
     auto *cardRow = new QHBoxLayout(m_card);
     cardRow->setContentsMargins(0, 0, 0, 0);
@@ -260,6 +271,8 @@ void PlansTab::redraw()
         }
     }
     m_waiting->setVisible(purchase.waitingSince().has_value());
+    m_checking->setVisible(purchase.checking().has_value());
+    m_checkingText->setText(purchase.checking().value_or(QString()));
     m_card->setVisible(purchase.cardPage().has_value());
     m_failure->setVisible(purchase.failure().has_value());
     // Shown as it came: a failure text is never looked up as a key.

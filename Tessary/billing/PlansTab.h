@@ -44,6 +44,8 @@ public:
     [[nodiscard]] TessaryButton *yearlyButton() const { return m_yearly; }
     [[nodiscard]] QWidget *readingLine() const { return m_reading; }
     [[nodiscard]] QWidget *waitingLine() const { return m_waiting; }
+    // Shown while a confirmed change whose answer was lost is checked.
+    [[nodiscard]] QLabel *checkingLabel() const { return m_checkingText; }
     [[nodiscard]] QWidget *cardProblem() const { return m_card; }
     [[nodiscard]] QPushButton *addCardButton() const { return m_addCard; }
     [[nodiscard]] QLabel *failureLabel() const { return m_failure; }
@@ -73,6 +75,8 @@ private:
     PlanGrid *m_grid;
     QLabel *m_note;
     QWidget *m_waiting;
+    QWidget *m_checking;
+    QLabel *m_checkingText;
     QWidget *m_card;
     QPushButton *m_addCard;
     QLabel *m_failure;

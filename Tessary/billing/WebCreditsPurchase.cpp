@@ -45,6 +45,7 @@ WebCreditsPurchase::WebCreditsPurchase(AppModel &model, bool embedded, QObject *
     : QObject(parent)
     , m_model(&model)
     , m_credits(Credits::of(model))
+    , m_pausedStep(m_credits ? m_credits->pausedStep() : 0)
     , m_embedded(embedded)
     , m_language(m_credits ? m_credits->interfaceLanguage() : QStringLiteral("en"))
 {
@@ -86,7 +87,7 @@ void WebCreditsPurchase::close()
     // A paused step does not resume after the standalone sheet it was waiting on went away; the plans sheet that
     // holds the embedded form decides that for itself.
     if (!m_embedded && m_credits)
-        m_credits->dropPausedStep();
+        m_credits->dropPausedStep(m_pausedStep);
 }
 
 std::optional<QString> WebCreditsPurchase::recommendedPackID() const

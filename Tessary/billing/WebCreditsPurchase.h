@@ -87,6 +87,8 @@ private:
 
     QPointer<AppModel> m_model;
     QPointer<Credits> m_credits;
+    // The paused step the sheet was opened for (0: none).
+    quint64 m_pausedStep = 0;
     bool m_embedded;
     QString m_language;
     bool m_open = false;

@@ -103,8 +103,12 @@ QCoro::Task<> BrowserTab::reloadWhenReachable(QUrl url, quint64 serial)
         co_return;
     const bool reachable = co_await guard->clear(url);
     // Not when the page went elsewhere while the name was looked up.
-    if (reachable && self && m_mainFrameNavigations == serial)
+    if (!self || m_mainFrameNavigations != serial)
+        co_return;
+    if (reachable)
         load(url);
+    else
+        setLoadError(tr("This site could not be reached."));
 }
 
 void BrowserTab::setPageState(const QUrl &url, const QString &title, bool isLoading, bool canGoBack, bool canGoForward)

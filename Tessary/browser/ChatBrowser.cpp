@@ -213,6 +213,19 @@ void ChatBrowser::addDownload(PageDownload *download)
     if (!download)
         return;
     download->setParent(this);
+    const auto held = std::count_if(m_downloads.begin(), m_downloads.end(),
+        [](const BrowserDownload &each) { return each.state == BrowserDownload::State::held; });
+    if (held >= kMostHeldDownloads) {
+        // A page asking for download after download: stopped at once, nothing written.
+        download->discard();
+        download->deleteLater();
+        const QString notice = tr("This page tried to start more downloads; they were stopped.");
+        if (m_downloadNotice != notice) {
+            m_downloadNotice = notice;
+            Q_EMIT downloadsChanged();
+        }
+        return;
+    }
     BrowserDownload row;
     row.id = QUuid::createUuid();
     row.download = download;
@@ -294,6 +307,14 @@ void ChatBrowser::discardDownload(const QUuid &id)
         download->discard();
         download->deleteLater();
     }
+    Q_EMIT downloadsChanged();
+}
+
+void ChatBrowser::clearDownloadNotice()
+{
+    if (m_downloadNotice.isEmpty())
+        return;
+    m_downloadNotice.clear();
     Q_EMIT downloadsChanged();
 }
 

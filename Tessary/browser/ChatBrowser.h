@@ -47,6 +47,9 @@ struct BrowserDownload {
 // The panel's width when none is stored.
 inline constexpr double kDefaultBrowserPanelWidth = 520;
 
+// How many downloads may wait for the person's answer at once; a page that asks for more has them stopped.
+inline constexpr int kMostHeldDownloads = 10;
+
 // Whether a key press closes the browser's selected tab instead of the window: Ctrl+W and no other modifier, while
 // the panel is open and on screen with a tab to close.
 [[nodiscard]] bool closesSelectedTab(bool panelOpen, bool panelOnScreen, bool hasTab, Qt::KeyboardModifiers modifiers,
@@ -123,6 +126,9 @@ public:
     void discardDownload(const QUuid &id);
     // Shows a saved download selected in the file manager.
     void showDownloadInFolder(const QUuid &id) const;
+    // Said once downloads were stopped because too many were held; empty otherwise, until cleared.
+    [[nodiscard]] const QString &downloadNotice() const { return m_downloadNotice; }
+    void clearDownloadNotice();
 
     // --- The chat model.
     [[nodiscard]] ModelAccessGate &access() const { return *m_access; }
@@ -197,6 +203,7 @@ private:
     bool m_modelStopped = false;
     std::optional<QString> m_threadID;
     std::vector<BrowserDownload> m_downloads;
+    QString m_downloadNotice;
 };
 
 } // namespace tessary

@@ -83,9 +83,15 @@ void PrivateNetworkGuard::lookUp(const QString &host)
     m_policy->resolver()->lookUp(host, this, [self, host](const QList<QHostAddress> &addresses) {
         if (!self)
             return;
-        const bool reachable = std::none_of(addresses.begin(), addresses.end(),
+        // A failed or empty lookup proves nothing: the engine may find loopback or local addresses for the same
+        // name a moment later. It refuses this request and is forgotten, so the next request looks up again.
+        const bool answered = !addresses.isEmpty();
+        const bool reachable = answered && std::none_of(addresses.begin(), addresses.end(),
             [](const QHostAddress &address) { return isPrivateAddress(address); });
-        self->m_names.insert(host, reachable ? Standing::reachable : Standing::refused);
+        if (answered)
+            self->m_names.insert(host, reachable ? Standing::reachable : Standing::refused);
+        else
+            self->m_names.remove(host);
         const std::vector<Completion<bool>> waiting = self->m_waiting.take(host);
         for (Completion<bool> each : waiting)
             each.complete(reachable);

@@ -14,10 +14,10 @@
 namespace tessary {
 
 // Keeps the model's tab off this computer and its local network, request by request. Addresses and local names are
-// judged by their text; a name is reachable only once its lookup found public addresses only (a failed lookup
-// counts as public, as the engine's own lookup then fails too). A request to a name not yet looked up is refused at
-// once and its lookup started, so the engine's request thread never waits. What a name resolved to is kept for the
-// guard's life (the tab's). Main thread only.
+// judged by their text; a name is reachable only once its lookup found public addresses only (a failed or empty
+// lookup refuses the requests that waited for it and is not kept: the next request looks the name up again). A
+// request to a name not yet looked up is refused at once and its lookup started, so the engine's request thread never
+// waits. What a name resolved to is kept for the guard's life (the tab's). Main thread only.
 //
 // The engine resolves a name again itself: a name that answers differently between the two lookups (rebinding)
 // is not caught; nothing in the engine lets a profile filter its connections by address.

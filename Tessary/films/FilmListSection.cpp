@@ -3,6 +3,7 @@
 #include "Tessary/films/FilmRows.h"
 #include "Tessary/films/FilmRules.h"
 #include "Tessary/films/FilmShell.h"
+#include "Tessary/films/FilmsLoadFailure.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/ui/Appearance.h"
@@ -154,6 +155,9 @@ FilmListSection::FilmListSection(AppModel *model, WindowMetrics *metrics, Option
     loadingLine->addWidget(m_loading, 0, Qt::AlignCenter);
     body->addWidget(m_loadingRow);
 
+    m_failure = new FilmsLoadFailure(m_lists, [this](const char *key) { return text(key); }, m_body);
+    body->addWidget(m_failure);
+
     auto *rows = new QWidget(m_body);
     m_rowsLayout = new QVBoxLayout(rows);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
@@ -227,6 +231,7 @@ void FilmListSection::retranslate()
     m_heading->setToolTip(text("Your films · scene by scene, with a director"));
     m_showHidden->setText(text("Show hidden films"));
     m_browse->setTitle(text("All films…"));
+    m_failure->retranslate();
     m_browse->setToolTip(text("Browse every film") + QStringLiteral(" · ") + openFilmShortcut());
     rebuild();
 }
@@ -256,6 +261,7 @@ void FilmListSection::rebuild()
     m_body->setVisible(isOpen());
 
     m_loadingRow->setVisible(films.empty() && loading);
+    m_failure->follow();
 
     // The rows go later: the one whose click or menu led here may still be in its own event.
     for (FilmRowButton *row : m_rows) {

@@ -20,6 +20,7 @@ class AppModel;
 class FilmBusyIndicator;
 class FilmRowButton;
 class FilmShell;
+class FilmsLoadFailure;
 class StoryChatLists;
 class WindowMetrics;
 
@@ -77,6 +78,8 @@ public:
     [[nodiscard]] QPushButton *showHiddenButton() const { return m_showHidden; }
     [[nodiscard]] FilmRowButton *browseRow() const { return m_browse; }
     [[nodiscard]] FilmBusyIndicator *loadingIndicator() const { return m_loading; }
+    // Shown in place of the rows while the first page of films could not be read.
+    [[nodiscard]] FilmsLoadFailure *loadFailure() const { return m_failure; }
     [[nodiscard]] bool isCompact() const { return m_compact; }
     void setSelectedID(std::optional<QString> id);
 
@@ -104,6 +107,7 @@ private:
     QVBoxLayout *m_rowsLayout;
     QWidget *m_loadingRow;
     FilmBusyIndicator *m_loading;
+    FilmsLoadFailure *m_failure;
     std::vector<FilmRowButton *> m_rows;
     QPushButton *m_showHidden;
     FilmRowButton *m_browse;

@@ -2,6 +2,7 @@
 
 #include "Tessary/films/FilmRows.h"
 #include "Tessary/films/FilmRules.h"
+#include "Tessary/films/FilmsLoadFailure.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 #include "Tessary/storychat/StoryChatLists.h"
@@ -105,6 +106,7 @@ FilmPicker::FilmPicker(AppModel *model, std::optional<QString> selectedID,
     m_failure->setWordWrap(true);
     m_failure->setContentsMargins(9, 0, 9, 6);
     m_failure->hide();
+    m_loadFailure = new FilmsLoadFailure(m_lists, [this](const char *key) { return text(key); }, content);
     m_scroll->setWidget(content);
     // The popover's surface shows through (the scroll area fills what it is given).
     content->setAutoFillBackground(false);
@@ -182,6 +184,7 @@ void FilmPicker::retranslate()
         label->setStyleSheet(textColorRule(secondaryColor(scheme)));
     m_failure->setStyleSheet(textColorRule(namedColor(NamedColor::appCoral, scheme)));
     m_more->setText(text("More films"));
+    m_loadFailure->retranslate();
     m_more->setStyleSheet(QStringLiteral("QPushButton { %1 border: none; padding: 6px 9px; text-align: left; }"
                                          "QPushButton:disabled { color: %2; }")
                               .arg(textColorRule(namedColor(NamedColor::appAccent, scheme)),
@@ -236,8 +239,14 @@ void FilmPicker::rebuild()
     }
     const bool morePages = m_lists && m_lists->storyChatFilmsNextOffset().has_value();
     const bool none = found.recent.empty() && found.older.empty();
-    m_empty->setVisible(none);
-    if (none) {
+    // Nothing to say before the first good read: a failed one has its own line, one under way comes shortly.
+    const bool failed = FilmsLoadFailure::applies(m_lists);
+    const bool known = m_lists && (m_lists->storyChatFilmsRead() || !m_search->text().trimmed().isEmpty());
+    m_loadFailure->setVisible(none && failed);
+    if (none && failed)
+        m_list->addWidget(m_loadFailure);
+    m_empty->setVisible(none && !failed && known);
+    if (none && !failed && known) {
         m_empty->setText(text(pickerEmptyText(morePages)));
         m_list->addWidget(m_empty);
     }

@@ -20,6 +20,7 @@ namespace tessary {
 
 class AppModel;
 class FilmRowButton;
+class FilmsLoadFailure;
 class StoryChatLists;
 
 // Every loaded film, found by its title and grouped by its last change into "This week" and "Earlier" (hidden
@@ -45,6 +46,8 @@ public:
     [[nodiscard]] QPushButton *moreButton() const { return m_more; }
     // Why the last "More films" found nothing more; hidden otherwise.
     [[nodiscard]] QLabel *failureLabel() const { return m_failure; }
+    // Shown instead of the empty state while the first page of films could not be read.
+    [[nodiscard]] FilmsLoadFailure *loadFailure() const { return m_loadFailure; }
 
     // Opens what Return would open.
     void openFirst();
@@ -78,6 +81,7 @@ private:
     QLabel *m_empty;
     QPushButton *m_more;
     QLabel *m_failure;
+    FilmsLoadFailure *m_loadFailure;
     TaskSlot m_moreSlot;
 };
 

@@ -246,10 +246,12 @@ QCoro::Task<> StoryChatLists::loadArchivedChatThreads()
 
 void StoryChatLists::clearStoryChatFilms()
 {
-    if (m_storyChatFilms.empty() && !m_storyChatFilmsNextOffset)
+    if (m_storyChatFilms.empty() && !m_storyChatFilmsNextOffset && !m_storyChatFilmsRead && !m_storyChatFilmsFailed)
         return;
     m_storyChatFilms.clear();
     m_storyChatFilmsNextOffset.reset();
+    m_storyChatFilmsRead = false;
+    m_storyChatFilmsFailed = false;
     emit storyChatFilmsChanged();
 }
 
@@ -263,8 +265,12 @@ QCoro::Task<> StoryChatLists::loadStoryChatFilms(bool more)
         auto reading = callStoryChatReadTool(QString::fromLatin1(kListThreads), pageArguments(offset));
         reply = co_await reading;
     } catch (...) {
-        if (self)
+        if (self) {
+            // A failed first page is no empty list: the blocks say it failed and offer another try.
+            if (!more)
+                m_storyChatFilmsFailed = true;
             setStoryChatFilmsLoading(false);
+        }
         throw;
     }
     if (!self)
@@ -276,6 +282,10 @@ QCoro::Task<> StoryChatLists::loadStoryChatFilms(bool more)
         m_storyChatFilms = std::move(page.films);
     m_storyChatFilmsNextOffset = page.nextOffset;
     m_storyChatFilmsLoading = false;
+    if (!more) {
+        m_storyChatFilmsRead = true;
+        m_storyChatFilmsFailed = false;
+    }
     emit storyChatFilmsChanged();
 }
 
@@ -283,6 +293,8 @@ void StoryChatLists::replaceStoryChatFilms(StoryChatFilmPage page)
 {
     m_storyChatFilms = std::move(page.films);
     m_storyChatFilmsNextOffset = page.nextOffset;
+    m_storyChatFilmsRead = true;
+    m_storyChatFilmsFailed = false;
     emit storyChatFilmsChanged();
 }
 

@@ -55,6 +55,10 @@ public:
     [[nodiscard]] const std::vector<StoryChatConversation> &storyChatFilms() const { return m_storyChatFilms; }
     [[nodiscard]] std::optional<qint64> storyChatFilmsNextOffset() const { return m_storyChatFilmsNextOffset; }
     [[nodiscard]] bool storyChatFilmsLoading() const { return m_storyChatFilmsLoading; }
+    // Whether a first page of films was read for this account (an empty list then means no films).
+    [[nodiscard]] bool storyChatFilmsRead() const { return m_storyChatFilmsRead; }
+    // Whether the last read of the first page failed (the list keeps what it held).
+    [[nodiscard]] bool storyChatFilmsFailed() const { return m_storyChatFilmsFailed; }
     [[nodiscard]] const std::vector<ChatModelOption> &chatModels() const { return m_chatModels; }
     [[nodiscard]] const std::optional<QString> &selectedChatModel() const { return m_selectedChatModel; }
 
@@ -119,6 +123,8 @@ private:
     std::vector<StoryChatConversation> m_storyChatFilms;
     std::optional<qint64> m_storyChatFilmsNextOffset;
     bool m_storyChatFilmsLoading = false;
+    bool m_storyChatFilmsRead = false;
+    bool m_storyChatFilmsFailed = false;
     std::optional<QString> m_lastStoryChatThreadID;
     std::vector<ChatModelOption> m_chatModels;
     std::optional<QString> m_selectedChatModel;

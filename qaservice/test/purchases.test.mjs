@@ -43,7 +43,12 @@ test('without the knob a checkout never turns a plan active, and a confirmation 
     await controlRequest(stand.base, 'POST', '/__purchases', { subscriptionOutcome: 'confirm' });
     const asked = await call('buy_subscription', { plan: 'pro', period: 'monthly', currency: 'usd' });
     assert.deepEqual(asked, { confirm_required: true, action: 'upgrade', note: 'You pay the difference today.', amount: 12, currency: 'USD' });
+    // Confirmed, the change is made and counted; the account has the plan.
+    await call('buy_subscription', { plan: 'pro', period: 'monthly', currency: 'usd', confirm: true });
+    assert.equal((await call('account_profile', {})).subscription.plan, 'Pro');
+    assert.equal((await call('buy_subscription', { currency: 'usd' })).plans.find((plan) => plan.plan === 'pro').action, 'current');
   });
+  assert.equal((await controlRequest(stand.base, 'GET', '/__purchases')).changesApplied, 1);
   const refused = await fetch(`${stand.base}/__purchases`, {
     method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ planActiveAfterReads: -1 }),
   });

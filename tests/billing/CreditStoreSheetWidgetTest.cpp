@@ -122,3 +122,26 @@ TEST(CreditStoreSheet, ClosingDropsThePausedStepsFollowUp)
     EXPECT_FALSE(fixture.credits->hasAfterPurchase());
     EXPECT_EQ(resumed, 0);
 }
+
+TEST(CreditStoreSheet, ClosingLeavesANeedRaisedAfterItOpened)
+{
+    SheetFixture fixture;
+    int resumedFirst = 0;
+    int resumedSecond = 0;
+    fixture.credits->setPurchaseNeed(300);
+    fixture.credits->setAfterPurchase([&] { ++resumedFirst; });
+    fixture.showSheet();
+    // Another paid step pauses while the sheet is still open.
+    fixture.credits->setPurchaseNeed(500);
+    fixture.credits->setAfterPurchase([&] { ++resumedSecond; });
+    fixture.sheet->closeButton()->click();
+    fixture.sheet.reset();
+    EXPECT_EQ(fixture.credits->purchaseNeed(), 500.0);
+    EXPECT_TRUE(fixture.credits->hasAfterPurchase());
+
+    // The balance covers it: the second step comes back, once, after the pause.
+    fixture.refresh();
+    ASSERT_TRUE(waitUntil([&] { return resumedSecond == 1; }));
+    EXPECT_EQ(resumedFirst, 0);
+    EXPECT_FALSE(fixture.credits->purchaseNeed());
+}

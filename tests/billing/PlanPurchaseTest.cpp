@@ -61,6 +61,10 @@ struct PlanFixture : CreditsFixture {
                 const Completion<> held = *hold;
                 co_await held.wait();
             }
+            if (loseAnswers && call.name == QLatin1String("buy_subscription") && call.arguments.count(QStringLiteral("plan"))) {
+                --loseAnswers;
+                throw std::runtime_error("connection lost");
+            }
             co_return co_await scripted(std::move(client), std::move(call), std::move(token));
         };
     }
@@ -108,6 +112,8 @@ struct PlanFixture : CreditsFixture {
     int profileReads = 0;
     std::vector<QUrl> opened;
     std::optional<Completion<>> hold;
+    // How many of the next plan requests throw instead of answering.
+    int loseAnswers = 0;
     std::unique_ptr<PlanPurchase> purchase;
 };
 
@@ -431,9 +437,9 @@ TEST(PlanPurchase, ACheckoutThatAnswersAfterTheSheetClosedIsNotOpened)
     for (const bool deleted : {false, true}) {
         SCOPED_TRACE(deleted ? "sheet gone" : "sheet closed");
         PlanFixture fixture;
-        PlanPurchase &purchase = fixture.openSheet();
         fixture.credits->setPurchaseNeed(300);
         fixture.credits->setAfterPurchase([] {});
+        PlanPurchase &purchase = fixture.openSheet();
         fixture.hold = Completion<>();
         fixture.purchaseAnswer = R"({"checkout_url":"https://pay.test/checkout/late"})";
         purchase.planAction(fixture.plan("basic"));
@@ -453,5 +459,60 @@ TEST(PlanPurchase, ACheckoutThatAnswersAfterTheSheetClosedIsNotOpened)
             EXPECT_FALSE(purchase.waitingSince());
             EXPECT_FALSE(purchase.canAct(fixture.plan("basic")));
         }
+    }
+}
+
+TEST(PlanPurchase, ClosingKeepsANeedRaisedAfterTheSheetOpened)
+{
+    PlanFixture fixture;
+    fixture.credits->setPurchaseNeed(300);
+    fixture.credits->setAfterPurchase([] {});
+    PlanPurchase &purchase = fixture.openSheet();
+    fixture.credits->setPurchaseNeed(800);
+    fixture.credits->setAfterPurchase([] {});
+    purchase.close();
+    EXPECT_EQ(fixture.credits->purchaseNeed(), 800.0);
+    EXPECT_TRUE(fixture.credits->hasAfterPurchase());
+}
+
+TEST(PlanPurchase, ALostAnswerKeepsThePlansDisabledOnlyAfterAConfirmedChange)
+{
+    // A plain purchase charges nothing before the browser page: its error leaves the buttons usable at once. A
+    // confirmed change may have been charged: the account and the offer are read again first.
+    for (const bool confirmed : {false, true}) {
+        SCOPED_TRACE(confirmed ? "confirmed change" : "plain purchase");
+        PlanFixture fixture;
+        PlanPurchase &purchase = fixture.openSheet();
+        const int offersBefore = fixture.offerReads;
+        const int profilesBefore = fixture.profileReads;
+        fixture.loseAnswers = 1;
+        // What the buttons allow at each change once the request has gone out.
+        std::vector<bool> usable;
+        bool sent = false;
+        QObject::connect(&purchase, &PlanPurchase::changed, [&] {
+            sent = sent || purchase.working().has_value();
+            if (sent && !purchase.working())
+                usable.push_back(purchase.canAct(fixture.plan("basic")));
+        });
+        if (confirmed) {
+            purchase.planAction(fixture.plan("pro"));
+            purchase.answerChange(true);
+        } else {
+            purchase.planAction(fixture.plan("basic"));
+        }
+        ASSERT_TRUE(waitUntil([&] { return !purchase.working() && !purchase.checking() && !purchase.loading(); }));
+        ASSERT_FALSE(usable.empty());
+        EXPECT_TRUE(usable.back());
+        if (confirmed) {
+            EXPECT_FALSE(usable.front());
+            EXPECT_EQ(fixture.offerReads, offersBefore + 1);
+            EXPECT_GE(fixture.profileReads, profilesBefore + 1);
+            EXPECT_FALSE(purchase.failure());
+        } else {
+            EXPECT_TRUE(usable.front());
+            EXPECT_EQ(fixture.offerReads, offersBefore);
+            EXPECT_TRUE(purchase.failure());
+        }
+        EXPECT_EQ(fixture.purchases().size(), 0u);
     }
 }

@@ -339,3 +339,24 @@ TEST(WebCreditsPurchase, OnlyTheStandaloneFormDropsThePausedStepWhenItCloses)
         EXPECT_EQ(fixture.credits->hasAfterPurchase(), embedded);
     }
 }
+
+TEST(WebCreditsPurchase, ClosingDropsOnlyThePausedStepItWasOpenedFor)
+{
+    // Opened for a need: closing drops it. Opened without one: a need raised meanwhile stays.
+    for (const bool openedForNeed : {true, false}) {
+        SCOPED_TRACE(openedForNeed ? "opened for a need" : "need raised later");
+        WebCreditsFixture fixture;
+        if (openedForNeed) {
+            fixture.credits->setPurchaseNeed(200);
+            fixture.credits->setAfterPurchase([] {});
+        }
+        auto &sheet = fixture.openSheet();
+        if (!openedForNeed) {
+            fixture.credits->setPurchaseNeed(400);
+            fixture.credits->setAfterPurchase([] {});
+        }
+        sheet.close();
+        EXPECT_EQ(fixture.credits->purchaseNeed().has_value(), !openedForNeed);
+        EXPECT_EQ(fixture.credits->hasAfterPurchase(), !openedForNeed);
+    }
+}

@@ -109,6 +109,39 @@ TEST(BrowserDownloads, WaitForSaveAndTakeFreeNamesEvenWhileStillWritten)
     EXPECT_TRUE(discarded.isNull());
 }
 
+TEST(BrowserDownloads, APageGetsTenHeldAtOnceAndTheRestAreStopped)
+{
+    DownloadsFixture f;
+    std::vector<QPointer<RecordedDownload>> offered;
+    for (int each = 0; each < 12; ++each)
+        offered.emplace_back(f.offer(QStringLiteral("part %1.bin").arg(each)));
+    ASSERT_EQ(f.browser.downloads().size(), 10U);
+    EXPECT_EQ(f.browser.downloads().back().name, QStringLiteral("part 9.bin"));
+    EXPECT_EQ(f.browser.downloadNotice(), QStringLiteral("This page tried to start more downloads; they were stopped."));
+    for (int each = 0; each < 12; ++each) {
+        SCOPED_TRACE(each);
+        ASSERT_TRUE(offered[size_t(each)]);
+        EXPECT_EQ(offered[size_t(each)]->discards, each < 10 ? 0 : 1);
+        EXPECT_TRUE(offered[size_t(each)]->saves.isEmpty());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(offered[10].isNull());
+    EXPECT_TRUE(QDir(f.downloads()).isEmpty());
+
+    // A discarded and a saved download each free a place; a running one no longer counts as held.
+    f.browser.discardDownload(f.browser.downloads()[0].id);
+    f.browser.saveDownload(f.browser.downloads()[0].id);
+    RecordedDownload *next = f.offer(QStringLiteral("next.bin"));
+    RecordedDownload *last = f.offer(QStringLiteral("last.bin"));
+    RecordedDownload *over = f.offer(QStringLiteral("over.bin"));
+    EXPECT_EQ(next->discards, 0);
+    EXPECT_EQ(last->discards, 0);
+    EXPECT_EQ(over->discards, 1);
+    EXPECT_EQ(f.browser.downloads().size(), 11U);
+    f.browser.clearDownloadNotice();
+    EXPECT_TRUE(f.browser.downloadNotice().isEmpty());
+}
+
 TEST(BrowserDownloadRow, OffersWhatEachStateAllows)
 {
     DownloadsFixture f;

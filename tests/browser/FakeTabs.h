@@ -103,9 +103,12 @@ public:
     {
         asked << host;
         QPointer<QObject> receiver(context);
-        auto answer = [this, receiver, host, done = std::move(done)] {
+        const bool fails = failures.value(host) > 0;
+        if (fails)
+            --failures[host];
+        auto answer = [this, receiver, host, fails, done = std::move(done)] {
             if (receiver)
-                done(addresses.value(host));
+                done(fails ? QList<QHostAddress>{} : addresses.value(host));
         };
         if (holding)
             held.push_back(std::move(answer));
@@ -123,6 +126,8 @@ public:
     }
 
     QHash<QString, QList<QHostAddress>> addresses;
+    // How many of the next lookups of a name fail (answer no address).
+    QHash<QString, int> failures;
     QStringList asked;
     bool holding = false;
     std::vector<std::function<void()>> held;

@@ -226,15 +226,41 @@ TEST(PrivateNetworkGuard, AdmitsANameOnlyAfterItsLookupFoundPublicAddresses)
     QSignalSpy judged(&guard, &PrivateNetworkGuard::hostJudged);
     ASSERT_TRUE(waitUntil([&] { return judged.count() == 4; }));
 
-    // Public addresses only (or a failed lookup, as the engine's own then fails too): reachable. One private
-    // address among them: refused, in any letter case and with a final dot.
+    // Public addresses only: reachable. One private address among them: refused, in any letter case and with a
+    // final dot. A lookup that found nothing is refused and forgotten: the next request looks the name up again.
     EXPECT_TRUE(guard.admits(webAddress("https://news.example/other")));
     EXPECT_TRUE(guard.admits(webAddress("https://NEWS.example./")));
-    EXPECT_TRUE(guard.admits(webAddress("https://unknown.example/")));
     EXPECT_FALSE(guard.admits(webAddress("https://rebind.example/")));
     EXPECT_FALSE(guard.admits(webAddress("https://mixed.example/")));
     EXPECT_EQ(fixture.resolver->asked.size(), 4);
+    EXPECT_FALSE(guard.admits(webAddress("https://unknown.example/")));
+    EXPECT_EQ(fixture.resolver->asked.size(), 5);
+    EXPECT_EQ(guard.standing(webAddress("https://unknown.example/")), PrivateNetworkGuard::Standing::pending);
 }
+
+TEST(PrivateNetworkGuard, AFailedLookupRefusesAndIsAskedAgain)
+{
+    GuardFixture fixture;
+    PrivateNetworkGuard &guard = fixture.guard;
+    fixture.resolver->addresses.insert(QStringLiteral("flaky.example"), {QHostAddress(QStringLiteral("203.0.113.5"))});
+    fixture.resolver->failures.insert(QStringLiteral("flaky.example"), 1);
+    const QUrl flaky = webAddress("https://flaky.example/");
+    EXPECT_FALSE(guard.admits(flaky));
+    EXPECT_FALSE(run(guard.clear(flaky)));
+    EXPECT_EQ(guard.standing(flaky), PrivateNetworkGuard::Standing::unjudged);
+    // The second lookup answers a public address.
+    EXPECT_TRUE(run(guard.clear(flaky)));
+    EXPECT_TRUE(guard.admits(flaky));
+    EXPECT_EQ(fixture.resolver->asked.count(QStringLiteral("flaky.example")), 2);
+
+    // A name that never answers stays refused, each request looking it up afresh.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_FALSE(run(guard.clear(webAddress("https://nowhere.example/"))));
+    }
+    EXPECT_EQ(fixture.resolver->asked.count(QStringLiteral("nowhere.example")), 2);
+}
+
 
 TEST(PrivateNetworkGuard, CallersWaitingForOneLookupShareIt)
 {
@@ -447,6 +473,18 @@ TEST(ModelAddressCheck, RefusesByTextThenByTheResolvedAddresses)
     EXPECT_EQ(check("https://mixed.example/"), QString::fromLatin1(kModelPrivateNetworkRefusal));
     EXPECT_EQ(fixture.browser.modelTab()->networkGuard()->standing(webAddress("https://mixed.example/")),
         PrivateNetworkGuard::Standing::refused);
+}
+
+TEST(ModelTabNavigation, ANameWhoseLookupFailsShowsTheLoadFailure)
+{
+    GuardedBrowser fixture;
+    storeModelBrowserMode(*fixture.defaults, ModelBrowserMode::allowEverything);
+    FakeTab *tab = fixture.modelTab();
+    tab->load(webAddress("https://nowhere.example/"));
+    ASSERT_TRUE(waitUntil([&] { return tab->loadError().has_value(); }));
+    EXPECT_EQ(*tab->loadError(), QStringLiteral("This site could not be reached."));
+    EXPECT_TRUE(tab->url().isEmpty());
+    EXPECT_EQ(tab->loads.size(), 1U);
 }
 
 } // namespace

@@ -262,6 +262,32 @@ TEST_F(WebTabs, TheModelsTabCancelsEveryDownload)
     EXPECT_NE(tab->networkGuard(), nullptr);
 }
 
+TEST_F(WebTabs, TheModelsPagesHaveNoPeerConnectionsInAnyFrame)
+{
+    // The page and a frame of its own origin report what they see of the peer connection interfaces.
+    const QByteArray frame = TestPageServer::html("Frame",
+        "parent.postMessage([typeof RTCPeerConnection, typeof webkitRTCPeerConnection, typeof RTCDataChannel]"
+        ".join('/'), '*');");
+    const QByteArray page = TestPageServer::html("Probing",
+        "window.addEventListener('message', (event) => {"
+        "  document.title = [typeof RTCPeerConnection, typeof webkitRTCPeerConnection, typeof RTCDataChannel]"
+        "    .join('/') + ' ' + event.data; });"
+        "const f = document.createElement('iframe'); f.src = '/rtc-frame'; document.body.appendChild(f);");
+    for (TestPageServer *each : {&server, &secure}) {
+        each->pages.insert("/rtc", page);
+        each->pages.insert("/rtc-frame", frame);
+    }
+    BrowserTab *model = modelTab();
+    model->load(secure.url(QStringLiteral("/rtc")));
+    EXPECT_TRUE(shows(model, QStringLiteral("undefined/undefined/undefined undefined/undefined/undefined")))
+        << model->title().toStdString();
+
+    // A person's page keeps them.
+    BrowserTab *persons = personsTab(server.url(QStringLiteral("/rtc")));
+    EXPECT_TRUE(shows(persons, QStringLiteral("function/function/function function/function/function")))
+        << persons->title().toStdString();
+}
+
 TEST_F(WebTabs, PopUpsLoadInTheSameTabAndOnlyWebAddresses)
 {
     BrowserTab *tab = personsTab(server.url(QStringLiteral("/popup")));

@@ -7,9 +7,11 @@
 #include "Tessary/films/FilmPicker.h"
 #include "Tessary/films/FilmRows.h"
 #include "Tessary/films/FilmRules.h"
+#include "Tessary/films/FilmsLoadFailure.h"
 #include "Tessary/films/StartSidePanel.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/ui/Appearance.h"
+#include "Tessary/ui/TessaryButton.h"
 #include "Tessary/ui/WindowMetrics.h"
 #include "tests/support/UiScreenshot.h"
 
@@ -441,4 +443,47 @@ TEST(FilmPicker, AFailedPageKeepsTheFilmsAndOffersMoreFilmsAgain)
     p.picker->moreButton()->click();
     ASSERT_TRUE(waitUntil([&] { return p.picker->rows().size() == 3; }));
     EXPECT_FALSE(p.picker->failureLabel()->isVisible());
+}
+
+// A failed first read is no empty list: the sidebar's block and the picker say the films could not be loaded and
+// offer "Try again", which reads the first page again; only a good read with no films shows the empty state.
+TEST(FilmsLoadFailure, TheSidebarAndThePickerSayTheFirstReadFailedAndTryAgain)
+{
+    FilmsFixture f;
+    f.numberedFilms(2);
+    f.failLists = 1;
+    EXPECT_THROW(f.load(), std::exception);
+    WindowMetrics metrics;
+    metrics.setScreenAreaWidth(1300);
+    Chosen chosen;
+    auto *section = new FilmListSection(f.model.get(), &metrics, {std::nullopt, true}, chosen.actions());
+    Shown shown(section);
+    Picker p(f);
+    const auto failureLine = [](QWidget *in) {
+        return in->findChild<FilmsLoadFailure *>(QStringLiteral("films.loadFailure"));
+    };
+    ASSERT_NE(failureLine(section), nullptr);
+    ASSERT_NE(failureLine(p.picker), nullptr);
+    EXPECT_TRUE(failureLine(section)->isVisible());
+    EXPECT_TRUE(failureLine(p.picker)->isVisible());
+    EXPECT_EQ(failureLine(p.picker)->messageLabel()->text(), QStringLiteral("Films could not be loaded."));
+    EXPECT_FALSE(p.picker->emptyLabel()->isVisible());
+    saveUiScreenshot(*shown.host, QStringLiteral("FilmListSection-failed"));
+
+    // Another failure keeps the line; then the films arrive in both.
+    f.failLists = 1;
+    failureLine(section)->findChild<TessaryButton *>(QStringLiteral("films.retry"))->click();
+    ASSERT_TRUE(waitUntil([&] { return f.listReads == 2 && !f.lists->storyChatFilmsLoading(); }));
+    EXPECT_TRUE(failureLine(section)->isVisible());
+    failureLine(p.picker)->retryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return section->rows().size() == 2 && p.picker->rows().size() == 2; }));
+    EXPECT_FALSE(failureLine(section)->isVisible());
+    EXPECT_FALSE(failureLine(p.picker)->isVisible());
+
+    // A good read with no films: the picker's empty state, no failure line.
+    f.films.clear();
+    f.load();
+    EXPECT_TRUE(p.picker->emptyLabel()->isVisible());
+    EXPECT_FALSE(failureLine(p.picker)->isVisible());
+    EXPECT_FALSE(failureLine(section)->isVisible());
 }

@@ -19,6 +19,8 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineCertificateError>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
@@ -501,6 +503,23 @@ std::shared_ptr<QWebEngineProfile> WebEngineTabFactory::modelsProfile()
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
     settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    // A page could name STUN or TURN servers on this computer or its network, and those packets pass no request
+    // interceptor: the peer connection interfaces are gone before any page script runs, in every frame.
+    QWebEngineScript noPeerConnections;
+    noPeerConnections.setName(QStringLiteral("tessary-no-peer-connections"));
+    noPeerConnections.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    noPeerConnections.setWorldId(QWebEngineScript::MainWorld);
+    noPeerConnections.setRunsOnSubFrames(true);
+    noPeerConnections.setSourceCode(QStringLiteral(
+        "(function () {"
+        "  for (const name of ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel',"
+        "                      'RTCSessionDescription', 'RTCIceCandidate']) {"
+        "    try { delete window[name]; } catch (e) {}"
+        "    try { Object.defineProperty(window, name, {value: undefined, writable: false, configurable: false}); }"
+        "    catch (e) {}"
+        "  }"
+        "})();"));
+    profile->scripts()->insert(noPeerConnections);
     // The model's tab never downloads.
     QObject::connect(profile.get(), &QWebEngineProfile::downloadRequested, profile.get(),
         [](QWebEngineDownloadRequest *request) { request->cancel(); });

@@ -493,6 +493,14 @@ void CreateControls::buildControlRow()
     line->addWidget(m_create, 0, Qt::AlignBottom);
 }
 
+void CreateControls::setFieldsElsewhere(bool elsewhere)
+{
+    if (m_fieldsElsewhere == elsewhere)
+        return;
+    m_fieldsElsewhere = elsewhere;
+    refresh();
+}
+
 void CreateControls::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -590,7 +598,7 @@ void CreateControls::refresh()
         const QSignalBlocker blocker(m_prompt);
         m_prompt->setPlainText(draft.prompt);
     }
-    m_prompt->setVisible(!multiShot);
+    m_prompt->setVisible(!multiShot && !m_fieldsElsewhere);
     m_shots->setVisible(multiShot);
     const SettingControls controls = settingControls(*m_runs);
     if (multiShot)
@@ -675,7 +683,7 @@ void CreateControls::refreshChips(const SettingControls &controls)
             ? withSeconds(text("Free, in a slow queue. Up to %lld s, without references."), *relaxed->maximumSeconds)
             : text("Free, in a slow queue. Without references."));
 
-    m_instrumental->setVisible(draft.kind == CreationKind::music);
+    m_instrumental->setVisible(draft.kind == CreationKind::music && !m_fieldsElsewhere);
     m_instrumental->setTitle(text("Instrumental"));
     m_instrumental->setPicture(draft.instrumental ? symbolIcon(QStringLiteral("checkmark")) : QIcon());
     m_instrumental->setColors(draft.instrumental ? primaryColor(scheme) : secondaryColor(scheme), std::nullopt);
@@ -725,7 +733,7 @@ void CreateControls::refreshMusic()
     const GenerationDraft &draft = m_model->draft();
     const bool music = draft.kind == CreationKind::music;
     const MusicRows rows = music ? musicRows(m_runs->selectedTool(), draft.instrumental) : MusicRows{};
-    m_musicPanel->setVisible(rows.panel());
+    m_musicPanel->setVisible(rows.panel() && !m_fieldsElsewhere);
     m_style->setVisible(rows.style);
     if (m_style->text() != draft.musicStyle)
         m_style->setText(draft.musicStyle);

@@ -103,6 +103,10 @@ public:
     [[nodiscard]] CreateButtonInputs buttonInputs() const;
     // Every start from this page: the buy-credits detour, or the run with the price shown on the button.
     void submit();
+    // A page whose own form edits the prompt and the music options (the music page) keeps only the chips, the
+    // notices and the Create button here.
+    void setFieldsElsewhere(bool elsewhere);
+    [[nodiscard]] bool fieldsElsewhere() const { return m_fieldsElsewhere; }
 
     [[nodiscard]] CreateButton *createButton() const { return m_create; }
     [[nodiscard]] QPlainTextEdit *promptField() const { return m_prompt; }
@@ -155,6 +159,7 @@ private:
     CreationKind m_page;
     CreateQuotes *m_quotes;
     bool m_refreshQueued = false;
+    bool m_fieldsElsewhere = false;
 
     QPlainTextEdit *m_prompt;
     VideoShotsEditor *m_shots;

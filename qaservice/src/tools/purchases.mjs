@@ -22,7 +22,7 @@ function resetShop() {
   // "https" (a checkout address), "http" (an address the client must refuse) or "none" (no address).
   shop.checkoutForm = 'https';
   // The outcome buy_subscription answers with a plan: "checkout", "confirm" (until confirm is true, then
-  // "changed"), "changed", "finishInBrowser", "needsCard", "failed", "unreadable".
+  // "changed", the account then having the plan), "changed", "finishInBrowser", "needsCard", "failed", "unreadable".
   shop.subscriptionOutcome = 'checkout';
   // How apple_iap_verify answers: "credited" ({credited: <credits>}), "alreadyProcessed", "addedNow",
   // "creditedTrue", "notCredited" ({credited: 0}) or "failure" (an error result).
@@ -42,6 +42,8 @@ function resetShop() {
   shop.activePlan = null;
   // Whether sessions opened from now on list buy_subscription; false: the service sells credit packs only.
   shop.subscriptionsListed = true;
+  // Confirmed plan changes carried out (each one charged to the card on file).
+  shop.changesApplied = 0;
 }
 resetShop();
 
@@ -227,7 +229,13 @@ function subscriptionAnswer(args) {
       awaitPayment(args);
       return { checkout_url: `https://checkout.vemaris.test/plan/${args.plan}-${args.period}`, provider: 'stripe' };
     case 'confirm':
-      if (args.confirm === true) return { success: true, action: 'upgrade', credits_added: 1000, amount_charged: 12, currency: 'USD' };
+      if (args.confirm === true) {
+        // The change is made at once: the account has the plan from now on.
+        shop.changesApplied += 1;
+        shop.activePlan = { plan: String(args.plan), period: args.period ?? 'monthly', currency: args.currency ?? 'usd' };
+        setSubscription(activeSubscription(shop.activePlan));
+        return { success: true, action: 'upgrade', credits_added: 1000, amount_charged: 12, currency: 'USD' };
+      }
       return { confirm_required: true, action: 'upgrade', note: 'You pay the difference today.', amount: 12, currency: 'USD' };
     case 'changed':
       return { success: true, action: 'downgrade', currency: 'USD' };

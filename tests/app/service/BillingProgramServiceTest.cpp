@@ -28,6 +28,7 @@
 
 #include <QTest>
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -287,4 +288,75 @@ TEST(BillingProgramService, APackBoughtFromTheWebCreditsSheetEndsInCreditsAdded)
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1], (QJsonObject{{QStringLiteral("pack"), QStringLiteral("starter")},
                            {QStringLiteral("currency"), QStringLiteral("usd")}}));
+}
+
+// A confirmed upgrade that the service carries out but whose answer is lost: the sheet says it is checking, keeps
+// every plan disabled, reads the account and the offer again, and then shows the new plan as the current one. The
+// card on file was charged once.
+TEST(BillingProgramService, ALostAnswerToAConfirmedChangeIsCheckedBeforeAnythingCanBePressedAgain)
+{
+    QAService qa;
+    qa.reset();
+    (void)qa.controlRequest("POST", QStringLiteral("/__purchases"), R"({"activePlan":"basic","subscriptionOutcome":"confirm"})");
+    qa.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    AppEnvironment environment = AppEnvironment::forTests(folder.path());
+    environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
+    environment.browserOpener = std::make_shared<RecordingOpener>();
+    Program program(environment);
+    ASSERT_NE(program.model(), nullptr);
+    AppModel &model = *program.model();
+    QAOverride::of(model)->environmentVariable = standInQAVariables(qa);
+    program.start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
+    model.setRequiresWelcome(false);
+    Credits *credits = Credits::of(model);
+    ASSERT_TRUE(waitUntil([&] { return credits->supportsBuySubscription(); }, std::chrono::seconds(20)));
+
+    credits->showBuyCredits();
+    PlansSheet *sheet = nullptr;
+    for (SheetBinding *binding : program.window().root().sheets()) {
+        if (auto *view = binding->sheet() ? qobject_cast<PlansSheet *>(binding->sheet()->view()) : nullptr)
+            sheet = view;
+    }
+    ASSERT_NE(sheet, nullptr);
+    PlanPurchase &purchase = sheet->purchase();
+    ASSERT_TRUE(waitUntil([&] { return purchase.offer().has_value(); }, std::chrono::seconds(20)));
+    const auto proButton = [&]() -> TessaryButton * {
+        for (const auto &row : sheet->plansTab()->planRows()) {
+            if (row.planID == QLatin1String("pro"))
+                return row.button;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(proButton(), nullptr);
+    proButton()->click();
+    ASSERT_TRUE(purchase.confirmingChange().has_value());
+    // Every redraw while the change and the check run: no plan can be pressed.
+    int enabledWhileBusy = 0;
+    bool sawChecking = false;
+    QObject::connect(&purchase, &PlanPurchase::changed, sheet, [&] {
+        if (!purchase.working() && !purchase.checking())
+            return;
+        sawChecking = sawChecking
+            || (purchase.checking() && sheet->plansTab()->checkingLabel()->text()
+                    == QStringLiteral("We could not hear back from the service. The change may have gone through; "
+                                      "checking…"));
+        for (const auto &row : sheet->plansTab()->planRows())
+            enabledWhileBusy += row.button->isEnabled() ? 1 : 0;
+    });
+    purchase.answerChange(true);
+    ASSERT_TRUE(waitUntil([&] { return sawChecking; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntil([&] { return !purchase.checking() && !purchase.loading(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(enabledWhileBusy, 0);
+    EXPECT_EQ(purchase.offer()->currentPlanKey, QStringLiteral("pro"));
+    EXPECT_FALSE(proButton()->isEnabled());
+    EXPECT_FALSE(sheet->plansTab()->checkingLabel()->isVisible());
+    const QJsonObject shop = QJsonDocument::fromJson(qa.controlRequest("GET", QStringLiteral("/__purchases"))).object();
+    EXPECT_EQ(shop[QStringLiteral("changesApplied")].toInt(), 1);
+    int confirmed = 0;
+    for (const QJsonObject &each : qa.toolArguments(QLatin1String("buy_subscription")))
+        confirmed += each[QStringLiteral("confirm")].toBool() ? 1 : 0;
+    EXPECT_EQ(confirmed, 1);
 }

@@ -1,0 +1,74 @@
+#include "Tessary/create/screen/MusicPage.h"
+
+#include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/music/creation/MusicStudioForm.h"
+#include "Tessary/music/tracks/MusicPlayerBar.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+namespace {
+
+QScrollArea *pane(QWidget *content, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+} // namespace
+
+MusicPage::Services MusicPage::Services::program(const AppModel &model)
+{
+    return Services{MusicPlayer::Services::program(model), MusicTrackList::Services::program(model)};
+}
+
+MusicPage::MusicPage(AppModel &model, Services services, QWidget *parent)
+    : QWidget(parent)
+    , m_player(new MusicPlayer(std::move(services.playback), this))
+{
+    setObjectName(QStringLiteral("MusicPage"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *panes = new QHBoxLayout;
+    panes->setContentsMargins(0, 0, 0, 0);
+    panes->setSpacing(0);
+
+    // The form edits the prompt and the music options itself; the controls keep the chips and the Create button.
+    auto *formHolder = new QWidget;
+    auto *formColumn = new QVBoxLayout(formHolder);
+    formColumn->setContentsMargins(24, 20, 12, 20);
+    m_controls = new CreateControls(model, CreationKind::music);
+    m_controls->setFieldsElsewhere(true);
+    m_form = new MusicStudioForm(model, nullptr, m_controls, formHolder);
+    formColumn->addWidget(m_form, 0, Qt::AlignTop | Qt::AlignHCenter);
+    formColumn->addStretch(1);
+    QScrollArea *formPane = pane(formHolder, this);
+    formPane->setFixedWidth(MusicStudioForm::kWidth + 48);
+    panes->addWidget(formPane);
+
+    auto *tracksHolder = new QWidget;
+    auto *tracksColumn = new QVBoxLayout(tracksHolder);
+    tracksColumn->setContentsMargins(12, 20, 24, 20);
+    m_tracks = new MusicTrackList(model, *m_player, std::move(services.tracks), tracksHolder);
+    tracksColumn->addWidget(m_tracks);
+    tracksColumn->addStretch(1);
+    panes->addWidget(pane(tracksHolder, this), 1);
+    column->addLayout(panes, 1);
+
+    m_bar = new MusicPlayerBar(*m_player, this);
+    column->addWidget(m_bar);
+}
+
+} // namespace tessary

@@ -1,0 +1,142 @@
+// The music page of the program as main() starts it on the seeded stand-in: the form with its Create button beside
+// the person's songs, the seeded song's two variants in one row, its cover playing into the player bar, a row's
+// action raising the music action sheet with its price, and a Create press on a priced form asking before anything
+// is charged.
+#include "tests/app/service/ProgramOnStandIn.h"
+
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootNavigator.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/config/RoutingConfiguration.h"
+#include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/create/screen/MusicPage.h"
+#include "Tessary/media/QtPlayerEngine.h"
+#include "Tessary/music/creation/MusicStudioForm.h"
+#include "Tessary/music/tracks/MusicActionRun.h"
+#include "Tessary/music/tracks/MusicActionSheet.h"
+#include "Tessary/music/tracks/MusicOperations.h"
+#include "Tessary/music/tracks/MusicPlayerBar.h"
+#include "Tessary/ui/TessaryButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+
+using namespace tessary;
+using namespace tessary::test;
+
+TEST(MusicPageProgramService, TheMusicPageListsPlaysActsAndAsksBeforeCharging)
+{
+    StartedProgramOnStandIn stand;
+    ASSERT_NO_FATAL_FAILURE(stand.start([](QAService &qa) {
+        qa.setScenario(QJsonObject{{QStringLiteral("rawGenerationTools"), true},
+            {QStringLiteral("generationPrice"), 30}, {QStringLiteral("musicToolSchema"), QStringLiteral("full")}});
+    }));
+    AppModel &model = stand.model();
+    // The stand-in's raw tools are routed as its served configuration routes them.
+    const JSONValue served = JSONValue::parse(
+        stand.qa.controlRequest("GET", QStringLiteral("/config/tessary-config-v1.json?routing=generation")));
+    TessaryRemoteConfiguration document = model.configuration();
+    document.routing = RoutingConfiguration::fromJSON(served[QStringLiteral("routing")]);
+    model.setConfiguration(document);
+
+    RootView &root = stand.window().root();
+    root.navigator().open(AppTool::music);
+    MusicPage *page = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        page = qobject_cast<MusicPage *>(root.detail());
+        return page != nullptr && page->isVisible();
+    }, std::chrono::seconds(10))) << "the music place shows the music page";
+    EXPECT_TRUE(page->form()->isVisible());
+    EXPECT_TRUE(page->controls()->isVisible());
+    EXPECT_FALSE(page->controls()->promptField()->isVisible()) << "the form edits the prompt itself";
+    // The sound stays quiet: the page's player plays into a muted engine.
+    if (auto *engine = dynamic_cast<QtPlayerEngine *>(page->player()->backend()))
+        engine->setMuted(true);
+
+    // The seeded song: its two variants in one row.
+    QWidget *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        row = page->trackList()->findChild<QWidget *>(QStringLiteral("MusicTrackList.row.gen-seed-8"));
+        return row != nullptr;
+    }, std::chrono::seconds(30)));
+    QStringList songs;
+    for (const GeneratedAsset &track : page->trackList()->tracks())
+        songs << track.remoteID.value_or(QString());
+    EXPECT_TRUE(songs.contains(QStringLiteral("gen-seed-7")));
+    EXPECT_TRUE(songs.contains(QStringLiteral("gen-seed-8")));
+
+    // Its cover plays it: the bar shows.
+    EXPECT_FALSE(page->playerBar()->isVisible());
+    auto *cover = row->findChild<QAbstractButton *>(QStringLiteral("MusicTrackRow.cover"));
+    ASSERT_NE(cover, nullptr);
+    cover->click();
+    ASSERT_TRUE(waitUntil([&] { return page->playerBar()->isVisible(); }, std::chrono::seconds(10)));
+    page->playerBar()->closeButton()->click();
+
+    // An action of the row raises the music action sheet; asked, it shows the service's price.
+    const std::vector<GeneratedAsset> listed = page->trackList()->tracks();
+    const auto found = std::find_if(listed.begin(), listed.end(),
+        [](const GeneratedAsset &track) { return track.remoteID == QLatin1String("gen-seed-8"); });
+    ASSERT_NE(found, listed.end());
+    const GeneratedAsset song = *found;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const PopoverMenuItem &item : page->trackList()->trackMenuItems(song)) {
+            if (item.action && !item.disabled && !item.divider && item.section)
+                return true;
+        }
+        return false;
+    }, std::chrono::seconds(20))) << "the service's actions are priced";
+    for (const PopoverMenuItem &item : page->trackList()->trackMenuItems(song)) {
+        if (item.action && !item.disabled && !item.divider && item.section) {
+            item.action();
+            break;
+        }
+    }
+    MusicOperations *music = MusicOperations::of(model);
+    ASSERT_NE(music, nullptr);
+    ASSERT_TRUE(music->showingAction().has_value());
+    MusicActionSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (MusicActionSheet *each : stand.window().findChildren<MusicActionSheet *>()) {
+            if (each->isVisible())
+                sheet = each;
+        }
+        return sheet != nullptr;
+    }, std::chrono::seconds(10))) << "the music action sheet is over the main window";
+    // A cover needs its direction.
+    MusicActionFormValues values = sheet->values();
+    values.prompt = QStringLiteral("The same song, slower, with a piano");
+    values.style = QStringLiteral("piano ballad");
+    values.title = QStringLiteral("Harbour Lights, slow");
+    sheet->setValues(values);
+    ASSERT_FALSE(sheet->missingField().has_value()) << sheet->missingField()->toStdString();
+    ASSERT_TRUE(sheet->priceButton()->isEnabled());
+    sheet->priceButton()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return sheet->run() && sheet->run()->stage().which != MusicActionRun::Stage::Case::editing
+            && sheet->run()->stage().which != MusicActionRun::Stage::Case::checking;
+    }, std::chrono::seconds(20))) << "missing " << sheet->missingField().value_or(QString()).toStdString() << " stage "
+                                  << int(sheet->run()->stage().which) << " price "
+                                  << sheet->priceButton()->isVisible() << sheet->priceButton()->isEnabled()
+                                  << sheet->priceButton()->text().toStdString();
+    EXPECT_EQ(sheet->run()->stage().which, MusicActionRun::Stage::Case::quoted) << sheet->run()->stage().text.toStdString();
+    sheet->closeButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !music->showingAction().has_value(); }, std::chrono::seconds(10)));
+
+    // A Create press on the priced form: the confirmation comes first, nothing is charged.
+    const int chargesBefore = stand.qa.toolCalls(QLatin1String("generate_music"));
+    GenerationDraft draft = model.draft();
+    draft.prompt = QStringLiteral("A slow folk song about the harbour lights");
+    model.setDraft(draft);
+    ASSERT_TRUE(waitUntil([&] {
+        return page->controls()->createButton()->isEnabled()
+            && page->controls()->createButton()->text().contains(QStringLiteral("30"));
+    }, std::chrono::seconds(20))) << page->controls()->createButton()->text().toStdString();
+    page->controls()->createButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return model.showingQuote(); }, std::chrono::seconds(20)));
+    const QJsonObject generation = QJsonDocument::fromJson(stand.qa.controlRequest("GET", QStringLiteral("/__generation"))).object();
+    EXPECT_EQ(generation.value(QStringLiteral("totalCharges")).toInt(-1), 0);
+    EXPECT_GE(stand.qa.toolCalls(QLatin1String("generate_music")), chargesBefore + 1);
+    model.setShowingQuote(false);
+}
