@@ -119,49 +119,75 @@ struct RecordingOpener final : BrowserOpener {
     std::vector<QUrl> opened;
 };
 
+// A signed-in program on the stand-in (its purchases steered by `purchases`) whose "Buy credits" opens the plans
+// sheet over the main window; pages handed to the browser are recorded.
+struct PlansOnStandIn {
+    void start(const char *purchases)
+    {
+        qa.reset();
+        (void)qa.controlRequest("POST", QStringLiteral("/__purchases"), purchases);
+        AppEnvironment environment = AppEnvironment::forTests(folder.path());
+        environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
+        environment.browserOpener = opener;
+        program = std::make_unique<Program>(environment);
+        ASSERT_NE(program->model(), nullptr);
+        AppModel &model = *program->model();
+        QAOverride::of(model)->environmentVariable = standInQAVariables(qa);
+        program->start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->window()));
+        model.setRequiresWelcome(false);
+        credits = Credits::of(model);
+        ASSERT_TRUE(waitUntil([&] { return credits->supportsBuySubscription(); }, std::chrono::seconds(20)));
+    }
+
+    // Shows the plans sheet and waits for its offer.
+    void showPlans()
+    {
+        credits->showBuyCredits();
+        for (SheetBinding *binding : program->window().root().sheets()) {
+            if (auto *view = binding->sheet() ? qobject_cast<PlansSheet *>(binding->sheet()->view()) : nullptr)
+                sheet = view;
+        }
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return sheet->purchase().offer().has_value(); }, std::chrono::seconds(20)));
+    }
+
+    // The button of a plan's card.
+    [[nodiscard]] TessaryButton *planButton(const char *plan) const
+    {
+        for (const auto &row : sheet->plansTab()->planRows()) {
+            if (row.planID == QLatin1String(plan))
+                return row.button;
+        }
+        return nullptr;
+    }
+
+    QAService qa;
+    const RuntimeFolder runtime;
+    QTemporaryDir folder;
+    std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
+    std::unique_ptr<Program> program;
+    Credits *credits = nullptr;
+    PlansSheet *sheet = nullptr;
+};
+
 } // namespace
 
 // "Buy credits" in a signed-in program opens the plans sheet over the main window; a plan bought there goes to the
 // browser (the recording opener), and once the stand-in reports the plan active the sheet says so.
 TEST(BillingProgramService, APlanBoughtFromThePlansSheetEndsInItsSuccessOnceActive)
 {
-    QAService qa;
-    qa.reset();
-    (void)qa.controlRequest("POST", QStringLiteral("/__purchases"), R"({"planActiveAfterReads":2})");
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
-    auto opener = std::make_shared<RecordingOpener>();
-    environment.browserOpener = opener;
-    Program program(environment);
-    ASSERT_NE(program.model(), nullptr);
-    AppModel &model = *program.model();
-    QAOverride::of(model)->environmentVariable = standInQAVariables(qa);
-    program.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
-    model.setRequiresWelcome(false);
-    Credits *credits = Credits::of(model);
-    ASSERT_TRUE(waitUntil([&] { return credits->supportsBuySubscription(); }, std::chrono::seconds(20)));
-
-    credits->showBuyCredits();
-    PlansSheet *sheet = nullptr;
-    for (SheetBinding *binding : program.window().root().sheets()) {
-        if (auto *view = binding->sheet() ? qobject_cast<PlansSheet *>(binding->sheet()->view()) : nullptr)
-            sheet = view;
-    }
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->window()->parentWidget(), &program.window());
-    ASSERT_TRUE(waitUntil([&] { return sheet->purchase().offer().has_value(); }, std::chrono::seconds(20)));
+    PlansOnStandIn stand;
+    ASSERT_NO_FATAL_FAILURE(stand.start(R"({"planActiveAfterReads":2})"));
+    ASSERT_NO_FATAL_FAILURE(stand.showPlans());
+    PlansSheet *sheet = stand.sheet;
+    EXPECT_EQ(sheet->window()->parentWidget(), &stand.program->window());
     EXPECT_EQ(sheet->purchase().planBefore(), QStringLiteral("creator"));
 
-    TessaryButton *pro = nullptr;
-    for (const auto &row : sheet->plansTab()->planRows()) {
-        if (row.planID == QLatin1String("pro"))
-            pro = row.button;
-    }
+    TessaryButton *pro = stand.planButton("pro");
     ASSERT_NE(pro, nullptr);
     pro->click();
+    const auto &opener = stand.opener;
     ASSERT_TRUE(waitUntil([&] { return !opener->opened.empty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(opener->opened, (std::vector<QUrl>{QUrl(QStringLiteral("https://checkout.vemaris.test/plan/pro-monthly"))}));
     EXPECT_TRUE(sheet->purchase().waitingSince() || sheet->purchase().done());
@@ -169,7 +195,7 @@ TEST(BillingProgramService, APlanBoughtFromThePlansSheetEndsInItsSuccessOnceActi
     EXPECT_EQ(sheet->purchase().done(), QStringLiteral("Your plan is active: Pro"));
     EXPECT_TRUE(sheet->successPanel()->isVisible());
     EXPECT_EQ(sheet->purchase().offer()->currentPlanKey, QStringLiteral("pro"));
-    const std::vector<QJsonObject> sent = qa.toolArguments(QLatin1String("buy_subscription"));
+    const std::vector<QJsonObject> sent = stand.qa.toolArguments(QLatin1String("buy_subscription"));
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[1], (QJsonObject{{QStringLiteral("plan"), QStringLiteral("pro")},
                            {QStringLiteral("period"), QStringLiteral("monthly")},
@@ -181,33 +207,12 @@ TEST(BillingProgramService, APlanBoughtFromThePlansSheetEndsInItsSuccessOnceActi
 // service for the portal and hands the page to the browser.
 TEST(BillingProgramService, ThePlansSheetShowsTheAccountsPlanAndManagesItInThePortal)
 {
-    QAService qa;
-    qa.reset();
-    (void)qa.controlRequest("POST", QStringLiteral("/__purchases"), R"({"activePlan":"basic"})");
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
-    auto opener = std::make_shared<RecordingOpener>();
-    environment.browserOpener = opener;
-    Program program(environment);
-    ASSERT_NE(program.model(), nullptr);
-    AppModel &model = *program.model();
-    QAOverride::of(model)->environmentVariable = standInQAVariables(qa);
-    program.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
-    model.setRequiresWelcome(false);
-    Credits *credits = Credits::of(model);
-    ASSERT_TRUE(waitUntil([&] { return credits->supportsBuySubscription(); }, std::chrono::seconds(20)));
-
-    credits->showBuyCredits();
-    PlansSheet *sheet = nullptr;
-    for (SheetBinding *binding : program.window().root().sheets()) {
-        if (auto *view = binding->sheet() ? qobject_cast<PlansSheet *>(binding->sheet()->view()) : nullptr)
-            sheet = view;
-    }
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return sheet->purchase().offer().has_value(); }, std::chrono::seconds(20)));
+    PlansOnStandIn stand;
+    ASSERT_NO_FATAL_FAILURE(stand.start(R"({"activePlan":"basic"})"));
+    ASSERT_NO_FATAL_FAILURE(stand.showPlans());
+    PlansSheet *sheet = stand.sheet;
+    const auto &opener = stand.opener;
+    QAService &qa = stand.qa;
     PlansTab *plans = sheet->plansTab();
     QStringList badges;
     for (const auto &row : plans->planRows()) {
@@ -295,41 +300,14 @@ TEST(BillingProgramService, APackBoughtFromTheWebCreditsSheetEndsInCreditsAdded)
 // card on file was charged once.
 TEST(BillingProgramService, ALostAnswerToAConfirmedChangeIsCheckedBeforeAnythingCanBePressedAgain)
 {
-    QAService qa;
-    qa.reset();
-    (void)qa.controlRequest("POST", QStringLiteral("/__purchases"), R"({"activePlan":"basic","subscriptionOutcome":"confirm"})");
-    qa.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
-    const RuntimeFolder runtime;
-    QTemporaryDir folder;
-    AppEnvironment environment = AppEnvironment::forTests(folder.path());
-    environment.configurationSource = std::make_shared<FakeConfigurationSource>(storyboardConfiguration());
-    environment.browserOpener = std::make_shared<RecordingOpener>();
-    Program program(environment);
-    ASSERT_NE(program.model(), nullptr);
-    AppModel &model = *program.model();
-    QAOverride::of(model)->environmentVariable = standInQAVariables(qa);
-    program.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.window()));
-    model.setRequiresWelcome(false);
-    Credits *credits = Credits::of(model);
-    ASSERT_TRUE(waitUntil([&] { return credits->supportsBuySubscription(); }, std::chrono::seconds(20)));
-
-    credits->showBuyCredits();
-    PlansSheet *sheet = nullptr;
-    for (SheetBinding *binding : program.window().root().sheets()) {
-        if (auto *view = binding->sheet() ? qobject_cast<PlansSheet *>(binding->sheet()->view()) : nullptr)
-            sheet = view;
-    }
-    ASSERT_NE(sheet, nullptr);
+    PlansOnStandIn stand;
+    ASSERT_NO_FATAL_FAILURE(stand.start(R"({"activePlan":"basic","subscriptionOutcome":"confirm"})"));
+    stand.qa.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+    ASSERT_NO_FATAL_FAILURE(stand.showPlans());
+    PlansSheet *sheet = stand.sheet;
+    QAService &qa = stand.qa;
     PlanPurchase &purchase = sheet->purchase();
-    ASSERT_TRUE(waitUntil([&] { return purchase.offer().has_value(); }, std::chrono::seconds(20)));
-    const auto proButton = [&]() -> TessaryButton * {
-        for (const auto &row : sheet->plansTab()->planRows()) {
-            if (row.planID == QLatin1String("pro"))
-                return row.button;
-        }
-        return nullptr;
-    };
+    const auto proButton = [&] { return stand.planButton("pro"); };
     ASSERT_NE(proButton(), nullptr);
     proButton()->click();
     ASSERT_TRUE(purchase.confirmingChange().has_value());
