@@ -102,55 +102,13 @@ QString changeOutcomeText(const SubscriptionPlan &plan, const QString &action, s
 // --- PlanPurchase
 
 PlanPurchase::PlanPurchase(AppModel &model, QObject *parent)
-    : QObject(parent)
-    , m_model(&model)
-    , m_credits(Credits::of(model))
-    , m_pausedStep(m_credits ? m_credits->pausedStep() : 0)
-    , m_language(m_credits ? m_credits->interfaceLanguage() : QStringLiteral("en"))
+    : WebCheckoutFlow(model, true, parent)
 {
-}
-
-PlanPurchase::~PlanPurchase()
-{
-    close();
 }
 
 QDateTime PlanPurchase::now() const
 {
     return m_model ? m_model->now() : QDateTime::currentDateTimeUtc();
-}
-
-void PlanPurchase::open()
-{
-    if (m_open || m_closed)
-        return;
-    m_open = true;
-    QPointer<PlanPurchase> self(this);
-    m_offerSlot.start([self](CancellationToken) -> QCoro::Task<> {
-        if (self)
-            co_await self->loadOffer();
-    });
-    // The plan cards' video estimates use the rate; nothing waits for it.
-    QPointer<Credits> credits = m_credits;
-    m_rateSlot.start([credits](CancellationToken) -> QCoro::Task<> {
-        if (credits)
-            co_await credits->loadVideoRate();
-    });
-    restartWait();
-}
-
-void PlanPurchase::close()
-{
-    if (m_closed)
-        return;
-    m_closed = true;
-    m_open = false;
-    m_offerSlot.cancel();
-    m_rateSlot.cancel();
-    m_waitSlot.cancel();
-    // The paused step the sheet was opened for does not resume after it went away; a later one is not its own.
-    if (m_credits)
-        m_credits->dropPausedStep(m_pausedStep);
 }
 
 void PlanPurchase::setYearly(bool yearly)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/billing/WebCheckoutFlow.h"
 #include "Tessary/billing/WebPurchases.h"
 #include "Tessary/platform/async/TaskSlot.h"
 
@@ -56,7 +57,7 @@ struct PlanChangeTerms {
 // The state of one plans sheet, made anew for each presentation and owned by it. Requests go through the credits
 // feature; their answers reach the state only while the sheet is open (a checkout page that arrives after it closed
 // is not opened). Main thread only.
-class PlanPurchase final : public QObject {
+class PlanPurchase final : public WebCheckoutFlow {
     Q_OBJECT
 
 public:
@@ -64,15 +65,12 @@ public:
     static constexpr std::chrono::seconds kWaitInterval{5};
     static constexpr int kWaitChecks = 360;
 
+    // open(): the sheet came on screen, reads the offer and the video rate, and runs the wait while one is due;
+    // close(): the sheet left the screen, the wait stops, the paused step's need and follow-up are dropped, and later
+    // answers change nothing and open no page.
     explicit PlanPurchase(AppModel &model, QObject *parent = nullptr);
-    ~PlanPurchase() override;
-
-    // The sheet came on screen: reads the offer and the video rate, and runs the wait while one is due.
-    void open();
-    // The sheet left the screen: stops the wait, drops the paused step's need and follow-up, and keeps later answers
-    // from changing anything or opening a page.
-    void close();
-    [[nodiscard]] bool isOpen() const { return m_open; }
+    // Closed while its own state is still whole: what closing sets off may read it.
+    ~PlanPurchase() override { close(); }
 
     [[nodiscard]] const std::optional<SubscriptionOffer> &offer() const { return m_offer; }
     [[nodiscard]] bool loading() const { return m_loading; }
@@ -94,7 +92,6 @@ public:
     // Whether a plan's button can be pressed: not for "current" or "apple", nor while a request, a check or a wait
     // runs.
     [[nodiscard]] bool canAct(const SubscriptionPlan &plan) const;
-    [[nodiscard]] QString language() const { return m_language; }
 
     // A plan card's button: clears the failure and the card page; a change asks for confirmation, a rouble offer for
     // the payment method, any other offer buys at once. "current", "apple" and a press while busy do nothing.
@@ -115,8 +112,9 @@ public:
     // portal page (its failure becomes the failure text); any other opens its own page. Only an https page opens.
     QCoro::Task<> manageSubscription(AccountSubscription subscription);
 
-signals:
-    void changed();
+protected:
+    QCoro::Task<> load() override { return loadOffer(); }
+    void restartWait() override;
 
 private:
     // What both requests do with an answer or an error; nothing once the sheet has closed.
@@ -125,16 +123,7 @@ private:
     // After a confirmed change whose answer never came: reads the account's plan and the offer again.
     QCoro::Task<> checkAfterLostChange();
     void handToBrowser(const QUrl &url);
-    void restartWait();
     [[nodiscard]] QDateTime now() const;
-
-    QPointer<AppModel> m_model;
-    QPointer<Credits> m_credits;
-    // The paused step the sheet was opened for (0: none).
-    quint64 m_pausedStep = 0;
-    QString m_language;
-    bool m_open = false;
-    bool m_closed = false;
 
     std::optional<SubscriptionOffer> m_offer;
     bool m_loading = true;
@@ -149,11 +138,6 @@ private:
     std::optional<QUrl> m_cardPage;
     std::optional<QString> m_done;
     std::optional<QString> m_checking;
-
-    TaskSlot m_offerSlot;
-    TaskSlot m_rateSlot;
-    TaskSlot m_waitSlot;
-    TaskSlot m_requestSlot;
 };
 
 } // namespace tessary

@@ -42,52 +42,9 @@ QString currencySwitchTitle(const QString &currency, const QString &language)
 // --- WebCreditsPurchase
 
 WebCreditsPurchase::WebCreditsPurchase(AppModel &model, bool embedded, QObject *parent)
-    : QObject(parent)
-    , m_model(&model)
-    , m_credits(Credits::of(model))
-    , m_pausedStep(m_credits ? m_credits->pausedStep() : 0)
+    : WebCheckoutFlow(model, !embedded, parent)
     , m_embedded(embedded)
-    , m_language(m_credits ? m_credits->interfaceLanguage() : QStringLiteral("en"))
 {
-}
-
-WebCreditsPurchase::~WebCreditsPurchase()
-{
-    close();
-}
-
-void WebCreditsPurchase::open()
-{
-    if (m_open || m_closed)
-        return;
-    m_open = true;
-    QPointer<WebCreditsPurchase> self(this);
-    m_loadSlot.start([self](CancellationToken) -> QCoro::Task<> {
-        if (self)
-            co_await self->loadPacks();
-    });
-    // Rows without their own Grok seconds show the estimate once the rate is known; nothing waits for it.
-    QPointer<Credits> credits = m_credits;
-    m_rateSlot.start([credits](CancellationToken) -> QCoro::Task<> {
-        if (credits)
-            co_await credits->loadVideoRate();
-    });
-    restartWait();
-}
-
-void WebCreditsPurchase::close()
-{
-    if (m_closed)
-        return;
-    m_closed = true;
-    m_open = false;
-    m_loadSlot.cancel();
-    m_rateSlot.cancel();
-    m_waitSlot.cancel();
-    // A paused step does not resume after the standalone sheet it was waiting on went away; the plans sheet that
-    // holds the embedded form decides that for itself.
-    if (!m_embedded && m_credits)
-        m_credits->dropPausedStep(m_pausedStep);
 }
 
 std::optional<QString> WebCreditsPurchase::recommendedPackID() const
@@ -114,11 +71,7 @@ void WebCreditsPurchase::switchCurrency(const QString &currency)
     if (m_closed || !m_credits)
         return;
     m_credits->setWebCheckoutCurrencyChoice(currency);
-    QPointer<WebCreditsPurchase> self(this);
-    m_loadSlot.start([self](CancellationToken) -> QCoro::Task<> {
-        if (self)
-            co_await self->loadPacks();
-    });
+    reload();
 }
 
 void WebCreditsPurchase::openPricingPage()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/billing/WebCheckoutFlow.h"
 #include "Tessary/billing/WebPurchases.h"
 #include "Tessary/platform/async/TaskSlot.h"
 
@@ -32,7 +33,7 @@ class Credits;
 // The state of one web credits sheet, made anew for each presentation and owned by it. Requests go through the
 // credits feature; their answers reach the state only while the sheet is open (a checkout page that arrives after it
 // closed is not opened). Main thread only.
-class WebCreditsPurchase final : public QObject {
+class WebCreditsPurchase final : public WebCheckoutFlow {
     Q_OBJECT
 
 public:
@@ -41,14 +42,13 @@ public:
     static constexpr int kWaitChecks = 360;
 
     // `embedded`: the plans sheet's "Credit packs" tab, which leaves the paused step to the plans sheet.
+    // open(): the sheet came on screen, reads the packs and the Grok rate, and runs the wait while one is due;
+    // close(): the sheet left the screen, its work stops, and the standalone form drops the paused step's need and
+    // follow-up.
     WebCreditsPurchase(AppModel &model, bool embedded, QObject *parent = nullptr);
-    ~WebCreditsPurchase() override;
+    // Closed while its own state is still whole: what closing sets off may read it.
+    ~WebCreditsPurchase() override { close(); }
 
-    // The sheet came on screen: reads the packs and the Grok rate, and runs the wait while one is due.
-    void open();
-    // The sheet left the screen: stops its work; the standalone form drops the paused step's need and follow-up.
-    void close();
-    [[nodiscard]] bool isOpen() const { return m_open; }
     [[nodiscard]] bool embedded() const { return m_embedded; }
 
     [[nodiscard]] const std::vector<WebCreditPack> &packs() const { return m_packs; }
@@ -65,7 +65,6 @@ public:
     [[nodiscard]] std::optional<QString> recommendedPackID() const;
     // An empty list with a pricing page: the sheet offers a button to that page instead of the rows.
     [[nodiscard]] bool offersPricingPage() const { return !m_loading && m_packs.empty() && m_pricing.has_value(); }
-    [[nodiscard]] QString language() const { return m_language; }
 
     // A pack row: asks for its checkout page (ignored while another is asked for or after closing).
     void buy(const QString &packID);
@@ -79,20 +78,12 @@ public:
     QCoro::Task<> requestCheckout(QString packID);
     QCoro::Task<> awaitCredits(CancellationToken token);
 
-signals:
-    void changed();
+protected:
+    QCoro::Task<> load() override { return loadPacks(); }
+    void restartWait() override;
 
 private:
-    void restartWait();
-
-    QPointer<AppModel> m_model;
-    QPointer<Credits> m_credits;
-    // The paused step the sheet was opened for (0: none).
-    quint64 m_pausedStep = 0;
     bool m_embedded;
-    QString m_language;
-    bool m_open = false;
-    bool m_closed = false;
 
     std::vector<WebCreditPack> m_packs;
     std::optional<QUrl> m_pricing;
@@ -105,11 +96,6 @@ private:
     bool m_credited = false;
     int m_checks = 0;
     quint64 m_reads = 0;
-
-    TaskSlot m_loadSlot;
-    TaskSlot m_rateSlot;
-    TaskSlot m_waitSlot;
-    TaskSlot m_requestSlot;
 };
 
 } // namespace tessary
