@@ -46,12 +46,11 @@ QLabel *symbolLabel(const char *symbol, int side, const QColor &tint, QWidget *p
 } // namespace
 
 PlansSheet::PlansSheet(AppModel &model, std::function<QWidget *(QWidget *parent)> makePacksTab, QWidget *parent)
-    : QWidget(parent)
-    , m_model(&model)
-    , m_credits(Credits::of(model))
+    : WebCheckoutSheet(model, parent)
     , m_purchase(new PlanPurchase(model, this))
     , m_makePacksTab(std::move(makePacksTab))
 {
+    setFlow(m_purchase);
     setObjectName(QStringLiteral("PlansSheet"));
     setWindowTitle(text("Plans and credits"));
     setFixedWidth(kWidth);
@@ -149,14 +148,8 @@ PlansSheet::PlansSheet(AppModel &model, std::function<QWidget *(QWidget *parent)
     successLayout->addStretch(1);
     layout->addWidget(m_success);
 
-    const auto requestClose = [this] {
-        // Lowering the flag closes the sheet that shows this view.
-        if (m_credits)
-            m_credits->setShowingWebCredits(false);
-        emit closeRequested();
-    };
-    connect(m_close, &QPushButton::clicked, this, requestClose);
-    connect(doneButton, &QPushButton::clicked, this, requestClose);
+    connect(m_close, &QPushButton::clicked, this, &PlansSheet::requestClose);
+    connect(doneButton, &QPushButton::clicked, this, &PlansSheet::requestClose);
     connect(m_plansButton, &QPushButton::clicked, this, [this] { setTab(Tab::plans); });
     connect(m_packsButton, &QPushButton::clicked, this, [this] { setTab(Tab::packs); });
     connect(m_purchase, &PlanPurchase::changed, this, &PlansSheet::redraw);
@@ -170,27 +163,7 @@ PlansSheet::PlansSheet(AppModel &model, std::function<QWidget *(QWidget *parent)
 PlansSheet::~PlansSheet()
 {
     // Leaving the screen without a hide (the sheet deleted while shown) forgets the paused step all the same.
-    m_purchase->close();
-}
-
-QString PlansSheet::text(const char *key) const
-{
-    return applicationText(QString::fromUtf8(key), m_purchase ? m_purchase->language() : QStringLiteral("en"));
-}
-
-void PlansSheet::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    m_purchase->open();
-    fitWindow();
-}
-
-void PlansSheet::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    // Only a sheet that leaves the screen closes its flow; one hidden by the desktop (a window minimised) keeps it.
-    if (!event->spontaneous())
-        m_purchase->close();
+    closeFlow();
 }
 
 void PlansSheet::setTab(Tab tab)
@@ -250,12 +223,6 @@ void PlansSheet::redraw()
     m_pages->setCurrentWidget(plans ? static_cast<QWidget *>(m_plansTab) : m_packsHolder);
     syncQuestions();
     fitWindow();
-}
-
-void PlansSheet::fitWindow()
-{
-    // The sheet is as tall as what it shows: wrapped notices and failures grow it rather than being cut short.
-    billingview::fitWindowSoon(this, m_fitPending);
 }
 
 void PlansSheet::syncQuestions()

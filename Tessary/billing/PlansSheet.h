@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tessary/billing/WebCheckoutSheet.h"
+
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -23,7 +25,7 @@ class TessaryButton;
 // header with the balance, the notice of credits a started step still lacks, a switch between "Subscription" and
 // "Credit packs", and the chosen tab; the success panel in place of all that once a change went through. Made anew
 // for each presentation; coming on screen reads the offer, leaving it drops the paused step's need and follow-up.
-class PlansSheet final : public QWidget {
+class PlansSheet final : public WebCheckoutSheet {
     Q_OBJECT
 
 public:
@@ -55,28 +57,17 @@ public:
     [[nodiscard]] QMessageBox *paymentQuestion() const { return m_paymentQuestion; }
     [[nodiscard]] QMessageBox *changeConfirmation() const { return m_changeConfirmation; }
 
-signals:
-    // The close button or the success panel's Done: whoever shows the sheet closes it.
-    void closeRequested();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    // closeRequested(): the close button or the success panel's Done; whoever shows the sheet closes it.
 
 private:
     void redraw();
     void syncQuestions();
-    void fitWindow();
     void openPaymentQuestion();
     void openChangeConfirmation();
-    [[nodiscard]] QString text(const char *key) const;
 
-    QPointer<AppModel> m_model;
-    QPointer<Credits> m_credits;
     PlanPurchase *m_purchase;
     std::function<QWidget *(QWidget *parent)> m_makePacksTab;
     Tab m_tab = Tab::plans;
-    bool m_fitPending = false;
 
     QLabel *m_title;
     QLabel *m_balance;

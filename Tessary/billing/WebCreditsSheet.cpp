@@ -175,12 +175,11 @@ void WebCreditPackRow::paintEvent(QPaintEvent *event)
 // --- WebCreditsSheet
 
 WebCreditsSheet::WebCreditsSheet(AppModel &model, bool embedded, QWidget *parent)
-    : QWidget(parent)
-    , m_model(&model)
-    , m_credits(Credits::of(model))
+    : WebCheckoutSheet(model, parent)
     , m_purchase(new WebCreditsPurchase(model, embedded, this))
     , m_embedded(embedded)
 {
+    setFlow(m_purchase);
     setObjectName(QStringLiteral("WebCreditsSheet"));
     setWindowTitle(text("Buy credits"));
     setFixedWidth(embedded ? kEmbeddedWidth : kStandaloneWidth);
@@ -271,15 +270,9 @@ WebCreditsSheet::WebCreditsSheet(AppModel &model, bool embedded, QWidget *parent
     listLayout->addWidget(m_pricingLink, 0, Qt::AlignLeft);
     layout->addWidget(m_list);
 
-    const auto requestClose = [this] {
-        // Lowering the flag closes the sheet that shows this view (the plans sheet when embedded).
-        if (m_credits)
-            m_credits->setShowingWebCredits(false);
-        emit closeRequested();
-    };
     if (m_close)
-        connect(m_close, &QPushButton::clicked, this, requestClose);
-    connect(m_done, &QPushButton::clicked, this, requestClose);
+        connect(m_close, &QPushButton::clicked, this, &WebCreditsSheet::requestClose);
+    connect(m_done, &QPushButton::clicked, this, &WebCreditsSheet::requestClose);
     connect(m_pricingButton, &QPushButton::clicked, m_purchase, &WebCreditsPurchase::openPricingPage);
     connect(m_pricingLink, &QPushButton::clicked, m_purchase, &WebCreditsPurchase::openPricingPage);
     connect(m_currency, &QPushButton::clicked, this, [this] {
@@ -298,27 +291,7 @@ WebCreditsSheet::WebCreditsSheet(AppModel &model, bool embedded, QWidget *parent
 WebCreditsSheet::~WebCreditsSheet()
 {
     // Leaving the screen without a hide (the sheet deleted while shown) closes the work all the same.
-    m_purchase->close();
-}
-
-QString WebCreditsSheet::text(const char *key) const
-{
-    return applicationText(QString::fromUtf8(key), m_purchase ? m_purchase->language() : QStringLiteral("en"));
-}
-
-void WebCreditsSheet::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    m_purchase->open();
-    fitWindow();
-}
-
-void WebCreditsSheet::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    // Only a sheet that leaves the screen closes its work; one hidden by the desktop (a window minimised) keeps it.
-    if (!event->spontaneous())
-        m_purchase->close();
+    closeFlow();
 }
 
 void WebCreditsSheet::rebuildRows()
@@ -389,7 +362,7 @@ void WebCreditsSheet::fitWindow()
 {
     // The sheet is as tall as what it shows; the embedded form leaves that to the plans sheet.
     if (!m_embedded)
-        billingview::fitWindowSoon(this, m_fitPending);
+        WebCheckoutSheet::fitWindow();
 }
 
 } // namespace tessary

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/billing/WebCheckoutSheet.h"
 #include "Tessary/model/AppModelTypes.h"
 
 #include <QAbstractButton>
@@ -64,7 +65,7 @@ private:
 // "Buy credits": the service's credit packs sold through its checkout page in the browser, then the wait for the
 // balance to rise and "Credits added". Standalone it has its own title, close button and shortfall notice; embedded
 // (the plans sheet's "Credit packs" tab) it shows only the packs, notices and links. Made anew for each presentation.
-class WebCreditsSheet final : public QWidget {
+class WebCreditsSheet final : public WebCheckoutSheet {
     Q_OBJECT
 
 public:
@@ -89,25 +90,18 @@ public:
     [[nodiscard]] QLabel *creditedBalance() const { return m_creditedBalance; }
     [[nodiscard]] TessaryButton *doneButton() const { return m_done; }
 
-signals:
-    // The close button or "Done": whoever shows the sheet closes it.
-    void closeRequested();
+    // closeRequested(): the close button or "Done"; whoever shows the sheet closes it.
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    // The embedded form leaves the window's height to the plans sheet.
+    void fitWindow() override;
 
 private:
     void redraw();
     void rebuildRows();
-    void fitWindow();
-    [[nodiscard]] QString text(const char *key) const;
 
-    QPointer<AppModel> m_model;
-    QPointer<Credits> m_credits;
     WebCreditsPurchase *m_purchase;
     bool m_embedded;
-    bool m_fitPending = false;
     std::vector<WebCreditPack> m_shownPacks;
     std::optional<double> m_shownRate;
 
