@@ -623,7 +623,8 @@ QCoro::Task<> DirectorBriefView::uploadProductPhoto(QString path)
         m_uploading -= 1;
         setDraft(std::move(draft));
     } else {
-        m_photoFailure = failure;
+        // Named, since several pictures go up at once: the person learns which one was left out.
+        m_photoFailure = QFileInfo(path).fileName() + QStringLiteral(": ") + failure.value_or(QString());
         m_uploading -= 1;
         refresh();
     }

@@ -21,6 +21,26 @@ namespace tessary {
 
 namespace {
 
+// What a quote says to the person: an answer whose text is a JSON document says only its own "message" member,
+// when it has one; its raw text is never a sentence to show. Otherwise the readable text is the message.
+QString quoteMessage(const QString &answerText, const QString &text)
+{
+    const QString trimmed = answerText.trimmed();
+    if (!trimmed.startsWith(QLatin1Char('{')) && !trimmed.startsWith(QLatin1Char('[')))
+        return text;
+    const std::optional<JSONValue> document = JSONValue::tryParse(trimmed.toUtf8());
+    if (!document)
+        return text;
+    if (const auto *object = document->asObject()) {
+        const auto message = object->find(QStringLiteral("message"));
+        if (message != object->end()) {
+            if (const auto words = message->second.asString())
+                return words->trimmed();
+        }
+    }
+    return {};
+}
+
 constexpr int kDeepestTextSearch = 5;
 // How deep the inspector follows nested values and embedded JSON texts: far beyond any real result, and well
 // within the stack, whatever a server sends.
@@ -869,7 +889,7 @@ std::optional<GenerationQuote> ResultInspector::quote(const MCPTool &tool, const
     quote.expectedCost = cost();
     if (!operationIDs.isEmpty())
         quote.operationID = operationIDs.front();
-    quote.message = readable ? *readable : text();
+    quote.message = quoteMessage(m_fallbackText, readable ? *readable : text());
     return quote;
 }
 

@@ -68,10 +68,24 @@ void SavedWork::markTracking(const QUuid &id, bool tracking)
 
 void SavedWork::markSending(const QUuid &id, bool sending)
 {
+    const qsizetype before = m_sendingReceiptIDs.size();
     if (sending)
         m_sendingReceiptIDs.insert(id);
     else
         m_sendingReceiptIDs.remove(id);
+    if (m_sendingReceiptIDs.size() != before)
+        emit changed();
+}
+
+void SavedWork::markStalled(const QUuid &id, bool stalled)
+{
+    const qsizetype before = m_stalledGenerationIDs.size();
+    if (stalled)
+        m_stalledGenerationIDs.insert(id);
+    else
+        m_stalledGenerationIDs.remove(id);
+    if (m_stalledGenerationIDs.size() != before)
+        emit changed();
 }
 
 void SavedWork::cancelRecoveryTasks()
@@ -160,7 +174,7 @@ QString SavedWork::restoringGenerationsText() const
 bool SavedWork::shouldResumeGeneration(const PendingGeneration &pending, const std::optional<QUuid> &providerID) const
 {
     return (!providerID || *providerID == pending.providerID) && m_model->hasClient(pending.providerID)
-        && !m_activeTrackingIDs.contains(pending.id);
+        && !m_activeTrackingIDs.contains(pending.id) && !m_stalledGenerationIDs.contains(pending.id);
 }
 
 void SavedWork::resendRestoredReceipts(const std::optional<QUuid> &providerID)

@@ -67,6 +67,11 @@ public:
     // A run follows this saved generation itself (true) or no longer (false): no recovery task is started for it
     // meanwhile.
     void markTracking(const QUuid &id, bool tracking);
+    // Saved generations whose status could not be read through all the polls allowed, in this run of the program:
+    // they stay saved but are not followed again (nor counted as being made) until they are cleared ("Check again")
+    // or the program starts again.
+    [[nodiscard]] const QSet<QUuid> &stalledGenerationIDs() const { return m_stalledGenerationIDs; }
+    void markStalled(const QUuid &id, bool stalled);
     [[nodiscard]] const QSet<QUuid> &activeStoryboardImportIDs() const { return m_activeImportIDs; }
     [[nodiscard]] const std::map<QUuid, ModelTask> &recoveryTasks() const { return m_recoveryTasks; }
     [[nodiscard]] const std::map<QUuid, ModelTask> &storyboardImportTasks() const { return m_importTasks; }
@@ -115,6 +120,7 @@ private:
     std::vector<StoryboardBatchItem> m_batchItems;
     std::optional<QUuid> m_activeBatchItemID;
     QSet<QUuid> m_activeTrackingIDs;
+    QSet<QUuid> m_stalledGenerationIDs;
     QSet<QUuid> m_activeImportIDs;
 
     std::uint64_t m_taskSerial = 0;

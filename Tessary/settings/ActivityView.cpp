@@ -1,6 +1,7 @@
 #include "Tessary/settings/ActivityView.h"
 
 #include "Tessary/config/LocalizedText.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/generation/runs/RunningWorkViews.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/SavedWork.h"
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tessary {
@@ -53,9 +55,10 @@ bool showsCurrentGeneration(const GenerationState &state)
 QString activityHeaderDetail(const AppModel &model)
 {
     const SavedWork &saved = model.savedWork();
-    return saved.pendingGenerations().empty() && saved.pendingStoryboardImports().empty()
-        ? QStringLiteral("Nothing waiting")
-        : QStringLiteral("Work is saved and will resume automatically");
+    if (!saved.pendingGenerations().empty() || !saved.pendingStoryboardImports().empty())
+        return QStringLiteral("Work is saved and will resume automatically");
+    return saved.confirmedCallReceipts().empty() ? QStringLiteral("Nothing waiting")
+                                                 : QStringLiteral("A paid request waits to be checked");
 }
 
 ActivityView::ActivityView(AppModel &model, QWidget *parent)
@@ -162,6 +165,36 @@ QWidget *ActivityView::workCard(const QString &name, const QString &title, const
     return card;
 }
 
+QWidget *ActivityView::keptCallCard(const ConfirmedCallReceipt &receipt, bool sending)
+{
+    const QString language = m_model->environment().interfaceLanguage ? m_model->environment().interfaceLanguage()
+                                                                       : QStringLiteral("en");
+    QString title = text(receipt.providerName) + QStringLiteral(" · ")
+        + localizedText(rawValue(receipt.kind), &m_model->configuration());
+    QString detail = text(QStringLiteral("A paid request whose answer was lost on the way. It may have been charged; "
+                                         "Check again asks for it without paying twice."));
+    if (!receipt.prompt.trimmed().isEmpty())
+        detail = QStringLiteral("“") + receipt.prompt.trimmed() + QStringLiteral("” · ") + detail;
+    auto *card = qobject_cast<QFrame *>(workCard(QStringLiteral("activity.keptCall"), title, detail, false));
+    card->setProperty("receiptID", receipt.id.toString(QUuid::WithoutBraces));
+    auto *check = new QToolButton(card);
+    check->setObjectName(QStringLiteral("activity.checkAgain"));
+    check->setAutoRaise(true);
+    check->setFont(uiFont(12, QFont::DemiBold));
+    check->setText(sending ? applicationText(QStringLiteral("Checking…"), language) : text(QStringLiteral("Check again")));
+    check->setEnabled(!sending);
+    QPalette palette = check->palette();
+    palette.setColor(QPalette::ButtonText, namedColor(NamedColor::appAccent));
+    check->setPalette(palette);
+    const QPointer<AppModel> model = m_model;
+    connect(check, &QToolButton::clicked, this, [model] {
+        if (GenerationRuns *runs = model ? GenerationRuns::of(*model) : nullptr)
+            runs->checkAgain();
+    });
+    static_cast<QHBoxLayout *>(card->layout())->addWidget(check, 0, Qt::AlignVCenter);
+    return card;
+}
+
 void ActivityView::rebuild()
 {
     if (!m_model)
@@ -180,6 +213,10 @@ void ActivityView::rebuild()
     if (showsCurrentGeneration(state))
         m_cards->addWidget(workCard(QStringLiteral("activity.current"), text(state.text),
             text(QStringLiteral("The generation remains saved if Vemaris closes.")), false));
+
+    const SavedWork &saved = model.savedWork();
+    for (const ConfirmedCallReceipt &receipt : saved.confirmedCallReceipts())
+        m_cards->addWidget(keptCallCard(receipt, saved.sendingReceiptIDs().contains(receipt.id)));
 
     const QString language = model.environment().interfaceLanguage ? model.environment().interfaceLanguage()
                                                                    : QStringLiteral("en");

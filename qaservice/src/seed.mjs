@@ -297,9 +297,21 @@ export function seedContent(mediaBase, now = Date.now()) {
 
 let seeded = false;
 
+// The seeded account's creation tools: the service's own generation tools (pictures, clips, music, speech) with
+// their job status tool, each priced before it is charged, as the hosted service serves them; the storyboard's own
+// tools stay as they are.
+export const SEED_GENERATION_SCENARIO = {
+  rawGenerationTools: true, generationPrice: 8, videoPromptName: 'prompt', storyboardRunTools: false,
+};
+
 // Puts the seeded state in place for the account in effect (the films are replaced; the thread and the director
-// join what is there, replacing an earlier seed's). Returns what it added, counted.
-export function applySeed(mediaBase) {
+// join what is there, replacing an earlier seed's) and, given the stand-in's state, switches its creation tools on.
+// Returns what it added, counted.
+export function applySeed(mediaBase, state) {
+  if (state) {
+    const problems = state.applyScenario(SEED_GENERATION_SCENARIO);
+    if (problems.length > 0) throw new Error(`the seed's scenario: ${problems.join('; ')}`);
+  }
   const { film, thread, director, library, others, street, unsupported, styles, filmWorlds, referenceLibrary } = seedContent(mediaBase);
   replaceFilms([film, ...others.map((other) => other.film), street, unsupported]);
   replaceFilmWorlds(filmWorlds);
@@ -336,7 +348,7 @@ export function seedRoutes({ state }) {
       const mediaBase = body.mediaBase ?? state.describe?.()?.seedMediaBase ?? requestBase;
       if (typeof mediaBase !== 'string' || !/^https?:\/\/[^/]+$/.test(mediaBase))
         throw new SteeringRefusal('mediaBase must be a scheme and host without a path');
-      return applySeed(mediaBase);
+      return applySeed(mediaBase, state);
     },
   });
   // The address the request came to, for a stand-in that does not know its listeners (in process).

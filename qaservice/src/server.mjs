@@ -102,7 +102,7 @@ try {
 
 // Seeded before the ready file exists, so nobody reaches the stand-in before its seed is in place.
 if (options.seed) {
-  const counts = applySeed(ready.seedMediaBase);
+  const counts = applySeed(ready.seedMediaBase, state);
   console.log(`qaservice: seeded ${JSON.stringify(counts)}`);
 }
 

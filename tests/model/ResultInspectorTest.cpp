@@ -170,13 +170,19 @@ TEST(ResultInspectorQuote, DetectionTable)
         bool quote;
         std::optional<double> cost;
         std::optional<QString> operationID;
+        // What the sheet says: a text answer's own words; a structured answer's "message" member, else nothing.
+        const char *message = "";
     } cases[] = {
         {"signal term and cost", R"({"content": [{"type": "text", "text": "This costs 40 credits. Confirm to proceed."}], "estimated_cost": 40})",
-            true, 40, std::nullopt},
+            true, 40, std::nullopt, "This costs 40 credits. Confirm to proceed."},
         {"operation id only", R"({"op_id": "op-7", "cost": "12.5 cr"})", true, 12.5, QStringLiteral("op-7")},
         {"signal term with media", R"({"note": "confirm to proceed", "url": "https://c.example/a.mp4"})", false, {}, {}},
         {"signal term with job id", R"({"note": "Confirm to proceed", "job_id": 5})", false, {}, {}},
         {"neither", R"({"status": "ok"})", false, {}, {}},
+        {"a structured answer says its message", R"({"message": " Confirm to proceed: 8 credits. ", "cost": 8, "op_id": "op-8"})",
+            true, 8, QStringLiteral("op-8"), "Confirm to proceed: 8 credits."},
+        {"a structured answer in a text", R"({"content": [{"type": "text", "text": "{\"cost\":12.5,\"currency\":\"credits\",\"confirm_required\":true,\"op_id\":\"op-9\"}"}]})",
+            true, 12.5, QStringLiteral("op-9")},
         {"unreadable cost stays unknown", R"({"note": "Confirm to proceed", "cost": "ask"})", true, std::nullopt, std::nullopt},
     };
     for (const auto &c : cases) {
@@ -189,7 +195,10 @@ TEST(ResultInspectorQuote, DetectionTable)
         EXPECT_EQ(quote->operationID, c.operationID);
         EXPECT_EQ(quote->tool, tool);
         EXPECT_EQ(quote->arguments, arguments);
-        EXPECT_FALSE(quote->message.isEmpty());
+        if (*c.message)
+            EXPECT_TRUE(quote->message.startsWith(QString::fromUtf8(c.message))) << quote->message.toStdString();
+        else
+            EXPECT_TRUE(quote->message.isEmpty()) << quote->message.toStdString();
         EXPECT_FALSE(quote->storyboardTarget || quote->shareOfBalance || quote->balanceCredits);
     }
     RoutingConfiguration blank = routing;

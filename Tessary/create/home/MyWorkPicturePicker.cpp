@@ -1,12 +1,13 @@
 #include "Tessary/create/home/MyWorkPicturePicker.h"
 
+#include "Tessary/media/ImagePipeline.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/ui/NamedColors.h"
 #include "Tessary/ui/Symbols.h"
 
 #include <QHBoxLayout>
-#include <QImageReader>
+#include <QPointer>
 #include <QLabel>
 #include <QListView>
 #include <QPixmap>
@@ -29,23 +30,16 @@ std::optional<QUrl> httpsURL(const GeneratedAsset &asset)
     return std::nullopt;
 }
 
-// A local picture scaled into the cell; remote pictures show the symbol until the library has their file.
-QIcon cellIcon(const GeneratedAsset &asset, const QColor &ink)
-{
-    if (asset.localURL && asset.localURL->isLocalFile()) {
-        QImageReader reader(asset.localURL->toLocalFile());
-        reader.setAutoTransform(true);
-        const QSize size = reader.size();
-        if (size.isValid())
-            reader.setScaledSize(size.scaled(220, 220, Qt::KeepAspectRatioByExpanding));
-        const QImage image = reader.read();
-        if (!image.isNull())
-            return QIcon(QPixmap::fromImage(image));
-    }
-    return symbolIcon(QStringLiteral("photo"), ink);
-}
-
 } // namespace
+
+std::optional<QUrl> myWorkPictureURL(const GeneratedAsset &asset)
+{
+    if (const auto url = httpsURL(asset))
+        return url;
+    if (asset.localURL && asset.localURL->isLocalFile())
+        return asset.localURL;
+    return std::nullopt;
+}
 
 std::vector<GeneratedAsset> myWorkPictures(const std::vector<GeneratedAsset> &assets)
 {
@@ -65,7 +59,7 @@ std::vector<GeneratedAsset> myWorkPictures(const std::vector<GeneratedAsset> &as
 }
 
 MyWorkPicturePicker::MyWorkPicturePicker(std::vector<GeneratedAsset> assets,
-    std::function<QString(const QString &)> localize, QWidget *parent)
+    std::function<QString(const QString &)> localize, QWidget *parent, Thumbnails thumbnails)
     : QWidget(parent)
     , m_pictures(myWorkPictures(assets))
     , m_grid(new QListView(this))
@@ -116,11 +110,29 @@ MyWorkPicturePicker::MyWorkPicturePicker(std::vector<GeneratedAsset> assets,
     m_grid->setSpacing(10);
     m_grid->setFrameShape(QFrame::NoFrame);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (const GeneratedAsset &asset : m_pictures) {
-        auto *item = new QStandardItem(cellIcon(asset, secondaryColor(scheme)), QString());
+    if (!thumbnails) {
+        thumbnails = [](QUrl url, double maxPixel) { return ImagePipeline::shared().image(std::move(url), maxPixel); };
+    }
+    const QIcon symbol = symbolIcon(QStringLiteral("photo"), secondaryColor(scheme));
+    m_loaded.assign(m_pictures.size(), false);
+    for (std::size_t row = 0; row < m_pictures.size(); ++row) {
+        const GeneratedAsset &asset = m_pictures[row];
+        auto *item = new QStandardItem(symbol, QString());
         item->setToolTip(asset.title);
         item->setAccessibleText(asset.title);
         m_items->appendRow(item);
+        const std::optional<QUrl> url = myWorkPictureURL(asset);
+        if (!url)
+            continue;
+        // Read off the main thread; the cell keeps the symbol when nothing comes (or the picker is gone).
+        [](QPointer<MyWorkPicturePicker> self, Thumbnails load, QUrl url, int row) -> QCoro::Task<> {
+            auto loading = load(std::move(url), kThumbnailPixels);
+            const std::optional<QImage> image = co_await std::move(loading);
+            if (!self || !image || image->isNull() || row >= self->m_items->rowCount())
+                co_return;
+            self->m_items->item(row)->setIcon(QIcon(QPixmap::fromImage(*image)));
+            self->m_loaded[std::size_t(row)] = true;
+        }(QPointer<MyWorkPicturePicker>(this), thumbnails, *url, int(row));
     }
     m_grid->setModel(m_items);
     connect(m_grid, &QListView::clicked, this, [this](const QModelIndex &index) {
@@ -132,6 +144,11 @@ MyWorkPicturePicker::MyWorkPicturePicker(std::vector<GeneratedAsset> assets,
     column->addWidget(m_grid, 1);
     m_empty->setVisible(m_pictures.empty());
     m_grid->setVisible(!m_pictures.empty());
+}
+
+bool MyWorkPicturePicker::showsThumbnail(int row) const
+{
+    return row >= 0 && std::size_t(row) < m_loaded.size() && m_loaded[std::size_t(row)];
 }
 
 } // namespace tessary

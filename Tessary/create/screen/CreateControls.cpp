@@ -4,10 +4,13 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/create/screen/CreateQuotes.h"
 #include "Tessary/directors/DirectorsHome.h"
+#include "Tessary/config/LocalizedText.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/generation/runs/RunningWork.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/DraftEdit.h"
 #include "Tessary/model/ProviderConnections.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/platform/Defaults.h"
 #include "Tessary/ui/AspectRatioPreview.h"
 #include "Tessary/ui/ChipButton.h"
@@ -21,6 +24,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -332,15 +337,28 @@ CreateControls::CreateControls(AppModel &model, CreationKind page, QWidget *pare
     setInk(m_problem, namedColor(NamedColor::appCoral));
     column->addWidget(m_problem);
 
+    buildRunLine(column);
+
     m_notice = new QWidget(this);
     m_notice->setObjectName(QStringLiteral("CreateControls.priceUnknown"));
     auto *notice = new QHBoxLayout(m_notice);
     notice->setContentsMargins(0, 0, 0, 0);
     notice->setSpacing(8);
-    QLabel *unknown = smallLabel(11, m_notice);
-    unknown->setText(text("Price unknown for this engine — pick another"));
-    setInk(unknown, namedColor(NamedColor::appCoral));
-    notice->addWidget(unknown);
+    auto *noticeTexts = new QVBoxLayout;
+    noticeTexts->setSpacing(2);
+    m_noticeText = smallLabel(11, m_notice);
+    m_noticeText->setObjectName(QStringLiteral("CreateControls.priceUnknown.text"));
+    m_noticeText->setText(text("Price unknown for this engine — pick another"));
+    setInk(m_noticeText, namedColor(NamedColor::appCoral));
+    noticeTexts->addWidget(m_noticeText);
+    // Why the price could not be asked, in the words of the error (a route that cannot be made, a refusal).
+    m_noticeDetail = smallLabel(10, m_notice);
+    m_noticeDetail->setObjectName(QStringLiteral("CreateControls.priceUnknown.detail"));
+    m_noticeDetail->setWordWrap(true);
+    m_noticeDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setInk(m_noticeDetail, secondaryColor(colorSchemeOf(this)));
+    noticeTexts->addWidget(m_noticeDetail);
+    notice->addLayout(noticeTexts, 1);
     auto *retry = new QToolButton(m_notice);
     retry->setAutoRaise(true);
     retry->setFont(uiFont(11, QFont::DemiBold));
@@ -348,8 +366,7 @@ CreateControls::CreateControls(AppModel &model, CreationKind page, QWidget *pare
     setInk(retry, namedColor(NamedColor::appAccent));
     connect(retry, &QToolButton::clicked, this, [this] { m_quotes->retry(settingsKeyNow()); });
     m_retry = retry;
-    notice->addWidget(retry);
-    notice->addStretch(1);
+    notice->addWidget(retry, 0, Qt::AlignTop);
     column->addWidget(m_notice);
     column->addStretch(1);
 
@@ -364,6 +381,7 @@ CreateControls::CreateControls(AppModel &model, CreationKind page, QWidget *pare
         connect(m_credits, &Credits::ratesChanged, this, refreshLater);
     }
     connect(m_quotes, &CreateQuotes::changed, this, refreshLater);
+    connect(&model.savedWork(), &SavedWork::changed, this, refreshLater);
     if (ProviderConnections *connections = ProviderConnections::of(model))
         connect(connections, &ProviderConnections::serverInfoChanged, this, refreshLater);
     refresh();
@@ -570,10 +588,137 @@ void CreateControls::submit()
         m_credits->showBuyCredits();
         return;
     }
+    if (!m_runs->standingReceipt(m_model->selectedProviderID(), m_model->draft())) {
+        start(GenerationRuns::KeptReceiptChoice::checkFirst);
+        return;
+    }
+    // The same paid work may be under way already: checking on it is the default, making another the choice.
+    if (m_question)
+        return;
+    auto *question = new QMessageBox(this);
+    question->setObjectName(QStringLiteral("CreateControls.keptCallQuestion"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::WindowModal);
+    const QString title = text("A paid request may already be running. Check on it first?");
+    question->setWindowTitle(title);
+    question->setText(title);
+    question->setInformativeText(text("Its answer was lost on the way. Check again asks for it without paying twice; "
+                                      "Make another starts a new piece, which is charged."));
+    QPushButton *check = question->addButton(text("Check again"), QMessageBox::AcceptRole);
+    check->setObjectName(QStringLiteral("CreateControls.keptCallQuestion.checkAgain"));
+    QPushButton *another = question->addButton(text("Make another"), QMessageBox::DestructiveRole);
+    another->setObjectName(QStringLiteral("CreateControls.keptCallQuestion.makeAnother"));
+    QPushButton *cancel = question->addButton(text("Cancel"), QMessageBox::RejectRole);
+    question->setDefaultButton(check);
+    question->setEscapeButton(cancel);
+    m_question = question;
+    connect(question, &QDialog::finished, this, [this, question, check, another] {
+        if (m_question == question)
+            m_question.clear();
+        if (!m_runs)
+            return;
+        if (question->clickedButton() == check)
+            m_runs->checkAgain();
+        else if (question->clickedButton() == another)
+            start(GenerationRuns::KeptReceiptChoice::makeAnother);
+    });
+    question->open();
+}
+
+void CreateControls::start(GenerationRuns::KeptReceiptChoice choice)
+{
+    if (!m_runs)
+        return;
+    m_failureDraft.reset();
     m_runs->beginAwaitingCreateResult();
     // The price on the button goes with the run; the run asks for its own quote, and the confirmation shows it
     // before anything is charged.
-    m_runs->startGeneration(decision.price);
+    m_runs->startGeneration(submitDecision(buttonInputs()).price, choice);
+}
+
+void CreateControls::buildRunLine(QVBoxLayout *column)
+{
+    m_runLine = new QWidget(this);
+    m_runLine->setObjectName(QStringLiteral("CreateControls.runLine"));
+    auto *line = new QHBoxLayout(m_runLine);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    m_runMark = new QLabel(m_runLine);
+    m_runMark->setFixedSize(14, 14);
+    line->addWidget(m_runMark, 0, Qt::AlignTop);
+    m_runText = smallLabel(12, m_runLine);
+    m_runText->setObjectName(QStringLiteral("CreateControls.runLine.text"));
+    m_runText->setWordWrap(true);
+    m_runText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    line->addWidget(m_runText, 1);
+    auto *check = new QToolButton(m_runLine);
+    check->setObjectName(QStringLiteral("CreateControls.checkAgain"));
+    check->setAutoRaise(true);
+    check->setFont(uiFont(12, QFont::DemiBold));
+    check->setText(text("Check again"));
+    check->setToolTip(text("Asks for the answer of the paid request again, without paying twice"));
+    setInk(check, namedColor(NamedColor::appAccent));
+    connect(check, &QToolButton::clicked, this, [this] {
+        if (m_runs)
+            m_runs->checkAgain();
+    });
+    m_checkAgain = check;
+    line->addWidget(check, 0, Qt::AlignTop);
+    column->addWidget(m_runLine);
+    m_tick = new QTimer(this);
+    m_tick->setInterval(1000);
+    connect(m_tick, &QTimer::timeout, this, [this] { scheduleRefresh(); });
+}
+
+void CreateControls::refreshRunLine()
+{
+    const GenerationState &state = m_model->generationState();
+    const GenerationDraft &draft = m_model->draft();
+    if (state.which != GenerationState::Case::failed)
+        m_failureDraft.reset();
+    else if (!m_failureDraft)
+        m_failureDraft = draft;
+    RunLineInputs inputs;
+    inputs.state = state;
+    inputs.failureDismissed = m_failureDraft && *m_failureDraft != draft;
+    const QUuid provider = m_model->selectedProviderID();
+    const std::vector<ConfirmedCallReceipt> kept = m_runs->keptReceipts(provider);
+    if (!kept.empty())
+        inputs.keptCallText = m_runs->lostAnswerText(kept.front().providerName);
+    inputs.checkingAgain = m_runs->isCheckingAgain(provider);
+    const SavedWork &saved = m_model->savedWork();
+    for (const PendingGeneration &pending : saved.pendingGenerations()) {
+        if (pending.storyboardTarget || pending.providerID != provider)
+            continue;
+        if (saved.stalledGenerationIDs().contains(pending.id)) {
+            inputs.stalledWork = true;
+        } else if (pending.kind == m_page && !inputs.makingText) {
+            const QString language = billingview::interfaceLanguage(*m_model);
+            const QDateTime now = m_model->now();
+            inputs.makingText = text("Making: %@").replace(QLatin1String("%@"), localizedText(rawValue(pending.kind), &m_model->configuration()))
+                + QStringLiteral(" · ") + formatElapsed(pending.createdAt, now) + QStringLiteral(" · ")
+                + usualDurationText(pending.kind, language);
+        }
+    }
+    // The elapsed time moves on once a second while work is being made.
+    if (inputs.makingText && !m_tick->isActive())
+        m_tick->start();
+    else if (!inputs.makingText)
+        m_tick->stop();
+    const RunLine line = tessary::runLine(inputs);
+    m_runLine->setVisible(line.which != RunLine::Case::none);
+    QString shown = line.text;
+    if (line.progress)
+        shown += QStringLiteral(" · %1%").arg(qRound(std::clamp(*line.progress, 0.0, 1.0) * 100));
+    m_runText->setText(shown);
+    const ColorScheme scheme = colorSchemeOf(this);
+    const bool failed = line.which == RunLine::Case::failed;
+    setInk(m_runText, failed ? namedColor(NamedColor::appCoral, scheme) : primaryColor(scheme));
+    m_runMark->setPixmap(symbolIcon(failed ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("clock"),
+        failed ? namedColor(NamedColor::appCoral, scheme) : namedColor(NamedColor::appAccent, scheme))
+                             .pixmap(14, 14));
+    m_checkAgain->setVisible(line.offersCheckAgain);
+    m_checkAgain->setEnabled(line.checkAgainEnabled);
 }
 
 void CreateControls::afterPurchase()
@@ -617,7 +762,15 @@ void CreateControls::refresh()
     m_create->setToolTip(problem ? m_model->localized(*problem) : text("Nothing is spent until you confirm this price"));
     m_problem->setText(problem && !draft.prompt.trimmed().isEmpty() ? m_model->localized(*problem) : QString());
     m_problem->setVisible(!m_problem->text().isEmpty());
-    m_notice->setVisible(inputs.status.which == PriceStatus::Case::failed && !relaxedFree(inputs));
+    const bool engineChoice = m_engine->isVisible() || !engineOptions(*m_runs).empty();
+    const bool unpriced = inputs.status.which == PriceStatus::Case::failed && !relaxedFree(inputs);
+    m_notice->setVisible(unpriced || (!inputs.hasTool && !inputs.invalid));
+    m_noticeText->setText(m_model->localized(priceNoticeText(inputs.hasTool, engineChoice)));
+    const std::optional<QString> why = inputs.hasTool ? m_quotes->failureText(key) : std::nullopt;
+    m_noticeDetail->setText(why.value_or(QString()));
+    m_noticeDetail->setVisible(why.has_value());
+    m_retry->setVisible(inputs.hasTool);
+    refreshRunLine();
     m_create->updateGeometry();
 }
 

@@ -3,9 +3,11 @@
 #include "Tessary/config/CreationKind.h"
 #include "Tessary/create/screen/CreateQuotes.h"
 #include "Tessary/create/screen/CreateRules.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
 #include "Tessary/ui/PopoverMenu.h"
 
 #include <QAbstractButton>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -14,8 +16,10 @@
 
 class QLabel;
 class QLineEdit;
+
 class QPlainTextEdit;
 class QSpinBox;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -25,7 +29,6 @@ class AppModel;
 class ChipButton;
 class Credits;
 class FlowLayout;
-class GenerationRuns;
 
 // The Create button's face: a busy spinner mark and the label in semibold 13 px white, padded 18 px, at least
 // 132 × 42, on the accent (the system green for a free relaxed run) as a rounded rectangle of radius 12; drawn at
@@ -101,7 +104,8 @@ public:
     [[nodiscard]] CreateQuotes &quotes() const { return *m_quotes; }
     [[nodiscard]] QString settingsKeyNow() const;
     [[nodiscard]] CreateButtonInputs buttonInputs() const;
-    // Every start from this page: the buy-credits detour, or the run with the price shown on the button.
+    // Every start from this page: the buy-credits detour, or the run with the price shown on the button. While a
+    // paid call of the same work waits for its lost answer, the page asks first whether to check on it.
     void submit();
     // A page whose own form edits the prompt and the music options (the music page) keeps only the chips, the
     // notices and the Create button here.
@@ -129,12 +133,24 @@ public:
     [[nodiscard]] QWidget *priceNotice() const { return m_notice; }
     [[nodiscard]] QAbstractButton *retryButton() const { return m_retry; }
     [[nodiscard]] QLabel *problemLabel() const { return m_problem; }
+    [[nodiscard]] QLabel *priceNoticeLabel() const { return m_noticeText; }
+    [[nodiscard]] QLabel *priceNoticeDetail() const { return m_noticeDetail; }
+    // The run's line (its state, its failure or a lost answer) with Check again.
+    [[nodiscard]] QWidget *runLine() const { return m_runLine; }
+    [[nodiscard]] QLabel *runLineLabel() const { return m_runText; }
+    [[nodiscard]] QAbstractButton *checkAgainButton() const { return m_checkAgain; }
+    // "A paid request may already be running. Check on it first?" while it is open.
+    [[nodiscard]] QMessageBox *keptCallQuestion() const { return m_question; }
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void buildControlRow();
+    void buildRunLine(QVBoxLayout *column);
+    void refreshRunLine();
+    // Starts the run (after the question, when one was asked).
+    void start(GenerationRuns::KeptReceiptChoice choice);
     void buildMusicPanel(QVBoxLayout *column);
     void scheduleRefresh();
     void refresh();
@@ -183,7 +199,17 @@ private:
     ChipButton *m_relaxed;
     ChipButton *m_instrumental;
     QLabel *m_problem;
+    QWidget *m_runLine = nullptr;
+    QLabel *m_runMark = nullptr;
+    QLabel *m_runText = nullptr;
+    QAbstractButton *m_checkAgain = nullptr;
+    QTimer *m_tick = nullptr;
+    // The draft when the failure now shown first showed: a change of the draft takes the failure off the line.
+    std::optional<GenerationDraft> m_failureDraft;
+    QPointer<QMessageBox> m_question;
     QWidget *m_notice;
+    QLabel *m_noticeText = nullptr;
+    QLabel *m_noticeDetail = nullptr;
     QAbstractButton *m_retry;
     CreateButton *m_create;
 };

@@ -160,9 +160,11 @@ void CreateQuotes::file(const QString &key, std::optional<double> credits, const
     if (failure) {
         qCInfo(lcPrice).noquote() << "quote failed" << *failure << key;
         m_failed.insert(key);
+        m_failureTexts[key] = *failure;
     } else if (!credits) {
         qCInfo(lcPrice).noquote() << "quote gave no price" << key;
         m_failed.insert(key);
+        m_failureTexts.erase(key);
     } else {
         qCInfo(lcPrice).noquote() << "quote ok" << loggedPrice(*credits) << key;
         m_cache[key] = Priced{*credits, m_services.clock->now()};
@@ -173,9 +175,18 @@ void CreateQuotes::file(const QString &key, std::optional<double> credits, const
     emit changed();
 }
 
+std::optional<QString> CreateQuotes::failureText(const QString &key) const
+{
+    const auto found = m_failureTexts.find(key);
+    if (!m_failed.contains(key) || found == m_failureTexts.end())
+        return std::nullopt;
+    return found->second;
+}
+
 void CreateQuotes::retry(const QString &key)
 {
     m_failed.remove(key);
+    m_failureTexts.erase(key);
     emit changed();
     request(key);
 }

@@ -56,6 +56,8 @@ public:
     [[nodiscard]] PriceStatus status(const QString &key) const;
     [[nodiscard]] bool isAsking(const QString &key) const { return m_asking.contains(key); }
     [[nodiscard]] bool isFailed(const QString &key) const { return m_failed.contains(key); }
+    // Why a failed key's quote failed (the call's error text); none for a quote that named no price.
+    [[nodiscard]] std::optional<QString> failureText(const QString &key) const;
     // The last key requested (what the screen shows now).
     [[nodiscard]] const std::optional<QString> &currentKey() const { return m_current; }
 
@@ -74,6 +76,7 @@ private:
     Services m_services;
     std::map<QString, Priced> m_cache;
     QSet<QString> m_failed;
+    std::map<QString, QString> m_failureTexts;
     QSet<QString> m_asking;
     std::optional<QString> m_current;
     // The key the pause waits for.

@@ -433,4 +433,35 @@ std::vector<VideoShot> setShotPrompt(std::vector<VideoShot> shots, const QUuid &
     return shots;
 }
 
+QString priceNoticeText(bool hasTool, bool engineChoice)
+{
+    if (!hasTool)
+        return QStringLiteral("No engine of the connected services makes this");
+    return engineChoice ? QStringLiteral("Price unknown for this engine — pick another")
+                        : QStringLiteral("Price unknown for this engine");
+}
+
+RunLine runLine(const RunLineInputs &inputs)
+{
+    RunLine line;
+    const GenerationState &state = inputs.state;
+    line.offersCheckAgain = inputs.keptCallText.has_value() || inputs.stalledWork;
+    line.checkAgainEnabled = line.offersCheckAgain && !inputs.checkingAgain && !state.isBusy();
+    if (state.isBusy()) {
+        line.which = RunLine::Case::working;
+        line.text = state.text;
+        line.progress = state.progress;
+    } else if (state.which == GenerationState::Case::failed && !inputs.failureDismissed) {
+        line.which = RunLine::Case::failed;
+        line.text = state.text.trimmed().isEmpty() ? QStringLiteral("The service could not finish this") : state.text;
+    } else if (inputs.keptCallText) {
+        line.which = RunLine::Case::failed;
+        line.text = *inputs.keptCallText;
+    } else if (inputs.makingText) {
+        line.which = RunLine::Case::working;
+        line.text = *inputs.makingText;
+    }
+    return line;
+}
+
 } // namespace tessary

@@ -2,6 +2,7 @@
 
 #include "Tessary/config/CreationKind.h"
 #include "Tessary/generation/data/GenerationDraft.h"
+#include "Tessary/generation/data/GenerationState.h"
 #include "Tessary/generation/routing/ToolFormFields.h"
 #include "Tessary/mcp/JSONValue.h"
 #include "Tessary/mcp/MCPTool.h"
@@ -157,6 +158,42 @@ struct SubmitDecision {
     bool operator==(const SubmitDecision &) const = default;
 };
 [[nodiscard]] SubmitDecision submitDecision(const CreateButtonInputs &inputs);
+
+// The line under the prompt when the price of the current key is unknown: with no engine for the draft, that no
+// engine of the connected services makes it; otherwise that the price is unknown, naming another engine only when
+// the page offers a choice of engines. A text key.
+[[nodiscard]] QString priceNoticeText(bool hasTool, bool engineChoice);
+
+// --- The run's line
+
+// What the page says of the run: the state's text while it prepares, quotes or runs (with its progress); the
+// failure's text until the draft changes after it; else, while a paid call to the selected provider waits for its
+// lost answer, the lost-answer text; else the work of the page's kind being made. Check again is offered while such
+// a call is kept or saved work could not be followed, and can be pressed unless a call is being sent again or a run
+// is under way.
+struct RunLineInputs {
+    GenerationState state;
+    // The draft changed since the failure was shown.
+    bool failureDismissed = false;
+    // The lost-answer text of the selected provider's oldest kept call; none when none is kept.
+    std::optional<QString> keptCallText;
+    bool checkingAgain = false;
+    // Saved work of the provider whose status could not be read (Check again follows it again).
+    bool stalledWork = false;
+    // What the page says of saved work of its kind being made on the service ("Making: Video · 0:12 · usually
+    // about 3 min"); none when none is.
+    std::optional<QString> makingText;
+};
+struct RunLine {
+    enum class Case { none, working, failed };
+    Case which = Case::none;
+    QString text;
+    std::optional<double> progress;
+    bool offersCheckAgain = false;
+    bool checkAgainEnabled = false;
+    bool operator==(const RunLine &) const = default;
+};
+[[nodiscard]] RunLine runLine(const RunLineInputs &inputs);
 
 // --- Setting controls
 

@@ -125,7 +125,23 @@ MCPTool GenerationRouter::chooseTool(const GenerationDraft &draft, const std::ve
     if (ranked.empty())
         throw RouterError::noCompatibleTool(draft.kind);
     const auto chosen = std::find_if(ranked.begin(), ranked.end(), [&draft](const MCPTool &tool) { return tool.name == draft.toolName; });
-    return chosen != ranked.end() ? *chosen : ranked.front();
+    if (chosen != ranked.end())
+        return *chosen;
+    // A tool that needs inputs the draft never gives (an operation on an existing track, which wants its id) does
+    // not make new work: the best tool that takes the draft comes first. With none, the best one still answers,
+    // and its call says what it lacks.
+    const auto takesDraft = [&](const MCPTool &tool) {
+        try {
+            (void)arguments(draft, tool, {});
+            return true;
+        } catch (const RouterError &error) {
+            return error.errorCase() != RouterError::Case::missingRequiredFields;
+        } catch (...) {
+            return true;
+        }
+    };
+    const auto fitting = std::find_if(ranked.begin(), ranked.end(), takesDraft);
+    return fitting != ranked.end() ? *fitting : ranked.front();
 }
 
 std::optional<MCPTool> GenerationRouter::statusTool(CreationKind kind, const std::vector<MCPTool> &tools) const

@@ -56,7 +56,8 @@ public:
     // The tools that serve the kind, best first (equal scores by name).
     [[nodiscard]] std::vector<MCPTool> rankTools(CreationKind kind, const std::vector<MCPTool> &tools) const;
     // The tool the draft runs on: "generate_sound" for sound effects, else the draft's tool when it ranks, else the
-    // best ranked one. Throws RouterError (noCompatibleTool).
+    // best ranked one whose required inputs the draft fills (else the best ranked one). Throws RouterError
+    // (noCompatibleTool).
     [[nodiscard]] MCPTool chooseTool(const GenerationDraft &draft, const std::vector<MCPTool> &tools) const;
     // The status tool polled for a started job of the kind: the first configured name the server lists.
     [[nodiscard]] std::optional<MCPTool> statusTool(CreationKind kind, const std::vector<MCPTool> &tools) const;

@@ -77,9 +77,25 @@ CancellationToken GenerationRuns::beginRunTask()
     return source.token();
 }
 
-void GenerationRuns::startGeneration(std::optional<double> priceShownOnButton)
+void GenerationRuns::startGeneration(std::optional<double> priceShownOnButton, KeptReceiptChoice choice)
 {
     m_queuedTarget.reset();
+    const QUuid providerID = model().selectedProviderID();
+    if (choice == KeptReceiptChoice::makeAnother) {
+        // Set aside only what is kept now: a receipt kept later holds the next start again.
+        while (const auto standing = standingReceipt(providerID, model().draft()))
+            m_setAsideReceipts.insert(standing->id);
+    } else if (const auto standing = standingReceipt(providerID, model().draft())) {
+        // The same paid work may already be under way: nothing is asked or sent until the person checks on it.
+        if (m_runTask)
+            m_runTask->cancel();
+        m_runTask.reset();
+        m_priceShownOnButton.reset();
+        const QString text = lostAnswerText(standing->providerName);
+        model().setGenerationState(GenerationState::failed(text));
+        model().setActivityText(text);
+        return;
+    }
     if (m_runTask)
         m_runTask->cancel();
     const CancellationToken token = beginRunTask();

@@ -136,9 +136,15 @@ public:
 
     // --- Runs (GenerationRun.cpp, QuoteConfirmation.cpp)
 
+    // What a start does about a kept receipt of the same work (a paid call whose answer was lost): refuse, saying
+    // so (the person is to check on it first), or make another piece anyway (the person chose "Make another").
+    enum class KeptReceiptChoice { checkFirst, makeAnother };
     // The start button: drops a queued storyboard target, cancels the run before and starts a new one that carries
     // the price the button showed. A start call already sent is never abandoned: its answer is still taken in.
-    void startGeneration(std::optional<double> priceShownOnButton);
+    // While a kept receipt of the same work stands (and the person did not choose to make another), nothing is
+    // asked or sent: the run fails with the lost-answer text.
+    void startGeneration(std::optional<double> priceShownOnButton,
+        KeptReceiptChoice choice = KeptReceiptChoice::checkFirst);
     // One run of the current draft on the selected provider (with the storyboard target queued for it), without a
     // button price. Never throws: every outcome ends in the generation state.
     QCoro::Task<> generate(CancellationToken token = {});
@@ -169,9 +175,22 @@ public:
     // whose answer never came stays kept, and the person is told that the work may have started and been charged.
 
     // "Check again": sends every kept call whose provider is connected again, exactly as it was sent (the same
-    // operation id, so the service charges nothing twice), and takes in the answers like a confirmed call's.
-    // False when nothing was sent: none kept, or already being sent, or (said so) their providers not connected.
+    // operation id, so the service charges nothing twice), and takes in the answers like a confirmed call's; saved
+    // work whose status could not be read is followed again. False when nothing was sent or followed: none kept,
+    // or already being sent, or (said so) their providers not connected.
     bool checkAgain();
+    // The kept receipts of calls to a provider, oldest first.
+    [[nodiscard]] std::vector<ConfirmedCallReceipt> keptReceipts(const QUuid &providerID) const;
+    // Whether a kept receipt of the provider is being sent again now.
+    [[nodiscard]] bool isCheckingAgain(const QUuid &providerID) const;
+    // The kept receipt of the same work (the provider, the draft's kind and prompt, the tool when one is named, the
+    // storyboard target) that still stands in the way of a new paid call: none when there is none, or when the
+    // person chose to make another piece after it was kept.
+    [[nodiscard]] std::optional<ConfirmedCallReceipt> standingReceipt(const QUuid &providerID,
+        const GenerationDraft &draft, const QString &toolName = {},
+        const std::optional<StoryboardAttachmentTarget> &target = std::nullopt) const;
+    // "The answer from <provider> was lost on the way. ... Check again asks for it without paying twice."
+    [[nodiscard]] QString lostAnswerText(const QString &providerName) const;
     // Sends one kept call again on its provider's client and takes in the answer. Never throws. The model core
     // runs it for every kept call once per launch, when the call's provider has a client.
     QCoro::Task<> resendConfirmedCall(ConfirmedCallReceipt receipt, std::shared_ptr<MCPClient> client,
@@ -474,6 +493,8 @@ private:
     // Tools that started work when asked for a price only: never asked for one again in this run of the program.
     QSet<QString> m_previewRefusedTools;
     std::optional<double> m_priceShownOnButton;
+    // Kept receipts the person chose to make another piece beside ("Make another"): they no longer hold a start.
+    QSet<QUuid> m_setAsideReceipts;
     // The number of the button's latest run, which m_priceShownOnButton belongs to.
     quint64 m_buttonRuns = 0;
     std::optional<StoryboardAttachmentTarget> m_queuedTarget;

@@ -72,6 +72,8 @@ QCoro::Task<> GenerationRuns::track(PendingGeneration pending, std::shared_ptr<M
     const bool showsState = !pending.storyboardTarget && isSoundKind(pending.kind);
     // Whether the last answer said the job was done without giving anything to fetch.
     bool finishedWithoutMedia = false;
+    // Why the last status call gave no status (an error answer, a call that failed); none after a read status.
+    std::optional<QString> lastStatusError;
     for (qint64 attempt = 1; attempt <= polling.maxAttempts; ++attempt) {
         token.throwIfCancelled();
         if (showsState) {
@@ -93,12 +95,25 @@ QCoro::Task<> GenerationRuns::track(PendingGeneration pending, std::shared_ptr<M
             token.throwIfCancelled();
         }
         const auto [toolName, arguments] = statusCall(pending);
-        auto polling_ = client->callTool(toolName, arguments, std::nullopt, false, false, token);
-        const MCPCallResult result = co_await std::move(polling_);
+        std::optional<MCPCallResult> answer;
+        try {
+            auto polling_ = client->callTool(toolName, arguments, std::nullopt, false, false, token);
+            answer = co_await std::move(polling_);
+        } catch (const MCPClientError &error) {
+            // A status that could not be read is one attempt used: the next poll may read it.
+            lastStatusError = error.message();
+        }
         if (!self)
             throw CancellationError();
-        if (result.isError)
-            throw MCPClientError::transport(0, result.text());
+        token.throwIfCancelled();
+        if (answer && answer->isError)
+            lastStatusError = answer->text();
+        if (!answer || answer->isError) {
+            finishedWithoutMedia = false;
+            continue;
+        }
+        lastStatusError.reset();
+        const MCPCallResult &result = *answer;
         const auto &routing = model().configuration().routing;
         GenerationOutput output = model().library().assetStore().importToolResult(
             result.payload, pending.kind, pending.providerName, pending.prompt, pending.id, routing.results, routing.media);
@@ -125,6 +140,18 @@ QCoro::Task<> GenerationRuns::track(PendingGeneration pending, std::shared_ptr<M
         removePendingGeneration(pending.id);
         throw MCPClientError::transport(0, pending.providerName + QStringLiteral(" finished the job but returned no media."));
     }
+    if (lastStatusError) {
+        // Every poll failed to the end: the job stays saved, but is not followed (or counted as being made) again
+        // until the person checks on it or the program starts again.
+        qCWarning(lcGeneration) << "the status of job" << pending.jobID << "of" << pending.providerName
+                                << "could not be read:" << *lastStatusError;
+        model().savedWork().markStalled(pending.id, true);
+        throw MCPClientError::transport(0, fillName(model().localized(QStringLiteral(
+                                                        "%@ could not say how the work is going, so Vemaris stopped "
+                                                        "asking. It stays saved; Check again asks again.")),
+                                               pending.providerName)
+                + QStringLiteral(" (") + lastStatusError->trimmed() + QStringLiteral(")"));
+    }
     throw MCPClientError::transport(0, pending.providerName
             + QStringLiteral(" is still rendering. The generation remains saved and Vemaris will check it again."));
 }
@@ -146,8 +173,9 @@ QCoro::Task<> GenerationRuns::refreshPending(PendingGeneration pending, std::sha
     const auto &queue = model().savedWork().pendingGenerations();
     const bool stillQueued = std::any_of(queue.begin(), queue.end(),
         [&](const PendingGeneration &entry) { return entry.id == pending.id; });
+    const bool stalled = model().savedWork().stalledGenerationIDs().contains(pending.id);
     if (!pending.storyboardTarget) {
-        model().setGenerationState(GenerationState::failed(stillQueued
+        model().setGenerationState(GenerationState::failed(stillQueued && !stalled
                 ? QStringLiteral("The generation is saved safely, but ") + pending.providerName
                     + QStringLiteral(" could not be refreshed: ") + description
                 : description));

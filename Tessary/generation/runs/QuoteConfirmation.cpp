@@ -197,6 +197,16 @@ QCoro::Task<> GenerationRuns::confirmedCall(GenerationQuote quote, CancellationT
         }
         co_return;
     }
+    // A kept receipt of the same work on the same tool: its answer may bring the piece; a second paid call waits
+    // until the person checks on it (or chose to make another before this run started).
+    if (const auto standing = standingReceipt(providerID, draft, quote.tool.name, quote.storyboardTarget)) {
+        if (!token.isCancelled()) {
+            const QString text = lostAnswerText(standing->providerName);
+            model().setGenerationState(GenerationState::failed(text));
+            model().setActivityText(text);
+        }
+        co_return;
+    }
     const auto &confirmation = model().configuration().routing.confirmation;
     JSONValue::Object arguments = quote.arguments;
     if (!confirmation.confirmField.isEmpty())

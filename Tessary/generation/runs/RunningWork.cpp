@@ -40,8 +40,9 @@ QString runningLabel(const PendingGeneration &pending)
 std::vector<PendingGeneration> standalonePendingGenerations(const AppModel &model)
 {
     std::vector<PendingGeneration> running;
+    const QSet<QUuid> &stalled = model.savedWork().stalledGenerationIDs();
     for (const PendingGeneration &pending : model.savedWork().pendingGenerations()) {
-        if (!pending.storyboardTarget)
+        if (!pending.storyboardTarget && !stalled.contains(pending.id))
             running.push_back(pending);
     }
     return running;

@@ -21,7 +21,8 @@ class AppModel;
 // What a running generation is called: its prompt, else its kind's name.
 [[nodiscard]] QString runningLabel(const PendingGeneration &pending);
 
-// The running generations of the recovery queue that were not started for a storyboard scene, in queue order.
+// The running generations of the recovery queue that were not started for a storyboard scene, in queue order;
+// those whose status could not be read to the end (stalled, waiting for Check again) are not running.
 [[nodiscard]] std::vector<PendingGeneration> standalonePendingGenerations(const AppModel &model);
 // How long finished work stays listed, and how much of it.
 inline constexpr qint64 kRecentlyFinishedSeconds = 900;

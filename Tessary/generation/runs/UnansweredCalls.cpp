@@ -126,9 +126,7 @@ QCoro::Task<> GenerationRuns::sendConfirmedCall(ConfirmedCallReceipt receipt, MC
             recordEvent(QStringLiteral("generation_failed"), {{QStringLiteral("kind"), rawValue(*classifiedKind)},
                                                                {QStringLiteral("errorCode"), GenerationFailure::code(classified.kind)}});
         }
-        const QString text = fillName(model().localized(QStringLiteral(
-            "The answer from %@ was lost on the way. The work may have started and been charged; "
-            "Check again asks for it without paying twice.")), receipt.providerName);
+        const QString text = lostAnswerText(receipt.providerName);
         // A stopped run leaves the state to whoever set it since, but the person still learns what happened.
         if (!token.isCancelled()) {
             model().setGenerationState(GenerationState::failed(text));
@@ -186,9 +184,63 @@ QCoro::Task<> GenerationRuns::resendConfirmedCall(ConfirmedCallReceipt receipt, 
     co_await std::move(sending);
 }
 
+QString GenerationRuns::lostAnswerText(const QString &providerName) const
+{
+    return fillName(model().localized(QStringLiteral(
+                        "The answer from %@ was lost on the way. The work may have started and been charged; "
+                        "Check again asks for it without paying twice.")),
+        providerName);
+}
+
+std::vector<ConfirmedCallReceipt> GenerationRuns::keptReceipts(const QUuid &providerID) const
+{
+    std::vector<ConfirmedCallReceipt> kept;
+    for (const ConfirmedCallReceipt &receipt : model().savedWork().confirmedCallReceipts()) {
+        if (receipt.providerID == providerID)
+            kept.push_back(receipt);
+    }
+    return kept;
+}
+
+bool GenerationRuns::isCheckingAgain(const QUuid &providerID) const
+{
+    const auto &sending = model().savedWork().sendingReceiptIDs();
+    const auto &receipts = model().savedWork().confirmedCallReceipts();
+    return std::any_of(receipts.begin(), receipts.end(),
+        [&](const ConfirmedCallReceipt &receipt) { return receipt.providerID == providerID && sending.contains(receipt.id); });
+}
+
+std::optional<ConfirmedCallReceipt> GenerationRuns::standingReceipt(const QUuid &providerID, const GenerationDraft &draft,
+    const QString &toolName, const std::optional<StoryboardAttachmentTarget> &target) const
+{
+    for (const ConfirmedCallReceipt &receipt : model().savedWork().confirmedCallReceipts()) {
+        if (receipt.providerID != providerID || receipt.kind != draft.kind || m_setAsideReceipts.contains(receipt.id))
+            continue;
+        if (receipt.prompt.trimmed() != draft.prompt.trimmed() || receipt.storyboardTarget != target)
+            continue;
+        if (!toolName.isEmpty() && receipt.toolName != toolName)
+            continue;
+        return receipt;
+    }
+    return std::nullopt;
+}
+
 bool GenerationRuns::checkAgain()
 {
     auto &savedWork = model().savedWork();
+    // Saved work whose status could not be read is asked after again, on its provider's client.
+    bool resumed = false;
+    for (const PendingGeneration &pending : savedWork.pendingGenerations()) {
+        if (savedWork.stalledGenerationIDs().contains(pending.id) && model().hasClient(pending.providerID)) {
+            savedWork.markStalled(pending.id, false);
+            resumed = true;
+        }
+    }
+    if (resumed) {
+        if (model().generationState().which == GenerationState::Case::failed)
+            model().setGenerationState(GenerationState::idle());
+        savedWork.resumeSavedGenerations();
+    }
     std::vector<std::pair<ConfirmedCallReceipt, std::shared_ptr<MCPClient>>> due;
     QStringList unconnected;
     for (const auto &receipt : savedWork.confirmedCallReceipts()) {
@@ -201,6 +253,8 @@ bool GenerationRuns::checkAgain()
             unconnected.append(receipt.providerName);
     }
     if (due.empty()) {
+        if (resumed)
+            return true;
         if (!unconnected.isEmpty()) {
             model().setGenerationState(GenerationState::failed(fillName(
                 model().localized(QStringLiteral("Connect %@ to check on the paid request.")), unconnected.join(QStringLiteral(", ")))));

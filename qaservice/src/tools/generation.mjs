@@ -440,6 +440,16 @@ defineKnob('rawGenerationTools', {
   check: isBoolean,
   description: 'list and serve the generation tools with their raw JSON Schemas (replacing same-named tools)',
 });
+defineKnob('storyboardRunTools', {
+  defaultValue: true,
+  check: isBoolean,
+  description: 'with rawGenerationTools: the storyboard tools the runs call (start_scene_generation, enhance_prompt, the attachment tools) are served as stubs; false keeps the storyboard\'s own',
+});
+defineKnob('videoPromptName', {
+  defaultValue: 'text_prompt',
+  check: (value) => value === 'text_prompt' || value === 'prompt',
+  description: 'with rawGenerationTools: the name of generate_video\'s text property (text_prompt, or prompt as the hosted service names it)',
+});
 defineKnob('frameVideoTools', {
   defaultValue: false,
   check: isBoolean,
@@ -524,10 +534,28 @@ function listedGenerationTools(state) {
       const properties = musicToolProperties(state.knobs.musicToolSchema, tool.inputSchema.properties);
       return { ...tool, inputSchema: { ...tool.inputSchema, properties } };
     }
+    if (tool.name === 'generate_video' && state.knobs.videoPromptName === 'prompt') {
+      // The hosted service's name for the clip's text.
+      const { text_prompt, ...rest } = tool.inputSchema.properties;
+      const required = tool.inputSchema.required.map((name) => (name === 'text_prompt' ? 'prompt' : name));
+      return { ...tool, inputSchema: { ...tool.inputSchema, properties: { prompt: text_prompt, ...rest }, required } };
+    }
     if (tool.name !== 'generate_image' || state.knobs.generateImageConfirm) return tool;
     const { confirm, expected_cost, op_id, ...properties } = tool.inputSchema.properties;
     return { ...tool, inputSchema: { ...tool.inputSchema, properties } };
   });
+}
+
+// The storyboards' generation_status as listed with the generation tools: it also takes the job_id of a started
+// generation (the service's one status tool, as the program's built-in configuration names it).
+function withJobStatus(tool) {
+  if (tool.name !== 'generation_status') return tool;
+  const schema = tool.inputSchema ?? { type: 'object' };
+  return {
+    ...tool,
+    description: `${tool.description ?? ''} With job_id: the state of a started generation job.`.trim(),
+    inputSchema: { ...schema, properties: { ...(schema.properties ?? {}), job_id: { type: 'string' } } },
+  };
 }
 
 export function register(server, { state }) {
@@ -543,16 +571,25 @@ export function register(server, { state }) {
   server.server.setRequestHandler(ListToolsRequestSchema, async (request, extra) => {
     const listed = await listRegistered(request, extra);
     if (!state.knobs.rawGenerationTools) return listed;
-    const registered = listed.tools.filter((tool) => !byName.has(tool.name));
+    const replaced = (name) => byName.has(name) && (state.knobs.storyboardRunTools || !storyboardNames.has(name));
+    const registered = listed.tools.filter((tool) => !replaced(tool.name)).map(withJobStatus);
     const frames = state.knobs.frameVideoTools ? FRAME_VIDEO_TOOLS : [];
-    return { ...listed, tools: [...registered, ...listedGenerationTools(state), ...frames, ...STORYBOARD_RUN_TOOLS] };
+    const storyboard = state.knobs.storyboardRunTools ? STORYBOARD_RUN_TOOLS : [];
+    return { ...listed, tools: [...registered, ...listedGenerationTools(state), ...frames, ...storyboard] };
   });
   server.server.setRequestHandler(CallToolRequestSchema, async (request, extra) => {
     const name = request.params.name;
     const frames = state.knobs.frameVideoTools && FRAME_VIDEO_NAMES.has(name);
     const tool = state.knobs.rawGenerationTools ? (frames ? frameTools.get(name) : byName.get(name)) : undefined;
-    if (!tool) return callRegistered(request, extra);
-    if (storyboardNames.has(tool.name)) return callStoryboardRunTool(tool.name, request.params.arguments ?? {}, state);
-    return callGenerationTool(tool, request.params.arguments ?? {}, state);
+    const args = request.params.arguments ?? {};
+    // The service's generation_status also follows a started generation job, by its job_id.
+    if (state.knobs.rawGenerationTools && name === 'generation_status' && typeof args.job_id === 'string'
+      && args.storyboard_id === undefined)
+      return generationStatus(args, state);
+    if (!tool || (storyboardNames.has(tool.name) && !state.knobs.storyboardRunTools)) return callRegistered(request, extra);
+    if (storyboardNames.has(tool.name)) return callStoryboardRunTool(tool.name, args, state);
+    // Checked against the schema as listed now (its property names follow the knobs).
+    const listedTool = frames ? tool : (listedGenerationTools(state).find((each) => each.name === tool.name) ?? tool);
+    return callGenerationTool(listedTool, args, state);
   });
 }

@@ -1,6 +1,8 @@
 // The directors home in the program as main() puts it together, signed in to the seeded stand-in: the Film
 // destination lists the account's directors; one picked with an idea, 1:30 and 16:9 opens on the film screen, which
-// takes its brief over.
+// takes its brief over; a commercials director's brief uploads the product photos chosen for it, names and drops
+// the one the service refuses, counts uploads under way against its limit and opens the film with the uploaded
+// pictures only.
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/Program.h"
 #include "Tessary/app/RootNavigator.h"
@@ -9,6 +11,7 @@
 #include "Tessary/directors/DirectorBriefView.h"
 #include "Tessary/directors/DirectorShowcaseView.h"
 #include "Tessary/directors/DirectorsHomeView.h"
+#include "Tessary/media/ImagePipeline.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/model/ConfigurationSource.h"
 #include "Tessary/model/QAOverride.h"
@@ -20,10 +23,16 @@
 #include "tests/app/RuntimeFolder.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/qaservice/QAService.h"
+#include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPlainTextEdit>
@@ -111,4 +120,91 @@ TEST(DirectorsHomeProgramService, APickedDirectorsBriefOpensTheFilmWithIt)
     EXPECT_EQ(opened.duration, QStringLiteral("90"));
     EXPECT_EQ(opened.aspectRatio, QStringLiteral("16:9"));
     EXPECT_TRUE(waitUntil([&] { return home.isNull() || home->briefSheet() == nullptr; })) << "the sheet closed";
+}
+
+TEST(DirectorsHomeProgramService, ACommercialsBriefUploadsItsProductPhotosAndOpensWithTheUploadedOnes)
+{
+    StartedProgramOnStandIn started;
+    QTemporaryDir files;
+    // Nine pictures and one empty file, which the service refuses to take.
+    QStringList photos;
+    for (int index = 1; index <= 9; ++index) {
+        QImage picture(24, 16, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(index * 30, 200, 220));
+        const QString path = files.filePath(QStringLiteral("product-%1.png").arg(index));
+        ASSERT_TRUE(picture.save(path));
+        photos << path;
+    }
+    const QString empty = files.filePath(QStringLiteral("empty-logo.png"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    auto chooser = std::make_shared<ScriptedFileChooser>();
+    chooser->fileListAnswers = {QStringList{empty} + photos.mid(0, 8), QStringList{photos[8]}, QStringList{photos[8]}};
+    started.prepare = [chooser](AppEnvironment &environment) {
+        // Real waits: the directors' list is raced against its time limit on the sleeper.
+        environment.sleeper = std::make_shared<SystemSleeper>();
+        environment.fileChooser = chooser;
+    };
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    Program &program = *started.program;
+    AppModel &model = started.model();
+    program.window().showScreen(QStringLiteral("films"));
+    QPointer<DirectorsHomeView> home;
+    ASSERT_TRUE(waitUntil([&] {
+        home = program.window().findChild<DirectorsHomeView *>();
+        return home && home->isVisible() && home->state() == DirectorsHomeState::list;
+    }, std::chrono::seconds(30)));
+    const auto &agents = DirectorsHome::of(model)->catalogue().agents();
+    const auto noir = std::find_if(agents.begin(), agents.end(), [](const AccountDirector &agent) { return agent.task == u"ad"; });
+    ASSERT_NE(noir, agents.end()) << "the stand-in's commercials director";
+    home->start(*noir, QStringLiteral("A ceramic mug that keeps coffee warm"));
+    ASSERT_NE(home->briefSheet(), nullptr);
+    auto *brief = qobject_cast<DirectorBriefView *>(home->briefSheet()->view());
+    ASSERT_NE(brief, nullptr);
+
+    // Ten chosen: eight go up at once; while they are on their way the limit is full, so the next choice takes none.
+    run(brief->pickProductPhotos());
+    EXPECT_EQ(brief->uploadingPhotos(), 8);
+    EXPECT_FALSE(brief->addPhotosButton()->isEnabled());
+    run(brief->pickProductPhotos());
+    EXPECT_EQ(brief->uploadingPhotos(), 8) << "the uploads under way count against the limit";
+    ASSERT_TRUE(waitUntil([&] { return brief->uploadingPhotos() == 0; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(brief->draft().productImages);
+    EXPECT_EQ(brief->draft().productImages->size(), 7u);
+    ASSERT_TRUE(brief->photoFailure());
+    EXPECT_TRUE(brief->photoFailure()->contains(QStringLiteral("empty-logo.png"))) << brief->photoFailure()->toStdString();
+    for (const DirectorBriefDraft::ProductImage &image : *brief->draft().productImages)
+        EXPECT_NE(image.name, QStringLiteral("empty-logo.png"));
+
+    // Room for one again: the ninth picture goes up.
+    EXPECT_TRUE(brief->addPhotosButton()->isEnabled());
+    run(brief->pickProductPhotos());
+    ASSERT_TRUE(waitUntil([&] { return brief->uploadingPhotos() == 0; }, std::chrono::seconds(30)));
+    ASSERT_EQ(brief->draft().productImages->size(), 8u);
+    EXPECT_EQ(chooser->count(ScriptedFileChooser::Panel::openFiles), 3);
+    QStringList uploaded;
+    for (const DirectorBriefDraft::ProductImage &image : *brief->draft().productImages) {
+        ASSERT_TRUE(image.url) << image.name.toStdString();
+        EXPECT_TRUE(image.url->startsWith(QStringLiteral("https://"))) << image.url->toStdString();
+        uploaded << *image.url;
+    }
+
+    brief->rightsBox()->setChecked(true);
+    brief->formatCard(QStringLiteral("16:9"))->click();
+    ASSERT_TRUE(brief->primaryButton()->isEnabled());
+    brief->primaryButton()->click();
+    ASSERT_TRUE(brief->isReviewing());
+    brief->primaryButton()->click();
+    StoryChatWorkspaceView *workspace = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        workspace = program.window().findChild<StoryChatWorkspaceView *>();
+        return workspace && workspace->state().draft().has_value();
+    }, std::chrono::seconds(30)));
+    const DirectorBriefDraft &opened = *workspace->state().draft();
+    ASSERT_TRUE(opened.productImages);
+    QStringList carried;
+    for (const DirectorBriefDraft::ProductImage &image : *opened.productImages)
+        carried << image.url.value_or(QString());
+    EXPECT_EQ(carried, uploaded) << "the film opens with the uploaded pictures only";
+    // The directors' pictures still loading finish before the program goes.
+    EXPECT_TRUE(waitUntil([] { return ImagePipeline::shared().inFlightCount() == 0; }, std::chrono::seconds(20)));
 }

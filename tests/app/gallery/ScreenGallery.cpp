@@ -34,6 +34,7 @@
 #include "Tessary/directors/StyleWaySheet.h"
 #include "Tessary/generation/data/GenerationState.h"
 #include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/model/SavedWork.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/model/AppEnvironment.h"
 #include "Tessary/model/AppModel.h"
@@ -251,6 +252,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("createEngineMenu"),
             QStringLiteral("The picture page's controls priced at 24 credits, the engine menu open: two engines "
                            "that quote, one recommended with a hint, and one whose price cannot be asked")},
+        {QStringLiteral("createLostAnswer"),
+            QStringLiteral("The picture page after a paid answer was lost on the way: the notice saying the work may "
+                           "have been charged, with Check again, and the priced Create button")},
         {QStringLiteral("createVideoShots"),
             QStringLiteral("The clip page's controls in multi-shot: three shots at 15 of 15 s, the shape, shot, "
                            "visibility and relaxed chips, and the priced Create button")},
@@ -602,6 +606,8 @@ public:
             return createEngineMenu();
         if (scene.id == u"createVideoShots")
             return createVideoShots();
+        if (scene.id == u"createLostAnswer")
+            return createLostAnswer();
         if (scene.id == u"createMusicOptions")
             return createMusicOptions();
         if (scene.id == u"scriptReview")
@@ -2009,6 +2015,47 @@ private:
                     VideoShot{QUuid::createUuid(), QStringLiteral("The lighthouse fades into the mist"), 5}};
             },
             36, QSize(1000, 360));
+    }
+
+    Staged createLostAnswer()
+    {
+        std::vector<MCPTool> tools{stagedTool("generate_image",
+            R"({"type":"object","properties":{"prompt":{},"confirm":{},"op_id":{},"aspect_ratio":{"enum":["1:1","16:9"]},)"
+            R"("model":{"enum":["flux-pro"],"default":"flux-pro","x-enum-labels":{"flux-pro":"Flux Pro"}}}})")};
+        GenerationRuns *runs = GenerationRuns::of(m_model);
+        SavedWork &saved = m_model.savedWork();
+        const std::vector<ConfirmedCallReceipt> receiptsBefore = saved.confirmedCallReceipts();
+        const GenerationState stateBefore = m_model.generationState();
+        const MCPProvider *provider = m_model.provider(m_model.selectedProviderID());
+        ConfirmedCallReceipt receipt;
+        receipt.id = QUuid::createUuid();
+        receipt.createdAt = m_model.now();
+        receipt.providerID = m_model.selectedProviderID();
+        receipt.providerName = provider ? provider->name : QStringLiteral("Vemaris");
+        receipt.toolName = QStringLiteral("generate_image");
+        receipt.kind = CreationKind::image;
+        receipt.prompt = QStringLiteral("A lighthouse at dusk, the lamp just lit");
+        receipt.operationID = QStringLiteral("op-gallery");
+        AppModel *model = &m_model;
+        Staged staged = createControls(CreationKind::image, tools,
+            [&receipt](GenerationDraft &draft) {
+                draft.prompt = receipt.prompt;
+                draft.toolName = QStringLiteral("generate_image");
+                draft.model = QStringLiteral("flux-pro");
+                draft.aspectRatio = QStringLiteral("16:9");
+            },
+            8, QSize(1000, 330), [model, runs, receipt](CreateControls &) {
+                model->savedWork().setConfirmedCallReceipts({receipt});
+                if (runs)
+                    model->setGenerationState(GenerationState::failed(runs->lostAnswerText(receipt.providerName)));
+            });
+        staged.undo = [undo = staged.undo, model, receiptsBefore, stateBefore] {
+            model->savedWork().setConfirmedCallReceipts(receiptsBefore);
+            model->setGenerationState(stateBefore);
+            if (undo)
+                undo();
+        };
+        return staged;
     }
 
     Staged createMusicOptions()

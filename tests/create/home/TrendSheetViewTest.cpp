@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoroTimer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QImage>
@@ -44,6 +45,22 @@ AppTrend trend(const char *json)
     return *AppTrend::fromJSON(JSONValue::parse(QByteArray(json)));
 }
 
+// Thumbnails of the given addresses (a solid red picture each); any other address gives none, after a turn of the
+// event loop as a real load would.
+MyWorkPicturePicker::Thumbnails servedThumbnails(QStringList served, QList<double> *sizes = nullptr)
+{
+    return [served, sizes](QUrl url, double maxPixel) -> QCoro::Task<std::optional<QImage>> {
+        if (sizes)
+            sizes->append(maxPixel);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (!served.contains(url.toString()))
+            co_return std::nullopt;
+        QImage image(int(maxPixel), int(maxPixel), QImage::Format_RGB32);
+        image.fill(Qt::red);
+        co_return image;
+    };
+}
+
 QStringList labelTexts(const QWidget &view)
 {
     QStringList texts;
@@ -72,7 +89,7 @@ TEST(MyWorkPicturePicker, ListsEachPictureOnceByItsHttpsOrLocalAddress)
         titles << kept.title;
     EXPECT_EQ(titles, (QStringList{"remote", "plain http, local"}));
 
-    MyWorkPicturePicker picker(assets, {});
+    MyWorkPicturePicker picker(assets, {}, nullptr, servedThumbnails({}));
     ASSERT_EQ(picker.grid()->model()->rowCount(), 2);
     QStringList picked;
     QObject::connect(&picker, &MyWorkPicturePicker::picked, [&](const GeneratedAsset &chosen) { picked << chosen.title; });
@@ -81,11 +98,39 @@ TEST(MyWorkPicturePicker, ListsEachPictureOnceByItsHttpsOrLocalAddress)
     EXPECT_EQ(picked, QStringList{QStringLiteral("plain http, local")});
     EXPECT_EQ(closing.size(), 1);
 
-    MyWorkPicturePicker empty({asset("clip", MediaKind::video, "https://media.vemaris.com/c.mp4")}, {});
+    MyWorkPicturePicker empty({asset("clip", MediaKind::video, "https://media.vemaris.com/c.mp4")}, {}, nullptr,
+        servedThumbnails({}));
     EXPECT_TRUE(empty.pictures().empty());
     EXPECT_FALSE(empty.emptyLabel()->isHidden());
     EXPECT_TRUE(empty.grid()->isHidden());
     EXPECT_EQ(empty.emptyLabel()->text(), QStringLiteral("No pictures in My work yet."));
+}
+
+TEST(MyWorkPicturePicker, RemotePicturesShowTheirThumbnailsAndAnUnreachableOneKeepsTheSymbol)
+{
+    const std::vector<GeneratedAsset> assets{
+        asset("harbour", MediaKind::image, "https://media.vemaris.com/harbour.png"),
+        asset("unreachable", MediaKind::image, "https://media.vemaris.com/gone.png"),
+        asset("lighthouse", MediaKind::image, "https://media.vemaris.com/lighthouse.png"),
+    };
+    QList<double> sizes;
+    MyWorkPicturePicker picker(assets, {}, nullptr,
+        servedThumbnails({QStringLiteral("https://media.vemaris.com/harbour.png"),
+                             QStringLiteral("https://media.vemaris.com/lighthouse.png")},
+            &sizes));
+    EXPECT_FALSE(picker.showsThumbnail(0)) << "the symbol until the picture is in";
+    ASSERT_TRUE(waitUntil([&] { return picker.showsThumbnail(0) && picker.showsThumbnail(2); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(picker.showsThumbnail(1));
+    EXPECT_EQ(sizes, (QList<double>{160, 160, 160}));
+    // What the cells draw: the thumbnail's red where it came, the symbol's ink where it did not.
+    const auto centre = [&](int row) {
+        const QImage drawn = picker.grid()->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>()
+                                 .pixmap(QSize(110, 110)).toImage();
+        return drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+    };
+    EXPECT_EQ(centre(0), QColor(Qt::red));
+    EXPECT_EQ(centre(2), QColor(Qt::red));
+    EXPECT_NE(centre(1), QColor(Qt::red));
 }
 
 TEST(TrendPhotoSlot, TakesPictureDataAndPictureFilesAndNothingElse)

@@ -381,3 +381,62 @@ TEST(CreateShots, AddRemoveAndLengthsKeepTheLimits)
     EXPECT_EQ(removeShot(two, two[0].id), two) << "a multi-shot clip keeps two shots";
     EXPECT_FALSE(showsAddShot(two, 2));
 }
+
+TEST(CreateRunLine, WhatThePageSaysOfTheRunAndWhenCheckAgainIsOffered)
+{
+    const QString lost = QStringLiteral("The answer from Stand-in was lost on the way.");
+    const QString making = QStringLiteral("Making: Video · 0:12 · usually about 3 min");
+    const struct {
+        const char *name;
+        GenerationState state;
+        bool dismissed;
+        std::optional<QString> kept;
+        bool checking;
+        bool stalled;
+        std::optional<QString> makingText;
+        RunLine expected;
+    } cases[] = {
+        {"nothing going on", GenerationState::idle(), false, std::nullopt, false, false, std::nullopt, {}},
+        {"a run under way, with its progress", GenerationState::running(QStringLiteral("Rendering: Music"), 0.4), false,
+            std::nullopt, false, false, std::nullopt,
+            {RunLine::Case::working, QStringLiteral("Rendering: Music"), 0.4, false, false}},
+        {"a failure", GenerationState::failed(QStringLiteral("Connect Stand-in before creating.")), false, std::nullopt,
+            false, false, std::nullopt,
+            {RunLine::Case::failed, QStringLiteral("Connect Stand-in before creating."), std::nullopt, false, false}},
+        {"an empty failure", GenerationState::failed(QStringLiteral(" ")), false, std::nullopt, false, false, std::nullopt,
+            {RunLine::Case::failed, QStringLiteral("The service could not finish this"), std::nullopt, false, false}},
+        {"a failure gone with the draft's change", GenerationState::failed(QStringLiteral("Refused")), true, std::nullopt,
+            false, false, std::nullopt, {}},
+        {"a lost answer kept after the failure went", GenerationState::failed(QStringLiteral("Refused")), true, lost,
+            false, false, std::nullopt, {RunLine::Case::failed, lost, std::nullopt, true, true}},
+        {"a kept call being checked", GenerationState::running(QStringLiteral("Checking on the request")), false, lost,
+            true, false, std::nullopt,
+            {RunLine::Case::working, QStringLiteral("Checking on the request"), std::nullopt, true, false}},
+        {"a kept call while a quote is shown", GenerationState::idle(), false, lost, false, false, std::nullopt,
+            {RunLine::Case::failed, lost, std::nullopt, true, true}},
+        {"work of the page's kind being made", GenerationState::completed(), false, std::nullopt, false, false, making,
+            {RunLine::Case::working, making, std::nullopt, false, false}},
+        {"saved work that could not be followed", GenerationState::failed(QStringLiteral("Stopped asking")), false,
+            std::nullopt, false, true, std::nullopt,
+            {RunLine::Case::failed, QStringLiteral("Stopped asking"), std::nullopt, true, true}},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        RunLineInputs inputs;
+        inputs.state = testCase.state;
+        inputs.failureDismissed = testCase.dismissed;
+        inputs.keptCallText = testCase.kept;
+        inputs.checkingAgain = testCase.checking;
+        inputs.stalledWork = testCase.stalled;
+        inputs.makingText = testCase.makingText;
+        EXPECT_EQ(runLine(inputs), testCase.expected);
+    }
+}
+
+TEST(CreatePriceNotice, NamesAnotherEngineOnlyWhereThePageOffersOne)
+{
+    EXPECT_EQ(priceNoticeText(true, true), QStringLiteral("Price unknown for this engine — pick another"));
+    EXPECT_EQ(priceNoticeText(true, false), QStringLiteral("Price unknown for this engine"));
+    EXPECT_EQ(priceNoticeText(false, true), QStringLiteral("No engine of the connected services makes this"));
+    EXPECT_EQ(priceNoticeText(false, false), QStringLiteral("No engine of the connected services makes this"));
+}

@@ -115,8 +115,10 @@ TEST(GenerationTrackingService, AnswersThatEndTheJob)
             MCPClientError::transport(0, QStringLiteral(R"({"status":"Failed","job_id":"%1","reason":"the engine refused the prompt"})")).message(), 0, 0, 1},
         {"completed without media through every poll", "completedWithoutMedia", CreationKind::video,
             QStringLiteral("Stand-in finished the job but returned no media."), 0, 0, 4},
-        {"an error answer keeps the job", "error", CreationKind::video,
-            MCPClientError::transport(0, QStringLiteral(R"({"error":"status unavailable"})")).message(), 1, 0, 1},
+        {"error answers through every poll keep the job, no longer followed", "error", CreationKind::video,
+            MCPClientError::transport(0, QStringLiteral("Stand-in could not say how the work is going, so Vemaris stopped "
+                                                        "asking. It stays saved; Check again asks again. "
+                                                        R"(({"error":"status unavailable"}))")).message(), 1, 0, 4},
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -127,11 +129,13 @@ TEST(GenerationTrackingService, AnswersThatEndTheJob)
         auto thrown = trackToTheEnd(runs, pending, true);
         if (thrown)
             thrown->replace(pending.jobID, QStringLiteral("%1"));
-        EXPECT_EQ(thrown, testCase.thrown);
+        EXPECT_EQ(thrown.value_or(QString()).toStdString(), testCase.thrown.value_or(QString()).toStdString());
         EXPECT_EQ(runs.model().savedWork().pendingGenerations().size(), testCase.queued);
         EXPECT_EQ(runs.model().savedWork().pendingGenerationStore().load().size(), testCase.queued);
         EXPECT_EQ(runs.model().library().assets().size(), testCase.assets);
         EXPECT_EQ(runs.toolCalls("get_generation_status").size(), testCase.polls);
+        EXPECT_EQ(runs.model().savedWork().stalledGenerationIDs().contains(pending.id),
+            QString::fromLatin1(testCase.status) == QLatin1String("error"));
         EXPECT_EQ(runs.model().generationState().text, testCase.assets ? QString() : state)
             << "a video job leaves the state alone until it is delivered";
     }

@@ -1,0 +1,224 @@
+// The creation pages of the program as `make run` starts it, on the seeded stand-in: each page is priced by its
+// own creation tool; a confirmed clip is followed by the status tool the built-in configuration names until it is
+// on the page; a paid answer lost on the way shows on the page with Check again, a second press asks before
+// anything is sent, and checking charges nothing twice; a status that cannot be read ends the run as failed.
+#include "tests/app/service/ProgramOnStandIn.h"
+
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootNavigator.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/billing/QuoteConfirmation.h"
+#include "Tessary/create/screen/CreateControls.h"
+#include "Tessary/generation/runs/GenerationRuns.h"
+#include "Tessary/generation/runs/RunningWork.h"
+#include "Tessary/model/SavedWork.h"
+#include "Tessary/settings/ActivityView.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+
+struct CreatePages {
+    explicit CreatePages(const std::function<void(QAService &)> &steer = {}) { started.start(steer); }
+
+    CreateControls *open(AppTool tool)
+    {
+        started.window().root().navigator().open(tool);
+        CreateControls *controls = nullptr;
+        (void)waitUntil([&] {
+            QWidget *detail = started.window().root().detail();
+            controls = detail ? detail->findChild<CreateControls *>() : nullptr;
+            return controls && controls->isVisible();
+        }, std::chrono::seconds(10));
+        return controls;
+    }
+
+    // The button shows the stand-in's price of 8 credits (after the clip's length on the video page).
+    static bool priced(CreateControls *controls)
+    {
+        return waitUntil([&] {
+            const QString title = controls->createButton()->text();
+            return title.startsWith(QStringLiteral("Create · ")) && title.endsWith(QStringLiteral(" · 8 cr"))
+                && controls->createButton()->isEnabled();
+        }, std::chrono::seconds(20));
+    }
+
+    QuoteConfirmationView *sheet() const
+    {
+        QuoteConfirmationView *shown = nullptr;
+        (void)waitUntil([&] {
+            for (QuoteConfirmationView *view : started.window().findChildren<QuoteConfirmationView *>()) {
+                if (view->isVisible())
+                    shown = view;
+            }
+            return shown != nullptr;
+        }, std::chrono::seconds(20));
+        return shown;
+    }
+
+    // The tools/call requests of `tool`, confirmed (confirm true) or not.
+    std::vector<QJsonObject> calls(const char *tool, bool confirmed) const
+    {
+        std::vector<QJsonObject> found;
+        for (const auto &entry : started.qa.log(0, QStringLiteral("/mcp"))) {
+            const auto params = QJsonDocument::fromJson(entry.body).object().value(QStringLiteral("params")).toObject();
+            if (params.value(QStringLiteral("name")).toString() != QLatin1String(tool))
+                continue;
+            const QJsonObject arguments = params.value(QStringLiteral("arguments")).toObject();
+            if ((arguments.value(QStringLiteral("confirm")) == QJsonValue(true)) == confirmed)
+                found.push_back(arguments);
+        }
+        return found;
+    }
+    int totalCharges() const
+    {
+        return QJsonDocument::fromJson(started.qa.controlRequest("GET", QStringLiteral("/__generation")))
+            .object()
+            .value(QStringLiteral("totalCharges"))
+            .toInt(-1);
+    }
+    // Polling shortened so that a run ends within a test's wait.
+    void quickPolling() const
+    {
+        TessaryRemoteConfiguration document = model().configuration();
+        document.routing.polling.maxAttempts = 3;
+        document.routing.polling.fastAttempts = 3;
+        document.routing.polling.fastIntervalSeconds = 0.05;
+        document.routing.polling.steadyIntervalSeconds = 0.05;
+        model().setConfiguration(document);
+    }
+
+    [[nodiscard]] AppModel &model() const { return started.model(); }
+
+    StartedProgramOnStandIn started;
+};
+
+} // namespace
+
+TEST(CreateScreensRepairsProgramService, EveryPageIsPricedByItsOwnCreationTool)
+{
+    CreatePages pages;
+    const struct {
+        AppTool tool;
+        const char *toolName;
+    } cases[] = {
+        {AppTool::image, "generate_image"},
+        {AppTool::video, "generate_video"},
+        {AppTool::music, "generate_music"},
+    };
+    for (const auto &page : cases) {
+        SCOPED_TRACE(page.toolName);
+        CreateControls *controls = pages.open(page.tool);
+        ASSERT_NE(controls, nullptr);
+        controls->promptField()->setPlainText(QStringLiteral("A lighthouse at dusk"));
+        EXPECT_TRUE(pages.priced(controls)) << controls->createButton()->text().toStdString();
+        EXPECT_FALSE(controls->priceNotice()->isVisible());
+        EXPECT_FALSE(pages.calls(page.toolName, false).empty()) << "the creation tool was asked for the price";
+    }
+    EXPECT_TRUE(pages.calls("music_action", false).empty()) << "a track operation is never asked to make music";
+    EXPECT_EQ(pages.totalCharges(), 0);
+}
+
+TEST(CreateScreensRepairsProgramService, AConfirmedClipIsFollowedToThePageAndAStatusThatFailsEndsTheRun)
+{
+    CreatePages pages;
+    pages.quickPolling();
+    CreateControls *controls = pages.open(AppTool::video);
+    ASSERT_NE(controls, nullptr);
+    controls->promptField()->setPlainText(QStringLiteral("A ferry crossing a dark harbour"));
+    ASSERT_TRUE(pages.priced(controls));
+    const size_t assetsBefore = pages.model().library().assets().size();
+
+    controls->createButton()->click();
+    QuoteConfirmationView *sheet = pages.sheet();
+    ASSERT_NE(sheet, nullptr);
+    for (QLabel *label : sheet->findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains(QLatin1Char('{'))) << "no raw answer on the sheet: " << label->text().toStdString();
+    sheet->confirm();
+    // The page says how the run goes until its clip is in: starting, then making.
+    EXPECT_TRUE(waitUntil([&] { return controls->runLine()->isVisible(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return pages.model().library().assets().size() == assetsBefore + 1; }, std::chrono::seconds(30)))
+        << controls->runLineLabel()->text().toStdString();
+    EXPECT_EQ(pages.calls("generate_video", true).size(), 1u);
+    EXPECT_FALSE(pages.calls("generation_status", false).empty()) << "followed by the configured status tool";
+    EXPECT_EQ(pages.totalCharges(), 1);
+    EXPECT_TRUE(waitUntil([&] { return standalonePendingGenerations(pages.model()).empty(); }, std::chrono::seconds(10)));
+
+    // A status that keeps failing: after the polls allowed the run ends failed, saved but no longer "making".
+    pages.started.qa.setScenario(QJsonObject{{QStringLiteral("generationStatus"), QStringLiteral("error")}});
+    controls->promptField()->setPlainText(QStringLiteral("The lighthouse in fog"));
+    ASSERT_TRUE(pages.priced(controls));
+    controls->createButton()->click();
+    sheet = pages.sheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->confirm();
+    ASSERT_TRUE(waitUntil([&] { return pages.model().generationState().which == GenerationState::Case::failed; },
+        std::chrono::seconds(30)));
+    EXPECT_TRUE(pages.model().generationState().text.contains(QStringLiteral("could not say how the work is going")))
+        << pages.model().generationState().text.toStdString();
+    EXPECT_EQ(pages.model().savedWork().pendingGenerations().size(), 1u) << "kept for Check again";
+    EXPECT_TRUE(standalonePendingGenerations(pages.model()).empty()) << "no longer counted as being made";
+    EXPECT_TRUE(waitUntil([&] { return controls->checkAgainButton()->isVisible(); }, std::chrono::seconds(5)));
+
+    // Check again follows it again; the service answers this time.
+    pages.started.qa.setScenario(QJsonObject{{QStringLiteral("generationStatus"), QStringLiteral("completed")}});
+    controls->checkAgainButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return pages.model().savedWork().pendingGenerations().empty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(pages.model().library().assets().size(), assetsBefore + 2);
+    EXPECT_EQ(pages.totalCharges(), 2);
+}
+
+TEST(CreateScreensRepairsProgramService, ALostPaidAnswerIsShownAndCheckedWithoutASecondCharge)
+{
+    CreatePages pages([](QAService &qa) { qa.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}}); });
+    CreateControls *controls = pages.open(AppTool::image);
+    ASSERT_NE(controls, nullptr);
+    controls->promptField()->setPlainText(QStringLiteral("A lighthouse at dusk"));
+    ASSERT_TRUE(pages.priced(controls));
+    const size_t assetsBefore = pages.model().library().assets().size();
+
+    controls->createButton()->click();
+    QuoteConfirmationView *sheet = pages.sheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->confirm();
+    ASSERT_TRUE(waitUntil([&] { return pages.model().savedWork().confirmedCallReceipts().size() == 1
+                                    && pages.model().generationState().which == GenerationState::Case::failed; },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(pages.totalCharges(), 1) << "the service took the work";
+    EXPECT_TRUE(waitUntil([&] { return controls->runLine()->isVisible(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(controls->runLineLabel()->text().contains(QStringLiteral("was lost on the way")))
+        << controls->runLineLabel()->text().toStdString();
+    EXPECT_TRUE(controls->checkAgainButton()->isVisible());
+    EXPECT_TRUE(controls->checkAgainButton()->isEnabled());
+
+    // The Activity page lists the kept call with its own Check again.
+    auto activity = std::make_unique<ActivityView>(pages.model());
+    EXPECT_EQ(activity->cards(QStringLiteral("activity.keptCall")).size(), 1);
+
+    // A second press asks first; checking on it sends no new paid call.
+    const size_t confirmedBefore = pages.calls("generate_image", true).size();
+    const size_t asked = pages.calls("generate_image", false).size();
+    controls->createButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return controls->keptCallQuestion() != nullptr; }, std::chrono::seconds(5)));
+    QMessageBox *question = controls->keptCallQuestion();
+    EXPECT_EQ(question->defaultButton()->text(), QStringLiteral("Check again"));
+    EXPECT_EQ(pages.calls("generate_image", false).size(), asked) << "nothing asked while the question is open";
+    question->defaultButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return pages.model().savedWork().confirmedCallReceipts().empty(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntil([&] { return pages.model().library().assets().size() == assetsBefore + 1; }, std::chrono::seconds(30)));
+    const std::vector<QJsonObject> confirmed = pages.calls("generate_image", true);
+    ASSERT_EQ(confirmed.size(), confirmedBefore + 1) << "one resend";
+    EXPECT_EQ(confirmed.back().value(QStringLiteral("op_id")), confirmed.front().value(QStringLiteral("op_id")))
+        << "the same operation";
+    EXPECT_EQ(pages.totalCharges(), 1) << "one charge in all";
+    EXPECT_TRUE(waitUntil([&] { return activity->cards(QStringLiteral("activity.keptCall")).isEmpty(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(waitUntil([&] { return !controls->checkAgainButton()->isVisible(); }, std::chrono::seconds(5)));
+}
