@@ -127,6 +127,46 @@ TEST(UnansweredCallsService, ALostAnswerIsKeptOnceAndCheckAgainResendsTheSameCal
     EXPECT_EQ(confirmedOperationIDs(runs).size(), 3);
 }
 
+TEST(UnansweredCallsService, AKeptCallHoldsANewPaidStartOfTheSameWorkUnlessAnotherIsChosen)
+{
+    RunsServiceFixture runs(QJsonObject{{QStringLiteral("generationPrice"), 40}});
+    quotedVideo(runs);
+    runs.fixture.service.setScenario(QJsonObject{{QStringLiteral("dropConfirmedReplies"), 1}});
+    runs.runs->confirmQuote();
+    ASSERT_TRUE(runs.waitForState(GenerationState::Case::failed));
+    ASSERT_EQ(keptReceipts(runs).size(), 1u);
+    const size_t calls = runs.toolCalls("generate_video").size();
+
+    // The same draft again: nothing is asked or sent, the lost answer is said again.
+    runs.model().setGenerationState(GenerationState::idle());
+    runs.runs->startGeneration(std::nullopt);
+    ASSERT_TRUE(runs.waitForState(GenerationState::Case::failed));
+    EXPECT_EQ(runs.model().generationState().text, kLostText);
+    EXPECT_EQ(runs.toolCalls("generate_video").size(), calls);
+
+    // A confirmation of a quote of the same work made before the receipt was kept sends nothing either.
+    GenerationQuote quote;
+    quote.tool = MCPTool{QStringLiteral("generate_video"), std::nullopt, JSONValue()};
+    quote.providerID = runs.provider.id;
+    quote.draft = runs.model().draft();
+    quote.expectedCost = 40;
+    runs.model().setGenerationState(GenerationState::needsConfirmation(quote));
+    runs.runs->confirmQuote();
+    ASSERT_TRUE(runs.waitForState(GenerationState::Case::failed));
+    EXPECT_EQ(runs.model().generationState().text, kLostText);
+    EXPECT_EQ(runs.toolCalls("generate_video").size(), calls);
+    EXPECT_EQ(totalCharges(runs), 1);
+
+    // "Make another": a second piece of the same work, quoted and charged once more.
+    runs.runs->startGeneration(std::nullopt, GenerationRuns::KeptReceiptChoice::makeAnother);
+    ASSERT_TRUE(waitUntil([&] { return runs.model().showingQuote(); }, seconds(20)));
+    runs.runs->confirmQuote();
+    ASSERT_TRUE(waitUntil([&] { return confirmedOperationIDs(runs).size() == 2; }, seconds(20)));
+    EXPECT_TRUE(waitUntil([&] { return totalCharges(runs) == 2; }, seconds(20)));
+    EXPECT_EQ(keptReceipts(runs).size(), 1u) << "the first call's receipt is still kept for Check again";
+    EXPECT_NE(confirmedOperationIDs(runs)[0], confirmedOperationIDs(runs)[1]);
+}
+
 TEST(UnansweredCallsService, TheNextLaunchResendsAKeptCall)
 {
     const struct {
