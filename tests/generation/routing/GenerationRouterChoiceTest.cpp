@@ -179,3 +179,29 @@ TEST(GenerationRouterChoice, ErrorTextsTable)
     EXPECT_EQ(fileSizeText(1'500'000), "1.5 MB");
     EXPECT_EQ(fileSizeText(52'428'800), "52.4 MB");
 }
+
+TEST(GenerationRouterChoice, AToolThatNeedsInputsTheDraftNeverGivesDoesNotMakeNewWork)
+{
+    const GenerationRouter router(choiceRouting(), {});
+    // Both rank alike for music; the track operation sorts first by name but wants a track it cannot be given.
+    const MCPTool operation = choiceTool("music_action", nullptr,
+        R"({"type":"object","properties":{"action":{"type":"string"},"track_id":{"type":"string"},"prompt":{"type":"string"}},)"
+        R"("required":["action","track_id"]})");
+    const MCPTool maker = choiceTool("music_maker");
+    GenerationDraft draft;
+    draft.kind = CreationKind::music;
+    draft.prompt = QStringLiteral("Warm lo-fi piano");
+    EXPECT_EQ(rankedNames(router.rankTools(CreationKind::music, {operation, maker})), (QStringList{"music_action", "music_maker"}));
+    EXPECT_EQ(router.chooseTool(draft, {operation, maker}).name, "music_maker");
+    // With nothing else it is still the one named, and its call says what it lacks.
+    EXPECT_EQ(router.chooseTool(draft, {operation}).name, "music_action");
+    try {
+        (void)router.arguments(draft, operation, {});
+        ADD_FAILURE() << "the operation's own inputs are missing";
+    } catch (const RouterError &error) {
+        EXPECT_EQ(error.message(), "The MCP tool also requires: action, track_id.");
+    }
+    // The person's own choice of tool stands.
+    draft.toolName = QStringLiteral("music_action");
+    EXPECT_EQ(router.chooseTool(draft, {operation, maker}).name, "music_action");
+}
