@@ -374,14 +374,17 @@ QCoro::Task<> StoryChatIdeaState::runSave(QString token, QString threadID, Works
     for (const Save::Step &step : record.steps()) {
         if (record.completed.contains(step.action))
             continue;
-        auto asking = call(QStringLiteral("storychat_action_schema"),
-            JSONValue::Object{{QStringLiteral("action"), JSONValue(step.action)}});
-        const JSONValue::Object schema = co_await asking;
+        // An action whose turn is recorded was already sent: it is followed whatever the schema says now. Only an
+        // action not yet sent is checked against the service's schema.
         const auto recorded = record.turns.find(step.action);
-        if (!actionSchemaAccepts(schema, step.parameters)) {
-            if (recorded == record.turns.end())
+        if (recorded == record.turns.end()) {
+            auto asking = call(QStringLiteral("storychat_action_schema"),
+                JSONValue::Object{{QStringLiteral("action"), JSONValue(step.action)}});
+            const JSONValue::Object schema = co_await asking;
+            if (!actionSchemaAccepts(schema, step.parameters)) {
                 drop();
-            failWith(unsupportedText());
+                failWith(unsupportedText());
+            }
         }
 
         QString turn;
@@ -411,12 +414,14 @@ QCoro::Task<> StoryChatIdeaState::runSave(QString token, QString threadID, Works
                     failWith(paymentText());
                 }
                 // The turn id goes back to the service exactly as it came: a string, or a number in plain form.
+                // Without one the service may still have taken the action: the record stays for a resume, which
+                // sends the same op_id.
                 const JSONValue *turnID = member(reply, "turn_id");
                 if (!turnID || !(turnID->isString() || turnID->isNumber()))
-                    failWith(unsupportedText());
+                    throw MCPClientError::invalidResponse();
                 adopted = turnID->plainText();
                 if (!adopted)
-                    failWith(unsupportedText());
+                    throw MCPClientError::invalidResponse();
             }
             turn = *adopted;
             record.turns.insert_or_assign(step.action, turn);

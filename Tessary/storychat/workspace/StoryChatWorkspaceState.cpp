@@ -9,7 +9,9 @@
 #include "Tessary/platform/DefaultsKey.h"
 #include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/Sleeper.h"
+#include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/storyboard/actions/SceneFreeAction.h"
+#include "Tessary/storyboard/actions/StoryChatActionProtocol.h"
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/StoryChatSession.h"
@@ -23,7 +25,8 @@ StoryChatWorkspaceState::StoryChatWorkspaceState(AppModel &model, StoryChatWorks
     , m_inputs(std::move(inputs))
 {
     const AppEnvironment &environment = model.environment();
-    m_defaults = environment.standardDefaults ? environment.standardDefaults : environment.defaults;
+    // The one store every feature of the program writes to (the brief hand-over, spend rules and directors too).
+    m_defaults = environment.defaults;
     if (!m_defaults)
         m_defaults = std::make_shared<MemoryDefaults>();
     m_sleeper = environment.sleeper;
@@ -288,20 +291,36 @@ QCoro::Task<> StoryChatWorkspaceState::retryAfterOutage()
     m_sawOutage = false;
     emit healthChanged();
     const StoryChatWorkspaceSteps steps = m_steps;
-    if (steps.reconnectWorkspace)
-        co_await steps.reconnectWorkspace();
+    std::exception_ptr failure;
+    try {
+        if (steps.reconnectWorkspace)
+            co_await steps.reconnectWorkspace();
+        if (!self)
+            co_return;
+        const StoryChatLists *lists = m_model ? StoryChatLists::of(*m_model) : nullptr;
+        if ((!lists || lists->storyChatFilms().empty()) && steps.reloadThreads) {
+            co_await steps.reloadThreads();
+            if (!self)
+                co_return;
+        }
+        if (!m_sawOutage && (!m_agent || m_agentError) && steps.loadAgent) {
+            co_await steps.loadAgent();
+            if (!self)
+                co_return;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!self)
         co_return;
-    const StoryChatLists *lists = m_model ? StoryChatLists::of(*m_model) : nullptr;
-    if ((!lists || lists->storyChatFilms().empty()) && steps.reloadThreads) {
-        co_await steps.reloadThreads();
-        if (!self)
-            co_return;
-    }
-    if (!m_sawOutage && (!m_agent || m_agentError) && steps.loadAgent) {
-        co_await steps.loadAgent();
-        if (!self)
-            co_return;
+    if (failure) {
+        // A step that failed ends the Retry as a lost connection does: the banner stays and Retry can be pressed
+        // again. Its text goes to the error line, unless the connection was lost or the Retry was cancelled.
+        if (!isCancellation(failure) && !MCPClientError::isConnectionLost(failure))
+            m_error = actionFailureMessage(failure);
+        m_recovering = false;
+        emit healthChanged();
+        co_return;
     }
     if (m_sawOutage) {
         m_recovering = false;
@@ -331,7 +350,8 @@ bool StoryChatWorkspaceState::canSend() const
 bool StoryChatWorkspaceState::send(const QString &text)
 {
     const std::optional<QString> scope = accountScope();
-    if (!scope || !m_selected || !canSend())
+    // Without the priced road the text would leave the composer and go nowhere.
+    if (!m_steps.sendMessage || !scope || !m_selected || !canSend())
         return false;
     const QString trimmed = text.trimmed();
     QStringList imageIDs;
@@ -347,11 +367,9 @@ bool StoryChatWorkspaceState::send(const QString &text)
         });
     }
     emit composerChanged();
-    if (m_steps.sendMessage) {
-        QCoro::connect(m_steps.sendMessage(*m_selected, *scope, trimmed,
-                           imageIDs.isEmpty() ? std::nullopt : std::optional<QStringList>(imageIDs)),
-            this, [] {});
-    }
+    QCoro::connect(m_steps.sendMessage(*m_selected, *scope, trimmed,
+                       imageIDs.isEmpty() ? std::nullopt : std::optional<QStringList>(imageIDs)),
+        this, [] {});
     return true;
 }
 

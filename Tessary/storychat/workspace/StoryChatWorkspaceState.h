@@ -86,7 +86,7 @@ struct StoryChatWorkspaceSteps {
 // The state of the film screen: which film is open and where it stands, the health of the service as the screen
 // sees it (error line, outage banner, a Retry under way), the composer's text and pictures, the open film's director,
 // the brief of a film about to be made, and the screen's state objects (navigation, request session, compaction,
-// director run, idea, decisions), made once with the standard defaults. Lives as long as the screen; main thread
+// director run, idea, decisions), made once over the model's defaults. Lives as long as the screen; main thread
 // only.
 //
 // Four tasks are keyed by a value, started when the screen shows (start()) and started again, cancelling the one
@@ -178,7 +178,9 @@ public:
     [[nodiscard]] StoryChatStage storedStage(const QString &threadID) const;
 
     // The Retry of the outage banner: reconnects, reloads what failed, and only when nothing was lost again clears
-    // the error and the outage and restores the film. A Retry while one runs does nothing.
+    // the error and the outage and restores the film. A step that throws ends it as a lost connection does (the
+    // failure's text on the error line, unless it was a lost connection or a cancellation). A Retry while one runs
+    // does nothing.
     QCoro::Task<> retryAfterOutage();
 
     // Whether a text may go to the director now, whatever the composer holds: a film is open, an account is signed
@@ -186,7 +188,7 @@ public:
     // are saved.
     [[nodiscard]] bool canSend() const;
     // Sends a text (trimmed) with the pictures uploaded so far: refused (false, nothing happens) without an
-    // account, without an open film or when canSend is false.
+    // account, without an open film, without the sendMessage step or when canSend is false.
     bool send(const QString &text);
 
     // Loads the open film's idea state through the workspace tools under the current account; nothing without an

@@ -1,14 +1,18 @@
 // The film screen in the program as main() puts it together, signed in to the seeded stand-in: the palette's film row
 // (Ctrl+K) opens the film screen, which shows the workspace frame with its regions and no status line; opened again
-// once the stand-in stops answering, its film list read puts up the outage banner, which the automatic Retry waits 30 seconds to try, and a Retry once it
-// answers again takes it down.
+// once the stand-in stops answering, its film list read puts up the outage banner, which the automatic Retry waits 30
+// seconds to try, and a Retry once it answers again takes it down. A settings save left with its turn recorded keeps
+// the film from taking messages until it finishes, and finishes even after the service withdrew the action.
 #include "Tessary/app/CommandPaletteView.h"
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
 #include "Tessary/app/RootView.h"
 #include "Tessary/mcp/MCPClient.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/platform/Defaults.h"
 #include "Tessary/platform/async/TestSleeper.h"
+#include "Tessary/storyboard/projects/WorkspaceToolHub.h"
+#include "Tessary/storychat/ideas/StoryChatIdeaState.h"
 #include "Tessary/storychat/StoryChatLists.h"
 #include "Tessary/storychat/workspace/StoryChatChangeHandlers.h"
 #include "Tessary/storychat/workspace/StoryChatFilmList.h"
@@ -22,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
 #include <QLineEdit>
@@ -55,6 +61,44 @@ private:
     TestSleeper m_held{m_clock, TestSleeper::Mode::Manual};
 };
 
+// The usage question over the window answered, so that the keys reach the window.
+void makeWindowActive(const StartedProgramOnStandIn &started)
+{
+    if (auto *consent = started.window().findChild<QMessageBox *>(QStringLiteral("usageConsent")))
+        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
+    QApplication::setActiveWindow(&started.window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&started.window()));
+}
+
+// The palette (Ctrl+K) searched for the seeded film "The Lighthouse Keeper", whose row opens the film screen with a
+// workspace of its own; null (with a failure added) when any of it goes wrong.
+StoryChatWorkspaceView *openLighthouseFromPalette(const StartedProgramOnStandIn &started)
+{
+    RootView &root = started.window().root();
+    QTest::keyClick(started.window().windowHandle(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(root.palettePanel().isShown());
+    auto *palette = qobject_cast<CommandPaletteView *>(root.palettePanel().palette());
+    if (!palette)
+        return nullptr;
+    palette->searchField()->clear();
+    QTest::keyClicks(palette->searchField(), QStringLiteral("Lighthouse"));
+    if (palette->rows().empty()) {
+        ADD_FAILURE() << "no palette rows";
+        return nullptr;
+    }
+    EXPECT_EQ(palette->rows().front().kind, PaletteRow::Kind::film);
+    EXPECT_EQ(palette->rows().front().title, QStringLiteral("The Lighthouse Keeper"));
+    QTest::keyClick(palette->searchField(), Qt::Key_Return);
+    if (!waitUntil([&] { return root.navigator().screen() == RootScreen::film(); }, std::chrono::seconds(30))) {
+        ADD_FAILURE() << "no film screen";
+        return nullptr;
+    }
+    auto *view = root.findChild<StoryChatWorkspaceView *>();
+    if (!view || !waitUntil([&] { return view->isVisible(); }))
+        return nullptr;
+    return view;
+}
+
 } // namespace
 
 TEST(FilmWorkspaceProgramService, ThePalettesFilmShowsTheFrameAndAStoppedStandInTheBannerUntilARetry)
@@ -70,36 +114,9 @@ TEST(FilmWorkspaceProgramService, ThePalettesFilmShowsTheFrameAndAStoppedStandIn
     AppModel &model = started.model();
     RootView &root = started.window().root();
 
-    // The usage question over the window is answered first, so that the keys reach the window.
-    if (auto *consent = started.window().findChild<QMessageBox *>(QStringLiteral("usageConsent")))
-        QTest::mouseClick(consent->escapeButton(), Qt::LeftButton);
-    QApplication::setActiveWindow(&started.window());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&started.window()));
+    ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
     // The film row of the palette (Ctrl+K) opens the film screen with a workspace of its own.
-    const auto openFromPalette = [&]() -> StoryChatWorkspaceView * {
-        QTest::keyClick(started.window().windowHandle(), Qt::Key_K, Qt::ControlModifier);
-        EXPECT_TRUE(root.palettePanel().isShown());
-        auto *palette = qobject_cast<CommandPaletteView *>(root.palettePanel().palette());
-        if (!palette)
-            return nullptr;
-        palette->searchField()->clear();
-        QTest::keyClicks(palette->searchField(), QStringLiteral("Lighthouse"));
-        if (palette->rows().empty()) {
-            ADD_FAILURE() << "no palette rows";
-            return nullptr;
-        }
-        EXPECT_EQ(palette->rows().front().kind, PaletteRow::Kind::film);
-        EXPECT_EQ(palette->rows().front().title, QStringLiteral("The Lighthouse Keeper"));
-        QTest::keyClick(palette->searchField(), Qt::Key_Return);
-        if (!waitUntil([&] { return root.navigator().screen() == RootScreen::film(); }, std::chrono::seconds(30))) {
-            ADD_FAILURE() << "no film screen";
-            return nullptr;
-        }
-        auto *view = root.findChild<StoryChatWorkspaceView *>();
-        if (!view || !waitUntil([&] { return view->isVisible(); }))
-            return nullptr;
-        return view;
-    };
+    const auto openFromPalette = [&] { return openLighthouseFromPalette(started); };
     StoryChatWorkspaceView *workspace = openFromPalette();
     ASSERT_NE(workspace, nullptr);
     EXPECT_TRUE(workspace->railSlot()->isVisible());
@@ -161,5 +178,79 @@ TEST(FilmWorkspaceProgramService, ThePalettesFilmShowsTheFrameAndAStoppedStandIn
     EXPECT_FALSE(workspace->errorLine()->isVisible());
     EXPECT_TRUE(waitUntil([&] { return outageWaits.pendingCount() == 0; }));
     // The root's account work (the film list it reads on its own) ends before the program does.
+    EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
+}
+
+TEST(FilmWorkspaceProgramService, ASettingsSaveWhoseTurnWasRecordedFinishesAfterItsActionWasWithdrawn)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    AppModel &model = started.model();
+    RootView &root = started.window().root();
+    ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
+    const auto steer = [&](const char *path, const QJsonObject &body) {
+        (void)started.qa.controlRequest("POST", QString::fromLatin1(path), QJsonDocument(body).toJson());
+    };
+    WorkspaceToolHub *hub = WorkspaceToolHub::of(model);
+    ASSERT_NE(hub, nullptr);
+    const QString scope = hub->accountScope().value_or(QString());
+    const WorkspaceToolCaller call = [hub, scope](QString name, JSONValue::Object arguments) {
+        return hub->callWorkspaceTool(std::move(name), std::move(arguments), scope);
+    };
+    const auto loadedIdea = [](StoryChatWorkspaceState &state) {
+        return waitUntil([&] { return !state.idea()->project().empty() && !state.idea()->loading(); },
+            std::chrono::seconds(30));
+    };
+
+    // The film's settings are changed and saved; its turn stays running, and the person leaves the film meanwhile.
+    StoryChatWorkspaceView *workspace = openLighthouseFromPalette(started);
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_TRUE(workspace->state().selected());
+    const QString thread = workspace->state().selected()->id;
+    ASSERT_TRUE(loadedIdea(workspace->state()));
+    StoryChatIdeaState &idea = *workspace->state().idea();
+    StoryChatIdeaSettings edited = idea.settings();
+    edited.aspect = edited.aspect == u"16:9" ? QStringLiteral("1:1") : QStringLiteral("16:9");
+    idea.setSettings(edited);
+    steer("/__storychat-actions", {{QStringLiteral("completeAfterPolls"), 1000}});
+    auto saving = idea.saveSettings(thread, call);
+    // The record is written to the program's one defaults store, where every other feature writes.
+    const QString key = StoryChatIdeaState::settingsKey(scope, thread);
+    Defaults &defaults = *model.environment().defaults;
+    const auto recordedTurn = [&] {
+        if (!defaults.contains(key))
+            return false;
+        const auto record = StoryChatIdeaState::Save::fromJSON(JSONValue::parse(defaults.data(key)));
+        return record && record->turns.contains(QStringLiteral("update_project_settings"));
+    };
+    ASSERT_TRUE(waitUntil(recordedTurn, std::chrono::seconds(30)));
+    root.navigator().goBack();
+    ASSERT_TRUE(waitUntil([&] { return root.findChild<StoryChatWorkspaceView *>() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return saving.isReady(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(recordedTurn());
+    const int actionsSent = started.qa.toolCalls(QLatin1String("storychat_production_action"));
+
+    // Meanwhile the service withdrew the action and the turn finished. The film opened again cannot take a message
+    // until its save finishes; resumed, the save follows its recorded turn instead of asking the schema.
+    steer("/__storychat-actions", {{QStringLiteral("completeAfterPolls"), 1}});
+    steer("/__workspace", {{QStringLiteral("actionAvailable"),
+        QJsonObject{{QStringLiteral("update_project_settings"), false}}}});
+    workspace = openLighthouseFromPalette(started);
+    ASSERT_NE(workspace, nullptr);
+    StoryChatWorkspaceState &state = workspace->state();
+    ASSERT_TRUE(loadedIdea(state));
+    ASSERT_TRUE(state.idea()->pending());
+    EXPECT_FALSE(state.canSend());
+    const int schemasAsked = started.qa.toolCalls(QLatin1String("storychat_action_schema"));
+
+    run(state.idea()->saveSettings(thread, call));
+
+    EXPECT_FALSE(state.idea()->error()) << state.idea()->error()->toStdString();
+    EXPECT_FALSE(state.idea()->pending());
+    EXPECT_FALSE(defaults.contains(key));
+    EXPECT_EQ(state.idea()->saved().aspect, edited.aspect);
+    EXPECT_TRUE(state.canSend());
+    EXPECT_EQ(started.qa.toolCalls(QLatin1String("storychat_action_schema")), schemasAsked);
+    EXPECT_EQ(started.qa.toolCalls(QLatin1String("storychat_production_action")), actionsSent);
     EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
 }

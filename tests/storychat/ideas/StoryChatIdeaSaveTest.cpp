@@ -152,6 +152,11 @@ TEST(StoryChatIdeaSave, EveryEndingHasItsMessageAndLeavesTheRecordAsItShould)
     const auto result = [](const char *json) {
         return [json](FakeIdeaService &service) { service.result = objectOf(json); };
     };
+    const auto answer = [](const char *json) {
+        return [json](FakeIdeaService &service) {
+            service.productionAnswer = [json](const FakeIdeaService::Call &) { return objectOf(json); };
+        };
+    };
     const std::vector<Case> cases{
         {"schema unavailable", schema(R"({"available": false, "input_schema": {"type": "object"}})"),
             StoryChatIdeaState::unsupportedText(), false, 0},
@@ -167,11 +172,11 @@ TEST(StoryChatIdeaSave, EveryEndingHasItsMessageAndLeavesTheRecordAsItShould)
                 };
             },
             StoryChatIdeaState::paymentText(), false, 0},
-        {"turn id neither text nor number",
-            [](FakeIdeaService &service) {
-                service.productionAnswer = [](const FakeIdeaService::Call &) { return objectOf(R"({"turn_id": true})"); };
-            },
-            StoryChatIdeaState::unsupportedText(), true, 0},
+        // The service may have taken the action: the record stays for a resume with the same op_id.
+        {"no turn id", answer("{}"), MCPClientError::invalidResponse().message(), true, 0},
+        {"turn id an object", answer(R"({"turn_id": {}})"), MCPClientError::invalidResponse().message(), true, 0},
+        {"turn id neither text nor number", answer(R"({"turn_id": true})"),
+            MCPClientError::invalidResponse().message(), true, 0},
         {"status failed with the service's reason", statuses(R"({"status": "failed", "error": "Engine offline."})"),
             QStringLiteral("Engine offline."), false, 1},
         {"status stopped without a reason", statuses(R"({"status": "stopped", "error": {"code": 3}})"),
@@ -278,8 +283,8 @@ TEST(StoryChatIdeaSave, AResumeSendsTheRecordsOwnValuesSkipsFinishedActionsAndFo
     fixture.save();
 
     EXPECT_EQ(fixture.service.count(kAction), 0);
-    EXPECT_EQ(fixture.service.callsOf(kSchema).size(), 1u);
-    EXPECT_EQ(fixture.service.callsOf(kSchema)[0]["action"], JSONValue(kEffort));
+    // The effort's turn was recorded, so it was sent: no schema is asked for it.
+    EXPECT_EQ(fixture.service.count(kSchema), 0);
     ASSERT_EQ(fixture.service.count(kStatus), 1);
     EXPECT_EQ(fixture.service.callsOf(kStatus)[0]["turn_id"], JSONValue(QStringLiteral("t2")));
     EXPECT_FALSE(fixture.state->error());
@@ -312,18 +317,52 @@ TEST(StoryChatIdeaSave, AnUnsentActionGoesWithTheSameOpIdAndAFailedReadBackIsAll
     EXPECT_EQ(fixture.state->saved().aspect, u"16:9");
 }
 
-TEST(StoryChatIdeaSave, ARecordedTurnKeepsItsRecordWhenTheSchemaIsGone)
+TEST(StoryChatIdeaSave, ARecordedTurnIsFollowedWhateverTheSchemaSaysNowAndAnUnsentActionIsStillChecked)
 {
-    SaveFixture fixture;
-    fixture.service.statusScript = {objectOf(R"({"status": "running"})")};
-    fixture.save();
-    ASSERT_EQ(fixture.state->error(), StoryChatIdeaState::stillSavingText());
+    {
+        SCOPED_TRACE("the turn was recorded before the schema became unavailable");
+        SaveFixture fixture;
+        fixture.service.statusScript = {objectOf(R"({"status": "running"})")};
+        fixture.save();
+        ASSERT_EQ(fixture.state->error(), StoryChatIdeaState::stillSavingText());
+        ASSERT_TRUE(fixture.state->hasUnsavedChanges());
 
-    fixture.service.schemas.erase(kUpdate);
-    fixture.save();
-    EXPECT_EQ(fixture.state->error(), StoryChatIdeaState::unsupportedText());
-    EXPECT_TRUE(fixture.defaults.contains(fixture.recordKey()));
-    EXPECT_EQ(fixture.service.count(kAction), 1);
+        fixture.service.schemas[kUpdate] = objectOf(R"({"available": false})");
+        fixture.service.statusScript = {objectOf(R"({"status": "completed"})")};
+        fixture.service.calls.clear();
+        fixture.save();
+
+        EXPECT_EQ(fixture.service.count(kSchema), 0);
+        EXPECT_EQ(fixture.service.count(kAction), 0);
+        ASSERT_EQ(fixture.service.count(kStatus), 1);
+        EXPECT_EQ(fixture.service.callsOf(kStatus)[0]["turn_id"], JSONValue(QStringLiteral("t1")));
+        EXPECT_EQ(fixture.service.count(QStringLiteral("storychat_action_result")), 1);
+        EXPECT_EQ(fixture.service.names().back(), QStringLiteral("storychat_read_production"));
+        EXPECT_FALSE(fixture.state->error());
+        EXPECT_FALSE(fixture.state->pending());
+        EXPECT_FALSE(fixture.defaults.contains(fixture.recordKey()));
+        EXPECT_EQ(fixture.state->saved().aspect, u"16:9");
+        EXPECT_FALSE(fixture.state->hasUnsavedChanges());
+    }
+    {
+        SCOPED_TRACE("the same record without a turn");
+        SaveFixture fixture;
+        fixture.service.failing.insert(kAction);
+        fixture.save();
+        ASSERT_TRUE(fixture.state->pending());
+        ASSERT_TRUE(fixture.state->pending()->turns.empty());
+
+        fixture.service.failing.clear();
+        fixture.service.schemas[kUpdate] = objectOf(R"({"available": false})");
+        fixture.service.calls.clear();
+        fixture.save();
+
+        EXPECT_EQ(fixture.service.count(kSchema), 1);
+        EXPECT_EQ(fixture.service.count(kAction), 0);
+        EXPECT_EQ(fixture.state->error(), StoryChatIdeaState::unsupportedText());
+        EXPECT_FALSE(fixture.state->pending());
+        EXPECT_FALSE(fixture.defaults.contains(fixture.recordKey()));
+    }
 }
 
 TEST(StoryChatIdeaSave, NothingHappensWithoutALoadedThreadProjectOrChangeOrWhileBusy)

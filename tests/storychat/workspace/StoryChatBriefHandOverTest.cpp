@@ -239,7 +239,7 @@ TEST(StoryChatBriefHandOver, TheAskedFilmOpensElseTheLastElseTheNewestAndNoneWhi
         };
         if (each.pending) {
             // A request saved for the account: the session finds it when the hand-over points it there.
-            StoryChatSession saving(*fixture.environment.standardDefaults, *fixture.environment.sleeper);
+            StoryChatSession saving(*fixture.environment.defaults, *fixture.environment.sleeper);
             saving.setScope(*fixture.scope());
             StoryChatIntent intent;
             intent.scope = *fixture.scope();

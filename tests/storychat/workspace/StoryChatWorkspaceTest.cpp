@@ -1,7 +1,9 @@
 // The film screen's state and frame: the tasks keyed by the account, the open film, the message ids and the outage, the refusals of send, the stage kept per
 // film, the Retry after an outage, and the frame's status line. Pictures of the frame with and without the outage
 // banner go to TESSARY_UI_SCREENSHOTS.
+#include "Tessary/mcp/MCPClientError.h"
 #include "Tessary/platform/Defaults.h"
+#include "Tessary/platform/async/Cancellation.h"
 #include "Tessary/platform/async/Completion.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
 #include "Tessary/storychat/StoryChatLists.h"
@@ -158,12 +160,15 @@ TEST(StoryChatWorkspace, SendIsRefusedWithoutAnAccountAFilmOrWhileSendingIsNotAl
         bool unsavedSettings;
         bool quoting;
         bool sends;
+        bool road = true;
     };
     const Case cases[] = {
         {"no account", false, true, false, false, false},
         {"no film", true, false, false, false, false},
         {"film settings not saved", true, true, true, false, false},
         {"a message waits for its price", true, true, false, true, false},
+        // Without the priced road the text must not leave the composer for nowhere.
+        {"no road to send it", true, true, false, false, false, false},
         {"everything in place", true, true, false, false, true},
     };
     for (const Case &each : cases) {
@@ -177,7 +182,8 @@ TEST(StoryChatWorkspace, SendIsRefusedWithoutAnAccountAFilmOrWhileSendingIsNotAl
             std::optional<QStringList> images;
         };
         std::vector<Sent> sent;
-        state.steps().sendMessage = [&sent](StoryChatConversation film, QString scope, QString text,
+        if (each.road)
+            state.steps().sendMessage = [&sent](StoryChatConversation film, QString scope, QString text,
                                         std::optional<QStringList> images) -> QCoro::Task<> {
             sent.push_back({film.id, scope, text, images});
             co_return;
@@ -197,6 +203,7 @@ TEST(StoryChatWorkspace, SendIsRefusedWithoutAnAccountAFilmOrWhileSendingIsNotAl
         StoryChatAttachment uploading;
         state.setAttachments({uploaded, uploading});
         const std::size_t callsBefore = fixture.server.calls.size();
+        const bool couldSend = state.canSend();
 
         EXPECT_EQ(state.send(QStringLiteral("  Make it rain \n")), each.sends);
         QCoreApplication::processEvents();
@@ -205,6 +212,8 @@ TEST(StoryChatWorkspace, SendIsRefusedWithoutAnAccountAFilmOrWhileSendingIsNotAl
             EXPECT_TRUE(sent.empty());
             EXPECT_EQ(state.messageText(), u"  Make it rain \n");
             EXPECT_EQ(state.attachments().size(), 2u);
+            EXPECT_FALSE(state.quotingMessage().has_value() && !each.quoting);
+            EXPECT_EQ(state.canSend(), couldSend);
             continue;
         }
         ASSERT_EQ(sent.size(), 1u);
@@ -227,7 +236,7 @@ TEST(StoryChatWorkspace, TheStageIsKeptPerFilmUnderOneKey)
 {
     WorkspaceFixture fixture;
     StoryChatWorkspaceState &state = *fixture.state;
-    Defaults &defaults = *fixture.environment.standardDefaults;
+    Defaults &defaults = *fixture.environment.defaults;
     EXPECT_EQ(StoryChatWorkspaceState::stageKey(QStringLiteral("th-a")), u"storychat.stage.th-a");
     const QString slashed = QStringLiteral("th/../b");
     const QString key = StoryChatWorkspaceState::stageKey(slashed);
@@ -339,6 +348,59 @@ TEST(StoryChatWorkspace, RetryClearsTheOutageOnlyWhenNothingWasLostAgainAndNever
     ASSERT_TRUE(waitUntil([&] { return !state.recovering(); }));
     EXPECT_EQ(agentLoads, 1);
     EXPECT_EQ(restores, 2);
+}
+
+TEST(StoryChatWorkspace, AStepThatThrowsEndsTheRetryAsALostConnectionDoes)
+{
+    struct Case {
+        const char *name;
+        std::function<std::exception_ptr()> failure;
+        std::optional<QString> error;
+    };
+    const std::vector<Case> cases{
+        {"an answer that cannot be read", [] { return std::make_exception_ptr(MCPClientError::invalidResponse()); },
+            MCPClientError::invalidResponse().message()},
+        {"the connection lost again",
+            [] { return std::make_exception_ptr(MCPClientError::connectionLost(QStringLiteral("reset"))); },
+            QStringLiteral("The list is unavailable.")},
+        {"cancelled", [] { return std::make_exception_ptr(CancellationError()); },
+            QStringLiteral("The list is unavailable.")},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        WorkspaceFixture fixture;
+        StoryChatWorkspaceState &state = *fixture.state;
+        int reconnects = 0;
+        int restores = 0;
+        bool fail = true;
+        state.steps().reconnectWorkspace = [&]() -> QCoro::Task<> {
+            ++reconnects;
+            if (fail)
+                std::rethrow_exception(each.failure());
+            co_return;
+        };
+        state.steps().restoreFilm = [&]() -> QCoro::Task<> {
+            ++restores;
+            co_return;
+        };
+        state.setError(QStringLiteral("The list is unavailable."));
+        state.setOutage(true);
+
+        run(state.retryAfterOutage());
+        EXPECT_FALSE(state.recovering());
+        EXPECT_TRUE(state.outage());
+        EXPECT_EQ(state.error(), each.error);
+        EXPECT_EQ(restores, 0);
+
+        // Retry is free again: the next press runs the step again and, when it succeeds, ends the outage.
+        fail = false;
+        run(state.retryAfterOutage());
+        EXPECT_EQ(reconnects, 2);
+        EXPECT_FALSE(state.recovering());
+        EXPECT_FALSE(state.outage());
+        EXPECT_FALSE(state.error());
+        EXPECT_EQ(restores, 1);
+    }
 }
 
 TEST(StoryChatWorkspace, TheFrameShowsTheErrorLineOrTheBannerAndIsPictured)
