@@ -38,6 +38,7 @@
 #include "Tessary/storychat/workspace/StoryChatBriefHandOver.h"
 #include "Tessary/storychat/workspace/StoryChatDirectorCheck.h"
 #include "Tessary/storychat/workspace/StoryChatChangeHandlers.h"
+#include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
 #include "Tessary/storychat/workspace/StoryChatFilmList.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
@@ -309,6 +310,8 @@ ViewSlot filmWorkspaceSlot()
         // The film list's reload, and the handlers of the open film request, the outage, the window and the account.
         StoryChatFilmList::install(*state);
         StoryChatChangeHandlers::install(*state);
+        // The opening of a film's thread, before the director check, which wraps the selected film's messages.
+        StoryChatThreadOpening::install(*state);
         // The brief hand-over and the director check, on the screen's steps.
         StoryChatDirectorCheck::install(*state);
         StoryChatBriefHandOver::install(*state);

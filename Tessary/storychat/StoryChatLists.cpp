@@ -244,8 +244,31 @@ QCoro::Task<> StoryChatLists::loadArchivedChatThreads()
     emit archivedChatThreadsChanged();
 }
 
+std::optional<StoryChatThreadSnapshot> StoryChatLists::storyChatThreadSnapshot(const QString &scope,
+    const QString &threadID) const
+{
+    if (scope.isEmpty() || scope != m_threadSnapshotScope)
+        return std::nullopt;
+    const auto found = m_threadSnapshots.find(threadID);
+    return found == m_threadSnapshots.end() ? std::nullopt : std::optional(found->second);
+}
+
+void StoryChatLists::keepStoryChatThreadSnapshot(const QString &scope, const QString &threadID,
+    StoryChatThreadSnapshot snapshot)
+{
+    if (scope.isEmpty())
+        return;
+    if (scope != m_threadSnapshotScope) {
+        m_threadSnapshots.clear();
+        m_threadSnapshotScope = scope;
+    }
+    m_threadSnapshots.insert_or_assign(threadID, std::move(snapshot));
+}
+
 void StoryChatLists::clearStoryChatFilms()
 {
+    m_threadSnapshots.clear();
+    m_threadSnapshotScope.clear();
     if (m_storyChatFilms.empty() && !m_storyChatFilmsNextOffset && !m_storyChatFilmsRead && !m_storyChatFilmsFailed)
         return;
     m_storyChatFilms.clear();

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,16 @@ struct StoryChatFilmPage {
 
     [[nodiscard]] static StoryChatFilmPage fromReply(const JSONValue::Object &reply);
     bool operator==(const StoryChatFilmPage &) const = default;
+};
+
+// What the film screen last read of one film thread: its messages, where the page of earlier messages starts, and
+// the director's context size.
+struct StoryChatThreadSnapshot {
+    std::vector<StoryChatMessage> messages;
+    std::optional<QString> beforeID;
+    std::optional<qint64> contextTokens;
+    bool contextHeavy = false;
+    bool operator==(const StoryChatThreadSnapshot &) const = default;
 };
 
 // The published story-chat lists of the signed-in account: the director chat window's threads (paged, one read
@@ -80,6 +91,12 @@ public:
     // the workspace opens it again when it is asked for no film.
     [[nodiscard]] const std::optional<QString> &lastStoryChatThreadID() const { return m_lastStoryChatThreadID; }
     void setLastStoryChatThreadID(std::optional<QString> threadID) { m_lastStoryChatThreadID = std::move(threadID); }
+    // The threads read last while the program runs (not published), for one account at a time: a snapshot kept
+    // for another account scope is never handed out, and keeping one for a new scope forgets the old scope's.
+    // clearStoryChatFilms forgets them too.
+    [[nodiscard]] std::optional<StoryChatThreadSnapshot> storyChatThreadSnapshot(const QString &scope,
+        const QString &threadID) const;
+    void keepStoryChatThreadSnapshot(const QString &scope, const QString &threadID, StoryChatThreadSnapshot snapshot);
     // Replaces the films and the next offset with a first page read by someone else (the film screen's reload).
     void replaceStoryChatFilms(StoryChatFilmPage page);
 
@@ -126,6 +143,8 @@ private:
     bool m_storyChatFilmsRead = false;
     bool m_storyChatFilmsFailed = false;
     std::optional<QString> m_lastStoryChatThreadID;
+    QString m_threadSnapshotScope;
+    std::map<QString, StoryChatThreadSnapshot> m_threadSnapshots;
     std::vector<ChatModelOption> m_chatModels;
     std::optional<QString> m_selectedChatModel;
 };

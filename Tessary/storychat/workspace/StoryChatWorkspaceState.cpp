@@ -162,6 +162,47 @@ void StoryChatWorkspaceState::setMessages(std::vector<StoryChatMessage> messages
     emit messagesChanged();
 }
 
+void StoryChatWorkspaceState::setBeforeID(std::optional<QString> beforeID)
+{
+    if (beforeID == m_beforeID)
+        return;
+    m_beforeID = std::move(beforeID);
+    emit threadChanged();
+}
+
+void StoryChatWorkspaceState::setContext(std::optional<qint64> tokens, bool heavy)
+{
+    if (tokens == m_contextTokens && heavy == m_contextHeavy)
+        return;
+    m_contextTokens = tokens;
+    m_contextHeavy = heavy;
+    emit threadChanged();
+}
+
+void StoryChatWorkspaceState::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    emit openingChanged();
+}
+
+void StoryChatWorkspaceState::setOpeningThreadID(std::optional<QString> threadID)
+{
+    if (threadID == m_openingThreadID)
+        return;
+    m_openingThreadID = std::move(threadID);
+    emit openingChanged();
+}
+
+void StoryChatWorkspaceState::setOpeningStalled(bool stalled)
+{
+    if (stalled == m_openingStalled)
+        return;
+    m_openingStalled = stalled;
+    emit openingChanged();
+}
+
 void StoryChatWorkspaceState::setError(std::optional<QString> error)
 {
     if (error == m_error)

@@ -128,8 +128,24 @@ public:
     void setSelected(std::optional<StoryChatConversation> film);
     [[nodiscard]] const std::vector<StoryChatMessage> &messages() const { return m_messages; }
     void setMessages(std::vector<StoryChatMessage> messages);
+    // Where the next page of earlier messages starts; none when the open thread has no earlier page.
+    [[nodiscard]] const std::optional<QString> &beforeID() const { return m_beforeID; }
+    void setBeforeID(std::optional<QString> beforeID);
+    // The director's context size for the open thread, as its last read gave it, and whether it is heavy.
+    [[nodiscard]] std::optional<qint64> contextTokens() const { return m_contextTokens; }
+    [[nodiscard]] bool contextHeavy() const { return m_contextHeavy; }
+    void setContext(std::optional<qint64> tokens, bool heavy);
     [[nodiscard]] bool isFilmTaskRunning() const { return m_filmTask.isRunning(); }
     [[nodiscard]] const std::optional<std::optional<QString>> &accountTaskKey() const { return m_accountTask.key(); }
+
+    // Opening group: a thread is being opened (busy), the thread whose opening started last, and whether that
+    // opening has taken long enough to offer the way out.
+    [[nodiscard]] bool busy() const { return m_busy; }
+    void setBusy(bool busy);
+    [[nodiscard]] const std::optional<QString> &openingThreadID() const { return m_openingThreadID; }
+    void setOpeningThreadID(std::optional<QString> threadID);
+    [[nodiscard]] bool openingStalled() const { return m_openingStalled; }
+    void setOpeningStalled(bool stalled);
 
     // Health group.
     [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
@@ -205,6 +221,10 @@ signals:
     void composerChanged();
     void directorChanged();
     void newFilmChanged();
+    // beforeID, contextTokens and contextHeavy.
+    void threadChanged();
+    // busy, openingThreadID and openingStalled.
+    void openingChanged();
 
 private:
     void startAccountTask();
@@ -234,6 +254,12 @@ private:
     KeyedTaskSlot<QString> m_filmTask;
     KeyedTaskSlot<QStringList> m_decisionsTask;
     KeyedTaskSlot<bool> m_outageTask;
+    std::optional<QString> m_beforeID;
+    std::optional<qint64> m_contextTokens;
+    bool m_contextHeavy = false;
+    bool m_busy = false;
+    std::optional<QString> m_openingThreadID;
+    bool m_openingStalled = false;
     std::optional<QString> m_error;
     bool m_outage = false;
     bool m_recovering = false;

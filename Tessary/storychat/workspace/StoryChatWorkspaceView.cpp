@@ -2,6 +2,8 @@
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
+#include "Tessary/storychat/workspace/StoryChatOpeningView.h"
+#include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
@@ -102,6 +104,9 @@ StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, Q
     new QVBoxLayout(m_stage);
     m_stage->layout()->setContentsMargins(0, 0, 0, 0);
     content->addWidget(m_stage, 1);
+    // The opening of a film, over the stage pane's other contents while it runs.
+    if (StoryChatThreadOpening *opening = StoryChatThreadOpening::of(*m_state))
+        m_stage->layout()->addWidget(new StoryChatOpeningView(*m_state, *opening, m_stage));
 
     m_requestBar = new QWidget(this);
     m_requestBar->setObjectName(QStringLiteral("storyChatWorkspace.requestBar"));

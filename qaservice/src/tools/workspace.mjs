@@ -122,11 +122,13 @@ function chatThreadEntry(thread) {
 // Adds a story-chat thread with its own messages for the account in effect, newest first in the list; it is the
 // conversation thread of its film from now on. `listed` holds further members of its list entry (cover_url,
 // scenes_count, ...); storychat_read_thread serves the messages `pageSize` at a time.
-export function addChatThread({ thread_id, storyboard_id, title, updated_at, listed = {}, messages = [], pageSize = 20 }) {
+export function addChatThread({
+  thread_id, storyboard_id, title, updated_at, listed = {}, messages = [], pageSize = 20, context_tokens, context_heavy,
+}) {
   hub.chatThreads = hub.chatThreads.filter((thread) => thread.thread_id !== thread_id || thread.account !== hub.account.id);
   hub.chatThreads.unshift({
     thread_id, storyboard_id, title, account: hub.account.id, archived: false, agent_training: false,
-    updated_at: updated_at ?? new Date().toISOString(), listed, messages, pageSize,
+    updated_at: updated_at ?? new Date().toISOString(), listed, messages, pageSize, context_tokens, context_heavy,
   });
   hub.threads.set(`${hub.account.id}|${storyboard_id}|conversation`, thread_id);
 }
@@ -191,6 +193,9 @@ function transcriptPage(thread, beforeID) {
   const start = Math.max(0, end - (thread.pageSize ?? 2));
   const answer = { messages: thread.messages.slice(start, Math.max(end, 0)) };
   if (start > 0) answer.before_id = thread.messages[start].id;
+  // The director's context size, as the thread was given it (any JSON value).
+  if (thread.context_tokens !== undefined) answer.context_tokens = thread.context_tokens;
+  if (thread.context_heavy !== undefined) answer.context_heavy = thread.context_heavy;
   return text(answer);
 }
 
@@ -635,7 +640,8 @@ export function register(server, { state }) {
 // "threadIDForm": "string"|"number", "failures": {tool: {times, code, detail}},
 // "accountID": text, "actionResults": {turn: text}, "delays": {tool: {delayMs, switchAccountTo}},
 // "seedChatThreads": count (for the account in effect), "trainingEvery": n, "filmThreads": [{thread_id,
-// storyboard_id, title, updated_at, listed}] (film threads of the account in effect, listed first in this order),
+// storyboard_id, title, updated_at, listed, messages, pageSize, context_tokens, context_heavy}] (film threads of the
+// account in effect, listed first in this order, their messages read pageSize at a time),
 // "listKey": "threads"|"items",
 // "nextOffsetForm": "number"|"text"|"absent", "estimateKey": key, "estimateValue": any,
 // "selectedChatModel": id|null, "actionAvailable": {action: value answered as "available"}}. GET shows it, with the

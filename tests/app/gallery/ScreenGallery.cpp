@@ -91,6 +91,7 @@
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneCard.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneEditor.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storychat/workspace/StoryChatOpeningView.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
 #include "Tessary/media/QtPlayerEngine.h"
@@ -319,6 +320,12 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("filmOutage"),
             QStringLiteral("The film screen of the first film while the service does not answer: the outage banner "
                            "with its Retry over the stage pane, the rail beside it")},
+        {QStringLiteral("filmOpening"),
+            QStringLiteral("Night Ferry opened on the film screen while its thread is slow to come: its title, scene "
+                           "and shot counts and \"Loading the film…\" in the stage pane")},
+        {QStringLiteral("filmOpeningStalled"),
+            QStringLiteral("The same opening after 10 seconds: \"Vemaris did not open the film in 10 seconds.\" with "
+                           "\"Try again\" and \"Back to Create\"")},
         {QStringLiteral("referenceSuggestions"),
             QStringLiteral("Suggest references over Rainy Street after an analysis: the two proposals there before, "
                            "the director's two new ones ticked, and Generate (2)")},
@@ -636,6 +643,10 @@ public:
             return referenceSuggestions();
         if (scene.id == u"filmOutage")
             return filmOutage();
+        if (scene.id == u"filmOpening")
+            return filmOpening(false);
+        if (scene.id == u"filmOpeningStalled")
+            return filmOpening(true);
         if (scene.id == u"addSceneSheet")
             return addSceneSheet();
         if (scene.id == u"sceneReferencesSheet")
@@ -794,6 +805,36 @@ private:
         return inWindow([this, workspace] {
             if (workspace)
                 workspace->state().setOutage(false);
+            m_window.showScreen(QStringLiteral("home"));
+        });
+    }
+
+    // A film not opened before, whose thread the stand-in holds back for a minute: the opening view, or its prompt
+    // as it shows after 10 seconds. The undo lets the stand-in answer at once again and goes home.
+    Staged filmOpening(bool stalled)
+    {
+        const StoryChatLists *lists = StoryChatLists::of(m_model);
+        std::optional<StoryChatConversation> ferry;
+        for (const StoryChatConversation &film : lists ? lists->storyChatFilms() : std::vector<StoryChatConversation>{}) {
+            if (film.project.title == u"Night Ferry")
+                ferry = film;
+        }
+        if (!ferry)
+            return Staged{};
+        steerStandIn(QStringLiteral("/__workspace"),
+            QByteArrayLiteral(R"({"delays": {"storychat_read_thread": {"delayMs": 60000}}})"));
+        m_root.openFilm(*ferry);
+        QPointer<StoryChatWorkspaceView> workspace;
+        waitFor([&] {
+            workspace = m_root.findChild<StoryChatWorkspaceView *>();
+            auto *opening = workspace ? workspace->findChild<StoryChatOpeningView *>() : nullptr;
+            return opening && opening->isVisible();
+        }, std::chrono::seconds(20));
+        if (workspace && stalled)
+            workspace->state().setOpeningStalled(true);
+        settle();
+        return inWindow([this] {
+            steerStandIn(QStringLiteral("/__workspace"), QByteArrayLiteral(R"({"delays": {}})"));
             m_window.showScreen(QStringLiteral("home"));
         });
     }

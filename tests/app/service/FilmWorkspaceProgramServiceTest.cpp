@@ -2,7 +2,9 @@
 // (Ctrl+K) opens the film screen, which shows the workspace frame with its regions and no status line; opened again
 // once the stand-in stops answering, its film list read puts up the outage banner, which the automatic Retry waits 30
 // seconds to try, and a Retry once it answers again takes it down. A settings save left with its turn recorded keeps
-// the film from taking messages until it finishes, and finishes even after the service withdrew the action.
+// the film from taking messages until it finishes, and finishes even after the service withdrew the action. Films
+// opened from the palette, one after another in the same screen, show their threads (a film opened before at once),
+// and a Retry after an outage reads the open film again.
 #include "Tessary/app/CommandPaletteView.h"
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
@@ -70,9 +72,10 @@ void makeWindowActive(const StartedProgramOnStandIn &started)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&started.window()));
 }
 
-// The palette (Ctrl+K) searched for the seeded film "The Lighthouse Keeper", whose row opens the film screen with a
-// workspace of its own; null (with a failure added) when any of it goes wrong.
-StoryChatWorkspaceView *openLighthouseFromPalette(const StartedProgramOnStandIn &started)
+// The palette (Ctrl+K) searched for a seeded film, whose row opens it on the film screen; the screen's workspace, or
+// null (with a failure added) when any of it goes wrong.
+StoryChatWorkspaceView *openFromPalette(const StartedProgramOnStandIn &started, const QString &query,
+    const QString &title)
 {
     RootView &root = started.window().root();
     QTest::keyClick(started.window().windowHandle(), Qt::Key_K, Qt::ControlModifier);
@@ -81,13 +84,13 @@ StoryChatWorkspaceView *openLighthouseFromPalette(const StartedProgramOnStandIn 
     if (!palette)
         return nullptr;
     palette->searchField()->clear();
-    QTest::keyClicks(palette->searchField(), QStringLiteral("Lighthouse"));
+    QTest::keyClicks(palette->searchField(), query);
     if (palette->rows().empty()) {
         ADD_FAILURE() << "no palette rows";
         return nullptr;
     }
     EXPECT_EQ(palette->rows().front().kind, PaletteRow::Kind::film);
-    EXPECT_EQ(palette->rows().front().title, QStringLiteral("The Lighthouse Keeper"));
+    EXPECT_EQ(palette->rows().front().title, title);
     QTest::keyClick(palette->searchField(), Qt::Key_Return);
     if (!waitUntil([&] { return root.navigator().screen() == RootScreen::film(); }, std::chrono::seconds(30))) {
         ADD_FAILURE() << "no film screen";
@@ -97,6 +100,19 @@ StoryChatWorkspaceView *openLighthouseFromPalette(const StartedProgramOnStandIn 
     if (!view || !waitUntil([&] { return view->isVisible(); }))
         return nullptr;
     return view;
+}
+
+StoryChatWorkspaceView *openLighthouseFromPalette(const StartedProgramOnStandIn &started)
+{
+    return openFromPalette(started, QStringLiteral("Lighthouse"), QStringLiteral("The Lighthouse Keeper"));
+}
+
+QStringList messageIDs(const StoryChatWorkspaceState &state)
+{
+    QStringList ids;
+    for (const StoryChatMessage &message : state.messages())
+        ids << message.id;
+    return ids;
 }
 
 } // namespace
@@ -205,7 +221,7 @@ TEST(FilmWorkspaceProgramService, ASettingsSaveWhoseTurnWasRecordedFinishesAfter
     // The film's settings are changed and saved; its turn stays running, and the person leaves the film meanwhile.
     StoryChatWorkspaceView *workspace = openLighthouseFromPalette(started);
     ASSERT_NE(workspace, nullptr);
-    ASSERT_TRUE(workspace->state().selected());
+    ASSERT_TRUE(waitUntil([&] { return workspace->state().selected().has_value(); }, std::chrono::seconds(30)));
     const QString thread = workspace->state().selected()->id;
     ASSERT_TRUE(loadedIdea(workspace->state()));
     StoryChatIdeaState &idea = *workspace->state().idea();
@@ -252,5 +268,61 @@ TEST(FilmWorkspaceProgramService, ASettingsSaveWhoseTurnWasRecordedFinishesAfter
     EXPECT_TRUE(state.canSend());
     EXPECT_EQ(started.qa.toolCalls(QLatin1String("storychat_action_schema")), schemasAsked);
     EXPECT_EQ(started.qa.toolCalls(QLatin1String("storychat_production_action")), actionsSent);
+    EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
+}
+
+TEST(FilmWorkspaceProgramService, FilmsOpenedFromThePaletteShowTheirThreadsAndARetryReadsTheOpenOneAgain)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    AppModel &model = started.model();
+    RootView &root = started.window().root();
+    ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
+    const auto reads = [&] { return started.qa.toolCalls(QLatin1String("storychat_read_thread")); };
+    const int readsBefore = reads();
+    const QStringList lighthouse{QStringLiteral("msg-seed-1"), QStringLiteral("msg-seed-2"),
+        QStringLiteral("msg-seed-3"), QStringLiteral("msg-seed-4")};
+
+    StoryChatWorkspaceView *workspace = openLighthouseFromPalette(started);
+    ASSERT_NE(workspace, nullptr);
+    StoryChatWorkspaceState &state = workspace->state();
+    ASSERT_TRUE(waitUntil([&] { return messageIDs(state) == lighthouse && !state.busy(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(state.selected()->id, QStringLiteral("th-seed-lighthouse"));
+    EXPECT_EQ(reads(), readsBefore + 1);
+
+    // A second film from the palette while the film screen shows: it opens in the same screen.
+    ASSERT_EQ(openFromPalette(started, QStringLiteral("Night Ferry"), QStringLiteral("Night Ferry")), workspace);
+    ASSERT_TRUE(waitUntil([&] { return state.selected() && state.selected()->id == u"th-seed-ferry" && !state.busy(); },
+        std::chrono::seconds(30)));
+    // Its thread has no messages yet: the first film's are gone.
+    EXPECT_TRUE(messageIDs(state).isEmpty());
+    EXPECT_EQ(reads(), readsBefore + 2);
+    // And back: the kept thread shows at once, and is read once more (past the client's sharing of recent reads).
+    for (const auto &[id, client] : model.clients())
+        client->forgetSharedReads(QStringLiteral("a later read"));
+    ASSERT_EQ(openLighthouseFromPalette(started), workspace);
+    ASSERT_TRUE(waitUntil([&] { return state.selected() && state.selected()->id == u"th-seed-lighthouse"; }));
+    EXPECT_EQ(messageIDs(state), lighthouse);
+    ASSERT_TRUE(waitUntil([&] { return !state.busy(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(reads(), readsBefore + 3);
+
+    // The stand-in stops answering and the film list is read: after its quiet reconnects the outage shows. Once the
+    // stand-in answers again, Retry reads the open film again.
+    const auto answerWith = [&](int status) {
+        started.qa.setScenario({{QStringLiteral("mcpStatus"), status}});
+        for (const auto &[id, client] : model.clients())
+            client->forgetSharedReads(QStringLiteral("the stand-in changed"));
+    };
+    answerWith(502);
+    QCoro::connect(StoryChatFilmList::of(state)->reloadThreads(), workspace, [] {});
+    ASSERT_TRUE(waitUntil([&] { return state.outage(); }, std::chrono::seconds(30)));
+    answerWith(0);
+    const int readsAtOutage = reads();
+    QTest::mouseClick(workspace->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !state.outage() && !state.recovering() && reads() > readsAtOutage && !state.busy(); },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(state.selected()->id, QStringLiteral("th-seed-lighthouse"));
+    EXPECT_EQ(messageIDs(state), lighthouse);
+    EXPECT_FALSE(state.error());
     EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
 }

@@ -25,8 +25,10 @@
 namespace tessary::test {
 
 struct WorkspaceStepsFixture : StoryboardFixture {
-    explicit WorkspaceStepsFixture(bool signedIn = true)
-        : hub(WorkspaceToolHub::attach(*model))
+    // With `manualTime` the model's sleeper waits until the test moves the clock.
+    explicit WorkspaceStepsFixture(bool signedIn = true, bool manualTime = false)
+        : StoryboardFixture(storyboardConfiguration(), manualTime)
+        , hub(WorkspaceToolHub::attach(*model))
         , lists(StoryChatLists::attach(*model))
         , requests(ShellRequests::of(*model) ? ShellRequests::of(*model) : ShellRequests::attach(*model))
         , directors(DirectorChanges::of(*model) ? DirectorChanges::of(*model) : DirectorChanges::attach(*model))
