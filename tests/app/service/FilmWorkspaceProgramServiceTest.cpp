@@ -274,6 +274,12 @@ TEST(FilmWorkspaceProgramService, ASettingsSaveWhoseTurnWasRecordedFinishesAfter
 TEST(FilmWorkspaceProgramService, FilmsOpenedFromThePaletteShowTheirThreadsAndARetryReadsTheOpenOneAgain)
 {
     StartedProgramOnStandIn started;
+    // The automatic Retry's 30-second waits hold, so that only the person's Retry runs.
+    auto waits = std::make_shared<std::shared_ptr<HeldOutageWaits>>();
+    started.prepare = [waits](AppEnvironment &environment) {
+        *waits = std::make_shared<HeldOutageWaits>(environment.sleeper);
+        environment.sleeper = *waits;
+    };
     ASSERT_NO_FATAL_FAILURE(started.start());
     AppModel &model = started.model();
     RootView &root = started.window().root();
