@@ -28,6 +28,9 @@
 #include "Tessary/editlab/folders/EditLabFolders.h"
 #include "Tessary/editstudio/projects/EditTheCutCard.h"
 #include "Tessary/editstudio/projects/EditTheCutRun.h"
+#include "Tessary/editlab/document/EditLabDocument.h"
+#include "Tessary/editlab/document/EditLabEnvironment.h"
+#include "Tessary/editstudio/projects/StudioStartRules.h"
 #include "Tessary/editstudio/studio/EditLabView.h"
 #include "Tessary/editstudio/studio/EditStudioKeys.h"
 #include "Tessary/films/FilmPicker.h"
@@ -686,6 +689,18 @@ ViewSlot studioEntry()
                 if (editlab::EditLabFolders *folders = editlab::EditLabFolders::of(*model))
                     services.folders = &folders->context();
                 services.defaults = model->environment().standardDefaults;
+                services.model = model;
+                // Every way in from the start screen makes a document of the program's environment (its file panels,
+                // transcriber and folders).
+                services.makeDocument = [model = QPointer<AppModel>(model)](const QString &path)
+                    -> std::unique_ptr<editlab::EditLabDocument> {
+                    editlab::EditLabEnvironment environment =
+                        model ? editlab::EditLabEnvironment::forModel(*model) : editlab::EditLabEnvironment::standard();
+                    if (path.isEmpty())
+                        return std::make_unique<editlab::EditLabDocument>(editstudio::blankStudioRecipe(), QString(),
+                                                                          std::move(environment));
+                    return editlab::EditLabDocument::open(path, std::move(environment));
+                };
             }
             auto *view = new editstudio::EditLabView(std::move(services), context.actions.leaveStudio, parent);
             new StudioEditMenu(view, view->keys().editActions());

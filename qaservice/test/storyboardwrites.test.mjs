@@ -213,9 +213,23 @@ test('the studio film has three shot scenes on the own media route, and a failed
   assert.ok(shot.every((scene) => scene.video_url.startsWith(`${base}/media/`) && scene.narration_url === `${base}/media/audio.mp3`));
   await control('POST', '/__scene-writes', { failEditOnce: true });
   await withClient(async (client) => {
+    // Listed with its three clips and a poster on the same route.
+    const listed = (await call(client, 'list_films', {})).value.films[0];
+    assert.deepEqual([listed.with_video, listed.thumbnail_url], [3, `${base}/media/seed/scene-2.png`]);
     const edit = (op) => call(client, 'edit_scene', { storyboard_id: 'studio-film', scene: { uid: 'studio-b-two' }, patch: { cuts: [[0, 1]] }, op_id: op });
     assert.equal((await edit('op-1')).isError, true);
     assert.equal((await edit('op-2')).isError, false);
+  });
+  // Listed without them on request, and with them counted from its scenes again.
+  await control('POST', '/__storyboard', { filmListing: { 'studio-film': null } });
+  await withClient(async (client) => {
+    const listed = (await call(client, 'list_films', {})).value.films[0];
+    assert.deepEqual([listed.with_video, listed.thumbnail_url], [undefined, undefined]);
+  });
+  await control('POST', '/__storyboard', { filmListing: { 'studio-film': true } });
+  await withClient(async (client) => {
+    const listed = (await call(client, 'list_films', {})).value.films[0];
+    assert.deepEqual([listed.with_video, listed.thumbnail_url], [3, undefined]);
   });
   const writes = await control('GET', '/__scene-writes');
   assert.equal(writes.failEditOnce, false);

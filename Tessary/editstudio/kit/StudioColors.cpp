@@ -5,6 +5,7 @@
 #include "Tessary/ui/Symbols.h"
 #include "Tessary/ui/TessaryStyle.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QWidget>
 
@@ -41,6 +42,13 @@ void drawStudioSymbol(QPainter &painter, const QRectF &frame, const QString &nam
     const QPixmap glyph = symbolIcon(name, color).pixmap(QSize(side, side), ratio);
     const QRectF target(frame.center().x() - side / 2.0, frame.center().y() - side / 2.0, side, side);
     painter.drawPixmap(target, glyph, QRectF(glyph.rect()));
+}
+
+void setStudioTextColor(QLabel *label, const QColor &color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
 }
 
 } // namespace tessary::editstudio

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QString>
 
+class QLabel;
 class QPainter;
 class QRectF;
 class QWidget;
@@ -43,6 +44,9 @@ inline constexpr NamedColor successGreen = NamedColor::studioGreen;
 
 // The face of values, timecodes and badges (digits meant to be of equal width).
 [[nodiscard]] QFont studioDigitsFont(qreal px, QFont::Weight weight = QFont::Normal);
+
+// Gives a label's text `color` (its palette's window text).
+void setStudioTextColor(QLabel *label, const QColor &color);
 
 // A key's text in the interface language (the key itself when there is none).
 [[nodiscard]] QString studioText(const QString &key);

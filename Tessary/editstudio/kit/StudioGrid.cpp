@@ -6,23 +6,25 @@
 
 namespace tessary::editstudio {
 
-StudioGridArrangement studioGridArrange(const std::vector<QSize> &sizes, int width, int minimum)
+StudioGridArrangement studioGridArrange(const std::vector<QSize> &sizes, int width, int minimum,
+                                        StudioGridSpacing spacing)
 {
     StudioGridArrangement arrangement;
-    const int least = std::clamp(minimum, 1, kStudioGridMaximumColumn);
+    const int widest = std::max(spacing.maximum, 1);
+    const int least = std::clamp(minimum, 1, widest);
     const int available = std::max(width, 0);
-    arrangement.columns = std::max(1, (available + kStudioGridColumnSpacing) / (least + kStudioGridColumnSpacing));
-    const int share = (available - kStudioGridColumnSpacing * (arrangement.columns - 1)) / arrangement.columns;
-    arrangement.columnWidth = std::clamp(share, least, kStudioGridMaximumColumn);
+    arrangement.columns = std::max(1, (available + spacing.columns) / (least + spacing.columns));
+    const int share = (available - spacing.columns * (arrangement.columns - 1)) / arrangement.columns;
+    arrangement.columnWidth = std::clamp(share, least, widest);
     int y = 0;
     int rowHeight = 0;
     for (std::size_t index = 0; index < sizes.size(); ++index) {
         const int column = int(index) % arrangement.columns;
         if (column == 0 && index > 0) {
-            y += rowHeight + kStudioGridRowSpacing;
+            y += rowHeight + spacing.rows;
             rowHeight = 0;
         }
-        const int x = column * (arrangement.columnWidth + kStudioGridColumnSpacing);
+        const int x = column * (arrangement.columnWidth + spacing.columns);
         arrangement.frames.emplace_back(x, y, arrangement.columnWidth, sizes[index].height());
         rowHeight = std::max(rowHeight, sizes[index].height());
     }
@@ -30,9 +32,10 @@ StudioGridArrangement studioGridArrange(const std::vector<QSize> &sizes, int wid
     return arrangement;
 }
 
-StudioGrid::StudioGrid(int minimum, QWidget *parent)
+StudioGrid::StudioGrid(int minimum, QWidget *parent, StudioGridSpacing spacing)
     : QLayout(parent)
     , m_minimum(minimum)
+    , m_spacing(spacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -63,24 +66,32 @@ QLayoutItem *StudioGrid::takeAt(int index)
     return item;
 }
 
-std::vector<QSize> StudioGrid::cellSizes(std::vector<QLayoutItem *> *visible) const
+std::vector<QSize> StudioGrid::cellSizes(int width, std::vector<QLayoutItem *> *visible) const
 {
     std::vector<QSize> sizes;
+    std::vector<QLayoutItem *> items;
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
         sizes.push_back(item->sizeHint());
-        if (visible)
-            visible->push_back(item);
+        items.push_back(item);
     }
+    // A cell whose height follows its width is as tall as it wants at its column's width.
+    const int column = studioGridArrange(sizes, width, m_minimum, m_spacing).columnWidth;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (items[index]->hasHeightForWidth())
+            sizes[index].setHeight(items[index]->heightForWidth(column));
+    }
+    if (visible)
+        *visible = std::move(items);
     return sizes;
 }
 
 int StudioGrid::heightForWidth(int width) const
 {
     const QMargins margins = contentsMargins();
-    return studioGridArrange(cellSizes(), width - margins.left() - margins.right(), m_minimum).height
-        + margins.top() + margins.bottom();
+    const int inner = width - margins.left() - margins.right();
+    return studioGridArrange(cellSizes(inner), inner, m_minimum, m_spacing).height + margins.top() + margins.bottom();
 }
 
 QSize StudioGrid::sizeHint() const
@@ -88,7 +99,7 @@ QSize StudioGrid::sizeHint() const
     const QMargins margins = contentsMargins();
     const int width = std::max(m_minimum, 1);
     return {width + margins.left() + margins.right(),
-        studioGridArrange(cellSizes(), width, m_minimum).height + margins.top() + margins.bottom()};
+        studioGridArrange(cellSizes(width), width, m_minimum, m_spacing).height + margins.top() + margins.bottom()};
 }
 
 QSize StudioGrid::minimumSize() const
@@ -102,8 +113,8 @@ void StudioGrid::setGeometry(const QRect &rect)
     QLayout::setGeometry(rect);
     const QRect area = contentsRect();
     std::vector<QLayoutItem *> visible;
-    const std::vector<QSize> sizes = cellSizes(&visible);
-    const StudioGridArrangement arrangement = studioGridArrange(sizes, area.width(), m_minimum);
+    const std::vector<QSize> sizes = cellSizes(area.width(), &visible);
+    const StudioGridArrangement arrangement = studioGridArrange(sizes, area.width(), m_minimum, m_spacing);
     for (std::size_t index = 0; index < visible.size(); ++index)
         visible[index]->setGeometry(arrangement.frames[index].translated(area.topLeft()));
 }

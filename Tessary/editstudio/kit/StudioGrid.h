@@ -22,17 +22,26 @@ inline constexpr int kStudioGridMaximumColumn = 150;
 inline constexpr int kStudioGridColumnSpacing = 10;
 inline constexpr int kStudioGridRowSpacing = 12;
 
-// As many columns as fit in `width` (at least one), each at least `minimum` and at most 150 wide, 10 apart, from the
-// left edge; rows 12 apart, each as tall as its tallest cell. A cell fills its column's width at the height it wants.
-[[nodiscard]] StudioGridArrangement studioGridArrange(const std::vector<QSize> &sizes, int width, int minimum);
+// The widest column of a grid and the room between its columns and rows.
+struct StudioGridSpacing {
+    int maximum = kStudioGridMaximumColumn;
+    int columns = kStudioGridColumnSpacing;
+    int rows = kStudioGridRowSpacing;
+};
 
-// The Studio's grid of tiles as a layout over studioGridArrange. Its height follows its width; asked for its size it
-// offers one column.
+// As many columns as fit in `width` (at least one), each at least `minimum` and at most 150 wide, 10 apart, from the
+// left edge; rows 12 apart, each as tall as its tallest cell (other widths and room through `spacing`). A cell fills
+// its column's width at the height it wants.
+[[nodiscard]] StudioGridArrangement studioGridArrange(const std::vector<QSize> &sizes, int width, int minimum,
+                                                      StudioGridSpacing spacing = {});
+
+// The Studio's grid of tiles as a layout over studioGridArrange. Its height follows its width, and so does a cell's
+// whose height follows its width; asked for its size it offers one column.
 class StudioGrid final : public QLayout {
     Q_OBJECT
 
 public:
-    explicit StudioGrid(int minimum, QWidget *parent = nullptr);
+    explicit StudioGrid(int minimum, QWidget *parent = nullptr, StudioGridSpacing spacing = {});
     ~StudioGrid() override;
 
     [[nodiscard]] int minimumColumnWidth() const { return m_minimum; }
@@ -49,9 +58,11 @@ public:
     void setGeometry(const QRect &rect) override;
 
 private:
-    [[nodiscard]] std::vector<QSize> cellSizes(std::vector<QLayoutItem *> *visible = nullptr) const;
+    // The sizes of the shown cells in a grid `width` wide (and those cells, when asked).
+    [[nodiscard]] std::vector<QSize> cellSizes(int width, std::vector<QLayoutItem *> *visible = nullptr) const;
 
     int m_minimum;
+    StudioGridSpacing m_spacing;
     QList<QLayoutItem *> m_items;
 };
 

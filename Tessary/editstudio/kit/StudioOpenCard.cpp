@@ -107,6 +107,18 @@ QSize StudioOpenCard::minimumSizeHint() const
     return inner.expandedTo(QSize(0, 0)) + QSize(2 * kMargin, 2 * kMargin);
 }
 
+bool StudioOpenCard::hasHeightForWidth() const
+{
+    return m_content && m_content->hasHeightForWidth();
+}
+
+int StudioOpenCard::heightForWidth(int width) const
+{
+    if (!hasHeightForWidth())
+        return QAbstractButton::heightForWidth(width);
+    return m_content->heightForWidth(width - 2 * kMargin) + 2 * kMargin;
+}
+
 void StudioOpenCard::placeContent()
 {
     if (!m_content)

@@ -2,6 +2,7 @@
 
 #include "Tessary/editlab/recipe/EditLabTexts.h"
 #include "Tessary/editstudio/kit/StudioColors.h"
+#include "Tessary/editstudio/kit/StudioSpinner.h"
 #include "Tessary/editstudio/projects/EditTheCutRun.h"
 #include "Tessary/ui/Appearance.h"
 #include "Tessary/ui/Fonts.h"
@@ -27,46 +28,6 @@ namespace {
 constexpr int kMargin = 14;
 constexpr qreal kCornerRadius = 13;
 
-// A small indicator that turns while it is shown: a three-quarter ring in the secondary colour.
-class TurningRing final : public QWidget {
-public:
-    explicit TurningRing(QWidget *parent) : QWidget(parent)
-    {
-        setFixedSize(14, 14);
-        m_turn.setStartValue(0.0);
-        m_turn.setEndValue(360.0);
-        m_turn.setDuration(900);
-        m_turn.setLoopCount(-1);
-        connect(&m_turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    }
-
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        QWidget::showEvent(event);
-        m_turn.start();
-    }
-    void hideEvent(QHideEvent *event) override
-    {
-        QWidget::hideEvent(event);
-        m_turn.stop();
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(secondaryColor(colorSchemeOf(this)), 1.6);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        const QRectF ring = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-        const int start = int(-m_turn.currentValue().toDouble() * 16);
-        painter.drawArc(ring, start, 270 * 16);
-    }
-
-private:
-    QVariantAnimation m_turn;
-};
-
 QLabel *textLabel(qreal px, QFont::Weight weight, const QString &name, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -74,13 +35,6 @@ QLabel *textLabel(qreal px, QFont::Weight weight, const QString &name, QWidget *
     label->setFont(uiFont(px, weight));
     label->setTextFormat(Qt::PlainText);
     return label;
-}
-
-void tint(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
 }
 
 } // namespace
@@ -122,7 +76,7 @@ EditTheCutCard::EditTheCutCard(EditTheCutRun &run, StoryboardProject film, std::
     auto *progress = new QHBoxLayout(m_progressRow);
     progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(8);
-    m_spinner = new TurningRing(m_progressRow);
+    m_spinner = new StudioSpinner(m_progressRow);
     progress->addWidget(m_spinner, 0, Qt::AlignVCenter);
     m_progressText = textLabel(11.5, QFont::Normal, QStringLiteral("editTheCut.progressText"), m_progressRow);
     progress->addWidget(m_progressText, 1, Qt::AlignVCenter);
@@ -245,11 +199,11 @@ void EditTheCutCard::redraw()
 
     m_titleIcon->setPixmap(symbolIcon(QStringLiteral("scissors"), primaryColor(scheme))
                                .pixmap(m_titleIcon->size(), devicePixelRatioF()));
-    tint(m_title, primaryColor(scheme));
-    tint(m_subtitle, secondaryColor(scheme));
+    setStudioTextColor(m_title, primaryColor(scheme));
+    setStudioTextColor(m_subtitle, secondaryColor(scheme));
 
     m_progressRow->setVisible(opening);
-    tint(m_progressText, secondaryColor(scheme));
+    setStudioTextColor(m_progressText, secondaryColor(scheme));
     m_progressText->setText(status.isEmpty() ? studioText(QStringLiteral("Preparing…")) : status);
 
     m_main->setVisible(!opening);
@@ -258,9 +212,9 @@ void EditTheCutCard::redraw()
     m_main->setEnabled(!m_shotClips.empty() && m_run);
     m_status->setVisible(!opening && !status.isEmpty());
     m_status->setText(status);
-    tint(m_status, failed ? namedColor(NamedColor::appCoral, scheme) : secondaryColor(scheme));
+    setStudioTextColor(m_status, failed ? namedColor(NamedColor::appCoral, scheme) : secondaryColor(scheme));
 
-    tint(m_cacheText, secondaryColor(scheme));
+    setStudioTextColor(m_cacheText, secondaryColor(scheme));
     m_cacheText->setText(editlab::EditLabTexts::format(QStringLiteral("Studio cache: %@"), {m_cache}));
     m_clear->setEnabled(!opening && m_run);
     m_clear->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }"

@@ -50,7 +50,12 @@ StudioProjects *StudioProjects::of(const AppModel &model)
 
 StudioProjects::StudioProjects(AppModel &model)
     : m_model(model)
-    , m_scanner([](const ProjectScanPlaces &where) { return scanStudioProjects(where, &studioRecordCache()); })
+    , m_scanner([](ProjectScanPlaces where) -> QCoro::Task<QList<EditStudioProject>> {
+        // The future is a named local, not a temporary of the co_await: GCC 12 destroys such temporaries twice.
+        QFuture<QList<EditStudioProject>> scanning = QtConcurrent::run(
+            [where = std::move(where)] { return scanStudioProjects(where, &studioRecordCache()); });
+        co_return co_await scanning;
+    })
 {
 }
 
@@ -76,9 +81,8 @@ QCoro::Task<QList<EditStudioProject>> StudioProjects::scan()
 {
     const QPointer<StudioProjects> self(this);
     const quint64 number = ++m_newestScan;
-    // The future is a named local, not a temporary of the co_await: GCC 12 destroys such temporaries twice.
-    QFuture<QList<EditStudioProject>> scanning =
-        QtConcurrent::run([where = places(), scanner = m_scanner] { return scanner(where); });
+    const Scanner scanner = m_scanner;
+    auto scanning = scanner(places());
     QList<EditStudioProject> found = co_await scanning;
     if (self && self->m_newestScan == number) {
         self->m_projects = found;

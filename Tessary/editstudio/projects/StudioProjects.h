@@ -52,8 +52,8 @@ public:
     // The project's date relative to the model's clock, in the interface language.
     [[nodiscard]] QString relativeDate(const QDateTime &date) const;
 
-    // What a scan runs on its worker: the scan of the places behind the process-wide record cache.
-    using Scanner = std::function<QList<EditStudioProject>(const ProjectScanPlaces &)>;
+    // What a scan runs: the scan of the places behind the process-wide record cache, on a worker.
+    using Scanner = std::function<QCoro::Task<QList<EditStudioProject>>(ProjectScanPlaces places)>;
 #ifdef TESSARY_TEST_HOOKS
     void setScannerForTesting(Scanner scanner) { m_scanner = std::move(scanner); }
 #endif

@@ -5,22 +5,13 @@
 #include "Tessary/editlab/folders/EditLabRecents.h"
 #include "Tessary/editlab/folders/FolderAccess.h"
 #include "Tessary/editstudio/kit/StudioColors.h"
-#include "Tessary/editstudio/kit/StudioGrid.h"
-#include "Tessary/editstudio/kit/StudioLabel.h"
-#include "Tessary/editstudio/kit/StudioPanel.h"
+#include "Tessary/editstudio/projects/EditLabStart.h"
 #include "Tessary/editstudio/studio/EditStudio.h"
 #include "Tessary/editstudio/studio/EditStudioKeys.h"
 #include "Tessary/platform/Defaults.h"
-#include "Tessary/ui/Fonts.h"
-#include "Tessary/ui/TessaryButton.h"
 
-#include <QFileInfo>
-#include <QHBoxLayout>
 #include <QPainter>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QStackedLayout>
-#include <QVBoxLayout>
 
 namespace tessary::editstudio {
 
@@ -36,59 +27,6 @@ double storedSize(const Defaults &defaults, const QString &key, double fallback)
     bool ok = false;
     const double value = defaults.value(key, fallback).toDouble(&ok);
     return ok ? value : fallback;
-}
-
-// The start screen as far as it stands: the way back, and the recent projects by name. Opening them belongs to the
-// project grid.
-QWidget *makeStartScreen(const EditLabViewServices &services, const std::function<void()> &leave, QWidget *parent)
-{
-    auto *screen = new QWidget(parent);
-    screen->setObjectName(QStringLiteral("studio.start"));
-    auto *layout = new QVBoxLayout(screen);
-    layout->setContentsMargins(28, 20, 28, 20);
-    layout->setSpacing(16);
-
-    auto *header = new QHBoxLayout;
-    if (leave) {
-        auto *back = new TessaryButton(ButtonKind::secondary, studioText(QStringLiteral("Back")), screen);
-        back->setObjectName(QStringLiteral("studio.back"));
-        QObject::connect(back, &QPushButton::clicked, screen, [leave] { leave(); });
-        header->addWidget(back);
-    }
-    header->addWidget(new StudioLabel(QStringLiteral("Studio"), uiFont(22, QFont::Bold), StudioColor::strongText,
-                                      screen),
-                      1);
-    layout->addLayout(header);
-
-    layout->addWidget(new StudioLabel(QStringLiteral("Recent projects"), uiFont(13, QFont::DemiBold),
-                                      StudioColor::dimText, screen));
-    const QStringList recents = services.folders ? editlab::EditLabRecents::list(*services.folders) : QStringList();
-    auto *body = new QWidget(screen);
-    body->setObjectName(QStringLiteral("studio.start.grid"));
-    auto *grid = new StudioGrid(140, body);
-    for (const QString &path : recents) {
-        QString name = QFileInfo(path).fileName();
-        if (name.endsWith(QStringLiteral(".editlab.json")))
-            name.chop(13);
-        auto *label = new StudioLabel(name, uiFont(12), StudioColor::strongText);
-        label->setGround(StudioLabel::Ground{StudioColor::wellFill, 1, 8});
-        label->setMinimumHeight(72);
-        label->setAlignment(Qt::AlignCenter);
-        grid->addWidget(label);
-    }
-    if (recents.isEmpty()) {
-        auto *none = new StudioLabel(QStringLiteral("No projects yet"), uiFont(12), StudioColor::mutedGrey, body);
-        none->setObjectName(QStringLiteral("studio.start.empty"));
-        grid->addWidget(none);
-    }
-    auto *scroll = new QScrollArea(screen);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(body);
-    scroll->viewport()->setAutoFillBackground(false);
-    body->setAutoFillBackground(false);
-    layout->addWidget(scroll, 1);
-    return screen;
 }
 
 } // namespace
@@ -205,7 +143,16 @@ void EditLabView::showStart()
 {
     // Each return gives a fresh start screen.
     QWidget *previous = m_faces->currentWidget();
-    m_start = makeStartScreen(m_services, m_leave, this);
+    EditLabStartServices start;
+    if (m_services.model) {
+        start = EditLabStartServices::program(*m_services.model, m_services.makeDocument);
+    } else {
+        start.makeDocument = m_services.makeDocument;
+        start.grid.folders = m_services.folders;
+    }
+    m_start = new EditLabStart(std::move(start), [this](std::unique_ptr<editlab::EditLabDocument> document) {
+        open(std::move(document));
+    }, m_leave, this);
     m_faces->addWidget(m_start);
     m_faces->setCurrentWidget(m_start);
     if (previous) {

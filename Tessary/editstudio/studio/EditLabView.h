@@ -11,8 +11,9 @@
 class QStackedLayout;
 
 namespace tessary {
+class AppModel;
 class Defaults;
-}
+} // namespace tessary
 
 namespace tessary::editlab {
 class EditLabDocument;
@@ -47,6 +48,11 @@ struct EditLabViewServices {
     // The run's folder access, for the recent projects.
     editlab::FolderAccessContext *folders = nullptr;
     std::shared_ptr<Defaults> defaults;
+    // Makes the document of a project file (throws its reading error), or of an empty project for an empty path:
+    // every way in from the start screen.
+    std::function<std::unique_ptr<editlab::EditLabDocument>(const QString &path)> makeDocument;
+    // The running program's model: the start screen's films, projects, file panels and film openings.
+    QPointer<AppModel> model;
 };
 
 // The Studio's one entry: the start screen while no document is open, the open document otherwise. A document comes

@@ -1,4 +1,5 @@
-// A film made for opening in the Studio: two scenes not shot yet, then three shot scenes (numbers 3 to 5) whose
+// A film made for opening in the Studio, listed with its clip count and a poster: two scenes not shot yet, then
+// three shot scenes (numbers 3 to 5) whose
 // clips and narration are media fixtures on this stand-in's own media route (/media/<name>), so that a client
 // downloads real, tiny files from the loopback address it reached the control route on.
 //
@@ -29,6 +30,9 @@ export function studioFilm(base, body = {}) {
     title: typeof body.title === 'string' ? body.title : 'Harbour',
     aspect_ratio: typeof body.aspect_ratio === 'string' ? body.aspect_ratio : '9:16',
     narration: body.narration ?? {},
+    // As list_films lists it: its three clips and a poster.
+    with_video: STUDIO_FILM_CLIPS.length,
+    thumbnail_url: media('seed/scene-2.png'),
     scenes: [
       { uid: 'studio-unshot-1', pos: 0 },
       { uid: 'studio-unshot-2', pos: 1 },

@@ -96,6 +96,9 @@ function filmEntry(film) {
     // A film whose mode the list leaves out (as an older list does) reads as a plain video until it is opened.
     output_mode: film.mode_unlisted ? undefined : film.output_mode,
     scenes_count: film.scenes.length,
+    // The clip count and poster, for films that state them.
+    with_video: film.with_video,
+    thumbnail_url: film.thumbnail_url,
     aspect_ratio: film.aspect_ratio,
     updated_at: film.updated_at,
   };
@@ -118,6 +121,9 @@ function normalisedFilm(seed, index) {
     },
     endless: seed.endless === true,
     mode_unlisted: seed.mode_unlisted === true,
+    // What the list states of the film's clips and poster, when the seed gives it.
+    with_video: Number.isInteger(seed.with_video) ? seed.with_video : undefined,
+    thumbnail_url: typeof seed.thumbnail_url === 'string' ? seed.thumbnail_url : undefined,
     // The idea settings; the production documents give their defaults when the seed names none.
     language: seed.language,
     style: seed.style,
@@ -866,6 +872,8 @@ export function replaceStyles(styles) {
 // {"suggestionReads": n} the board reads before they show;
 // {"filmSlots": {<storyboard_id>: [...]}} replaces the proposals of a film's reference board;
 // {"filmSettings": {<storyboard_id>: {...}}} sets those members of a film's settings (as film_status shows them);
+// {"filmListing": {<storyboard_id>: true | null}} lists a film with its clip count and its first scene picture as
+// poster (true), or without them (null);
 // GET /__storyboard shows the state, every settings write and every creation that made a film.
 export function storyboardRoutes() {
   return featureControlRoute('/__storyboard', {
@@ -889,6 +897,18 @@ export function storyboardRoutes() {
         replaceFilms(body.films);
       }
       if (body.faults !== undefined) replaceFaults(body.faults ?? {});
+      if (body.filmListing !== undefined) {
+        const listing = body.filmListing;
+        if (listing === null || typeof listing !== 'object' || Array.isArray(listing)) {
+          throw new SteeringRefusal('filmListing must be an object');
+        }
+        for (const [id, listed] of Object.entries(listing)) {
+          const film = workspace.films.find((each) => each.storyboard_id === id);
+          if (!film) throw new SteeringRefusal(`no film ${id}`);
+          film.with_video = listed === true ? film.scenes.filter((scene) => scene.video_url).length : undefined;
+          film.thumbnail_url = listed === true ? film.scenes.find((scene) => scene.image_url)?.image_url : undefined;
+        }
+      }
       if (body.filmSlots !== undefined) {
         const boards = body.filmSlots;
         if (boards === null || typeof boards !== 'object' || Array.isArray(boards))

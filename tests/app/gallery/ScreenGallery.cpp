@@ -22,7 +22,13 @@
 #include "Tessary/films/FilmHandoffCard.h"
 #include "Tessary/editlab/document/EditLabDocument.h"
 #include "Tessary/editlab/document/EditLabEnvironment.h"
+#include "Tessary/editlab/folders/EditLabFolders.h"
+#include "Tessary/editlab/folders/FolderAccess.h"
 #include "Tessary/editstudio/kit/StudioKitGallery.h"
+#include "Tessary/editstudio/kit/StudioOpenCard.h"
+#include "Tessary/editstudio/projects/EditLabStart.h"
+#include "Tessary/editstudio/projects/EditStudioFilmRow.h"
+#include "Tessary/editstudio/projects/StudioStartCards.h"
 #include "Tessary/editstudio/projects/EditTheCutCard.h"
 #include "Tessary/editstudio/studio/EditStudio.h"
 #include "Tessary/directors/AccountAgentCatalogue.h"
@@ -118,6 +124,7 @@
 #include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QProcess>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -530,8 +537,7 @@ public:
             m_model.setRequiresWelcome(true);
             return inWindow([this] { m_model.setRequiresWelcome(false); });
         case ViewKind::studio:
-            m_root.navigator().setStudioOpen(true);
-            return inWindow([this] { m_root.navigator().setStudioOpen(false); });
+            return studioStart();
         case ViewKind::filmWorkspace:
             if (m_film)
                 m_root.openFilm(*m_film);
@@ -1727,6 +1733,80 @@ private:
         host->show();
         QPointer<QWidget> held(host);
         return Staged{host, std::nullopt, QStringLiteral("alone"), [held, document] { delete held.data(); }};
+    }
+
+    // The Studio's start screen with three projects in the projects folder (clips made by ffmpeg, dated minutes,
+    // hours and days ago, one made from a film) once their posters and lengths are in, and the stand-in's films.
+    Staged studioStart()
+    {
+        const QString folder = QDir(m_model.environment().dataRoot).filePath(QStringLiteral("Gallery projects"));
+        QDir().mkpath(folder);
+        struct Sample {
+            const char *clip;
+            int hue;
+            int seconds;
+            const char *title;
+            const char *film;
+            qint64 age;
+        };
+        const Sample samples[] = {
+            {"harbour.mp4", 0, 4, "Harbour at dawn", "gallery-harbour", 180},
+            {"market.mp4", 120, 7, "Market day", nullptr, 2 * 3600},
+            {"night.mp4", 240, 3, "Night train", nullptr, 3 * 86400},
+        };
+        const QDateTime now = m_model.now();
+        for (const Sample &sample : samples) {
+            const QString clip = QDir(folder).filePath(QString::fromLatin1(sample.clip));
+            if (!QFileInfo::exists(clip)) {
+                QProcess ffmpeg;
+                ffmpeg.start(QStringLiteral("ffmpeg"),
+                    {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("testsrc2=s=640x360:r=10:d=%1,hue=h=%2")
+                         .arg(sample.seconds)
+                         .arg(sample.hue),
+                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                     clip});
+                ffmpeg.waitForFinished(60'000);
+            }
+            EditRecipe recipe;
+            recipe.title = QString::fromUtf8(sample.title);
+            if (sample.film)
+                recipe.storyboard = QString::fromLatin1(sample.film);
+            recipe.segments.append(EditRecipe::Segment{.file = QString::fromLatin1(sample.clip)});
+            const QString path = QDir(folder).filePath(QString::fromUtf8(sample.title) + QStringLiteral(".editlab.json"));
+            recipe.writeProjectFile(path);
+            QFile file(path);
+            if (file.open(QIODevice::ReadWrite))
+                file.setFileTime(now.addSecs(-sample.age), QFileDevice::FileModificationTime);
+        }
+        if (editlab::EditLabFolders *folders = editlab::EditLabFolders::of(m_model))
+            folders->context().defaults->setValue(QString::fromLatin1(editlab::kProjectsFolderKey), folder);
+        // Two seeded films with clips listed with their clip counts and posters ("Été à Marseille", "Night Ferry").
+        const QByteArray listed = R"({"filmListing": {"6789a1c0f1e2d3c4b5a69789": true, "6789a1c0f1e2d3c4b5a6978a": true}})";
+        const QByteArray unlisted = R"({"filmListing": {"6789a1c0f1e2d3c4b5a69789": null, "6789a1c0f1e2d3c4b5a6978a": null}})";
+        steerStandIn(QStringLiteral("/__storyboard"), listed);
+        if (StoryboardProjects *projects = StoryboardProjects::of(m_model))
+            QCoro::waitFor(projects->loadStoryboardProjects());
+        m_root.navigator().setStudioOpen(true);
+        waitFor([this] {
+            auto *start = m_window.findChild<editstudio::EditLabStart *>();
+            if (!start || !start->projectGrid() || start->projectGrid()->cards().size() < 3)
+                return false;
+            for (editstudio::StudioOpenCard *card : start->projectGrid()->cards()) {
+                auto *content = static_cast<editstudio::StudioCardContent *>(card->content());
+                if (!content->well()->hasImage() || content->well()->badge().isEmpty())
+                    return false;
+            }
+            return !start->filmRow() || !start->filmRow()->cards().isEmpty();
+        }, std::chrono::seconds(20));
+        settle();
+        return inWindow([this, unlisted] {
+            m_root.navigator().setStudioOpen(false);
+            steerStandIn(QStringLiteral("/__storyboard"), unlisted);
+            if (StoryboardProjects *projects = StoryboardProjects::of(m_model))
+                QCoro::waitFor(projects->loadStoryboardProjects());
+        });
     }
 
     // The track list of the music page with the player bar under it: the seeded song playing (silently), and the

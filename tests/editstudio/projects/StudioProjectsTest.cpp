@@ -3,17 +3,15 @@
 
 #include "Tessary/editstudio/projects/StudioProjects.h"
 #include "Tessary/model/AppModel.h"
+#include "Tessary/platform/async/Completion.h"
 
 #include "tests/model/ModelTestSupport.h"
 
 #include <QCoroTask>
-#include <QSemaphore>
 #include <QSignalSpy>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 
 namespace tessary::editstudio {
 namespace {
@@ -34,16 +32,16 @@ TEST(StudioProjectsList, AnOlderScanFinishingLastNeitherReplacesNorAnnouncesTheN
 
     const QList<EditStudioProject> older{project("Sea")};
     const QList<EditStudioProject> newer{project("Copy of Sea"), project("Sea")};
-    // The first scan waits on its worker until the test lets it go; the second returns at once, on a second worker.
-    QThreadPool::globalInstance()->setMaxThreadCount(std::max(2, QThreadPool::globalInstance()->maxThreadCount()));
-    QSemaphore releaseFirst;
-    std::atomic<int> calls = 0;
-    list->setScannerForTesting([&](const ProjectScanPlaces &) {
-        if (calls.fetch_add(1) == 0) {
-            releaseFirst.acquire();
-            return older;
+    // The first scan waits until the test lets it go; the second returns at once.
+    Completion<> releaseFirst;
+    int calls = 0;
+    list->setScannerForTesting([&](ProjectScanPlaces) -> QCoro::Task<QList<EditStudioProject>> {
+        if (calls++ == 0) {
+            const Completion<> released = releaseFirst;
+            co_await released.wait();
+            co_return older;
         }
-        return newer;
+        co_return newer;
     });
     QSignalSpy changed(list, &StudioProjects::projectsChanged);
 
@@ -53,15 +51,15 @@ TEST(StudioProjectsList, AnOlderScanFinishingLastNeitherReplacesNorAnnouncesTheN
     EXPECT_EQ(list->projects(), newer);
     EXPECT_EQ(changed.count(), 1);
 
-    releaseFirst.release();
+    releaseFirst.complete();
     EXPECT_EQ(QCoro::waitFor(std::move(first)), older);
-    EXPECT_EQ(calls.load(), 2);
+    EXPECT_EQ(calls, 2);
     EXPECT_EQ(list->projects(), newer);
     EXPECT_EQ(changed.count(), 1);
 
     // A later scan is applied again.
     const QList<EditStudioProject> latest{project("Town")};
-    list->setScannerForTesting([&](const ProjectScanPlaces &) { return latest; });
+    list->setScannerForTesting([&](ProjectScanPlaces) -> QCoro::Task<QList<EditStudioProject>> { co_return latest; });
     EXPECT_EQ(QCoro::waitFor(list->scan()), latest);
     EXPECT_EQ(list->projects(), latest);
     EXPECT_EQ(changed.count(), 2);
