@@ -141,6 +141,23 @@ TEST(ProductionRules, ReconcilingKeepsOfferedSourcesAndRepairsStaleOnes)
     EXPECT_EQ(reconcileSources(chosen, ProductionInputs{}), ProductionState::Sources{});
 }
 
+TEST(ProductionRules, ThePictureSourceOfPortraitsAndReferences)
+{
+    ProductionInputs inputs;
+    inputs.storyboardImageSources = {source("project_engine"), source("picture")};
+    inputs.providerImageSources = {source("picture"), source("picture", "b")};
+    ProductionState::Sources chosen;
+    chosen.imageSourceID = source("picture", "b").identity();
+    EXPECT_EQ(selectedImageSource(chosen, inputs)->model, QStringLiteral("b"));
+    // The project engine draws frames, never these: the providers' first stands in for it, as for a stale key.
+    for (const char *key : {"project_engine", "gone"}) {
+        chosen.imageSourceID = source(key).identity();
+        EXPECT_EQ(selectedImageSource(chosen, inputs), source("picture")) << key;
+    }
+    inputs.providerImageSources.clear();
+    EXPECT_EQ(selectedImageSource(chosen, inputs), std::nullopt);
+}
+
 TEST(ProductionRules, OpeningStage)
 {
     const auto withPictures = [](StoryboardCharacter character, bool angle) {

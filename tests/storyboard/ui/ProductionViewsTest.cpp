@@ -4,6 +4,8 @@
 // sheets presented by identity (a second scene replaces the first's sheet; closing clears the field).
 #include "Tessary/model/OpenStoryboard.h"
 #include "Tessary/storyboard/ui/production/ProductionSheets.h"
+#include "Tessary/storyboard/ui/production/ProductionStageRail.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardWebStepper.h"
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailViews.h"
 #include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
 #include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QScrollArea>
+#include <QTest>
 
 #include <QLabel>
 #include <QMessageBox>
@@ -303,6 +306,79 @@ TEST(StoryboardProductionScreen, TheScriptSheetReviewsTheFilmsScriptAndContinuin
     EXPECT_FALSE(state.sheets().showingScript);
     EXPECT_FALSE(state.sheets().showingExport);
     EXPECT_TRUE(other.findChildren<SheetDialog *>().isEmpty());
+}
+
+// The rail under the header while the film has no scenes: tabs in their states, a locked one refusing the press, an
+// open one showing its stage; with scenes the web stepper takes its place over the web-style editor.
+TEST(StoryboardProductionScreen, TheRailsTabsMoveBetweenStagesAndALockedOneDoesNothing)
+{
+    Settle settle;
+    Workspace workspace;
+    StoryboardProjects &projects = *workspace.fixture.projects;
+    workspace.select("sb");
+    StoryboardProjectSnapshot snapshot;
+    snapshot.sceneCount = 2;
+    projects.setStoryboardSnapshot(snapshot);
+    StoryboardCharacter pictured;
+    pictured.id = QStringLiteral("c1");
+    pictured.imageURL = QUrl(QStringLiteral("https://cdn.example.com/c1.png"));
+    projects.setStoryboardCharacters({pictured});
+    StoryboardProject project;
+    project.id = QStringLiteral("sb");
+    QWidget window;
+    window.resize(1100, 700);
+    auto *view = new StoryboardProductionView(workspace.fixture.model.get(), project, {}, &window);
+    window.show();
+    view->refreshContent();
+
+    ProductionStageRail *rail = view->stageRail();
+    ASSERT_NE(rail, nullptr);
+    EXPECT_TRUE(rail->isVisible());
+    ASSERT_NE(view->webStepper(), nullptr);
+    EXPECT_FALSE(view->webStepper()->isVisible());
+    ASSERT_EQ(rail->tabs().size(), 5u);
+    StageTab *characters = rail->tab(QStringLiteral("characters"));
+    StageTab *frames = rail->tab(QStringLiteral("frames"));
+    StageTab *videos = rail->tab(QStringLiteral("videos"));
+    StageTab *voice = rail->tab(QStringLiteral("voice"));
+    ASSERT_TRUE(characters && frames && videos && voice);
+    EXPECT_EQ(characters->state(), StageState::done);
+    EXPECT_EQ(characters->iconSymbol(), QStringLiteral("checkmark"));
+    EXPECT_EQ(frames->state(), StageState::open);
+    EXPECT_EQ(frames->iconSymbol(), QStringLiteral("photo.on.rectangle"));
+    EXPECT_EQ(videos->state(), StageState::locked);
+    EXPECT_EQ(videos->toolTip(), QStringLiteral("Opens once every scene has its frame"));
+    EXPECT_TRUE(voice->isLast());
+    EXPECT_FALSE(voice->connectorColor());
+    EXPECT_NE(characters->connectorColor(), frames->connectorColor());
+
+    // A locked tab: pressed, nothing changes.
+    const QString before = view->state().stage().activeStage;
+    QTest::mouseClick(videos, Qt::LeftButton);
+    videos->click();
+    EXPECT_EQ(view->state().stage().activeStage, before);
+    // An open one shows its stage and takes the highlight.
+    QTest::mouseClick(frames, Qt::LeftButton);
+    EXPECT_EQ(view->state().stage().activeStage, QStringLiteral("frames"));
+    EXPECT_TRUE(rail->tab(QStringLiteral("frames"))->isActive());
+    EXPECT_FALSE(rail->tab(QStringLiteral("characters"))->isActive());
+
+    // Scenes written: the web-style editor with the stepper over it, the rail gone.
+    StoryboardScene first;
+    first.id = first.uid = QStringLiteral("s1");
+    first.hasImage = true;
+    StoryboardScene second;
+    second.id = second.uid = QStringLiteral("s2");
+    projects.setStoryboardScenes({first, second});
+    view->refreshContent();
+    EXPECT_FALSE(rail->isVisible());
+    ASSERT_TRUE(view->webStepper()->isVisible());
+    ASSERT_EQ(view->webStepper()->stages().size(), 5u);
+    EXPECT_EQ(view->webStepper()->current(), 1);
+    EXPECT_EQ(view->webStepper()->stages()[1].progress, QStringLiteral("1/2"));
+    // Its export stage, before the film is assembled, opens the export sheet.
+    view->runWebStage(QStringLiteral("export"));
+    EXPECT_TRUE(view->state().sheets().showingExport);
 }
 
 TEST(StoryboardProductionScreen, TheEmbeddedSceneEditorKeepsTheStepsGuard)

@@ -65,6 +65,8 @@ public:
     ~ProductionController() override;
 
     [[nodiscard]] bool isEmbedded() const { return m_embeddedStage.has_value(); }
+    // What the model holds now, as the view's rules read it.
+    [[nodiscard]] ProductionInputs currentInputs() const { return m_services.inputs ? m_services.inputs() : ProductionInputs{}; }
     [[nodiscard]] const std::optional<QString> &embeddedStage() const { return m_embeddedStage; }
     [[nodiscard]] bool isShown() const { return m_shown; }
 

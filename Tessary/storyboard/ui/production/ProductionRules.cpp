@@ -1,6 +1,7 @@
 #include "Tessary/storyboard/ui/production/ProductionRules.h"
 
 #include "Tessary/directors/DirectorPlanState.h"
+#include "Tessary/storyboard/ui/production/FilmSelection.h"
 
 #include <QStringList>
 
@@ -20,17 +21,17 @@ QString repaired(const QString &key, const std::vector<GenerationSourceOption> &
     return offered.empty() ? QString() : offered.front().identity();
 }
 
-bool hasPicture(const StoryboardCharacter &character)
-{
-    return character.portraitURL || character.imageURL || character.turnaroundURL || !character.angles.empty();
-}
-
 bool isDrawn(const StoryboardScene &scene)
 {
     return scene.imageURL || scene.videoURL || scene.hasImage || scene.hasVideo;
 }
 
 } // namespace
+
+bool stageHasPicture(const StoryboardCharacter &character)
+{
+    return character.portraitURL || character.imageURL || character.turnaroundURL || !character.angles.empty();
+}
 
 QString projectSettingsKey(const ProductionInputs &inputs)
 {
@@ -74,9 +75,15 @@ ProductionState::Sources reconcileSources(const ProductionState::Sources &source
     return result;
 }
 
+std::optional<GenerationSourceOption> selectedImageSource(const ProductionState::Sources &sources,
+    const ProductionInputs &inputs)
+{
+    return sourceInEffect(sources.imageSourceID, inputs.providerImageSources);
+}
+
 QString initialStage(const ProductionInputs &inputs)
 {
-    if (!std::all_of(inputs.characters.begin(), inputs.characters.end(), hasPicture))
+    if (!std::all_of(inputs.characters.begin(), inputs.characters.end(), stageHasPicture))
         return QStringLiteral("characters");
     if (!inputs.snapshot)
         return QStringLiteral("characters");

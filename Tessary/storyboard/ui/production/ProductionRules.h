@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tessary/config/WorkspaceConfiguration.h"
 #include "Tessary/model/AppModelTypes.h"
 #include "Tessary/storyboard/data/StoryboardCharacter.h"
 #include "Tessary/storyboard/data/StoryboardMediaType.h"
@@ -40,9 +41,15 @@ struct ProductionInputs {
     std::vector<GenerationSourceOption> storyboardVideoSources;
     std::vector<GenerationSourceOption> providerImageSources;
     std::vector<GenerationSourceOption> providerSpeechSources;
+    // The storyboard workspace's own names and symbols of the stage rail's stages.
+    std::vector<WorkspaceStageConfiguration> workspaceStages;
 
     bool operator==(const ProductionInputs &) const = default;
 };
+
+// A character with any picture for the stage rail and the opening stage: a portrait, a main picture, a turnaround
+// or an angle. (The other places that ask whether a character is pictured each have their own rule.)
+[[nodiscard]] bool stageHasPicture(const StoryboardCharacter &character);
 
 // The key of the project settings task: "<account scope or empty>/<project id>/engines".
 [[nodiscard]] QString projectSettingsKey(const ProductionInputs &inputs);
@@ -60,6 +67,11 @@ struct ProductionInputs {
 // The source choices repaired against what is offered: a key still offered stays, otherwise the first offered
 // (pictures fall back to the providers' list), otherwise the empty text. The three are repaired independently.
 [[nodiscard]] ProductionState::Sources reconcileSources(const ProductionState::Sources &sources,
+    const ProductionInputs &inputs);
+
+// The image source portraits and references draw with: the providers' picture source the choice names, else the
+// first of them, else none (the project engine is not among them).
+[[nodiscard]] std::optional<GenerationSourceOption> selectedImageSource(const ProductionState::Sources &sources,
     const ProductionInputs &inputs);
 
 // The stage the stand-alone view opens on, first match wins: a character without any picture → "characters"; no

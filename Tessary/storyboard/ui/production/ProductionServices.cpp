@@ -31,6 +31,8 @@ ProductionServices ProductionServices::of(AppModel &model, QString projectID)
             inputs.characters = projects->storyboardCharacters();
             inputs.activeWork = projects->hasActiveStoryboardWork();
             inputs.workspaceState = projects->storyboardState();
+            if (const auto workspace = projects->currentStoryboardWorkspace())
+                inputs.workspaceStages = workspace->stages;
         }
         if (const StoryboardProduction *production = StoryboardProduction::of(*owner)) {
             inputs.projectVideoEngine = production->projectVideo().engine;

@@ -13,6 +13,8 @@
 #include "Tessary/storyboard/ui/cast/ProjectViewSwitch.h"
 #include "Tessary/storyboard/ui/production/FilmSelection.h"
 #include "Tessary/storyboard/ui/production/ProductionPieces.h"
+#include "Tessary/storyboard/ui/production/ProductionStageRail.h"
+#include "Tessary/storyboard/ui/production/ProductionStages.h"
 #include "Tessary/storyboard/ui/production/UnsupportedProjectView.h"
 #include "Tessary/storyboard/ui/production/WebStyleLayout.h"
 #include "Tessary/storyboard/ui/sheets/NarratorSettings.h"
@@ -27,6 +29,7 @@
 #include "Tessary/storyboard/ui/script/ScriptStepScenes.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptProgress.h"
 #include "Tessary/storyboard/ui/workspace/StoryboardPalette.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardWebStepper.h"
 #include "Tessary/ui/Fonts.h"
 #include "Tessary/auth/BrowserOpener.h"
 #include "Tessary/ui/ShellRequests.h"
@@ -224,6 +227,16 @@ void StoryboardProductionView::build()
         bar->addWidget(m_viewSwitch, 0, Qt::AlignVCenter);
         syncViewSwitch();
         layout->addWidget(m_header);
+        // The stages: the rail while the web-style editor is not shown, the web stepper over it while it is.
+        m_rail = new ProductionStageRail(this);
+        m_rail->setSelect([this](const QString &stage) { goToStage(stage); });
+        layout->addWidget(m_rail);
+        if (m_model) {
+            m_stepper = new StoryboardWebStepper(this);
+            m_stepper->setObjectName(QStringLiteral("productionWebStepper"));
+            m_stepper->setRun([this](const StoryboardStage &stage) { runWebStage(stage.id); });
+            layout->addWidget(m_stepper);
+        }
         if (m_model) {
             // The web-style editor takes the working area: toolbar, cast, engine and settings bar, the finished
             // film and the filmstrip, scrolling as one column.
@@ -387,6 +400,7 @@ void StoryboardProductionView::refreshContent()
         if (content)
             m_web->refresh();
     }
+    syncStages(content && m_webScroll);
     // The video step's switch of the film's board references, made the first time that step shows.
     const bool videoStep = content && m_model && m_state->stage().activeStage == QLatin1String("videos");
     if (videoStep && !m_boardReferences) {
@@ -406,6 +420,70 @@ void StoryboardProductionView::refreshContent()
             ? state.text
             : text("The steps of this stage are not available in this version yet."));
     showFinalFilm(!blocked && !review && !writing && ownFilm && finalVideoURL(projects->storyboardSnapshot()).has_value());
+}
+
+void StoryboardProductionView::syncStages(bool webShown)
+{
+    if (!m_rail)
+        return;
+    const ProductionInputs inputs = m_controller->currentInputs();
+    const QString &active = m_state->stage().activeStage;
+    m_rail->setVisible(!webShown);
+    if (!webShown) {
+        const std::vector<WorkspaceStageConfiguration> stages = productionStages(inputs.workspaceStages);
+        std::vector<ProductionStageRail::Tab> tabs;
+        for (const WorkspaceStageConfiguration &stage : stages) {
+            const StageState state = stageState(stage.id, inputs, active);
+            const QString label = m_model ? m_model->localized(stage.label) : stage.label;
+            const QString lock = stageLockText(stage.id);
+            const QString help = state != StageState::locked ? label : (m_model ? m_model->localized(lock) : lock);
+            tabs.push_back({stage, state, label, help});
+        }
+        m_rail->setTabs(tabs, active);
+    }
+    if (m_stepper) {
+        m_stepper->setVisible(webShown);
+        if (webShown) {
+            std::vector<StoryboardStage> stages = webStepperStages(inputs);
+            for (StoryboardStage &stage : stages) {
+                stage.title = m_model->localized(stage.title);
+                stage.action = m_model->localized(stage.action);
+            }
+            const int current = currentWebStageIndex(inputs);
+            if (stages != m_stepper->stages() || current != m_stepper->current())
+                m_stepper->setStages(std::move(stages), current);
+        }
+    }
+}
+
+void StoryboardProductionView::goToStage(const QString &stage)
+{
+    const StageMove move = tessary::goToStage(stage, bool(m_options.onNavigate));
+    if (move.navigate) {
+        m_options.onNavigate(*move.navigate);
+        return;
+    }
+    if (move.activeStage) {
+        const QString id = *move.activeStage;
+        m_state->editStage([&id](ProductionState::Stage &shown) { shown.activeStage = id; });
+    }
+}
+
+void StoryboardProductionView::runWebStage(const QString &stage)
+{
+    const WebStageEffect effect = tessary::runWebStage(stage, m_controller->currentInputs(), m_project.outputMode);
+    if (effect.presentCharacter || effect.showExport) {
+        m_state->editSheets([&effect](ProductionState::Sheets &sheets) {
+            if (effect.presentCharacter)
+                sheets.presentedCharacter = effect.presentCharacter;
+            if (effect.showExport)
+                sheets.showingExport = true;
+        });
+    }
+    if (effect.batchRequest)
+        m_state->editStage([&effect](ProductionState::Stage &shown) { shown.batchRequest = effect.batchRequest; });
+    if (effect.saveFilm)
+        saveFinalVideo(*effect.saveFilm);
 }
 
 void StoryboardProductionView::showUnsupported(const std::optional<QString> &mode)

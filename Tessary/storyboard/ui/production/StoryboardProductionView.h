@@ -27,6 +27,8 @@ class FinalFilmBlock;
 class MediaDownload;
 class WebStyleLayout;
 class ProjectViewSwitch;
+class ProductionStageRail;
+class StoryboardWebStepper;
 class ReferenceSlotsBatch;
 class StoryboardProviderBar;
 class UnsupportedProjectView;
@@ -140,6 +142,16 @@ public:
     // Re-reads what the model holds (the notice, the stand-in's stage); the model's changes call it.
     void refreshContent();
 
+    // The stage rail under the header while the web-style editor is not shown, and the web stepper over that
+    // editor while it is (the stand-alone form only; the stepper only with a model); none in the embedded form.
+    [[nodiscard]] ProductionStageRail *stageRail() const { return m_rail; }
+    [[nodiscard]] StoryboardWebStepper *webStepper() const { return m_stepper; }
+    // A step's move to another stage: the embedding workspace's navigation when there is one, else the stage shown.
+    void goToStage(const QString &stage);
+    // What a web stepper stage's action does: the character sheet, a batch asked of the toolbar, the export sheet
+    // or saving the assembled film.
+    void runWebStage(const QString &stage);
+
     // The director picker opened for a sheet's request, while it is open.
     [[nodiscard]] QDialog *directorPicker() const { return m_directorPicker; }
 
@@ -154,6 +166,7 @@ private:
     void followWindow();
     void openDirectorPicker();
     void syncViewSwitch();
+    void syncStages(bool webShown);
     [[nodiscard]] bool showsScriptReview() const;
     void showUnsupported(const std::optional<QString> &mode);
     void showFinalFilm(bool shown);
@@ -168,6 +181,8 @@ private:
     ProductionConfirmations *m_confirmations = nullptr;
     QWidget *m_header = nullptr;
     QLabel *m_title = nullptr;
+    ProductionStageRail *m_rail = nullptr;
+    StoryboardWebStepper *m_stepper = nullptr;
     ProjectViewSwitch *m_viewSwitch = nullptr;
     QLabel *m_notice = nullptr;
     ProductionPlaceholder *m_stage = nullptr;

@@ -1,5 +1,6 @@
 #include "Tessary/storyboard/ui/scenedetail/SceneDetailModel.h"
 
+#include "Tessary/storyboard/ui/production/FilmSelection.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/storyboard/actions/StoryboardProduction.h"
 #include "Tessary/storyboard/editing/StoryboardEditing.h"
@@ -223,12 +224,12 @@ bool SceneDetailModel::setCastIDs(QSet<QString> ids)
 
 std::optional<GenerationSourceOption> SceneDetailModel::selectedImageSource() const
 {
-    return chosenSource(m_setup.imageSourceID, m_setup.imageSources);
+    return sourceInEffect(m_setup.imageSourceID, m_setup.imageSources);
 }
 
 std::optional<GenerationSourceOption> SceneDetailModel::selectedVideoSource() const
 {
-    return chosenSource(m_setup.videoSourceID, m_setup.videoSources);
+    return sourceInEffect(m_setup.videoSourceID, m_setup.videoSources);
 }
 
 void SceneDetailModel::setImageSourceID(const QString &id)

@@ -109,17 +109,6 @@ QString settledSourceID(const QString &id, const std::vector<GenerationSourceOpt
     return options.empty() ? QString() : options.front().identity();
 }
 
-std::optional<GenerationSourceOption> chosenSource(const QString &id, const std::vector<GenerationSourceOption> &options)
-{
-    for (const GenerationSourceOption &option : options) {
-        if (option.identity() == id)
-            return option;
-    }
-    if (options.empty())
-        return std::nullopt;
-    return options.front();
-}
-
 SceneEdits sceneEdits(const StoryboardScene &scene)
 {
     return SceneEdits{editableImagePrompt(scene), scene.videoPrompt, scene.duration, scene.dialogue,

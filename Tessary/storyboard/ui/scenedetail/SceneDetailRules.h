@@ -57,9 +57,6 @@ struct SceneStatusLabel {
 
 // A chosen source id settled against its list: kept when an option has it, else the first option's, else empty.
 [[nodiscard]] QString settledSourceID(const QString &id, const std::vector<GenerationSourceOption> &options);
-// The option with the id, else the first, else none.
-[[nodiscard]] std::optional<GenerationSourceOption> chosenSource(const QString &id,
-    const std::vector<GenerationSourceOption> &options);
 
 // What the scene editor holds of a scene's text and settings.
 struct SceneEdits {

@@ -1,0 +1,107 @@
+// The production view's stages in the program as main() puts it together, on the seeded stand-in: Rainy Street opens
+// on its characters (one has no picture) under the web stepper, with nothing priced; moving to the frames stage prices
+// its frames once; a scene's length changing in the model prices them once more; the same scenes read again send
+// nothing.
+#include "Tessary/app/MainWindow.h"
+#include "Tessary/app/RootView.h"
+#include "Tessary/model/AppModel.h"
+#include "Tessary/storyboard/projects/StoryboardProjects.h"
+#include "Tessary/storyboard/ui/production/StoryboardProductionView.h"
+#include "Tessary/storyboard/ui/production/StoryboardWorkspaceView.h"
+#include "Tessary/storyboard/ui/workspace/StoryboardWebStepper.h"
+#include "Tessary/ui/ShellRequests.h"
+#include "tests/app/service/ProgramOnStandIn.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QTest>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+// The first pages of the film-wide frame prices the stand-in was asked for: one per pricing pass.
+int framePricingPasses(const QAService &qa)
+{
+    int passes = 0;
+    for (const QJsonObject &arguments : qa.toolArguments(QLatin1String("quote_generation"))) {
+        const bool frames = arguments.value(QStringLiteral("include")).toArray().contains(QStringLiteral("image"));
+        if (frames && arguments.value(QStringLiteral("row_offset")).toInt() == 0)
+            ++passes;
+    }
+    return passes;
+}
+
+// Waits until the stand-in has heard nothing new for a while.
+void waitForQuiet(const QAService &qa)
+{
+    qsizetype heard = -1;
+    for (int round = 0; round < 40 && heard != qa.log().size(); ++round) {
+        heard = qa.log().size();
+        QTest::qWait(300);
+    }
+}
+
+} // namespace
+
+TEST(ProductionStagesProgramService, TheFramesStageIsPricedOnceAndAgainOnlyWhenAPriceCanChange)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    QAService &qa = started.qa;
+    AppModel &model = started.model();
+    RootView &root = started.window().root();
+    StoryboardProjects *projects = StoryboardProjects::of(model);
+    ShellRequests *requests = ShellRequests::of(model);
+    ASSERT_TRUE(projects && requests);
+    requests->requestTool(AppTool::storyboards);
+    ASSERT_TRUE(waitUntil([&] { return !projects->storyboardProjects(ProjectOrigin::storyboard).empty(); },
+        std::chrono::seconds(30)));
+    const std::vector<StoryboardProject> made = projects->storyboardProjects(ProjectOrigin::storyboard);
+    const auto rainy = std::find_if(made.begin(), made.end(),
+        [](const StoryboardProject &project) { return project.title == QLatin1String("Rainy Street"); });
+    ASSERT_NE(rainy, made.end());
+    requests->setProjectViewRequest(ProjectViewRequest{ProjectView::storyboard, *rainy});
+    StoryboardProductionView *production = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto *workspace = qobject_cast<StoryboardWorkspaceView *>(root.detail());
+        production = workspace && workspace->showsProduction() ? workspace->production() : nullptr;
+        return production && production->state().stage().didResolveInitialStage;
+    }, std::chrono::seconds(30)));
+    // The clip the film is making finishes first, so that no reload moves the prices meanwhile.
+    ASSERT_TRUE(waitUntil([&] { return !projects->hasActiveStoryboardWork(); }, std::chrono::seconds(60)));
+    waitForQuiet(qa);
+
+    // The characters stage under the web stepper: its first stage in progress, nothing priced by the stage.
+    EXPECT_EQ(production->state().stage().activeStage, QStringLiteral("characters"));
+    StoryboardWebStepper *stepper = production->webStepper();
+    ASSERT_NE(stepper, nullptr);
+    EXPECT_TRUE(stepper->isVisible());
+    EXPECT_EQ(stepper->current(), 0);
+    EXPECT_EQ(framePricingPasses(qa), 0);
+
+    // The frames stage: priced once.
+    production->goToStage(QStringLiteral("frames"));
+    ASSERT_TRUE(waitUntil([&] { return framePricingPasses(qa) == 1; }, std::chrono::seconds(20)));
+    waitForQuiet(qa);
+    EXPECT_EQ(framePricingPasses(qa), 1);
+
+    // A scene a second longer: its price can change, so once more.
+    std::vector<StoryboardScene> scenes = projects->storyboardScenes();
+    ASSERT_FALSE(scenes.empty());
+    scenes.front().duration += 1;
+    projects->setStoryboardScenes(scenes);
+    ASSERT_TRUE(waitUntil([&] { return framePricingPasses(qa) == 2; }, std::chrono::seconds(20)));
+    // The same scenes again, and the same stage chosen again: the key stays, nothing is sent.
+    projects->setStoryboardScenes(scenes);
+    production->goToStage(QStringLiteral("frames"));
+    waitForQuiet(qa);
+    EXPECT_EQ(framePricingPasses(qa), 2);
+
+    requests->requestTool(AppTool::home);
+    projects->closeStoryboard();
+    waitForQuiet(qa);
+}
