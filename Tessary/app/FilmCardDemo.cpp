@@ -10,6 +10,7 @@
 #include "Tessary/ui/WindowMetrics.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QPointer>
 #include <QWidget>
 
@@ -38,8 +39,14 @@ public:
         row->setContentsMargins(0, 0, 20, 20);
         row->setSpacing(20);
         ViewContext context{program.model(), program.controller().actions(), m_metrics, m_film.id, nullptr, m_card.get()};
+        // The board with the narration card under it, until the production view asks for the card.
+        auto *left = new QVBoxLayout;
+        left->setSpacing(20);
         if (QWidget *board = makeView(ViewKind::filmCard, QStringLiteral("worldBoard"), context, this))
-            row->addWidget(board, 1);
+            left->addWidget(board, 1);
+        if (QWidget *narration = makeView(ViewKind::filmCard, QStringLiteral("narration"), context, this))
+            left->addWidget(narration, 0);
+        row->addLayout(left, 1);
         if (QWidget *share = makeView(ViewKind::filmCard, QStringLiteral("finalFilmShare"), context, this)) {
             share->setFixedWidth(300);
             row->addWidget(share, 0, Qt::AlignTop);

@@ -6,6 +6,7 @@
 #include "Tessary/billing/Credits.h"
 #include "Tessary/model/AppModel.h"
 #include "Tessary/music/tracks/MusicOperations.h"
+#include "Tessary/narration/FilmNarrations.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/tools/catalogue/CatalogueService.h"
 #include "Tessary/ui/SheetDialog.h"
@@ -59,6 +60,12 @@ void RootView::bindSheets()
             m_sheets.push_back(SheetBinding::bind(host, music, &MusicOperations::showingActionChanged,
                 {[music] { return music->showingAction().has_value(); }, [music] { music->setShowingAction(std::nullopt); }},
                 sheetView("musicAction")));
+        }
+        if (FilmNarrations *narrations = FilmNarrations::of(*model)) {
+            m_sheets.push_back(SheetBinding::bind(host, narrations, &FilmNarrations::setupFilmChanged,
+                {[narrations] { return narrations->setupFilm().has_value(); },
+                    [narrations] { narrations->setSetupFilm(std::nullopt); }},
+                sheetView("narrationSetup")));
         }
         if (Credits *credits = Credits::of(*model)) {
             m_sheets.push_back(SheetBinding::bind(host, credits, &Credits::purchaseChanged,

@@ -52,6 +52,10 @@
 #include "Tessary/model/AppModel.h"
 #include "Tessary/music/tracks/MusicActionSheet.h"
 #include "Tessary/music/tracks/MusicOperations.h"
+#include "Tessary/narration/FilmNarrations.h"
+#include "Tessary/narration/NarrationPanel.h"
+#include "Tessary/narration/NarrationSetupSheet.h"
+#include "Tessary/narration/NarrationState.h"
 #include "Tessary/storyboard/projects/PerfSignposts.h"
 #include "Tessary/model/ManagedAccountSignIn.h"
 #include "Tessary/library/core/AssetFileActions.h"
@@ -363,6 +367,23 @@ ViewSlot filmWorldBoard()
     return slot;
 }
 
+// The narration card of the film the context gives: the switch, facts, levels, counts, the paid write, voicing,
+// clean-up and the narration track. Without a model, the feature or a film the place shows what it is.
+ViewSlot narrationCard()
+{
+    ViewSlot slot = placeholderSlot(ViewKind::filmCard, "narration", "mic.and.signal.meter", "Narration", "");
+    slot.factory = [base = slot.factory](ViewContext &context, QWidget *parent) -> QWidget * {
+        const FilmCardContext *card = context.filmCard;
+        FilmNarrations *narrations = context.model ? FilmNarrations::of(*context.model) : nullptr;
+        if (!narrations || !card)
+            return base(context, parent);
+        const QString film = card->film.project.id;
+        return new NarrationPanel(*context.model, narrations->state(film), film,
+            NarrationPanel::Services::program(*context.model), parent);
+    };
+    return slot;
+}
+
 // The actions under the finished film the context gives (its MP4's address, title and shape): saving a copy,
 // showing it in its folder, copying or dragging the file, and the vertical copy for Reels. Without a model or a
 // finished film the place shows what it is.
@@ -429,6 +450,21 @@ ViewSlot featureSheet(const char *id, const char *symbol, const char *title,
         return view ? view : base(context, parent);
     };
     return slot;
+}
+
+// The narration setup of the film the narration feature names. Closing it lowers the request.
+ViewSlot narrationSetupSheet()
+{
+    return featureSheet("narrationSetup", "mic.and.signal.meter", "Narration", [](AppModel &model, QWidget *parent) -> QWidget * {
+        const QPointer<FilmNarrations> narrations = FilmNarrations::of(model);
+        if (!narrations || !narrations->setupFilm())
+            return nullptr;
+        const QString film = *narrations->setupFilm();
+        return new NarrationSetupSheet(model, narrations->state(film), film, [narrations] {
+            if (narrations)
+                narrations->setSetupFilm(std::nullopt);
+        }, parent);
+    });
 }
 
 // The account's deletion: its terms, the typed e-mail address and the deletion itself. Closing it lowers the request.
@@ -890,6 +926,7 @@ std::vector<ViewSlot> buildCatalog()
         trendSheet(),
         serviceToolConsentSheet(),
         musicActionSheet(),
+        narrationSetupSheet(),
         deleteAccountSheet(),
         reportContentSheet(),
 
@@ -899,6 +936,7 @@ std::vector<ViewSlot> buildCatalog()
         // The cards of one film.
         filmWorldBoard(),
         finalFilmShare(),
+        narrationCard(),
         editTheCutCard(),
     };
 }

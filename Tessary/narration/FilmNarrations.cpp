@@ -64,4 +64,12 @@ QCoro::Task<std::optional<QString>> FilmNarrations::send(QString storyboardID, J
     co_return state && state->error() ? *state->error() : NarrationState::notSentText();
 }
 
+void FilmNarrations::setSetupFilm(std::optional<QString> storyboardID)
+{
+    if (m_setupFilm == storyboardID)
+        return;
+    m_setupFilm = std::move(storyboardID);
+    Q_EMIT setupFilmChanged();
+}
+
 } // namespace tessary

@@ -42,11 +42,19 @@ public:
     // (no account, its key busy with an earlier call) is a failure too: nothing is reported done that was not.
     QCoro::Task<std::optional<QString>> send(QString storyboardID, JSONValue::Object arguments, QString busyKey);
 
+    // The film whose narration setup sheet is asked for (the root shows it over the window); none when closed.
+    [[nodiscard]] const std::optional<QString> &setupFilm() const { return m_setupFilm; }
+    void setSetupFilm(std::optional<QString> storyboardID);
+
+Q_SIGNALS:
+    void setupFilmChanged();
+
 private:
     explicit FilmNarrations(AppModel &model);
 
     QPointer<AppModel> m_model;
     std::map<QString, NarrationState *> m_states;
+    std::optional<QString> m_setupFilm;
 };
 
 } // namespace tessary

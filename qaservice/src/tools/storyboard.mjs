@@ -874,6 +874,8 @@ export function replaceStyles(styles) {
 // {"filmSettings": {<storyboard_id>: {...}}} sets those members of a film's settings (as film_status shows them);
 // {"filmListing": {<storyboard_id>: true | null}} lists a film with its clip count and its first scene picture as
 // poster (true), or without them (null);
+// {"filmNarration": {<storyboard_id>: {<narration metadata>..., "scenes": {<index>: {narration_url, ...}}}}} sets
+// members of a film's narration metadata and of its scenes' takes;
 // GET /__storyboard shows the state, every settings write and every creation that made a film.
 export function storyboardRoutes() {
   return featureControlRoute('/__storyboard', {
@@ -933,6 +935,25 @@ export function storyboardRoutes() {
             throw new SteeringRefusal('filmSettings must map film ids to settings objects');
           if (film.settings === null || typeof film.settings !== 'object' || Array.isArray(film.settings)) film.settings = {};
           Object.assign(film.settings, patch);
+        }
+      }
+      if (body.filmNarration !== undefined) {
+        const patches = body.filmNarration;
+        if (patches === null || typeof patches !== 'object' || Array.isArray(patches))
+          throw new SteeringRefusal('filmNarration must map film ids to narration objects');
+        for (const [id, patch] of Object.entries(patches)) {
+          const film = findFilm(id);
+          if (!film) throw new SteeringRefusal(`no film ${id}`);
+          if (patch === null || typeof patch !== 'object' || Array.isArray(patch))
+            throw new SteeringRefusal('filmNarration must map film ids to narration objects');
+          const { scenes: takes, ...metadata } = patch;
+          if (film.narration === null || typeof film.narration !== 'object') film.narration = {};
+          Object.assign(film.narration, metadata);
+          for (const [index, fields] of Object.entries(takes ?? {})) {
+            const scene = film.scenes[Number(index)];
+            if (!scene || fields === null || typeof fields !== 'object') throw new SteeringRefusal(`no scene ${index} in ${id}`);
+            Object.assign(scene, fields);
+          }
         }
       }
       if (body.createCost !== undefined) {

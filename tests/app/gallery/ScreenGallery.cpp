@@ -108,6 +108,8 @@
 #include "Tessary/music/tracks/MusicActionRun.h"
 #include "Tessary/music/tracks/MusicActionSheet.h"
 #include "Tessary/music/tracks/MusicOperations.h"
+#include "Tessary/narration/FilmNarrations.h"
+#include "Tessary/narration/NarrationState.h"
 #include "Tessary/music/tracks/MusicTrackList.h"
 #include "Tessary/storychat/ServiceTools.h"
 #include "Tessary/tools/catalogue/AllToolsView.h"
@@ -1662,6 +1664,10 @@ private:
         if (film->coverURL)
             finalFilm = film->coverURL->resolved(QUrl(QStringLiteral("scene-4.mp4")));
         const bool cut = slot.id == u"editTheCut";
+        const bool narration = slot.id == u"narration";
+        // The narration card of the seeded film, its narration switched on as a person would (not saved).
+        if (FilmNarrations *narrations = narration ? FilmNarrations::of(m_model) : nullptr)
+            narrations->state(film->project.id).setPendingEnabled(true);
         auto scenes = std::make_shared<std::vector<StoryboardScene>>();
         const bool opened = cut && readScenes(film->project, *scenes);
         auto card = std::make_shared<FilmCardContext>(FilmCardContext{*film, finalFilm, cut ? scenes.get() : nullptr});
@@ -1672,7 +1678,9 @@ private:
             layout->addWidget(view);
         if (!board)
             layout->addStretch(1);
-        host->resize(board ? QSize(1040, 900) : cut ? QSize(380, 200) : QSize(380, 260));
+        host->resize(board ? QSize(1040, 900) : cut ? QSize(380, 200) : narration ? QSize(760, 520) : QSize(380, 260));
+        if (narration)
+            settleFor(std::chrono::milliseconds(1500));
         host->show();
         if (auto *cutCard = qobject_cast<editstudio::EditTheCutCard *>(view))
             waitFor([cutCard] { return !cutCard->cache().isEmpty(); }, std::chrono::seconds(10));
@@ -1692,7 +1700,12 @@ private:
             settleFor(std::chrono::milliseconds(1500));
         }
         QPointer<QWidget> held(host);
-        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, metrics, card, film] { delete held.data(); }};
+        QPointer<FilmNarrations> narrations(narration ? FilmNarrations::of(m_model) : nullptr);
+        return Staged{host, std::nullopt, QStringLiteral("alone"), [held, metrics, card, film, narrations] {
+                          delete held.data();
+                          if (narrations)
+                              narrations->state(film->project.id).setPendingEnabled(std::nullopt);
+                      }};
     }
 
     // The Studio control kit in the appearance of the pass, every piece in its sample states.
@@ -2584,6 +2597,17 @@ private:
             return openServiceToolConsent();
         if (id == u"musicAction")
             return openMusicAction();
+        if (id == u"narrationSetup" && m_film) {
+            FilmNarrations *narrations = FilmNarrations::of(m_model);
+            if (!narrations)
+                return {};
+            narrations->setSetupFilm(m_film->project.id);
+            QPointer<FilmNarrations> held(narrations);
+            return [held] {
+                if (held)
+                    held->setSetupFilm(std::nullopt);
+            };
+        }
         if (id == u"toolRun") {
             CatalogueService *catalogue = CatalogueService::of(m_model);
             if (!catalogue)
