@@ -2,6 +2,10 @@
 
 #include "Tessary/config/AppLanguage.h"
 #include "Tessary/storyboard/ui/workspace/StepSummaryBar.h"
+#include "Tessary/directors/AccountDirectorPicker.h"
+#include "Tessary/storychat/StoryChatSession.h"
+#include "Tessary/storychat/workspace/StoryChatDirectorAssignment.h"
+#include "Tessary/storychat/workspace/StoryChatDirectorCard.h"
 #include "Tessary/storychat/workspace/StoryChatOpeningView.h"
 #include "Tessary/storychat/workspace/StoryChatThreadOpening.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
@@ -104,9 +108,16 @@ StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, Q
     new QVBoxLayout(m_stage);
     m_stage->layout()->setContentsMargins(0, 0, 0, 0);
     content->addWidget(m_stage, 1);
-    // The opening of a film, over the stage pane's other contents while it runs.
+    // Who directs the film at the head of the conversation, and the opening of a film while it runs.
+    auto *stageColumn = static_cast<QVBoxLayout *>(m_stage->layout());
+    if (StoryChatDirectorAssignment::of(*m_state)) {
+        stageColumn->addWidget(new StoryChatDirectorCard(*m_state, m_stage));
+        if (!m_state->steps().chooseDirector)
+            m_state->steps().chooseDirector = [this] { openDirectorPicker(); };
+    }
     if (StoryChatThreadOpening *opening = StoryChatThreadOpening::of(*m_state))
-        m_stage->layout()->addWidget(new StoryChatOpeningView(*m_state, *opening, m_stage));
+        stageColumn->addWidget(new StoryChatOpeningView(*m_state, *opening, m_stage), 1);
+    stageColumn->addStretch(0);
 
     m_requestBar = new QWidget(this);
     m_requestBar->setObjectName(QStringLiteral("storyChatWorkspace.requestBar"));
@@ -131,6 +142,32 @@ StoryChatWorkspaceView::StoryChatWorkspaceView(StoryChatWorkspaceState *state, Q
     retranslate();
     restyle();
     refresh();
+}
+
+AccountDirectorPicker *StoryChatWorkspaceView::directorPicker() const
+{
+    return m_picker.data();
+}
+
+void StoryChatWorkspaceView::openDirectorPicker()
+{
+    // One picker at a time, and none while a request is pending.
+    if (m_picker || m_state->session()->pending())
+        return;
+    QPointer<StoryChatDirectorAssignment> assignment(StoryChatDirectorAssignment::of(*m_state));
+    if (!assignment)
+        return;
+    m_picker = new AccountDirectorPicker(m_state->model(), pickerCurrentDirector(*m_state), std::nullopt,
+        [assignment](AccountDirector director) -> QCoro::Task<> {
+            if (assignment)
+                co_await assignment->applyPickedDirector(std::move(director));
+        },
+        this);
+    m_picker->setAttribute(Qt::WA_DeleteOnClose);
+    // A choice ends the sheet with done(), which only hides it.
+    connect(m_picker, &QDialog::finished, m_picker, &QObject::deleteLater);
+    m_picker->setWindowModality(Qt::WindowModal);
+    m_picker->show();
 }
 
 void StoryChatWorkspaceView::setRailCompact(bool compact)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
 
 namespace tessary {
 
+class AccountDirectorPicker;
 class SpinnerView;
 class StoryChatWorkspaceState;
 class TessaryButton;
@@ -33,6 +35,10 @@ public:
     [[nodiscard]] QLabel *errorLine() const { return m_error; }
 
     void setRailCompact(bool compact);
+    // The director picker over the screen (window-modal), unless one is open or a request is pending; its choice
+    // goes to the film's director assignment. The state's chooseDirector step.
+    void openDirectorPicker();
+    [[nodiscard]] AccountDirectorPicker *directorPicker() const;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -55,6 +61,7 @@ private:
     QWidget *m_requestBar;
     QWidget *m_requestLine;
     QWidget *m_request;
+    QPointer<AccountDirectorPicker> m_picker;
 };
 
 } // namespace tessary

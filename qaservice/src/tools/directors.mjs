@@ -84,6 +84,11 @@ export function addDirector(agent, { rules = [], lessons = [], budget = 0 } = {}
   directors.passports.set(agent.id, { rules, lessons, budget });
 }
 
+// The account's own director of this id, or undefined.
+export function ownDirector(agentID) {
+  return directors.agents.find((entry) => entry.id === String(agentID));
+}
+
 function passportOf(agentID) {
   if (!directors.passports.has(agentID)) directors.passports.set(agentID, { rules: [], lessons: [], budget: 0 });
   return directors.passports.get(agentID);

@@ -7,7 +7,7 @@
 import { z } from 'zod';
 
 import { featureControlRoute, SteeringRefusal } from '../control.mjs';
-import { resolveStop } from './directors.mjs';
+import { ownDirector, resolveStop } from './directors.mjs';
 import { noteFilmAgent } from './directorruns.mjs';
 import { startTurn, turnOf } from './storychatactions.mjs';
 import { registerWorkspaceTool } from './workspace.mjs';
@@ -129,7 +129,10 @@ export function register(server, { state }) {
     },
     async ({ storyboard_id, task, agent_id }) => {
       session.filmAgents.push({ storyboard_id: storyboard_id ?? null, task: task ?? null, agent_id: agent_id ?? null });
-      let agent = task !== undefined ? { id: `agent-${task}`, task, name: `The ${task} director` } : { id: agent_id, task: 'custom', name: 'My director' };
+      // A director of the account is bound as it is listed.
+      const own = agent_id === undefined ? undefined : ownDirector(agent_id);
+      let agent = task !== undefined ? { id: `agent-${task}`, task, name: `The ${task} director` }
+        : own ? { ...own } : { id: agent_id, task: 'custom', name: 'My director' };
       if (session.wrongAgent) agent = { id: 'agent-other', task: 'other', name: 'Another director' };
       session.boundAgents.set(String(storyboard_id), agent);
       noteFilmAgent(storyboard_id, agent.id);

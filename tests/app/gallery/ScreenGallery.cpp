@@ -97,6 +97,7 @@
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneCard.h"
 #include "Tessary/storyboard/ui/script/StoryboardScriptSceneEditor.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/storychat/workspace/StoryChatDirectorCheck.h"
 #include "Tessary/storychat/workspace/StoryChatOpeningView.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
@@ -329,6 +330,9 @@ const std::vector<GalleryScene> &galleryScenes()
         {QStringLiteral("filmOutage"),
             QStringLiteral("The film screen of the first film while the service does not answer: the outage banner "
                            "with its Retry over the stage pane, the rail beside it")},
+        {QStringLiteral("filmDirectorUnavailable"),
+            QStringLiteral("The first film when its assigned director is no longer among the account's: the director "
+                           "card's coral error with Retry and \"Change agent\"")},
         {QStringLiteral("filmOpening"),
             QStringLiteral("Night Ferry opened on the film screen while its thread is slow to come: its title, scene "
                            "and shot counts and \"Loading the film…\" in the stage pane")},
@@ -545,6 +549,12 @@ public:
                 m_root.openFilm(*m_film);
             else
                 m_root.navigator().show(RootScreen::film());
+            // The film's director is shown on its card once the director check has answered.
+            waitFor([this] {
+                const auto *workspace = m_root.findChild<StoryChatWorkspaceView *>();
+                return workspace && workspace->isVisible() && !workspace->state().busy()
+                    && !workspace->state().agentLoading();
+            }, std::chrono::seconds(20));
             return inWindow([this] { m_window.showScreen(QStringLiteral("home")); });
         case ViewKind::sidebar: {
             m_window.showScreen(QStringLiteral("home"));
@@ -651,6 +661,8 @@ public:
             return referenceSuggestions();
         if (scene.id == u"filmOutage")
             return filmOutage();
+        if (scene.id == u"filmDirectorUnavailable")
+            return filmDirectorUnavailable();
         if (scene.id == u"filmOpening")
             return filmOpening(false);
         if (scene.id == u"filmOpeningStalled")
@@ -815,6 +827,25 @@ private:
                 workspace->state().setOutage(false);
             m_window.showScreen(QStringLiteral("home"));
         });
+    }
+
+    // The first film with its director check answered, then as when the film's director is gone from the account.
+    Staged filmDirectorUnavailable()
+    {
+        if (!m_film)
+            return Staged{};
+        m_root.openFilm(*m_film);
+        QPointer<StoryChatWorkspaceView> workspace;
+        waitFor([&] {
+            workspace = m_root.findChild<StoryChatWorkspaceView *>();
+            return workspace && workspace->isVisible() && !workspace->state().busy() && !workspace->state().agentLoading();
+        }, std::chrono::seconds(20));
+        if (workspace) {
+            workspace->state().setAgent(std::nullopt);
+            workspace->state().setAgentError(unavailableDirectorText());
+        }
+        settle();
+        return inWindow([this] { m_window.showScreen(QStringLiteral("home")); });
     }
 
     // A film not opened before, whose thread the stand-in holds back for a minute: the opening view, or its prompt

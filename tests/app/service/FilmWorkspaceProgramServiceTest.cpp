@@ -4,7 +4,8 @@
 // seconds to try, and a Retry once it answers again takes it down. A settings save left with its turn recorded keeps
 // the film from taking messages until it finishes, and finishes even after the service withdrew the action. Films
 // opened from the palette, one after another in the same screen, show their threads (a film opened before at once),
-// and a Retry after an outage reads the open film again.
+// and a Retry after an outage reads the open film again. A film without a director gets one through the card's
+// picker, and the service then names it.
 #include "Tessary/app/CommandPaletteView.h"
 #include "Tessary/app/MainWindow.h"
 #include "Tessary/app/RootNavigator.h"
@@ -16,7 +17,9 @@
 #include "Tessary/storyboard/projects/WorkspaceToolHub.h"
 #include "Tessary/storychat/ideas/StoryChatIdeaState.h"
 #include "Tessary/storychat/StoryChatLists.h"
+#include "Tessary/directors/AccountDirectorPicker.h"
 #include "Tessary/storychat/workspace/StoryChatChangeHandlers.h"
+#include "Tessary/storychat/workspace/StoryChatDirectorCard.h"
 #include "Tessary/storychat/workspace/StoryChatFilmList.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceState.h"
 #include "Tessary/storychat/workspace/StoryChatWorkspaceView.h"
@@ -33,6 +36,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 
 using namespace tessary;
@@ -330,5 +334,47 @@ TEST(FilmWorkspaceProgramService, FilmsOpenedFromThePaletteShowTheirThreadsAndAR
     EXPECT_EQ(state.selected()->id, QStringLiteral("th-seed-lighthouse"));
     EXPECT_EQ(messageIDs(state), lighthouse);
     EXPECT_FALSE(state.error());
+    EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
+}
+
+TEST(FilmWorkspaceProgramService, AFilmWithoutADirectorGetsOneThroughThePicker)
+{
+    StartedProgramOnStandIn started;
+    ASSERT_NO_FATAL_FAILURE(started.start());
+    AppModel &model = started.model();
+    RootView &root = started.window().root();
+    ASSERT_NO_FATAL_FAILURE(makeWindowActive(started));
+
+    StoryChatWorkspaceView *workspace = openFromPalette(started, QStringLiteral("Night Ferry"), QStringLiteral("Night Ferry"));
+    ASSERT_NE(workspace, nullptr);
+    StoryChatWorkspaceState &state = workspace->state();
+    ASSERT_TRUE(waitUntil([&] {
+        return state.selected() && state.selected()->id == u"th-seed-ferry" && !state.busy() && !state.agentLoading();
+    }, std::chrono::seconds(30)));
+    auto *card = workspace->findChild<StoryChatDirectorCard *>();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->isVisible());
+
+    QTest::mouseClick(card->chooseButton(), Qt::LeftButton);
+    AccountDirectorPicker *picker = workspace->directorPicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !picker->state().loading(); }, std::chrono::seconds(30)));
+    const std::vector<AccountDirector> &listed = picker->state().agents();
+    const auto keeper = std::find_if(listed.begin(), listed.end(),
+        [](const AccountDirector &each) { return each.id == u"agent-seed-keeper"; });
+    ASSERT_NE(keeper, listed.end());
+    emit picker->list()->itemClicked(picker->list()->item(int(keeper - listed.begin())));
+    ASSERT_TRUE(waitUntil([&] { return workspace->directorPicker() == nullptr; }, std::chrono::seconds(30)));
+
+    ASSERT_TRUE(state.agent());
+    EXPECT_EQ(state.agent()->id, u"agent-seed-keeper");
+    EXPECT_FALSE(state.agentError());
+    EXPECT_EQ(card->detailLabel()->text().contains(u"Keeper"), true);
+    // The service now names the film's director.
+    WorkspaceToolHub *hub = WorkspaceToolHub::of(model);
+    const JSONValue::Object complexity = run(hub->callWorkspaceTool(QStringLiteral("read_agent_complexity"),
+        JSONValue::Object{{QStringLiteral("storyboard_id"), JSONValue(state.selected()->project.id)}},
+        *hub->accountScope()));
+    EXPECT_EQ(JSONValue(complexity)["agent_id"], JSONValue(QStringLiteral("agent-seed-keeper")));
     EXPECT_TRUE(waitUntil([&] { return !root.accountWorkRunning(); }, std::chrono::seconds(30)));
 }
